@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Kelvra {
+namespace SecureMemory {
+struct ByteArray;
+}
 
 // Files, directories, paths and small text and list chores of the core.
 // Paths are UTF-8 byte paths; "/" is the only separator ("\" is an ordinary name character).
@@ -55,6 +59,14 @@ bool deleteFileAtPath(const std::string& path);
 // The path itself when no regular file is there, else the first free numbered variant
 // (photo.jpg, photo(1).jpg, photo(1)(2).jpg ...).
 std::string createDuplicatePathIfFileAlreadyExists(const std::string& path);
+
+// Readers give a buffer of their own (wiped when released, one zero byte after the data), or null
+// when no regular file is there, it cannot be read, it is empty (whole read) or not longer than
+// `count` bytes (first bytes), or it has 2 GiB or more, which a buffer cannot hold.
+std::unique_ptr<SecureMemory::ByteArray> readDataFromfilePath(const std::string& path);
+std::unique_ptr<SecureMemory::ByteArray> readFirstBytesFromFile(const std::string& path, int32_t count);
+// Replaces the file with the buffer's bytes (none for a failed or empty buffer).
+bool writeByteArrayToFile(const SecureMemory::ByteArray& buffer, const std::string& path);
 
 // Header-block files: header text (1 to 1023 bytes), zero bytes up to offset 1024, payload.
 // Splitting checks the whole source (readable, at least 1024 bytes, a zero byte ending the header,

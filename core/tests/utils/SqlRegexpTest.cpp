@@ -1,0 +1,121 @@
+#include "utils/SqlRegexp.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace Kelvra;
+
+namespace {
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+Db openMemoryDb()
+{
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+    Db db(raw);
+    EXPECT_TRUE(registerRegexpFunction(db.get()));
+    return db;
+}
+
+Stmt prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* raw = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &raw, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    return Stmt(raw);
+}
+
+void bindText(sqlite3_stmt* stmt, int index, const std::optional<std::string>& value)
+{
+    if (value)
+        sqlite3_bind_text(stmt, index, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(stmt, index);
+}
+
+// `text REGEXP pattern`, both bound, as the item queries write it.
+int matches(sqlite3* db, const std::optional<std::string>& text, const std::optional<std::string>& pattern)
+{
+    Stmt stmt = prepare(db, "SELECT ?1 REGEXP ?2");
+    bindText(stmt.get(), 1, text);
+    bindText(stmt.get(), 2, pattern);
+    EXPECT_EQ(sqlite3_step(stmt.get()), SQLITE_ROW);
+    return sqlite3_column_int(stmt.get(), 0);
+}
+
+} // namespace
+
+TEST(SqlRegexp, LiteralCaseInsensitiveContainment)
+{
+    Db db = openMemoryDb();
+    struct Case { std::optional<std::string> text; std::optional<std::string> pattern; int expected; };
+    const Case cases[] = {
+        {"abc", "a.c", 0}, // no pattern syntax: '.' is a dot
+        {"xA.Cx", "a.c", 1},
+        {"Mail Login", "LOGIN", 1},
+        {"anything", "", 1},
+        {std::nullopt, "", 1},
+        {std::nullopt, "a", 0},
+        {"a", std::nullopt, 1},
+        {"grüne Äpfel", "äPFEL", 1},    // Unicode case folding, not only ASCII
+        {"ΣΟΦΊΑ", "σοφία", 1},
+        {"straße", "STRASSE", 0},       // simple folding: ß is no "ss"
+        {"price [50%]", "[50%]", 1},
+        {"a*b", ".*", 0},
+        {"ab", "abc", 0},
+        {"", "", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matches(db.get(), c.text, c.pattern), c.expected)
+            << (c.text ? *c.text : "NULL") << " REGEXP " << (c.pattern ? *c.pattern : "NULL");
+}
+
+TEST(SqlRegexp, HostileRegularExpressionsCostNothing)
+{
+    Db db = openMemoryDb();
+    // Catastrophic for a backtracking engine; here it is only text.
+    const std::string text(20000, 'a');
+    EXPECT_EQ(matches(db.get(), text + "b", "(a+)+$"), 0);
+    EXPECT_EQ(matches(db.get(), "x(a+)+$y", "(A+)+$"), 1);
+}
+
+TEST(SqlRegexp, OnePatternAcrossManyRows)
+{
+    Db db = openMemoryDb();
+    ASSERT_EQ(sqlite3_exec(db.get(), "CREATE TABLE item(title TEXT);", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::vector<std::optional<std::string>> titles = {"Bank", "bank of x", std::nullopt, "Bakery", "My BANK", ""};
+    for (const auto& title : titles) {
+        Stmt insert = prepare(db.get(), "INSERT INTO item VALUES (?1)");
+        bindText(insert.get(), 1, title);
+        ASSERT_EQ(sqlite3_step(insert.get()), SQLITE_DONE);
+    }
+    Stmt query = prepare(db.get(), "SELECT title FROM item WHERE title REGEXP ?1 ORDER BY rowid");
+    for (const char* pattern : {"bank", "BAN"}) {
+        sqlite3_reset(query.get());
+        bindText(query.get(), 1, std::string(pattern));
+        std::vector<std::string> found;
+        while (sqlite3_step(query.get()) == SQLITE_ROW)
+            found.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0)));
+        EXPECT_EQ(found, (std::vector<std::string>{"Bank", "bank of x", "My BANK"})) << pattern;
+    }
+    // A pattern that changes from row to row (a column) is read per row.
+    Stmt columnPattern = prepare(db.get(), "SELECT count(*) FROM item a, item b WHERE a.title REGEXP b.title");
+    ASSERT_EQ(sqlite3_step(columnPattern.get()), SQLITE_ROW);
+    // Patterns NULL and "" match all 6 rows each; "Bank" is in 3 titles; the other 3 only in themselves.
+    EXPECT_EQ(sqlite3_column_int(columnPattern.get(), 0), 6 + 6 + 3 + 1 + 1 + 1);
+}
+
+TEST(SqlRegexp, NoConnectionNoRegistration) { EXPECT_FALSE(registerRegexpFunction(nullptr)); }
