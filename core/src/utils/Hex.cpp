@@ -51,9 +51,11 @@ std::unique_ptr<SecureString> toSecureHexString(const SecureMemory::ByteArray* b
 std::unique_ptr<SecureString> toSecureHexStringWithNul(const SecureMemory::ByteArray* bytes)
 {
     auto out = makeSecureString(nullptr);
-    const std::size_t n = bytes ? usableLength(bytes->data, bytes->length) : 0;
+    if (!bytes || bytes->length < 0)
+        return out;
+    const std::size_t n = usableLength(bytes->data, bytes->length);
     out->resize(2 * n + 1, '\0');
-    encodeInto(bytes ? bytes->data : nullptr, n, &(*out)[0]);
+    encodeInto(bytes->data, n, &(*out)[0]);
     return out;
 }
 

@@ -115,6 +115,7 @@ std::unique_ptr<SecureWString> utf8ToSecureWString(const SecureString& text)
     while (i < text.size()) {
         char32_t cp;
         if (!decodeUtf8(text, i, cp)) {
+            secureZero(&(*out)[0], out->size() * sizeof(char16_t));
             out->clear();
             return out;
         }
