@@ -1,15 +1,14 @@
 #include "utils/Totp.h"
 
 #include "utils/Base32.h"
+#include "utils/SecureMemory.h"
 #include "utils/Url.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
 
 namespace Kelvra {
 
@@ -18,22 +17,10 @@ namespace {
 constexpr std::size_t kMaxSecretLength = 160;
 constexpr std::int64_t kPeriodSeconds = 30;
 
-// Wipes the decoded key and digest, which are as secret as the text they came from.
-class WipedBytes {
-public:
-    explicit WipedBytes(std::size_t size)
-        : bytes_(size, 0)
-    {
-    }
-    ~WipedBytes() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
-    WipedBytes(const WipedBytes&) = delete;
-    WipedBytes& operator=(const WipedBytes&) = delete;
-    unsigned char* data() { return bytes_.data(); }
-    std::size_t size() const { return bytes_.size(); }
-
-private:
-    std::vector<unsigned char> bytes_;
-};
+SecureMemory::UniqueBlock<unsigned char> secureBytes(std::size_t size)
+{
+    return SecureMemory::UniqueBlock<unsigned char>(static_cast<unsigned char*>(SecureMemory::secureAlloc(size, false)));
+}
 
 const EVP_MD* digestFor(TotpDigest digest)
 {
@@ -99,17 +86,21 @@ std::int32_t computeHotp(const std::string& secret, std::uint32_t counter, std::
     unsigned char message[8] = {0, 0, 0, 0, static_cast<unsigned char>(counter >> 24), static_cast<unsigned char>(counter >> 16),
                                 static_cast<unsigned char>(counter >> 8), static_cast<unsigned char>(counter)};
 
-    WipedBytes key((secret.size() + 7) / 8 * 5);
-    const int keyLength = base32Decode(secret, key.data(), key.size());
+    // The decoded key and the digest are as secret as the text they come from.
+    const std::size_t room = (secret.size() + 7) / 8 * 5;
+    auto key = secureBytes(room);
+    auto mac = secureBytes(EVP_MAX_MD_SIZE);
+    if (!key || !mac)
+        return -1;
+    const int keyLength = base32Decode(secret, key.get(), room);
     if (keyLength <= 0)
         return -1;
 
-    WipedBytes mac(EVP_MAX_MD_SIZE);
     unsigned int macLength = 0;
-    if (!HMAC(digestFor(digest), key.data(), keyLength, message, sizeof message, mac.data(), &macLength) || macLength < 20)
+    if (!HMAC(digestFor(digest), key.get(), keyLength, message, sizeof message, mac.get(), &macLength) || macLength < 20)
         return -1;
 
-    const unsigned char* m = mac.data();
+    const unsigned char* m = mac.get();
     const unsigned offset = m[macLength - 1] & 0x0F;
     const std::uint32_t truncated = (static_cast<std::uint32_t>(m[offset] & 0x7F) << 24) |
                                     (static_cast<std::uint32_t>(m[offset + 1]) << 16) |
@@ -152,7 +143,7 @@ std::string computeTotpCodeAt(const std::string& text, std::int64_t unixSeconds,
     for (int i = 0; i < digits; ++i)
         modulus *= 10;
     const std::int32_t value = computeHotp(secret, counter, modulus, digestNamed(algorithm));
-    OPENSSL_cleanse(secret.data(), secret.size());
+    secureZero(secret.data(), secret.size());
     if (value < 0) {
         setError(error, "The one-time password secret is empty, longer than 160 characters or not Base32");
         return {};
