@@ -98,6 +98,8 @@ std::string symbolSet(const PasswordGeneratorOptions& o)
     return set;
 }
 
+} // namespace
+
 std::unique_ptr<GeneratedPassword> generateRandomCandidate(const PasswordGeneratorOptions& o, const UniformDraw& draw)
 {
     Candidate candidate(draw);
@@ -148,8 +150,6 @@ std::unique_ptr<GeneratedPassword> generateRandomCandidate(const PasswordGenerat
     candidate.shuffleChars();
     return candidate.finish(o.length);
 }
-
-} // namespace
 
 void removeCharsIn(std::string& set, const std::string& text)
 {

@@ -22,6 +22,11 @@ std::unique_ptr<GeneratedPassword> generateRandomPassword(const PasswordGenerato
 std::unique_ptr<GeneratedPassword> generateRandomPassword(const PasswordGeneratorOptions& options,
     const UniformDraw& draw);
 
+// One candidate: guaranteed characters per class, the rest drawn over the pool of all
+// enabled classes, then shuffled; rated by pattern matching.
+std::unique_ptr<GeneratedPassword> generateRandomCandidate(const PasswordGeneratorOptions& options,
+    const UniformDraw& draw);
+
 // Removes from `set` every byte that occurs in `text`, keeping the order of the rest.
 void removeCharsIn(std::string& set, const std::string& text);
 
