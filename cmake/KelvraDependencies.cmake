@@ -18,3 +18,6 @@ add_library(Kelvra::zxcvbn UNKNOWN IMPORTED)
 set_target_properties(Kelvra::zxcvbn PROPERTIES
   IMPORTED_LOCATION ${ZXCVBN_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${ZXCVBN_INCLUDE_DIR})
+
+# Unicode case mapping for the import helper's labels.
+find_package(ICU REQUIRED COMPONENTS uc)

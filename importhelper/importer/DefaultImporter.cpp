@@ -1,0 +1,79 @@
+#include "importer/DefaultImporter.h"
+
+#include "utils/FieldVocabulary.h"
+#include "utils/Strings.h"
+#include "utils/TextCase.h"
+
+namespace ImportHelper {
+
+void DefaultImporter::Init(const std::string& language, const TemplateTable& templateTable)
+{
+    Language = language;
+    TemplateMap = templateTable;
+    FieldTypeMap.clear();
+    for (const Synonym& synonym : synonymTable())
+        FieldTypeMap[synonym.label] = synonym.type;
+}
+
+std::string DefaultImporter::FieldType(const std::string& label) const
+{
+    const std::string lowered = toLower(label);
+    const auto exact = FieldTypeMap.find(lowered);
+    if (exact != FieldTypeMap.end())
+        return exact->second;
+    for (const Synonym& synonym : synonymSearchOrder()) {
+        if (contains(lowered, synonym.label))
+            return synonym.type;
+    }
+    return "text";
+}
+
+std::string DefaultImporter::exactFieldType(const std::string& label) const
+{
+    const auto exact = FieldTypeMap.find(toLower(label));
+    return exact == FieldTypeMap.end() ? "text" : exact->second;
+}
+
+FieldUidResult DefaultImporter::FieldUid(const std::string& label, const std::string& category) const
+{
+    if (category.empty())
+        return {};
+    const TemplateEntry* entry = templateEntry(category);
+    if (!entry)
+        return {};
+    const auto field = entry->fields.find(label);
+    if (field == entry->fields.end())
+        return {};
+    return {true, field->second};
+}
+
+const TemplateEntry* DefaultImporter::templateEntry(const std::string& category) const
+{
+    const auto found = TemplateMap.find(category);
+    return found == TemplateMap.end() ? nullptr : &found->second;
+}
+
+bool DefaultImporter::IsSensitive(const std::string& type) const
+{
+    return type == "password" || type == "pin" || type == "cvc" || type == "ccCvc" || type == "ccPin" ||
+           type == "ccTxnpassword";
+}
+
+void DefaultImporter::markSensitive(nlohmann::json& field) const
+{
+    if (field.contains("sensitive"))
+        return;
+    const auto type = field.find("type");
+    if (type != field.end() && type->is_string() && IsSensitive(type->get<std::string>()))
+        field["sensitive"] = true;
+}
+
+FolderMap DefaultImporter::GenerateFoldersMap(const std::vector<FolderPath>& paths) const
+{
+    FolderMap folders;
+    for (const FolderPath& path : paths)
+        folders.addPath(path);
+    return folders;
+}
+
+}  // namespace ImportHelper

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "importer/Importer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unordered_map>
+
+namespace ImportHelper {
+
+// The shared base of every importer: language, template table, the synonym
+// index behind FieldType, sensitivity and folder tables.
+class DefaultImporter : public Importer {
+public:
+    std::string FieldType(const std::string& label) const override;
+    FieldUidResult FieldUid(const std::string& label, const std::string& category) const override;
+    FolderMap GenerateFoldersMap(const std::vector<FolderPath>& paths) const override;
+    void Init(const std::string& language, const TemplateTable& templateTable) override;
+    // True for "password", "pin", "cvc" and for the card types "ccCvc", "ccPin"
+    // and "ccTxnpassword": a secret must never be shown unmasked after import.
+    bool IsSensitive(const std::string& type) const override;
+
+protected:
+    // The exact-match lookup alone: the FieldTypeMap entry of the lower-cased
+    // label, or "text".
+    std::string exactFieldType(const std::string& label) const;
+    // Adds "sensitive": true to a field whose "type" is a secret and that has
+    // no "sensitive" member yet.
+    void markSensitive(nlohmann::json& field) const;
+    const TemplateEntry* templateEntry(const std::string& category) const;
+
+    std::string Language;
+    TemplateTable TemplateMap;
+    std::unordered_map<std::string, std::string> FieldTypeMap;
+};
+
+}  // namespace ImportHelper

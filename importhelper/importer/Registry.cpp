@@ -1,0 +1,74 @@
+#include "importer/Registry.h"
+
+#include "importer/UnavailableImporter.h"
+
+#include <functional>
+#include <map>
+
+namespace ImportHelper {
+
+const char* const kUnknownImporterMessage = "Module name must be as same as importer class name in lower case";
+
+namespace {
+
+struct Registration {
+    std::function<std::unique_ptr<Importer>()> make;
+    std::function<const TemplateTable&()> templates;
+};
+
+const TemplateTable& noTemplates()
+{
+    static const TemplateTable empty;
+    return empty;
+}
+
+template <typename T>
+Registration registration()
+{
+    return {[] { return std::make_unique<T>(); }, &T::templateTable};
+}
+
+Registration unavailable(const std::string& name)
+{
+    return {[name] { return std::make_unique<UnavailableImporter>(name); }, &noTemplates};
+}
+
+const std::map<std::string, Registration>& registry()
+{
+    static const std::map<std::string, Registration> table = {
+        {"Bitwarden", unavailable("Bitwarden")},
+        {"BitwardenJSON", unavailable("BitwardenJSON")},
+        {"Chrome", unavailable("Chrome")},
+        {"DashlaneJSON", unavailable("DashlaneJSON")},
+        {"GenericCsv", unavailable("GenericCsv")},
+        {"KeePass", unavailable("KeePass")},
+        {"KeePassX", unavailable("KeePassX")},
+        {"KeepassxXml", unavailable("KeepassxXml")},
+        {"Keeper", unavailable("Keeper")},
+        {"LastPass", unavailable("LastPass")},
+        {"MSecure", unavailable("MSecure")},
+        {"OnePasswordCSV", unavailable("OnePasswordCSV")},
+        {"OnePasswordPIF", unavailable("OnePasswordPIF")},
+        {"RoboForm", unavailable("RoboForm")},
+        {"SafeInCloud", unavailable("SafeInCloud")},
+        {"SplashID", unavailable("SplashID")},
+        {"StickyPassword", unavailable("StickyPassword")},
+        {"StickyPasswordTxt", unavailable("StickyPasswordTxt")},
+        {"TrueKey", unavailable("TrueKey")},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::unique_ptr<Importer> getImporter(const std::string& name, const std::string& language)
+{
+    const auto found = registry().find(name);
+    if (found == registry().end())
+        return nullptr;
+    std::unique_ptr<Importer> importer = found->second.make();
+    importer->Init(language, found->second.templates());
+    return importer;
+}
+
+}  // namespace ImportHelper

@@ -1,0 +1,28 @@
+#include "utils/RowRecord.h"
+
+namespace ImportHelper {
+
+namespace {
+const std::string kEmpty;
+}
+
+RowRecord makeRow(const CsvRecord& header, const CsvRecord& record)
+{
+    RowRecord row;
+    for (size_t i = 0; i < header.size() && i < record.size(); ++i)
+        row[header[i]] = record[i];
+    return row;
+}
+
+const std::string& cell(const RowRecord& row, const std::string& name)
+{
+    const auto found = row.find(name);
+    return found == row.end() ? kEmpty : found->second;
+}
+
+const std::string& cellAt(const CsvRecord& record, size_t index)
+{
+    return index < record.size() ? record[index] : kEmpty;
+}
+
+}  // namespace ImportHelper
