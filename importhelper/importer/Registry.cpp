@@ -1,6 +1,10 @@
 #include "importer/Registry.h"
 
+#include "bitwarden/Bitwarden.h"
+#include "chrome/Chrome.h"
+#include "genericcsv/GenericCsv.h"
 #include "importer/UnavailableImporter.h"
+#include "keepassx/KeePassX.h"
 
 #include <functional>
 #include <map>
@@ -36,13 +40,13 @@ Registration unavailable(const std::string& name)
 const std::map<std::string, Registration>& registry()
 {
     static const std::map<std::string, Registration> table = {
-        {"Bitwarden", unavailable("Bitwarden")},
+        {"Bitwarden", registration<Bitwarden>()},
         {"BitwardenJSON", unavailable("BitwardenJSON")},
-        {"Chrome", unavailable("Chrome")},
+        {"Chrome", registration<Chrome>()},
         {"DashlaneJSON", unavailable("DashlaneJSON")},
-        {"GenericCsv", unavailable("GenericCsv")},
+        {"GenericCsv", registration<GenericCsv>()},
         {"KeePass", unavailable("KeePass")},
-        {"KeePassX", unavailable("KeePassX")},
+        {"KeePassX", registration<KeePassX>()},
         {"KeepassxXml", unavailable("KeepassxXml")},
         {"Keeper", unavailable("Keeper")},
         {"LastPass", unavailable("LastPass")},

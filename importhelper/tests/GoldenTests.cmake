@@ -1,5 +1,34 @@
-# One line per golden case: add_golden_test(<name> [STATUS n] ARGS ...)
+# One line per golden case: add_golden_test(<name> [STATUS n] [EXPECTED file] ARGS ...)
 
+# Command line
 add_golden_test(usage STATUS 1)
 add_golden_test(unknown_key STATUS 1 ARGS Chrome export.csv)
 add_golden_test(unavailable_importer ARGS keepass export.xml)
+
+# Chrome CSV
+add_golden_test(chrome ARGS chrome chrome.csv)
+add_golden_test(chrome_language_first EXPECTED chrome.out ARGS -ln de chrome chrome.csv)
+add_golden_test(chrome_language_last EXPECTED chrome.out ARGS chrome chrome.csv -ln de)
+add_golden_test(chrome_utf16le ARGS chrome chrome_utf16.csv)
+add_golden_test(chrome_utf16be EXPECTED chrome_utf16le.out ARGS chrome chrome_utf16be.csv)
+add_golden_test(chrome_header_only ARGS chrome chrome_header_only.csv)
+add_golden_test(chrome_last_file_wins EXPECTED chrome_header_only.out ARGS chrome chrome_short_row.csv chrome_header_only.csv)
+add_golden_test(chrome_short_row ARGS chrome chrome_short_row.csv)
+add_golden_test(chrome_title_only ARGS chrome chrome_title_only.csv)
+add_golden_test(chrome_no_file ARGS chrome)
+
+# Generic CSV
+add_golden_test(generic_login_de ARGS generic-csv generic.csv -ty login -ln de)
+add_golden_test(generic_login_en ARGS -ln en generic-csv -ty login generic.csv)
+add_golden_test(generic_creditcard ARGS generic-csv -ty creditcard generic_card.csv)
+add_golden_test(generic_other ARGS generic-csv generic_card.csv -ty other)
+add_golden_test(generic_no_card_type ARGS generic-csv generic.csv)
+add_golden_test(generic_unknown_card_type ARGS generic-csv -ty bogus generic.csv)
+add_golden_test(generic_unknown_card_type_no_rows ARGS generic-csv -ty bogus generic_header_only.csv)
+
+# Bitwarden CSV
+add_golden_test(bitwarden ARGS bitwarden bitwarden.csv)
+add_golden_test(bitwarden_header_only ARGS bitwarden bitwarden_header_only.csv)
+
+# KeePassX CSV
+add_golden_test(keepassx ARGS keepassx keepassx.csv)

@@ -1,4 +1,5 @@
 # Runs one golden case; see add_golden_test in CMakeLists.txt.
+cmake_minimum_required(VERSION 3.20)
 string(REPLACE "<arg>" ";" ARGS "${ARGS}")
 execute_process(
   COMMAND ${PROGRAM} ${ARGS}

@@ -1,5 +1,7 @@
 #include "utils/RowRecord.h"
 
+#include <set>
+
 namespace ImportHelper {
 
 namespace {
@@ -18,6 +20,17 @@ const std::string& cell(const RowRecord& row, const std::string& name)
 {
     const auto found = row.find(name);
     return found == row.end() ? kEmpty : found->second;
+}
+
+std::vector<std::string> uniqueColumns(const CsvRecord& header)
+{
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (const std::string& name : header) {
+        if (seen.insert(name).second)
+            names.push_back(name);
+    }
+    return names;
 }
 
 const std::string& cellAt(const CsvRecord& record, size_t index)

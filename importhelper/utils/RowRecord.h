@@ -13,6 +13,8 @@ using RowRecord = std::map<std::string, std::string>;
 
 RowRecord makeRow(const CsvRecord& header, const CsvRecord& record);
 const std::string& cell(const RowRecord& row, const std::string& name);
+// The header's names, each once, in the order of their first column.
+std::vector<std::string> uniqueColumns(const CsvRecord& header);
 // The cell at `index`, empty when the record is shorter.
 const std::string& cellAt(const CsvRecord& record, size_t index);
 
