@@ -148,5 +148,7 @@ std::string errorText(sqlite3* connection)
     return message ? message : "";
 }
 
+int changes(sqlite3* connection) { return connection ? sqlite3_changes(connection) : 0; }
+
 } // namespace db
 } // namespace Kelvra

@@ -61,6 +61,8 @@ private:
 bool exec(sqlite3* connection, const std::string& sql, std::string* error = nullptr);
 
 std::string errorText(sqlite3* connection);
+// Rows changed by the connection's last statement.
+int changes(sqlite3* connection);
 
 } // namespace db
 } // namespace Kelvra

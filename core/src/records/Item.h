@@ -1,0 +1,49 @@
+#pragma once
+
+#include "records/ItemField.h"
+#include "records/ItemMeta.h"
+#include "utils/SecureString.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kelvra {
+
+// An item in memory: its row values, its fields in working order and its note.
+class Item : public ItemMeta {
+public:
+    Item(const std::string& uuid, const std::string& vaultUuid, int64_t createdAt, int64_t metaUpdatedAt,
+         int64_t fieldUpdatedAt, const std::string& title, const std::string& subtitle,
+         std::unique_ptr<SecureString> note, const Icon& icon, int32_t favorite, int32_t trashed, int32_t deleted,
+         int32_t autoSubmit, const std::string& category, const std::string& templateType, int32_t wearable,
+         int32_t usageCount, int64_t lastUsed);
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+
+    // Derives the subtitle from the template type and the fields (sorting them by order).
+    // Throws std::runtime_error when a text it must measure is not valid UTF-8.
+    void makeSubtitle();
+    std::string makeSubtitleFromFields() const;
+
+    bool removeField(int32_t uid);
+    void setNote(std::unique_ptr<SecureString> note);
+    const SecureString* getNote() const { return note.get(); }
+    void setUuid(const std::string& uuid);
+    void updateFieldValue(const SecureString& text, int32_t uid, int64_t time);
+
+    // The fields are sorted by order first; the placeholder when none qualifies.
+    ItemField& getFirstFieldOfType(const std::string& type);
+    ItemField& getFieldByUid(int32_t uid);
+    // Values of the live "username", "email" and "phone" fields, in field order.
+    std::vector<std::string> getUsernameFieldValues() const;
+
+    void sortFieldsByOrder();
+
+    std::vector<std::unique_ptr<ItemField>> fields;
+    std::unique_ptr<ItemField> placeholder;
+    std::unique_ptr<SecureString> note; // may be null
+};
+
+} // namespace Kelvra

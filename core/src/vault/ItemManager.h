@@ -1,0 +1,152 @@
+#pragma once
+
+#include "utils/SecureMemory.h"
+#include "utils/SecureString.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+namespace Kelvra {
+
+class Item;
+class ItemField;
+class ItemMeta;
+struct AuditPasswordField;
+
+namespace db {
+class Statement;
+}
+
+// The item store of one vault: tables item, itemfield and versions on the
+// vault's borrowed connection. Reads never throw; failures give empty results
+// and a Debug line. Every value reaches SQL as a bound parameter.
+class ItemManager {
+public:
+    using ItemMetaList = std::vector<std::unique_ptr<ItemMeta>>;
+    using FieldList = std::vector<std::unique_ptr<ItemField>>;
+    using UuidList = std::vector<std::string>;
+
+    ItemManager(sqlite3* database, const std::string& vaultUuid);
+    ~ItemManager();
+    ItemManager(const ItemManager&) = delete;
+    ItemManager& operator=(const ItemManager&) = delete;
+
+    const std::string& lastError() const { return lastError_; }
+    const std::string& vaultUuid() const { return vaultUuid_; }
+
+    // Tables, version flags and the conversions run at each open.
+    bool createTables();
+    bool checkIfUpdatetimeColumnsExists();
+    void migrateUpdateTimeToColumns();
+    void setUpdatedAtForUuid(const std::string& uuid, int64_t time);
+    void updateHistoriesIfRequired();
+    int32_t getVersionForKey(const std::string& key);
+    bool setVersionForKey(const std::string& key, int32_t value);
+    void markVaultPasswordFields(const UuidList& uuids);
+    void fixSyncSwappedFields();
+
+    // Item lists.
+    ItemMetaList getAllActiveItems();
+    ItemMetaList getRecentItems();
+    ItemMetaList getWearableItems();
+    ItemMetaList getItemsInFolder(const std::string& folderUuid);
+    ItemMetaList getItemsWithFieldValue(const std::string& type, const std::string& value);
+    ItemMetaList searchValueInFields(const std::vector<std::string>& types, const std::string& text, bool inTitle,
+                                     bool inNote);
+    ItemMetaList getItemsForUUIDs(const UuidList& uuids, bool activeOnly);
+    UuidList getItemUUIDsForCategory(const std::string& category);
+    UuidList getItemUUIDsForTemplate(const std::string& templateType);
+    UuidList getItemUUIDsForAutofill();
+    UuidList getItemUUIDsNotInFolder(const std::string& folderUuid);
+    UuidList getItemUUIDsWithAttachments();
+    UuidList getTotpItemUUIDs();
+    UuidList getTrashedItemUUIDs();
+    // (url field value, item uuid) of url fields containing either text.
+    std::vector<std::pair<std::string, std::string>> getItemUUIDForUrl(const std::string& text,
+                                                                       const std::string& secondText);
+    std::map<std::string, std::set<std::string>> getItemUUIDandDomains();
+    std::map<std::string, std::string> getUUIDsAndFirstFieldValueOfAllItems(const std::string& type);
+    std::string getFieldValue(const std::string& itemUuid, int32_t uid);
+    std::vector<std::pair<int32_t, std::string>> getMostUsedFieldValueForType(const std::string& type,
+                                                                              const std::string& prefix);
+
+    // Item reads; password-type values come back decrypted under the item key.
+    std::unique_ptr<Item> getItem(const std::string& uuid);
+    std::unique_ptr<Item> getItemForAutofill(const std::string& uuid);
+    std::unique_ptr<Item> getItemForWearable(const std::string& uuid);
+    std::unique_ptr<ItemMeta> getItemByUuid(const std::string& uuid);
+    FieldList getSelectedItemFields(const std::string& uuid, const std::vector<int32_t>& uids);
+    std::unique_ptr<ItemField> getFirstFieldOfTypeInItem(const std::string& type, const std::string& uuid);
+    FieldList getFirstFieldOfTypeInItems(const std::string& type, const UuidList& uuids);
+    std::unique_ptr<SecureMemory::ByteArray> getItemKey(const std::string& uuid);
+    std::string getItemFormData(const std::string& uuid);
+    std::vector<std::string> getFieldValuesForNonPasswordTypeInItem(const std::string& type, const std::string& uuid);
+    std::unique_ptr<SecureString> getHashOfPasswordFieldOfItem(const std::string& uuid, int32_t uid);
+    std::unique_ptr<SecureString> getArgonHashOfPasswordFieldOfItem(const std::string& uuid, int32_t uid);
+
+    // Item writes: each is one transaction, stored whole or rolled back.
+    bool addItem(const Item& item);
+    bool addItems(const std::vector<std::unique_ptr<Item>>& items);
+    bool addOrUpdateField(const ItemField& field, const std::string& itemUuid, const SecureMemory::ByteArray* itemKey,
+                          const std::vector<std::string>& userWords);
+    bool updateItem(const Item& item);
+    void collectIdenticalPasswordEntries(const Item& item, std::vector<AuditPasswordField>& fill,
+                                         std::vector<AuditPasswordField>& remove);
+    bool refreshIdenticalPasswords(const Item& item);
+    bool refreshIdenticalPasswords(const std::vector<std::unique_ptr<Item>>& items);
+
+    // State and attribute updates.
+    bool deleteItems(const UuidList& uuids);
+    bool deleteTrashedItems();
+    bool purgeItem(const std::string& uuid);
+    bool markItems(const UuidList& uuids, int32_t value, const std::string& column);
+    bool markItemsFavorite(const UuidList& uuids, int32_t value);
+    bool markItemsTrashed(const UuidList& uuids, int32_t value);
+    bool markItemsArchived(const UuidList& uuids, int32_t value);
+    bool markItemAutoSubmit(const std::string& uuid, int32_t value);
+    bool updateWearable(const std::string& uuid, int32_t wearable, const std::vector<int32_t>& uids);
+    bool changeCategoryOfItems(const UuidList& uuids, const std::string& category);
+    bool excludeItemsFromAudit(const UuidList& uuids, int32_t value);
+    bool updateItemFormData(const std::string& formData, const std::string& uuid);
+    bool updateItemIcon(const std::string& uuid, const std::string& iconJson);
+    UuidList removeCustomIconFromItems(const std::string& iconUuid);
+    bool refreshFavDomainsForAllItems(int64_t time, bool force);
+    bool updateLastModifiedForUuid(const std::string& uuid, int64_t time);
+    bool increaseUsageCount(const std::string& uuid);
+    bool resetUsageCountOfAllItems();
+    bool updatePwnedResultOfItemField(const std::string& uuid, int32_t uid, bool found);
+    void resetPwnedCheckTime();
+
+private:
+    using Binder = std::function<bool(db::Statement&)>;
+    enum class FieldRead { All, Autofill, Wearable };
+
+    ItemMetaList queryItems(const std::string& sql, const Binder& bind);
+    UuidList get_item_uuids_for_query(const std::string& sql, const Binder& bind);
+    std::unique_ptr<Item> loadItem(const std::string& uuid, FieldRead which);
+    // Builds a field from a row of fieldColumns(); null when its password value cannot be decrypted.
+    std::unique_ptr<ItemField> fieldFromRow(const db::Statement& row, const std::string& itemUuid,
+                                            const SecureMemory::ByteArray* key, bool withExtra);
+    bool insertItemRow(const Item& item, const SecureMemory::ByteArray& key, int64_t updatedAt);
+    bool writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly);
+    // Runs `sql` once per chunk of the list, "%s" in it standing for the chunk's
+    // placeholders; `leading` parameters bound by bindLeading come first.
+    template <typename T>
+    bool runForChunks(const std::string& sql, const std::vector<T>& list, int leading, const Binder& bindLeading,
+                      const char* prepareMessage, const char* executeMessage);
+    void fail(const std::string& message, bool storeError = true);
+
+    sqlite3* database_;
+    std::string lastError_;
+    std::string vaultUuid_;
+};
+
+} // namespace Kelvra

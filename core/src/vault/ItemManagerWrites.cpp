@@ -1,0 +1,278 @@
+// Item and field writes of ItemManager.
+#include "vault/ItemManager.h"
+
+#include "audit/PasswordStrengthEstimator.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "records/AuditPasswordField.h"
+#include "records/Item.h"
+#include "records/SecureSettings.h"
+#include "utils/Crypto.h"
+#include "utils/Log.h"
+#include "utils/Random.h"
+#include "utils/Clock.h"
+#include "vault/ItemTables.h"
+
+namespace Kelvra {
+
+using namespace ItemTables;
+
+namespace {
+
+constexpr const char* kTag = "ItemManager";
+
+const std::string& insertItemSql()
+{
+    static const std::string sql =
+        std::string("INSERT INTO ") + TABLE_ITEM +
+        "(uuid,created_at,meta_updated_at,field_updated_at,title,subtitle,note,icon,favorite,trashed,deleted,"
+        "auto_submit,category,template,wearable,key,last_used,updated_at) "
+        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+    return sql;
+}
+
+std::string hexDigest(const SecureString& value)
+{
+    if (value.empty())
+        return {};
+    auto digest = Crypto::sha1(value.data(), static_cast<int32_t>(value.size()), false);
+    return digest ? digest->toHex() : std::string();
+}
+
+} // namespace
+
+bool ItemManager::insertItemRow(const Item& item, const SecureMemory::ByteArray& key, int64_t updatedAt)
+{
+    db::Statement s(database_, insertItemSql());
+    if (!s) {
+        fail("Error while preparing query of adding item.");
+        return false;
+    }
+    const SecureString* note = item.getNote();
+    bool bound = s.bind(1, item.uuid) && s.bind(2, item.createdAt) && s.bind(3, item.metaUpdatedAt) &&
+                 s.bind(4, item.fieldUpdatedAt) && s.bind(5, item.title) && s.bind(6, item.subtitle) &&
+                 s.bind(7, note ? note->data() : "", note ? static_cast<int>(note->size()) : 0) &&
+                 s.bind(8, item.icon.toJSONString()) && s.bind(9, item.favorite) && s.bind(10, item.trashed) &&
+                 s.bind(11, 0) && s.bind(12, item.autoSubmit) && s.bind(13, item.category) &&
+                 s.bind(14, item.templateType) && s.bind(15, item.wearable) &&
+                 s.bindBlob(16, key.data, key.length) && s.bind(17, item.lastUsed) && s.bind(18, updatedAt);
+    if (!bound || !s.run()) {
+        fail("Error executing query of adding item.");
+        return false;
+    }
+    return true;
+}
+
+bool ItemManager::writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly)
+{
+    const std::vector<std::string> words = item.getUsernameFieldValues();
+    for (const auto& field : item.fields) {
+        if (changedOnly && !field->changed)
+            continue;
+        if (!addOrUpdateField(*field, item.uuid, key, words)) {
+            if (changedOnly) {
+                KLOG(LogDebug, kTag) << "Error while adding or updatint item field";
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ItemManager::addItem(const Item& item)
+{
+    db::Transaction tx(database_);
+    if (!tx.active()) {
+        KLOG(LogDebug, kTag) << "Error while beginning transaction of adding item." << tx.error();
+        return false;
+    }
+    auto key = randomBytes(Crypto::kKeyBufferLength);
+    if (!insertItemRow(item, *key, currentTimeSeconds()))
+        return false;
+    // A field that cannot be written rolls the whole item back: no half-stored items.
+    if (!writeItemFields(item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false))
+        return false;
+    if (!tx.commit()) {
+        KLOG(LogDebug, kTag) << "Error while commiting transaction of adding item." << tx.error();
+        return false;
+    }
+    return refreshIdenticalPasswords(item);
+}
+
+bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items)
+{
+    const int64_t now = currentTimeSeconds();
+    db::Transaction tx(database_);
+    if (!tx.active()) {
+        KLOG(LogDebug, kTag) << "Error while beginning transaction of adding item." << tx.error();
+        return false;
+    }
+    for (const auto& item : items) {
+        auto key = randomBytes(Crypto::kKeyBufferLength);
+        if (!insertItemRow(*item, *key, now))
+            return false; // rolls the whole batch back
+        if (!writeItemFields(*item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false))
+            return false;
+    }
+    if (!tx.commit()) {
+        KLOG(LogDebug, kTag) << "Error while commiting transaction of adding item." << tx.error();
+        return false;
+    }
+    return refreshIdenticalPasswords(items);
+}
+
+bool ItemManager::addOrUpdateField(const ItemField& field, const std::string& itemUuid,
+                                   const SecureMemory::ByteArray* itemKey, const std::vector<std::string>& userWords)
+{
+    bool exists = false;
+    {
+        db::Statement s(database_, std::string("select ") + COL_ID + " from " + TABLE_ITEMFIELD + " where " +
+                                       COL_ITEM_UUID + "=? and " + COL_ITEM_FIELD_UID + "=?");
+        exists = s && s.bind(1, itemUuid) && s.bind(2, field.uid) && s.step() == db::Statement::Step::Row;
+    }
+
+    const std::string hash = hexDigest(*field.value);
+    std::string stored;
+    std::string initial;
+    int32_t strength = -1;
+    if (!field.deleted && field.isPasswordType() && !field.value->empty()) {
+        const void* keyData = itemKey ? itemKey->data : nullptr;
+        const int32_t keyLength = itemKey ? itemKey->length : 0;
+        auto sealed = Crypto::encrypt(field.value->data(), static_cast<int32_t>(field.value->size()), keyData,
+                                      keyLength, itemUuid.c_str());
+        if (!sealed || sealed->length <= 0)
+            return false;
+        stored = sealed->toHex();
+        initial = field.getInitial();
+        auto estimate = PasswordStrengthEstimator::estimate(*field.value, userWords, field.vaultPassword);
+        strength = estimate->score;
+    } else if (!field.deleted && !field.isPasswordType()) {
+        stored.assign(field.value->data(), field.value->size());
+    }
+    auto history = field.writeHistoryToJSON(itemKey);
+    const std::string extra = field.extraJSON();
+
+    std::string sql;
+    if (exists)
+        sql = std::string("update ") + TABLE_ITEMFIELD +
+              " set label=?,value=?,deleted=?,sensitive=?,historical=?,type=?,form_id=?,updated_at=?,"
+              "value_updated_at=?,orde=?,wearable=?,history=?,initial=?,hash=?,strength=?,algo_version=?,"
+              "excluded=?,expiry=?,pwned_check_time=0,extra=? where item_uuid=? and item_field_uid=?";
+    else
+        sql = std::string("INSERT INTO ") + TABLE_ITEMFIELD +
+              "(item_uuid,item_field_uid,label,value,deleted,sensitive,historical,type,form_id,updated_at,"
+              "value_updated_at,orde,wearable,history,initial,hash,strength,algo_version,excluded,expiry,extra) "
+              "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+    db::Statement s(database_, sql);
+    if (!s) {
+        fail("Error preparing query of adding/updating item field.", false);
+        return false;
+    }
+    int i = 1;
+    bool bound = true;
+    if (!exists)
+        bound = s.bind(i++, itemUuid) && s.bind(i++, field.uid);
+    bound = bound && s.bind(i++, field.label) && s.bind(i++, stored) && s.bind(i++, field.deleted) &&
+            s.bind(i++, field.sensitive) && s.bind(i++, field.historical) && s.bind(i++, field.type) &&
+            s.bind(i++, field.formId) && s.bind(i++, field.updatedAt) && s.bind(i++, field.valueUpdatedAt) &&
+            s.bind(i++, field.order) && s.bind(i++, field.wearable) &&
+            s.bind(i++, history->data(), static_cast<int>(history->size())) && s.bind(i++, initial) &&
+            s.bind(i++, hash) && s.bind(i++, strength) && s.bind(i++, 1) && s.bind(i++, field.excluded) &&
+            s.bind(i++, field.expiry) && s.bind(i++, extra);
+    if (exists)
+        bound = bound && s.bind(i++, itemUuid) && s.bind(i++, field.uid);
+    secureZero(stored.data(), stored.size());
+    if (!bound || !s.run()) {
+        fail("Error executing query of adding/updating item field.", false);
+        return false;
+    }
+    return true;
+}
+
+bool ItemManager::updateItem(const Item& item)
+{
+    db::Transaction tx(database_);
+    if (!tx.active()) {
+        KLOG(LogDebug, kTag) << "Error while beginning transaction of updating item." << tx.error();
+        return false;
+    }
+    {
+        db::Statement s(database_, std::string("update ") + TABLE_ITEM +
+                                       " set meta_updated_at=?,field_updated_at=?,title=?,subtitle=?,note=?,icon=?,"
+                                       "favorite=?,trashed=?,auto_submit=?,category=?,template=?,wearable=?,"
+                                       "usage_count=?,last_used=?,updated_at=? where uuid=?;");
+        if (!s) {
+            fail("Error while preparing query of updating item.");
+            return false;
+        }
+        const SecureString* note = item.getNote();
+        const bool bound = s.bind(1, item.metaUpdatedAt) && s.bind(2, item.fieldUpdatedAt) && s.bind(3, item.title) &&
+                           s.bind(4, item.subtitle) &&
+                           s.bind(5, note ? note->data() : "", note ? static_cast<int>(note->size()) : 0) &&
+                           s.bind(6, item.icon.toJSONString()) && s.bind(7, item.favorite) &&
+                           s.bind(8, item.trashed) && s.bind(9, item.autoSubmit) && s.bind(10, item.category) &&
+                           s.bind(11, item.templateType) && s.bind(12, item.wearable) &&
+                           s.bind(13, item.usageCount) && s.bind(14, item.lastUsed) &&
+                           s.bind(15, currentTimeSeconds()) && s.bind(16, item.uuid);
+        if (!bound || !s.run()) {
+            fail("Error executing query of updating item.");
+            return false;
+        }
+    }
+    // No key means no item row: fields written now would belong to no item.
+    auto key = getItemKey(item.uuid);
+    if (!key) {
+        lastError_ = "Error: item does not exist.";
+        KLOG(LogDebug, kTag) << "Error while updating item: no item row for" << item.uuid;
+        return false;
+    }
+    if (!writeItemFields(item, key.get(), true))
+        return false;
+    if (!tx.commit()) {
+        KLOG(LogDebug, kTag) << "Error while commiting transaction of updating item." << tx.error();
+        return false;
+    }
+    return refreshIdenticalPasswords(item);
+}
+
+void ItemManager::collectIdenticalPasswordEntries(const Item& item, std::vector<AuditPasswordField>& fill,
+                                                  std::vector<AuditPasswordField>& remove)
+{
+    const std::string& vault = item.vaultUuid.empty() ? vaultUuid_ : item.vaultUuid;
+    for (const auto& field : item.fields) {
+        const bool leftOut = field->excluded || !field->isPasswordType() || field->deleted || field->value->empty() ||
+                             field->isAuditExcludedUid();
+        if (leftOut) {
+            remove.push_back({vault, item.uuid, field->uid, {}, {}});
+            continue;
+        }
+        std::string hash = hexDigest(*field->value);
+        if (!hash.empty())
+            fill.push_back({vault, item.uuid, field->uid, std::move(hash), field->getInitial()});
+    }
+}
+
+bool ItemManager::refreshIdenticalPasswords(const Item& item)
+{
+    std::vector<AuditPasswordField> fill;
+    std::vector<AuditPasswordField> remove;
+    collectIdenticalPasswordEntries(item, fill, remove);
+    SecureSettings& settings = SecureSettings::instance();
+    const bool filled = settings.identical_fill_passwords(fill);
+    const bool removed = settings.remove_from_identical(remove);
+    return filled && removed;
+}
+
+bool ItemManager::refreshIdenticalPasswords(const std::vector<std::unique_ptr<Item>>& items)
+{
+    std::vector<AuditPasswordField> fill;
+    std::vector<AuditPasswordField> remove;
+    for (const auto& item : items)
+        collectIdenticalPasswordEntries(*item, fill, remove);
+    SecureSettings& settings = SecureSettings::instance();
+    const bool filled = settings.identical_fill_passwords(fill);
+    const bool removed = settings.remove_from_identical(remove);
+    return filled && removed;
+}
+
+} // namespace Kelvra

@@ -1,0 +1,393 @@
+#include "vault/Vault.h"
+
+#include "db/Statement.h"
+#include "utils/Clock.h"
+#include "utils/Crypto.h"
+#include "utils/FileUtils.h"
+#include "utils/Log.h"
+#include "utils/Random.h"
+#include "utils/SqlRegexp.h"
+#include "utils/Utility.h"
+#include "utils/Uuid.h"
+#include "vault/ItemManager.h"
+#include "vault/OpenResult.h"
+#include "vault/PasswordGenerator.h"
+#include "vault/VaultIdentity.h"
+#include "vault/VaultSettings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <cstring>
+
+namespace Kelvra {
+
+namespace {
+
+constexpr const char* kTag = "Vault";
+constexpr int32_t kDefaultIterations = 100000;
+constexpr int32_t kPasswordChangedFlag = 512;
+
+// The configured device name; until the configuration is read it is the
+// configuration's own default.
+std::string deviceName() { return "Unkown Device"; }
+
+bool readNumber(const nlohmann::json& meta, const char* key, int64_t& out)
+{
+    auto it = meta.find(key);
+    if (it == meta.end())
+        return false;
+    if (it->is_number_integer() || it->is_number_unsigned())
+        out = it->get<int64_t>();
+    else if (it->is_number_float())
+        out = static_cast<int64_t>(it->get<double>());
+    else if (it->is_boolean())
+        out = it->get<bool>() ? 1 : 0;
+    else
+        return false;
+    return true;
+}
+
+bool readText(const nlohmann::json& meta, const char* key, std::string& out)
+{
+    auto it = meta.find(key);
+    if (it == meta.end() || !it->is_string())
+        return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+} // namespace
+
+Vault::Vault(const std::string& folderPath, const std::string& fileBaseName, const std::string& uuid)
+    : folderPath_(folderPath), fileBaseName_(fileBaseName), uuid_(uuid)
+{
+    if (Utility::isFile(getDatabasePath())) {
+        databaseExists_ = true;
+        if (Utility::isFile(getMetaFilePath())) {
+            readMetaFile();
+        } else {
+            KLOG(LogDebug, kTag) << " )))))))))))  META JSON FILE NOT FOUND ((((((((((((  " << getMetaFilePath();
+            setDefaultMeta();
+        }
+    } else {
+        databaseExists_ = false;
+        setDefaultMeta();
+    }
+}
+
+Vault::~Vault() { close(); }
+
+void Vault::setDefaultMeta()
+{
+    version_ = kVaultDatabaseVersion;
+    encryption_algo_ = "aes-256-cbc";
+    kdf_algo_ = "pbkdf2";
+    kdf_iter_ = kDefaultIterations;
+    have_keyfile_ = 0;
+    keyFilePath_.clear();
+    last_modified_device_ = last_password_changing_device_ = deviceName();
+    last_modified_time_ = last_password_changed_time_ = currentTimeSeconds();
+}
+
+bool Vault::readMetaFile()
+{
+    const nlohmann::json meta = FileUtils::readJSONFromFilePath(getMetaFilePath());
+    if (!meta.is_object())
+        return false;
+    int64_t number = 0;
+    bool ok = readText(meta, "vault_name", vault_name_);
+    ok = readNumber(meta, "version", number) && ok;
+    version_ = static_cast<int32_t>(number);
+    ok = readText(meta, "encryption_algo", encryption_algo_) && ok;
+    ok = readText(meta, "kdf_algo", kdf_algo_) && ok;
+    number = 0;
+    ok = readNumber(meta, "kdf_iter", number) && ok;
+    kdf_iter_ = static_cast<int32_t>(number);
+    number = 0;
+    if (!readNumber(meta, "have_keyfile", number))
+        readNumber(meta, "haveKeyFile", number);
+    have_keyfile_ = static_cast<int32_t>(number);
+    readText(meta, "vault_icon", vault_icon_);
+    ok = readText(meta, "creating_device", creating_device_) && ok;
+    ok = readText(meta, "last_modified_device", last_modified_device_) && ok;
+    ok = readNumber(meta, "last_modified_time", last_modified_time_) && ok;
+    ok = readNumber(meta, "last_password_changed_time", last_password_changed_time_) && ok;
+    ok = readText(meta, "last_password_changing_device", last_password_changing_device_) && ok;
+    if (!ok) {
+        KLOG(LogDebug, kTag) << "vault.json lacks a key or holds a value of another type:" << getMetaFilePath();
+    }
+    return ok;
+}
+
+nlohmann::json Vault::getMetaJson() const
+{
+    return nlohmann::json{
+        {"vault_name", vault_name_},
+        {"vault_uuid", uuid_},
+        {"vault_icon", vault_icon_},
+        {"version", version_},
+        {"encryption_algo", encryption_algo_},
+        {"kdf_algo", kdf_algo_},
+        {"kdf_iter", kdf_iter_},
+        {"have_keyfile", have_keyfile_},
+        {"creating_device", creating_device_},
+        {"last_modified_device", last_modified_device_},
+        {"last_modified_time", last_modified_time_},
+        {"last_password_changed_time", last_password_changed_time_},
+        {"last_password_changing_device", last_password_changing_device_},
+    };
+}
+
+bool Vault::saveMetaFile() { return writeJSONToFilePath(getMetaFilePath(), getMetaJson()); }
+
+std::unique_ptr<SecureMemory::ByteArray> Vault::prepare_key_for_cipher(const SecureString& password,
+                                                                      const SecureMemory::ByteArray* keyFileData,
+                                                                      int iterations)
+{
+    // SQLCipher keeps a database's salt in its first 16 bytes; a raw key that
+    // carries a salt must carry that one.
+    std::unique_ptr<SecureMemory::ByteArray> salt =
+        databaseExists_ ? Utility::readFirstBytesFromFile(getDatabasePath(), Crypto::kSaltLength)
+                        : randomBytes(Crypto::kSaltLength);
+    if (!salt || salt->length != Crypto::kSaltLength)
+        return nullptr;
+    KLOG(LogDebug, "Vault:") << "deriving the database key";
+    const bool withKeyFile = keyFileData && keyFileData->length > 0;
+    return Crypto::kdf(password.c_str(), static_cast<int32_t>(std::strlen(password.c_str())),
+                       withKeyFile ? keyFileData->data : nullptr, withKeyFile ? keyFileData->length : 0, salt->data,
+                       iterations, true);
+}
+
+void Vault::discardFailedCreate(bool removeMetaFile)
+{
+    // Nothing of a failed creation may stay behind: a stale database with
+    // another salt would make every later creation at this path fail.
+    ready_ = false;
+    isOpen_ = false;
+    databaseExists_ = false;
+    db::closeConnection(connection_);
+    Utility::deleteFileAtPath(getDatabasePath());
+    Utility::deleteFileAtPath(getDatabasePath() + "-journal");
+    if (removeMetaFile)
+        Utility::deleteFileAtPath(getMetaFilePath());
+}
+
+std::unique_ptr<SecureMemory::ByteArray> Vault::create(const std::string& name, const std::string& icon,
+                                                       const SecureString& password, const std::string& keyFilePath,
+                                                       const SecureMemory::ByteArray* keyFileData, int iterations,
+                                                       const std::string& encryptionAlgo, const std::string& kdfAlgo)
+{
+    if (databaseExists_ || isOpen_ || Utility::isFile(getDatabasePath())) {
+        KLOG(LogDebug, "VAULT") << "error in creating sqlcipher database:"
+                                << "a database already exists at" << getDatabasePath();
+        return nullptr;
+    }
+    const bool hadMetaFile = Utility::isFile(getMetaFilePath());
+    vault_name_ = name;
+    have_keyfile_ = keyFileData && keyFileData->length > 0 ? 1 : 0;
+    kdf_iter_ = iterations;
+    kdf_algo_ = kdfAlgo;
+    encryption_algo_ = encryptionAlgo;
+    version_ = kVaultDatabaseVersion;
+    keyFilePath_ = keyFilePath;
+    vault_icon_ = icon;
+    last_password_changed_time_ = last_modified_time_ = currentTimeSeconds();
+    creating_device_ = last_modified_device_ = last_password_changing_device_ = deviceName();
+    saveMetaFile();
+
+    std::string error;
+    connection_ = db::openConnection(getDatabasePath(), &error, true);
+    if (!connection_) {
+        KLOG(LogDebug, "VAULT") << "error in creating sqlcipher database:" << error << getDatabasePath();
+        discardFailedCreate(!hadMetaFile);
+        return nullptr;
+    }
+    auto rawKey = prepare_key_for_cipher(password, keyFileData, iterations);
+    if (!rawKey || rawKey->length <= 0) {
+        discardFailedCreate(!hadMetaFile);
+        return nullptr;
+    }
+    KLOG(LogDebug, kTag) << "raw key size:" << rawKey->length;
+    if (!keyVaultConnection(connection_.get(), *rawKey)) {
+        discardFailedCreate(!hadMetaFile);
+        return nullptr;
+    }
+    isOpen_ = true;
+    registerRegexpFunction(connection_.get());
+    databaseExists_ = true;
+    if (!createIdentity() || !initManagers()) {
+        discardFailedCreate(!hadMetaFile);
+        return nullptr;
+    }
+    ready_ = true;
+    addVaultInfo(uuid_, password, *rawKey, keyFileData);
+    return rawKey;
+}
+
+int Vault::unlock(const SecureString& password, const SecureMemory::ByteArray* keyFileData, int iterations)
+{
+    if (!databaseExists_)
+        return OpenResult::NoDatabase;
+    if (iterations == -1)
+        iterations = kdf_iter_;
+    auto rawKey = prepare_key_for_cipher(password, keyFileData, iterations);
+    if (!rawKey)
+        return OpenResult::NoDatabase;
+    const int result = open(*rawKey);
+    if (result == OpenResult::Ready)
+        addVaultInfo(uuid_, password, *rawKey, keyFileData);
+    return result;
+}
+
+int Vault::open(const SecureMemory::ByteArray& rawKey)
+{
+    if (!databaseExists_)
+        return OpenResult::NoDatabase;
+    KLOG(LogDebug, "Vault:") << "open" << vault_name_ << uuid_;
+    db::closeConnection(connection_);
+    isOpen_ = false;
+    ready_ = false;
+    if (Utility::isPlainSQLiteFile(getDatabasePath())) {
+        KLOG(LogDebug, "VAULT") << "error in opening sqlcipher database:"
+                                << "an unencrypted database is never a vault";
+        return OpenResult::Failed;
+    }
+    std::string error;
+    connection_ = db::openConnection(getDatabasePath(), &error, false);
+    if (!connection_) {
+        KLOG(LogDebug, "VAULT") << "error in opening sqlcipher database:" << error;
+        return OpenResult::Failed;
+    }
+    if (!keyVaultConnection(connection_.get(), rawKey)) {
+        db::closeConnection(connection_);
+        return OpenResult::Failed;
+    }
+    isOpen_ = true;
+    registerRegexpFunction(connection_.get());
+    int result = checkVaultIdentity(connection_.get());
+    if (result != OpenResult::Ready)
+        return result;
+    if (!readIdentity())
+        return OpenResult::Failed;
+    initManagers();
+    ready_ = true;
+    if (uuid_ != kSyncUuid)
+        itemManager_->fixSyncSwappedFields();
+    KLOG(LogDebug, "Vault:") << "opened" << vault_name_ << uuid_ << "at" << currentTimeSeconds();
+    return result;
+}
+
+bool Vault::close()
+{
+    if (!connection_) {
+        isOpen_ = ready_ = false;
+        return true;
+    }
+    const int rc = db::closeConnection(connection_);
+    KLOG(LogDebug, "VAULT") << "Closed " << getDatabasePath() << "Result : " << rc;
+    isOpen_ = ready_ = false;
+    return rc == SQLITE_OK;
+}
+
+bool Vault::changePassword(const SecureString& newPassword, const std::string& keyFilePath,
+                           const SecureMemory::ByteArray* keyFileData, int iterations)
+{
+    if (!ready_)
+        return false;
+    auto rawKey = prepare_key_for_cipher(newPassword, keyFileData, iterations == -1 ? kdf_iter_ : iterations);
+    if (!rawKey || rawKey->length != Crypto::kRawKeyLength)
+        return false;
+    if (sqlite3_rekey(connection_.get(), rawKey->data, rawKey->length) != SQLITE_OK) {
+        KLOG(LogDebug, "VAULT") << "error in changing the database key:" << db::errorText(connection_.get());
+        return false;
+    }
+    keyFilePath_ = keyFilePath;
+    if (iterations != -1)
+        kdf_iter_ = iterations;
+    have_keyfile_ = keyFileData && keyFileData->length > 0 ? 1 : 0;
+    addVaultInfo(uuid_, newPassword, *rawKey, keyFileData);
+    last_password_changing_device_ = deviceName();
+    last_password_changed_time_ = currentTimeSeconds();
+    markDirty(kPasswordChangedFlag, false);
+    saveMetaFile();
+    return true;
+}
+
+bool Vault::createIdentity()
+{
+    std::string error;
+    if (!db::exec(connection_.get(),
+                  "CREATE TABLE IF NOT EXISTS Identity(ID INTEGER PRIMARY KEY AUTOINCREMENT CHECK (ID=1), Version "
+                  "INTEGER, Signature TEXT, Sync_UUID TEXT, Hash TEXT, Info BLOB);",
+                  &error)) {
+        KLOG(LogDebug, "VAULT") << "Error creating identity table : " << error;
+        return false;
+    }
+    version_ = kVaultDatabaseVersion;
+    syncUuid_ = newUuidString();
+    std::shared_ptr<SecureMemory::ByteArray> info(randomBytes(Crypto::kKeyBufferLength));
+    info_ = info;
+    if (!info || info->length != Crypto::kKeyBufferLength)
+        return false;
+    db::Statement s(connection_.get(),
+                    "INSERT INTO Identity(ID, Version, Signature, Sync_UUID, Hash, Info) VALUES(?,?,?,?,?,?);");
+    return s && s.bind(1, 1) && s.bind(2, kVaultDatabaseVersion) && s.bind(3, std::string(kVaultSignature)) &&
+           s.bind(4, syncUuid_) && s.bind(5, std::string()) && s.bindBlob(6, info->data, info->length) && s.run();
+}
+
+bool Vault::readIdentity()
+{
+    db::Statement s(connection_.get(), "select Version,Sync_UUID,Info from Identity");
+    if (!s || s.step() != db::Statement::Step::Row)
+        return false;
+    version_ = s.integer(0);
+    syncUuid_ = s.text(1);
+    auto info = std::make_shared<SecureMemory::ByteArray>(s.bytes(2), false);
+    if (s.bytes(2) > 0)
+        std::memcpy(info->data, s.blob(2), static_cast<size_t>(s.bytes(2)));
+    info_ = std::move(info);
+    return true;
+}
+
+std::string Vault::getSyncUuid()
+{
+    db::Statement s(connection_.get(), "select Sync_UUID from Identity where Version = 6 order by ID limit 1");
+    if (!s || s.step() != db::Statement::Step::Row)
+        return {};
+    return s.text(0);
+}
+
+bool Vault::initManagers()
+{
+    createVaultInfoTable();
+    sqlite3* db = connection_.get();
+    itemManager_ = std::make_unique<ItemManager>(db, uuid_);
+    vaultSettings_ = std::make_unique<VaultSettings>(db, info_, syncUuid_);
+    passwordGenerator_ = std::make_unique<PasswordGenerator>(db, info_);
+    bool ok = itemManager_->createTables();
+    ok = vaultSettings_->createTables() && ok;
+    ok = passwordGenerator_->createTables() && ok;
+    dirtyMask_ = vaultSettings_->getPreferenceInt("dirty", kPrimaryUuid);
+    return ok;
+}
+
+void Vault::markDirty(int32_t flags, bool touch)
+{
+    if (!ready_)
+        return;
+    if (flags == 1) {
+        dirtyMask_ = 1;
+    } else {
+        if (touch) {
+            last_modified_device_ = deviceName();
+            last_modified_time_ = currentTimeSeconds();
+            saveMetaFile();
+        }
+        dirtyMask_ |= flags;
+    }
+    vaultSettings_->setPreferenceInt("dirty", dirtyMask_, kPrimaryUuid);
+}
+
+} // namespace Kelvra

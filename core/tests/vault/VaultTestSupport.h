@@ -1,0 +1,56 @@
+#pragma once
+
+#include "utils/SecureString.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kelvra {
+class Item;
+}
+
+namespace VaultTest {
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    // The directory path, ending with "/".
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct CommandResult {
+    int status = -1;
+    std::string out;
+};
+
+// Runs a shell command; stdout is captured, stderr is merged into it.
+CommandResult run(const std::string& command);
+// The text in single quotes for the shell.
+std::string quote(const std::string& text);
+// Runs SQL through the sqlcipher command-line tool, keyed with `rawKey` (x'...'),
+// unkeyed when it is empty. Output rows are lines with "|" between columns.
+CommandResult sqlcipher(const std::string& db, const std::string& rawKey, const std::string& sql);
+// Runs the independent peer script (tests data/vault/vault_peer.py).
+CommandResult peer(const std::string& arguments);
+std::string trimmed(const std::string& text);
+
+std::unique_ptr<Kelvra::SecureString> secure(const std::string& text);
+
+// Opens the process-wide secure settings in `dir` (the item writes refresh its index).
+void openSecureSettings(const std::string& dir);
+void closeSecureSettings();
+
+// A login item with a username, a url and a password field (uids 1, 2, 3).
+std::unique_ptr<Kelvra::Item> makeLogin(const std::string& uuid, const std::string& title,
+                                        const std::string& username, const std::string& password);
+void addField(Kelvra::Item& item, int uid, const std::string& type, const std::string& value, int order);
+
+} // namespace VaultTest
