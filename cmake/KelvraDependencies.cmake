@@ -5,7 +5,8 @@ find_package(OpenSSL 3 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(ZLIB REQUIRED)
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core)
+# Qt: Core for the application thread's event loop and URLs, Network for the system proxy.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Network)
 
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
