@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <set>
 #include <string>
 #include <utility>
@@ -66,9 +67,9 @@ protected:
                 EXPECT_GE(zip_dir_add(z, name.c_str(), 0), 0);
                 continue;
             }
-            auto* copy = static_cast<char*>(std::malloc(content.size() + 1));
-            content.copy(copy, content.size());
-            zip_source_t* src = zip_source_buffer(z, copy, content.size(), 1);
+            // libzip copies nothing: the buffer must live until the archive is written.
+            buffers_.push_back(content);
+            zip_source_t* src = zip_source_buffer(z, buffers_.back().data(), content.size(), 0);
             const zip_int64_t index = zip_file_add(z, name.c_str(), src, 0);
             EXPECT_GE(index, 0) << name;
             if (stored)
@@ -81,6 +82,7 @@ protected:
     fs::path root_;
     fs::path dest_;
     int counter_ = 0;
+    std::list<std::string> buffers_;
 };
 
 TEST_F(ZipArchiveTest, ExtractAllKeepsTheFolderStructure)
