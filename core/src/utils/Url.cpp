@@ -155,7 +155,7 @@ std::string normalisePath(const std::string& decoded)
         if (segment == "..") {
             if (!kept.empty())
                 kept.pop_back();
-        } else if (segment == "." ) {
+        } else if (segment == ".") {
             if (last)
                 kept.emplace_back();
         } else if (!segment.empty() || last) {
