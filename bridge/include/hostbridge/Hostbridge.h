@@ -60,7 +60,8 @@ HOSTBRIDGE_API int change_startup_state(bool enable);
 
 /* Consent and hello key. Only is_windows_hello_supported blocks; the others report through the
  * callback (null silences them). get_hello_key and set_hello_key copy `length` bytes at `data`
- * before they return; the buffer need not be NUL-terminated. */
+ * before they return; the buffer need not be NUL-terminated (null data or a negative length
+ * count as no bytes). */
 HOSTBRIDGE_API bool is_windows_hello_supported(void);
 HOSTBRIDGE_API void start_user_authentication(hostbridge_callback callback);
 HOSTBRIDGE_API void get_hello_key(const char* data, int length, bool dark, hostbridge_callback callback);
