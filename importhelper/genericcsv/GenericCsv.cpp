@@ -158,7 +158,7 @@ nlohmann::json GenericCsv::fields(const RowRecord& row) const
             field["sensitive"] = 1;
         } else {
             field["label"] = name;
-            field["sensitive"] = IsSensitive(toLower(name)) || IsSensitive(type);
+            field["sensitive"] = IsSensitive(toLower(name)) || isSecret(type, name);
         }
         field["value"] = value;
         field["type"] = type;
@@ -168,7 +168,7 @@ nlohmann::json GenericCsv::fields(const RowRecord& row) const
             const auto english = translations->second.find(name);
             if (english != translations->second.end()) {
                 const std::string englishType = FieldType(english->second);
-                field["sensitive"] = IsSensitive(toLower(english->second)) || IsSensitive(englishType);
+                field["sensitive"] = IsSensitive(toLower(english->second)) || isSecret(englishType, english->second);
                 field["type"] = englishType;
                 field["uid"] = uidOf(toLower(english->second));
             }

@@ -59,13 +59,21 @@ bool DefaultImporter::IsSensitive(const std::string& type) const
            type == "ccTxnpassword";
 }
 
-void DefaultImporter::markSensitive(nlohmann::json& field) const
+bool DefaultImporter::isSecret(const std::string& type, const std::string& label) const
+{
+    return IsSensitive(type) || IsSensitive(FieldType(label));
+}
+
+void DefaultImporter::markSensitive(nlohmann::json& field, const nlohmann::json& flag) const
 {
     if (field.contains("sensitive"))
         return;
-    const auto type = field.find("type");
-    if (type != field.end() && type->is_string() && IsSensitive(type->get<std::string>()))
-        field["sensitive"] = true;
+    const auto text = [&](const char* member) {
+        const auto found = field.find(member);
+        return found != field.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    if (isSecret(text("type"), text("label")))
+        field["sensitive"] = flag;
 }
 
 FolderMap DefaultImporter::GenerateFoldersMap(const std::vector<FolderPath>& paths) const

@@ -24,9 +24,12 @@ protected:
     // The exact-match lookup alone: the FieldTypeMap entry of the lower-cased
     // label, or "text".
     std::string exactFieldType(const std::string& label) const;
-    // Adds "sensitive": true to a field whose "type" is a secret and that has
-    // no "sensitive" member yet.
-    void markSensitive(nlohmann::json& field) const;
+    // A secret by its type, or by what its label means (a "Transaction
+    // password" typed "text" by an exact lookup is still a password).
+    bool isSecret(const std::string& type, const std::string& label) const;
+    // Adds "sensitive" with `flag` (the boolean true, or the number 1 in the
+    // formats that write numbers) to a secret field that has none yet.
+    void markSensitive(nlohmann::json& field, const nlohmann::json& flag = true) const;
     const TemplateEntry* templateEntry(const std::string& category) const;
 
     std::string Language;

@@ -5,6 +5,8 @@
 #include "genericcsv/GenericCsv.h"
 #include "importer/UnavailableImporter.h"
 #include "keepassx/KeePassX.h"
+#include "lastpass/LastPass.h"
+#include "onepasswordcsv/OnePasswordCSV.h"
 
 #include <functional>
 #include <map>
@@ -49,9 +51,9 @@ const std::map<std::string, Registration>& registry()
         {"KeePassX", registration<KeePassX>()},
         {"KeepassxXml", unavailable("KeepassxXml")},
         {"Keeper", unavailable("Keeper")},
-        {"LastPass", unavailable("LastPass")},
+        {"LastPass", registration<LastPass>()},
         {"MSecure", unavailable("MSecure")},
-        {"OnePasswordCSV", unavailable("OnePasswordCSV")},
+        {"OnePasswordCSV", registration<OnePasswordCSV>()},
         {"OnePasswordPIF", unavailable("OnePasswordPIF")},
         {"RoboForm", unavailable("RoboForm")},
         {"SafeInCloud", unavailable("SafeInCloud")},

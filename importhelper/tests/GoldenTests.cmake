@@ -32,3 +32,15 @@ add_golden_test(bitwarden_header_only ARGS bitwarden bitwarden_header_only.csv)
 
 # KeePassX CSV
 add_golden_test(keepassx ARGS keepassx keepassx.csv)
+
+# LastPass CSV
+add_golden_test(lastpass ARGS lastpass lastpass.csv)
+add_golden_test(lastpass_header_only ARGS lastpass lastpass_header_only.csv)
+
+# 1Password CSV
+add_golden_test(onepassword ARGS 1password-csv onepassword.csv)
+add_golden_test(onepassword_detect ARGS 1password-csv onepassword_detect.csv)
+add_golden_test(onepassword_backslash_quotes ARGS 1password-csv onepassword_backslash.csv)
+add_golden_test(onepassword_header_only ARGS 1password-csv onepassword_header_only.csv)
+add_golden_test(onepassword_empty ARGS 1password-csv onepassword_empty.csv)
+add_golden_test(onepassword_missing ARGS 1password-csv missing.csv)
