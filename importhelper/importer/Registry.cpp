@@ -5,8 +5,12 @@
 #include "genericcsv/GenericCsv.h"
 #include "importer/UnavailableImporter.h"
 #include "keepassx/KeePassX.h"
+#include "keeper/Keeper.h"
 #include "lastpass/LastPass.h"
+#include "msecure/MSecure.h"
 #include "onepasswordcsv/OnePasswordCSV.h"
+#include "splashid/SplashID.h"
+#include "truekey/TrueKey.h"
 
 #include <functional>
 #include <map>
@@ -34,6 +38,13 @@ Registration registration()
     return {[] { return std::make_unique<T>(); }, &T::templateTable};
 }
 
+// The one format that is given no template table.
+template <typename T>
+Registration withoutTemplates()
+{
+    return {[] { return std::make_unique<T>(); }, &noTemplates};
+}
+
 Registration unavailable(const std::string& name)
 {
     return {[name] { return std::make_unique<UnavailableImporter>(name); }, &noTemplates};
@@ -50,17 +61,17 @@ const std::map<std::string, Registration>& registry()
         {"KeePass", unavailable("KeePass")},
         {"KeePassX", registration<KeePassX>()},
         {"KeepassxXml", unavailable("KeepassxXml")},
-        {"Keeper", unavailable("Keeper")},
+        {"Keeper", registration<Keeper>()},
         {"LastPass", registration<LastPass>()},
-        {"MSecure", unavailable("MSecure")},
+        {"MSecure", registration<MSecure>()},
         {"OnePasswordCSV", registration<OnePasswordCSV>()},
         {"OnePasswordPIF", unavailable("OnePasswordPIF")},
         {"RoboForm", unavailable("RoboForm")},
         {"SafeInCloud", unavailable("SafeInCloud")},
-        {"SplashID", unavailable("SplashID")},
+        {"SplashID", withoutTemplates<SplashID>()},
         {"StickyPassword", unavailable("StickyPassword")},
         {"StickyPasswordTxt", unavailable("StickyPasswordTxt")},
-        {"TrueKey", unavailable("TrueKey")},
+        {"TrueKey", registration<TrueKey>()},
     };
     return table;
 }

@@ -44,3 +44,23 @@ add_golden_test(onepassword_backslash_quotes ARGS 1password-csv onepassword_back
 add_golden_test(onepassword_header_only ARGS 1password-csv onepassword_header_only.csv)
 add_golden_test(onepassword_empty ARGS 1password-csv onepassword_empty.csv)
 add_golden_test(onepassword_missing ARGS 1password-csv missing.csv)
+
+# Keeper CSV
+add_golden_test(keeper ARGS keeper keeper.csv)
+add_golden_test(keeper_short_record ARGS keeper keeper_short.csv)
+add_golden_test(keeper_quote_fault ARGS keeper keeper_quote_fault.csv)
+add_golden_test(keeper_tiny_file ARGS keeper keeper_tiny.csv)
+
+# mSecure CSV
+add_golden_test(msecure ARGS msecure msecure.csv)
+add_golden_test(msecure_empty ARGS msecure msecure_empty.csv)
+
+# SplashID CSV
+add_golden_test(splashid ARGS splashid splashid.csv)
+add_golden_test(splashid_short_record ARGS splashid splashid_tiny.csv)
+add_golden_test(splashid_empty EXPECTED msecure_empty.out ARGS splashid msecure_empty.csv)
+
+# True Key CSV
+add_golden_test(truekey ARGS truekey truekey.csv)
+add_golden_test(truekey_bad_code ARGS truekey truekey_bad_code.csv)
+add_golden_test(truekey_header_only ARGS truekey truekey_header_only.csv)
