@@ -26,18 +26,24 @@ long lockedKb()
     return -1;
 }
 
-// Whether this process may pin a page right now (limit and capabilities).
-bool pinningAllowed()
+enum class Pinning { Works, Refused, Ignored };
+
+// What mlock does for this process right now (limit, capabilities, and
+// sanitizer runtimes that turn mlock into a no-op returning success).
+Pinning probePinning()
 {
-    const long page = sysconf(_SC_PAGESIZE);
-    void* p = mmap(nullptr, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* p = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
-        return false;
-    const bool ok = mlock(p, static_cast<std::size_t>(page)) == 0;
-    if (ok)
-        munlock(p, static_cast<std::size_t>(page));
-    munmap(p, static_cast<std::size_t>(page));
-    return ok;
+        return Pinning::Refused;
+    const long before = lockedKb();
+    Pinning result = Pinning::Refused;
+    if (mlock(p, page) == 0) {
+        result = lockedKb() > before ? Pinning::Works : Pinning::Ignored;
+        munlock(p, page);
+    }
+    munmap(p, page);
+    return result;
 }
 
 bool expectRefusal() { return std::getenv("KELVRA_EXPECT_PIN_REFUSED") != nullptr; }
@@ -59,8 +65,8 @@ void spyRelease(void* p)
 TEST(PinnedMemory, LockedBlockIsPinnedUntilFreedOrStillWorksWhenRefused)
 {
     ASSERT_GE(lockedKb(), 0) << "no VmLck line";
-    const bool allowed = pinningAllowed();
-    if (expectRefusal() && allowed)
+    const Pinning pinning = probePinning();
+    if (expectRefusal() && pinning == Pinning::Works)
         GTEST_SKIP() << "pinning is still allowed here (CAP_IPC_LOCK could not be dropped)";
 
     const std::size_t size = 256 * 1024;
@@ -69,7 +75,7 @@ TEST(PinnedMemory, LockedBlockIsPinnedUntilFreedOrStillWorksWhenRefused)
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(SecureMemory::registeredBlock(p).locked);
     const long during = lockedKb();
-    if (allowed)
+    if (pinning == Pinning::Works)
         EXPECT_GE(during - before, static_cast<long>(size / 1024));
     else
         EXPECT_EQ(during, before);
@@ -89,8 +95,8 @@ TEST(PinnedMemory, LockedBlockIsPinnedUntilFreedOrStillWorksWhenRefused)
 
 TEST(PinnedMemory, SharedPageStaysPinnedUntilItsLastBlockGoes)
 {
-    if (!pinningAllowed())
-        GTEST_SKIP() << "pinning refused here";
+    if (probePinning() != Pinning::Works)
+        GTEST_SKIP() << "mlock is refused or ignored here";
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     auto pageOf = [page](const void* p) { return reinterpret_cast<std::uintptr_t>(p) / page; };
     auto inOnePage = [&](const void* p, std::size_t n) {
