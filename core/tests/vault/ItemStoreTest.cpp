@@ -18,46 +18,7 @@ const std::string kItem = "5e4f3a2b-1c0d-4e9f-8a7b-6c5d4e3f2a1b";
 const std::string kOther = "6e4f3a2b-1c0d-4e9f-8a7b-6c5d4e3f2a1c";
 constexpr const char* kCannotDecrypt = "field value of type password can not be decrypted.";
 
-class ItemStore : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        openSecureSettings(dir.path());
-        vault = std::make_unique<Vault>(dir.path(), "vault", "primary");
-        ASSERT_TRUE(vault->create("Main", "vault/v2", *secure("pw"), "", nullptr, 2, "aes-256-cbc", "pbkdf2"));
-        items = vault->itemManager();
-        ASSERT_TRUE(items);
-    }
-    void TearDown() override
-    {
-        vault.reset();
-        closeSecureSettings();
-    }
-    // The first row of a query, columns joined by "|".
-    std::string one(const std::string& sql)
-    {
-        db::Statement s(vault->connection(), sql);
-        EXPECT_TRUE(s.ok()) << sql << " " << s.errorText();
-        if (s.step() != db::Statement::Step::Row)
-            return "<no row>";
-        std::string out;
-        for (int c = 0; c < s.columnCount(); ++c)
-            out += (c ? "|" : "") + s.text(c);
-        return out;
-    }
-    bool exec(const std::string& sql) { return db::exec(vault->connection(), sql); }
-    std::string itemKeyHex(const std::string& uuid) { return one("select lower(hex(key)) from item where uuid='" + uuid + "'"); }
-    std::string settingsRows(const std::string& sql)
-    {
-        auto r = sqlcipher(dir.path() + "kelvrasettings.db", std::string(64, 'a'), sql);
-        EXPECT_EQ(r.status, 0) << r.out;
-        return trimmed(r.out);
-    }
-
-    TempDir dir;
-    std::unique_ptr<Vault> vault;
-    ItemManager* items = nullptr;
-};
+using ItemStore = VaultFixture;
 
 } // namespace
 

@@ -1,7 +1,10 @@
 #include "VaultTestSupport.h"
 
 #include "records/Item.h"
+#include "db/Statement.h"
 #include "records/SecureSettings.h"
+#include "vault/ItemManager.h"
+#include "vault/Vault.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,64 @@ std::unique_ptr<Kelvra::Item> makeLogin(const std::string& uuid, const std::stri
     addField(*item, 3, "password", password, 3);
     item->makeSubtitle();
     return item;
+}
+
+VaultFixture::VaultFixture() = default;
+VaultFixture::~VaultFixture() = default;
+
+void VaultFixture::SetUp()
+{
+    openSecureSettings(dir.path());
+    vault = std::make_unique<Kelvra::Vault>(dir.path(), "vault", "primary");
+    ASSERT_TRUE(vault->create("Main", "vault/v2", *secure("pw"), "", nullptr, 2, "aes-256-cbc", "pbkdf2"));
+    items = vault->itemManager();
+    ASSERT_TRUE(items);
+}
+
+void VaultFixture::TearDown()
+{
+    vault.reset();
+    closeSecureSettings();
+}
+
+std::string VaultFixture::one(const std::string& sql)
+{
+    Kelvra::db::Statement s(vault->connection(), sql);
+    EXPECT_TRUE(s.ok()) << sql << " " << s.errorText();
+    if (s.step() != Kelvra::db::Statement::Step::Row)
+        return "<no row>";
+    std::string out;
+    for (int c = 0; c < s.columnCount(); ++c)
+        out += (c ? "|" : "") + s.text(c);
+    return out;
+}
+
+std::string VaultFixture::all(const std::string& sql)
+{
+    Kelvra::db::Statement s(vault->connection(), sql);
+    EXPECT_TRUE(s.ok()) << sql << " " << s.errorText();
+    std::string out;
+    while (s.step() == Kelvra::db::Statement::Step::Row) {
+        if (!out.empty())
+            out += ",";
+        for (int c = 0; c < s.columnCount(); ++c)
+            out += (c ? "|" : "") + s.text(c);
+    }
+    return out;
+}
+
+bool VaultFixture::exec(const std::string& sql) { return Kelvra::db::exec(vault->connection(), sql); }
+
+std::string VaultFixture::itemKeyHex(const std::string& uuid)
+{
+    return one("select lower(hex(key)) from item where uuid='" + uuid + "'");
+}
+
+std::string VaultFixture::settingsRows(const std::string& sql)
+{
+    auto r = sqlcipher(dir.path() + "kelvrasettings.db", std::string(64, 'a'), sql);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return trimmed(r.out);
 }
 
 } // namespace VaultTest

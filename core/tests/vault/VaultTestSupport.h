@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace Kelvra {
 class Item;
+class ItemManager;
+class Vault;
 }
 
 namespace VaultTest {
@@ -52,5 +56,27 @@ void closeSecureSettings();
 std::unique_ptr<Kelvra::Item> makeLogin(const std::string& uuid, const std::string& title,
                                         const std::string& username, const std::string& password);
 void addField(Kelvra::Item& item, int uid, const std::string& type, const std::string& value, int order);
+
+// A new ready vault (uuid "primary", fast key derivation) in a temporary
+// folder, with the secure settings open beside it.
+class VaultFixture : public ::testing::Test {
+protected:
+    VaultFixture();
+    ~VaultFixture() override;
+    void SetUp() override;
+    void TearDown() override;
+    // The first row of a query, columns joined by "|"; "<no row>" when there is none.
+    std::string one(const std::string& sql);
+    // Every row of a query, rows joined by ",", columns by "|".
+    std::string all(const std::string& sql);
+    bool exec(const std::string& sql);
+    std::string itemKeyHex(const std::string& uuid);
+    // Rows of a query on the secure settings database, read with the command-line tool.
+    std::string settingsRows(const std::string& sql);
+
+    TempDir dir;
+    std::unique_ptr<Kelvra::Vault> vault;
+    Kelvra::ItemManager* items = nullptr;
+};
 
 } // namespace VaultTest
