@@ -1,5 +1,6 @@
 #include "vault/Vault.h"
 
+#include "audit/SecurityInspector.h"
 #include "db/Statement.h"
 #include "utils/Clock.h"
 #include "utils/Crypto.h"
@@ -366,6 +367,7 @@ bool Vault::initManagers()
     itemManager_ = std::make_unique<ItemManager>(db, uuid_);
     vaultSettings_ = std::make_unique<VaultSettings>(db, info_, syncUuid_);
     passwordGenerator_ = std::make_unique<PasswordGenerator>(db, info_);
+    securityInspector_ = std::make_unique<SecurityInspector>(db);
     bool ok = itemManager_->createTables();
     ok = vaultSettings_->createTables() && ok;
     ok = passwordGenerator_->createTables() && ok;

@@ -17,6 +17,7 @@ namespace Kelvra {
 
 class ItemManager;
 class PasswordGenerator;
+class SecurityInspector;
 class VaultSettings;
 
 // One vault: its folder with the encrypted database vault.kelvradb and the
@@ -93,6 +94,7 @@ public:
     ItemManager* itemManager() const { return ready_ ? itemManager_.get() : nullptr; }
     VaultSettings* vaultSettings() const { return ready_ ? vaultSettings_.get() : nullptr; }
     PasswordGenerator* passwordGenerator() const { return ready_ ? passwordGenerator_.get() : nullptr; }
+    SecurityInspector* securityInspector() const { return ready_ ? securityInspector_.get() : nullptr; }
 
 private:
     bool mayWriteCredentialsOf(const std::string& vaultUuid) const;
@@ -103,6 +105,7 @@ private:
     std::unique_ptr<ItemManager> itemManager_;
     std::unique_ptr<VaultSettings> vaultSettings_;
     std::unique_ptr<PasswordGenerator> passwordGenerator_;
+    std::unique_ptr<SecurityInspector> securityInspector_;
     std::string folderPath_;
     std::string fileBaseName_;
     db::ConnectionPtr connection_;

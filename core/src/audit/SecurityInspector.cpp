@@ -1,0 +1,431 @@
+#include "audit/SecurityInspector.h"
+
+#include "audit/AuditTower.h"
+#include "audit/AuditUtils.h"
+#include "audit/BreachChecker.h"
+#include "audit/TwoFAChecker.h"
+#include "db/ParamList.h"
+#include "db/Statement.h"
+#include "records/AuditPasswordField.h"
+#include "utils/Clock.h"
+#include "utils/DomainOfUrl.h"
+#include "utils/Log.h"
+#include "utils/Utility.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Kelvra {
+
+namespace {
+
+constexpr const char* kTag = "SecurityInspector";
+constexpr int64_t kDay = 86400;
+
+// Shared parts of the statements; `i` is the item row, `f` the field row.
+constexpr const char* kActiveItem = "i.deleted = 0 AND i.trashed = 0 AND i.archived = 0";
+constexpr const char* kPasswordField = "f.type LIKE '%password' AND f.value != '' AND f.deleted = 0";
+// Fields the browser-extension channel records (uids 4001 to 4998) are not audited.
+constexpr const char* kAuditedUid = "f.item_field_uid NOT BETWEEN 4001 AND 4998";
+constexpr const char* kFieldsOfItems = " FROM itemfield f JOIN item i ON i.uuid = f.item_uuid WHERE ";
+
+std::string audited()
+{
+    return std::string(kPasswordField) + " AND f.excluded = 0 AND " + kAuditedUid;
+}
+
+// Items with at least one field matching `condition`, each once.
+std::string itemsWithField(const std::string& condition)
+{
+    return std::string("SELECT i.uuid FROM item i WHERE ") + kActiveItem +
+           " AND EXISTS (SELECT 1 FROM itemfield f WHERE f.item_uuid = i.uuid AND " + condition + ")";
+}
+
+void logFailure(const char* tag, const char* message, sqlite3* db, const std::string& sql = std::string())
+{
+    KLOG(LogDebug, tag) << message << sql << db::errorText(db);
+}
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Reads every row; a failed step ends the loop, keeping what was read.
+template <typename OnRow>
+void readRows(db::Statement& s, OnRow onRow)
+{
+    while (s.step() == db::Statement::Step::Row)
+        onRow(s);
+}
+
+int32_t countFor(sqlite3* database, const std::string& sql, const std::function<bool(db::Statement&)>& bind,
+                 const char* failureMessage)
+{
+    db::Statement s(database, sql);
+    if (!s || (bind && !bind(s))) {
+        logFailure(kTag, failureMessage, database);
+        return 0;
+    }
+    return s.step() == db::Statement::Step::Row ? s.integer(0) : 0;
+}
+
+} // namespace
+
+SecurityInspector::SecurityInspector(sqlite3* database) : SecurityInspector(database, currentTimeSeconds) {}
+
+SecurityInspector::SecurityInspector(sqlite3* database, Clock clock)
+    : database_(database), clock_(clock ? std::move(clock) : Clock(currentTimeSeconds))
+{
+}
+
+int64_t SecurityInspector::now() const
+{
+    return clock_();
+}
+
+int64_t SecurityInspector::startOfDay() const
+{
+    const int64_t t = now();
+    return t - t % kDay;
+}
+
+SecurityInspector::UuidList SecurityInspector::uuidsFor(const std::string& sql, const Binder& bind,
+                                                        const char* failureMessage)
+{
+    UuidList out;
+    db::Statement s(database_, sql);
+    if (!s || (bind && !bind(s))) {
+        logFailure(kTag, failureMessage, database_);
+        return out;
+    }
+    readRows(s, [&out](db::Statement& row) { out.push_back(row.text(0)); });
+    return out;
+}
+
+SecurityInspector::StrengthMap SecurityInspector::getWeakItemUUIDs()
+{
+    StrengthMap out;
+    db::Statement s(database_, "SELECT DISTINCT f.item_uuid, f.strength" + std::string(kFieldsOfItems) + kActiveItem +
+                                   " AND " + audited() + " AND f.strength IN (0, 1)");
+    if (!s) {
+        logFailure(kTag, "Error while preparing query of getting weak passwords.", database_);
+        return out;
+    }
+    readRows(s, [&out](db::Statement& row) { out[row.text(0)] = row.integer(1); });
+    return out;
+}
+
+int32_t SecurityInspector::getWeakPasswordCount()
+{
+    return countFor(database_,
+                    std::string("SELECT count(*) FROM item i WHERE ") + kActiveItem +
+                        " AND i.uuid IN (SELECT f.item_uuid FROM itemfield f WHERE " + audited() +
+                        " AND f.strength IN (0, 1))",
+                    nullptr, "Error while preparing query of getting weak passwords.");
+}
+
+bool SecurityInspector::isItemWeak(const std::string& itemUuid)
+{
+    return countFor(database_,
+                    "SELECT count(*)" + std::string(kFieldsOfItems) + "f.item_uuid = ? AND " + kActiveItem + " AND " +
+                        kPasswordField + " AND f.excluded = 0 AND f.strength IN (0, 1)",
+                    [&itemUuid](db::Statement& s) { return s.bind(1, itemUuid); },
+                    "Error while preparing query of getting weak passwords.") != 0;
+}
+
+SecurityInspector::UuidList SecurityInspector::getPwnedItemUUIDs()
+{
+    return uuidsFor(itemsWithField(audited() + " AND f.strength = -2"), nullptr,
+                    "Error while preparing query of getting pwned passwords.");
+}
+
+int32_t SecurityInspector::getPwnedPasswordCount()
+{
+    return countFor(database_,
+                    std::string("SELECT count(*) FROM item i WHERE ") + kActiveItem +
+                        " AND i.uuid IN (SELECT f.item_uuid FROM itemfield f WHERE " + audited() +
+                        " AND f.strength = -2)",
+                    nullptr, "Error while preparing query of getting pwned passwords.");
+}
+
+bool SecurityInspector::isItemPwned(const std::string& itemUuid)
+{
+    return countFor(database_,
+                    "SELECT count(*)" + std::string(kFieldsOfItems) + "f.item_uuid = ? AND " + kActiveItem + " AND " +
+                        kPasswordField + " AND f.excluded = 0 AND f.strength = -2",
+                    [&itemUuid](db::Statement& s) { return s.bind(1, itemUuid); },
+                    "Error while preparing query of isItemPwned.") != 0;
+}
+
+SecurityInspector::UuidList SecurityInspector::getExcludedItemUUIDs()
+{
+    return uuidsFor(itemsWithField(std::string(kPasswordField) + " AND f.excluded = 1 AND " + kAuditedUid), nullptr,
+                    "");
+}
+
+SecurityInspector::UuidList SecurityInspector::getExpiredItemUUIDs()
+{
+    const int64_t t = now();
+    return uuidsFor(
+        itemsWithField(std::string(kPasswordField) +
+                       " AND f.excluded = 0 AND f.expiry > 0 AND f.value_updated_at + f.expiry <= ?"),
+        [t](db::Statement& s) { return s.bind(1, t); }, "Error while preparing query of getting expired passwords.");
+}
+
+SecurityInspector::UuidList SecurityInspector::getExpiredCreditCardItemUUIDs()
+{
+    UuidList out;
+    db::Statement s(database_, "SELECT f.item_uuid, f.value" + std::string(kFieldsOfItems) + kActiveItem +
+                                   " AND f.type = 'ccExpiry' AND " + kAuditedUid + " ORDER BY f.item_uuid");
+    if (!s) {
+        logFailure(kTag, "Error in fun getExpiredCreditCardItemUUIDs.", database_);
+        return out;
+    }
+    const int64_t t = now();
+    readRows(s, [&out, t](db::Statement& row) {
+        if (AuditUtils::isCreditCardExpired(Utility::trim(row.text(1)), t))
+            out.push_back(row.text(0));
+    });
+    return out;
+}
+
+SecurityInspector::UuidList SecurityInspector::getItemUUIDsExpiringBetween(int64_t upper, int64_t lower)
+{
+    return uuidsFor(itemsWithField(audited() + " AND f.expiry != 0 AND f.value_updated_at + f.expiry BETWEEN ? AND ?"),
+                    [upper, lower](db::Statement& s) { return s.bind(1, lower) && s.bind(2, upper); },
+                    "Error while preparing query of getting expiring before passwords.");
+}
+
+SecurityInspector::UuidList SecurityInspector::getExpiringItemUUIDs(const std::string& filter)
+{
+    const int64_t day = startOfDay();
+    if (filter == "expire-tomorrow")
+        return getItemUUIDsExpiringBetween(day + 2 * kDay, now());
+    if (filter == "expire-week")
+        return getItemUUIDsExpiringBetween(day + 7 * kDay, day + 2 * kDay);
+    if (filter == "expiring-soon")
+        return getItemUUIDsExpiringBetween(day + 7 * kDay, now());
+    const int64_t t = now();
+    return getItemUUIDsExpiringBetween(t, t);
+}
+
+int32_t SecurityInspector::getExpiringRemainingDays(const std::string& itemUuid)
+{
+    db::Statement s(database_, "SELECT f.expiry, f.value_updated_at FROM itemfield f WHERE f.item_uuid = ? AND " +
+                                   std::string(kPasswordField) + " AND f.excluded = 0 AND f.expiry != 0");
+    if (!s || !s.bind(1, itemUuid)) {
+        logFailure(kTag, "Error while preparing query of getting expiring before passwords.", database_);
+        return -1;
+    }
+    const int64_t day = startOfDay();
+    uint64_t nearest = 32767;
+    readRows(s, [&nearest, day](db::Statement& row) {
+        const int64_t moment = row.integer64(1) + row.integer64(0);
+        // Unsigned on purpose: a moment before today's midnight wraps to a huge count and drops out.
+        const uint64_t days = static_cast<uint64_t>(moment - day) / static_cast<uint64_t>(kDay);
+        nearest = std::min(nearest, days);
+    });
+    return nearest < 32767 ? static_cast<int32_t>(nearest) : -1;
+}
+
+SecurityInspector::UuidList SecurityInspector::getItemUUIDsChangedBetween(int64_t upper, int64_t lower)
+{
+    return uuidsFor(itemsWithField(audited() + " AND f.value_updated_at > ? AND f.value_updated_at <= ?"),
+                    [upper, lower](db::Statement& s) { return s.bind(1, lower) && s.bind(2, upper); },
+                    "Error while preparing query of getting old passwords.");
+}
+
+SecurityInspector::UuidList SecurityInspector::getOldItemUUIDs(const std::string& filter, int64_t now)
+{
+    constexpr int64_t threeYears = 1095 * kDay;
+    constexpr int64_t oneYear = 365 * kDay;
+    constexpr int64_t sixMonths = 180 * kDay;
+    constexpr int64_t threeMonths = 90 * kDay;
+    // Each band holds the passwords at least as old as its younger edge and younger than
+    // its older edge, so a password of any age lands in exactly one band.
+    if (filter == "old-3y")
+        return getItemUUIDsChangedBetween(now - threeYears, std::numeric_limits<int64_t>::min());
+    if (filter == "old-1y-3y")
+        return getItemUUIDsChangedBetween(now - oneYear, now - threeYears);
+    if (filter == "old-6m-12m")
+        return getItemUUIDsChangedBetween(now - sixMonths, now - oneYear);
+    if (filter == "old-3m-6m")
+        return getItemUUIDsChangedBetween(now - threeMonths, now - sixMonths);
+    return getItemUUIDsChangedBetween(now, now);
+}
+
+SecurityInspector::UuidList SecurityInspector::getNewerPasswordsItemUUIDs(int64_t since)
+{
+    const std::string sql = "SELECT f.item_uuid FROM itemfield f LEFT JOIN item i ON i.uuid = f.item_uuid "
+                            "WHERE f.updated_at > ? OR i.updated_at > ? OR i.meta_updated_at > ?";
+    UuidList out;
+    db::Statement s(database_, sql);
+    if (!s || !s.bind(1, since) || !s.bind(2, since) || !s.bind(3, since)) {
+        logFailure(kTag, "Error while preparing query of getNewerPasswordsItemUUIDs.", database_, sql);
+        return out;
+    }
+    readRows(s, [&out](db::Statement& row) { out.push_back(row.text(0)); });
+    return out;
+}
+
+std::vector<AuditPasswordField> SecurityInspector::getDuplicatePasswordFields(const std::string& vaultUuid,
+                                                                              const UuidList& itemUuids)
+{
+    const std::string base = "SELECT f.item_uuid, f.item_field_uid, f.hash, f.initial" + std::string(kFieldsOfItems) +
+                             kActiveItem +
+                             " AND f.value != '' AND f.hash != '' AND f.initial != '' AND f.deleted = 0 AND "
+                             "f.excluded = 0 AND f.type IN ('password', 'ccTxnpassword') AND " +
+                             kAuditedUid;
+    std::vector<AuditPasswordField> out;
+    auto run = [&](const std::string& sql, UuidList::const_iterator first, UuidList::const_iterator last) {
+        db::Statement s(database_, sql);
+        int index = 1;
+        bool bound = static_cast<bool>(s);
+        for (auto it = first; bound && it != last; ++it)
+            bound = s.bind(index++, *it);
+        if (!bound) {
+            logFailure(kTag, "Error while preparing query of getting duplicate passwords.", database_, sql);
+            return false;
+        }
+        readRows(s, [&](db::Statement& row) {
+            out.push_back({vaultUuid, row.text(0), row.integer(1), row.text(2), row.text(3)});
+        });
+        return true;
+    };
+    if (itemUuids.empty()) {
+        run(base, itemUuids.end(), itemUuids.end());
+        return out;
+    }
+    db::forEachChunk(itemUuids, db::kMaxBoundParameters, [&](auto first, auto last) {
+        const size_t n = static_cast<size_t>(last - first);
+        return run(base + " AND f.item_uuid IN (" + db::placeholders(n) + ")", first, last);
+    });
+    return out;
+}
+
+SecurityInspector::TextSetMap SecurityInspector::getURLListForAudit()
+{
+    TextSetMap out;
+    db::Statement s(database_, "SELECT f.item_uuid, f.value" + std::string(kFieldsOfItems) + kActiveItem +
+                                   " AND f.deleted = 0 AND f.type = 'url' AND f.value != ''");
+    if (!s) {
+        logFailure("Kelvra::SecurityInspector::getURLListForAudit", "", database_);
+        return out;
+    }
+    readRows(s, [&out](db::Statement& row) { out[row.text(0)].insert(lowerAscii(row.text(1))); });
+    return out;
+}
+
+SecurityInspector::TimeMap SecurityInspector::getOldestPasswordChangeTimes()
+{
+    TimeMap out;
+    db::Statement s(database_, "SELECT item_uuid, MIN(value_updated_at) FROM itemfield "
+                               "WHERE deleted = 0 AND type = 'password' AND value != '' GROUP BY item_uuid");
+    if (!s) {
+        logFailure(kTag, "", database_);
+        return out;
+    }
+    readRows(s, [&out](db::Statement& row) { out[row.text(0)] = row.integer64(1); });
+    return out;
+}
+
+SecurityInspector::TextSetMap SecurityInspector::getBreachedItemsAndDomains()
+{
+    TextSetMap out;
+    auto checker = AuditTower::getInstance().getChecker<BreachChecker>(BreachChecker::kRegistryKey);
+    if (!checker) {
+        KLOG(LogDebug, "Kelvra::SecurityInspector::getBreachedItemsAndDomains")
+            << "Cannot get instance of bChecker from auditTower";
+        return out;
+    }
+    // A domain listed by several breaches is judged by its latest one.
+    std::unordered_map<std::string, int64_t> latest;
+    for (const BreachedDomain& b : checker->getBreachedDomains()) {
+        int64_t& t = latest[b.domain];
+        t = std::max(t, b.breached_at);
+    }
+    const TextSetMap urls = getURLListForAudit();
+    if (urls.empty())
+        return out;
+    const TimeMap changed = getOldestPasswordChangeTimes();
+
+    auto breachTime = [&latest](const std::string& domain) {
+        const auto it = latest.find(domain);
+        return it == latest.end() ? int64_t{0} : it->second;
+    };
+    for (const auto& [item, itemUrls] : urls) {
+        const auto c = changed.find(item);
+        const int64_t oldest = c == changed.end() ? 0 : c->second;
+        if (oldest == 0)
+            continue;
+        std::unordered_set<std::string> domains;
+        for (const std::string& url : itemUrls) {
+            // Registrable domain, then host with port, then the text itself: the first one
+            // breached after the password's oldest change counts.
+            for (const std::string& candidate : {domainOfUrl(url, false), domainOfUrl(url, true), url}) {
+                if (breachTime(candidate) > oldest) {
+                    domains.insert(candidate);
+                    break;
+                }
+            }
+        }
+        if (!domains.empty())
+            out.emplace(item, std::move(domains));
+    }
+    return out;
+}
+
+SecurityInspector::TextSetMap SecurityInspector::getTwoFAItemsAndDomains()
+{
+    TextSetMap out;
+    auto checker = AuditTower::getInstance().getChecker<TwoFAChecker>(TwoFAChecker::kRegistryKey);
+    if (!checker) {
+        KLOG(LogDebug, "Kelvra::SecurityInspector::getTwoFAItemsAndDomains")
+            << "Cannot create instance of TwoFA from AuditTower";
+        return out;
+    }
+    TextSetMap urls = getURLListForAudit();
+    if (urls.empty())
+        return out;
+    const std::unordered_set<std::string> sites = checker->getAllTwoFADomains();
+    for (auto& [item, itemUrls] : urls) {
+        const bool onSite = std::any_of(itemUrls.begin(), itemUrls.end(), [&sites](const std::string& url) {
+            return sites.count(domainOfUrl(url, false)) || sites.count(domainOfUrl(url, true));
+        });
+        if (onSite)
+            out.emplace(item, std::move(itemUrls));
+    }
+    return out;
+}
+
+SecurityInspector::UuidList SecurityInspector::getTwoFASupportedItemUUIDS()
+{
+    const UuidList candidates = [this] {
+        UuidList list;
+        db::Statement s(database_, "SELECT DISTINCT item_uuid FROM itemfield WHERE item_uuid NOT IN ("
+                                   "SELECT item_uuid FROM itemfield WHERE (type = '.twoFA' AND deleted = 0) OR "
+                                   "(type = 'totp' AND value != ''))");
+        if (!s) {
+            logFailure("Kelvra::SecurityInspector::getTwoFASupportedItemUUIDS", "", database_);
+            return list;
+        }
+        readRows(s, [&list](db::Statement& row) { list.push_back(row.text(0)); });
+        return list;
+    }();
+    if (candidates.empty())
+        return {};
+    const TextSetMap onSites = getTwoFAItemsAndDomains();
+    UuidList out;
+    for (const std::string& uuid : candidates) {
+        if (onSites.count(uuid))
+            out.push_back(uuid);
+    }
+    return out;
+}
+
+} // namespace Kelvra

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct sqlite3;
+
+namespace Kelvra {
+
+struct AuditPasswordField;
+namespace db {
+class Statement;
+}
+
+// The security audit's questions about one open vault, answered on demand with
+// SQL over its item and itemfield tables and, for breaches and two-factor sites,
+// the audit reference store. Keeps no state between calls and takes no lock; the
+// vault's connection orders concurrent statements. Nothing here throws.
+class SecurityInspector {
+public:
+    using UuidList = std::vector<std::string>;
+    using TextSetMap = std::unordered_map<std::string, std::unordered_set<std::string>>;
+    using StrengthMap = std::unordered_map<std::string, int32_t>;
+    using TimeMap = std::unordered_map<std::string, int64_t>;
+    // Seconds since 1970; the system clock unless a test hands in its own.
+    using Clock = std::function<int64_t()>;
+
+    explicit SecurityInspector(sqlite3* database);
+    SecurityInspector(sqlite3* database, Clock clock);
+
+    StrengthMap getWeakItemUUIDs();
+    int32_t getWeakPasswordCount();
+    bool isItemWeak(const std::string& itemUuid);
+    UuidList getPwnedItemUUIDs();
+    int32_t getPwnedPasswordCount();
+    bool isItemPwned(const std::string& itemUuid);
+    UuidList getExcludedItemUUIDs();
+
+    UuidList getExpiredItemUUIDs();
+    UuidList getExpiredCreditCardItemUUIDs();
+    // "expire-tomorrow", "expire-week" or "expiring-soon"; any other text selects
+    // only passwords that expire in the current second.
+    UuidList getExpiringItemUUIDs(const std::string& filter);
+    UuidList getItemUUIDsExpiringBetween(int64_t upper, int64_t lower);
+    // Whole days until the item's nearest expiry (0 today), or -1.
+    int32_t getExpiringRemainingDays(const std::string& itemUuid);
+
+    // "old-3y", "old-1y-3y", "old-6m-12m" or "old-3m-6m"; any other text selects nothing.
+    UuidList getOldItemUUIDs(const std::string& filter, int64_t now);
+    // Items with an audited password last changed after `lower` and at or before `upper`.
+    UuidList getItemUUIDsChangedBetween(int64_t upper, int64_t lower);
+    // One entry per field row changed after `since` (its own or its item's change time).
+    UuidList getNewerPasswordsItemUUIDs(int64_t since);
+
+    // Fields for the identical-password index; all items when the list is empty.
+    std::vector<AuditPasswordField> getDuplicatePasswordFields(const std::string& vaultUuid, const UuidList& itemUuids);
+
+    TextSetMap getURLListForAudit();
+    TextSetMap getBreachedItemsAndDomains();
+    TextSetMap getTwoFAItemsAndDomains();
+    UuidList getTwoFASupportedItemUUIDS();
+    TimeMap getOldestPasswordChangeTimes();
+
+private:
+    int64_t now() const;
+    int64_t startOfDay() const;
+    using Binder = std::function<bool(db::Statement&)>;
+    UuidList uuidsFor(const std::string& sql, const Binder& bind, const char* failureMessage);
+
+    sqlite3* database_;
+    Clock clock_;
+};
+
+} // namespace Kelvra
