@@ -237,7 +237,8 @@ int Vault::unlock(const SecureString& password, const SecureMemory::ByteArray* k
     if (!rawKey)
         return OpenResult::NoDatabase;
     const int result = open(*rawKey);
-    if (result == OpenResult::Ready)
+    // Rewriting unchanged credentials would cost a synchronous write on every unlock.
+    if (result == OpenResult::Ready && !storedCredentialsEqual(uuid_, password, *rawKey, keyFileData))
         addVaultInfo(uuid_, password, *rawKey, keyFileData);
     return result;
 }

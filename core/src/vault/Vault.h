@@ -98,6 +98,8 @@ public:
 
 private:
     bool mayWriteCredentialsOf(const std::string& vaultUuid) const;
+    bool storedCredentialsEqual(const std::string& vaultUuid, const SecureString& password,
+                                const SecureMemory::ByteArray& rawKey, const SecureMemory::ByteArray* keyFileData);
     std::unique_ptr<SecureMemory::ByteArray> sealRecord(const void* data, int32_t length) const;
     std::unique_ptr<SecureMemory::ByteArray> readCredential(const char* column, const std::string& vaultUuid);
     void discardFailedCreate(bool removeMetaFile);

@@ -7,6 +7,8 @@
 #include "utils/Crypto.h"
 #include "utils/Log.h"
 
+#include <openssl/crypto.h>
+
 #include <cstring>
 
 namespace Kelvra {
@@ -95,6 +97,24 @@ std::unique_ptr<SecureMemory::ByteArray> Vault::readCredential(const char* colum
         result = Crypto::decrypt(s.blob(0), s.bytes(0), info_->data, info_->length, syncUuid_.c_str(), true);
     }
     return result;
+}
+
+bool Vault::storedCredentialsEqual(const std::string& vaultUuid, const SecureString& password,
+                                   const SecureMemory::ByteArray& rawKey, const SecureMemory::ByteArray* keyFileData)
+{
+    auto equal = [](const SecureMemory::ByteArray* stored, const void* data, int32_t length) {
+        const int32_t storedLength = stored && stored->length > 0 ? stored->length : 0;
+        const int32_t wanted = data && length > 0 ? length : 0;
+        return storedLength == wanted && (wanted == 0 || CRYPTO_memcmp(stored->data, data, static_cast<size_t>(wanted)) == 0);
+    };
+    auto key = readCredential("key", vaultUuid);
+    if (!key || key->length <= 0 || !equal(key.get(), rawKey.data, rawKey.length))
+        return false;
+    auto mp = readCredential("mp", vaultUuid);
+    if (!equal(mp.get(), password.c_str(), static_cast<int32_t>(std::strlen(password.c_str()))))
+        return false;
+    auto keyfile = readCredential("keyfile", vaultUuid);
+    return equal(keyfile.get(), keyFileData ? keyFileData->data : nullptr, keyFileData ? keyFileData->length : 0);
 }
 
 std::unique_ptr<SecureMemory::ByteArray> Vault::getVaultInfoKey(const std::string& vaultUuid)

@@ -1,5 +1,6 @@
 #include "VaultTestSupport.h"
 
+#include "db/Statement.h"
 #include "records/Item.h"
 #include "utils/Utility.h"
 #include "vault/ItemManager.h"
@@ -301,4 +302,29 @@ TEST_F(VaultDatabase, StoredRawKeyReopensWithoutDerivation)
     EXPECT_TRUE(reopened.isReady());
     EXPECT_EQ(validateVaultFile(folder() + "absent.kelvradb", *rawKey), OpenResult::Failed);
     EXPECT_FALSE(Utility::isFile(folder() + "absent.kelvradb")) << "validation never creates a file";
+}
+
+TEST_F(VaultDatabase, UnlockRefreshesItsOwnCredentialsOnlyWhenTheyDiffer)
+{
+    createVault()->close();
+    auto idOfOwnRow = [&](Vault& v) {
+        db::Statement s(v.connection(), "select ID from vault_info where vault_uuid='primary'");
+        return s.step() == db::Statement::Step::Row ? s.integer(0) : -1;
+    };
+    {
+        Vault vault(folder(), "vault", "primary");
+        ASSERT_EQ(vault.unlock(*secure(kPassword), nullptr, -1), OpenResult::Ready);
+        const int id = idOfOwnRow(vault);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(vault.close());
+        ASSERT_EQ(vault.unlock(*secure(kPassword), nullptr, -1), OpenResult::Ready);
+        EXPECT_EQ(idOfOwnRow(vault), id) << "unchanged credentials are not rewritten";
+        ASSERT_TRUE(db::exec(vault.connection(), "delete from vault_info"));
+        ASSERT_TRUE(vault.close());
+    }
+    Vault vault(folder(), "vault", "primary");
+    ASSERT_EQ(vault.unlock(*secure(kPassword), nullptr, -1), OpenResult::Ready);
+    auto stored = vault.getVaultInfoPassword("primary");
+    ASSERT_TRUE(stored) << "missing credentials are stored again";
+    EXPECT_EQ(*stored, kPassword.c_str());
 }

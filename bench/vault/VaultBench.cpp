@@ -1,0 +1,244 @@
+// Item store throughput on a real vault file, and the cost of unlocking a
+// vault against that of its key derivation alone.
+#include "records/Item.h"
+#include "records/SecureSettings.h"
+#include "utils/Crypto.h"
+#include "utils/Random.h"
+#include "utils/Uuid.h"
+#include "vault/ItemManager.h"
+#include "vault/OpenResult.h"
+#include "vault/Vault.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Kelvra;
+
+namespace {
+
+constexpr int kBatchItems = 5000;
+constexpr int kVaultItems = 10000;
+constexpr int kUnlockIterations = 100000;
+
+std::unique_ptr<SecureString> secure(const std::string& text) { return makeSecureString(text.c_str()); }
+
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "kelvra-bench-XXXXXX").string();
+        path_ = std::string(mkdtemp(templ.data())) + "/";
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string sub(const std::string& name) const
+    {
+        const std::string folder = path_ + name + "/";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+ScratchDir& scratch()
+{
+    static ScratchDir dir;
+    static const bool settingsOpen =
+        SecureSettings::instance().open(dir.path() + "kelvrasettings.db", *secure(std::string(64, 'b')));
+    (void)settingsOpen;
+    return dir;
+}
+
+// A login of 8 fields, 2 of them passwords.
+std::unique_ptr<Item> makeItem(int n)
+{
+    const std::string uuid = newUuidString();
+    auto item = std::make_unique<Item>(uuid, "primary", 1700000000, 1700000000, 1700000000, "Site " + std::to_string(n),
+                                       "", secure("note " + std::to_string(n)), Icon(), n % 7 == 0, 0, 0, 1, "login",
+                                       "login.default", 0, n % 11, 0);
+    const struct {
+        const char* type;
+        std::string value;
+    } fields[] = {
+        {"username", "user" + std::to_string(n)},
+        {"email", "user" + std::to_string(n) + "@example.com"},
+        {"password", "Pw-" + std::to_string(n * 7919) + "-horse"},
+        {"url", "https://site" + std::to_string(n % 500) + ".example.com/login"},
+        {"password", "second " + std::to_string(n * 104729)},
+        {"text", "account " + std::to_string(n)},
+        {"phone", "+44 20 7946 " + std::to_string(1000 + n % 9000)},
+        {"multiline", "line one\nline two " + std::to_string(n)},
+    };
+    int uid = 1;
+    for (const auto& f : fields) {
+        auto field = std::make_unique<ItemField>(uuid, uid, f.type, f.type, secure(f.value), 0, 0, 1, 1700000000,
+                                                 1700000000, uid, 0, 0, 0);
+        field->changed = true;
+        item->fields.push_back(std::move(field));
+        ++uid;
+    }
+    item->makeSubtitle();
+    return item;
+}
+
+std::vector<std::unique_ptr<Item>> makeItems(int count, int first = 0)
+{
+    std::vector<std::unique_ptr<Item>> items;
+    items.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        items.push_back(makeItem(first + i));
+    return items;
+}
+
+std::unique_ptr<Vault> newVault(const std::string& name, int iterations = 2)
+{
+    auto vault = std::make_unique<Vault>(scratch().sub(name), "vault", "primary");
+    vault->create(name, "vault/v2", *secure("bench password"), "", nullptr, iterations, "aes-256-cbc", "pbkdf2");
+    return vault;
+}
+
+// One vault of 10,000 items shared by the read benchmarks.
+struct ReadVault {
+    std::unique_ptr<Vault> vault = newVault("read");
+    std::vector<std::string> uuids;
+    ReadVault()
+    {
+        for (int first = 0; first < kVaultItems; first += kBatchItems) {
+            auto batch = makeItems(kBatchItems, first);
+            for (const auto& item : batch)
+                uuids.push_back(item->uuid);
+            vault->itemManager()->addItems(batch);
+        }
+    }
+};
+
+ReadVault& readVault()
+{
+    static ReadVault v;
+    return v;
+}
+
+void BM_AddItems(benchmark::State& state)
+{
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto vault = newVault("add" + std::to_string(round++));
+        auto batch = makeItems(kBatchItems);
+        state.ResumeTiming();
+        if (!vault->itemManager()->addItems(batch))
+            state.SkipWithError("addItems failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kBatchItems);
+}
+BENCHMARK(BM_AddItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GetItem(benchmark::State& state)
+{
+    ReadVault& v = readVault();
+    size_t i = 0;
+    for (auto _ : state) {
+        auto item = v.vault->itemManager()->getItem(v.uuids[i++ % v.uuids.size()]);
+        if (!item)
+            state.SkipWithError("getItem failed");
+        benchmark::DoNotOptimize(item);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetItem)->Unit(benchmark::kMicrosecond);
+
+void BM_ListAllActiveItems(benchmark::State& state)
+{
+    ReadVault& v = readVault();
+    for (auto _ : state) {
+        auto list = v.vault->itemManager()->getAllActiveItems();
+        if (list.size() != static_cast<size_t>(kVaultItems))
+            state.SkipWithError("wrong list size");
+        benchmark::DoNotOptimize(list);
+    }
+    state.SetItemsProcessed(state.iterations() * kVaultItems);
+}
+BENCHMARK(BM_ListAllActiveItems)->Unit(benchmark::kMillisecond);
+
+void BM_ListItemsForUuids(benchmark::State& state)
+{
+    ReadVault& v = readVault();
+    for (auto _ : state) {
+        auto list = v.vault->itemManager()->getItemsForUUIDs(v.uuids, true);
+        benchmark::DoNotOptimize(list);
+    }
+    state.SetItemsProcessed(state.iterations() * kVaultItems);
+}
+BENCHMARK(BM_ListItemsForUuids)->Unit(benchmark::kMillisecond);
+
+void BM_FirstPasswordOfEveryItem(benchmark::State& state)
+{
+    ReadVault& v = readVault();
+    for (auto _ : state) {
+        auto fields = v.vault->itemManager()->getFirstFieldOfTypeInItems("password", v.uuids);
+        if (fields.size() != v.uuids.size())
+            state.SkipWithError("missing fields");
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetItemsProcessed(state.iterations() * kVaultItems);
+}
+BENCHMARK(BM_FirstPasswordOfEveryItem)->Unit(benchmark::kMillisecond);
+
+void BM_RecentItems(benchmark::State& state)
+{
+    ReadVault& v = readVault();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(v.vault->itemManager()->getRecentItems());
+}
+BENCHMARK(BM_RecentItems)->Unit(benchmark::kMillisecond);
+
+// Unlocking is one key derivation plus opening the file: the ratio of the
+// two, measured in the same run, should stay at or below 1.3.
+void BM_UnlockAgainstBareKdf(benchmark::State& state)
+{
+    const std::string folder = scratch().sub("unlock");
+    {
+        Vault vault(folder, "vault", "primary");
+        vault.create("Unlock", "vault/v2", *secure("bench password"), "", nullptr, kUnlockIterations, "aes-256-cbc",
+                     "pbkdf2");
+        auto batch = makeItems(200);
+        vault.itemManager()->addItems(batch);
+    }
+    auto salt = randomBytes(Crypto::kSaltLength);
+    const std::string password = "bench password";
+    using Clock = std::chrono::steady_clock;
+    double kdfSeconds = 0;
+    double unlockSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto key = Crypto::kdf(password.data(), static_cast<int32_t>(password.size()), nullptr, 0, salt->data,
+                               kUnlockIterations, true);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(key);
+        Vault vault(folder, "vault", "primary");
+        const int result = vault.unlock(*secure(password), nullptr, -1);
+        const auto t2 = Clock::now();
+        if (result != OpenResult::Ready)
+            state.SkipWithError("unlock failed");
+        kdfSeconds += std::chrono::duration<double>(t1 - t0).count();
+        unlockSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["kdf_ms"] = 1000 * kdfSeconds / static_cast<double>(state.iterations());
+    state.counters["unlock_ms"] = 1000 * unlockSeconds / static_cast<double>(state.iterations());
+    state.counters["unlock_per_kdf"] = unlockSeconds / kdfSeconds;
+}
+BENCHMARK(BM_UnlockAgainstBareKdf)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
