@@ -12,10 +12,11 @@
 #include "vault/ItemRows.h"
 #include "vault/ItemTables.h"
 
+#include <algorithm>
+
 namespace Kelvra {
 
 using namespace ItemTables;
-using ItemRows::FieldColumn;
 
 namespace {
 
@@ -191,22 +192,35 @@ ItemManager::FieldList ItemManager::getSelectedItemFields(const std::string& uui
     }
     if (uids.empty())
         return fields;
-    std::string joined;
-    for (int32_t uid : uids)
-        joined += (joined.empty() ? "" : ",") + std::to_string(uid);
     auto key = getItemKey(uuid);
-    db::Statement s(database_, selectFields("item_uuid=? and item_field_uid in ( " + joined + " ) order by orde"));
-    if (!s || !s.bind(1, uuid)) {
-        KLOG(LogDebug, kTag) << "Error while preparing query of getting selected item fields from database."
-                             << db::errorText(database_);
-        return fields;
-    }
-    while (s.step() == db::Statement::Step::Row) {
-        auto field = fieldFromRow(s, uuid, key.get(), true);
-        if (!field)
-            break;
-        fields.push_back(std::move(field));
-    }
+    bool stopped = false;
+    db::forEachChunk(uids, db::kMaxBoundParameters - 1, [&](auto first, auto last) {
+        db::Statement s(database_, selectFields("item_uuid=? and item_field_uid in ( " +
+                                                db::placeholders(static_cast<size_t>(last - first)) +
+                                                " ) order by orde"));
+        bool bound = s && s.bind(1, uuid);
+        int index = 2;
+        for (auto it = first; bound && it != last; ++it)
+            bound = s.bind(index++, *it);
+        if (!bound) {
+            KLOG(LogDebug, kTag) << "Error while preparing query of getting selected item fields from database."
+                                 << db::errorText(database_);
+            return false;
+        }
+        while (s.step() == db::Statement::Step::Row) {
+            auto field = fieldFromRow(s, uuid, key.get(), true);
+            if (!field) {
+                stopped = true;
+                return false;
+            }
+            fields.push_back(std::move(field));
+        }
+        return true;
+    });
+    // Chunks each come in order; the whole list must too.
+    if (!stopped)
+        std::stable_sort(fields.begin(), fields.end(),
+                         [](const auto& a, const auto& b) { return a->order < b->order; });
     return fields;
 }
 
@@ -231,7 +245,6 @@ ItemManager::FieldList ItemManager::getFirstFieldOfTypeInItems(const std::string
     FieldList fields;
     if (uuids.empty())
         return fields;
-    bool failed = false;
     db::forEachChunk(uuids, db::kMaxBoundParameters - 1, [&](auto first, auto last) {
         // A bare column beside min() takes its value from the row holding the minimum.
         db::Statement s(database_, "select " + ItemRows::fieldColumns() + ",min(orde) from " + TABLE_ITEMFIELD +
@@ -249,15 +262,12 @@ ItemManager::FieldList ItemManager::getFirstFieldOfTypeInItems(const std::string
             const std::string itemUuid = s.text(ItemRows::F_ITEM_UUID);
             auto key = getItemKey(itemUuid);
             auto field = fieldFromRow(s, itemUuid, key.get(), false);
-            if (!field) {
-                failed = true;
+            if (!field)
                 return false;
-            }
             fields.push_back(std::move(field));
         }
         return true;
     });
-    (void)failed;
     return fields;
 }
 

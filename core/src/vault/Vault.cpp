@@ -3,6 +3,7 @@
 #include "audit/SecurityInspector.h"
 #include "db/Statement.h"
 #include "utils/Clock.h"
+#include "utils/Config.h"
 #include "utils/Crypto.h"
 #include "utils/FileUtils.h"
 #include "utils/Log.h"
@@ -30,9 +31,7 @@ constexpr const char* kTag = "Vault";
 constexpr int32_t kDefaultIterations = 100000;
 constexpr int32_t kPasswordChangedFlag = 512;
 
-// The configured device name; until the configuration is read it is the
-// configuration's own default.
-std::string deviceName() { return "Unkown Device"; }
+std::string deviceName() { return Config::getInstance().getDeviceName(); }
 
 bool readNumber(const nlohmann::json& meta, const char* key, int64_t& out)
 {

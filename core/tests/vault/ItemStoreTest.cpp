@@ -219,3 +219,43 @@ TEST_F(ItemStore, FailedMultiStatementWritesRollBack)
 
     EXPECT_TRUE(exec("BEGIN; COMMIT;")) << "no transaction is left open";
 }
+
+TEST_F(ItemStore, ReadVariantsChooseTheirFields)
+{
+    auto item = makeLogin(kItem, "Example", "alice", "pw");
+    addField(*item, 4, "totp", "otpauth://totp/x", 4);
+    addField(*item, 5, "text", "memo", 5);
+    addField(*item, 6, "url", "https://second.example", 0);
+    item->fields.back()->wearable = 1;
+    ASSERT_TRUE(items->addItem(*item));
+
+    auto typesOf = [](const Item& i) {
+        std::string out;
+        for (const auto& f : i.fields)
+            out += (out.empty() ? "" : ",") + f->type;
+        return out;
+    };
+    EXPECT_EQ(typesOf(*items->getItem(kItem)), "url,username,url,password,totp,text");
+    EXPECT_EQ(typesOf(*items->getItemForAutofill(kItem)), "url,username,url,password,totp");
+    EXPECT_EQ(typesOf(*items->getItemForWearable(kItem)), "url");
+    auto first = items->getFirstFieldOfTypeInItem("url", kItem);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first->value, "https://second.example") << "the lowest order wins";
+    EXPECT_EQ(items->getFieldValuesForNonPasswordTypeInItem("url", kItem).size(), 2u);
+    EXPECT_EQ(items->getSelectedItemFields(kItem, {}).size(), 0u);
+    EXPECT_EQ(items->getSelectedItemFields(kItem, {5, 3, 99}).size(), 2u);
+    EXPECT_EQ(*items->getHashOfPasswordFieldOfItem(kItem, 3), "1a91d62f7ca67399625a4368a6ab5d4a3baa6073");
+    EXPECT_EQ(items->getHashOfPasswordFieldOfItem(kItem, 42), nullptr);
+    auto argon = items->getArgonHashOfPasswordFieldOfItem(kItem, 3);
+    ASSERT_TRUE(argon);
+    EXPECT_GE(argon->size(), 128u);
+
+    EXPECT_EQ(items->getItem(""), nullptr);
+    EXPECT_EQ(items->lastError(), "UUID can not be empty.");
+    ASSERT_TRUE(items->deleteItems({kItem}));
+    EXPECT_EQ(items->getItem(kItem), nullptr);
+    auto meta = items->getItemByUuid(kItem);
+    ASSERT_TRUE(meta) << "the row of a deleted item is still read";
+    EXPECT_EQ(meta->deleted, 1);
+    EXPECT_EQ(items->getItemFormData(kItem), "");
+}
