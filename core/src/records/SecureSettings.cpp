@@ -1,217 +1,172 @@
 #include "records/SecureSettings.h"
 
-#include "db/ParamList.h"
 #include "db/Statement.h"
-#include "db/Transaction.h"
+#include "utils/Hex.h"
 #include "utils/Log.h"
-#include "utils/Clock.h"
+#include "utils/Random.h"
+#include "utils/Utility.h"
 
 #include <sqlcipher/sqlite3.h>
-
-#include <set>
 
 namespace Kelvra {
 
 namespace {
 
 constexpr const char* kTag = "SecureSettings";
-constexpr const char* kLastUpdate = "LASTUPDATE:";
+constexpr int kPassphraseBytes = 32;
 
-const char* const kTables[] = {
-    "CREATE TABLE IF NOT EXISTS preferences(ID INTEGER PRIMARY KEY AUTOINCREMENT,key TEXT,value TEXT,"
-    "vault TEXT default 'primary')",
-    "CREATE TABLE IF NOT EXISTS identical_passwords(vault_uuid TEXT NOT NULL, item_uuid TEXT NOT NULL, "
-    "item_field_uid INTEGER NOT NULL, hash TEXT NOT NULL, initial TEXT NOT NULL, "
-    "unique(vault_uuid,item_uuid,item_field_uid))",
+struct TableStatement {
+    const char* sql;
+    const char* failure;
 };
 
-std::vector<std::string> distinctVaults(const std::vector<AuditPasswordField>& entries)
-{
-    std::set<std::string> seen;
-    std::vector<std::string> out;
-    for (const auto& e : entries)
-        if (seen.insert(e.vaultUuid).second)
-            out.push_back(e.vaultUuid);
-    return out;
-}
+const TableStatement kTables[] = {
+    {"CREATE TABLE IF NOT EXISTS preferences(ID INTEGER PRIMARY KEY AUTOINCREMENT,key TEXT,value TEXT,"
+     "vault TEXT default 'primary')",
+     "Error creating preferences table."},
+    {"CREATE TABLE IF NOT EXISTS favicon_urls(domain TEXT UNIQUE NOT NULL,updated_at INTEGER NOT NULL,"
+     "url TEXT NOT NULL,status INTEGER NOT NULL,extra TEXT DEFAULT '', UNIQUE(domain) ON CONFLICT REPLACE)",
+     "Error creating fav icon urls table."},
+    {"CREATE TABLE IF NOT EXISTS identical_passwords(vault_uuid TEXT NOT NULL, item_uuid TEXT NOT NULL, "
+     "item_field_uid INTEGER NOT NULL, hash TEXT NOT NULL, initial TEXT NOT NULL, "
+     "unique(vault_uuid,item_uuid,item_field_uid))",
+     "Error creating identical passwords table."},
+};
 
 } // namespace
 
 SecureSettings& SecureSettings::instance()
 {
-    static SecureSettings settings;
-    return settings;
+    static SecureSettings* settings = new SecureSettings();
+    return *settings;
 }
 
 SecureSettings::~SecureSettings() = default;
 
-bool SecureSettings::open(const std::string& path, const SecureString& password)
+std::unique_ptr<SecureString> SecureSettings::create(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    db::closeConnection(connection_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // The passphrase comes first: when the generator fails, the old file stays.
+    const auto bytes = randomBytes(kPassphraseBytes);
+    if (!bytes || bytes->length != kPassphraseBytes) {
+        KLOG(LogDebug, kTag) << "No random passphrase: the settings database is not created.";
+        return nullptr;
+    }
+    auto passphrase = toSecureHexString(bytes.get());
+    if (!passphrase || passphrase->size() != 2 * kPassphraseBytes)
+        return nullptr;
+    if (open_)
+        closeLocked();
+    // A journal left by the old file would be rolled back into the new one.
+    Utility::deleteFileAtPath(path);
+    Utility::deleteFileAtPath(path + "-journal");
+    if (openLocked(path, *passphrase) != OpenStatus::Opened)
+        return nullptr;
+    return passphrase;
+}
+
+bool SecureSettings::open(const std::string& path, const SecureString& passphrase)
+{
+    return openDatabase(path, passphrase) == OpenStatus::Opened;
+}
+
+SecureSettings::OpenStatus SecureSettings::openDatabase(const std::string& path, const SecureString& passphrase)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (open_) {
+        KLOG(LogDebug, kTag) << " ALREADY OPEN!!";
+        return OpenStatus::Opened;
+    }
+    return openLocked(path, passphrase);
+}
+
+SecureSettings::OpenStatus SecureSettings::openLocked(const std::string& path, const SecureString& passphrase)
+{
+    KLOG(LogDebug, kTag) << "settings database exists:" << Utility::isFile(path);
     std::string error;
     db::ConnectionPtr connection = db::openConnection(path, &error);
     if (!connection) {
-        KLOG(LogDebug, kTag) << "Error opening secure settings:" << error;
-        return false;
+        KLOG(LogDebug, kTag) << "error in opening sqlcipher database:" << error;
+        return OpenStatus::Failed;
     }
-    sqlite3* db = connection.get();
-    // A refused key would leave the file unencrypted: never go on without one.
-    const bool keyed = !password.empty() &&
-                       sqlite3_key(db, password.data(), static_cast<int>(password.size())) == SQLITE_OK &&
-                       db::exec(db, "PRAGMA cipher_compatibility = 3;") &&
-                       db::exec(db, "SELECT count(*) FROM sqlite_master;");
-    bool ok = keyed;
-    for (const char* sql : kTables)
-        ok = ok && db::exec(db, sql);
-    if (!ok) {
-        KLOG(LogDebug, kTag) << "Error opening secure settings:" << db::errorText(db);
-        return false;
+    sqlite3* handle = connection.get();
+    // Without a key SQLCipher would write the settings in the clear.
+    if (passphrase.empty()) {
+        KLOG(LogDebug, kTag) << "error in opening sqlcipher database: no passphrase";
+        return OpenStatus::WrongKey;
+    }
+    if (sqlite3_key(handle, passphrase.data(), static_cast<int>(passphrase.size())) != SQLITE_OK) {
+        KLOG(LogDebug, kTag) << "error in opening sqlcipher database:" << db::errorText(handle);
+        return OpenStatus::Failed;
+    }
+    if (!db::exec(handle, "PRAGMA cipher_compatibility = 3;", &error)) {
+        KLOG(LogDebug, "VAULT") << "error in Operating in compatiblity mode. Error: " << error;
+        return OpenStatus::Failed;
+    }
+    if (!db::exec(handle, "SELECT count(*) FROM sqlite_master;", &error)) {
+        // "Not a database" is how a wrong key shows; anything else (busy, I/O,
+        // permissions) says nothing about the passphrase.
+        const bool wrongKey = (sqlite3_extended_errcode(handle) & 0xff) == SQLITE_NOTADB;
+        KLOG(LogDebug, kTag) << "error in executing master query from sqlcipher database:" << error;
+        return wrongKey ? OpenStatus::WrongKey : OpenStatus::Failed;
     }
     connection_ = std::move(connection);
-    return true;
+    open_ = true;
+    createTablesLocked();
+    return OpenStatus::Opened;
 }
 
 bool SecureSettings::close()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!connection_) {
-        KLOG(LogDebug, kTag) << "secure settings database is not open";
-        return true;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return closeLocked();
+}
+
+bool SecureSettings::closeLocked()
+{
+    if (!open_) {
+        KLOG(LogDebug, kTag) << "already closed";
+        return false;
     }
-    return db::closeConnection(connection_) == SQLITE_OK;
+    open_ = false;
+    const int rc = db::closeConnection(connection_);
+    KLOG(LogDebug, kTag) << "close result:" << rc;
+    return true;
 }
 
 bool SecureSettings::isOpen() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return connection_ != nullptr;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return open_;
 }
 
-std::string SecureSettings::stringForKey(const std::string& key, const std::string& vaultUuid)
+bool SecureSettings::createTables()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    db::Statement s(connection_.get(), "select value from preferences where key=? and vault=?");
-    if (!s || !s.bind(1, key) || !s.bind(2, vaultUuid) || s.step() != db::Statement::Step::Row)
-        return {};
-    return s.text(0);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return createTablesLocked();
 }
 
-bool SecureSettings::setStringForKeyLocked(const std::string& key, const std::string& value,
-                                           const std::string& vaultUuid)
+bool SecureSettings::createTablesLocked()
 {
-    bool exists = false;
-    {
-        db::Statement s(connection_.get(), "select ID from preferences where key=? and vault=?");
-        exists = s && s.bind(1, key) && s.bind(2, vaultUuid) && s.step() == db::Statement::Step::Row;
-    }
-    db::Statement s(connection_.get(), exists ? "update preferences set value=? where key=? and vault=?"
-                                        : "insert into preferences(value,key,vault) values(?,?,?)");
-    return s && s.bind(1, value) && s.bind(2, key) && s.bind(3, vaultUuid) && s.run();
-}
-
-void SecureSettings::stampVaultsLocked(const std::vector<std::string>& vaultUuids)
-{
-    const std::string now = std::to_string(currentTimeSeconds());
-    for (const auto& vault : vaultUuids)
-        setStringForKeyLocked(kLastUpdate + vault, now, vault);
-}
-
-bool SecureSettings::identical_fill_passwords(const std::vector<AuditPasswordField>& entries)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!connection_)
+    if (!open_)
         return false;
-    if (entries.empty())
-        return true;
-    db::Transaction tx(connection_.get());
-    if (!tx.active())
-        return false;
-    db::Statement s(connection_.get(), "replace into identical_passwords values (?,?,?,?,?)");
-    if (!s) {
-        KLOG(LogDebug, "Kelvra::SecureSettings::identical_fill_passwords")
-            << "Error while preparing query: " << db::errorText(connection_.get());
-        return false;
-    }
-    for (const auto& e : entries) {
-        if (!s.bind(1, e.vaultUuid) || !s.bind(2, e.itemUuid) || !s.bind(3, e.fieldUid) || !s.bind(4, e.hash) ||
-            !s.bind(5, e.initial) || !s.run() || !s.reset()) {
-            KLOG(LogDebug, "Kelvra::SecureSettings::identical_fill_passwords")
-                << "Error executing query: " << db::errorText(connection_.get());
-            return false;
+    bool ok = true;
+    for (const auto& table : kTables) {
+        std::string error;
+        if (!db::exec(db(), table.sql, &error)) {
+            KLOG(LogDebug, kTag) << table.failure << error;
+            ok = false;
         }
     }
-    if (!tx.commit())
-        return false;
-    stampVaultsLocked(distinctVaults(entries));
-    return true;
+    return ok;
 }
 
-bool SecureSettings::remove_from_identical(const std::string& vaultUuid)
+bool SecureSettings::withConnection(const std::function<bool(sqlite3*)>& fn)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!connection_)
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!open_ || !fn)
         return false;
-    db::Statement s(connection_.get(), "delete from identical_passwords where vault_uuid=?");
-    if (!s || !s.bind(1, vaultUuid) || !s.run()) {
-        KLOG(LogDebug, "Kelvra::SecureSettings::remove_from_identical")
-            << "Error removing data from identical passwords table." << db::errorText(connection_.get());
-        return false;
-    }
-    stampVaultsLocked({vaultUuid});
-    return true;
-}
-
-bool SecureSettings::remove_from_identical(const std::string& vaultUuid, const std::vector<std::string>& itemUuids)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!connection_ || vaultUuid.empty() || itemUuids.empty())
-        return false;
-    db::Transaction tx(connection_.get());
-    const bool ok = tx.active() && db::forEachChunk(itemUuids, db::kMaxBoundParameters - 1, [&](auto first, auto last) {
-        db::Statement s(connection_.get(), "delete from identical_passwords where vault_uuid=? and item_uuid in (" +
-                                         db::placeholders(static_cast<size_t>(last - first)) + ")");
-        bool bound = s && s.bind(1, vaultUuid);
-        int index = 2;
-        for (auto it = first; bound && it != last; ++it)
-            bound = s.bind(index++, *it);
-        return bound && s.run();
-    });
-    if (!ok || !tx.commit()) {
-        KLOG(LogDebug, "Kelvra::SecureSettings::remove_from_identical")
-            << "Error removing data from identical passwords table." << db::errorText(connection_.get());
-        return false;
-    }
-    stampVaultsLocked({vaultUuid});
-    return true;
-}
-
-bool SecureSettings::remove_from_identical(const std::vector<AuditPasswordField>& entries)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!connection_)
-        return false;
-    if (entries.empty())
-        return true;
-    db::Transaction tx(connection_.get());
-    db::Statement s(connection_.get(),
-                    "delete from identical_passwords where vault_uuid=? and item_uuid=? and item_field_uid=?");
-    if (!tx.active() || !s)
-        return false;
-    for (const auto& e : entries) {
-        if (!s.bind(1, e.vaultUuid) || !s.bind(2, e.itemUuid) || !s.bind(3, e.fieldUid) || !s.run()) {
-            KLOG(LogDebug, "Kelvra::SecureSettings::remove_from_identical")
-                << "Error removing data from identical passwords table." << db::errorText(connection_.get());
-        }
-        s.reset();
-    }
-    if (!tx.commit()) {
-        KLOG(LogDebug, "Kelvra::SecureSettings::remove_from_identical")
-            << "Error removing data from identical passwords table." << tx.error();
-        return false;
-    }
-    stampVaultsLocked(distinctVaults(entries));
-    return true;
+    return fn(db());
 }
 
 } // namespace Kelvra

@@ -1,49 +1,121 @@
 #pragma once
 
-#include "db/Connection.h"
 #include "records/AuditPasswordField.h"
+#include "db/Connection.h"
 #include "utils/SecureString.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 namespace Kelvra {
 
-// The process-wide encrypted settings database and its identical-password
-// index. Every operation runs under the object's mutex; on a closed database
-// each answers false.
+// One site-icon address found for a domain, with the outcome code of the lookup.
+struct FavUrlEntry {
+    std::string domain;
+    std::string url;
+    int32_t status = 0;
+};
+
+// The installation's encrypted settings database (kelvrasettings.db): per-vault
+// preferences and account data, the site-icon address cache and the
+// identical-password index. One connection, shared by every thread; every
+// statement and every transaction on it runs under the object's own lock, so
+// no thread's statement lands inside another's transaction. While closed,
+// reads give their empty or default value and writes give false.
 class SecureSettings {
 public:
+    // How an open ended. Only WrongKey (the passphrase does not open the file,
+    // or it is no database of ours) justifies replacing the file with a new,
+    // empty one; after Failed (busy, unreadable, no room) it must be left alone.
+    enum class OpenStatus { Opened, WrongKey, Failed };
+
+    static constexpr const char* kPrimary = "primary";
+
     static SecureSettings& instance();
 
     SecureSettings(const SecureSettings&) = delete;
     SecureSettings& operator=(const SecureSettings&) = delete;
 
-    // Opens the file with the passphrase, checks it and creates the tables.
-    bool open(const std::string& path, const SecureString& password);
+    // Database life. create replaces the file at `path` with a new database
+    // under a new passphrase (64 lower-case hex digits) and returns that
+    // passphrase, which the caller must keep; null when nothing was made.
+    std::unique_ptr<SecureString> create(const std::string& path);
+    bool open(const std::string& path, const SecureString& passphrase);
+    OpenStatus openDatabase(const std::string& path, const SecureString& passphrase);
     bool close();
     bool isOpen() const;
+    bool createTables();
 
-    // Writes the entries (one row per vault, item and field, replacing older
-    // ones) and stamps the vaults' last update time; true for an empty list.
+    // Runs fn on the connection under the settings lock, only while open, so
+    // the stores that keep tables in this file never hold a closed handle.
+    // False when closed, else fn's answer.
+    bool withConnection(const std::function<bool(sqlite3*)>& fn);
+
+    // Preferences, keyed by (key, vault); "primary" holds installation-wide values.
+    // The default text of the string readers is not used: absent is empty.
+    std::string stringForKey(const std::string& key, const std::string& vault, const std::string& defaultValue = {});
+    std::unique_ptr<SecureString> secureStringForKey(const std::string& key, const std::string& vault,
+                                                     const std::string& defaultValue = {});
+    bool setStringForKey(const std::string& key, const std::string& value, const std::string& vault);
+    bool setStringForKey(const std::string& key, const SecureString& value, const std::string& vault);
+    std::string stringForKeyForward(const std::string& key, const std::string& vault,
+                                    const std::string& defaultValue = {});
+    std::unique_ptr<SecureString> secureStringForKeyForward(const std::string& key, const std::string& vault,
+                                                            const std::string& defaultValue = {});
+    bool setStringForKeyForward(const std::string& key, const std::string& value, const std::string& vault);
+    // Leading base-10 number of the stored text ("12abc" is 12). Absent or
+    // empty gives the default; a text without a number or out of range gives
+    // 0 (intForKey) or the default (int64ForKey).
+    int32_t intForKey(const std::string& key, int32_t defaultValue, const std::string& vault);
+    int64_t int64ForKey(const std::string& key, int64_t defaultValue, const std::string& vault);
+    bool setIntForKey(const std::string& key, int32_t value, const std::string& vault);
+    bool setInt64ForKey(const std::string& key, int64_t value, const std::string& vault);
+    bool deleteKey(const std::string& key, const std::string& vault);
+    // Vaults whose "sync_enabled" is the local-network sync type (10).
+    int countWlanSyncedVaults();
+
+    // The sync account of a vault (JSON text with its tokens), key "userinfo".
+    bool setVaultUserInfo(const SecureString& value, const std::string& vaultUuid);
+    std::unique_ptr<SecureString> getVaultUserInfo(const std::string& vaultUuid);
+    bool removeVaultUserInfo(const std::string& vaultUuid);
+
+    // Site-icon addresses. A failed multi-row write leaves the table as it was.
+    bool addOrUpdateFavUrls(const std::vector<FavUrlEntry>& entries);
+    std::string getFavUrlForDomain(const std::string& domain);
+    std::vector<std::string> getDomainsWithFavStatus(int32_t status);
+    bool removeAllFavs();
+    bool removeFavForDomains(const std::vector<std::string>& domains);
+
+    // Identical-password index: writes the entries (one row per vault, item
+    // and field, replacing older ones) and stamps the vaults' last update time;
+    // true for an empty list.
     bool identical_fill_passwords(const std::vector<AuditPasswordField>& entries);
     bool remove_from_identical(const std::string& vaultUuid);
     bool remove_from_identical(const std::string& vaultUuid, const std::vector<std::string>& itemUuids);
     bool remove_from_identical(const std::vector<AuditPasswordField>& entries);
 
-    std::string stringForKey(const std::string& key, const std::string& vaultUuid);
-
 private:
     SecureSettings() = default;
     ~SecureSettings();
 
-    bool setStringForKeyLocked(const std::string& key, const std::string& value, const std::string& vaultUuid);
+    sqlite3* db() const { return connection_.get(); }
+    OpenStatus openLocked(const std::string& path, const SecureString& passphrase);
+    bool closeLocked();
+    bool createTablesLocked();
+    bool readValueLocked(const std::string& key, const std::string& vault, std::string* text, SecureString* secure);
+    bool setStringForKeyLocked(const std::string& key, const char* value, size_t length, const std::string& vault);
     void stampVaultsLocked(const std::vector<std::string>& vaultUuids);
 
-    mutable std::mutex mutex_;
+    // Recursive: a store working through withConnection may read a preference.
+    mutable std::recursive_mutex mutex_;
     db::ConnectionPtr connection_;
+    bool open_ = false;
 };
 
 } // namespace Kelvra
