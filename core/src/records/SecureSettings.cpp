@@ -1,6 +1,11 @@
 #include "records/SecureSettings.h"
 
+#include "audit/AndAppAssociationChecker.h"
+#include "audit/AuditTower.h"
+#include "audit/BreachChecker.h"
+#include "audit/TwoFAChecker.h"
 #include "db/Statement.h"
+#include "records/SecureSettingsAccess.h"
 #include "utils/Hex.h"
 #include "utils/Log.h"
 #include "utils/Random.h"
@@ -112,7 +117,11 @@ SecureSettings::OpenStatus SecureSettings::openLocked(const std::string& path, c
     }
     connection_ = std::move(connection);
     open_ = true;
+    auto& tower = AuditTower::getInstance();
+    tower.setSettings(std::make_shared<SecureSettingsAccess>());
+    tower.setDatabase(db());
     createTablesLocked();
+    tower.loadBundledData();
     return OpenStatus::Opened;
 }
 
@@ -129,6 +138,8 @@ bool SecureSettings::closeLocked()
         return false;
     }
     open_ = false;
+    // The reference store lets go of the handle before it goes away.
+    AuditTower::getInstance().setDatabase(nullptr);
     const int rc = db::closeConnection(connection_);
     KLOG(LogDebug, kTag) << "close result:" << rc;
     return true;
@@ -158,7 +169,18 @@ bool SecureSettings::createTablesLocked()
             ok = false;
         }
     }
-    return ok;
+    if (!ok)
+        return false;
+    auto& tower = AuditTower::getInstance();
+    tower.registerChecker<BreachChecker>();
+    tower.registerChecker<TwoFAChecker>();
+    tower.registerChecker<AndAppAssociationChecker>();
+    try {
+        return tower.createTables();
+    } catch (const std::exception& error) {
+        KLOG(LogDebug, kTag) << "audit tables:" << error.what();
+        return false;
+    }
 }
 
 bool SecureSettings::withConnection(const std::function<bool(sqlite3*)>& fn)
