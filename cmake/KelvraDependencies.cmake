@@ -22,3 +22,8 @@ set_target_properties(Kelvra::zxcvbn PROPERTIES
 
 # Unicode case mapping for the import helper's labels.
 find_package(ICU REQUIRED COMPONENTS uc)
+
+# Readers of the import helper's XML, HTML and attachment formats.
+pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
+pkg_check_modules(LIBMAGIC REQUIRED IMPORTED_TARGET libmagic)

@@ -4,7 +4,9 @@
 #include "chrome/Chrome.h"
 #include "genericcsv/GenericCsv.h"
 #include "importer/UnavailableImporter.h"
+#include "keepass/KeePass.h"
 #include "keepassx/KeePassX.h"
+#include "keepassxxml/KeepassxXml.h"
 #include "keeper/Keeper.h"
 #include "lastpass/LastPass.h"
 #include "msecure/MSecure.h"
@@ -58,9 +60,9 @@ const std::map<std::string, Registration>& registry()
         {"Chrome", registration<Chrome>()},
         {"DashlaneJSON", unavailable("DashlaneJSON")},
         {"GenericCsv", registration<GenericCsv>()},
-        {"KeePass", unavailable("KeePass")},
+        {"KeePass", registration<KeePass>()},
         {"KeePassX", registration<KeePassX>()},
-        {"KeepassxXml", unavailable("KeepassxXml")},
+        {"KeepassxXml", registration<KeepassxXml>()},
         {"Keeper", registration<Keeper>()},
         {"LastPass", registration<LastPass>()},
         {"MSecure", registration<MSecure>()},

@@ -1,0 +1,22 @@
+# Golden cases of the XML, JSON, HTML and text importers.
+# Times depend on the local zone, so every case that writes one runs in a fixed zone.
+
+# golden_zone(<name> <zone>): runs the golden case <name> with TZ=<zone>.
+function(golden_zone NAME ZONE)
+  set_tests_properties(importhelper_golden_${NAME} PROPERTIES ENVIRONMENT "TZ=${ZONE}")
+endfunction()
+
+# KeePass 2 XML and KeePassX XML
+add_golden_test(keepass_utc ARGS keepass keepass.xml)
+golden_zone(keepass_utc UTC)
+# Two hours east of UTC: every time 7200 seconds lower.
+add_golden_test(keepass_east ARGS keepass keepass.xml)
+golden_zone(keepass_east Etc/GMT-2)
+add_golden_test(keepass_utf16 EXPECTED keepass_utc.out ARGS keepass keepass_utf16.xml)
+golden_zone(keepass_utf16 UTC)
+add_golden_test(keepassx_xml ARGS keepassx-xml keepass.xml)
+golden_zone(keepassx_xml UTC)
+add_golden_test(keepass_broken ARGS keepass keepass_broken.xml)
+add_golden_test(keepass_no_meta ARGS keepass keepass_no_meta.xml)
+add_golden_test(keepass_latin1 ARGS keepass keepass_latin1.xml)
+add_golden_test(keepass_not_gzip ARGS keepass keepass_not_gzip.xml)
