@@ -23,11 +23,11 @@ ParseResult Bitwarden::Parse(const std::string& file, const std::string&)
 {
     ImportDocument document;
     return document.run([&] {
-        const std::vector<CsvRecord> records = DecodingCsv(file).readAll();
+        std::vector<CsvRecord> records = DecodingCsv(file).readAll();
         std::vector<RowRecord> rows;
         std::vector<std::string> folderCells;
         for (size_t i = 1; i < records.size(); ++i) {
-            rows.push_back(makeRow(records[0], records[i]));
+            rows.push_back(makeRow(records[0], std::move(records[i])));
             const std::string& folder = cell(rows.back(), "folder");
             if (!folder.empty())
                 folderCells.push_back(folder);

@@ -21,12 +21,12 @@ ParseResult Chrome::Parse(const std::string& file, const std::string&)
 {
     ImportDocument document;
     return document.run([&] {
-        const std::vector<CsvRecord> records = DecodingCsv(file).readAll();
+        std::vector<CsvRecord> records = DecodingCsv(file).readAll();
         if (records.empty())
             return;
         const std::vector<std::string> columns = uniqueColumns(records[0]);
         for (size_t i = 1; i < records.size(); ++i)
-            document.addItem(card(makeRow(records[0], records[i]), columns));
+            document.addItem(card(makeRow(records[0], std::move(records[i])), columns));
     });
 }
 
@@ -52,7 +52,9 @@ nlohmann::json Chrome::fields(const RowRecord& row, const std::vector<std::strin
         list.push_back(std::move(field));
     }
     // A row of nothing but its title has no field list at all.
-    return list.empty() ? nlohmann::json(nullptr) : list;
+    if (list.empty())
+        return nullptr;
+    return list;
 }
 
 }  // namespace ImportHelper

@@ -90,21 +90,19 @@ ParseResult GenericCsv::Parse(const std::string& file, const std::string& cardTy
             first = replaceAll(first, kBom, "");
         header = records[0];
 
-        const bool hasTags = std::find(header.begin(), header.end(), "Tags") != header.end();
-        std::vector<RowRecord> rows;
+        // Folders first, from the records themselves; each row record is made
+        // only when its item is, so that one row at a time is held as a table.
+        const size_t tags = winningColumn(header, "Tags");
         std::vector<FolderPath> paths;
-        for (size_t i = 1; i < records.size(); ++i) {
-            rows.push_back(makeRow(header, records[i]));
-            if (!hasTags)
-                continue;
-            for (const std::string& part : split(cell(rows.back(), "Tags"), "|")) {
+        for (size_t i = 1; i < records.size() && tags != std::string::npos; ++i) {
+            for (const std::string& part : split(cellAt(records[i], tags), "|")) {
                 if (!part.empty())
                     paths.push_back(tagPath(part));
             }
         }
         folders = GenerateFoldersMap(paths);
-        for (const RowRecord& row : rows)
-            document.addItem(card(row));
+        for (size_t i = 1; i < records.size(); ++i)
+            document.addItem(card(makeRow(header, std::move(records[i]))));
         document.setFolders(folders);
     });
 }
@@ -182,7 +180,9 @@ nlohmann::json GenericCsv::fields(const RowRecord& row) const
         if (!slot.is_null())
             list.push_back(std::move(slot));
     }
-    return list.empty() ? nlohmann::json(nullptr) : list;
+    if (list.empty())
+        return nullptr;
+    return list;
 }
 
 }  // namespace ImportHelper

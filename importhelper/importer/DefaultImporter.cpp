@@ -11,21 +11,33 @@ void DefaultImporter::Init(const std::string& language, const TemplateTable& tem
     Language = language;
     TemplateMap = templateTable;
     FieldTypeMap.clear();
+    m_fieldTypeCache.clear();
     for (const Synonym& synonym : synonymTable())
         FieldTypeMap[synonym.label] = synonym.type;
 }
 
 std::string DefaultImporter::FieldType(const std::string& label) const
 {
+    const auto cached = m_fieldTypeCache.find(label);
+    if (cached != m_fieldTypeCache.end())
+        return cached->second;
+    std::string type = "text";
     const std::string lowered = toLower(label);
     const auto exact = FieldTypeMap.find(lowered);
-    if (exact != FieldTypeMap.end())
-        return exact->second;
-    for (const Synonym& synonym : synonymSearchOrder()) {
-        if (contains(lowered, synonym.label))
-            return synonym.type;
+    if (exact != FieldTypeMap.end()) {
+        type = exact->second;
+    } else {
+        for (const Synonym& synonym : synonymSearchOrder()) {
+            if (contains(lowered, synonym.label)) {
+                type = synonym.type;
+                break;
+            }
+        }
     }
-    return "text";
+    // Labels taken from values (typed-note lines, custom fields) are unbounded in number.
+    if (m_fieldTypeCache.size() < 4096)
+        m_fieldTypeCache.emplace(label, type);
+    return type;
 }
 
 std::string DefaultImporter::exactFieldType(const std::string& label) const

@@ -35,6 +35,10 @@ protected:
     std::string Language;
     TemplateTable TemplateMap;
     std::unordered_map<std::string, std::string> FieldTypeMap;
+
+private:
+    // Column names repeat on every row: each label is typed once.
+    mutable std::unordered_map<std::string, std::string> m_fieldTypeCache;
 };
 
 }  // namespace ImportHelper

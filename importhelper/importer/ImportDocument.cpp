@@ -17,21 +17,40 @@ void ImportDocument::setFolders(const FolderMap& folders)
         m_folders.push_back(folderRecord(path, entry));
 }
 
-// Written member by member in byte order rather than through a copied object:
-// the item list can be the largest thing the program holds.
-std::string ImportDocument::successDocument() const
+void ImportDocument::addItem(const nlohmann::json& item)
 {
-    std::string out = "{\"error\":false";
+    if (m_itemCount++ > 0)
+        m_itemsText += ',';
+    appendJson(m_itemsText, item);
+}
+
+void ImportDocument::appendItems(std::string& out) const
+{
+    out += '[';
+    out += m_itemsText;
+    out += ']';
+}
+
+// The item text is the bulk of the document: the rest is put around it in
+// place rather than copying it.
+std::string ImportDocument::successDocument()
+{
+    std::string head = "{\"error\":false";
     if (!m_omitFolders) {
-        out += ",\"folders\":";
-        appendJson(out, m_folders);
+        head += ",\"folders\":";
+        appendJson(head, m_folders);
     }
-    out += ",\"items\":";
-    if (m_itemsNull)
-        out += "null";
-    else
-        appendJson(out, m_items);
-    out += '}';
+    head += ",\"items\":";
+    if (m_itemsNull) {
+        head += "null}";
+        return head;
+    }
+    head += '[';
+    std::string out = std::move(m_itemsText);
+    m_itemsText.clear();
+    out.reserve(out.size() + head.size() + 4);
+    out.insert(0, head);
+    out += "]}";
     return out;
 }
 
@@ -42,7 +61,7 @@ std::string ImportDocument::errorDocument(const std::string& message, const nloh
     out += ",\"error\":true,\"folders\":";
     appendJson(out, m_keepFoldersOnError ? m_folders : nlohmann::json::array());
     out += ",\"items\":";
-    appendJson(out, m_items);
+    appendItems(out);
     out += ",\"message\":";
     appendJsonString(out, message);
     out += '}';

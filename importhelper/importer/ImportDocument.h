@@ -14,9 +14,10 @@ namespace ImportHelper {
 // error document holding the items made so far.
 class ImportDocument {
 public:
-    void addItem(nlohmann::json item) { m_items.push_back(std::move(item)); }
-    nlohmann::json& items() { return m_items; }
-    size_t itemCount() const { return m_items.size(); }
+    // Items are serialised as they are added: only their text is kept, which
+    // is far smaller than the value tree.
+    void addItem(const nlohmann::json& item);
+    size_t itemCount() const { return m_itemCount; }
 
     // The folder records of the successful document, one per folder entry.
     void setFolders(const FolderMap& folders);
@@ -32,10 +33,12 @@ public:
     static nlohmann::json folderRecord(const FolderPath& path, const FolderEntry& entry);
 
 private:
-    std::string successDocument() const;
+    std::string successDocument();
+    void appendItems(std::string& out) const;
     std::string errorDocument(const std::string& message, const nlohmann::json& details) const;
 
-    nlohmann::json m_items = nlohmann::json::array();
+    std::string m_itemsText;  // the items, comma-separated, without the brackets
+    size_t m_itemCount = 0;
     nlohmann::json m_folders = nlohmann::json::array();
     bool m_itemsNull = false;
     bool m_omitFolders = false;

@@ -32,13 +32,13 @@ ParseResult KeePassX::Parse(const std::string& file, const std::string&)
 {
     ImportDocument document;
     return document.run([&] {
-        const std::vector<CsvRecord> records = DecodingCsv(file).readAll();
+        std::vector<CsvRecord> records = DecodingCsv(file).readAll();
         if (records.empty())
             return;
         std::vector<RowRecord> rows;
         std::vector<FolderPath> paths;
         for (size_t i = 1; i < records.size(); ++i) {
-            rows.push_back(makeRow(records[0], records[i]));
+            rows.push_back(makeRow(records[0], std::move(records[i])));
             paths.push_back(groupPath(cell(rows.back(), "Group")));
         }
         folders = GenerateFoldersMap(paths);

@@ -37,26 +37,26 @@ ParseResult LastPass::Parse(const std::string& file, const std::string&)
 {
     ImportDocument document;
     return document.run([&] {
-        const std::vector<CsvRecord> records = DecodingCsv(file).readAll();
+        std::vector<CsvRecord> records = DecodingCsv(file).readAll();
         if (records.empty())
             return;
-        std::vector<RowRecord> rows;
+        // Groupings are cleaned in place, so the item's folder is looked up
+        // with the cleaned text too.
+        const size_t grouping = winningColumn(records[0], "grouping");
         std::vector<FolderPath> paths;
         std::set<std::string> seen;
-        for (size_t i = 1; i < records.size(); ++i) {
-            RowRecord row = makeRow(records[0], records[i]);
-            const auto grouping = row.find("grouping");
-            if (grouping != row.end()) {
-                grouping->second = cleanMarkers(grouping->second);
-                if (!grouping->second.empty() && grouping->second != "(none)" && seen.insert(grouping->second).second)
-                    paths.push_back(groupingPath(grouping->second));
-            }
-            rows.push_back(std::move(row));
+        for (size_t i = 1; i < records.size() && grouping != std::string::npos; ++i) {
+            if (grouping >= records[i].size())
+                continue;
+            std::string& text = records[i][grouping];
+            text = cleanMarkers(text);
+            if (!text.empty() && text != "(none)" && seen.insert(text).second)
+                paths.push_back(groupingPath(text));
         }
         folders = GenerateFoldersMap(paths);
         const std::vector<std::string> columns = uniqueColumns(records[0]);
-        for (const RowRecord& row : rows)
-            document.addItem(card(row, columns));
+        for (size_t i = 1; i < records.size(); ++i)
+            document.addItem(card(makeRow(records[0], std::move(records[i])), columns));
         document.setFolders(folders);
     });
 }

@@ -100,7 +100,7 @@ ParseResult OnePasswordCSV::Parse(const std::string& file, const std::string&)
         std::vector<RowRecord> rows;
         std::vector<FolderPath> paths;
         for (size_t i = 1; i < records.size(); ++i) {
-            rows.push_back(makeRow(records[0], records[i]));
+            rows.push_back(makeRow(records[0], std::move(records[i])));
             const std::string tags = tagsOf(rows.back());
             if (!tags.empty())
                 paths.push_back({tags});

@@ -110,12 +110,12 @@ ParseResult TrueKey::Parse(const std::string& file, const std::string&)
 {
     ImportDocument document;
     return document.run([&] {
-        const std::vector<CsvRecord> records = DecodingCsv(file).readAll();
+        std::vector<CsvRecord> records = DecodingCsv(file).readAll();
         if (records.empty())
             return;
         const std::vector<std::string> columns = uniqueColumns(records[0]);
         for (size_t i = 1; i < records.size(); ++i)
-            document.addItem(card(makeRow(records[0], records[i]), columns));
+            document.addItem(card(makeRow(records[0], std::move(records[i])), columns));
     });
 }
 

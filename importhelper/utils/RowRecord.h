@@ -12,7 +12,11 @@ namespace ImportHelper {
 using RowRecord = std::map<std::string, std::string>;
 
 RowRecord makeRow(const CsvRecord& header, const CsvRecord& record);
+RowRecord makeRow(const CsvRecord& header, CsvRecord&& record);
 const std::string& cell(const RowRecord& row, const std::string& name);
+// The position whose cell a row record keeps for `name` (the last column of
+// that name), or npos.
+size_t winningColumn(const CsvRecord& header, const std::string& name);
 // The header's names, each once, in the order of their first column.
 std::vector<std::string> uniqueColumns(const CsvRecord& header);
 // The cell at `index`, empty when the record is shorter.

@@ -1,0 +1,118 @@
+// Wall time and peak resident memory of one whole importer_kelvra run on a
+// generated 50,000-row export.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRows = 50000;
+
+std::string tempPath(const char* name)
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/importhelper-bench-" + std::to_string(getpid()) + "-" + name;
+}
+
+std::string writeGenericCsv()
+{
+    const std::string path = tempPath("generic.csv");
+    std::ofstream out(path, std::ios::binary);
+    out << "Title,Username,Password,URL,Note,Tags,*Recovery code,Email,Phone\n";
+    for (int i = 0; i < kRows; ++i) {
+        out << "Site " << i << ",user" << i << ",\"p@ss,\"\"" << i << "\",https://site" << i
+            << ".example/login,\"note " << i << "\nsecond line\",Work:Team" << i % 50 << "|Home,CODE-" << i
+            << ",user" << i << "@example.com,555-" << i % 10000 << "\n";
+    }
+    return path;
+}
+
+std::string writeLastPassCsv()
+{
+    const std::string path = tempPath("lastpass.csv");
+    std::ofstream out(path, std::ios::binary);
+    out << "url,username,password,totp,extra,name,grouping,fav\n";
+    for (int i = 0; i < kRows; ++i) {
+        if (i % 5 == 0) {
+            out << "http://sn,,,,\"NoteType:Credit Card\nLanguage:en-US\nName on Card:Holder " << i
+                << "\nType:Visa\nNumber:4111111111" << 100000 + i << "\nSecurity Code:" << i % 1000
+                << "\nStart Date:January,2020\nExpiration Date:December,2030\nNotes:card " << i << "\",Card " << i
+                << ",Finance\\Cards,0\n";
+        } else {
+            out << "https://site" << i << ".example," << "user" << i << ",pw" << i << ",,plain note " << i
+                << ",Site " << i << ",Work\\Team" << i % 50 << "," << (i % 7 == 0 ? 1 : 0) << "\n";
+        }
+    }
+    return path;
+}
+
+// Runs the program with its output sent to /dev/null; returns peak RSS in KiB.
+long runImporter(const std::vector<std::string>& arguments, benchmark::State& state)
+{
+    std::vector<char*> argv;
+    std::string program = IMPORTER_PROGRAM;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        state.SkipWithError("cannot start importer_kelvra");
+        return 0;
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        state.SkipWithError("importer_kelvra failed");
+    return usage.ru_maxrss;
+}
+
+void runBenchmark(benchmark::State& state, const std::string& file, const std::vector<std::string>& arguments)
+{
+    long peak = 0;
+    for (auto _ : state)
+        peak = std::max(peak, runImporter(arguments, state));
+    state.counters["peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["input_MiB"] = [&] {
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        return static_cast<double>(in.tellg()) / (1024.0 * 1024.0);
+    }();
+    std::remove(file.c_str());
+}
+
+void BM_GenericCsv50k(benchmark::State& state)
+{
+    const std::string file = writeGenericCsv();
+    runBenchmark(state, file, {"-ln", "en", "generic-csv", file, "-ty", "login"});
+}
+
+void BM_LastPassCsv50k(benchmark::State& state)
+{
+    const std::string file = writeLastPassCsv();
+    runBenchmark(state, file, {"-ln", "en", "lastpass", file});
+}
+
+}  // namespace
+
+BENCHMARK(BM_GenericCsv50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LastPassCsv50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();
