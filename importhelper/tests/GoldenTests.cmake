@@ -64,3 +64,4 @@ add_golden_test(splashid_empty EXPECTED msecure_empty.out ARGS splashid msecure_
 add_golden_test(truekey ARGS truekey truekey.csv)
 add_golden_test(truekey_bad_code ARGS truekey truekey_bad_code.csv)
 add_golden_test(truekey_header_only ARGS truekey truekey_header_only.csv)
+add_golden_test(chrome_non_ascii_path EXPECTED chrome_title_only.out ARGS chrome chrome_café.csv)
