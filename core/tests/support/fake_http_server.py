@@ -27,6 +27,11 @@ Endpoints (any method unless noted; query values are percent-decoded):
   /bytes?size=N                  N bytes, byte i being i % 256, streamed in 64 KiB pieces
   /drip?bytes=N&interval=S       N bytes "x", one every S seconds
   /stall?bytes=N                 announces N+1000 bytes, sends N, then sends nothing more
+  /canned/...                    answers from DIR/canned.json, read at each request:
+                                 {"<full path with query>" or "<path prefix>*":
+                                  {"status": S, "body": B, "delay": seconds, "drop": true}}
+                                 (exact keys first, then the longest matching prefix; "drop"
+                                 closes the connection without an answer; no match gives 404)
 
 Events (one JSON object per line, appended before the answer is sent):
   {"kind": "request", "listener": L, "method": M, "path": P, "headers": [[name, value], ...],
@@ -163,8 +168,31 @@ class Handler(BaseHTTPRequestHandler):
             self.drip(int(q("bytes", "10")), float(q("interval", "0.1")))
         elif head == "stall":
             self.stall(int(q("bytes", "0")))
+        elif head == "canned":
+            self.canned()
         else:
             self.send(404, b"no such endpoint")
+
+    def canned(self):
+        try:
+            with open(os.path.join(os.path.dirname(EVENTS_PATH), "canned.json")) as f:
+                routes = json.load(f)
+        except (OSError, ValueError):
+            routes = {}
+        route = routes.get(self.path)
+        if route is None:
+            prefixes = [k for k in routes if k.endswith("*") and self.path.startswith(k[:-1])]
+            route = routes[max(prefixes, key=len)] if prefixes else None
+        if route is None:
+            self.send(404, b"no canned answer")
+            return
+        time.sleep(float(route.get("delay", 0)))
+        if route.get("drop"):
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        self.send(int(route.get("status", 200)), route.get("body", "").encode(),
+                  content_type=route.get("content_type", "text/plain"))
 
     def stream(self, size):
         self.send_response(200)
