@@ -2,6 +2,7 @@
 
 #include "cmd/MemoryCipher.h"
 #include "db/Statement.h"
+#include "records/SecureSettings.h"
 #include "utils/Utility.h"
 #include "vault/OpenResult.h"
 #include "vault/PasswordGenerator.h"
@@ -213,4 +214,38 @@ TEST_F(VaultRecords, GeneratedPasswordHistory)
     ASSERT_TRUE(history->clearPasswordHistory());
     EXPECT_TRUE(history->getPasswordHistory().empty());
     EXPECT_EQ(one("select count(*),sum(deleted),max(length(password)),max(domain) from password_history"), "2|2|0|");
+}
+
+TEST_F(VaultRecords, RecordTablesAreDeclaredAsTheFileFormatHasThem)
+{
+    struct Case {
+        const char* table;
+        const char* sql;
+    } cases[] = {
+        {"Identity", "CREATE TABLE Identity(ID INTEGER PRIMARY KEY AUTOINCREMENT CHECK (ID=1), Version INTEGER, "
+                     "Signature TEXT, Sync_UUID TEXT, Hash TEXT, Info BLOB)"},
+        {"vault_info", "CREATE TABLE vault_info(ID INTEGER PRIMARY KEY AUTOINCREMENT,vault_uuid TEXT UNIQUE NOT NULL,"
+                       "mp BLOB,keyfile BLOB,key BLOB,UNIQUE(vault_uuid) ON CONFLICT REPLACE)"},
+        {"preferences", "CREATE TABLE preferences(ID INTEGER PRIMARY KEY AUTOINCREMENT,vault TEXT,key TEXT,value BLOB,"
+                        "UNIQUE(vault,key) ON CONFLICT REPLACE)"},
+        {"share_info", "CREATE TABLE share_info(ID INTEGER PRIMARY KEY AUTOINCREMENT,uuid TEXT UNIQUE NOT NULL,title "
+                       "TEXT,value TEXT,updated_at INTEGER,deleted INTEGER)"},
+        {"password_history", "CREATE TABLE password_history(ID INTEGER PRIMARY KEY AUTOINCREMENT,uuid TEXT UNIQUE NOT "
+                             "NULL,password BLOB,created_at INTEGER,domain TEXT,deleted INTEGER,extra TEXT)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(one(std::string("select sql from sqlite_master where name='") + c.table + "'"), c.sql) << c.table;
+    EXPECT_EQ(one("select count(*) from Identity"), "1");
+    EXPECT_FALSE(exec("insert into Identity(ID,Version) values(2,6)")) << "the table holds only row 1";
+}
+
+TEST_F(VaultRecords, RemovingStoredCredentialsClearsTheirIdenticalPasswords)
+{
+    auto key = vault->getVaultInfoKey("primary");
+    ASSERT_TRUE(vault->addVaultInfo(kSecondA, *secure("a"), *key, nullptr));
+    ASSERT_TRUE(SecureSettings::instance().identical_fill_passwords(
+        {{kSecondA, "item-1", 3, "hash-1", "ab"}, {"primary", "item-2", 3, "hash-1", "ab"}}));
+    ASSERT_TRUE(vault->removeVaultInfo(kSecondA));
+    EXPECT_EQ(settingsRows("select group_concat(vault_uuid) from identical_passwords;"), "primary");
+    EXPECT_NE(SecureSettings::instance().stringForKey("LASTUPDATE:" + kSecondA, kSecondA), "");
 }
