@@ -35,7 +35,11 @@ public:
     template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
     LogMessage& operator<<(T value)
     {
-        stream_ << value;
+        // Byte-sized integers (std::uint8_t, std::int8_t) are numbers, not characters.
+        if constexpr (std::is_same_v<T, signed char> || std::is_same_v<T, unsigned char>)
+            stream_ << static_cast<int>(value);
+        else
+            stream_ << value;
         return *this;
     }
     // Any other string type (SecureString among them) is refused at compile time.

@@ -67,6 +67,13 @@ TEST_F(LogTest, PartsAreFormattedAsSpecified)
     KLOG(LogDebug, "T") << none << true << false << std::string("s") << -5;
     ASSERT_EQ(g_lines.size(), 1u);
     EXPECT_EQ(g_lines[0], "Debug: [T]  (null) truefalse s -5\n");
+
+    g_lines.clear();
+    const unsigned char byte = 65;
+    const signed char small = -3;
+    KLOG(LogDebug, "T") << byte << small << 'c' << 2.5;
+    ASSERT_EQ(g_lines.size(), 1u);
+    EXPECT_EQ(g_lines[0], "Debug: [T] 65-3c2.5\n");
 }
 
 TEST_F(LogTest, DisabledLevelIsNotComposed)
