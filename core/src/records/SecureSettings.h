@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,8 @@
 struct sqlite3;
 
 namespace Kelvra {
+
+class Vault;
 
 // One site-icon address found for a domain, with the outcome code of the lookup.
 struct FavUrlEntry {
@@ -99,6 +102,15 @@ public:
     bool remove_from_identical(const std::string& vaultUuid);
     bool remove_from_identical(const std::string& vaultUuid, const std::vector<std::string>& itemUuids);
     bool remove_from_identical(const std::vector<AuditPasswordField>& entries);
+    // Initial (first two characters) to the uuids of the vault's items whose
+    // password occurs more than once in it ("all": across every vault).
+    void get_identical_passwords_for_vault(std::map<std::string, std::vector<std::string>>& groups,
+                                           const std::string& vaultUuid);
+    // Brings one vault's rows up to date: all of them, or those of the items
+    // changed since the vault's last update. Takes the vault's lock first.
+    bool refreshIdenticalPasswords(Vault& vault, bool full);
+    // The same for a registered, open vault.
+    bool refreshIdenticalPasswordsOfVault(const std::string& vaultUuid, bool full);
 
 private:
     SecureSettings() = default;

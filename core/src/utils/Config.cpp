@@ -223,7 +223,8 @@ std::string Config::getSyncRootPath()
 
 std::string Config::getSyncPathForVault(const std::string& vaultUuid)
 {
-    if (!isLowerCaseUuid(vaultUuid)) {
+    // The primary vault's uuid is "primary"; every other vault's a lower-case UUID.
+    if (vaultUuid != "primary" && !isLowerCaseUuid(vaultUuid)) {
         KLOG(LogDebug, kTag) << "Refusing a sync folder for a vault id that is not a lower-case UUID";
         return {};
     }

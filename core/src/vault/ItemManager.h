@@ -3,7 +3,10 @@
 #include "utils/SecureMemory.h"
 #include "utils/SecureString.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +23,8 @@ class Item;
 class ItemField;
 class ItemMeta;
 struct AuditPasswordField;
+struct ItemSearchRequest;
+struct PwnedCheckEntry;
 
 namespace db {
 class Statement;
@@ -125,11 +130,53 @@ public:
     bool updatePwnedResultOfItemField(const std::string& uuid, int32_t uid, bool found);
     void resetPwnedCheckTime();
 
+    // Counts and summary lists; none of these decrypts or writes anything.
+    int32_t runCountQuery(const std::string& sql);
+    int32_t getArchivedItemsCount();
+    int32_t getItemsCountForCategory(const std::string& category);
+    int32_t getFavoriteItemsCount();
+    int32_t getItemsCount();
+    int32_t getActiveItemsCount();
+    int32_t getTotpItemsCount();
+    int32_t getTrashedItemsCount();
+    int32_t getWearableItemsCount();
+    int32_t getCountOfNotPwnedItems(bool includeChecked);
+    UuidList getAllItemUUIDs();
+    UuidList getArchivedItemUUIDs();
+    UuidList getFavoriteItemUUIDs(int32_t favorite);
+    UuidList getOldestItemUUIDs(uint64_t before);
+    UuidList getItemUUIDsByAttachmentName(const std::string& pattern, int32_t trashed, int32_t archived);
+    std::vector<std::string> getDomainsForUUID(const std::string& uuid);
+    std::vector<std::string> getAllFavIconDomains(int64_t updatedAfter);
+    std::vector<std::string> getFavIconURLsforItems(const UuidList& uuids);
+    std::set<std::string> getAllPWHashforItem(const std::string& uuid);
+
+    // Changes after a moment.
+    int64_t getLastItemUpdateTime();
+    int64_t getLastFieldUpdateTime(const std::string& type);
+    UuidList getItemUUIDsUpdatedAfter(int64_t time);
+    UuidList getWearableItemUUIDsUpdatedAfter(int64_t time);
+    nlohmann::json getChangedItemsSince(int64_t time);
+
+    // Audit counts and the queues of hashes still to be looked up.
+    int32_t getNumOfAuditFields();
+    int32_t getNumOfPwnedFields();
+    bool isCheckPwnedRunOnce();
+    std::deque<PwnedCheckEntry> getUUIDandHashNotPwnedItems(bool includeLookedUp);
+    std::deque<PwnedCheckEntry> getUUIDandArgonHashForNotPwnedItems(bool includeLookedUp);
+
+    // Search by words (modes 0 and 1) or inside the decrypted passwords (mode 2).
+    UuidList searchItems(const ItemSearchRequest& request);
+    UuidList searchForWord(const std::string& sql, const std::string& word);
+
 private:
     using Binder = std::function<bool(db::Statement&)>;
     enum class FieldRead { All, Autofill, Wearable };
 
     ItemMetaList queryItems(const std::string& sql, const Binder& bind);
+    int32_t runCountQuery(const std::string& sql, const Binder& bind);
+    UuidList searchWords(const ItemSearchRequest& request);
+    UuidList searchPasswords(const ItemSearchRequest& request);
     UuidList get_item_uuids_for_query(const std::string& sql, const Binder& bind);
     std::unique_ptr<Item> loadItem(const std::string& uuid, FieldRead which);
     // Builds a field from a row of fieldColumns(); null when its password value cannot be decrypted.

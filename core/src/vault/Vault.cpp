@@ -2,6 +2,11 @@
 
 #include "audit/SecurityInspector.h"
 #include "db/Statement.h"
+#include "extension/CacheManager.h"
+#include "records/AttachmentManager.h"
+#include "records/FolderManager.h"
+#include "records/IconManager.h"
+#include "records/TemplatesManager.h"
 #include "utils/Clock.h"
 #include "utils/Config.h"
 #include "utils/Crypto.h"
@@ -33,31 +38,6 @@ constexpr int32_t kPasswordChangedFlag = 512;
 
 std::string deviceName() { return Config::getInstance().getDeviceName(); }
 
-bool readNumber(const nlohmann::json& meta, const char* key, int64_t& out)
-{
-    auto it = meta.find(key);
-    if (it == meta.end())
-        return false;
-    if (it->is_number_integer() || it->is_number_unsigned())
-        out = it->get<int64_t>();
-    else if (it->is_number_float())
-        out = static_cast<int64_t>(it->get<double>());
-    else if (it->is_boolean())
-        out = it->get<bool>() ? 1 : 0;
-    else
-        return false;
-    return true;
-}
-
-bool readText(const nlohmann::json& meta, const char* key, std::string& out)
-{
-    auto it = meta.find(key);
-    if (it == meta.end() || !it->is_string())
-        return false;
-    out = it->get<std::string>();
-    return true;
-}
-
 } // namespace
 
 Vault::Vault(const std::string& folderPath, const std::string& fileBaseName, const std::string& uuid)
@@ -75,69 +55,50 @@ Vault::Vault(const std::string& folderPath, const std::string& fileBaseName, con
         databaseExists_ = false;
         setDefaultMeta();
     }
+    loginCache_ = std::make_unique<LoginCacheManager>(nullptr, uuid_);
+    packageCache_ = std::make_unique<AutoFillPkgCacheMgr>(nullptr, uuid_);
 }
 
 Vault::~Vault() { close(); }
 
 void Vault::setDefaultMeta()
 {
-    version_ = kVaultDatabaseVersion;
-    encryption_algo_ = "aes-256-cbc";
-    kdf_algo_ = "pbkdf2";
-    kdf_iter_ = kDefaultIterations;
-    have_keyfile_ = 0;
+    meta_.version = kVaultDatabaseVersion;
+    meta_.encryption_algo = "aes-256-cbc";
+    meta_.kdf_algo = "pbkdf2";
+    meta_.kdf_iter = kDefaultIterations;
+    meta_.have_keyfile = 0;
     keyFilePath_.clear();
-    last_modified_device_ = last_password_changing_device_ = deviceName();
-    last_modified_time_ = last_password_changed_time_ = currentTimeSeconds();
+    meta_.last_modified_device = meta_.last_password_changing_device = deviceName();
+    meta_.last_modified_time = meta_.last_password_changed_time = currentTimeSeconds();
 }
 
 bool Vault::readMetaFile()
 {
+    // A file that cannot be read or lacks a value is this vault's error: the
+    // meta values stay as they were (no iteration count, so no unlock).
     const nlohmann::json meta = FileUtils::readJSONFromFilePath(getMetaFilePath());
-    if (!meta.is_object())
-        return false;
-    int64_t number = 0;
-    bool ok = readText(meta, "vault_name", vault_name_);
-    ok = readNumber(meta, "version", number) && ok;
-    version_ = static_cast<int32_t>(number);
-    ok = readText(meta, "encryption_algo", encryption_algo_) && ok;
-    ok = readText(meta, "kdf_algo", kdf_algo_) && ok;
-    number = 0;
-    ok = readNumber(meta, "kdf_iter", number) && ok;
-    kdf_iter_ = static_cast<int32_t>(number);
-    number = 0;
-    if (!readNumber(meta, "have_keyfile", number))
-        readNumber(meta, "haveKeyFile", number);
-    have_keyfile_ = static_cast<int32_t>(number);
-    readText(meta, "vault_icon", vault_icon_);
-    ok = readText(meta, "creating_device", creating_device_) && ok;
-    ok = readText(meta, "last_modified_device", last_modified_device_) && ok;
-    ok = readNumber(meta, "last_modified_time", last_modified_time_) && ok;
-    ok = readNumber(meta, "last_password_changed_time", last_password_changed_time_) && ok;
-    ok = readText(meta, "last_password_changing_device", last_password_changing_device_) && ok;
-    if (!ok) {
-        KLOG(LogDebug, kTag) << "vault.json lacks a key or holds a value of another type:" << getMetaFilePath();
+    std::string error;
+    if (!meta.is_object()) {
+        metaError_ = "vault.json cannot be read";
+    } else if (!VaultMeta::fromJson(meta, meta_, &error)) {
+        metaError_ = "vault.json: " + error;
+    } else {
+        metaError_.clear();
+        return true;
     }
-    return ok;
+    KLOG(LogDebug, kTag) << metaError_ << getMetaFilePath();
+    return false;
 }
 
 nlohmann::json Vault::getMetaJson() const
 {
-    return nlohmann::json{
-        {"vault_name", vault_name_},
-        {"vault_uuid", uuid_},
-        {"vault_icon", vault_icon_},
-        {"version", version_},
-        {"encryption_algo", encryption_algo_},
-        {"kdf_algo", kdf_algo_},
-        {"kdf_iter", kdf_iter_},
-        {"have_keyfile", have_keyfile_},
-        {"creating_device", creating_device_},
-        {"last_modified_device", last_modified_device_},
-        {"last_modified_time", last_modified_time_},
-        {"last_password_changed_time", last_password_changed_time_},
-        {"last_password_changing_device", last_password_changing_device_},
-    };
+    nlohmann::json meta = meta_.toJson(uuid_);
+    if (ready_) {
+        meta["vault_items_count"] = itemManager_->getActiveItemsCount();
+        meta["vault_att_count"] = attachmentManager_->getAttachmentCount();
+    }
+    return meta;
 }
 
 bool Vault::saveMetaFile() { return writeJSONToFilePath(getMetaFilePath(), getMetaJson()); }
@@ -185,16 +146,16 @@ std::unique_ptr<SecureMemory::ByteArray> Vault::create(const std::string& name, 
         return nullptr;
     }
     const bool hadMetaFile = Utility::isFile(getMetaFilePath());
-    vault_name_ = name;
-    have_keyfile_ = keyFileData && keyFileData->length > 0 ? 1 : 0;
-    kdf_iter_ = iterations;
-    kdf_algo_ = kdfAlgo;
-    encryption_algo_ = encryptionAlgo;
-    version_ = kVaultDatabaseVersion;
+    meta_.vault_name = name;
+    meta_.have_keyfile = keyFileData && keyFileData->length > 0 ? 1 : 0;
+    meta_.kdf_iter = iterations;
+    meta_.kdf_algo = kdfAlgo;
+    meta_.encryption_algo = encryptionAlgo;
+    meta_.version = kVaultDatabaseVersion;
     keyFilePath_ = keyFilePath;
-    vault_icon_ = icon;
-    last_password_changed_time_ = last_modified_time_ = currentTimeSeconds();
-    creating_device_ = last_modified_device_ = last_password_changing_device_ = deviceName();
+    meta_.vault_icon = icon;
+    meta_.last_password_changed_time = meta_.last_modified_time = currentTimeSeconds();
+    meta_.creating_device = meta_.last_modified_device = meta_.last_password_changing_device = deviceName();
     saveMetaFile();
 
     std::string error;
@@ -231,7 +192,7 @@ int Vault::unlock(const SecureString& password, const SecureMemory::ByteArray* k
     if (!databaseExists_)
         return OpenResult::NoDatabase;
     if (iterations == -1)
-        iterations = kdf_iter_;
+        iterations = meta_.kdf_iter;
     auto rawKey = prepare_key_for_cipher(password, keyFileData, iterations);
     if (!rawKey)
         return OpenResult::NoDatabase;
@@ -246,7 +207,7 @@ int Vault::open(const SecureMemory::ByteArray& rawKey)
 {
     if (!databaseExists_)
         return OpenResult::NoDatabase;
-    KLOG(LogDebug, "Vault:") << "open" << vault_name_ << uuid_;
+    KLOG(LogDebug, "Vault:") << "open" << meta_.vault_name << uuid_;
     db::closeConnection(connection_);
     isOpen_ = false;
     ready_ = false;
@@ -274,9 +235,10 @@ int Vault::open(const SecureMemory::ByteArray& rawKey)
         return OpenResult::Failed;
     initManagers();
     ready_ = true;
+    runTagsRepair();
     if (uuid_ != kSyncUuid)
         itemManager_->fixSyncSwappedFields();
-    KLOG(LogDebug, "Vault:") << "opened" << vault_name_ << uuid_ << "at" << currentTimeSeconds();
+    KLOG(LogDebug, "Vault:") << "opened" << meta_.vault_name << uuid_ << "at" << currentTimeSeconds();
     return result;
 }
 
@@ -297,7 +259,7 @@ bool Vault::changePassword(const SecureString& newPassword, const std::string& k
 {
     if (!ready_)
         return false;
-    auto rawKey = prepare_key_for_cipher(newPassword, keyFileData, iterations == -1 ? kdf_iter_ : iterations);
+    auto rawKey = prepare_key_for_cipher(newPassword, keyFileData, iterations == -1 ? meta_.kdf_iter : iterations);
     if (!rawKey || rawKey->length != Crypto::kRawKeyLength)
         return false;
     if (sqlite3_rekey(connection_.get(), rawKey->data, rawKey->length) != SQLITE_OK) {
@@ -306,11 +268,11 @@ bool Vault::changePassword(const SecureString& newPassword, const std::string& k
     }
     keyFilePath_ = keyFilePath;
     if (iterations != -1)
-        kdf_iter_ = iterations;
-    have_keyfile_ = keyFileData && keyFileData->length > 0 ? 1 : 0;
+        meta_.kdf_iter = iterations;
+    meta_.have_keyfile = keyFileData && keyFileData->length > 0 ? 1 : 0;
     addVaultInfo(uuid_, newPassword, *rawKey, keyFileData);
-    last_password_changing_device_ = deviceName();
-    last_password_changed_time_ = currentTimeSeconds();
+    meta_.last_password_changing_device = deviceName();
+    meta_.last_password_changed_time = currentTimeSeconds();
     markDirty(kPasswordChangedFlag, false);
     saveMetaFile();
     return true;
@@ -326,7 +288,7 @@ bool Vault::createIdentity()
         KLOG(LogDebug, "VAULT") << "Error creating identity table : " << error;
         return false;
     }
-    version_ = kVaultDatabaseVersion;
+    meta_.version = kVaultDatabaseVersion;
     syncUuid_ = newUuidString();
     std::shared_ptr<SecureMemory::ByteArray> info(randomBytes(Crypto::kKeyBufferLength));
     info_ = info;
@@ -343,7 +305,7 @@ bool Vault::readIdentity()
     db::Statement s(connection_.get(), "select Version,Sync_UUID,Info from Identity");
     if (!s || s.step() != db::Statement::Step::Row)
         return false;
-    version_ = s.integer(0);
+    meta_.version = s.integer(0);
     syncUuid_ = s.text(1);
     auto info = std::make_shared<SecureMemory::ByteArray>(s.bytes(2), false);
     if (s.bytes(2) > 0)
@@ -365,11 +327,22 @@ bool Vault::initManagers()
     createVaultInfoTable();
     sqlite3* db = connection_.get();
     itemManager_ = std::make_unique<ItemManager>(db, uuid_);
+    folderManager_ = std::make_unique<FolderManager>(db);
+    attachmentManager_ = std::make_unique<AttachmentManager>(folderPath_, db, uuid_);
+    iconManager_ = std::make_unique<IconManager>(db);
     vaultSettings_ = std::make_unique<VaultSettings>(db, info_, syncUuid_);
-    passwordGenerator_ = std::make_unique<PasswordGenerator>(db, info_);
+    templatesManager_ = std::make_unique<TemplatesManager>(db);
     securityInspector_ = std::make_unique<SecurityInspector>(db);
+    passwordGenerator_ = std::make_unique<PasswordGenerator>(db, info_);
+    loginCache_->setConnection(db);
+    packageCache_->setConnection(db);
+    // Every table is attempted, whatever the earlier ones gave.
     bool ok = itemManager_->createTables();
+    ok = folderManager_->createTables() && ok;
+    ok = attachmentManager_->createTable() && ok;
+    ok = iconManager_->createTable() && ok;
     ok = vaultSettings_->createTables() && ok;
+    ok = templatesManager_->createTables() && ok;
     ok = passwordGenerator_->createTables() && ok;
     dirtyMask_ = vaultSettings_->getPreferenceInt("dirty", kPrimaryUuid);
     return ok;
@@ -383,13 +356,54 @@ void Vault::markDirty(int32_t flags, bool touch)
         dirtyMask_ = 1;
     } else {
         if (touch) {
-            last_modified_device_ = deviceName();
-            last_modified_time_ = currentTimeSeconds();
+            meta_.last_modified_device = deviceName();
+            meta_.last_modified_time = currentTimeSeconds();
             saveMetaFile();
         }
         dirtyMask_ |= flags;
     }
     vaultSettings_->setPreferenceInt("dirty", dirtyMask_, kPrimaryUuid);
+}
+
+nlohmann::json Vault::getInfo() const
+{
+    return nlohmann::json{{"vault_name", meta_.vault_name},
+                          {"vault_uuid", uuid_},
+                          {"have_keyfile", meta_.have_keyfile == 1},
+                          {"open", isOpen_.load()}};
+}
+
+void Vault::setVaultName(const std::string& name)
+{
+    if (name == meta_.vault_name)
+        return;
+    meta_.last_modified_time = currentTimeSeconds();
+    meta_.vault_name = name;
+    saveMetaFile();
+}
+
+void Vault::setVaultIcon(const std::string& icon)
+{
+    if (icon == meta_.vault_icon)
+        return;
+    meta_.last_modified_time = currentTimeSeconds();
+    meta_.vault_icon = icon;
+    saveMetaFile();
+}
+
+int Vault::getItemsCount() { return ready_ ? itemManager_->getItemsCount() : 0; }
+
+std::string Vault::getSyncDatabasePath() const
+{
+    // No sync folder for a uuid that cannot name one: then no path at all.
+    const std::string folder = Config::getInstance().getSyncPathForVault(uuid_);
+    return folder.empty() ? std::string() : folder + fileBaseName_ + ".kelvradb";
+}
+
+std::string Vault::getSyncMetaFilePath() const
+{
+    const std::string folder = Config::getInstance().getSyncPathForVault(uuid_);
+    return folder.empty() ? std::string() : folder + fileBaseName_ + ".json";
 }
 
 } // namespace Kelvra

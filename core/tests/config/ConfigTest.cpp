@@ -328,6 +328,7 @@ TEST_F(ConfigTest, DerivedPaths)
     const std::string uuid = "0b7a1c3e-0000-4000-8000-000000000001";
     EXPECT_EQ(config.getSyncPathForVault(uuid), root + ".sync/" + uuid + "/");
     EXPECT_TRUE(fs::is_directory(root + ".sync/" + uuid));
+    EXPECT_EQ(config.getSyncPathForVault("primary"), root + ".sync/primary/");
     EXPECT_EQ(config.getVaultsPath(), root + "Vaults/");
     EXPECT_TRUE(fs::is_directory(root + "Vaults"));
     EXPECT_EQ(config.getSyncRootPath(), root + ".sync/");

@@ -104,7 +104,8 @@ TEST_F(VaultDatabase, CreatedVaultOpensInTheCommandLineToolWithAnIndependentKey)
 
     auto tables = sqlcipher(dbPath(), key, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
                                            "WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name);");
-    EXPECT_EQ(trimmed(tables.out), "Identity,item,itemfield,password_history,preferences,share_info,vault_info,versions");
+    EXPECT_EQ(trimmed(tables.out), "Identity,attachment,category,custom_icon,folder,folder_items,item,itemfield,"
+                                   "password_history,preferences,share_info,template,vault_info,versions");
 
     auto credentials = sqlcipher(dbPath(), key, "SELECT vault_uuid,length(mp),length(keyfile),length(key) FROM vault_info;");
     EXPECT_EQ(trimmed(credentials.out), "primary|" + std::to_string(kPassword.size() + 16) + "|0|115");

@@ -1,0 +1,39 @@
+#include "cmd/Parser.h"
+
+#include "records/ItemMeta.h"
+#include "records/SecureSettings.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Kelvra {
+
+nlohmann::json Parser::iconToJSON(const Icon& icon)
+{
+    return nlohmann::json::parse(icon.toJSONString(), nullptr, false);
+}
+
+nlohmann::json Parser::itemMetaToJSON(const ItemMeta& item, bool withFavUrl)
+{
+    nlohmann::json json = {
+        {"title", item.title},
+        {"uuid", item.uuid},
+        {"vault_uuid", item.vaultUuid},
+        {"category", item.category},
+        {"subtitle", item.subtitle},
+        {"favorite", item.favorite},
+        {"created_at", item.createdAt},
+        {"meta_updated_at", item.metaUpdatedAt},
+        {"field_updated_at", item.fieldUpdatedAt},
+        {"icon", iconToJSON(item.icon)},
+        {"wearable", item.wearable},
+        {"last_used", item.lastUsed},
+        {"usage_count", item.usageCount},
+        {"trashed", item.trashed},
+        {"archived", item.archived},
+    };
+    if (withFavUrl)
+        json["fav_url"] = SecureSettings::instance().getFavUrlForDomain(item.icon.fav);
+    return json;
+}
+
+} // namespace Kelvra

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace Kelvra {
+
+// An autofill lookup cache of one vault. The vault makes it before its
+// database opens and hands it the connection after every successful open.
+// Until the browser channel keeps cache tables of its own, the cache keeps
+// the requests it was given, so that its owner can be checked.
+class CacheManager {
+public:
+    CacheManager(sqlite3* connection, const std::string& vaultUuid);
+    virtual ~CacheManager() = default;
+    CacheManager(const CacheManager&) = delete;
+    CacheManager& operator=(const CacheManager&) = delete;
+
+    void setConnection(sqlite3* connection);
+    sqlite3* connection() const;
+    const std::string& vaultUuid() const { return vaultUuid_; }
+
+    void addItem(const std::vector<std::string>& itemUuids);
+    void refreshItem(const std::string& itemUuid);
+    void startBackgroundRefresh();
+
+    std::vector<std::string> pendingItems() const;
+    int32_t refreshCount() const;
+
+private:
+    mutable std::mutex mutex_;
+    sqlite3* connection_;
+    std::string vaultUuid_;
+    std::vector<std::string> pending_;
+    int32_t refreshes_ = 0;
+};
+
+class LoginCacheManager : public CacheManager {
+public:
+    using CacheManager::CacheManager;
+};
+
+class AutoFillPkgCacheMgr : public CacheManager {
+public:
+    using CacheManager::CacheManager;
+};
+
+} // namespace Kelvra
