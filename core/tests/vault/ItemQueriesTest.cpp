@@ -32,6 +32,8 @@ protected:
     void SetUp() override
     {
         VaultFixture::SetUp();
+        // The smallest stand-ins for the folder and attachment tables the vault made.
+        ASSERT_TRUE(exec("DROP TABLE folder_items; DROP TABLE attachment;"));
         ASSERT_TRUE(exec("CREATE TABLE folder_items(ID INTEGER PRIMARY KEY, folder_uuid TEXT, item_uuid TEXT, deleted INTEGER);"
                          "CREATE TABLE attachment(ID INTEGER PRIMARY KEY, item_uuid TEXT, name TEXT, deleted INTEGER);"));
     }
