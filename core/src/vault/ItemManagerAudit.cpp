@@ -5,7 +5,7 @@
 #include "db/Statement.h"
 #include "utils/Log.h"
 #include "vault/ItemTables.h"
-#include "vault/PwnedCheckEntry.h"
+#include "audit/PwnedCheckEntry.h"
 #include "vault/SealedValue.h"
 
 namespace Kelvra {
@@ -106,6 +106,7 @@ std::deque<PwnedCheckEntry> ItemManager::getUUIDandHashNotPwnedItems(bool includ
         entry.fieldUid = std::to_string(s.integer(1));
         entry.itemUuid = s.text(0);
         entry.vaultUuid = vaultUuid_;
+        entry.checkerType = kFirstRangeService;
         queue.push_back(std::move(entry));
     }
     return queue;
@@ -143,6 +144,7 @@ std::deque<PwnedCheckEntry> ItemManager::getUUIDandArgonHashForNotPwnedItems(boo
         entry.fieldUid = std::to_string(s.integer(1));
         entry.itemUuid = itemUuid;
         entry.vaultUuid = vaultUuid_;
+        entry.checkerType = kSecondRangeService;
         queue.push_back(std::move(entry));
     }
     return queue;

@@ -5,7 +5,7 @@
 #include "db/Statement.h"
 #include "records/Item.h"
 #include "vault/ItemManager.h"
-#include "vault/PwnedCheckEntry.h"
+#include "audit/PwnedCheckEntry.h"
 #include "vault/Vault.h"
 
 #include <gtest/gtest.h>
