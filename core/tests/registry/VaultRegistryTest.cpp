@@ -5,6 +5,7 @@
 
 #include "db/Connection.h"
 #include "db/Statement.h"
+#include "extension/CacheManager.h"
 #include "records/IconManager.h"
 #include "records/Item.h"
 #include "records/SecureSettings.h"
@@ -22,10 +23,12 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace Kelvra;
 using namespace RegistryTest;
@@ -355,4 +358,63 @@ TEST_F(VaultRegistry, OneShotRepairsAcrossVaults)
     ASSERT_TRUE(b->addItem(std::move(later)));
     manager.fixMissingCustomIconsForOtherVaults();
     EXPECT_FALSE(b->iconManager()->getIconData(iconUuid));
+}
+
+TEST_F(VaultRegistry, ReadersOnOtherThreadsSeeWholeListsWhileVaultsComeAndGo)
+{
+    createPrimary();
+    std::atomic<bool> stop{false};
+    std::atomic<int> badEntries{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                for (const auto& vault : manager.getOpenVaults())
+                    if (!vault || vault->getUUID().empty())
+                        ++badEntries;
+                for (const auto& uuid : manager.getOpenVaultUuids())
+                    if (uuid != "primary" && !VaultManager::isValidVaultUuid(uuid, false))
+                        ++badEntries;
+                manager.getVault(uuidN(0x100));
+            }
+        });
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 0; n < 8; ++n)
+            ASSERT_TRUE(manager.createNewVault("v", uuidN(0x100 + n), "vault/v3", *secure("p"), "", nullptr, 2));
+        for (int n = 0; n < 8; ++n)
+            ASSERT_TRUE(manager.deleteVault(uuidN(0x100 + n)));
+    }
+    stop = true;
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(badEntries, 0);
+    EXPECT_TRUE(manager.getSecondaryVaults().empty());
+}
+
+TEST_F(VaultRegistry, TheKeptRawKeyUnlocksTheSetAndCachesRefreshForOpenVaults)
+{
+    auto primary = createPrimary();
+    ASSERT_TRUE(createSecondary(uuidN(0xa), "a"));
+    ASSERT_TRUE(createSecondary(uuidN(0xb), "b"));
+    std::unique_ptr<SecureMemory::ByteArray> key;
+    {
+        auto guard = primary->lock();
+        key = primary->getVaultInfoKey("primary");
+    }
+    ASSERT_TRUE(key);
+    primary.reset();
+    restart();
+    EXPECT_EQ(manager.unlockPrimaryVaultWithKey(*key), OpenResult::Ready);
+    EXPECT_EQ(manager.getOpenVaultUuids(), (std::vector<std::string>{"primary", uuidN(0xa), uuidN(0xb)}));
+
+    auto b = manager.getVault(uuidN(0xb));
+    {
+        auto guard = b->lock();
+        b->close();
+    }
+    manager.refreshCachesOfOpenVaults();
+    EXPECT_EQ(manager.getPrimaryVault()->loginCache()->refreshCount(), 1);
+    EXPECT_EQ(manager.getVault(uuidN(0xa))->loginCache()->refreshCount(), 1);
+    EXPECT_EQ(b->loginCache()->refreshCount(), 0);
 }
