@@ -361,10 +361,12 @@ std::vector<std::string> VaultManager::getOpenVaultUuids() const
 
 nlohmann::json VaultManager::getOpenVaultsInfo() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
     nlohmann::json info = nlohmann::json::array();
-    if (!primaryVault_ || !primaryVault_->isOpen())
+    VaultPtr primary = getPrimaryVault();
+    if (!primary || !primary->isOpen())
         return info;
+    // Each vault's lock is taken with the registry's released: a reader never
+    // holds both.
     for (const auto& vault : getOpenVaults()) {
         auto guard = vault->lock();
         info.push_back(vault->getMetaJson());
