@@ -63,10 +63,18 @@ std::string AuditTower::dataPath() const
     return dataPath_;
 }
 
-void AuditTower::setDatabase(sqlite3* connection)
+AuditTower::ConnectionLock::ConnectionLock(AuditTower& tower)
 {
-    std::lock_guard<std::recursive_mutex> lock(connectionMutex_);
+    if (std::recursive_mutex* owner = tower.ownerMutex_.load())
+        owner_ = std::unique_lock<std::recursive_mutex>(*owner);
+    own_ = std::unique_lock<std::recursive_mutex>(tower.connectionMutex_);
+}
+
+void AuditTower::setDatabase(sqlite3* connection, std::recursive_mutex* ownerMutex)
+{
+    ConnectionLock lock(*this);
     connection_ = connection;
+    ownerMutex_.store(connection ? ownerMutex : nullptr);
 }
 
 void AuditTower::setSettings(std::shared_ptr<SettingsAccess> settings)
@@ -99,7 +107,7 @@ std::shared_ptr<IAudit> AuditTower::getChecker(const std::string& registryKey) c
 
 bool AuditTower::execute(const std::string& sql, std::string* error)
 {
-    std::lock_guard<std::recursive_mutex> lock(connectionMutex_);
+    ConnectionLock lock(*this);
     char* message = nullptr;
     const int rc = connection_ ? sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &message) : SQLITE_MISUSE;
     if (rc == SQLITE_OK)
@@ -126,7 +134,7 @@ bool AuditTower::simpleQueryExecutor(const std::string& sql, std::nothrow_t)
 }
 
 AuditTower::Statement::Statement(AuditTower& tower, const std::string& sql)
-    : tower_(tower), lock_(tower.connectionMutex_)
+    : tower_(tower), lock_(tower)
 {
     statement_ = std::make_unique<db::Statement>(tower.connection_, sql);
     if (!statement_->ok())
@@ -217,7 +225,7 @@ bool AuditTower::update(const nlohmann::json& document)
     bool failed = false;
     {
         // One lock for the whole document: a reader sees it before or after, never halfway.
-        std::lock_guard<std::recursive_mutex> lock(connectionMutex_);
+        ConnectionLock lock(*this);
         for (const auto& checker : checkers) {
             if (failed || !document.is_object())
                 break;

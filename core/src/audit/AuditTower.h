@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,8 +49,10 @@ public:
     std::string dataPath() const;
 
     // The secure settings database's connection, not owned. Set each time that
-    // database opens; cleared (null) before it closes.
-    void setDatabase(sqlite3* connection);
+    // database opens; cleared (null) before it closes. `ownerMutex` is the lock under
+    // which the connection's owner runs its own statements: the store takes it before
+    // its own, so that neither ever begins a transaction inside the other's.
+    void setDatabase(sqlite3* connection, std::recursive_mutex* ownerMutex = nullptr);
     // Where the store timestamp lives; null for none.
     void setSettings(std::shared_ptr<SettingsAccess> settings);
 
@@ -88,6 +91,16 @@ public:
     bool queryRows(const std::string& sql, const RowReader& onRow);
     bool queryRowsWithParams(const std::string& sql, const std::vector<Row>& parameterSets, const RowReader& onRow);
 
+    // The owner's lock (when there is one), then the store's own.
+    class ConnectionLock {
+    public:
+        explicit ConnectionLock(AuditTower& tower);
+
+    private:
+        std::unique_lock<std::recursive_mutex> owner_;
+        std::unique_lock<std::recursive_mutex> own_;
+    };
+
     // One prepared statement inside a transaction of its own, holding the
     // connection lock for its lifetime. Throws std::runtime_error when it
     // cannot be prepared or the transaction cannot begin.
@@ -101,7 +114,7 @@ public:
 
     private:
         AuditTower& tower_;
-        std::unique_lock<std::recursive_mutex> lock_;
+        ConnectionLock lock_;
         std::unique_ptr<db::Statement> statement_;
         bool began_ = false;
     };
@@ -118,6 +131,7 @@ private:
     std::shared_ptr<SettingsAccess> settings_;
 
     std::recursive_mutex connectionMutex_; // every use of the connection
+    std::atomic<std::recursive_mutex*> ownerMutex_{nullptr};
     sqlite3* connection_ = nullptr;
 };
 

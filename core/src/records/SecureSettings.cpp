@@ -119,7 +119,7 @@ SecureSettings::OpenStatus SecureSettings::openLocked(const std::string& path, c
     open_ = true;
     auto& tower = AuditTower::getInstance();
     tower.setSettings(std::make_shared<SecureSettingsAccess>());
-    tower.setDatabase(db());
+    tower.setDatabase(db(), &mutex_);
     createTablesLocked();
     tower.loadBundledData();
     return OpenStatus::Opened;

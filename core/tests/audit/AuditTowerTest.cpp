@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +256,42 @@ TEST_F(ReferenceStore, ConcurrentReadersAndUpdatersNeverSeeAnEmptyOrFailedResult
     EXPECT_EQ(shortReads.load(), 0);
     EXPECT_EQ(failedUpdates.load(), 0);
     EXPECT_EQ(breaches()->getBreachedDomains().size(), 200u);
+}
+
+TEST_F(ReferenceStore, TheConnectionOwnersTransactionsAndTheStoresNeverInterleave)
+{
+    std::vector<json> rows;
+    for (int i = 1; i <= 50; ++i)
+        rows.push_back(breach(i, "b-" + std::to_string(i), "site" + std::to_string(i) + ".example", "1600000000"));
+    ASSERT_TRUE(tower().update({{"breached_domains", rows}}));
+    AuditTest::exec(db_.get(), "CREATE TABLE owner_rows (n INTEGER)");
+
+    // The owner (the secure settings) runs its own transactions under its own lock.
+    std::recursive_mutex ownerMutex;
+    tower().setDatabase(db_.get(), &ownerMutex);
+    std::atomic<bool> done{false};
+    std::atomic<int> ownerFailures{0};
+    std::thread owner([&] {
+        while (!done) {
+            std::lock_guard<std::recursive_mutex> lock(ownerMutex);
+            const bool ok = sqlite3_exec(db_.get(), "BEGIN; INSERT INTO owner_rows VALUES (1); COMMIT;", nullptr,
+                                         nullptr, nullptr) == SQLITE_OK;
+            if (!ok) {
+                ++ownerFailures;
+                sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        }
+    });
+    int shortReads = 0;
+    for (int i = 0; i < 300; ++i) {
+        if (breaches()->getBreachedDomains().size() != 50)
+            ++shortReads;
+    }
+    done = true;
+    owner.join();
+    tower().setDatabase(db_.get()); // before the owner's lock goes away
+    EXPECT_EQ(shortReads, 0);
+    EXPECT_EQ(ownerFailures.load(), 0);
 }
 
 TEST_F(ReferenceStore, ShippedDataIsValidAndLoadsCompletely)
