@@ -11,7 +11,9 @@
 #include "lastpass/LastPass.h"
 #include "msecure/MSecure.h"
 #include "onepasswordcsv/OnePasswordCSV.h"
+#include "safeincloud/SafeInCloud.h"
 #include "splashid/SplashID.h"
+#include "stickypassword/StickyPassword.h"
 #include "truekey/TrueKey.h"
 
 #include <functional>
@@ -69,9 +71,9 @@ const std::map<std::string, Registration>& registry()
         {"OnePasswordCSV", registration<OnePasswordCSV>()},
         {"OnePasswordPIF", unavailable("OnePasswordPIF")},
         {"RoboForm", unavailable("RoboForm")},
-        {"SafeInCloud", unavailable("SafeInCloud")},
+        {"SafeInCloud", registration<SafeInCloud>()},
         {"SplashID", withoutTemplates<SplashID>()},
-        {"StickyPassword", unavailable("StickyPassword")},
+        {"StickyPassword", registration<StickyPassword>()},
         {"StickyPasswordTxt", unavailable("StickyPasswordTxt")},
         {"TrueKey", registration<TrueKey>()},
     };

@@ -20,3 +20,11 @@ add_golden_test(keepass_broken ARGS keepass keepass_broken.xml)
 add_golden_test(keepass_no_meta ARGS keepass keepass_no_meta.xml)
 add_golden_test(keepass_latin1 ARGS keepass keepass_latin1.xml)
 add_golden_test(keepass_not_gzip ARGS keepass keepass_not_gzip.xml)
+
+# SafeInCloud XML
+add_golden_test(safeincloud ARGS safeincloud safeincloud.xml)
+add_golden_test(safeincloud_broken ARGS safeincloud safeincloud_broken.xml)
+
+# Sticky Password XML
+add_golden_test(sticky ARGS sticky sticky.xml)
+add_golden_test(sticky_broken EXPECTED keepass_broken.out ARGS sticky keepass_broken.xml)

@@ -4,10 +4,7 @@
 
 namespace ImportHelper {
 
-namespace {
-
-// The deepest nesting of arrays and objects, counted without parsing.
-void checkDepth(std::string_view text)
+void checkJsonDepth(std::string_view text)
 {
     int depth = 0;
     bool inString = false;
@@ -32,11 +29,9 @@ void checkDepth(std::string_view text)
     }
 }
 
-}  // namespace
-
 nlohmann::json parseJsonText(std::string_view text)
 {
-    checkDepth(text);
+    checkJsonDepth(text);
     return nlohmann::json::parse(text.begin(), text.end());
 }
 

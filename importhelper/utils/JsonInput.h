@@ -11,6 +11,10 @@ namespace ImportHelper {
 // (copying, writing) far from the end of the stack.
 constexpr int kMaxJsonDepth = 200;
 
+// Throws ImportFailure when the text nests arrays and objects deeper than
+// kMaxJsonDepth; counted without parsing.
+void checkJsonDepth(std::string_view text);
+
 // Parses JSON text; throws the parser's failure, or ImportFailure when the
 // text nests deeper than kMaxJsonDepth.
 nlohmann::json parseJsonText(std::string_view text);
