@@ -111,9 +111,9 @@ ParseResult StickyPassword::Parse(const std::string& file, const std::string&)
         if (!tree.parse(text, error))
             throw ImportFailure::text("Invalid file format");
         nlohmann::json folders = getFolders(tree.root());
-        identityItems(tree.root(), document.items());
-        loginCards(tree.root(), document.items());
-        secureMemo(allElements(tree.root(), "SecureMemo"), document.items());
+        identityItems(tree.root(), document);
+        loginCards(tree.root(), document);
+        secureMemo(allElements(tree.root(), "SecureMemo"), document);
         document.folderRecords() = std::move(folders);
     });
 }
@@ -139,19 +139,19 @@ nlohmann::json StickyPassword::getFolders(const XmlElement* root)
     return records;
 }
 
-void StickyPassword::identityItems(const XmlElement* root, nlohmann::json& items) const
+void StickyPassword::identityItems(const XmlElement* root, ImportDocument& items) const
 {
     for (const XmlElement* identity : allElements(root, "Identity")) {
         const std::string name = attribute(identity, "Name");
         // An identity without values of its own still becomes an item.
         const XmlElement* roleValues = firstElement(identity, "RoleValues");
-        items.push_back(card(roleValues ? allElements(roleValues, "RoleValue") : std::vector<const XmlElement*>(),
+        items.addItem(card(roleValues ? allElements(roleValues, "RoleValue") : std::vector<const XmlElement*>(),
                              name + " Identity", "Identity"));
         for (const XmlElement* creditCard : allElements(identity, "CreditCard"))
-            items.push_back(card(allElements(creditCard, "RoleValue"), name + " " + attribute(creditCard, "Name"),
+            items.addItem(card(allElements(creditCard, "RoleValue"), name + " " + attribute(creditCard, "Name"),
                                  "CreditCard"));
         for (const XmlElement* bankAccount : allElements(identity, "BankAccount"))
-            items.push_back(card(allElements(bankAccount, "RoleValue"), name + " " + attribute(bankAccount, "Name"),
+            items.addItem(card(allElements(bankAccount, "RoleValue"), name + " " + attribute(bankAccount, "Name"),
                                  "BankAccount"));
     }
 }
@@ -198,7 +198,7 @@ nlohmann::json StickyPassword::folderOf(const XmlElement* element) const
     return folders;
 }
 
-void StickyPassword::loginCards(const XmlElement* root, nlohmann::json& items) const
+void StickyPassword::loginCards(const XmlElement* root, ImportDocument& items) const
 {
     // An export without web accounts has nothing to add here.
     const XmlElement* accounts = firstElement(root, "Accounts");
@@ -213,7 +213,7 @@ void StickyPassword::loginCards(const XmlElement* root, nlohmann::json& items) c
         };
         const std::vector<const XmlElement*> logins = allElements(account, "Login");
         if (logins.empty()) {
-            items.push_back({{"template_type", "login.default"},
+            items.addItem({{"template_type", "login.default"},
                              {"category", "login"},
                              {"title", title},
                              {"fields", nlohmann::json::array({url()})},
@@ -229,7 +229,7 @@ void StickyPassword::loginCards(const XmlElement* root, nlohmann::json& items) c
             nlohmann::json fields = nlohmann::json::array(
                 {nlohmann::json{{"uid", 10}, {"label", "username"}, {"value", source ? attribute(source, "Name") : ""}},
                  std::move(password), url()});
-            items.push_back({{"template_type", "login.default"},
+            items.addItem({{"template_type", "login.default"},
                              {"category", "login"},
                              {"title", title},
                              {"fields", std::move(fields)},
@@ -238,7 +238,7 @@ void StickyPassword::loginCards(const XmlElement* root, nlohmann::json& items) c
     }
 }
 
-void StickyPassword::secureMemo(const std::vector<const XmlElement*>& memos, nlohmann::json& items) const
+void StickyPassword::secureMemo(const std::vector<const XmlElement*>& memos, ImportDocument& items) const
 {
     for (const XmlElement* memo : memos) {
         const std::string text = trimAsciiSpace(elementText(memo));
@@ -248,7 +248,7 @@ void StickyPassword::secureMemo(const std::vector<const XmlElement*>& memos, nlo
             if (!plain.empty())
                 note = std::move(plain);
         }
-        items.push_back({{"template_type", "note.default"},
+        items.addItem({{"template_type", "note.default"},
                          {"category", "note"},
                          {"title", attribute(memo, "Name")},
                          {"note", std::move(note)},

@@ -7,6 +7,8 @@
 
 namespace ImportHelper {
 
+class ImportDocument;
+
 // The Sticky Password XML export: groups as folders; identities with their
 // credit cards and bank accounts from coded values; one login per web
 // account and login it uses; secure memos reduced from rich text.
@@ -25,9 +27,9 @@ private:
     };
 
     nlohmann::json getFolders(const XmlElement* root);
-    void identityItems(const XmlElement* root, nlohmann::json& items) const;
-    void loginCards(const XmlElement* root, nlohmann::json& items) const;
-    void secureMemo(const std::vector<const XmlElement*>& memos, nlohmann::json& items) const;
+    void identityItems(const XmlElement* root, ImportDocument& items) const;
+    void loginCards(const XmlElement* root, ImportDocument& items) const;
+    void secureMemo(const std::vector<const XmlElement*>& memos, ImportDocument& items) const;
     nlohmann::json card(const std::vector<const XmlElement*>& values, const std::string& title,
                         const std::string& kind) const;
     nlohmann::json fields(const std::vector<const XmlElement*>& values, const std::string& kind) const;
