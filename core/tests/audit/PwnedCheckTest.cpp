@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -112,6 +113,10 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             app_ = new QCoreApplication(argc, argv);
+        // The range services are the local fake server: no proxy from the environment.
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                                 "ALL_PROXY", "NO_PROXY"})
+            ::unsetenv(name);
     }
 
     void SetUp() override
