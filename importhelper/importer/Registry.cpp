@@ -1,7 +1,9 @@
 #include "importer/Registry.h"
 
 #include "bitwarden/Bitwarden.h"
+#include "bitwardenjson/BitwardenJSON.h"
 #include "chrome/Chrome.h"
+#include "dashlanejson/DashlaneJSON.h"
 #include "genericcsv/GenericCsv.h"
 #include "importer/UnavailableImporter.h"
 #include "keepass/KeePass.h"
@@ -58,9 +60,9 @@ const std::map<std::string, Registration>& registry()
 {
     static const std::map<std::string, Registration> table = {
         {"Bitwarden", registration<Bitwarden>()},
-        {"BitwardenJSON", unavailable("BitwardenJSON")},
+        {"BitwardenJSON", registration<BitwardenJSON>()},
         {"Chrome", registration<Chrome>()},
-        {"DashlaneJSON", unavailable("DashlaneJSON")},
+        {"DashlaneJSON", registration<DashlaneJSON>()},
         {"GenericCsv", registration<GenericCsv>()},
         {"KeePass", registration<KeePass>()},
         {"KeePassX", registration<KeePassX>()},

@@ -28,3 +28,13 @@ add_golden_test(safeincloud_broken ARGS safeincloud safeincloud_broken.xml)
 # Sticky Password XML
 add_golden_test(sticky ARGS sticky sticky.xml)
 add_golden_test(sticky_broken EXPECTED keepass_broken.out ARGS sticky keepass_broken.xml)
+
+# Dashlane JSON
+add_golden_test(dashlane ARGS dashlane-json dashlane.json)
+add_golden_test(dashlane_bad_section ARGS dashlane-json dashlane_bad_section.json)
+add_golden_test(dashlane_broken ARGS dashlane-json dashlane_broken.json)
+
+# Bitwarden JSON
+add_golden_test(bitwarden_json ARGS bitwarden-json bitwarden.json)
+add_golden_test(bitwarden_unknown_type ARGS bitwarden-json bitwarden_unknown_type.json)
+add_golden_test(bitwarden_no_folders ARGS bitwarden-json bitwarden_no_folders.json)
