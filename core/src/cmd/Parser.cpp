@@ -1,5 +1,6 @@
 #include "cmd/Parser.h"
 
+#include "audit/StrengthEstimate.h"
 #include "records/ItemMeta.h"
 #include "records/SecureSettings.h"
 
@@ -34,6 +35,16 @@ nlohmann::json Parser::itemMetaToJSON(const ItemMeta& item, bool withFavUrl)
     if (withFavUrl)
         json["fav_url"] = SecureSettings::instance().getFavUrlForDomain(item.icon.fav);
     return json;
+}
+
+nlohmann::json Parser::strengthEstimateToJSON(const StrengthEstimate& estimate)
+{
+    return {{"score", estimate.score},
+            {"type", estimate.pattern},
+            {"cracktime", estimate.crackTime},
+            {"cracktimedisplay", estimate.crackTimeText},
+            {"warning", estimate.warning},
+            {"suggestions", estimate.suggestions}};
 }
 
 } // namespace Kelvra

@@ -6,6 +6,7 @@ namespace Kelvra {
 
 class ItemMeta;
 struct Icon;
+struct StrengthEstimate;
 
 // JSON forms of the records that the commands return.
 class Parser {
@@ -15,6 +16,9 @@ public:
     // the three times, icon, wearable, last_used, usage_count, trashed and
     // archived; with the flag also "fav_url" of the icon's favicon domain.
     static nlohmann::json itemMetaToJSON(const ItemMeta& item, bool withFavUrl);
+    // score, type (the pattern), cracktime, cracktimedisplay, warning and
+    // suggestions; the entropy stays inside.
+    static nlohmann::json strengthEstimateToJSON(const StrengthEstimate& estimate);
 };
 
 } // namespace Kelvra

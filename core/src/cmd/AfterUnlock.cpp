@@ -1,0 +1,46 @@
+#include "cmd/CommandProcessor.h"
+
+#include "cmd/ServiceHooks.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
+
+namespace Kelvra {
+
+namespace {
+constexpr int kResyncDelaySeconds = 5;
+} // namespace
+
+// Runs without the command mutex, beside later commands: every vault it
+// touches is used under that vault's own lock.
+void CommandProcessor::afterUnlock(bool firstUnlock)
+{
+    auto& hooks = serviceHooks();
+    auto& manager = VaultManager::instance();
+    if (firstUnlock) {
+        callHook(hooks.loadSessionCounters, "loadSessionCounters");
+        for (const auto& vault : manager.getOpenVaults()) {
+            auto lock = vault->lock();
+            if (!vault->isOpen())
+                continue;
+            callHook(hooks.fixAttachmentsWithNullUpdatedAt, "fixAttachmentsWithNullUpdatedAt", *vault);
+            callHook(hooks.fixOrphanedTemplatesAfterCatDeleted, "fixOrphanedTemplatesAfterCatDeleted", *vault);
+            callHook(hooks.fixWrongOrderedTemplates, "fixWrongOrderedTemplates", *vault);
+        }
+        callHook(hooks.forceFaviconRefreshOnce, "forceFaviconRefreshOnce");
+        callHook(hooks.checkBreachedItems, "checkBreachedItems");
+    } else if (hooks.takePwnedCheckInterrupted && hooks.takePwnedCheckInterrupted()) {
+        callHook(hooks.startPwnedCheck, "startPwnedCheck", true);
+    }
+    callHook(hooks.initSyncManagers, "initSyncManagers");
+    int items = 0;
+    if (auto primary = manager.getPrimaryVault()) {
+        auto lock = primary->lock();
+        if (primary->isOpen())
+            items = primary->getItemsCount();
+    }
+    callHook(hooks.onAppUnlocked, "onAppUnlocked", items);
+    if (!firstUnlock)
+        callHook(hooks.scheduleSyncForAllVaults, "scheduleSyncForAllVaults", kResyncDelaySeconds);
+}
+
+} // namespace Kelvra

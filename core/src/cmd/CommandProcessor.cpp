@@ -1,0 +1,173 @@
+#include "cmd/CommandProcessor.h"
+
+#include "cmd/CommandTexts.h"
+#include "cmd/ErrorResult.h"
+#include "cmd/MemoryCipher.h"
+#include "cmd/VaultProcessor.h"
+#include "utils/FormatString.h"
+#include "utils/JsonText.h"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <set>
+
+namespace Kelvra {
+
+namespace {
+
+// Families that the vault dispatcher answers after its state checks.
+const std::set<std::string> kDispatchedTypes = {"item",   "folder", "attachment", "sharing", "template", "icon",
+                                                "backup", "master", "vault",      "audit",   "config"};
+
+// The four keys of a command object; absent ones are null.
+struct Envelope {
+    nlohmann::json action;
+    nlohmann::json type;
+    nlohmann::json data;
+    std::string vaultUuid = "primary";
+};
+
+Envelope readEnvelope(const nlohmann::json& request)
+{
+    Envelope e;
+    if (!request.is_object())
+        return e;
+    auto read = [&request](const char* key) {
+        const auto it = request.find(key);
+        return it == request.end() ? nlohmann::json() : *it;
+    };
+    e.action = read("action");
+    e.type = read("type");
+    e.data = read("data");
+    const auto vault = read("vault_uuid");
+    if (vault.is_string())
+        e.vaultUuid = vault.get<std::string>();
+    return e;
+}
+
+struct Failure {
+    bool failed = false;
+    std::string message;
+    int32_t code = 0;
+    void set(std::string text, int32_t errorCode)
+    {
+        failed = true;
+        message = std::move(text);
+        code = errorCode;
+    }
+};
+
+std::string missingKeys()
+{
+    return formatString("Input must include -%s- and -%s- keys.", "action", "type");
+}
+
+constexpr const char* kDataNotObject = "Data is not valid object";
+constexpr const char* kExceptionPrefix = "Exception occur.";
+
+} // namespace
+
+CommandProcessor& CommandProcessor::instance()
+{
+    static CommandProcessor* processor = new CommandProcessor();
+    return *processor;
+}
+
+std::string CommandProcessor::process(const std::string& request)
+{
+    std::string reply;
+    Failure failure;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            const Envelope e = readEnvelope(nlohmann::json::parse(request));
+            if (e.type.is_null() || e.action.is_null())
+                failure.set(missingKeys(), ErrorCode::kFailed);
+            else if (!e.data.is_object())
+                failure.set(kDataNotObject, ErrorCode::kFailed);
+            else
+                reply = route(e.type.get<std::string>(), e.action.get<std::string>(), e.vaultUuid, e.data);
+        } catch (const std::exception& error) {
+            failure.set(std::string(kExceptionPrefix) + error.what(), ErrorCode::kException);
+        }
+    }
+    return failure.failed ? compactJson(makeErrorResult(failure.message, failure.code)) : reply;
+}
+
+std::string CommandProcessor::route(const std::string& type, const std::string& action, const std::string& vaultUuid,
+                                    const nlohmann::json& data)
+{
+    // Handlers of these families join the core with their own subsystems;
+    // until then a command for them is refused like an unknown action.
+    const bool separateHandler =
+        (type == "generator" && (action == "generate" || action == "check_filesize" || action == "generate_keyfile")) ||
+        type == "settings" || (type == "template" && action == "get_standard_categories") ||
+        (type == "item" && action == "match_item_pkg_sha_username_password") || type == "alert" ||
+        type == "import_export" || type == "wifisyncserver_type";
+    if (separateHandler)
+        return compactJson(makeUnknownActionResult(action, type));
+    if (type == "generator" || kDispatchedTypes.count(type))
+        return VaultProcessor::instance().processCommand(action, type, vaultUuid, data);
+    if (type == "utils")
+        return processUtils(action, data);
+    return compactJson(makeErrorResult(formatString("Unknown Value:'%s' for key -%s-.", type.c_str(), "type"),
+                                       ErrorCode::kFailed));
+}
+
+std::string CommandProcessor::processWithSecret(const std::string& request, const SecureString& secret)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+        const Envelope e = readEnvelope(nlohmann::json::parse(request));
+        if (e.action.is_null())
+            return compactJson(makeErrorResult(missingKeys(), ErrorCode::kFailed));
+        if (!e.data.is_object())
+            return compactJson(makeErrorResult(kDataNotObject, ErrorCode::kFailed));
+        const std::string action = e.action.get<std::string>();
+        auto& vaults = VaultProcessor::instance();
+        if (action == "estimate")
+            // The strength estimate comes with the generator commands.
+            return compactJson(makeUnknownActionResult(action, "Master"));
+        if (action == "open_derived")
+            return compactJson(vaults.openDerived(secret));
+        return vaults.processMasterCommandWithSecret(action, e.vaultUuid, e.data, secret);
+    } catch (const std::exception& error) {
+        return compactJson(
+            makeErrorResult(std::string(kExceptionPrefix) + error.what(), ErrorCode::kException));
+    }
+}
+
+NativeListResult CommandProcessor::processNativeList(const std::string& action, const std::string& data,
+                                                     const std::string& vaultUuid)
+{
+    NativeListResult result;
+    try {
+        std::lock_guard<std::mutex> lock(mutex_);
+        VaultProcessor::instance().processNativeList(result, action, nlohmann::json::parse(data), vaultUuid);
+    } catch (const std::exception& error) {
+        // The lock is released before the failed result is built.
+        NativeListResult failed;
+        failed.errorMessage = error.what();
+        failed.error = true;
+        return failed;
+    }
+    return result;
+}
+
+std::string CommandProcessor::encryptSecret(const SecureString& secret)
+{
+    return MemoryCipher::instance().encryptText(secret);
+}
+
+std::unique_ptr<SecureString> CommandProcessor::decryptSecret(const std::string& hexText)
+{
+    return MemoryCipher::instance().decrypt(hexText);
+}
+
+void CommandProcessor::setActiveVault(const std::string& vaultUuid)
+{
+    VaultProcessor::instance().setActiveVault(vaultUuid);
+}
+
+} // namespace Kelvra

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "utils/SecureMemory.h"
+#include "utils/SecureString.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Kelvra {
+
+class Vault;
+struct NativeListResult;
+
+// Application states kept by the vault processor.
+enum AppState : int {
+    StateNotConfigured = 0,
+    StateClosed = 1,          // configured, a primary vault exists, nothing open
+    StateNoPrimary = 2,       // configured, no primary vault
+    StateOpen = 3,
+    StateLockedOpen = 4,      // locked, the vault databases stay open
+    StateLockedClosed = 5,    // locked, the vault databases or the settings closed
+    StateLockedPin = 6,       // locked for an unlock by PIN
+};
+
+// The process-wide holder of the application state and the active vault, and
+// the dispatcher behind the main command entry: it refuses what the state does
+// not allow, answers configuration, data-folder and multi-vault actions,
+// selects the vaults a command targets and runs the vault and master commands.
+// Everything except getActiveVaults and the active-vault accessors runs under
+// the command entry's mutex.
+class VaultProcessor {
+public:
+    static VaultProcessor& instance();
+
+    VaultProcessor(const VaultProcessor&) = delete;
+    VaultProcessor& operator=(const VaultProcessor&) = delete;
+
+    int state() const { return state_.load(); }
+    std::string activeVault() const;
+    void setActiveVault(const std::string& vaultUuid);
+    // The open vaults the active vault stands for ("all": every open vault once).
+    std::vector<std::shared_ptr<Vault>> getActiveVaults() const;
+
+    // Commands of the main entry that reach the dispatcher; compact JSON text.
+    std::string processCommand(const std::string& action, const std::string& type, const std::string& vaultUuid,
+                               const nlohmann::json& data);
+    nlohmann::json configure(const nlohmann::json& data);
+    nlohmann::json changeRootPath(const std::string& newPath);
+    nlohmann::json updateRootPath(const std::string& oldPath, const std::string& newPath);
+    // The strength of the master password the primary vault keeps for itself.
+    nlohmann::json getMasterPasswordStrength();
+
+    // Master commands that carry the master password (or the derived key) as a secret.
+    std::string processMasterCommandWithSecret(const std::string& action, const std::string& vaultUuid,
+                                               const nlohmann::json& data, const SecureString& secret);
+    // A reply object, or a bare boolean when the primary vault is already open.
+    nlohmann::json openDerived(const SecureString& secret);
+    nlohmann::json loadPrimaryVaultState();
+
+    // Master commands without a secret: the lock states.
+    nlohmann::json processMasterCommand(const std::string& action, const nlohmann::json& data);
+
+    // Opening the primary vault with its secondary vaults, and the work after it.
+    nlohmann::json openAllVaults(const SecureString& password, const SecureMemory::ByteArray* keyFile);
+    void afterVaultOpened();
+
+    // Vault selection of the native item list; throws std::runtime_error with
+    // the reason when the state or the vault does not allow the list.
+    void processNativeList(NativeListResult& result, const std::string& action, const nlohmann::json& data,
+                           const std::string& vaultUuid);
+
+private:
+    VaultProcessor() = default;
+
+    void setState(int state) { state_.store(state); }
+    nlohmann::json runOverVaults(const std::string& action, const std::string& vaultUuid,
+                                 const std::vector<std::shared_ptr<Vault>>& vaults);
+    nlohmann::json updateConfig(const nlohmann::json& data);
+    nlohmann::json getAllVaults();
+
+    nlohmann::json open(const nlohmann::json& data, const SecureString& secret);
+    nlohmann::json createVault(const nlohmann::json& data, const std::string& vaultUuid, const SecureString& secret);
+    nlohmann::json unlockWithPassword(const SecureString& secret, const SecureMemory::ByteArray* keyFile,
+                                      int keyFileCode);
+    int unlockPrimary(const SecureString& secret, const SecureMemory::ByteArray* keyFile);
+    nlohmann::json verifyPassword(const nlohmann::json& data, const SecureString& secret);
+    nlohmann::json openFailure(int result);
+
+    nlohmann::json lockClosed();
+    nlohmann::json lockAll();
+    void lockWith(int state);
+
+    std::atomic<int> state_{StateNotConfigured};
+    // Read by the browser-extension threads, written by commands.
+    mutable std::mutex activeVaultMutex_;
+    std::string activeVault_ = "primary";
+    // Master-password hints of vaults created or re-keyed in this run, by
+    // vault uuid; a vault loaded from disk has none.
+    std::map<std::string, std::string> hints_;
+};
+
+} // namespace Kelvra

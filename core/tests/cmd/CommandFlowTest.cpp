@@ -1,0 +1,163 @@
+#include "cmd/CommandProcessor.h"
+#include "cmd/ServiceHooks.h"
+#include "cmd/VaultProcessor.h"
+#include "utils/Log.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
+
+#include "CmdTestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace Kelvra;
+
+namespace {
+
+const char* const kSecond = "1b4e28ba-2fa1-4d2c-883f-0016d3cca427";
+const char* const kThird = "2c4e28ba-2fa1-4d2c-883f-0016d3cca427";
+
+std::string command(const std::string& type, const std::string& action, const nlohmann::json& data = {},
+                    const std::string& vault = "primary")
+{
+    return nlohmann::json{{"type", type},
+                          {"action", action},
+                          {"data", data.is_null() ? nlohmann::json::object() : data},
+                          {"vault_uuid", vault}}
+        .dump();
+}
+
+bool succeeded(const std::string& reply) { return nlohmann::json::parse(reply).value("success", false); }
+
+// The core is configured once per process: one data folder with a primary
+// vault and two secondary vaults serves every test of this file.
+class CommandFlow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new CmdTest::TempDir();
+        const std::string root = dir->path();
+        auto& core = CommandProcessor::instance();
+        ASSERT_TRUE(succeeded(core.process(command("master", "config",
+                                                   {{"root_path", root},
+                                                    {"asset_path", root + "assets/"},
+                                                    {"temp_path", root + "temp/"},
+                                                    {"device_name", "test"},
+                                                    {"template_path", root + "t.json"},
+                                                    {"logintemplate_path", root + "l.json"},
+                                                    {"legacyicon_path", root + "i.json"},
+                                                    {"net_config", nlohmann::json::object()},
+                                                    {"update_and_analytics_config", nlohmann::json::object()}}))));
+        ASSERT_TRUE(succeeded(
+            core.processWithSecret(command("master", "create", {{"vault_name", "Main"}}), SecureString("pw-1"))));
+        for (const char* uuid : {kSecond, kThird})
+            ASSERT_TRUE(succeeded(core.processWithSecret(command("master", "create", {{"vault_name", uuid}}, uuid),
+                                                         SecureString("pw-2"))));
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void TearDown() override
+    {
+        serviceHooks() = ServiceHooks();
+        VaultProcessor::instance().setActiveVault("primary");
+    }
+
+    static CmdTest::TempDir* dir;
+};
+
+CmdTest::TempDir* CommandFlow::dir = nullptr;
+
+std::vector<std::string> uuidsOf(const std::vector<std::shared_ptr<Vault>>& vaults)
+{
+    std::vector<std::string> uuids;
+    for (const auto& vault : vaults)
+        uuids.push_back(vault->getUUID());
+    return uuids;
+}
+
+std::vector<std::string>& logLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void keepLine(const char* line) { logLines().push_back(line); }
+
+} // namespace
+
+TEST_F(CommandFlow, ActiveVaultsAreTheOpenOnesEachOnce)
+{
+    auto& processor = VaultProcessor::instance();
+    auto& manager = VaultManager::instance();
+    processor.setActiveVault("all");
+    EXPECT_EQ(uuidsOf(processor.getActiveVaults()), (std::vector<std::string>{"primary", kSecond, kThird}));
+
+    // The primary vault closed: only the open secondary vaults stand for "all".
+    auto primary = manager.getPrimaryVault();
+    ASSERT_TRUE(primary->close());
+    EXPECT_EQ(uuidsOf(processor.getActiveVaults()), (std::vector<std::string>{kSecond, kThird}));
+    processor.setActiveVault("primary");
+    EXPECT_TRUE(processor.getActiveVaults().empty());
+    processor.setActiveVault("not-a-vault");
+    EXPECT_TRUE(processor.getActiveVaults().empty());
+    processor.setActiveVault(kThird);
+    EXPECT_EQ(uuidsOf(processor.getActiveVaults()), (std::vector<std::string>{kThird}));
+
+    // The vaults come back with the unlock.
+    auto& core = CommandProcessor::instance();
+    ASSERT_TRUE(succeeded(core.process(command("master", "lock_closed"))));
+    ASSERT_TRUE(succeeded(core.processWithSecret(command("master", "unlock_password"), SecureString("pw-1"))));
+    processor.setActiveVault("all");
+    EXPECT_EQ(uuidsOf(processor.getActiveVaults()), (std::vector<std::string>{"primary", kSecond, kThird}));
+}
+
+TEST_F(CommandFlow, AfterUnlockRunsBesideCommands)
+{
+    std::atomic<int> repairs{0};
+    std::atomic<int> unlocked{0};
+    serviceHooks().fixAttachmentsWithNullUpdatedAt = [&](Vault& vault) {
+        if (vault.isOpen())
+            ++repairs;
+    };
+    serviceHooks().onAppUnlocked = [&](int) { ++unlocked; };
+    auto& core = CommandProcessor::instance();
+    std::atomic<bool> done{false};
+    std::thread background([&] {
+        for (int i = 0; i < 20; ++i)
+            core.afterUnlock(i % 2 == 0);
+        done = true;
+    });
+    int commands = 0;
+    while (!done || commands < 10) {
+        ASSERT_TRUE(succeeded(core.process(command("master", "lock_opened"))));
+        ASSERT_TRUE(succeeded(core.process(command("vault", "vacuum_database", {}, "all"))));
+        ASSERT_TRUE(succeeded(core.processWithSecret(command("master", "unlock_password"), SecureString("pw-1"))));
+        ++commands;
+    }
+    background.join();
+    EXPECT_EQ(unlocked.load(), 20);
+    EXPECT_EQ(repairs.load(), 10 * 3); // every first unlock repairs the three open vaults
+}
+
+TEST_F(CommandFlow, ScreenLogTextStaysOneLine)
+{
+    const int level = logLevel();
+    setLogLevel(LogInfo);
+    setLogCallback(keepLine);
+    logLines().clear();
+    const std::string reply = CommandProcessor::instance().process(
+        command("utils", "type_utils_action_logging", {{"message", "first\nInfo: [forged] second\r"}, {"scope", "UI\n"}}));
+    setLogCallback(nullptr);
+    setLogLevel(level);
+    EXPECT_EQ(reply, R"({"success":true})");
+    ASSERT_EQ(logLines().size(), 1u);
+    EXPECT_EQ(logLines()[0], "Info: [UI ]  first Info: [forged] second  \n");
+}
