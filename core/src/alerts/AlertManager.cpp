@@ -1,6 +1,7 @@
 #include "alerts/AlertManager.h"
 
 #include "alerts/AlertVaults.h"
+#include "alerts/VaultAlertVaults.h"
 #include "audit/AuditTower.h"
 #include "audit/SettingsAccess.h"
 #include "notify/NotificationManager.h"
@@ -93,8 +94,10 @@ std::shared_ptr<SettingsAccess> AlertManager::settings()
 
 std::shared_ptr<AlertVaults> AlertManager::vaults()
 {
+    // Without explicit vaults the alerts ask the process's vault registry.
+    static const std::shared_ptr<AlertVaults> registry = std::make_shared<VaultAlertVaults>();
     std::lock_guard<std::mutex> lock(partsMutex_);
-    return vaults_;
+    return vaults_ ? vaults_ : registry;
 }
 
 int64_t AlertManager::now()

@@ -27,6 +27,7 @@ public:
     AlertManager(const AlertManager&) = delete;
     AlertManager& operator=(const AlertManager&) = delete;
 
+    // Null: the process's secure settings and vault registry.
     void setSettings(std::shared_ptr<SettingsAccess> settings);
     void setVaults(std::shared_ptr<AlertVaults> vaults);
     void setClock(Clock clock); // the system clock when empty

@@ -2,6 +2,7 @@
 
 #include "audit/AuditUtils.h"
 #include "audit/PwnedCheckHost.h"
+#include "audit/VaultPwnedCheckHost.h"
 #include "cmd/MemoryCipher.h"
 #include "utils/AppExiting.h"
 #include "utils/CallbackRegistry.h"
@@ -90,8 +91,10 @@ void PwnedPasswordsChecker::setHost(std::shared_ptr<PwnedCheckHost> host)
 
 std::shared_ptr<PwnedCheckHost> PwnedPasswordsChecker::host() const
 {
+    // Without an installed host the checker works on the vault registry and the event publisher.
+    static const std::shared_ptr<PwnedCheckHost> vaults = std::make_shared<VaultPwnedCheckHost>();
     std::lock_guard<std::mutex> lock(hostMutex_);
-    return host_;
+    return host_ ? host_ : vaults;
 }
 
 void PwnedPasswordsChecker::setCheckerType(const std::string& type)

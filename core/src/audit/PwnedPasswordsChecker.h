@@ -39,6 +39,7 @@ public:
     PwnedPasswordsChecker(const PwnedPasswordsChecker&) = delete;
     PwnedPasswordsChecker& operator=(const PwnedPasswordsChecker&) = delete;
 
+    // Null: the vault registry and the event publisher (VaultPwnedCheckHost).
     void setHost(std::shared_ptr<PwnedCheckHost> host);
 
     // "VOLPRAX" selects the second service, any other text the first; for checks started later.

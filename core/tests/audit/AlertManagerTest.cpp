@@ -1,11 +1,10 @@
 #include "AuditTestSupport.h"
+#include "EventRecorder.h"
 
 #include "alerts/AlertManager.h"
 #include "alerts/AlertVaults.h"
 #include "audit/AuditTower.h"
 #include "audit/BreachChecker.h"
-#include "notify/INMSubscriber.h"
-#include "notify/NotificationManager.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,52 +20,6 @@ using nlohmann::json;
 namespace {
 
 constexpr int64_t kNow = 1704067200;
-
-struct Published {
-    std::string name, type, vault;
-    json data;
-};
-
-// Keeps the alert events; subscribers cannot be removed, so one lives for the whole run.
-class AlertRecorder : public INMSubscriber {
-public:
-    static AlertRecorder& shared()
-    {
-        static std::shared_ptr<AlertRecorder> recorder = [] {
-            auto r = std::make_shared<AlertRecorder>();
-            NotificationManager::instance().addSubscriber(r);
-            return r;
-        }();
-        return *recorder;
-    }
-    void notify(const std::string& name, const std::string& type, const std::string& data,
-                std::string vaultUuid) override
-    {
-        if (type != "alert")
-            return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.push_back({name, type, vaultUuid, json::parse(data)});
-    }
-    void notifySecure(const std::string&, const std::string&, const SecureString&, std::string) override {}
-    void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
-
-    std::vector<Published> take()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return std::exchange(events_, {});
-    }
-    std::vector<std::string> names()
-    {
-        std::vector<std::string> out;
-        for (const Published& p : take())
-            out.push_back(p.name);
-        return out;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<Published> events_;
-};
 
 class FakeVaults : public AlertVaults {
 public:
@@ -99,7 +52,7 @@ protected:
         alerts().reset();
     }
     static AlertManager& alerts() { return AlertManager::getInstance(); }
-    static AlertRecorder& recorder() { return AlertRecorder::shared(); }
+    static AuditTest::EventRecorder& recorder() { return AuditTest::EventRecorder::alerts(); }
     void set(const std::string& key, const std::string& value, const std::string& vault = "primary")
     {
         settings_->setStringForKey(key, value, vault);
@@ -171,7 +124,7 @@ TEST_F(Alerts, SyncSetupAlertForAVaultWithFiveItemsAndNoSync)
         if (c.dismissed)
             set("alert_setup_sync", "1");
         alerts().handleItemAdded("login", "v-1");
-        const std::vector<Published> events = recorder().take();
+        const std::vector<AuditTest::Published> events = recorder().take();
         ASSERT_EQ(events.size(), c.alert ? 1u : 0u) << c.name;
         if (c.alert) {
             EXPECT_EQ(events[0].name, "alert_setup_sync");
@@ -206,7 +159,7 @@ TEST_F(Alerts, QuickUnlockAlertAfterFiveUsesAndFiveDays)
             set(c.setting, "1");
         now_ = kNow + c.sinceFirstUse;
         alerts().handleMasterPasswordUsed();
-        const std::vector<Published> events = recorder().take();
+        const std::vector<AuditTest::Published> events = recorder().take();
         ASSERT_EQ(events.size(), c.alert ? 1u : 0u) << c.name;
         if (c.alert) {
             EXPECT_EQ(events[0].name, "alert_setup_quickunlock");
@@ -228,7 +181,7 @@ TEST_F(Alerts, BreachAlertCoversEveryOpenVaultPrimaryFirst)
     EXPECT_EQ(alerts().getBreachedDomains(), (std::set<std::string>{"example.co.uk", "other.example"}));
 
     alerts().raiseBreachAlert();
-    const std::vector<Published> events = recorder().take();
+    const std::vector<AuditTest::Published> events = recorder().take();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].name, "alert_breach_item");
     EXPECT_EQ(events[0].vault, "primary");
@@ -323,7 +276,7 @@ TEST_F(UpdateReplies, EachReplyRaisesItsAlerts)
     }
 
     alerts().handleUpdateReply({{"advisory", advisory}, {"tag", "adv-9"}}, false);
-    const std::vector<Published> events = recorder().take();
+    const std::vector<AuditTest::Published> events = recorder().take();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].data, (json{{"tag", "adv-9"}, {"title", "Security notice"}}));
 }

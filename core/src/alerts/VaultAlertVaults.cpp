@@ -1,0 +1,36 @@
+#include "alerts/VaultAlertVaults.h"
+
+#include "audit/SecurityInspector.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
+
+namespace Kelvra {
+
+std::vector<std::string> VaultAlertVaults::openVaultUuids()
+{
+    std::vector<std::string> uuids;
+    for (const auto& vault : VaultManager::instance().getOpenVaults())
+        uuids.push_back(vault->getUUID());
+    return uuids;
+}
+
+AlertVaults::BreachedItems VaultAlertVaults::breachedItemsAndDomains(const std::string& vaultUuid)
+{
+    auto vault = VaultManager::instance().getVault(vaultUuid);
+    if (!vault)
+        return {};
+    auto lock = vault->lock();
+    SecurityInspector* audit = vault->securityInspector(); // null while the vault is locked
+    return audit ? audit->getBreachedItemsAndDomains() : BreachedItems();
+}
+
+int64_t VaultAlertVaults::itemsCount(const std::string& vaultUuid)
+{
+    auto vault = VaultManager::instance().getVault(vaultUuid);
+    if (!vault)
+        return 0;
+    auto lock = vault->lock();
+    return vault->getItemsCount();
+}
+
+} // namespace Kelvra
