@@ -1,6 +1,9 @@
 #include "cmd/CommandProcessor.h"
+#include "cmd/ScheduleSync.h"
 #include "cmd/ServiceHooks.h"
 #include "cmd/VaultProcessor.h"
+#include "notify/INMSubscriber.h"
+#include "notify/NotificationManager.h"
 #include "utils/Log.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -91,6 +94,18 @@ std::vector<std::string>& logLines()
 
 void keepLine(const char* line) { logLines().push_back(line); }
 
+class EventList : public INMSubscriber {
+public:
+    void notify(const std::string& name, const std::string& type, const std::string& data,
+                std::string vaultUuid) override
+    {
+        events.push_back(name + "|" + type + "|" + data + "|" + vaultUuid);
+    }
+    void notifySecure(const std::string&, const std::string&, const SecureString&, std::string) override {}
+    void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
+    std::vector<std::string> events;
+};
+
 } // namespace
 
 TEST_F(CommandFlow, ActiveVaultsAreTheOpenOnesEachOnce)
@@ -160,4 +175,28 @@ TEST_F(CommandFlow, ScreenLogTextStaysOneLine)
     EXPECT_EQ(reply, R"({"success":true})");
     ASSERT_EQ(logLines().size(), 1u);
     EXPECT_EQ(logLines()[0], "Info: [UI ]  first Info: [forged] second  \n");
+}
+
+TEST_F(CommandFlow, ASyncMergeIsAnnouncedAndHandedToTheSiteIcons)
+{
+    static auto events = std::make_shared<EventList>();
+    static const bool registered = (NotificationManager::instance().addSubscriber(events), true);
+    (void)registered;
+    events->events.clear();
+    std::vector<std::string> fetches;
+    std::vector<std::string> syncs;
+    serviceHooks().queueFavUrlFetch = [&](int kind, const nlohmann::json& request) {
+        fetches.push_back(std::to_string(kind) + request.dump());
+    };
+    serviceHooks().scheduleVaultSync = [&](const std::string& uuid) { syncs.push_back(uuid); };
+
+    notifyLocalVaultChanged(kSecond);
+    scheduleSyncForVault(kThird);
+    EXPECT_EQ(fetches, (std::vector<std::string>{"5{}"}));
+    EXPECT_EQ(events->events, (std::vector<std::string>{std::string("local_vault_changed|sync|{}|") + kSecond}));
+    EXPECT_EQ(syncs, (std::vector<std::string>{kThird}));
+
+    // Without the sync engine nothing is scheduled and nothing fails.
+    serviceHooks() = ServiceHooks();
+    EXPECT_NO_THROW(scheduleSyncForVault(kThird));
 }
