@@ -13,6 +13,7 @@
 #include "lastpass/LastPass.h"
 #include "msecure/MSecure.h"
 #include "onepasswordcsv/OnePasswordCSV.h"
+#include "onepasswordpif/OnePasswordPIF.h"
 #include "safeincloud/SafeInCloud.h"
 #include "splashid/SplashID.h"
 #include "stickypassword/StickyPassword.h"
@@ -71,7 +72,7 @@ const std::map<std::string, Registration>& registry()
         {"LastPass", registration<LastPass>()},
         {"MSecure", registration<MSecure>()},
         {"OnePasswordCSV", registration<OnePasswordCSV>()},
-        {"OnePasswordPIF", unavailable("OnePasswordPIF")},
+        {"OnePasswordPIF", registration<OnePasswordPIF>()},
         {"RoboForm", unavailable("RoboForm")},
         {"SafeInCloud", registration<SafeInCloud>()},
         {"SplashID", withoutTemplates<SplashID>()},

@@ -38,3 +38,13 @@ add_golden_test(dashlane_broken ARGS dashlane-json dashlane_broken.json)
 add_golden_test(bitwarden_json ARGS bitwarden-json bitwarden.json)
 add_golden_test(bitwarden_unknown_type ARGS bitwarden-json bitwarden_unknown_type.json)
 add_golden_test(bitwarden_no_folders ARGS bitwarden-json bitwarden_no_folders.json)
+
+# 1Password 1PIF, with its attachments folder beside the export
+add_golden_test(pif_utc ARGS 1password-pif pif/export.1pif)
+golden_zone(pif_utc UTC)
+# Five hours west of UTC: a date member's local date is the day before.
+add_golden_test(pif_west ARGS 1password-pif pif/export.1pif)
+golden_zone(pif_west Etc/GMT+5)
+add_golden_test(pif_bom_crlf EXPECTED pif_utc.out ARGS 1password-pif pif/export_bom.1pif)
+golden_zone(pif_bom_crlf UTC)
+add_golden_test(pif_blank_line ARGS 1password-pif pif/blank_line.1pif)

@@ -1,5 +1,6 @@
 #include "utils/InputFile.h"
 
+#include "utils/FileDescriptor.h"
 #include "utils/ImportFailure.h"
 
 #include <cerrno>
@@ -10,22 +11,6 @@
 namespace ImportHelper {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 ImportFailure tooLarge()
 {
