@@ -40,11 +40,6 @@ void installPrintingHooks()
     h.scheduleSyncForAllVaults = [](int seconds) { called("scheduleSyncForAllVaults " + std::to_string(seconds)); };
     h.scheduleVaultSync = [](const std::string& uuid) { called("scheduleVaultSync " + uuid); };
     h.onAppUnlocked = [](int items) { called("onAppUnlocked " + std::to_string(items)); };
-    h.takePwnedCheckInterrupted = [] {
-        called("takePwnedCheckInterrupted");
-        return false;
-    };
-    h.startPwnedCheck = [](bool onlyWhenIdle) { called(std::string("startPwnedCheck ") + (onlyWhenIdle ? "1" : "0")); };
     h.rebuildIdenticalPasswords = [](const std::vector<std::string>& uuids) {
         called("rebuildIdenticalPasswords " + joined(uuids));
     };

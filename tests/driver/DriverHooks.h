@@ -3,8 +3,8 @@
 namespace Driver {
 
 // Installs stand-ins for the neighbouring services (sync, alerts, site icons,
-// updates, breached-password check, repairs) that print each call, so a
-// transcript shows what an unlock set off and in which order.
+// updates, repairs) that print each call, so a transcript shows what an unlock
+// set off and in which order.
 void installPrintingHooks();
 
 } // namespace Driver

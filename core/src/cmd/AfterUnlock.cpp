@@ -1,5 +1,7 @@
 #include "cmd/CommandProcessor.h"
 
+#include "audit/PwnedPasswordsChecker.h"
+
 #include "cmd/ServiceHooks.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -28,8 +30,11 @@ void CommandProcessor::afterUnlock(bool firstUnlock)
         }
         callHook(hooks.forceFaviconRefreshOnce, "forceFaviconRefreshOnce");
         callHook(hooks.checkBreachedItems, "checkBreachedItems");
-    } else if (hooks.takePwnedCheckInterrupted && hooks.takePwnedCheckInterrupted()) {
-        callHook(hooks.startPwnedCheck, "startPwnedCheck", true);
+    } else {
+        // A breached-password check that the lock interrupted goes on.
+        auto& checker = PwnedPasswordsChecker::getInstance();
+        if (checker.takeInterruptedFlag())
+            checker.startCheck(true);
     }
     callHook(hooks.initSyncManagers, "initSyncManagers");
     int items = 0;

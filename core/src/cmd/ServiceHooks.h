@@ -12,10 +12,9 @@ class Vault;
 
 // The services of neighbouring subsystems that the command layer calls around
 // an unlock and after a change: alerts, site icons, sync, updates, the
-// breached-password check, the identical-password index and one-shot vault
-// repairs. Each owner installs its function once at start-up, before the first
-// command; a hook that is not installed is skipped with a debug line, as a
-// failing step of that work would be.
+// identical-password index and one-shot vault repairs. Each owner installs its
+// function once at start-up, before the first command; a hook that is not
+// installed is skipped with a debug line, as a failing step of that work would be.
 struct ServiceHooks {
     // Alerts.
     std::function<void()> loadSessionCounters;
@@ -32,9 +31,6 @@ struct ServiceHooks {
     std::function<void(const std::string& vaultUuid)> scheduleVaultSync;
     // Update check, with the primary vault's number of items.
     std::function<void(int itemCount)> onAppUnlocked;
-    // Breached-password check.
-    std::function<bool()> takePwnedCheckInterrupted;
-    std::function<void(bool onlyWhenIdle)> startPwnedCheck;
     // Identical-password index over the open vaults.
     std::function<void(const std::vector<std::string>& vaultUuids)> rebuildIdenticalPasswords;
     // One-shot repairs of an open vault, each recorded in the vault itself.
