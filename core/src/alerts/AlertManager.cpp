@@ -54,8 +54,9 @@ struct AlertManager::BreachSummary {
 
 AlertManager& AlertManager::getInstance()
 {
-    static AlertManager manager;
-    return manager;
+    // Never destroyed: pool threads may still raise alerts while the process exits.
+    static AlertManager* manager = new AlertManager();
+    return *manager;
 }
 
 void AlertManager::setSettings(std::shared_ptr<SettingsAccess> settings)

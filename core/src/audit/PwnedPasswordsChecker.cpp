@@ -79,8 +79,9 @@ PwnedCheckerType pwnedCheckerTypeFromText(const std::string& text)
 
 PwnedPasswordsChecker& PwnedPasswordsChecker::getInstance()
 {
-    static PwnedPasswordsChecker checker;
-    return checker;
+    // Never destroyed: detached checks may still be finishing while the process exits.
+    static PwnedPasswordsChecker* checker = new PwnedPasswordsChecker();
+    return *checker;
 }
 
 void PwnedPasswordsChecker::setHost(std::shared_ptr<PwnedCheckHost> host)
