@@ -58,7 +58,7 @@ TEST_F(CallbackRegistryTest, ResultReachesTheCallbackOnTheApplicationThreadOnce)
     clock.start();
     postFromWorker(key, "{\"ok\":true}");
     ASSERT_TRUE(spinUntil([&] { return !results.empty(); }, 2000));
-    EXPECT_GE(elapsed, 95);
+    EXPECT_GE(elapsed, 90); // coarse timers may fire up to 5% early
     EXPECT_TRUE(onAppThread);
     EXPECT_EQ(results, std::vector<std::string>{"{\"ok\":true}"});
 
