@@ -14,6 +14,7 @@
 #include "msecure/MSecure.h"
 #include "onepasswordcsv/OnePasswordCSV.h"
 #include "onepasswordpif/OnePasswordPIF.h"
+#include "roboform/RoboForm.h"
 #include "safeincloud/SafeInCloud.h"
 #include "splashid/SplashID.h"
 #include "stickypassword/StickyPassword.h"
@@ -73,7 +74,7 @@ const std::map<std::string, Registration>& registry()
         {"MSecure", registration<MSecure>()},
         {"OnePasswordCSV", registration<OnePasswordCSV>()},
         {"OnePasswordPIF", registration<OnePasswordPIF>()},
-        {"RoboForm", unavailable("RoboForm")},
+        {"RoboForm", registration<RoboForm>()},
         {"SafeInCloud", registration<SafeInCloud>()},
         {"SplashID", withoutTemplates<SplashID>()},
         {"StickyPassword", registration<StickyPassword>()},

@@ -2,8 +2,10 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 namespace ImportHelper {
 
@@ -163,12 +165,173 @@ void walkBelow(const GumboNode* node, Visit visit)
     }
 }
 
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Elements that never hold children.
+bool isVoidTag(const std::string& name)
+{
+    static const std::unordered_set<std::string> tags = {"area", "base", "basefont", "bgsound", "br",    "col",
+                                                         "embed", "frame", "hr",      "image",   "img",   "input",
+                                                         "keygen", "link", "meta",    "param",   "source", "track",
+                                                         "wbr"};
+    return tags.count(name) > 0;
+}
+
+// Elements whose end tag may be left out: the parser closes them at the next
+// one of their kind, so a long list of them does not nest. Counting them
+// would refuse ordinary tables written without their end tags.
+bool closesImplicitly(const std::string& name)
+{
+    static const std::unordered_set<std::string> tags = {"p",     "li",    "dt",  "dd", "tr", "td", "th",
+                                                         "option", "optgroup", "thead", "tbody", "tfoot",
+                                                         "colgroup", "caption", "rb", "rt", "rtc", "rp",
+                                                         "html", "head", "body"};
+    return tags.count(name) > 0;
+}
+
+// Elements whose content is text up to their own end tag.
+bool isRawTextTag(const std::string& name)
+{
+    static const std::unordered_set<std::string> tags = {"script", "style",    "textarea", "title",
+                                                         "xmp",    "iframe",   "noembed",  "noframes",
+                                                         "noscript"};
+    return tags.count(name) > 0;
+}
+
+size_t findCaseless(std::string_view text, std::string_view needle, size_t from)
+{
+    for (size_t i = from; i + needle.size() <= text.size(); ++i) {
+        size_t j = 0;
+        while (j < needle.size() && lowerAscii(text[i + j]) == needle[j])
+            ++j;
+        if (j == needle.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// The end of the tag whose name ends at `i`: the position after its ">", and
+// whether it was written self-closed. Quoted attribute values may hold ">".
+size_t tagEnd(std::string_view text, size_t i, bool& selfClosed)
+{
+    selfClosed = false;
+    bool afterEquals = false;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '>') {
+            selfClosed = i > 0 && text[i - 1] == '/';
+            return i + 1;
+        }
+        if (afterEquals && (c == '"' || c == '\'')) {
+            const size_t close = text.find(c, i + 1);
+            if (close == std::string_view::npos)
+                return text.size();
+            i = close + 1;
+            afterEquals = false;
+            continue;
+        }
+        if (c == '=')
+            afterEquals = true;
+        else if (!isHtmlSpace(c))
+            afterEquals = false;
+        ++i;
+    }
+    return text.size();
+}
+
 }  // namespace
 
-HtmlTree::HtmlTree(std::string text) : m_text(std::move(text))
+size_t htmlNestingDepth(std::string_view text)
 {
+    std::vector<std::string> open;
+    size_t foreign = 0;  // open svg and math elements, where "/>" closes
+    size_t deepest = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '<' || i + 1 >= text.size()) {
+            ++i;
+            continue;
+        }
+        if (text.substr(i, 4) == "<!--") {
+            const size_t close = text.find("-->", i + 4);
+            if (close == std::string_view::npos)
+                break;
+            i = close + 3;
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == '!' || next == '?') {
+            const size_t close = text.find('>', i + 2);
+            if (close == std::string_view::npos)
+                break;
+            i = close + 1;
+            continue;
+        }
+        const bool endTag = next == '/';
+        size_t start = i + (endTag ? 2 : 1);
+        if (start >= text.size() || !isAsciiLetter(text[start])) {
+            ++i;
+            continue;
+        }
+        size_t stop = start;
+        std::string name;
+        while (stop < text.size() && !isHtmlSpace(text[stop]) && text[stop] != '/' && text[stop] != '>')
+            name += lowerAscii(text[stop++]);
+        bool selfClosed = false;
+        i = tagEnd(text, stop, selfClosed);
+
+        if (endTag) {
+            const auto found = std::find(open.rbegin(), open.rend(), name);
+            if (found != open.rend()) {
+                const size_t keep = static_cast<size_t>(open.rend() - found) - 1;
+                for (size_t k = keep; k < open.size(); ++k)
+                    foreign -= (open[k] == "svg" || open[k] == "math") ? 1 : 0;
+                open.resize(keep);
+            }
+            continue;
+        }
+        if (isRawTextTag(name)) {
+            const size_t close = findCaseless(text, "</" + name, i);
+            if (close == std::string_view::npos)
+                break;
+            i = close;
+            continue;
+        }
+        if (name == "plaintext")
+            break;
+        if (isVoidTag(name) || closesImplicitly(name) || (selfClosed && foreign > 0))
+            continue;
+        open.push_back(name);
+        if (name == "svg" || name == "math")
+            ++foreign;
+        deepest = std::max(deepest, open.size());
+    }
+    return deepest;
+}
+
+bool HtmlTree::parse(std::string text, std::string& error)
+{
+    const size_t depth = htmlNestingDepth(text);
+    if (depth > kMaxHtmlDepth) {
+        error = "The document nests its elements more than " + std::to_string(kMaxHtmlDepth) + " deep";
+        return false;
+    }
+    m_text = std::move(text);
     const GumboOptions options = parserOptions();
     m_output = gumbo_parse_with_options(&options, m_text.data(), m_text.size());
+    if (!m_output || !m_output->root) {
+        error = "The document could not be parsed";
+        return false;
+    }
+    return true;
 }
 
 HtmlTree::~HtmlTree()

@@ -24,17 +24,31 @@ struct AttributeCondition {
     AttributeMatch match = AttributeMatch::Exact;
 };
 
+// Real exports nest a few dozen elements deep at most.
+constexpr size_t kMaxHtmlDepth = 256;
+
+// How deep the elements of an HTML text nest, estimated from its tags without
+// parsing: void elements and those whose end tag the parser implies (p, li,
+// tr, td...) do not nest, nor do self-closed elements inside svg or math; an
+// end tag closes the nearest open element of its name and is ignored when
+// there is none. Comments and raw text (script, style...) hold no tags.
+size_t htmlNestingDepth(std::string_view text);
+
 // An HTML5 document tree. The tree is taken apart without recursion when it
 // is dropped, and every query walks it iteratively, so deep nesting in an
 // export cannot exhaust the stack.
 class HtmlTree {
 public:
-    explicit HtmlTree(std::string text);
+    HtmlTree() = default;
     ~HtmlTree();
     HtmlTree(const HtmlTree&) = delete;
     HtmlTree& operator=(const HtmlTree&) = delete;
 
-    // The html element; null when the parser made no document.
+    // False with `error` set when the text nests elements deeper than
+    // kMaxHtmlDepth (the parser's work grows with the square of the depth) or
+    // the parser made no document.
+    bool parse(std::string text, std::string& error);
+    // The html element; null before a successful parse.
     const HtmlNode* root() const;
 
 private:
