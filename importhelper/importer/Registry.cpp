@@ -5,7 +5,6 @@
 #include "chrome/Chrome.h"
 #include "dashlanejson/DashlaneJSON.h"
 #include "genericcsv/GenericCsv.h"
-#include "importer/UnavailableImporter.h"
 #include "keepass/KeePass.h"
 #include "keepassx/KeePassX.h"
 #include "keepassxxml/KeepassxXml.h"
@@ -18,6 +17,7 @@
 #include "safeincloud/SafeInCloud.h"
 #include "splashid/SplashID.h"
 #include "stickypassword/StickyPassword.h"
+#include "stickypasswordtxt/StickyPasswordTxt.h"
 #include "truekey/TrueKey.h"
 
 #include <functional>
@@ -53,11 +53,6 @@ Registration withoutTemplates()
     return {[] { return std::make_unique<T>(); }, &noTemplates};
 }
 
-Registration unavailable(const std::string& name)
-{
-    return {[name] { return std::make_unique<UnavailableImporter>(name); }, &noTemplates};
-}
-
 const std::map<std::string, Registration>& registry()
 {
     static const std::map<std::string, Registration> table = {
@@ -78,7 +73,7 @@ const std::map<std::string, Registration>& registry()
         {"SafeInCloud", registration<SafeInCloud>()},
         {"SplashID", withoutTemplates<SplashID>()},
         {"StickyPassword", registration<StickyPassword>()},
-        {"StickyPasswordTxt", unavailable("StickyPasswordTxt")},
+        {"StickyPasswordTxt", registration<StickyPasswordTxt>()},
         {"TrueKey", registration<TrueKey>()},
     };
     return table;

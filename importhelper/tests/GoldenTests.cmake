@@ -3,7 +3,7 @@
 # Command line
 add_golden_test(usage STATUS 1)
 add_golden_test(unknown_key STATUS 1 ARGS Chrome export.csv)
-add_golden_test(unavailable_importer ARGS sticky-txt export.txt)
+add_golden_test(missing_file ARGS sticky-txt export.txt)
 
 # Chrome CSV
 add_golden_test(chrome ARGS chrome chrome.csv)

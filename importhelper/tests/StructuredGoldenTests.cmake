@@ -62,3 +62,10 @@ add_golden_test(roboform_mac_other ARGS roboform roboform/mac.html -ty other)
 add_golden_test(roboform_broken_login ARGS roboform roboform/broken_login.html -ty login)
 add_golden_test(roboform_no_cards ARGS roboform roboform/no_cards.html -ty login)
 add_golden_test(roboform_unknown_title ARGS roboform roboform/unknown_title.html -ty login)
+
+# Sticky Password text
+add_golden_test(sticky_txt ARGS sticky-txt sticky_txt/export.txt)
+add_golden_test(sticky_txt_headers_only ARGS sticky-txt sticky_txt/headers_only.txt)
+add_golden_test(sticky_txt_identity_without_colon ARGS sticky-txt sticky_txt/identity_without_colon.txt)
+add_golden_test(sticky_txt_two_cards_one_block ARGS sticky-txt sticky_txt/two_cards_one_block.txt)
+add_golden_test(sticky_txt_several_logins ARGS sticky-txt sticky_txt/several_logins.txt)
