@@ -3,11 +3,13 @@
 //
 //   {"entry":"process","request":{...}}                 main entry
 //   {"entry":"secret","request":{...},"secret":"..."}   entry with a secret
+//   either may add "protected" and "mask" (see DriverReveal.h)
 //   {"entry":"native","action":"...","data":{...},"vault":"..."}
 //   {"entry":"secure","action":"...","vault":"...","hide":true}   the answer, or its length;
 //                                  a later {"entry":"secret","secret_from":"last_secure",...} sends it
 //   {"entry":"share","request":{...},"vault":"..."}
-//   {"entry":"encrypt","text":"..."}   then {"entry":"decrypt"} opens the last protected text
+//   {"entry":"encrypt","text":"..."}   then {"entry":"decrypt"} opens the last protected text,
+//                                  and "$PROTECTED" in a "process" request stands for it
 //   {"entry":"after_unlock","first":true}, {"entry":"settings_open"}
 //   {"entry":"write_file","path":"...","text":"..."}, {"entry":"read_file","path":"..."},
 //   {"entry":"file_exists","path":"..."}, {"entry":"make_folder","path":"..."}
@@ -20,6 +22,7 @@
 
 #include "DriverHooks.h"
 #include "DriverOutput.h"
+#include "DriverReveal.h"
 #include "DriverSubscriber.h"
 #include "cmd/CommandProcessor.h"
 #include "notify/NotificationManager.h"
@@ -87,12 +90,12 @@ public:
         const std::string entry = command.at("entry").get<std::string>();
         auto& core = CommandProcessor::instance();
         if (entry == "process") {
-            reply(core.process(requestText(command)));
+            reply(Driver::revealReply(core.process(withProtected(requestText(command))), command));
         } else if (entry == "secret") {
             const Kelvra::SecureString secret = command.value("secret_from", "") == "last_secure"
                                                     ? lastSecure_
                                                     : Kelvra::SecureString(command.at("secret").get<std::string>().c_str());
-            reply(core.processWithSecret(requestText(command), secret));
+            reply(Driver::revealReply(core.processWithSecret(requestText(command), secret), command));
         } else if (entry == "native") {
             const nlohmann::json& data = command.at("data");
             reply("native " + nativeResultText(core.processNativeList(command.at("action").get<std::string>(),
@@ -148,6 +151,13 @@ public:
     }
 
 private:
+    // "$PROTECTED" in a request stands for the protected text of the last "encrypt".
+    std::string withProtected(std::string text) const
+    {
+        for (size_t at = text.find("$PROTECTED"); at != std::string::npos; at = text.find("$PROTECTED", at))
+            text.replace(at, 10, lastProtected_);
+        return text;
+    }
     static void reply(const std::string& text) { ::Driver::printLine("< ", text); }
     std::string lastProtected_;
     Kelvra::SecureString lastSecure_;
@@ -186,8 +196,12 @@ int main(int argc, char** argv)
         if (line.empty() || line[0] == '#')
             continue;
         try {
-            runner.run(nlohmann::json::parse(substituteRoot(line)));
+            const nlohmann::json command = nlohmann::json::parse(substituteRoot(line));
+            Driver::setRunningCommand(&command);
+            runner.run(command);
+            Driver::setRunningCommand(nullptr);
         } catch (const std::exception& error) {
+            Driver::setRunningCommand(nullptr);
             ++failures;
             Driver::printLine("! driver: ", error.what());
         }

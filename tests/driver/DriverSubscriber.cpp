@@ -1,6 +1,7 @@
 #include "DriverSubscriber.h"
 
 #include "DriverOutput.h"
+#include "DriverReveal.h"
 #include "utils/JsonText.h"
 
 #include <nlohmann/json.hpp>
@@ -10,7 +11,8 @@ namespace Driver {
 void DriverSubscriber::notify(const std::string& name, const std::string& type, const std::string& data,
                               std::string vaultUuid)
 {
-    printLine("event ", Kelvra::compactJson({{"name", name}, {"type", type}, {"data", data}, {"vault", vaultUuid}}));
+    printLine("event ", Kelvra::compactJson(
+                            {{"name", name}, {"type", type}, {"data", revealEventData(data)}, {"vault", vaultUuid}}));
 }
 
 // Secure data stays out of the transcript; its length shows that it came.

@@ -3,6 +3,8 @@
 #include "cmd/CommandTexts.h"
 #include "cmd/ErrorResult.h"
 #include "cmd/MemoryCipher.h"
+#include "cmd/PwGenerateProcessor.h"
+#include "cmd/SecuritySettingsProcessor.h"
 #include "cmd/VaultProcessor.h"
 #include "utils/FormatString.h"
 #include "utils/JsonText.h"
@@ -100,9 +102,11 @@ std::string CommandProcessor::route(const std::string& type, const std::string& 
 {
     // Handlers of these families join the core with their own subsystems;
     // until then a command for them is refused like an unknown action.
-    const bool separateHandler =
-        (type == "generator" && (action == "generate" || action == "check_filesize" || action == "generate_keyfile")) ||
-        type == "settings" || (type == "template" && action == "get_standard_categories") ||
+    if (type == "generator" && (action == "generate" || action == "check_filesize" || action == "generate_keyfile"))
+        return compactJson(PwGenerateProcessor::processUnchecked(action, data));
+    if (type == "settings")
+        return SecuritySettingsProcessor::processCommand(action, data);
+    const bool separateHandler = (type == "template" && action == "get_standard_categories") ||
         (type == "item" && action == "match_item_pkg_sha_username_password") || type == "alert" ||
         type == "import_export" || type == "wifisyncserver_type";
     if (separateHandler)
@@ -127,8 +131,7 @@ std::string CommandProcessor::processWithSecret(const std::string& request, cons
         const std::string action = e.action.get<std::string>();
         auto& vaults = VaultProcessor::instance();
         if (action == "estimate")
-            // The strength estimate comes with the generator commands.
-            return compactJson(makeUnknownActionResult(action, "Master"));
+            return compactJson(PwGenerateProcessor::processEstimateStrength(e.data, secret));
         if (action == "open_derived")
             return compactJson(vaults.openDerived(secret));
         return vaults.processMasterCommandWithSecret(action, e.vaultUuid, e.data, secret);

@@ -2,11 +2,18 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <memory>
+
 namespace Kelvra {
 
 class ItemMeta;
 struct Icon;
 struct StrengthEstimate;
+struct DicewareOptions;
+struct GeneratedPassphrase;
+struct GeneratedPassword;
+struct PasswordGeneratorOptions;
+struct PasswordHistoryRecord;
 
 // JSON forms of the records that the commands return.
 class Parser {
@@ -19,6 +26,14 @@ public:
     // score, type (the pattern), cracktime, cracktimedisplay, warning and
     // suggestions; the entropy stays inside.
     static nlohmann::json strengthEstimateToJSON(const StrengthEstimate& estimate);
+
+    // Generator recipes, results and history (ParserGenerator.cpp).
+    static std::unique_ptr<PasswordGeneratorOptions> parsePasswordGeneratorOptions(const nlohmann::json& options);
+    static std::unique_ptr<DicewareOptions> parseDicewareOptions(const nlohmann::json& options);
+    static nlohmann::json generatedPasswordToJSON(const GeneratedPassword& result);
+    static nlohmann::json generatedPassphraseToJSON(const GeneratedPassphrase& result);
+    static std::unique_ptr<PasswordHistoryRecord> parsePasswordHistory(const nlohmann::json& data);
+    static nlohmann::json passwordHistoryToJSON(const PasswordHistoryRecord& record);
 };
 
 } // namespace Kelvra

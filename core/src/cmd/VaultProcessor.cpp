@@ -96,6 +96,8 @@ std::string VaultProcessor::processCommand(const std::string& action, const std:
 
     if (type == "master")
         return compactJson(processMasterCommand(action, data));
+    if (type == "generator" || type == "sharing")
+        return compactJson(processPrimaryVaultCommand(action, type, data));
     if (!kVaultTypes.count(type))
         // "sharing", "backup", "generator", "attachment" and "audit" come
         // with their processors; until then they are answered like any

@@ -79,6 +79,9 @@ private:
     VaultProcessor() = default;
 
     void setState(int state) { state_.store(state); }
+    // "generator" and "sharing": always the primary vault (VaultProcessorPrimary.cpp).
+    nlohmann::json processPrimaryVaultCommand(const std::string& action, const std::string& type,
+                                              const nlohmann::json& data);
     nlohmann::json runOverVaults(const std::string& action, const std::string& vaultUuid,
                                  const std::vector<std::shared_ptr<Vault>>& vaults);
     nlohmann::json updateConfig(const nlohmann::json& data);

@@ -18,6 +18,10 @@ public:
     // vault still shows.
     bool removeFavForUnusedDomains(const std::vector<std::string>& domains);
 
+    // Switches site icons on or off: stores the switch, forgets every stored
+    // address when off, and publishes "favicon_enabled_changed".
+    void favIconEnabledChanged(bool enabled);
+
 private:
     FaviconController() = default;
 };

@@ -32,6 +32,12 @@ public:
     const SecureString* getNote() const { return note.get(); }
     void setUuid(const std::string& uuid);
     void updateFieldValue(const SecureString& text, int32_t uid, int64_t time);
+    // Sets every live field of `type` (only the empty ones unless `overwrite`)
+    // to `value`, keeping a historical field's former value in its history.
+    // The uid of the last field changed, or -1 (ItemFieldValue.cpp).
+    int32_t setFieldValueOfType(const std::string& type, const std::string& value, int64_t time, bool overwrite);
+    void setVaultUuid(const std::string& uuid);
+    void setIdenticalGroupKey(const std::string& key);
 
     // The fields are sorted by order first; the placeholder when none qualifies.
     ItemField& getFirstFieldOfType(const std::string& type);

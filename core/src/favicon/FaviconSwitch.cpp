@@ -1,0 +1,23 @@
+#include "favicon/FaviconController.h"
+
+#include "notify/NotificationManager.h"
+#include "records/SecureSettings.h"
+#include "utils/JsonText.h"
+#include "utils/Log.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Kelvra {
+
+void FaviconController::favIconEnabledChanged(bool enabled)
+{
+    auto& settings = SecureSettings::instance();
+    settings.setIntForKey("SP_USE_FAV_URL_ICONS_NEW", enabled ? 1 : 0, SecureSettings::kPrimary);
+    if (!enabled && !settings.removeAllFavs()) {
+        KLOG(LogDebug, "FaviconController") << "Error during clearing out all fav domains from securesettings";
+    }
+    NotificationManager::instance().notify("favicon_enabled_changed", "master", compactJson({{"enabled", enabled}}),
+                                           SecureSettings::kPrimary);
+}
+
+} // namespace Kelvra

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "cmd/CommandProcessor.h"
+#include "utils/SecureString.h"
+
+#include "../cmd/CmdTestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ProcTest {
+
+constexpr const char* kSecond = "1b4e28ba-2fa1-4d2c-883f-0016d3cca427";
+
+inline std::string command(const std::string& type, const std::string& action, const nlohmann::json& data = {},
+                           const std::string& vault = "primary")
+{
+    return nlohmann::json{{"type", type},
+                          {"action", action},
+                          {"data", data.is_null() ? nlohmann::json::object() : data},
+                          {"vault_uuid", vault}}
+        .dump();
+}
+
+inline nlohmann::json run(const std::string& type, const std::string& action, const nlohmann::json& data = {},
+                          const std::string& vault = "primary")
+{
+    return nlohmann::json::parse(Kelvra::CommandProcessor::instance().process(command(type, action, data, vault)));
+}
+
+// The core is configured once per process: one data folder with a primary
+// vault and one secondary vault serves every test of the executable.
+class ProcessorEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        dir_ = std::make_unique<CmdTest::TempDir>();
+        const std::string root = dir_->path();
+        auto& core = Kelvra::CommandProcessor::instance();
+        const auto configured = nlohmann::json::parse(core.process(command(
+            "master", "config",
+            {{"root_path", root},
+             {"asset_path", root + "assets/"},
+             {"temp_path", root + "temp/"},
+             {"device_name", "test"},
+             {"template_path", root + "t.json"},
+             {"logintemplate_path", root + "l.json"},
+             {"legacyicon_path", root + "i.json"},
+             {"net_config", nlohmann::json::object()},
+             {"update_and_analytics_config", nlohmann::json::object()}})));
+        ASSERT_TRUE(configured.value("success", false)) << configured.dump();
+        ASSERT_TRUE(nlohmann::json::parse(core.processWithSecret(command("master", "create", {{"vault_name", "Main"}}),
+                                                                 Kelvra::SecureString("pw-1")))
+                        .value("success", false));
+        ASSERT_TRUE(nlohmann::json::parse(core.processWithSecret(
+                                              command("master", "create", {{"vault_name", "Second"}}, kSecond),
+                                              Kelvra::SecureString("pw-2")))
+                        .value("success", false));
+    }
+    void TearDown() override { dir_.reset(); }
+
+    static std::string root() { return dir_ ? dir_->path() : std::string(); }
+
+private:
+    static inline std::unique_ptr<CmdTest::TempDir> dir_;
+};
+
+} // namespace ProcTest

@@ -1,0 +1,99 @@
+#include "DriverReveal.h"
+
+#include "cmd/MemoryCipher.h"
+#include "utils/Hex.h"
+#include "utils/JsonText.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+
+namespace Driver {
+
+namespace {
+
+bool looksProtected(const std::string& text)
+{
+    if (text.size() < 32 || text.size() % 32 != 0)
+        return false;
+    for (unsigned char c : text)
+        if (!std::isxdigit(c) || std::isupper(c))
+            return false;
+    return true;
+}
+
+void revealStrings(nlohmann::json& value, bool lengthOnly)
+{
+    if (value.is_object() || value.is_array()) {
+        for (auto& child : value)
+            revealStrings(child, lengthOnly);
+        return;
+    }
+    if (!value.is_string() || !looksProtected(value.get<std::string>()))
+        return;
+    const std::string hex = value.get<std::string>();
+    const auto cipherText = Kelvra::hexToByteArray(hex.c_str(), static_cast<int32_t>(hex.size()), false);
+    const auto plain = Kelvra::MemoryCipher::instance().decryptBuffer(*cipherText);
+    if (!plain || plain->length < 0)
+        return;
+    const std::string secret(reinterpret_cast<const char*>(plain->data), static_cast<size_t>(plain->length));
+    value = lengthOnly ? "protected(" + std::to_string(secret.size()) + " characters)"
+                       : "protected(" + Kelvra::compactJson(secret) + ")";
+}
+
+void maskPath(nlohmann::json& value, const std::string& path)
+{
+    if (value.is_array()) {
+        for (auto& element : value)
+            maskPath(element, path);
+        return;
+    }
+    if (!value.is_object())
+        return;
+    const size_t dot = path.find('.');
+    const std::string step = path.substr(0, dot);
+    const auto it = value.find(step);
+    if (it == value.end())
+        return;
+    if (dot == std::string::npos)
+        *it = "<masked>";
+    else
+        maskPath(*it, path.substr(dot + 1));
+}
+
+const nlohmann::json* runningCommand = nullptr;
+
+} // namespace
+
+void setRunningCommand(const nlohmann::json* command)
+{
+    runningCommand = command;
+}
+
+std::string revealEventData(const std::string& data)
+{
+    if (!runningCommand || !runningCommand->contains("protected"))
+        return data;
+    nlohmann::json value = nlohmann::json::parse(data, nullptr, false);
+    if (value.is_discarded())
+        return data;
+    revealStrings(value, runningCommand->at("protected").get<std::string>() == "length");
+    return Kelvra::compactJson(value);
+}
+
+std::string revealReply(const std::string& reply, const nlohmann::json& command)
+{
+    if (!command.contains("protected") && !command.contains("mask"))
+        return reply;
+    nlohmann::json value = nlohmann::json::parse(reply, nullptr, false);
+    if (value.is_discarded())
+        return reply;
+    if (command.contains("protected"))
+        revealStrings(value, command.at("protected").get<std::string>() == "length");
+    if (command.contains("mask"))
+        for (const auto& path : command.at("mask"))
+            maskPath(value, path.get<std::string>());
+    return Kelvra::compactJson(value);
+}
+
+} // namespace Driver
