@@ -28,18 +28,6 @@ nlohmann::json ShareHelper::generateQRShareCard(const nlohmann::json&, const std
     return nullptr;
 }
 
-nlohmann::json ShareHelper::getShareFromFile(const std::string&, const SecureString&)
-{
-    unavailable("getShareFromFile");
-    return nullptr;
-}
-
-nlohmann::json ShareHelper::getShareFromLink(const std::string&, const SecureString&)
-{
-    unavailable("getShareFromLink");
-    return nullptr;
-}
-
 bool ShareHelper::importShareFromFile(const std::string&, const nlohmann::json&, std::shared_ptr<Vault>,
                                       const SecureString&)
 {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace Kelvra {
+
+class LegacyCard;
+
+// Older share links ("kelvra://share?data=..."), read only: Base64 of a
+// 16-byte IV, a 16-byte salt and an AES-256-CBC ciphertext of one
+// former-generation card JSON, keyed by two PBKDF2 rounds over a key text
+// that every installation shares (so these links protect nothing against
+// anyone holding the program).
+namespace ShareOldLink {
+
+// Null when the link holds no readable card.
+std::unique_ptr<LegacyCard> decryptCard(const std::string& link);
+
+} // namespace ShareOldLink
+} // namespace Kelvra
