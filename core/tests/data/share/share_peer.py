@@ -5,6 +5,7 @@
   share_peer.py make-link PASSPHRASE ADDRESS   -> reads the plaintext on stdin, prints a link
   share_peer.py open-card PASSPHRASE PATH      -> prints the plaintext of a card file
   share_peer.py make-card PASSPHRASE PATH      -> reads the plaintext on stdin, writes a card file
+  share_peer.py make-old-link KEYTEXT -        -> reads a card JSON on stdin, prints an older link
 
 AES-256-GCM: key = SHA-512(passphrase)[0:32], nonce = [32:44], additional data =
 the 16 bytes of the tag UUID; the sealed bytes end with the 16-byte GCM tag.
@@ -12,10 +13,13 @@ the 16 bytes of the tag UUID; the sealed bytes end with the 16-byte GCM tag.
 import base64
 import hashlib
 import json
+import os
 import sys
 import urllib.parse
 import uuid
 
+from cryptography.hazmat.primitives import padding
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 
@@ -47,6 +51,15 @@ def main():
         with open(target) as f:
             card = json.load(f)
         sys.stdout.buffer.write(unseal(passphrase, bytes.fromhex(card["e-data"]), card["e-tag"]))
+    elif command == "make-old-link":
+        # IV, salt, AES-256-CBC under two PBKDF2-HMAC-SHA-256 rounds of the key text.
+        iv, salt = os.urandom(16), os.urandom(16)
+        key = hashlib.pbkdf2_hmac("sha256", passphrase.encode(), salt, 2, 32)
+        padder = padding.PKCS7(128).padder()
+        enc = Cipher(algorithms.AES(key), modes.CBC(iv)).encryptor()
+        data = padder.update(sys.stdin.buffer.read()) + padder.finalize()
+        sealed = enc.update(data) + enc.finalize()
+        print("kelvra://share?" + urllib.parse.urlencode({"data": base64.b64encode(iv + salt + sealed).decode()}))
     elif command == "make-card":
         sealed, tag = seal(passphrase, sys.stdin.buffer.read())
         with open(target, "w") as f:
