@@ -1,5 +1,5 @@
 // Wall time and peak resident memory of one whole importer_kelvra run on a
-// generated 50,000-row export.
+// generated export (50,000 CSV rows, 5,000 HTML login cards).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -53,6 +53,25 @@ std::string writeLastPassCsv()
                 << ",Site " << i << ",Work\\Team" << i % 50 << "," << (i % 7 == 0 ? 1 : 0) << "\n";
         }
     }
+    return path;
+}
+
+// A Windows-layout logins export: one card per login, in 50 folders.
+std::string writeRoboFormLogins(int cards)
+{
+    const std::string path = tempPath("roboform.html");
+    std::ofstream out(path, std::ios::binary);
+    out << "<html><head><title>RoboForm Logins List</title></head><body>\n";
+    for (int i = 0; i < cards; ++i) {
+        out << "<div class=\"floatdiv orph\"><table width=\"100%\">\n"
+            << "<tr><td><span class=\"caption\">Work\\Team" << i % 50 << "\\Site " << i << "</span></td></tr>\n"
+            << "<tr><td class=\"subcaption\">https://site" << i << ".example/login</td></tr>\n"
+            << "<tr width=\"100%\"><td class=\"field\">User ID:</td><td class=\"field\">user" << i << "</td></tr>\n"
+            << "<tr width=\"100%\"><td class=\"field\">Password:</td><td class=\"field\">pw" << i << "</td></tr>\n"
+            << "<tr width=\"100%\"><td class=\"field\">Note:</td><td class=\"field\">note " << i
+            << "<br>second line</td></tr>\n</table></div>\n";
+    }
+    out << "</body></html>\n";
     return path;
 }
 
@@ -110,9 +129,16 @@ void BM_LastPassCsv50k(benchmark::State& state)
     runBenchmark(state, file, {"-ln", "en", "lastpass", file});
 }
 
+void BM_RoboFormLogins5k(benchmark::State& state)
+{
+    const std::string file = writeRoboFormLogins(5000);
+    runBenchmark(state, file, {"roboform", file, "-ty", "login"});
+}
+
 }  // namespace
 
 BENCHMARK(BM_GenericCsv50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LastPassCsv50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RoboFormLogins5k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

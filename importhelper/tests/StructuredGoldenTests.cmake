@@ -62,6 +62,8 @@ add_golden_test(roboform_mac_other ARGS roboform roboform/mac.html -ty other)
 add_golden_test(roboform_broken_login ARGS roboform roboform/broken_login.html -ty login)
 add_golden_test(roboform_no_cards ARGS roboform roboform/no_cards.html -ty login)
 add_golden_test(roboform_unknown_title ARGS roboform roboform/unknown_title.html -ty login)
+add_golden_test(roboform_blank_title ARGS roboform roboform/blank_title.html -ty login)
+add_golden_test(roboform_no_title EXPECTED roboform_de_without_language.out ARGS roboform roboform/no_title.html -ty login)
 
 # Sticky Password text
 add_golden_test(sticky_txt ARGS sticky-txt sticky_txt/export.txt)
