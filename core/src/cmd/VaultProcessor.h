@@ -96,6 +96,19 @@ private:
     nlohmann::json openFailure(int result);
 
     nlohmann::json lockClosed();
+    // Restore and upgrade of vault databases (VaultProcessorRestore.cpp).
+    static bool isRestoreAction(const std::string& action);
+    nlohmann::json processRestoreCommand(const std::string& action, const std::string& vaultUuid,
+                                         const nlohmann::json& data, const SecureString& secret);
+    nlohmann::json restoreBackup(const nlohmann::json& data, const std::string& vaultUuid, const SecureString& secret);
+    nlohmann::json restoreAll(const nlohmann::json& info, const std::string& tempPath, bool replacing,
+                              const std::string& name, const std::string& icon, const SecureString& secret,
+                              const SecureMemory::ByteArray* keyFile);
+    nlohmann::json restoreOneVault(const std::string& sourceUuid, const std::string& tempPath,
+                                   const std::string& targetUuid, const std::string& name, const std::string& icon,
+                                   const nlohmann::json& data, const SecureString& secret,
+                                   const SecureMemory::ByteArray* keyFile);
+    nlohmann::json validateRestoreVault(const nlohmann::json& data, const SecureString& secret);
     nlohmann::json lockAll();
     void lockWith(int state);
 

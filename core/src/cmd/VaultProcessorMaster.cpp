@@ -78,9 +78,10 @@ std::string VaultProcessor::processMasterCommandWithSecret(const std::string& ac
         reply = unlockWithPassword(secret, keyOrNull(keyFile), code);
     } else if (action == "verify_password") {
         reply = verifyPassword(data, secret);
+    } else if (isRestoreAction(action)) {
+        reply = processRestoreCommand(action, vaultUuid, data, secret);
     } else {
-        // "change_password" and the restore and upgrade actions come with
-        // their own handlers.
+        // "change_password" comes with its own handler.
         reply = makeErrorResult(formatString("Unknown Value:'%s' for key -%s- for type =Master=.", action.c_str(),
                                              "action"),
                                 ErrorCode::kFailed);

@@ -107,6 +107,9 @@ public:
     nlohmann::json getInfo() const;
     void setVaultName(const std::string& name);
     void setVaultIcon(const std::string& icon);
+    // Meta values a conversion sets; each saves the meta file.
+    void setPasswordChangeMeta(int64_t time, const std::string& device);
+    void setLastModifiedTime(int64_t time);
     int getItemsCount();
 
     std::string getUUID() const { return uuid_; }

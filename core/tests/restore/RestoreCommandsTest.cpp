@@ -1,0 +1,234 @@
+// Restoring vaults from an extracted backup and taking over a vault folder:
+// what lands where, and that a failed restore leaves the current vaults alone.
+#include "cmd/CommandProcessor.h"
+#include "cmd/VaultProcessor.h"
+#include "records/Item.h"
+#include "utils/Config.h"
+#include "utils/Utility.h"
+#include "vault/ItemManager.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Kelvra;
+
+namespace {
+
+const char* const kSecond = "1b4e28ba-2fa1-4d2c-883f-0016d3cca427";
+
+std::string command(const std::string& action, const nlohmann::json& data, const std::string& vault = "primary")
+{
+    return nlohmann::json{{"type", "master"}, {"action", action}, {"data", data}, {"vault_uuid", vault}}.dump();
+}
+
+nlohmann::json run(const std::string& action, const nlohmann::json& data, const std::string& secret,
+                   const std::string& vault = "primary")
+{
+    return nlohmann::json::parse(
+        CommandProcessor::instance().processWithSecret(command(action, data, vault), SecureString(secret.c_str())));
+}
+
+std::unique_ptr<Item> item(const std::string& uuid, const std::string& title)
+{
+    return std::make_unique<Item>(uuid, "", 1000, 1000, 1000, title, "", makeSecureString(""), Icon(), 0, 0, 0, 1,
+                                  "login", "login.default", 0, 0, 0);
+}
+
+void addItem(const std::shared_ptr<Vault>& vault, const std::string& uuid, const std::string& title)
+{
+    auto guard = vault->lock();
+    ASSERT_TRUE(vault->addItem(item(uuid, title)));
+}
+
+std::string titleOf(const std::shared_ptr<Vault>& vault, const std::string& uuid)
+{
+    if (!vault)
+        return "<no vault>";
+    auto guard = vault->lock();
+    ItemManager* items = vault->itemManager();
+    auto meta = items ? items->getItemByUuid(uuid) : nullptr;
+    return meta ? meta->title : "<none>";
+}
+
+class RestoreCommands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-restore-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(pattern.data()));
+        root = pattern + "/";
+        nlohmann::json config = {{"root_path", root},
+                                 {"asset_path", root + "assets/"},
+                                 {"temp_path", root + "temp/"},
+                                 {"device_name", "test"},
+                                 {"template_path", root + "t.json"},
+                                 {"logintemplate_path", root + "l.json"},
+                                 {"legacyicon_path", root + "i.json"},
+                                 {"net_config", nlohmann::json::object()},
+                                 {"update_and_analytics_config", nlohmann::json::object()}};
+        const auto reply = nlohmann::json::parse(CommandProcessor::instance().process(
+            nlohmann::json{{"type", "master"}, {"action", "config"}, {"data", config}, {"vault_uuid", "primary"}}
+                .dump()));
+        ASSERT_TRUE(reply.value("success", false)) << reply;
+    }
+    static void TearDownTestSuite()
+    {
+        VaultManager::instance().reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    // A backup folder: a primary vault (password "backup pw") holding item B,
+    // and a secondary vault holding item S.
+    void SetUp() override
+    {
+        auto& manager = VaultManager::instance();
+        manager.removeAllVaults();
+        backup = root + "temp/backup-" + std::to_string(counter++) + "/";
+        std::filesystem::create_directories(backup);
+        auto primary = manager.createPrimaryVault("Backup", SecureString("backup pw"), "", nullptr, 2);
+        ASSERT_TRUE(primary);
+        manager.openOrCreateSecureSettings();
+        addItem(primary, uuid(0xb), "B");
+        auto second = manager.createNewVault("Two", kSecond, "vault/v3", SecureString("second pw"), "", nullptr, 2);
+        ASSERT_TRUE(second);
+        addItem(second, uuid(0x5), "S");
+        {
+            auto guard = primary->lock();
+            primary->close();
+        }
+        {
+            auto guard = second->lock();
+            second->close();
+        }
+        const std::string vaults = Config::getInstance().getVaultsPath();
+        ASSERT_TRUE(Utility::copyDirectory(vaults + "primary/", backup + "primary/", false));
+        ASSERT_TRUE(Utility::copyDirectory(vaults + kSecond + "/", backup + kSecond + "/", false));
+        manager.removeAllVaults();
+        // The vaults in use: a primary vault (password "current pw") holding item C.
+        current = manager.createPrimaryVault("Current", SecureString("current pw"), "", nullptr, 2);
+        ASSERT_TRUE(current);
+        manager.openOrCreateSecureSettings();
+        addItem(current, uuid(0xc), "C");
+    }
+
+    static std::string uuid(int n)
+    {
+        char text[37];
+        std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
+        return text;
+    }
+    nlohmann::json backupRequest(bool fromBackups, bool welcome, nlohmann::json info)
+    {
+        return {{"vault_name", "Restored"}, {"is_restore_from_backups", fromBackups}, {"welcome", welcome},
+                {"backup_info", std::move(info)}, {"backup_temp_path", backup}};
+    }
+    static nlohmann::json bothVaults()
+    {
+        return nlohmann::json::array({{{"vault_uuid", "primary"}}, {{"vault_uuid", kSecond}}});
+    }
+
+    static std::string root;
+    static int counter;
+    std::string backup;
+    std::shared_ptr<Vault> current;
+};
+
+std::string RestoreCommands::root;
+int RestoreCommands::counter = 0;
+
+} // namespace
+
+TEST_F(RestoreCommands, ReplacingEverythingSwapsInTheBackupOnlyOnceItUnlocks)
+{
+    const nlohmann::json reply = run("restore_backup", backupRequest(true, true, bothVaults()), "backup pw");
+    ASSERT_TRUE(reply.value("success", false)) << reply;
+    EXPECT_EQ(reply.at("primary_vault").value("vault_name", ""), "Restored");
+    auto& manager = VaultManager::instance();
+    EXPECT_EQ(titleOf(manager.getPrimaryVault(), uuid(0xb)), "B");
+    EXPECT_EQ(titleOf(manager.getPrimaryVault(), uuid(0xc)), "<none>");
+    EXPECT_EQ(VaultProcessor::instance().state(), StateOpen);
+    // No staging or set-aside folder is left in the data folder.
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        EXPECT_EQ(entry.path().filename().string().find(".restore-"), std::string::npos) << entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        EXPECT_EQ(entry.path().filename().string().find(".previous"), std::string::npos) << entry.path();
+}
+
+TEST_F(RestoreCommands, FailedRestoresLeaveTheCurrentVaultsAsTheyWere)
+{
+    struct Case {
+        const char* name;
+        nlohmann::json request;
+        const char* secret;
+    } cases[] = {
+        {"wrong password", backupRequest(true, true, bothVaults()), "not it"},
+        {"no primary folder", backupRequest(true, true, nlohmann::json::array({{{"vault_uuid", kSecond}}})),
+         "second pw"},
+        {"folder name outside the vault uuids",
+         backupRequest(true, true, nlohmann::json::array({{{"vault_uuid", "primary"}}, {{"vault_uuid", "../x"}}})),
+         "backup pw"},
+    };
+    for (auto& c : cases) {
+        std::filesystem::remove_all(backup + "../x");
+        if (std::string(c.name) == "no primary folder")
+            std::filesystem::remove_all(backup + "primary");
+        const nlohmann::json reply = run("restore_backup", c.request, c.secret);
+        EXPECT_FALSE(reply.value("success", true)) << c.name << reply;
+        auto primary = VaultManager::instance().getPrimaryVault();
+        ASSERT_TRUE(primary) << c.name;
+        EXPECT_EQ(titleOf(primary, uuid(0xc)), "C") << c.name;
+    }
+}
+
+TEST_F(RestoreCommands, OneMoreVaultLandsUnderAFreshUuid)
+{
+    const nlohmann::json refused = run("restore_backup", backupRequest(false, false, bothVaults()), "wrong", kSecond);
+    EXPECT_EQ(refused.value("error_code", 0), -991) << refused;
+    const nlohmann::json reply = run("restore_backup", backupRequest(false, false, bothVaults()), "second pw", kSecond);
+    ASSERT_TRUE(reply.value("success", false)) << reply;
+    auto& manager = VaultManager::instance();
+    EXPECT_FALSE(manager.getVault(kSecond));
+    auto secondaries = manager.getSecondaryVaults();
+    ASSERT_EQ(secondaries.size(), 1u);
+    EXPECT_EQ(titleOf(secondaries[0], uuid(0x5)), "S");
+    EXPECT_EQ(secondaries[0]->vaultName(), "Restored");
+    EXPECT_EQ(titleOf(manager.getPrimaryVault(), uuid(0xc)), "C");
+}
+
+TEST_F(RestoreCommands, RequestChecks)
+{
+    struct Case {
+        nlohmann::json data;
+        const char* error;
+    } cases[] = {
+        {{{"welcome", true}}, "vaultname is required in data."},
+        {{{"vault_name", "x"}}, "Primary vault already exists and you are sending request as welcome."},
+        {{{"vault_name", "x"}, {"welcome", false}, {"backup_info", "no"}}, "'info' is not an array in data."},
+        {{{"vault_name", "x"}, {"welcome", false}, {"backup_info", nlohmann::json::array()}},
+         "temppathJSON not found in data."},
+        {{{"vault_name", "x"}, {"welcome", false}}, "Path not found in data."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run("restore_backup", c.data, "pw").value("error", ""), c.error) << c.data;
+}
+
+TEST_F(RestoreCommands, TakingOverAVaultFolderDeletesItOnlyOnceRestored)
+{
+    const std::string folder = backup + kSecond + "/";
+    const nlohmann::json wrong = run("validate_restore_vault", {{"path", folder}}, "wrong");
+    EXPECT_EQ(wrong.value("success", true), false);
+    EXPECT_TRUE(wrong.contains("result"));
+    EXPECT_TRUE(std::filesystem::exists(folder));
+    const nlohmann::json reply = run("validate_restore_vault", {{"path", folder}, {"vault_name", "Taken"}}, "second pw");
+    ASSERT_TRUE(reply.value("success", false)) << reply;
+    EXPECT_EQ(reply.value("attachments", nlohmann::json()), nlohmann::json::array());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    auto vault = VaultManager::instance().getVault(reply.value("vault_uuid", ""));
+    EXPECT_EQ(titleOf(vault, uuid(0x5)), "S");
+}
