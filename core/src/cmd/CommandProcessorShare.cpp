@@ -21,10 +21,12 @@ std::string textOr(const nlohmann::json& data, const char* key)
     return it == data.end() || it->is_null() ? std::string() : it->get<std::string>();
 }
 
+// A generator that made nothing (a missing or locked vault) answers an error,
+// never a bare success.
 nlohmann::json withSuccess(nlohmann::json share)
 {
     if (!share.is_object())
-        share = nlohmann::json::object();
+        return makeErrorResult("The share could not be made.", ErrorCode::kException);
     share["success"] = true;
     return share;
 }
