@@ -1,5 +1,6 @@
 #include "keepassx/KeePassX.h"
 
+#include "importer/CsvRowItems.h"
 #include "importer/ImportDocument.h"
 #include "utils/InputDecoding.h"
 #include "utils/Strings.h"
@@ -35,16 +36,14 @@ ParseResult KeePassX::Parse(const std::string& file, const std::string&)
         std::vector<CsvRecord> records = DecodingCsv(file).readAll();
         if (records.empty())
             return;
-        std::vector<RowRecord> rows;
+        // The row record keeps the last "Group" cell, so the folders do too.
+        const size_t group = winningColumn(records[0], "Group");
         std::vector<FolderPath> paths;
-        for (size_t i = 1; i < records.size(); ++i) {
-            rows.push_back(makeRow(records[0], std::move(records[i])));
-            paths.push_back(groupPath(cell(rows.back(), "Group")));
-        }
+        for (size_t i = 1; i < records.size(); ++i)
+            paths.push_back(groupPath(cellAt(records[i], group)));
         folders = GenerateFoldersMap(paths);
-        const std::vector<std::string> columns = uniqueColumns(records[0]);
-        for (const RowRecord& row : rows)
-            document.addItem(card(row, columns));
+        addRowItems(document, std::move(records),
+                    [this](const RowRecord& row, const std::vector<std::string>& columns) { return card(row, columns); });
         document.setFolders(folders);
     });
 }

@@ -1,5 +1,6 @@
 #include "lastpass/LastPass.h"
 
+#include "importer/CsvRowItems.h"
 #include "importer/ImportDocument.h"
 #include "utils/InputDecoding.h"
 #include "utils/Strings.h"
@@ -54,9 +55,8 @@ ParseResult LastPass::Parse(const std::string& file, const std::string&)
                 paths.push_back(groupingPath(text));
         }
         folders = GenerateFoldersMap(paths);
-        const std::vector<std::string> columns = uniqueColumns(records[0]);
-        for (size_t i = 1; i < records.size(); ++i)
-            document.addItem(card(makeRow(records[0], std::move(records[i])), columns));
+        addRowItems(document, std::move(records),
+                    [this](const RowRecord& row, const std::vector<std::string>& columns) { return card(row, columns); });
         document.setFolders(folders);
     });
 }

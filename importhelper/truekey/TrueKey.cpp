@@ -1,5 +1,6 @@
 #include "truekey/TrueKey.h"
 
+#include "importer/CsvRowItems.h"
 #include "importer/ImportDocument.h"
 #include "utils/ImportFailure.h"
 #include "utils/InputDecoding.h"
@@ -110,12 +111,8 @@ ParseResult TrueKey::Parse(const std::string& file, const std::string&)
 {
     ImportDocument document;
     return document.run([&] {
-        std::vector<CsvRecord> records = DecodingCsv(file).readAll();
-        if (records.empty())
-            return;
-        const std::vector<std::string> columns = uniqueColumns(records[0]);
-        for (size_t i = 1; i < records.size(); ++i)
-            document.addItem(card(makeRow(records[0], std::move(records[i])), columns));
+        addRowItems(document, DecodingCsv(file).readAll(),
+                    [this](const RowRecord& row, const std::vector<std::string>& columns) { return card(row, columns); });
     });
 }
 
