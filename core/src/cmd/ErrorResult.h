@@ -18,6 +18,7 @@ constexpr int32_t kRestoreRejected = -991;
 constexpr int32_t kKeyFileInvalid = -992;
 constexpr int32_t kNoVaultConverted = -985;
 constexpr int32_t kKeyFileUnreadable = -998;
+constexpr int32_t kAttachmentUnreadable = -996;
 constexpr int32_t kPrimaryFolder = -981;
 constexpr int32_t kNameTaken = -999;
 } // namespace ErrorCode

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,18 @@ public:
     // Switches site icons on or off: stores the switch, forgets every stored
     // address when off, and publishes "favicon_enabled_changed".
     void favIconEnabledChanged(bool enabled);
+
+    // Site-icon lookups (FaviconLookups.cpp). The fetching itself belongs to the
+    // favicon service client, reached through the queueFavUrlFetch service hook.
+    // The stored address of the domain (possibly empty); a fetch is asked for
+    // when there is none or `force` is set. An invalid domain (empty, an IP
+    // address, no ".") adds the failure keys to `data`, publishes
+    // "favicon_download_fail" and gives "".
+    std::string getOrFetchFavUrlForDomain(const std::string& domain, nlohmann::json& data, bool force);
+    // Asks for a fetch of the pending domains, only while site icons are on.
+    void queueFavUrlFetch(int reason, const nlohmann::json& request);
+    // Asks for the query again when the last one did not finish (status 0).
+    void retryFailedQuery();
 
 private:
     FaviconController() = default;

@@ -1,0 +1,72 @@
+#include "favicon/FaviconController.h"
+
+#include "cmd/ServiceHooks.h"
+#include "notify/NotificationManager.h"
+#include "records/SecureSettings.h"
+#include "utils/JsonText.h"
+#include "utils/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+
+namespace Kelvra {
+
+namespace {
+
+constexpr const char* kTag = "FaviconController";
+constexpr int kSingleDomainLookup = 9;
+constexpr int kRetryAfterFailure = 8;
+
+bool isIpAddress(const std::string& text)
+{
+    unsigned char buffer[16];
+    return inet_pton(AF_INET, text.c_str(), buffer) == 1 || inet_pton(AF_INET6, text.c_str(), buffer) == 1;
+}
+
+bool isValidDomain(const std::string& domain)
+{
+    return !domain.empty() && !isIpAddress(domain) && domain.find('.') != std::string::npos;
+}
+
+bool faviconsOn()
+{
+    return SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, SecureSettings::kPrimary) != 0;
+}
+
+} // namespace
+
+std::string FaviconController::getOrFetchFavUrlForDomain(const std::string& domain, nlohmann::json& data, bool force)
+{
+    if (!isValidDomain(domain)) {
+        data["reason"] = kSingleDomainLookup;
+        data["error_code"] = -4;
+        data["error_type"] = 5;
+        KLOG(LogDebug, kTag) << "Invalid domain sent";
+        const auto vault = data.find("vault_uuid");
+        const std::string vaultUuid = vault != data.end() && vault->is_string() ? vault->get<std::string>() : "";
+        NotificationManager::instance().notify("favicon_download_fail", "icon", compactJson(data), vaultUuid);
+        return "";
+    }
+    const std::string url = SecureSettings::instance().getFavUrlForDomain(domain);
+    if (url.empty() || force) {
+        nlohmann::json request = data;
+        request["domain"] = domain;
+        callHook(serviceHooks().queueFavUrlFetch, "queueFavUrlFetch", kSingleDomainLookup, request);
+    }
+    return url;
+}
+
+void FaviconController::queueFavUrlFetch(int reason, const nlohmann::json& request)
+{
+    if (faviconsOn())
+        callHook(serviceHooks().queueFavUrlFetch, "queueFavUrlFetch", reason, request);
+}
+
+void FaviconController::retryFailedQuery()
+{
+    if (SecureSettings::instance().intForKey("fav_icon_query_last_status", -1, SecureSettings::kPrimary) == 0)
+        callHook(serviceHooks().queueFavUrlFetch, "queueFavUrlFetch", kRetryAfterFailure, nlohmann::json::object());
+}
+
+} // namespace Kelvra
