@@ -24,3 +24,16 @@ TEST(SharedPasswords, DeletedPassphrasesLeaveTheListAndOthersStay)
     const std::string title = after[0]["title"];
     EXPECT_EQ(std::string(core.decryptSecret(after[0]["value"].get<std::string>())->c_str()), title);
 }
+
+TEST(SharedPasswords, AnEmptyValueKeepsAnEmptyPassphrase)
+{
+    ASSERT_TRUE(run("sharing", "add_shared_pwd", {{"title", "Blank"}, {"value", ""}})["success"].get<bool>());
+    bool found = false;
+    const auto list = run("sharing", "get_shared_pwd")["list"];
+    for (const auto& entry : list)
+        if (entry["title"] == "Blank") {
+            found = true;
+            EXPECT_TRUE(Kelvra::CommandProcessor::instance().decryptSecret(entry["value"].get<std::string>())->empty());
+        }
+    EXPECT_TRUE(found);
+}
