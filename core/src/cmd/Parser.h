@@ -3,10 +3,13 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <memory>
+#include <string>
 
 namespace Kelvra {
 
+class Category;
 class ItemMeta;
+class Template;
 struct Icon;
 struct StrengthEstimate;
 struct DicewareOptions;
@@ -34,6 +37,16 @@ public:
     static nlohmann::json generatedPassphraseToJSON(const GeneratedPassphrase& result);
     static std::unique_ptr<PasswordHistoryRecord> parsePasswordHistory(const nlohmann::json& data);
     static nlohmann::json passwordHistoryToJSON(const PasswordHistoryRecord& record);
+
+    // Category and template records. A record that is not an object throws the JSON
+    // library's type error.
+    static nlohmann::json categoryToJSON(const Category& category);
+    static std::unique_ptr<Category> parseCategoryJSON(const nlohmann::json& record, std::string& error);
+    // Applies "title" and "icon"; true when either changed.
+    static bool parseCategoryJSONForUpdate(const nlohmann::json& record, Category& category);
+    // A new template (updated now) with the fields that parse; empty when a key is unusable.
+    static std::unique_ptr<Template> parseTemplateJSON(const nlohmann::json& record);
+    static nlohmann::json templateToJSON(const Template& record);
 };
 
 } // namespace Kelvra
