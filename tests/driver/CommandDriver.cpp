@@ -16,7 +16,8 @@
 //
 // A request given as a JSON string is passed as it is (text that is not JSON,
 // bytes that are not UTF-8 via "request_hex"). "$ROOT" in a line stands for
-// the data folder named by the first argument. Every input line is echoed
+// the data folder named by the first argument, "$RESOURCES" for the source
+// tree's resources/ folder (the shipped catalogue files). Every input line is echoed
 // with "> "; replies start with "< "; blank lines and lines starting with "#"
 // are only echoed.
 
@@ -27,6 +28,7 @@
 #include "cmd/CommandProcessor.h"
 #include "notify/NotificationManager.h"
 #include "records/SecureSettings.h"
+#include "records/TemplateServices.h"
 #include "utils/Hex.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
@@ -47,6 +49,9 @@ namespace {
 
 std::string substituteRoot(std::string line)
 {
+    const std::string resources = KELVRA_RESOURCES_DIR "/";
+    for (size_t at = line.find("$RESOURCES"); at != std::string::npos; at = line.find("$RESOURCES", at))
+        line.replace(at, 10, resources);
     for (size_t at = line.find("$ROOT"); at != std::string::npos; at = line.find("$ROOT", at))
         line.replace(at, 5, Driver::root());
     return line;
@@ -185,6 +190,7 @@ int main(int argc, char** argv)
         Kelvra::setLogLevel(Kelvra::LogError);
     }
     Driver::installPrintingHooks();
+    Kelvra::installCatalogueLoaders();
     Kelvra::NotificationManager::instance().addSubscriber(std::make_shared<Driver::DriverSubscriber>());
     Kelvra::NotificationManager::instance().addHelperUISubscriber(std::make_shared<Driver::DriverSubscriber>());
 
