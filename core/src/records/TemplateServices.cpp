@@ -24,8 +24,9 @@ void runRepair(Vault& vault, const char* name, Repair repair)
         KLOG(LogDebug, kTag) << name << "skipped: the vault is not open" << vault.getUUID();
         return;
     }
-    if (!(manager->*repair)())
+    if (!(manager->*repair)()) {
         KLOG(LogDebug, kTag) << name << "failed for" << vault.getUUID() << "; it runs again next time";
+    }
 }
 
 } // namespace

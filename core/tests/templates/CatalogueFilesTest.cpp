@@ -3,6 +3,7 @@
 #include "records/CatalogueLanguage.h"
 #include "records/LegacyIconMap.h"
 #include "records/Category.h"
+#include "records/Template.h"
 #include "records/TemplateCatalog.h"
 #include "records/TemplateServices.h"
 #include "utils/Config.h"
