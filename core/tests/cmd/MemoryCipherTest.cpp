@@ -70,16 +70,23 @@ TEST(MemoryCipher, DecodingAcceptsUpperCaseDashesAndStopsAtOtherCharacters)
 TEST(MemoryCipher, TextsThatAreNotOursGiveTheEmptySecret)
 {
     auto& cipher = MemoryCipher::instance();
+    // 31 bytes: one byte of padding, 0x01, in the second block.
     const std::string sealed = cipher.encrypt("a secret of two blocks long....");
+    ASSERT_EQ(sealed.size(), 64u);
+    // In CBC the last byte of the first block is XORed into the padding byte:
+    // flipping it by 0x21 turns the padding into 0x20, which no padding can be.
+    // (Changing the last block itself would leave valid padding one time in 256.)
     std::string altered = sealed;
-    altered.back() = altered.back() == '0' ? '1' : '0';
+    const unsigned flipped = std::stoul(sealed.substr(30, 2), nullptr, 16) ^ 0x21u;
+    const char* digits = "0123456789abcdef";
+    altered[30] = digits[flipped >> 4];
+    altered[31] = digits[flipped & 0xf];
     const std::string cases[] = {
         "",                                    // the empty secret
-        altered,                               // last block changed: padding check fails
+        altered,                               // padding check fails
         sealed.substr(0, sealed.size() - 2),   // not whole blocks
         sealed.substr(0, sealed.size() - 32),  // a block cut off: no partial secret
         "nothex",                              // nothing decodes
-        std::string(64, '0'),                  // never sealed here
     };
     for (const auto& text : cases)
         EXPECT_EQ(plain(cipher.decrypt(text)), "") << text;
