@@ -109,6 +109,11 @@ private:
                                    const nlohmann::json& data, const SecureString& secret,
                                    const SecureMemory::ByteArray* keyFile);
     nlohmann::json validateRestoreVault(const nlohmann::json& data, const SecureString& secret);
+    // Former-generation databases (VaultProcessorRestoreLegacy.cpp).
+    nlohmann::json restoreLegacy(const nlohmann::json& data, bool welcome, const std::string& targetUuid,
+                                 const std::string& name, const std::string& icon, const SecureString& secret);
+    nlohmann::json validateRestoreVault5(const nlohmann::json& data, const SecureString& secret);
+    nlohmann::json upgradeDb5(const SecureString& secret, const nlohmann::json& data);
     nlohmann::json lockAll();
     void lockWith(int state);
 

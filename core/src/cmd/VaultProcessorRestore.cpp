@@ -193,7 +193,8 @@ private:
 
 bool VaultProcessor::isRestoreAction(const std::string& action)
 {
-    return action == "restore_backup" || action == "validate_restore_vault";
+    return action == "restore_backup" || action == "validate_restore_vault" || action == "validate_restore_vault5" ||
+           action == "upgrade_db5";
 }
 
 nlohmann::json VaultProcessor::processRestoreCommand(const std::string& action, const std::string& vaultUuid,
@@ -201,7 +202,11 @@ nlohmann::json VaultProcessor::processRestoreCommand(const std::string& action, 
 {
     if (action == "restore_backup")
         return restoreBackup(data, vaultUuid, secret);
-    return validateRestoreVault(data, secret);
+    if (action == "validate_restore_vault")
+        return validateRestoreVault(data, secret);
+    if (action == "validate_restore_vault5")
+        return validateRestoreVault5(data, secret);
+    return upgradeDb5(secret, data);
 }
 
 // Modes A and B land the whole backup in the vaults folder. The backup is
@@ -318,11 +323,8 @@ nlohmann::json VaultProcessor::restoreBackup(const nlohmann::json& data, const s
     const std::string name = textOr(data, "vault_name", primaryDefaults ? "Primary" : "Restored Vault");
     const std::string icon = textOr(data, "vault_icon", primaryDefaults ? "vault/v2" : "vault/v3");
 
-    if (!data.contains("backup_info")) {
-        if (!data.contains("path") || !data.at("path").is_string())
-            return makeErrorResult("Path not found in data.", ErrorCode::kFailed);
-        return makeErrorResult("Former-generation databases are not converted by this build.", ErrorCode::kFailed);
-    }
+    if (!data.contains("backup_info"))
+        return restoreLegacy(data, welcome, targetUuid, name, icon, secret);
     const nlohmann::json& info = data.at("backup_info");
     if (!info.is_array())
         return makeErrorResult("'info' is not an array in data.", ErrorCode::kFailed);

@@ -1,8 +1,11 @@
 // Restoring vaults from an extracted backup and taking over a vault folder:
 // what lands where, and that a failed restore leaves the current vaults alone.
+#include "../legacy/LegacyFixture.h"
+
 #include "cmd/CommandProcessor.h"
 #include "cmd/VaultProcessor.h"
 #include "records/Item.h"
+#include "records/TemplateCatalog.h"
 #include "utils/Config.h"
 #include "utils/Utility.h"
 #include "vault/ItemManager.h"
@@ -75,6 +78,7 @@ protected:
             nlohmann::json{{"type", "master"}, {"action", "config"}, {"data", config}, {"vault_uuid", "primary"}}
                 .dump()));
         ASSERT_TRUE(reply.value("success", false)) << reply;
+        ASSERT_TRUE(TemplateCatalog::instance().load(LegacyTest::dataPath("../../../resources/templates_en.json")));
     }
     static void TearDownTestSuite()
     {
@@ -231,4 +235,56 @@ TEST_F(RestoreCommands, TakingOverAVaultFolderDeletesItOnlyOnceRestored)
     EXPECT_FALSE(std::filesystem::exists(folder));
     auto vault = VaultManager::instance().getVault(reply.value("vault_uuid", ""));
     EXPECT_EQ(titleOf(vault, uuid(0x5)), "S");
+}
+
+namespace {
+
+const char* const kCard = "0000c001-0000-4000-8000-00000000c001";
+
+// A former-generation database of the encrypted kind with one login card.
+std::string legacyFile(const std::string& folder, const std::string& name)
+{
+    const std::string path = folder + name;
+    const std::string card = std::string(R"({"uuid":")") + kCard +
+                             R"(","updatetime":50,"iconid":1,"name":"Old mail","note":"","templatetype":"login.default",)"
+                             R"("fields":[{"uid":10,"label":"User","value":"al","type":"username","sensitive":0,"isdeleted":0}]})";
+    const bool made = LegacyTest::makeLegacyDb(
+        path, {{"kind", "encrypted"}, {"password", "old master"}, {"version", 5},
+               {"cards", {{{"uuid", kCard}, {"record", card}, {"category", "login"}, {"update_time", 50}}}}});
+    return made ? path : "";
+}
+
+} // namespace
+
+TEST_F(RestoreCommands, FormerDatabaseBecomesOneMoreVault)
+{
+    const std::string file = legacyFile(backup, "tarnova.db");
+    ASSERT_FALSE(file.empty());
+    const nlohmann::json refused =
+        run("restore_backup", {{"vault_name", "Old"}, {"welcome", false}, {"path", file}}, "wrong");
+    EXPECT_EQ(refused.value("error", ""), "Incorrectpasswordorinvalidfile.");
+    EXPECT_EQ(refused.value("error_code", 0), -991);
+    EXPECT_TRUE(VaultManager::instance().getSecondaryVaults().empty());
+
+    const nlohmann::json reply =
+        run("restore_backup", {{"vault_name", "Old"}, {"welcome", false}, {"path", file}}, "old master");
+    ASSERT_TRUE(reply.value("success", false)) << reply;
+    const auto vault = VaultManager::instance().getVault(reply.at("vault").value("vault_uuid", ""));
+    EXPECT_EQ(titleOf(vault, kCard), "Old mail");
+    EXPECT_EQ(titleOf(VaultManager::instance().getPrimaryVault(), uuid(0xc)), "C");
+}
+
+TEST_F(RestoreCommands, UpgradeFallsBackToTheCloudCopy)
+{
+    const std::string cloud = legacyFile(backup, "sync_default.tarnova");
+    ASSERT_FALSE(cloud.empty());
+    EXPECT_EQ(run("validate_restore_vault5", {{"path", backup}}, "wrong").value("error_code", 0), -991);
+    VaultManager::instance().removeAllVaults();
+    const nlohmann::json reply =
+        run("upgrade_db5", {{"path", backup + "missing.db"}, {"path_cloud", cloud}, {"vault_name", "Up"}},
+            "old master");
+    EXPECT_TRUE(reply.value("success", false)) << reply;
+    EXPECT_EQ(reply.value("error_code", 0), -998);
+    EXPECT_EQ(titleOf(VaultManager::instance().getPrimaryVault(), kCard), "Old mail");
+    EXPECT_EQ(VaultProcessor::instance().state(), StateOpen);
 }
