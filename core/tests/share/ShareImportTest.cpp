@@ -1,0 +1,141 @@
+// Shared items into a vault: new, restored from the trash, replacing a
+// deleted row, duplicated, or merged with newer values winning.
+#include "ShareSupport.h"
+
+#include "records/Item.h"
+#include "records/TemplateCatalog.h"
+#include "share/ShareCardFile.h"
+#include "share/ShareHelper.h"
+#include "share/ShareLink.h"
+#include "vault/ItemManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace Kelvra;
+using namespace ShareTest;
+
+namespace {
+
+class ShareImportInto : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const char* base = std::getenv("KELVRA_TEST_DATA");
+        TemplateCatalog::instance().load(std::string(base ? base : "data") + "/../../../resources/templates_en.json");
+    }
+    void SetUp() override
+    {
+        vault = vaults.secondary;
+        ASSERT_TRUE(vault);
+        auto existing = VaultsFixture::item(uuidN(1), vault->getUUID(), "Old title", 1000);
+        existing->fields.push_back(std::make_unique<ItemField>(uuidN(1), 10, "", "username", secure("old user"), 0, 0,
+                                                               1, 1000, 1000, 1, 0, 0, 0));
+        existing->fields.push_back(std::make_unique<ItemField>(uuidN(1), 13, "", "url", secure("https://keep.me"), 0,
+                                                               0, 1, 1000, 1000, 2, 0, 0, 0));
+        auto guard = vault->lock();
+        ASSERT_TRUE(vault->addItem(std::move(existing)));
+        ASSERT_TRUE(vault->addItem(VaultsFixture::item(uuidN(2), vault->getUUID(), "Gone")));
+        ASSERT_TRUE(vault->itemManager()->deleteItems({uuidN(2)}));
+    }
+    static nlohmann::json shared(int n, const std::string& title, std::int64_t updated, const std::string& user,
+                                 std::int64_t fieldTime)
+    {
+        return {{"uuid", uuidN(n)},
+                {"title", title},
+                {"template_type", "login.default"},
+                {"category", "login"},
+                {"updated_at", updated},
+                {"fields",
+                 {{{"uid", 10}, {"label", ""}, {"value", user}, {"type", "username"}, {"updated_at", fieldTime}},
+                  {{"uid", 15}, {"label", "Extra"}, {"value", "new field"}, {"updated_at", fieldTime}}}}};
+    }
+    static nlohmann::json pick(int n, bool duplicate = false)
+    {
+        return nlohmann::json::array({{{"uuid", uuidN(n)}, {"addDuplicate", duplicate}}});
+    }
+    bool importLink(const nlohmann::json& item, const nlohmann::json& selection)
+    {
+        const std::string link = ShareLink::make(ShareLink::kShareAddress, item.dump(), *secure("k"));
+        return ShareHelper::instance().importShareFromShareLink(link, selection, vault, *secure("k"));
+    }
+    std::unique_ptr<Item> read(int n)
+    {
+        auto guard = vault->lock();
+        return vault->itemManager()->getItem(uuidN(n));
+    }
+    static std::string valueOf(Item& item, int uid) { return std::string(item.getFieldByUid(uid).value->c_str()); }
+
+    VaultsFixture vaults;
+    std::shared_ptr<Vault> vault;
+};
+
+} // namespace
+
+TEST_F(ShareImportInto, MergeTakesNewerFieldsAndKeepsNewerMeta)
+{
+    // Older meta, newer username: the title stays, the username and the new field arrive.
+    ASSERT_TRUE(importLink(shared(1, "Shared title", 900, "new user", 2000), pick(1)));
+    auto item = read(1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, "Old title");
+    EXPECT_EQ(valueOf(*item, 10), "new user");
+    EXPECT_EQ(valueOf(*item, 15), "new field");
+    EXPECT_EQ(valueOf(*item, 13), "https://keep.me");
+    // Older fields change nothing, newer meta does.
+    ASSERT_TRUE(importLink(shared(1, "Newer title", 5000, "stale", 10), pick(1)));
+    item = read(1);
+    EXPECT_EQ(item->title, "Newer title");
+    EXPECT_EQ(valueOf(*item, 10), "new user");
+}
+
+TEST_F(ShareImportInto, TrashDeletedRowsAndDuplicates)
+{
+    {
+        auto guard = vault->lock();
+        ASSERT_TRUE(vault->itemManager()->markItemsTrashed({uuidN(1)}, 1));
+    }
+    ASSERT_TRUE(importLink(shared(1, "T", 900, "u", 2000), pick(1)));
+    EXPECT_EQ(read(1)->trashed, 0);
+
+    ASSERT_TRUE(importLink(shared(2, "Back again", 900, "u", 2000), pick(2)));
+    auto back = read(2);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->title, "Back again");
+
+    ASSERT_TRUE(importLink(shared(1, "Copy", 900, "u", 2000), pick(1, true)));
+    auto guard = vault->lock();
+    EXPECT_EQ(vault->itemManager()->getItemsCount(), 3);
+}
+
+TEST_F(ShareImportInto, SelectionValidationAndForms)
+{
+    // Not selected: nothing imported, yet a success.
+    EXPECT_TRUE(importLink(shared(7, "Skipped", 1, "u", 1), pick(8)));
+    EXPECT_FALSE(read(7));
+    // A uuid that is no UUID text is refused.
+    nlohmann::json bad = shared(7, "Bad", 1, "u", 1);
+    bad["uuid"] = "../../etc";
+    EXPECT_FALSE(importLink(bad, nlohmann::json::array({{{"uuid", "../../etc"}}})));
+    // A QR import takes only QR links; a share-link import takes both.
+    const std::string share = ShareLink::make(ShareLink::kShareAddress, shared(7, "Q", 1, "u", 1).dump(), *secure(""));
+    EXPECT_FALSE(ShareHelper::instance().importShareFromLink(share, pick(7), vault, *secure("")));
+    EXPECT_FALSE(read(7));
+    const std::string qr = ShareLink::make(ShareLink::kQrAddress, shared(7, "Q", 1, "u", 1).dump(), *secure(""));
+    EXPECT_TRUE(ShareHelper::instance().importShareFromShareLink(qr, pick(7), vault, *secure("")));
+    EXPECT_TRUE(read(7));
+    EXPECT_FALSE(ShareHelper::instance().importShareFromShareLink(qr, pick(7), vault, *secure("wrong")));
+}
+
+TEST_F(ShareImportInto, CardStopsAtTheFirstFailingItem)
+{
+    nlohmann::json bad = shared(9, "Bad", 1, "u", 1);
+    bad["uuid"] = "nope";
+    const nlohmann::json content = nlohmann::json::array({shared(8, "First", 1, "u", 1), bad, shared(10, "Third", 1, "u", 1)});
+    const std::string path = vaults.root() + "three.kelvracard";
+    ASSERT_TRUE(ShareCardFile::write(path, content.dump(), *secure("p")));
+    const nlohmann::json selection =
+        nlohmann::json::array({{{"uuid", uuidN(8)}}, {{"uuid", "nope"}}, {{"uuid", uuidN(10)}}});
+    EXPECT_FALSE(ShareHelper::instance().importShareFromFile(path, selection, vault, *secure("p")));
+    EXPECT_TRUE(read(8));
+    EXPECT_FALSE(read(10));
+}
