@@ -5,6 +5,7 @@
 #include "cmd/MemoryCipher.h"
 #include "cmd/PwGenerateProcessor.h"
 #include "cmd/SecuritySettingsProcessor.h"
+#include "cmd/TemplateProcessor.h"
 #include "cmd/VaultProcessor.h"
 #include "utils/FormatString.h"
 #include "utils/JsonText.h"
@@ -100,13 +101,15 @@ std::string CommandProcessor::process(const std::string& request)
 std::string CommandProcessor::route(const std::string& type, const std::string& action, const std::string& vaultUuid,
                                     const nlohmann::json& data)
 {
-    // Handlers of these families join the core with their own subsystems;
-    // until then a command for them is refused like an unknown action.
     if (type == "generator" && (action == "generate" || action == "check_filesize" || action == "generate_keyfile"))
         return compactJson(PwGenerateProcessor::processUnchecked(action, data));
     if (type == "settings")
         return SecuritySettingsProcessor::processCommand(action, data);
-    const bool separateHandler = (type == "template" && action == "get_standard_categories") ||
+    if (type == "template" && action == "get_standard_categories")
+        return compactJson(TemplateProcessor::getStandardCategories(data));
+    // Handlers of these families join the core with their own subsystems;
+    // until then a command for them is refused like an unknown action.
+    const bool separateHandler =
         (type == "item" && action == "match_item_pkg_sha_username_password") || type == "alert" ||
         type == "import_export" || type == "wifisyncserver_type";
     if (separateHandler)

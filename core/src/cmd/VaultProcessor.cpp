@@ -6,6 +6,7 @@
 #include "cmd/Parser.h"
 #include "cmd/ErrorResult.h"
 #include "cmd/ScheduleSync.h"
+#include "cmd/TemplateProcessor.h"
 #include "notify/NotificationManager.h"
 #include "utils/Config.h"
 #include "utils/FormatString.h"
@@ -120,6 +121,8 @@ std::string VaultProcessor::processCommand(const std::string& action, const std:
     }
     if (action == "empty_trash" || action == "vacuum_database")
         return compactJson(runOverVaults(action, vaultUuid, vaults));
+    if (type == "template")
+        return compactJson(TemplateProcessor::processCommand(action, data, vaults));
     // The vault, item, template, folder and icon processors take it from here.
     return compactJson(makeUnknownActionResult(action, type));
 }
