@@ -99,6 +99,8 @@ std::string VaultProcessor::processCommand(const std::string& action, const std:
         return compactJson(processMasterCommand(action, data));
     if (type == "generator" || type == "sharing")
         return compactJson(processPrimaryVaultCommand(action, type, data));
+    if (type == "backup")
+        return compactJson(processBackupCommand(action, data, vaultUuid));
     if (!kVaultTypes.count(type))
         // "sharing", "backup", "generator", "attachment" and "audit" come
         // with their processors; until then they are answered like any

@@ -63,6 +63,10 @@ public:
     nlohmann::json openDerived(const SecureString& secret);
     nlohmann::json loadPrimaryVaultState();
 
+    // The "backup" family: archives of one or all vaults, and what an archive holds.
+    nlohmann::json processBackupCommand(const std::string& action, const nlohmann::json& data,
+                                        const std::string& vaultUuid);
+
     // Master commands without a secret: the lock states.
     nlohmann::json processMasterCommand(const std::string& action, const nlohmann::json& data);
 

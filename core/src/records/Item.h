@@ -11,6 +11,8 @@
 
 namespace Kelvra {
 
+class Template;
+
 // An item in memory: its row values, its fields in working order and its note.
 class Item : public ItemMeta {
 public:
@@ -26,6 +28,33 @@ public:
     // Throws std::runtime_error when a text it must measure is not valid UTF-8.
     void makeSubtitle();
     std::string makeSubtitleFromFields() const;
+
+    // Appends a field with a fresh uid (reserved: the range of the extension
+    // channel) after the last order; returns the uid.
+    int32_t addField(const std::string& type, const std::string& label, std::unique_ptr<SecureString> value,
+                     int64_t time, bool sensitive, bool reserved);
+    // A uid no field has: 4001..4998 when reserved, else 5001..9998.
+    int32_t generateFieldUid(bool reserved) const;
+    // The largest field order, at least 1.
+    int32_t getMaxFieldOrder() const;
+    void clearFieldLabels();
+    // The value of the first usable field of the type; an empty value when none.
+    const SecureString& getFirstFieldValueOfType(const std::string& type);
+    // Values of the live, non-empty "url" fields, in field order.
+    std::vector<std::string> getUrlFieldValues() const;
+    // A deep copy under another uuid with fresh times, not trashed, deleted or archived.
+    std::unique_ptr<Item> cloneWithNewUuid(const std::string& newUuid) const;
+    // Row values and field metadata for debug lines; never the note or a value.
+    std::string toDebugString() const;
+
+    std::string getUuid() const { return uuid; }
+    std::string getTitle() const { return title; }
+    std::string getSubtitle() const { return subtitle; }
+    std::string getCategory() const { return category; }
+    std::string getTemplateType() const { return templateType; }
+    void setTitle(std::string value) { title = std::move(value); }
+    void setCategory(std::string value) { category = std::move(value); }
+    void setIcon(Icon value) { icon = std::move(value); }
 
     bool removeField(int32_t uid);
     void setNote(std::unique_ptr<SecureString> note);

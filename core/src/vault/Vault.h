@@ -143,6 +143,8 @@ public:
     bool emptyTrash();
     void runTagsRepair();
     bool copyToSyncFolder();
+    // A consistent copy of the database file (page by page while open).
+    bool copyDatabaseTo(const std::string& destination);
     bool replaceWithSyncCopy();
     bool compacted() const { return compacted_; }
 

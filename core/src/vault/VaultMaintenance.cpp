@@ -151,6 +151,15 @@ bool Vault::copyToSyncFolder()
     return databaseCopied && metaCopied;
 }
 
+bool Vault::copyDatabaseTo(const std::string& destination)
+{
+    auto guard = lock();
+    if (!isOpen_)
+        return Utility::copyFile(getDatabasePath(), destination, false);
+    auto key = getVaultInfoKey(uuid_);
+    return key && key->length == Crypto::kRawKeyLength && backupOpenDatabase(connection_.get(), *key, destination);
+}
+
 bool Vault::restoreBackup(const std::string& backupPath, const SecureMemory::ByteArray& key)
 {
     close();

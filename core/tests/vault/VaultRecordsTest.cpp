@@ -186,9 +186,9 @@ TEST_F(VaultRecords, GeneratedPasswordHistory)
     EXPECT_TRUE(history->getPasswordHistory().empty());
     const std::string first = "e1e1e1e1-0000-4000-8000-000000000001";
     const std::string second = "e2e2e2e2-0000-4000-8000-000000000002";
-    PasswordHistoryRecord record{first, secure("Gen-1!"), "example.com", 100, 0};
+    PasswordHistoryRecord record(secure("Gen-1!"), 100, "example.com", first, 0);
     ASSERT_TRUE(history->addPasswordHistory(record));
-    PasswordHistoryRecord later{second, secure("Gen-2!"), "example.org", 200, 0};
+    PasswordHistoryRecord later(secure("Gen-2!"), 200, "example.org", second, 0);
     ASSERT_TRUE(history->addPasswordHistory(later));
     EXPECT_FALSE(history->addPasswordHistory(record)) << "a uuid can be used once";
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Kelvra {
+
+// One folder or tag of a vault, without its item links.
+class Folder {
+public:
+    Folder(const std::string& uuid, const std::string& title, const std::string& parentUuid, const std::string& icon,
+           int64_t updatedAt, bool deleted);
+
+    std::string uuid;
+    std::string title;
+    std::string parentUuid; // empty for a top-level folder
+    std::string icon;       // icon number as text
+    bool deleted = false;
+    int64_t updatedAt = 0;
+    // Filled by the folder listings: the parent's path, "/" and the title.
+    std::string path;
+    std::string vaultUuid;
+};
+
+} // namespace Kelvra

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Kelvra {
+
+// Standard base64 (RFC 4648 alphabet, "=" fill, no line breaks).
+std::string base64Encode(const unsigned char* bytes, size_t length);
+
+// The decoded length the text announces: length * 6 / 8 less its trailing "=".
+size_t base64DecodedSize(const char* text, size_t length);
+
+// Decodes until the first "=" into `out`. False without writing when `capacity`
+// is below the announced length; else whether exactly that many bytes came out.
+// A character outside the alphabet is decoded as all bits set, not refused.
+bool base64Decode(const char* text, size_t length, unsigned char* out, size_t capacity);
+
+} // namespace Kelvra
