@@ -13,6 +13,7 @@
 //   {"entry":"after_unlock","first":true}, {"entry":"settings_open"}
 //   {"entry":"write_file","path":"...","text":"..."}, {"entry":"read_file","path":"..."},
 //   {"entry":"file_exists","path":"..."}, {"entry":"make_folder","path":"..."}
+//   {"entry":"wait_event","name":"..."}   waits (up to 60 s) for an event of work on another thread
 //
 // A request given as a JSON string is passed as it is (text that is not JSON,
 // bytes that are not UTF-8 via "request_hex"). "$ROOT" in a line stands for
@@ -150,6 +151,9 @@ public:
             bool found = false;
             readWhole(command.at("path").get<std::string>(), found);
             reply(found ? "exists" : "missing");
+        } else if (entry == "wait_event") {
+            const std::string name = command.at("name").get<std::string>();
+            reply(::Driver::waitForEvent(name, 60000) ? "event " + name + " arrived" : "no event " + name);
         } else {
             reply("unknown entry " + entry);
         }

@@ -6,13 +6,45 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
 namespace Driver {
+
+namespace {
+
+std::mutex eventsMutex;
+std::condition_variable eventsArrived;
+std::map<std::string, int> unclaimedEvents;
+
+void countEvent(const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lock(eventsMutex);
+        ++unclaimedEvents[name];
+    }
+    eventsArrived.notify_all();
+}
+
+} // namespace
+
+bool waitForEvent(const std::string& name, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(eventsMutex);
+    if (!eventsArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return unclaimedEvents[name] > 0; }))
+        return false;
+    --unclaimedEvents[name];
+    return true;
+}
 
 void DriverSubscriber::notify(const std::string& name, const std::string& type, const std::string& data,
                               std::string vaultUuid)
 {
     printLine("event ", Kelvra::compactJson(
                             {{"name", name}, {"type", type}, {"data", revealEventData(data)}, {"vault", vaultUuid}}));
+    countEvent(name);
 }
 
 // Secure data stays out of the transcript; its length shows that it came.

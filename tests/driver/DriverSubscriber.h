@@ -2,6 +2,8 @@
 
 #include "notify/INMSubscriber.h"
 
+#include <string>
+
 namespace Driver {
 
 // Prints every event the core publishes, in the order it arrives.
@@ -13,5 +15,9 @@ public:
                       std::string vaultUuid) override;
     void notifyHelper(const std::string& name, const std::string& data, const std::string& clientUuid) override;
 };
+
+// Blocks until an event of that name, not yet waited for, was printed; false
+// after the time-out. Events of work on other threads are ordered this way.
+bool waitForEvent(const std::string& name, int timeoutMs);
 
 } // namespace Driver

@@ -1,5 +1,6 @@
 #include "cmd/CommandProcessor.h"
 
+#include "cmd/AlertProcessor.h"
 #include "cmd/CommandTexts.h"
 #include "cmd/ErrorResult.h"
 #include "cmd/MemoryCipher.h"
@@ -107,11 +108,12 @@ std::string CommandProcessor::route(const std::string& type, const std::string& 
         return SecuritySettingsProcessor::processCommand(action, data);
     if (type == "template" && action == "get_standard_categories")
         return compactJson(TemplateProcessor::getStandardCategories(data));
+    if (type == "alert")
+        return AlertProcessor::processCommand(action, data);
     // Handlers of these families join the core with their own subsystems;
     // until then a command for them is refused like an unknown action.
     const bool separateHandler =
-        (type == "item" && action == "match_item_pkg_sha_username_password") || type == "alert" ||
-        type == "import_export" || type == "wifisyncserver_type";
+        (type == "item" && action == "match_item_pkg_sha_username_password") || type == "import_export" || type == "wifisyncserver_type";
     if (separateHandler)
         return compactJson(makeUnknownActionResult(action, type));
     if (type == "generator" || kDispatchedTypes.count(type))

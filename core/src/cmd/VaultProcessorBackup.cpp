@@ -64,10 +64,9 @@ void runSingleBackup(std::shared_ptr<Vault> vault, std::string path)
                                            compactJson(nlohmann::json{{"success", ok}}), vault->getUUID());
 }
 
+// The hold was taken by the command before this thread started.
 void runAllBackup(std::string path, std::string action, nlohmann::json data)
 {
-    auto& hold = SyncHold::instance();
-    hold.acquire();
     bool ok = false;
     try {
         auto& manager = VaultManager::instance();
@@ -82,10 +81,11 @@ void runAllBackup(std::string path, std::string action, nlohmann::json data)
         const auto meta = data.find("meta");
         event["meta"] = meta == data.end() ? nlohmann::json() : *meta;
     }
+    // Released before the outcome is heard, so a sync the listener starts is not held back.
+    SyncHold::instance().release();
     NotificationManager::instance().notify(
         automatic ? "notification_autobackup_all_vaults" : "notification_backup_all_vaults", "backup",
         compactJson(event), "all");
-    hold.release();
 }
 
 } // namespace
@@ -105,6 +105,8 @@ nlohmann::json VaultProcessor::processBackupCommand(const std::string& action, c
         return {{"success", true}};
     }
     if (action == "backup_all_vault" || action == "autobackup_all_vault") {
+        // Held before the answer: no sync may start once the backup was asked for.
+        SyncHold::instance().acquire();
         std::thread(runAllBackup, target, action, data).detach();
         return {{"success", true}};
     }

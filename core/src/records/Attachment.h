@@ -11,6 +11,7 @@ public:
     // Where the bytes are kept.
     enum Storage : int32_t { Unknown = -1, InFile = 0, Inline = 1 };
 
+    Attachment() = default;
     // The order comes before the storage kind here, unlike the members.
     Attachment(const std::string& uuid, const std::string& itemUuid, const std::string& name, int32_t size,
                const std::string& mime, int64_t updatedAt, int64_t createdAt, int32_t deleted, int32_t orde,

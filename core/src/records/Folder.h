@@ -8,6 +8,7 @@ namespace Kelvra {
 // One folder or tag of a vault, without its item links.
 class Folder {
 public:
+    Folder() = default;
     Folder(const std::string& uuid, const std::string& title, const std::string& parentUuid, const std::string& icon,
            int64_t updatedAt, bool deleted);
 
@@ -17,8 +18,10 @@ public:
     std::string icon;       // icon number as text
     bool deleted = false;
     int64_t updatedAt = 0;
+    std::string getFullPath() const { return fullPath; }
+
     // Filled by the folder listings: the parent's path, "/" and the title.
-    std::string path;
+    std::string fullPath;
     std::string vaultUuid;
 };
 

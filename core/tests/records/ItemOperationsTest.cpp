@@ -151,7 +151,7 @@ TEST(RecordConstructors, ArgumentOrdersLandInTheirMembers)
     EXPECT_EQ(folder.parentUuid, "p");
     EXPECT_EQ(folder.updatedAt, 9);
     EXPECT_TRUE(folder.deleted);
-    EXPECT_TRUE(folder.path.empty());
+    EXPECT_TRUE(folder.getFullPath().empty());
     EXPECT_TRUE(folder.vaultUuid.empty());
 
     const PasswordHistoryRecord record(text("gen"), 5, "example.com", "u", 0);
