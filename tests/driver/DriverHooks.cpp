@@ -35,6 +35,7 @@ void installPrintingHooks()
     h.queueFavUrlFetch = [](int kind, const nlohmann::json& request) {
         called("queueFavUrlFetch " + std::to_string(kind) + " " + Kelvra::compactJson(request));
     };
+    h.favIconEnabledChanged = [](bool enabled) { called(std::string("favIconEnabledChanged ") + (enabled ? "on" : "off")); };
     h.initSyncManagers = [] { called("initSyncManagers"); };
     h.stopSyncManagers = [] { called("stopSyncManagers"); };
     h.scheduleSyncForAllVaults = [](int seconds) { called("scheduleSyncForAllVaults " + std::to_string(seconds)); };

@@ -1,6 +1,7 @@
 #include "cmd/CommandProcessor.h"
 
 #include "cmd/AlertProcessor.h"
+#include "cmd/AppLoginMatcher.h"
 #include "cmd/CommandTexts.h"
 #include "cmd/ErrorResult.h"
 #include "cmd/MemoryCipher.h"
@@ -113,15 +114,27 @@ std::string CommandProcessor::route(const std::string& type, const std::string& 
     // Handlers of these families join the core with their own subsystems;
     // until then a command for them is refused like an unknown action.
     const bool separateHandler =
-        (type == "item" && action == "match_item_pkg_sha_username_password") || type == "import_export" || type == "wifisyncserver_type";
+        type == "import_export" || type == "wifisyncserver_type";
     if (separateHandler)
         return compactJson(makeUnknownActionResult(action, type));
+    if (type == "item" && action == "match_item_pkg_sha_username_password")
+        return matchAppLogins(data);
     if (type == "generator" || kDispatchedTypes.count(type))
         return VaultProcessor::instance().processCommand(action, type, vaultUuid, data);
     if (type == "utils")
         return processUtils(action, data);
     return compactJson(makeErrorResult(formatString("Unknown Value:'%s' for key -%s-.", type.c_str(), "type"),
                                        ErrorCode::kFailed));
+}
+
+// Whether a user name and password are stored is no question for a locked
+// application to answer.
+std::string CommandProcessor::matchAppLogins(const nlohmann::json& data)
+{
+    const int state = VaultProcessor::instance().state();
+    if (state != StateOpen)
+        return compactJson(makeErrorResult(CommandText::kNotOpened + std::to_string(state), ErrorCode::kFailed));
+    return compactJson(AppLoginMatcher::matchItemPackageSha(data));
 }
 
 std::string CommandProcessor::processWithSecret(const std::string& request, const SecureString& secret)

@@ -54,6 +54,7 @@ private:
     std::string route(const std::string& type, const std::string& action, const std::string& vaultUuid,
                       const nlohmann::json& data);
     std::string processUtils(const std::string& action, const nlohmann::json& data);
+    std::string matchAppLogins(const nlohmann::json& data);
 
     std::mutex mutex_;
 };

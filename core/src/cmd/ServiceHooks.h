@@ -24,6 +24,8 @@ struct ServiceHooks {
     std::function<void()> forceFaviconRefreshOnce;
     std::function<void()> retryPendingFaviconFetches;
     std::function<void(int kind, const nlohmann::json& request)> queueFavUrlFetch;
+    // Fetching on or off; off also forgets the stored favicon domains.
+    std::function<void(bool enabled)> favIconEnabledChanged;
     // Sync.
     std::function<void()> initSyncManagers;
     std::function<void()> stopSyncManagers;

@@ -2,6 +2,7 @@
 
 #include "audit/PasswordStrengthEstimator.h"
 #include "audit/StrengthEstimate.h"
+#include "cmd/AuditCommands.h"
 #include "cmd/CommandTexts.h"
 #include "cmd/Parser.h"
 #include "cmd/ErrorResult.h"
@@ -101,8 +102,10 @@ std::string VaultProcessor::processCommand(const std::string& action, const std:
         return compactJson(processPrimaryVaultCommand(action, type, data));
     if (type == "backup")
         return compactJson(processBackupCommand(action, data, vaultUuid));
+    if (type == "audit")
+        return compactJson(AuditCommands::process(action, data));
     if (!kVaultTypes.count(type))
-        // "sharing", "backup", "generator", "attachment" and "audit" come
+        // "attachment" comes
         // with their processors; until then they are answered like any
         // family nothing here knows.
         return compactJson(makeUnknownActionResult(action, type));
@@ -125,6 +128,8 @@ std::string VaultProcessor::processCommand(const std::string& action, const std:
         return compactJson(runOverVaults(action, vaultUuid, vaults));
     if (type == "template")
         return compactJson(TemplateProcessor::processCommand(action, data, vaults));
+    if (type == "vault")
+        return compactJson(processVaultRelatedCommand(action, data, vaults.empty() ? nullptr : vaults.front()));
     // The vault, item, template, folder and icon processors take it from here.
     return compactJson(makeUnknownActionResult(action, type));
 }

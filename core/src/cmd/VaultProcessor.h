@@ -67,8 +67,22 @@ public:
     nlohmann::json processBackupCommand(const std::string& action, const nlohmann::json& data,
                                         const std::string& vaultUuid);
 
-    // Master commands without a secret: the lock states.
+    // Master commands without a secret: PIN, lock states and erasing.
     nlohmann::json processMasterCommand(const std::string& action, const nlohmann::json& data);
+    // Re-keys the vault with the secret as its new master password.
+    nlohmann::json changePassword(const std::shared_ptr<Vault>& vault, const std::string& vaultUuid,
+                                  const nlohmann::json& data, const SecureString& secret);
+
+    // Commands of type "vault" on the picked vault; {} for an action nobody answers.
+    nlohmann::json processVaultRelatedCommand(const std::string& action, const nlohmann::json& data,
+                                              const std::shared_ptr<Vault>& vault);
+
+    // Keeps a secondary vault's master password and key file as an item of the
+    // primary vault whose uuid is the vault's uuid. With updateOnly an existing
+    // item is refreshed and none is made. True when written (or nothing to refresh).
+    bool saveKeyFileAsItem(const SecureString& password, const SecureMemory::ByteArray* keyFile,
+                           const std::string& vaultName, const std::string& vaultUuid,
+                           const std::string& keyFilePath, bool updateOnly);
 
     // Opening the primary vault with its secondary vaults, and the work after it.
     nlohmann::json openAllVaults(const SecureString& password, const SecureMemory::ByteArray* keyFile);
@@ -120,6 +134,12 @@ private:
     nlohmann::json upgradeDb5(const SecureString& secret, const nlohmann::json& data);
     nlohmann::json lockAll();
     void lockWith(int state);
+    nlohmann::json enablePin(const nlohmann::json& data);
+    nlohmann::json disablePin();
+    nlohmann::json unlockWithPin(const nlohmann::json& data);
+    nlohmann::json eraseVault(const nlohmann::json& data);
+    nlohmann::json eraseAll();
+    std::string hintOf(const std::string& vaultUuid) const;
 
     std::atomic<int> state_{StateNotConfigured};
     // Read by the browser-extension threads, written by commands.

@@ -78,10 +78,11 @@ std::string VaultProcessor::processMasterCommandWithSecret(const std::string& ac
         reply = unlockWithPassword(secret, keyOrNull(keyFile), code);
     } else if (action == "verify_password") {
         reply = verifyPassword(data, secret);
+    } else if (action == "change_password") {
+        reply = changePassword(VaultManager::instance().getVault(vaultUuid), vaultUuid, data, secret);
     } else if (isRestoreAction(action)) {
         reply = processRestoreCommand(action, vaultUuid, data, secret);
     } else {
-        // "change_password" comes with its own handler.
         reply = makeErrorResult(formatString("Unknown Value:'%s' for key -%s- for type =Master=.", action.c_str(),
                                              "action"),
                                 ErrorCode::kFailed);
@@ -142,9 +143,8 @@ nlohmann::json VaultProcessor::createVault(const nlohmann::json& data, const std
         events.notify("reload", "master", "", vaultUuid);
     } else {
         reply["vault"] = vault->getInfo();
-        if (saveAsItem) {
-            // The credentials item of the primary vault comes with the item commands.
-            KLOG(LogDebug, kTag) << "credentials item not kept for" << vaultUuid;
+        if (saveAsItem && !saveKeyFileAsItem(secret, keyOrNull(keyFile), name, vault->getUUID(), keyFilePath, false)) {
+            KLOG(LogError, kTag) << "the credentials item of a new vault was not written" << vaultUuid;
         }
         events.notify("reload", "master", "", vaultUuid);
     }

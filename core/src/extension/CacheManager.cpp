@@ -37,6 +37,10 @@ void CacheManager::startBackgroundRefresh()
     ++refreshes_;
 }
 
+int32_t CacheManager::matchLogin(const std::string&, const SecureString&, const SecureString&) const { return 0; }
+
+std::vector<std::string> CacheManager::getItemUuids(const std::string&, const SecureString&) const { return {}; }
+
 std::vector<std::string> CacheManager::pendingItems() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/SecureString.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -27,6 +29,15 @@ public:
     void addItem(const std::vector<std::string>& itemUuids);
     void refreshItem(const std::string& itemUuid);
     void startBackgroundRefresh();
+
+    // The logins kept under `key` (a web host in the login cache, an app's
+    // autofill key in the package cache): 0 none for these credentials, 1 one
+    // with this user name, 2 one with this user name and this password; and
+    // the uuids of the items kept there (with this user name unless it is empty).
+    // The cache tables come with the browser channel: until then nothing is
+    // kept, so nothing matches.
+    int32_t matchLogin(const std::string& key, const SecureString& userName, const SecureString& password) const;
+    std::vector<std::string> getItemUuids(const std::string& key, const SecureString& userName) const;
 
     std::vector<std::string> pendingItems() const;
     int32_t refreshCount() const;
