@@ -23,18 +23,6 @@ std::unique_ptr<SecureMemory::ByteArray> failed()
     return out;
 }
 
-// A copy of `length` bytes in a new unlocked buffer with one spare zero byte.
-std::unique_ptr<SecureMemory::ByteArray> copyOut(const std::uint8_t* data, int length)
-{
-    auto out = std::make_unique<SecureMemory::ByteArray>(length, false);
-    if (length > 0) {
-        if (!out->data)
-            return failed();
-        std::memcpy(out->data, data, static_cast<size_t>(length));
-    }
-    return out;
-}
-
 } // namespace
 
 void MemoryCipher::ContextDeleter::operator()(evp_cipher_ctx_st* ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -82,7 +70,7 @@ std::unique_ptr<SecureMemory::ByteArray> MemoryCipher::encryptBuffer(const Secur
                     EVP_EncryptFinal_ex(encryptContext_.get(), scratch.data + produced, &finalProduced) == 1;
     if (!ok)
         return failed();
-    return copyOut(scratch.data, produced + finalProduced);
+    return SecureMemory::copyBytes(scratch.data, produced + finalProduced, false);
 }
 
 std::string MemoryCipher::sealToHex(const char* data, size_t length)
@@ -130,7 +118,7 @@ std::unique_ptr<SecureMemory::ByteArray> MemoryCipher::decryptLocked(const Secur
                     EVP_DecryptFinal_ex(decryptContext_.get(), scratch.data + produced, &finalProduced) == 1;
     if (!ok)
         return failed();
-    return copyOut(scratch.data, produced + finalProduced);
+    return SecureMemory::copyBytes(scratch.data, produced + finalProduced, false);
 }
 
 std::unique_ptr<SecureString> MemoryCipher::decrypt(const std::string& hex)

@@ -11,18 +11,6 @@
 
 namespace Kelvra {
 
-namespace {
-
-std::unique_ptr<SecureMemory::ByteArray> copyBytes(const unsigned char* data, int length)
-{
-    auto out = std::make_unique<SecureMemory::ByteArray>(length, true);
-    if (out->data && length > 0 && data)
-        std::memcpy(out->data, data, static_cast<size_t>(length));
-    return out;
-}
-
-} // namespace
-
 std::unique_ptr<Keychain4> Keychain4::open(const std::string& path, const SecureString& password)
 {
     std::unique_ptr<Keychain4> reader(new Keychain4());
@@ -43,15 +31,15 @@ std::unique_ptr<Keychain4> Keychain4::open(const std::string& path, const Secure
     }
     const std::int32_t version = s.integer(1);
     const std::string signature = s.text(2);
-    auto hash = copyBytes(s.blob(4), s.bytes(4));
+    auto hash = SecureMemory::copyBytes(s.blob(4), s.bytes(4), true);
     const int infoLength = s.bytes(5);
     if (signature != kSignature || version == 1 || version > 4 || infoLength < kInfoLength || !s.blob(5)) {
         KLOG(LogDebug, "Keychain4") << "unknown error in opening keychain 4 file" << path;
         return nullptr;
     }
-    reader->check_ = copyBytes(s.blob(5), 16);
-    reader->iv_ = copyBytes(s.blob(5) + 16, 16);
-    reader->salt_ = copyBytes(s.blob(5) + 32, 16);
+    reader->check_ = SecureMemory::copyBytes(s.blob(5), 16, true);
+    reader->iv_ = SecureMemory::copyBytes(s.blob(5) + 16, 16, true);
+    reader->salt_ = SecureMemory::copyBytes(s.blob(5) + 32, 16, true);
     reader->version_ = version;
     s.reset();
     if (!reader->checkPassword(password, *hash)) {

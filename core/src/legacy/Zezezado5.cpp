@@ -33,13 +33,6 @@ const char* const kTables[] = {
     "INTEGER,Domain text)",
 };
 
-std::unique_ptr<SecureMemory::ByteArray> copyBytes(const unsigned char* data, int length)
-{
-    auto out = std::make_unique<SecureMemory::ByteArray>(length, true);
-    if (out->data && length > 0 && data)
-        std::memcpy(out->data, data, static_cast<size_t>(length));
-    return out;
-}
 
 } // namespace
 
@@ -90,7 +83,7 @@ std::unique_ptr<Zezezado5> Zezezado5::open(const std::string& path, const Secure
     auto cardKey = s.bytes(2) > 0 ? std::make_unique<SecureString>(reinterpret_cast<const char*>(s.blob(2)),
                                                                    static_cast<size_t>(s.bytes(2)))
                                   : makeSecureString(nullptr);
-    auto info = copyBytes(s.blob(3), kInfoLength);
+    auto info = SecureMemory::copyBytes(s.blob(3), kInfoLength, true);
     s.reset();
     file->version_ = version;
     file->opened_ = true;
@@ -204,7 +197,7 @@ std::vector<std::unique_ptr<LegacyAttachment>> Zezezado5::getAttachments()
         if (s.bytes(4) <= 0 || !s.blob(4))
             continue;
         list.push_back(std::make_unique<LegacyAttachment>(s.text(1), s.text(2), s.text(3), s.integer64(6),
-                                                          copyBytes(s.blob(4), s.bytes(4))));
+                                                          SecureMemory::copyBytes(s.blob(4), s.bytes(4), true)));
     }
     return list;
 }

@@ -1,6 +1,7 @@
 #include "share/ShareCrypto.h"
 
 #include "share/ShareConfig.h"
+#include "utils/Base64.h"
 #include "utils/Crypto.h"
 #include "utils/Log.h"
 #include "utils/Uuid.h"
@@ -14,8 +15,6 @@ namespace Kelvra {
 namespace ShareCrypto {
 
 namespace {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int base64Value(char c)
 {
@@ -104,20 +103,7 @@ std::unique_ptr<SecureMemory::ByteArray> decryptWithCandidates(const void* seale
 
 std::string base64Encode(const void* data, std::size_t length)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::string out;
-    out.reserve((length + 2) / 3 * 4);
-    for (std::size_t i = 0; i < length; i += 3) {
-        const std::uint32_t b0 = bytes[i];
-        const std::uint32_t b1 = i + 1 < length ? bytes[i + 1] : 0;
-        const std::uint32_t b2 = i + 2 < length ? bytes[i + 2] : 0;
-        const std::uint32_t triple = (b0 << 16) | (b1 << 8) | b2;
-        out.push_back(kAlphabet[(triple >> 18) & 63]);
-        out.push_back(kAlphabet[(triple >> 12) & 63]);
-        out.push_back(i + 1 < length ? kAlphabet[(triple >> 6) & 63] : '=');
-        out.push_back(i + 2 < length ? kAlphabet[triple & 63] : '=');
-    }
-    return out;
+    return Kelvra::base64Encode(static_cast<const unsigned char*>(data), length);
 }
 
 std::unique_ptr<SecureMemory::ByteArray> base64Decode(const std::string& text, std::int64_t limit)

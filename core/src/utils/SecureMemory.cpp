@@ -148,5 +148,13 @@ ByteArray::~ByteArray() { secureFree(data); }
 
 std::string ByteArray::toHex() const { return bytesToHexString(data, data ? length : -1); }
 
+std::unique_ptr<ByteArray> copyBytes(const void* data, std::int32_t length, bool lock)
+{
+    auto out = std::make_unique<ByteArray>(length, lock);
+    if (out->data && length > 0 && data)
+        std::memcpy(out->data, data, static_cast<size_t>(length));
+    return out;
+}
+
 } // namespace SecureMemory
 } // namespace Kelvra

@@ -59,6 +59,9 @@ struct ByteArray {
     std::string toHex() const;
 };
 
+// A new buffer holding a copy of `length` bytes; length -1 when it could not be allocated.
+std::unique_ptr<ByteArray> copyBytes(const void* data, std::int32_t length, bool lock);
+
 } // namespace SecureMemory
 
 // Standard allocator whose blocks come from the secure service: zeroed when
