@@ -47,10 +47,10 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
-    static SecureMemory::ByteArray image(const char* text)
+    static std::unique_ptr<SecureMemory::ByteArray> image(const char* text)
     {
-        SecureMemory::ByteArray bytes(static_cast<int32_t>(std::strlen(text)), false);
-        std::memcpy(bytes.data, text, std::strlen(text));
+        auto bytes = std::make_unique<SecureMemory::ByteArray>(static_cast<int32_t>(std::strlen(text)), false);
+        std::memcpy(bytes->data, text, std::strlen(text));
         return bytes;
     }
 
@@ -85,11 +85,11 @@ TEST_F(IconManagerTest, ImagesAreStoredDeletedAndRevived)
     EXPECT_TRUE(icons->getAllCustomIcons(3).empty()) << "a row without an image is skipped";
 
     const auto png = image("PNG-1");
-    ASSERT_TRUE(icons->addOrUpdateIcon(kIconUuid, &png, 3, 11));
+    ASSERT_TRUE(icons->addOrUpdateIcon(kIconUuid, png.get(), 3, 11));
     ASSERT_TRUE(icons->deleteIcon(kIconUuid));
     EXPECT_FALSE(icons->getIconData(kIconUuid));
     EXPECT_EQ(icons->getCustomIconPath(kIconUuid), "") << "deleted and never written out";
-    ASSERT_TRUE(icons->addOrUpdateIcon(kIconUuid, &png, 3, 12));
+    ASSERT_TRUE(icons->addOrUpdateIcon(kIconUuid, png.get(), 3, 12));
     ASSERT_TRUE(icons->getIconData(kIconUuid)) << "saved again: live";
 
     const auto list = icons->getAllCustomIcons(3);
@@ -106,7 +106,7 @@ TEST_F(IconManagerTest, OnlyLowerCaseUuidsBecomeFileNames)
 {
     const auto png = image("PNG");
     for (const char* bad : {"../../evil", "0F8FAD5B-D9CB-469F-A165-70867728950E", ""}) {
-        ASSERT_TRUE(icons->addOrUpdateIcon(bad, &png, 1, 1));
+        ASSERT_TRUE(icons->addOrUpdateIcon(bad, png.get(), 1, 1));
         EXPECT_EQ(icons->getCustomIconPath(bad), "") << bad;
     }
     EXPECT_TRUE(icons->getAllCustomIcons(1).empty());
@@ -117,7 +117,7 @@ TEST_F(IconManagerTest, MissingCustomIconsOfItems)
 {
     const auto png = image("PNG");
     const std::string other = "1f8fad5b-d9cb-469f-a165-70867728950e";
-    ASSERT_TRUE(icons->addOrUpdateIcon(kIconUuid, &png, 1, 1));
+    ASSERT_TRUE(icons->addOrUpdateIcon(kIconUuid, png.get(), 1, 1));
     for (const std::string& icon : {Icon(2, kIconUuid).toJSONString(), Icon(2, other).toJSONString(),
                                     Icon(2, other).toJSONString(), std::string("garbage"), Icon().toJSONString()}) {
         db::Statement s(connection.get(), "insert into item values(?,0)");
