@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,8 @@ public:
     bool deleted = false;
     int64_t updatedAt = 0;
     std::string getFullPath() const { return fullPath; }
+    // {"icon", "parent_uuid", "title", "updated_at", "uuid", "vault_uuid"}.
+    nlohmann::json toJSON() const;
 
     // Filled by the folder listings: the parent's path, "/" and the title.
     std::string fullPath;

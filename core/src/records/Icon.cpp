@@ -4,6 +4,14 @@
 
 namespace Kelvra {
 
+Icon::Icon(int32_t type_, const std::string& value) : type(type_), file(), uuid(), fav()
+{
+    if (type_ == BuiltIn)
+        file = value;
+    else if (type_ == Custom)
+        uuid = value;
+}
+
 std::string Icon::toJSONString() const
 {
     nlohmann::json j;
@@ -11,29 +19,38 @@ std::string Icon::toJSONString() const
     j["image"] = {{"file", file}};
     j["uuid"] = uuid;
     j["fav"] = fav;
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    try {
+        return j.dump();
+    } catch (const nlohmann::json::exception&) {
+        // The favicon domain comes from outside; drop it before the other texts.
+        j["fav"] = "";
+        return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+}
+
+Icon Icon::fromJSON(const nlohmann::json& object)
+{
+    Icon icon;
+    icon.type = object.at("type").get<int32_t>();
+    if (auto it = object.find("image"); it != object.end() && !it->is_null())
+        icon.file = it->at("file").get<std::string>();
+    if (auto it = object.find("fav"); it != object.end() && !it->is_null())
+        icon.fav = it->get<std::string>();
+    if (auto it = object.find("uuid"); it != object.end() && !it->is_null())
+        icon.uuid = it->get<std::string>();
+    return icon;
 }
 
 Icon Icon::fromJSONString(const std::string& text)
 {
-    Icon icon;
     if (text.empty())
-        return icon;
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object())
-        return icon;
-    // Members of the wrong type keep their defaults rather than failing the whole icon.
-    if (auto it = j.find("type"); it != j.end() && it->is_number_integer())
-        icon.type = it->get<int32_t>();
-    if (auto it = j.find("image"); it != j.end() && it->is_object()) {
-        if (auto f = it->find("file"); f != it->end() && f->is_string())
-            icon.file = f->get<std::string>();
+        return Icon(BuiltIn, "misc/login");
+    try {
+        const nlohmann::json j = nlohmann::json::parse(text);
+        return fromJSON(j);
+    } catch (const nlohmann::json::exception&) {
+        return Icon(BuiltIn, "misc/login");
     }
-    if (auto it = j.find("uuid"); it != j.end() && it->is_string())
-        icon.uuid = it->get<std::string>();
-    if (auto it = j.find("fav"); it != j.end() && it->is_string())
-        icon.fav = it->get<std::string>();
-    return icon;
 }
 
 } // namespace Kelvra

@@ -2,7 +2,11 @@
 
 #include "db/Statement.h"
 #include "records/Icon.h"
+#include "utils/Clock.h"
+#include "utils/Config.h"
 #include "utils/Log.h"
+#include "utils/Utility.h"
+#include "utils/UuidText.h"
 
 #include <cstring>
 #include <set>
@@ -12,6 +16,19 @@ namespace Kelvra {
 namespace {
 constexpr const char* kTag = "IconManager";
 constexpr const char* kPrepareError = "Error while preparing query of getting icon from database.";
+
+// "" for a uuid that may not become a file name.
+std::string imagePathFor(const std::string& uuid)
+{
+    if (!isLowerCaseUuid(uuid))
+        return std::string();
+    const std::string folder = Config::getInstance().getTempPath();
+    if (folder.empty())
+        return std::string();
+    Utility::createDirAtPath(folder, false);
+    return folder + uuid + ".png";
+}
+
 } // namespace
 
 IconManager::IconManager(sqlite3* connection) : connection_(connection) {}
@@ -23,7 +40,7 @@ bool IconManager::createTable()
                   "CREATE TABLE IF NOT EXISTS custom_icon(ID INTEGER PRIMARY KEY AUTOINCREMENT,uuid TEXT NOT NULL,data "
                   "BLOB,updated_at INTEGER,deleted INTEGER,type INTEGER,extra TEXT,UNIQUE(uuid) ON CONFLICT REPLACE);",
                   &error)) {
-        KLOG(LogDebug, kTag) << "Error creating custom icon table." << error;
+        KLOG(LogDebug, kTag) << "Error creating icon table." << error;
         lastError_ = error;
         return false;
     }
@@ -74,6 +91,49 @@ std::vector<std::string> IconManager::getAllCustomIconUuids()
     while (s.step() == db::Statement::Step::Row)
         uuids.push_back(s.text(0));
     return uuids;
+}
+
+bool IconManager::deleteIcon(const std::string& uuid)
+{
+    db::Statement s(connection_, "update custom_icon set data=?,updated_at=?,deleted=1 where uuid=?");
+    if (!s || !s.bindBlob(1, nullptr, 0) || !s.bind(2, currentTimeSeconds()) || !s.bind(3, uuid) || !s.run()) {
+        KLOG(LogDebug, kTag) << "Error executing query of deleting icon." << db::errorText(connection_);
+        return false;
+    }
+    return true;
+}
+
+std::vector<CustomIconFile> IconManager::getAllCustomIcons(int32_t type)
+{
+    std::vector<CustomIconFile> icons;
+    db::Statement s(connection_, "SELECT uuid,data, updated_at FROM custom_icon WHERE deleted=0 AND type=?");
+    if (!s || !s.bind(1, type)) {
+        KLOG(LogDebug, kTag) << kPrepareError << db::errorText(connection_);
+        return icons;
+    }
+    while (s.step() == db::Statement::Step::Row) {
+        const std::string uuid = s.text(0);
+        const std::string path = imagePathFor(uuid);
+        if (s.bytes(1) <= 0 || path.empty())
+            continue;
+        if (!Utility::isFile(path))
+            writeDataToFilePath(path, s.blob(1), s.bytes(1));
+        icons.push_back({s.integer64(2), path, uuid});
+    }
+    return icons;
+}
+
+std::string IconManager::getCustomIconPath(const std::string& uuid)
+{
+    const std::string path = imagePathFor(uuid);
+    if (path.empty())
+        return std::string();
+    if (Utility::isFile(path))
+        return path;
+    const auto data = getIconData(uuid);
+    if (!data || data->length <= 0)
+        return std::string();
+    return writeDataToFilePath(path, data->data, data->length) ? path : std::string();
 }
 
 std::vector<std::string> IconManager::getMissingCustomIconUuids()

@@ -11,6 +11,13 @@ struct sqlite3;
 
 namespace Kelvra {
 
+// One custom icon written out as an image file for the screens.
+struct CustomIconFile {
+    int64_t updatedAt = 0;
+    std::string path;
+    std::string uuid;
+};
+
 // The vault's custom icon images (table custom_icon) on its borrowed connection.
 class IconManager {
 public:
@@ -19,9 +26,16 @@ public:
     bool createTable();
     // Replaces a row of the same uuid, a deleted one included.
     bool addOrUpdateIcon(const std::string& uuid, const SecureMemory::ByteArray* data, int32_t type, int64_t updatedAt);
+    // Empties the image and marks the row deleted; written image files stay.
+    bool deleteIcon(const std::string& uuid);
     // Null when there is no live icon of that uuid.
     std::unique_ptr<SecureMemory::ByteArray> getIconData(const std::string& uuid);
     std::vector<std::string> getAllCustomIconUuids();
+    // Live icons of the type with an image, each written to <temp>/<uuid>.png
+    // when no file is there yet. Only lower-case uuids become file names.
+    std::vector<CustomIconFile> getAllCustomIcons(int32_t type);
+    // The image file of one icon, written when missing; "" when there is none.
+    std::string getCustomIconPath(const std::string& uuid);
     // Custom icons that non-deleted items name but the table lacks; one entry per item.
     std::vector<std::string> getMissingCustomIconUuids();
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,17 @@ public:
     // password occurs more than once in it ("all": across every vault).
     void get_identical_passwords_for_vault(std::map<std::string, std::vector<std::string>>& groups,
                                            const std::string& vaultUuid);
+    // Initial to the ordered (vault uuid, item uuid) pairs of the items whose
+    // password occurs more than once (in the vault, or "all": anywhere).
+    // Groups are keyed by the two initial characters, as the callers read them:
+    // two different reused passwords with the same initials share one group.
+    void getIdenticalPasswords(std::map<std::string, std::set<std::pair<std::string, std::string>>>& groups,
+                               const std::string& vaultUuid);
+    // Whether another item (of the vault, or "all") shares one of the item's passwords.
+    bool isItemIdentical(const std::string& vaultUuid, const std::string& itemUuid);
+    bool clear_identical();
+    // Rebuilds every listed vault's rows unless the index is already in its current form.
+    bool rebuildIdenticalPasswords(const std::vector<std::string>& vaultUuids);
     // Brings one vault's rows up to date: all of them, or those of the items
     // changed since the vault's last update. Takes the vault's lock first.
     bool refreshIdenticalPasswords(Vault& vault, bool full);

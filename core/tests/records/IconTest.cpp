@@ -32,11 +32,11 @@ TEST(Icon, UnreadableTextGivesTheDefaultIcon)
         EXPECT_EQ(icon.type, 1);
         EXPECT_EQ(icon.file, "misc/login");
     }
-    // A member of the wrong type keeps its default; the others are read.
+    // A member of the wrong kind makes the whole text unreadable: the default icon.
     const Icon partial = Icon::fromJSONString(R"({"type":"2","image":{"file":"x/y"},"fav":7})");
-    EXPECT_EQ(partial.type, 1);
-    EXPECT_EQ(partial.file, "x/y");
-    EXPECT_EQ(partial.fav, "");
+    EXPECT_EQ(partial, fallback);
+    EXPECT_EQ(Icon::fromJSONString(R"({"type":2,"image":{"file":"x/y"},"fav":7})"), fallback);
+    EXPECT_EQ(Icon::fromJSONString(R"({"image":{"file":"x/y"}})"), fallback) << "no type";
 }
 
 TEST(Icon, InvalidUtf8NeverThrows)

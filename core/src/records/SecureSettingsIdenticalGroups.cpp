@@ -1,0 +1,132 @@
+// Groups and rebuild of the identical-password index.
+#include "records/SecureSettings.h"
+
+#include "db/ParamList.h"
+#include "db/Statement.h"
+#include "utils/Log.h"
+#include "vault/ItemManager.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
+
+namespace Kelvra {
+
+namespace {
+
+constexpr const char* kTag = "SecureSettings";
+constexpr const char* kVersionKey = "identical_version_info_key";
+constexpr int32_t kCurrentVersion = 4;
+
+} // namespace
+
+void SecureSettings::getIdenticalPasswords(
+    std::map<std::string, std::set<std::pair<std::string, std::string>>>& groups, const std::string& vaultUuid)
+{
+    groups.clear();
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!open_)
+        return;
+    const bool all = vaultUuid == "all";
+    const std::string sql =
+        all ? "select distinct vault_uuid,item_uuid,initial from identical_passwords where hash in (select hash from "
+              "identical_passwords group by hash having count(*)>1)"
+            : "select distinct vault_uuid,item_uuid,initial from identical_passwords where vault_uuid=?1 and hash in "
+              "(select hash from identical_passwords where vault_uuid=?1 group by hash having count(*)>1)";
+    db::Statement s(db(), sql);
+    if (!s || (!all && !s.bind(1, vaultUuid))) {
+        KLOG(LogDebug, kTag) << "Error fetching identical passwords." << db::errorText(db());
+        return;
+    }
+    while (s.step() == db::Statement::Step::Row) {
+        const std::string initial = s.text(2);
+        if (!initial.empty())
+            groups[initial].insert({s.text(0), s.text(1)});
+    }
+    for (auto it = groups.begin(); it != groups.end();)
+        it = it->second.size() < 2 ? groups.erase(it) : std::next(it);
+}
+
+bool SecureSettings::isItemIdentical(const std::string& vaultUuid, const std::string& itemUuid)
+{
+    if (!isOpen())
+        return false;
+    const bool all = vaultUuid == "all";
+    std::vector<VaultManager::VaultPtr> vaults;
+    if (all) {
+        for (const auto& vault : VaultManager::instance().getOpenVaults())
+            if (vault && vault->isOpen())
+                vaults.push_back(vault);
+    } else {
+        auto vault = VaultManager::instance().getVault(vaultUuid);
+        if (!vault || !vault->isOpen())
+            return false;
+        vaults.push_back(vault);
+    }
+    std::set<std::string> hashes;
+    // One vault's lock at a time, never with the settings' lock held.
+    for (const auto& vault : vaults) {
+        auto guard = vault->lock();
+        if (ItemManager* items = vault->itemManager())
+            for (const auto& hash : items->getAllPWHashforItem(itemUuid))
+                hashes.insert(hash);
+    }
+    if (hashes.empty())
+        return false;
+    const std::vector<std::string> list(hashes.begin(), hashes.end());
+    std::set<std::string> items;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!open_)
+        return false;
+    // Chunks of the hash list: distinct items are gathered across them.
+    const size_t chunk = db::kMaxBoundParameters - (all ? 0 : 1);
+    const bool ok = db::forEachChunk(list, chunk, [&](auto first, auto last) {
+        db::Statement s(db(), std::string("select distinct item_uuid from identical_passwords where ") +
+                                  (all ? "" : "vault_uuid=? and ") + "hash in (" +
+                                  db::placeholders(static_cast<size_t>(last - first)) + ")");
+        bool bound = s.ok() && (all || s.bind(1, vaultUuid));
+        int index = all ? 1 : 2;
+        for (auto it = first; bound && it != last; ++it)
+            bound = s.bind(index++, *it);
+        if (!bound)
+            return false;
+        while (s.step() == db::Statement::Step::Row)
+            items.insert(s.text(0));
+        return true;
+    });
+    if (!ok) {
+        KLOG(LogDebug, kTag) << "Error while preparing query of isItemIdentical." << db::errorText(db());
+        return false;
+    }
+    return items.size() > 1;
+}
+
+bool SecureSettings::clear_identical()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!open_)
+        return false;
+    std::string error;
+    if (!db::exec(db(), "delete from identical_passwords", &error)) {
+        KLOG(LogDebug, "Kelvra::SecureSettings::clear_identical")
+            << "Error removing all data from identical passwords table." << error;
+        return false;
+    }
+    return true;
+}
+
+bool SecureSettings::rebuildIdenticalPasswords(const std::vector<std::string>& vaultUuids)
+{
+    if (intForKey(kVersionKey, 0, kPrimary) == kCurrentVersion)
+        return true;
+    bool ok = clear_identical();
+    for (const auto& uuid : vaultUuids) {
+        if (!ok)
+            break;
+        auto vault = VaultManager::instance().getVault(uuid);
+        ok = vault && refreshIdenticalPasswords(*vault, true);
+    }
+    if (!ok)
+        return false;
+    return setIntForKey(kVersionKey, kCurrentVersion, kPrimary);
+}
+
+} // namespace Kelvra
