@@ -82,11 +82,16 @@ std::string nativeResultText(const Kelvra::NativeListResult& r)
 {
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& row : r.rows)
-        rows.push_back({{"uuid", row.uuid}, {"vault_uuid", row.vault_uuid}, {"title", row.title}});
+        rows.push_back({{"uuid", row.uuid}, {"vault_uuid", row.vault_uuid}, {"title", row.title},
+                        {"category", row.category}, {"initial", row.initial}, {"trashed", row.trashed}});
     return compactJson({{"error", r.error},
                         {"errorMessage", r.errorMessage},
                         {"rows", rows},
-                        {"allitems", r.summary.allitems}});
+                        {"allitems", r.summary.allitems},
+                        {"categories", r.summary.categories},
+                        {"folders", r.summary.folders},
+                        {"favorites", r.summary.favorites},
+                        {"trash", r.summary.trash}});
 }
 
 class CommandRunner {

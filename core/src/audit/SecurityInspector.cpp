@@ -233,6 +233,31 @@ int32_t SecurityInspector::getExpiringRemainingDays(const std::string& itemUuid)
     return nearest < 32767 ? static_cast<int32_t>(nearest) : -1;
 }
 
+SecurityInspector::DaysMap SecurityInspector::getExpiringRemainingDaysOfItems()
+{
+    DaysMap out;
+    db::Statement s(database_, "SELECT f.item_uuid, f.expiry, f.value_updated_at FROM itemfield f WHERE " +
+                                   std::string(kPasswordField) + " AND f.excluded = 0 AND f.expiry != 0");
+    if (!s) {
+        logFailure(kTag, "Error while preparing query of getting expiring before passwords.", database_);
+        return out;
+    }
+    const int64_t day = startOfDay();
+    std::unordered_map<std::string, uint64_t> nearest;
+    readRows(s, [&nearest, day](db::Statement& row) {
+        const int64_t moment = row.integer64(2) + row.integer64(1);
+        // As in getExpiringRemainingDays: a moment before today's midnight wraps and drops out.
+        const uint64_t days = static_cast<uint64_t>(moment - day) / static_cast<uint64_t>(kDay);
+        auto inserted = nearest.emplace(row.text(0), days);
+        if (!inserted.second)
+            inserted.first->second = std::min(inserted.first->second, days);
+    });
+    for (const auto& entry : nearest)
+        if (entry.second < 32767)
+            out.emplace(entry.first, static_cast<int32_t>(entry.second));
+    return out;
+}
+
 SecurityInspector::UuidList SecurityInspector::getItemUUIDsChangedBetween(int64_t upper, int64_t lower)
 {
     return uuidsFor(itemsWithField(audited() + " AND f.value_updated_at > ? AND f.value_updated_at <= ?"),

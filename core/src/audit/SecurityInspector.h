@@ -26,6 +26,7 @@ public:
     using TextSetMap = std::unordered_map<std::string, std::unordered_set<std::string>>;
     using StrengthMap = std::unordered_map<std::string, int32_t>;
     using TimeMap = std::unordered_map<std::string, int64_t>;
+    using DaysMap = std::unordered_map<std::string, int32_t>;
     // Seconds since 1970; the system clock unless a test hands in its own.
     using Clock = std::function<int64_t()>;
 
@@ -48,6 +49,8 @@ public:
     UuidList getItemUUIDsExpiringBetween(int64_t upper, int64_t lower);
     // Whole days until the item's nearest expiry (0 today), or -1.
     int32_t getExpiringRemainingDays(const std::string& itemUuid);
+    // The same for every item with an expiring password, in one query; items without one are absent.
+    DaysMap getExpiringRemainingDaysOfItems();
 
     // "old-3y", "old-1y-3y", "old-6m-12m" or "old-3m-6m"; any other text selects nothing.
     UuidList getOldItemUUIDs(const std::string& filter, int64_t now);

@@ -23,9 +23,9 @@ struct NativeListRow {
     int32_t strength = 0;
     int32_t att_count = 0;
     int32_t favorite = 0;
-    int32_t meta_updated_at = 0;
-    int32_t field_updated_at = 0;
-    int32_t created_at = 0;
+    int64_t meta_updated_at = 0;
+    int64_t field_updated_at = 0;
+    int64_t created_at = 0;
     int64_t last_used = 0;
     int32_t usage_count = 0;
     int32_t wearable = 0;
@@ -55,6 +55,9 @@ struct NativeListSummary {
     int32_t expired = 0;
     int32_t breached = 0;
     int32_t twoFA = 0;
+
+    // Adds every map entry and counter of the other summary into this one.
+    void add(const NativeListSummary& other);
 };
 
 // The answer of the native item-list entry: rows and counts, or an error text.

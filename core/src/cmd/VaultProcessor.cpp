@@ -6,6 +6,7 @@
 #include "cmd/CommandTexts.h"
 #include "cmd/Parser.h"
 #include "cmd/ErrorResult.h"
+#include "cmd/ItemProcessor.h"
 #include "cmd/ScheduleSync.h"
 #include "cmd/TemplateProcessor.h"
 #include "notify/NotificationManager.h"
@@ -130,6 +131,8 @@ std::string VaultProcessor::processCommand(const std::string& action, const std:
         return compactJson(TemplateProcessor::processCommand(action, data, vaults));
     if (type == "vault")
         return compactJson(processVaultRelatedCommand(action, data, vaults.empty() ? nullptr : vaults.front()));
+    if (type == "item")
+        return compactJson(ItemProcessor::processCommand(action, data, vaults, activeVault()));
     // The vault, item, template, folder and icon processors take it from here.
     return compactJson(makeUnknownActionResult(action, type));
 }

@@ -1,6 +1,7 @@
 #include "cmd/VaultProcessor.h"
 
 #include "cmd/CommandTexts.h"
+#include "cmd/ItemProcessor.h"
 #include "cmd/NativeListResult.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -9,7 +10,7 @@
 
 namespace Kelvra {
 
-void VaultProcessor::processNativeList(NativeListResult&, const std::string& action, const nlohmann::json&,
+void VaultProcessor::processNativeList(NativeListResult& result, const std::string& action, const nlohmann::json& data,
                                        const std::string& vaultUuid)
 {
     const int current = state();
@@ -29,9 +30,7 @@ void VaultProcessor::processNativeList(NativeListResult&, const std::string& act
             throw std::runtime_error("Vault not opened.");
         vaults.push_back(std::move(vault));
     }
-    // The item-list processor fills the result from these vaults; until it is
-    // part of the core the list is refused rather than answered empty.
-    throw std::runtime_error("Unknown Value:'" + action + "' for key -action- for type =native=.");
+    result = ItemProcessor::processNativeListCommand(action, data, vaults);
 }
 
 } // namespace Kelvra

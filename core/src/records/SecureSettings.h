@@ -92,6 +92,8 @@ public:
     // Site-icon addresses. A failed multi-row write leaves the table as it was.
     bool addOrUpdateFavUrls(const std::vector<FavUrlEntry>& entries);
     std::string getFavUrlForDomain(const std::string& domain);
+    // Domain to address for the listed domains that have one (one query per 999 domains).
+    std::map<std::string, std::string> getFavUrlsForDomains(const std::vector<std::string>& domains);
     std::vector<std::string> getDomainsWithFavStatus(int32_t status);
     bool removeAllFavs();
     bool removeFavForDomains(const std::vector<std::string>& domains);

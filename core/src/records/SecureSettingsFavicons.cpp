@@ -1,5 +1,6 @@
 #include "records/SecureSettings.h"
 
+#include "db/ParamList.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "utils/Clock.h"
@@ -45,6 +46,30 @@ std::string SecureSettings::getFavUrlForDomain(const std::string& domain)
         return {};
     }
     return s.step() == db::Statement::Step::Row ? s.text(0) : std::string();
+}
+
+std::map<std::string, std::string> SecureSettings::getFavUrlsForDomains(const std::vector<std::string>& domains)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::map<std::string, std::string> urls;
+    if (!open_ || domains.empty())
+        return urls;
+    db::forEachChunk(domains, db::kMaxBoundParameters, [&](auto first, auto last) {
+        db::Statement s(db(), "SELECT domain, url FROM favicon_urls WHERE domain IN (" +
+                                  db::placeholders(static_cast<size_t>(last - first)) + ")");
+        int index = 1;
+        bool bound = static_cast<bool>(s);
+        for (auto it = first; bound && it != last; ++it)
+            bound = s.bind(index++, *it);
+        if (!bound) {
+            KLOG(LogDebug, kTag) << "Error while preparing query of getFavUrlsForDomains." << db::errorText(db());
+            return false;
+        }
+        while (s.step() == db::Statement::Step::Row)
+            urls[s.text(0)] = s.text(1);
+        return true;
+    });
+    return urls;
 }
 
 std::vector<std::string> SecureSettings::getDomainsWithFavStatus(int32_t status)

@@ -1,0 +1,119 @@
+// The native item list over vaults of 1,000 and 10,000 items: time per call
+// and the SQL statements each call runs, which must not grow with the rows.
+#include "cmd/ItemProcessor.h"
+#include "cmd/NativeListResult.h"
+#include "records/Item.h"
+#include "records/SecureSettings.h"
+#include "utils/Clock.h"
+#include "vault/Vault.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <stdlib.h>
+
+using namespace Kelvra;
+
+namespace {
+
+std::string folder()
+{
+    static const std::string path = [] {
+        std::string templ = (std::filesystem::temp_directory_path() / "kelvra-bench-items-XXXXXX").string();
+        const std::string dir = std::string(mkdtemp(templ.data())) + "/";
+        SecureSettings::instance().open(dir + "kelvrasettings.db", *makeSecureString(std::string(64, 'c').c_str()));
+        return dir;
+    }();
+    return path;
+}
+
+std::string uuidN(int n)
+{
+    char text[37];
+    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
+    return text;
+}
+
+void addField(Item& item, int uid, const std::string& type, const std::string& value, int64_t expiry = 0)
+{
+    const int64_t now = currentTimeSeconds();
+    auto field = std::make_unique<ItemField>(item.uuid, uid, type, type, makeSecureString(value.c_str()), 0, 0, 1,
+                                             now, now, uid, 0, expiry, 0);
+    field->changed = true;
+    item.fields.push_back(std::move(field));
+}
+
+// Every third item a favourite, every fifth weak, every seventh expiring, every second with a totp field.
+std::shared_ptr<Vault> vaultOf(int count)
+{
+    static std::map<int, std::shared_ptr<Vault>> vaults;
+    auto& vault = vaults[count];
+    if (vault)
+        return vault;
+    const std::string dir = folder() + std::to_string(count) + "/";
+    std::filesystem::create_directories(dir);
+    vault = std::make_shared<Vault>(dir, "vault", "primary");
+    vault->create("Bench", "vault/v2", *makeSecureString("pw"), "", nullptr, 2, "aes-256-cbc", "pbkdf2");
+    std::vector<std::unique_ptr<Item>> items;
+    for (int n = 0; n < count; ++n) {
+        auto item = std::make_unique<Item>(uuidN(n), "primary", 1, 1, 1, "Item " + std::to_string(n), "",
+                                           makeSecureString(""), Icon(), n % 3 == 0, 0, 0, 1, "login",
+                                           "login.default", 0, 0, 0);
+        addField(*item, 1, "username", "user" + std::to_string(n));
+        addField(*item, 2, "url", "https://site" + std::to_string(n % 50) + ".example");
+        addField(*item, 3, "password", n % 5 == 0 ? "abc" : "Pw-" + std::to_string(n) + "-long-Enough!",
+                 n % 7 == 0 ? 3 * 86400 : 0);
+        if (n % 2 == 0)
+            addField(*item, 4, "totp", "JBSWY3DPEHPK3PXP");
+        items.push_back(std::move(item));
+    }
+    vault->addItems(std::move(items));
+    return vault;
+}
+
+int traceStatement(unsigned, void* counter, void*, void*)
+{
+    ++*static_cast<int64_t*>(counter);
+    return 0;
+}
+
+void listNative(benchmark::State& state, const char* filter)
+{
+    auto vault = vaultOf(static_cast<int>(state.range(0)));
+    nlohmann::json data = {{"url", true}, {"totp", true}};
+    if (*filter)
+        data["filter"] = filter;
+    if (std::string(filter) == "expiring")
+        data["expiryuuid"] = "expire-week";
+    int64_t statements = 0;
+    sqlite3_trace_v2(vault->connection(), SQLITE_TRACE_STMT, traceStatement, &statements);
+    size_t rows = 0;
+    for (auto _ : state) {
+        const auto result = ItemProcessor::processNativeListCommand("list_native", data, {vault});
+        rows = result.rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    sqlite3_trace_v2(vault->connection(), 0, nullptr, nullptr);
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["statements_per_call"] =
+        benchmark::Counter(static_cast<double>(statements) / static_cast<double>(state.iterations()));
+}
+
+void BM_ListNativeAll(benchmark::State& state) { listNative(state, ""); }
+void BM_ListNativeFavorites(benchmark::State& state) { listNative(state, "favorites"); }
+void BM_ListNativeWeak(benchmark::State& state) { listNative(state, "weak"); }
+void BM_ListNativeExpiring(benchmark::State& state) { listNative(state, "expiring"); }
+
+BENCHMARK(BM_ListNativeAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListNativeFavorites)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListNativeWeak)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListNativeExpiring)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace

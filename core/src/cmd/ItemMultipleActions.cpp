@@ -1,0 +1,199 @@
+// Actions on many items at once, grouped by the vault each item lives in.
+#include "cmd/ItemProcessor.h"
+
+#include "audit/SecurityInspector.h"
+#include "cmd/ErrorResult.h"
+#include "cmd/Parser.h"
+#include "cmd/ScheduleSync.h"
+#include "favicon/FaviconController.h"
+#include "notify/NotificationManager.h"
+#include "records/AttachmentManager.h"
+#include "records/AuditPasswordField.h"
+#include "records/FolderManager.h"
+#include "records/Item.h"
+#include "records/SecureSettings.h"
+#include "utils/Clock.h"
+#include "utils/DomainOfUrl.h"
+#include "utils/JsonText.h"
+#include "vault/ItemManager.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
+
+#include <map>
+
+namespace Kelvra {
+
+namespace {
+
+using UuidList = std::vector<std::string>;
+const char* const kMalformed = "Unknown error or data malformed.";
+
+struct Outcome {
+    bool ok = true;
+    std::string error;
+};
+
+// Items of the trash among the listed ones: the purge must never reach an item the user still keeps.
+UuidList trashedAmong(ItemManager& items, const UuidList& uuids)
+{
+    UuidList trashed;
+    for (const auto& item : items.getItemsForUUIDs(uuids, false))
+        if (item->trashed == 1)
+            trashed.push_back(item->uuid);
+    return trashed;
+}
+
+bool removeExcludedFromIndex(Vault& vault, const UuidList& uuids)
+{
+    std::vector<AuditPasswordField> fields;
+    for (const auto& uuid : uuids) {
+        auto item = vault.itemManager()->getItem(uuid);
+        if (!item)
+            continue;
+        for (const auto& field : item->fields) {
+            const std::string& type = field->type;
+            const bool password = type.size() >= 8 && type.compare(type.size() - 8, 8, "password") == 0;
+            if (password && !field->value->empty() && field->excluded == 1)
+                fields.push_back(AuditPasswordField{item->vaultUuid, item->uuid, field->uid, "", ""});
+        }
+    }
+    return SecureSettings::instance().remove_from_identical(fields);
+}
+
+bool fillIndex(Vault& vault, const UuidList& uuids)
+{
+    return SecureSettings::instance().identical_fill_passwords(
+        vault.securityInspector()->getDuplicatePasswordFields(vault.getUUID(), uuids));
+}
+
+} // namespace
+
+nlohmann::json ItemProcessor::processMultipleItems(const std::string& action, const nlohmann::json& data)
+{
+    const auto list = data.find("item_meta_list");
+    if (list == data.end() || list->is_null())
+        return makeErrorResult("Item UUID list not found in data.", ErrorCode::kFailed);
+    if (!list->is_array())
+        return makeErrorResult(kMalformed, ErrorCode::kFailed);
+    std::map<std::string, UuidList> groups;
+    for (const auto& element : *list)
+        groups[element.value("vault_uuid", std::string())].push_back(element.value("uuid", std::string()));
+    if (groups.empty())
+        return {{"success", true}};
+
+    // Every group reads the same keys: they are checked once, before anything changes.
+    int32_t value = 0;
+    std::string category;
+    if (action == "update_fav") {
+        const auto favorite = data.find("favorite");
+        if (favorite == data.end() || favorite->is_null())
+            return makeErrorResult("Favorite value not found in data.", ErrorCode::kFailed);
+        value = favorite->is_boolean() ? (favorite->get<bool>() ? 1 : 0) : favorite->get<int32_t>();
+    } else if (action == "update_autosubmit") {
+        const auto autosubmit = data.find("autosubmit");
+        if (autosubmit == data.end() || autosubmit->is_null())
+            return makeErrorResult("Autosubmit value not found in data.", ErrorCode::kFailed);
+        if (!autosubmit->is_number())
+            return makeErrorResult(kMalformed, ErrorCode::kFailed);
+        value = autosubmit->get<int32_t>();
+    } else if (action == "change_item_category") {
+        const auto uuid = data.find("uuid");
+        if (uuid == data.end() || !uuid->is_string())
+            return makeErrorResult("Category UUID not found in data.", ErrorCode::kFailed);
+        category = uuid->get<std::string>();
+    }
+
+    Outcome outcome;
+    for (const auto& group : groups) {
+        const std::string& groupVault = group.first;
+        const UuidList& uuids = group.second;
+        if (!outcome.ok)
+            break;
+        auto vault = VaultManager::instance().getVault(groupVault);
+        if (!vault || !vault->isOpen() || !vault->isReady()) {
+            outcome = {false, "Vault not found for given UUID."};
+            break;
+        }
+        auto lock = vault->lock();
+        ItemManager& items = *vault->itemManager();
+        bool ok = true;
+        int32_t dirty = DirtyItems;
+        std::string event;
+        if (action == "move_trash" || action == "move_archived") {
+            const bool trash = action == "move_trash";
+            ok = trash ? items.markItemsTrashed(uuids, 1) : items.markItemsArchived(uuids, 1);
+            if (ok)
+                SecureSettings::instance().remove_from_identical(groupVault, uuids);
+            event = trash ? "trashed" : "archived";
+        } else if (action == "restore_from_trash" || action == "restore_from_archived") {
+            const bool trash = action == "restore_from_trash";
+            ok = trash ? items.markItemsTrashed(uuids, 0) : items.markItemsArchived(uuids, 0);
+            if (ok)
+                fillIndex(*vault, uuids);
+            event = trash ? "restore_trash" : "restore_archived";
+        } else if (action == "update_fav") {
+            ok = items.markItemsFavorite(uuids, value);
+            event = value != 0 ? "fav_added" : "fav_removed";
+        } else if (action == "update_autosubmit") {
+            for (const auto& uuid : uuids)
+                if (!(ok = items.markItemAutoSubmit(uuid, value)))
+                    break;
+        } else if (action == "change_item_category") {
+            ok = items.changeCategoryOfItems(uuids, category);
+            event = "item_category_changed";
+        } else if (action == "exclude_item_audit") {
+            ok = items.excludeItemsFromAudit(uuids, 1) && removeExcludedFromIndex(*vault, uuids);
+            dirty = DirtyItemsAndFields;
+            event = "itemchanged";
+        } else if (action == "include_item_audit") {
+            ok = items.excludeItemsFromAudit(uuids, 0) && fillIndex(*vault, uuids);
+            dirty = DirtyItemsAndFields;
+            event = "itemchanged";
+        } else if (action == "delete_from_trash") {
+            const UuidList trashed = trashedAmong(items, uuids);
+            std::vector<std::string> domains = items.getFavIconURLsforItems(trashed);
+            for (auto& domain : domains)
+                domain = domainOfUrl(domain, true);
+            ok = items.deleteItems(trashed);
+            if (ok) {
+                for (const auto& uuid : trashed) {
+                    vault->attachmentManager()->deleteAttachmentsOfItem(uuid);
+                    vault->folderManager()->removeItemFromAllFolders(uuid);
+                }
+                // A purged item must not stay in the index, where it would break the cross-vault listing.
+                SecureSettings::instance().remove_from_identical(groupVault, trashed);
+                const bool favicons = FaviconController::instance().removeFavForUnusedDomains(domains);
+                vault->markDirty(DirtyItemsAndFields, true);
+                nlohmann::json deleted = nlohmann::json::array();
+                for (const auto& uuid : trashed)
+                    deleted.push_back({{"uuid", uuid}, {"vault_uuid", groupVault}});
+                NotificationManager::instance().notify("item_deleted", "item",
+                                                       compactJson({{"item_meta_list", deleted}}), groupVault);
+                ok = favicons;
+            }
+        }
+        if (!ok) {
+            outcome.ok = false;
+            if (action != "change_item_category" && !items.lastError().empty())
+                outcome.error = items.lastError();
+            break;
+        }
+        if (dirty && action != "delete_from_trash")
+            vault->markDirty(dirty, true);
+        if (!event.empty() && action != "delete_from_trash") {
+            const bool favUrls = SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, "primary") != 0;
+            nlohmann::json metas = nlohmann::json::array();
+            for (const auto& item : items.getItemsForUUIDs(uuids, false))
+                metas.push_back(Parser::itemMetaToJSON(*item, favUrls));
+            NotificationManager::instance().notify(event, "item", compactJson({{"item_meta_list", metas}}),
+                                                   groupVault);
+        }
+        scheduleSyncForVault(vault->getUUID());
+    }
+    nlohmann::json reply = {{"success", outcome.ok}};
+    if (!outcome.ok && !outcome.error.empty())
+        reply["error"] = outcome.error;
+    return reply;
+}
+
+} // namespace Kelvra

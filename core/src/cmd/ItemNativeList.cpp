@@ -1,0 +1,99 @@
+// The native item list: requests of the screens answered with plain rows and counts.
+#include "cmd/ItemProcessor.h"
+
+#include "cmd/ItemFilters.h"
+#include "cmd/NativeListResult.h"
+#include "cmd/NativeListRows.h"
+#include "cmd/NativeListSummary.h"
+#include "records/ItemMeta.h"
+#include "utils/Log.h"
+#include "vault/ItemListFilter.h"
+#include "vault/Vault.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace Kelvra {
+
+namespace {
+
+constexpr const char* kTag = "NATIVE_LIST: ";
+const std::string kRule(35, '=');
+
+using ItemList = std::vector<std::unique_ptr<ItemMeta>>;
+
+void logRequestedVaults(size_t count)
+{
+    KLOG(LogDebug, kTag) << "Number of vaults requested for: " << static_cast<int64_t>(count);
+}
+
+} // namespace
+
+NativeListResult ItemProcessor::processNativeListCommand(const std::string& action, const nlohmann::json& data,
+                                                         const Vaults& vaults)
+{
+    if (logLevel() >= LogDebug) {
+        KLOG(LogDebug, kTag) << kRule;
+        KLOG(LogDebug, kTag) << "ACTION: " << action;
+        KLOG(LogDebug, kTag) << "DATA: " << data.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    const bool multipleVaults = vaults.size() != 1;
+    logRequestedVaults(vaults.size());
+    if (!data.is_object())
+        throw std::runtime_error("Unknown error or data malformed.");
+
+    const NativeListOptions listOptions = parseNativeListOptions(data, multipleVaults);
+    NativeCountOptions countOptions = parseNativeCountOptions(data, multipleVaults);
+    countOptions.isSearch = action == "search_native";
+    const bool counting = countOptions.shouldCount && listOptions.filter.empty();
+
+    // In the order of the given vaults, so that the primary vault's rows come first.
+    std::vector<std::pair<std::shared_ptr<Vault>, ItemList>> perVault;
+    if (multipleVaults && listOptions.filter == "duplicate") {
+        // Items sharing a password across vaults come from the index over every
+        // vault, which this build does not list yet: refused rather than answered
+        // with the per-vault groups.
+        throw std::runtime_error("Identical passwords across vaults cannot be listed.");
+    } else if (action == "list_native") {
+        for (const auto& vault : vaults) {
+            auto lock = vault->lock();
+            perVault.emplace_back(vault, listItemsOfVault(vault, data));
+        }
+    } else if (action == "search_native") {
+        ItemListFilter filter;
+        filter.filter = listOptions.filter;
+        filter.searchText = listOptions.searchText;
+        filter.searchMode = listOptions.searchOptions;
+        filter.data = data;
+        for (const auto& vault : vaults)
+            perVault.emplace_back(vault, vault->getItemsForFilter(filter));
+    } else {
+        throw std::runtime_error("Undefined action called!");
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    NativeListResult result;
+    std::vector<const ItemMeta*> allItems;
+    for (const auto& entry : perVault) {
+        auto lock = entry.first->lock();
+        if (!entry.first->isReady())
+            continue;
+        buildNativeListRows(*entry.first, entry.second, listOptions, result.rows);
+        if (counting) {
+            result.summary.add(summarizeVault(*entry.first, entry.second, listOptions, countOptions));
+            for (const auto& item : entry.second)
+                allItems.push_back(item.get());
+        }
+    }
+    if (counting)
+        result.summary.folders = countItemsInFolderPairs(allItems, countOptions);
+    result.summary.allitems = static_cast<int32_t>(result.rows.size());
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    KLOG(LogInfo, "NATIVE_LIST:") << static_cast<int64_t>(elapsed / 1000000) << "ms";
+    KLOG(LogDebug, kTag) << kRule;
+    return result;
+}
+
+} // namespace Kelvra

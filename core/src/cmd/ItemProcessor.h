@@ -1,0 +1,44 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kelvra {
+
+class Vault;
+struct NativeListResult;
+
+// Handler of the command type "item" and of the native item list. Keeps no
+// state: every operation works on the command data and the vaults it is
+// given, on the command thread under the command entry's mutex.
+class ItemProcessor {
+public:
+    using Vaults = std::vector<std::shared_ptr<Vault>>;
+
+    // The native list actions "list_native" and "search_native" over open
+    // vaults; throws std::exception with the reply's text on failure.
+    static NativeListResult processNativeListCommand(const std::string& action, const nlohmann::json& data,
+                                                     const Vaults& vaults);
+
+    // Item commands reached through the vault dispatcher.
+    static nlohmann::json processCommand(const std::string& action, const nlohmann::json& data, const Vaults& vaults,
+                                         const std::string& activeVaultUuid);
+
+    // The eleven actions on the items of "item_meta_list", grouped by vault.
+    static nlohmann::json processMultipleItems(const std::string& action, const nlohmann::json& data);
+    // The actions on one item named by "uuid" and "vault_uuid" of the data.
+    static nlohmann::json processSingleItemReleatedCommands(const std::string& action, const nlohmann::json& data,
+                                                            const std::string& activeVaultUuid);
+
+    // Events after a handler changed an item; nothing for an item the vault
+    // does not hold. The caller holds the vault's lock.
+    static void notifyItemAdded(const std::string& itemUuid, Vault& vault);
+    static void notifyItemFolderChanged(const std::string& itemUuid, Vault& vault);
+    static void notifyItemRestored(const std::string& itemUuid, Vault& vault);
+    static void notifyItemChanged(const std::string& itemUuid, Vault& vault);
+};
+
+} // namespace Kelvra

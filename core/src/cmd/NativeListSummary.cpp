@@ -1,0 +1,177 @@
+#include "cmd/NativeListSummary.h"
+
+#include "audit/SecurityInspector.h"
+#include "cmd/NativeListResult.h"
+#include "records/FolderManager.h"
+#include "records/ItemMeta.h"
+#include "records/SecureSettings.h"
+#include "records/TemplatesManager.h"
+#include "utils/Clock.h"
+#include "utils/StringUtils.h"
+#include "vault/ItemManager.h"
+#include "vault/ItemSearchRequest.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace Kelvra {
+
+namespace {
+
+using UuidList = std::vector<std::string>;
+
+UuidList sorted(UuidList list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+bool contains(const UuidList& sortedList, const std::string& uuid)
+{
+    return std::binary_search(sortedList.begin(), sortedList.end(), uuid);
+}
+
+int32_t searchHits(ItemManager& items, const NativeListOptions& options, int32_t trashed, int32_t archived)
+{
+    ItemSearchRequest request;
+    request.text = options.searchText;
+    request.mode = options.searchOptions;
+    request.searchAll = true;
+    request.reservedFields = true;
+    request.trashed = trashed;
+    request.archived = archived;
+    return static_cast<int32_t>(items.searchItems(request).size());
+}
+
+void addMap(std::map<std::string, int32_t>& into, const std::map<std::string, int32_t>& from)
+{
+    for (const auto& entry : from)
+        into[entry.first] += entry.second;
+}
+
+} // namespace
+
+void NativeListSummary::add(const NativeListSummary& other)
+{
+    addMap(categories, other.categories);
+    addMap(folders, other.folders);
+    addMap(expiring, other.expiring);
+    addMap(olderthan, other.olderthan);
+    allitems += other.allitems;
+    favorites += other.favorites;
+    trash += other.trash;
+    archived += other.archived;
+    totp += other.totp;
+    attachment_items += other.attachment_items;
+    weak += other.weak;
+    identical += other.identical;
+    uncategorize_count += other.uncategorize_count;
+    excluded += other.excluded;
+    wearable += other.wearable;
+    pwned += other.pwned;
+    expired += other.expired;
+    breached += other.breached;
+    twoFA += other.twoFA;
+}
+
+NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
+                                 const NativeListOptions& listOptions, const NativeCountOptions& countOptions)
+{
+    NativeListSummary summary;
+    ItemManager* itemManager = vault.itemManager();
+    SecurityInspector* inspector = vault.securityInspector();
+    if (!itemManager || !inspector)
+        return summary;
+    summary.allitems = static_cast<int32_t>(items.size());
+    if (countOptions.isSearch) {
+        summary.trash = searchHits(*itemManager, listOptions, 1, 0);
+        summary.archived = searchHits(*itemManager, listOptions, 0, 1);
+    } else {
+        summary.trash = itemManager->getTrashedItemsCount();
+        summary.archived = itemManager->getArchivedItemsCount();
+    }
+
+    std::map<std::string, std::vector<std::string>> groups;
+    SecureSettings::instance().get_identical_passwords_for_vault(groups, vault.getUUID());
+    for (const auto& group : groups)
+        summary.identical += static_cast<int32_t>(group.second.size());
+    summary.breached = static_cast<int32_t>(inspector->getBreachedItemsAndDomains().size());
+    summary.twoFA = static_cast<int32_t>(inspector->getTwoFASupportedItemUUIDS().size());
+    UuidList expired = inspector->getExpiredItemUUIDs();
+    const UuidList cards = inspector->getExpiredCreditCardItemUUIDs();
+    expired.insert(expired.end(), cards.begin(), cards.end());
+    summary.expired = static_cast<int32_t>(std::set<std::string>(expired.begin(), expired.end()).size());
+
+    const UuidList totp = sorted(itemManager->getTotpItemUUIDs());
+    const UuidList attachments = sorted(itemManager->getItemUUIDsWithAttachments());
+    const UuidList excluded = sorted(inspector->getExcludedItemUUIDs());
+    const UuidList pwned = sorted(inspector->getPwnedItemUUIDs());
+    const UuidList categories =
+        UuidList(); // TEMP-ITEMCMDS until the category list lands
+    const auto weak = inspector->getWeakItemUUIDs();
+
+    const int64_t now = currentTimeSeconds();
+    std::vector<std::pair<std::string, UuidList>> oldBuckets;
+    for (const auto& name : countOptions.olderthanBuckets)
+        oldBuckets.emplace_back(name, sorted(inspector->getOldItemUUIDs(name, now)));
+    std::vector<std::pair<std::string, UuidList>> expiryBuckets;
+    for (const auto& name : countOptions.expiringBuckets)
+        expiryBuckets.emplace_back(name, sorted(inspector->getExpiringItemUUIDs(name)));
+
+    for (const auto& item : items) {
+        if (item->favorite != 0)
+            ++summary.favorites;
+        if (item->wearable != 0)
+            ++summary.wearable;
+        if (contains(categories, item->category))
+            ++summary.categories[item->category];
+        else
+            ++summary.uncategorize_count;
+        summary.attachment_items += contains(attachments, item->uuid) ? 1 : 0;
+        summary.totp += contains(totp, item->uuid) ? 1 : 0;
+        summary.excluded += contains(excluded, item->uuid) ? 1 : 0;
+        summary.weak += weak.count(item->uuid) ? 1 : 0;
+        summary.pwned += contains(pwned, item->uuid) ? 1 : 0;
+        for (const auto& bucket : oldBuckets)
+            summary.olderthan[bucket.first] += contains(bucket.second, item->uuid) ? 1 : 0;
+        for (const auto& bucket : expiryBuckets)
+            summary.expiring[bucket.first] += contains(bucket.second, item->uuid) ? 1 : 0;
+    }
+    return summary;
+}
+
+std::map<std::string, int32_t> countItemsInFolderPairs(const std::vector<const ItemMeta*>& allItems,
+                                                       const NativeCountOptions& countOptions)
+{
+    // By vault and uuid: the same item uuid may live in two vaults.
+    std::set<std::pair<std::string, std::string>> listed;
+    for (const ItemMeta* item : allItems)
+        listed.emplace(item->vaultUuid, item->uuid);
+
+    std::map<std::string, int32_t> counts;
+    for (const auto& pair : countOptions.folderPairs) {
+        const auto vaultUuids = StringUtils::split(pair.first, ',', -1);
+        const auto folderUuids = StringUtils::split(pair.second, ',', -1);
+        if (vaultUuids.empty() || vaultUuids.size() != folderUuids.size())
+            continue;
+        int32_t count = 0;
+        for (size_t i = 0; i < vaultUuids.size(); ++i) {
+            auto vault = VaultManager::instance().getVault(vaultUuids[i]);
+            if (!vault || !vault->isOpen())
+                continue;
+            auto lock = vault->lock();
+            FolderManager* folders = vault->folderManager();
+            if (!folders)
+                continue;
+            for (const auto& uuid : folders->getChildItemUuids(folderUuids[i]))
+                count += listed.count({vault->getUUID(), uuid}) ? 1 : 0;
+        }
+        counts[pair.first + ":" + pair.second] = count;
+    }
+    return counts;
+}
+
+} // namespace Kelvra

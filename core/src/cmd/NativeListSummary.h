@@ -1,0 +1,28 @@
+#pragma once
+
+#include "cmd/NativeListOptions.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kelvra {
+
+class ItemMeta;
+class Vault;
+struct NativeListSummary;
+
+// The sidebar counts of one vault for its listed items. Whole-vault numbers
+// (trash, archive, identical, breached, twoFA, expired) ignore the listing;
+// the others count the listed items only. The caller holds the vault's lock.
+NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
+                                 const NativeListOptions& listOptions, const NativeCountOptions& countOptions);
+
+// Item counts of the requested (vault uuids, folder uuids) pairs over the
+// listed items of every vault, keyed "left:right". Takes each vault's lock.
+std::map<std::string, int32_t> countItemsInFolderPairs(const std::vector<const ItemMeta*>& allItems,
+                                                       const NativeCountOptions& countOptions);
+
+} // namespace Kelvra

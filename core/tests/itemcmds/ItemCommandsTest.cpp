@@ -1,0 +1,427 @@
+// The item commands and the native list through the command entries, over a
+// configured core with a primary and a secondary vault.
+#include "cmd/CommandProcessor.h"
+#include "cmd/MemoryCipher.h"
+#include "cmd/NativeListResult.h"
+#include "db/Statement.h"
+#include "notify/INMSubscriber.h"
+#include "notify/NotificationManager.h"
+#include "records/Item.h"
+#include "utils/Clock.h"
+#include "vault/ItemManager.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include <stdlib.h>
+
+using namespace Kelvra;
+using json = nlohmann::json;
+
+namespace {
+
+const char* const kSecond = "1b4e28ba-2fa1-4d2c-883f-0016d3cca427";
+
+std::string uuidN(int n)
+{
+    char text[37];
+    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
+    return text;
+}
+
+struct Event {
+    std::string name, type, data, vault;
+};
+
+class Recorder : public INMSubscriber {
+public:
+    void notify(const std::string& name, const std::string& type, const std::string& data,
+                std::string vaultUuid) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back({name, type, data, vaultUuid});
+    }
+    void notifySecure(const std::string&, const std::string&, const SecureString&, std::string) override {}
+    void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
+    std::vector<Event> take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::move(events);
+    }
+    std::mutex mutex;
+    std::vector<Event> events;
+};
+
+std::string command(const std::string& action, const json& data, const std::string& vault = "primary")
+{
+    return json{{"type", "item"}, {"action", action}, {"data", data}, {"vault_uuid", vault}}.dump();
+}
+
+class ItemCommands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/kelvra-itemcmds-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(pattern));
+        root = new std::string(std::string(pattern) + "/");
+        auto& core = CommandProcessor::instance();
+        const json config = {{"root_path", *root},
+                             {"asset_path", *root + "assets/"},
+                             {"temp_path", *root + "temp/"},
+                             {"device_name", "test"},
+                             {"template_path", *root + "t.json"},
+                             {"logintemplate_path", *root + "l.json"},
+                             {"legacyicon_path", *root + "i.json"},
+                             {"net_config", json::object()},
+                             {"update_and_analytics_config", json::object()}};
+        ASSERT_TRUE(json::parse(core.process(json{{"type", "master"}, {"action", "config"}, {"data", config}}.dump()))
+                        .value("success", false));
+        for (const char* vault : {"primary", kSecond})
+            ASSERT_TRUE(json::parse(core.processWithSecret(json{{"type", "master"},
+                                                                {"action", "create"},
+                                                                {"data", {{"vault_name", vault}}},
+                                                                {"vault_uuid", vault}}
+                                                               .dump(),
+                                                           SecureString("pw")))
+                            .value("success", false));
+        recorder = std::make_shared<Recorder>();
+        NotificationManager::instance().addSubscriber(recorder);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(*root, ec);
+        delete root;
+    }
+    void SetUp() override
+    {
+        // Every test starts from empty vaults.
+        for (const char* uuid : {"primary", kSecond}) {
+            auto v = vault(uuid);
+            auto lock = v->lock();
+            ASSERT_TRUE(db::exec(v->connection(), "DELETE FROM item; DELETE FROM itemfield; DELETE FROM folder_items;"));
+        }
+        recorder->take();
+    }
+
+    static std::shared_ptr<Vault> vault(const std::string& uuid) { return VaultManager::instance().getVault(uuid); }
+
+    static void addItem(const std::string& vaultUuid, int n, const std::string& category, const std::string& password,
+                        int favorite = 0)
+    {
+        auto item = std::make_unique<Item>(uuidN(n), vaultUuid, 100, 200, 300, "Item " + std::to_string(n), "",
+                                           makeSecureString("note"), Icon(), favorite, 0, 0, 1, category,
+                                           "login.default", 0, 0, 0);
+        auto field = std::make_unique<ItemField>(item->uuid, 3, "Password", "password",
+                                                 makeSecureString(password.c_str()), 0, 0, 1, 1000, 1000, 1, 0, 0, 0);
+        field->changed = true;
+        item->fields.push_back(std::move(field));
+        auto v = vault(vaultUuid);
+        auto lock = v->lock();
+        ASSERT_TRUE(v->addItem(std::move(item)));
+    }
+
+    static json run(const std::string& action, const json& data, const std::string& vaultUuid = "primary")
+    {
+        return json::parse(CommandProcessor::instance().process(command(action, data, vaultUuid)));
+    }
+
+    static NativeListResult native(const std::string& action, const json& data, const std::string& vaultUuid)
+    {
+        return CommandProcessor::instance().processNativeList(action, data.dump(), vaultUuid);
+    }
+
+    static std::string* root;
+    static std::shared_ptr<Recorder> recorder;
+};
+
+std::string* ItemCommands::root = nullptr;
+std::shared_ptr<Recorder> ItemCommands::recorder;
+
+TEST_F(ItemCommands, NativeListGivesRowsOfEveryVaultWithSummedCounts)
+{
+    addItem("primary", 2, "login", "Pw-a-1!");
+    addItem("primary", 1, "login", "Pw-a-2!", 1);
+    addItem("primary", 3, "no-such-category", "Pw-a-3!");
+    addItem(kSecond, 4, "login", "Pw-a-4!");
+    {
+        auto v = vault("primary");
+        auto lock = v->lock();
+        ASSERT_TRUE(db::exec(v->connection(), "INSERT INTO folder_items(folder_uuid,item_uuid,updated_at,deleted) "
+                                              "VALUES('T1','" + uuidN(1) + "',1,0),('T1','" + uuidN(2) + "',1,0)"));
+        auto s = vault(kSecond);
+        auto lock2 = s->lock();
+        // The same item uuid in the other vault must not count for the primary vault's tag.
+        ASSERT_TRUE(db::exec(s->connection(), "INSERT INTO folder_items(folder_uuid,item_uuid,updated_at,deleted) "
+                                              "VALUES('T1','" + uuidN(4) + "',1,0)"));
+    }
+    const auto result = native("list_native",
+                               {{"SHOULD_COUNT", true},
+                                {"folders", {"primary:T1", std::string("primary,") + kSecond + ":T1,T1", "bad"}},
+                                {"olderthan", {"old-3y", "old-9y"}}},
+                               "all");
+    ASSERT_FALSE(result.error) << result.errorMessage;
+    ASSERT_EQ(result.rows.size(), 4u);
+    // Primary vault first, each vault's rows in uuid order.
+    EXPECT_EQ(result.rows[0].uuid, uuidN(1));
+    EXPECT_EQ(result.rows[1].uuid, uuidN(2));
+    EXPECT_EQ(result.rows[2].uuid, uuidN(3));
+    EXPECT_EQ(result.rows[3].vault_uuid, kSecond);
+    EXPECT_EQ(result.rows[0].favorite, 1);
+    EXPECT_EQ(result.rows[0].created_at, 100);
+    EXPECT_EQ(result.rows[0].expiring_in, -1);
+    const auto& summary = result.summary;
+    EXPECT_EQ(summary.allitems, 4);
+    EXPECT_EQ(summary.favorites, 1);
+    EXPECT_EQ(summary.categories.at("login"), 3);
+    EXPECT_EQ(summary.uncategorize_count, 1);
+    EXPECT_EQ(summary.folders.at("primary:T1"), 2);
+    EXPECT_EQ(summary.folders.at(std::string("primary,") + kSecond + ":T1,T1"), 3);
+    EXPECT_EQ(summary.folders.count("bad"), 0u);
+    EXPECT_EQ(summary.olderthan.at("old-3y"), 4);
+    EXPECT_EQ(summary.olderthan.at("old-9y"), 0);
+
+    // A filtered request never counts.
+    const auto filtered = native("list_native", {{"SHOULD_COUNT", true}, {"filter", "favorites"}}, "primary");
+    ASSERT_EQ(filtered.rows.size(), 1u);
+    EXPECT_EQ(filtered.summary.allitems, 1);
+    EXPECT_TRUE(filtered.summary.categories.empty());
+    EXPECT_EQ(filtered.summary.favorites, 0);
+}
+
+TEST_F(ItemCommands, NativeListKeepsTimesPast2038AndFillsAskedColumns)
+{
+    addItem("primary", 1, "login", "Pw-b-1!");
+    {
+        auto v = vault("primary");
+        auto lock = v->lock();
+        ASSERT_TRUE(db::exec(v->connection(), "UPDATE item SET created_at=4102444800, meta_updated_at=4102444801"));
+        ASSERT_TRUE(db::exec(v->connection(),
+                             "INSERT INTO itemfield(item_uuid,item_field_uid,label,type,value,deleted,orde) VALUES('" +
+                                 uuidN(1) + "',7,'Web','url','https://example.org',0,2),('" + uuidN(1) +
+                                 "',8,'Code','totp','JBSWY3DPEHPK3PXP',0,3)"));
+    }
+    const auto result = native("list_native", {{"url", nullptr}, {"totp", false}, {"attachment", 0}}, "primary");
+    ASSERT_FALSE(result.error) << result.errorMessage;
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].created_at, 4102444800LL);
+    EXPECT_EQ(result.rows[0].meta_updated_at, 4102444801LL);
+    EXPECT_EQ(result.rows[0].url, "https://example.org");
+    // The seed travels protected, never as plain text.
+    EXPECT_NE(result.rows[0].totp, "JBSWY3DPEHPK3PXP");
+    EXPECT_EQ(std::string(MemoryCipher::instance().decrypt(result.rows[0].totp)->c_str()), "JBSWY3DPEHPK3PXP");
+    EXPECT_EQ(result.rows[0].att_count, 0);
+}
+
+TEST_F(ItemCommands, NativeListRefusesWithTheReasonText)
+{
+    const std::vector<std::tuple<std::string, json, std::string, std::string>> cases = {
+        {"search", json::object(), "primary", "Undefined action called!"},
+        {"list_native", {{"filter", "category"}}, "primary", "Category UUID not found in data."},
+        {"list_native", json::object(), "nosuch", "Vault not opened."},
+    };
+    for (const auto& c : cases) {
+        const auto result = native(std::get<0>(c), std::get<1>(c), std::get<2>(c));
+        EXPECT_TRUE(result.error);
+        EXPECT_EQ(result.errorMessage, std::get<3>(c));
+        EXPECT_TRUE(result.rows.empty());
+    }
+    const auto malformed = CommandProcessor::instance().processNativeList("list_native", "{nope", "primary");
+    EXPECT_TRUE(malformed.error);
+    EXPECT_FALSE(malformed.errorMessage.empty());
+}
+
+TEST_F(ItemCommands, TrashCycleAndPurgeOnlyOfTrashedItems)
+{
+    addItem("primary", 1, "login", "Pw-c-1!");
+    addItem("primary", 2, "login", "Pw-c-2!");
+    const json one = {{"item_meta_list", {{{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}}}};
+    EXPECT_EQ(run("move_trash", one), json({{"success", true}}));
+    auto events = recorder->take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "trashed");
+    EXPECT_EQ(events[0].type, "item");
+    EXPECT_EQ(json::parse(events[0].data)["item_meta_list"][0]["trashed"], 1);
+
+    // Item 2 is listed but not in the trash: it stays.
+    const json both = {{"item_meta_list",
+                        {{{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}, {{"uuid", uuidN(2)}, {"vault_uuid", "primary"}}}}};
+    EXPECT_EQ(run("delete_from_trash", both), json({{"success", true}}));
+    events = recorder->take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "item_deleted");
+    EXPECT_EQ(events[0].data, "{\"item_meta_list\":[{\"uuid\":\"" + uuidN(1) + "\",\"vault_uuid\":\"primary\"}]}");
+    auto v = vault("primary");
+    auto lock = v->lock();
+    EXPECT_FALSE(v->itemManager()->getItemsForUUIDs({uuidN(1)}, false).size());
+    EXPECT_EQ(v->itemManager()->getItemsForUUIDs({uuidN(2)}, false).size(), 1u);
+}
+
+TEST_F(ItemCommands, MultipleItemsOverManyItemsAndTwoVaults)
+{
+    json list = json::array();
+    {
+        auto v = vault("primary");
+        auto lock = v->lock();
+        std::vector<std::unique_ptr<Item>> many;
+        for (int n = 1; n <= 1200; ++n) {
+            many.push_back(std::make_unique<Item>(uuidN(n), "primary", 1, 1, 1, "t", "", makeSecureString(""), Icon(), 0, 0, 0, 1,
+                                                  "login", "login.default", 0, 0, 0));
+            list.push_back({{"uuid", uuidN(n)}, {"vault_uuid", "primary"}});
+        }
+        ASSERT_TRUE(v->addItems(std::move(many)));
+    }
+    addItem(kSecond, 5000, "login", "Pw-d-1!");
+    list.push_back({{"uuid", uuidN(5000)}, {"vault_uuid", kSecond}});
+    EXPECT_EQ(run("update_fav", {{"item_meta_list", list}, {"favorite", true}}), json({{"success", true}}));
+    const auto events = recorder->take();
+    ASSERT_EQ(events.size(), 2u);
+    for (const auto& e : events) {
+        EXPECT_EQ(e.name, "fav_added");
+        const auto metas = json::parse(e.data)["item_meta_list"];
+        EXPECT_EQ(metas.size(), e.vault == "primary" ? 1200u : 1u) << e.vault;
+    }
+    auto v = vault("primary");
+    auto lock = v->lock();
+    EXPECT_EQ(v->itemManager()->getFavoriteItemsCount(), 1200);
+}
+
+TEST_F(ItemCommands, MultipleItemsRefusalsChangeNothing)
+{
+    addItem("primary", 1, "login", "Pw-e-1!");
+    const json list = {{{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}};
+    const std::vector<std::tuple<std::string, json, std::string>> cases = {
+        {"move_trash", json::object(), "Item UUID list not found in data."},
+        {"move_trash", {{"item_meta_list", "x"}}, "Unknown error or data malformed."},
+        {"update_fav", {{"item_meta_list", list}}, "Favorite value not found in data."},
+        {"update_autosubmit", {{"item_meta_list", list}}, "Autosubmit value not found in data."},
+        {"update_autosubmit", {{"item_meta_list", list}, {"autosubmit", true}}, "Unknown error or data malformed."},
+        {"change_item_category", {{"item_meta_list", list}, {"uuid", 3}}, "Category UUID not found in data."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(std::get<0>(c), std::get<1>(c)),
+                  json({{"error", std::get<2>(c)}, {"error_code", -1}, {"success", false}}))
+            << std::get<0>(c);
+    // An empty list needs none of the keys.
+    EXPECT_EQ(run("update_fav", {{"item_meta_list", json::array()}}), json({{"success", true}}));
+    // A vault that is not open fails the group instead of reaching a closed database.
+    EXPECT_EQ(run("move_trash", {{"item_meta_list", {{{"uuid", uuidN(1)}, {"vault_uuid", "nosuch"}}}}})["success"],
+              false);
+    EXPECT_TRUE(recorder->take().empty());
+}
+
+TEST_F(ItemCommands, SingleItemWebFormTotpAndHistory)
+{
+    addItem("primary", 1, "login", "Pw-old!");
+    const json id = {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}};
+    auto with = [&](json extra) {
+        json data = id;
+        data.update(extra);
+        return data;
+    };
+    EXPECT_EQ(run("get_webform", id),
+              json({{"error", "form data not found for given UUID."}, {"error_code", -1}, {"success", false}}));
+    EXPECT_EQ(run("update_webform", with({{"form_data", {{"a", 1}}}})), json({{"success", true}}));
+    EXPECT_EQ(run("get_webform", id), json({{"success", true}, {"webform", {{"a", 1}}}}));
+    auto events = recorder->take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "itemchanged");
+
+    const std::string seed = MemoryCipher::instance().encrypt("JBSWY3DPEHPK3PXP");
+    EXPECT_EQ(run("add_or_update_totp_field", with({{"field", {{"value", seed}, {"label", "Code"}}}})),
+              json({{"success", true}}));
+    const auto code = run("get_first_field_value", with({{"field_type", "totp"}}));
+    ASSERT_EQ(code["success"], true);
+    EXPECT_EQ(std::string(MemoryCipher::instance().decrypt(code["value"])->c_str()), "JBSWY3DPEHPK3PXP");
+    EXPECT_EQ(run("get_first_field_value", with({{"field_type", {"username", "totp"}}}))["values"].size(), 1u);
+    EXPECT_EQ(run("get_first_field_value", with({{"field_type", "username"}})), json({{"success", false}}));
+
+    // A changed password keeps the old one in its history; restoring brings it back.
+    {
+        auto v = vault("primary");
+        auto lock = v->lock();
+        auto item = v->itemManager()->getItem(uuidN(1));
+        ASSERT_TRUE(item);
+        item->updateFieldValue(*makeSecureString("Pw-new!"), 3, currentTimeSeconds());
+        ASSERT_TRUE(v->updateItem(std::move(item)));
+    }
+    const auto history = run("get_item_field_history", with({{"item_field_uid", 3}}));
+    ASSERT_EQ(history["history"].size(), 1u);
+    EXPECT_EQ(std::string(MemoryCipher::instance().decrypt(history["history"][0]["value"])->c_str()), "Pw-old!");
+    EXPECT_EQ(run("restore_history_field", with({{"item_field_uid", 3}})), json({{"success", false}}));
+    EXPECT_EQ(run("restore_history_field", with({{"item_field_uid", 3}, {"history_index", 4}}))["error"],
+              "history not found for given index.");
+    EXPECT_EQ(run("restore_history_field", with({{"item_field_uid", 3}, {"history_index", 0}})),
+              json({{"success", true}}));
+    auto v = vault("primary");
+    auto lock = v->lock();
+    auto item = v->itemManager()->getItem(uuidN(1));
+    EXPECT_STREQ(item->getFieldByUid(3).value->c_str(), "Pw-old!");
+    // The value it replaced went to the front of the history.
+    ASSERT_GE(item->getFieldByUid(3).history.size(), 2u);
+    EXPECT_STREQ(item->getFieldByUid(3).history[0]->value->c_str(), "Pw-new!");
+}
+
+TEST_F(ItemCommands, SingleItemRefusals)
+{
+    addItem("primary", 1, "login", "Pw-f-1!");
+    const std::vector<std::tuple<std::string, json, std::string>> cases = {
+        {"get_totp", {{"vault_uuid", "primary"}}, "Item UUID not found or is not a string."},
+        {"get_totp", {{"uuid", uuidN(1)}}, "Item vault_uuid not found or is not a string."},
+        {"get_totp", {{"uuid", uuidN(1)}, {"vault_uuid", "nosuch"}}, "Vault not found for given UUID."},
+        {"get_totp", {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}, {"field_uid", "3"}},
+         "Field uid not found or is not a number."},
+        {"get_first_field_value", {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}, "Field type not found ."},
+        {"get_first_field_value", {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}, {"field_type", 1}},
+         "Field type is neither string nor array ."},
+        {"add_new_field", {{"uuid", uuidN(9)}, {"vault_uuid", "primary"}, {"field", json::object()}},
+         "Item not found for given UUID."},
+        {"update_wearable", {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}, "wearable value not found in data."},
+        {"update_wearable", {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}, {"wearable", 1}},
+         "Unknown error or data malformed."},
+        {"frobnicate", json::object(), "Unknown action for type 'item'."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(std::get<0>(c), std::get<1>(c)),
+                  json({{"error", std::get<2>(c)}, {"error_code", -1}, {"success", false}}))
+            << std::get<0>(c) << " " << std::get<1>(c).dump();
+}
+
+TEST_F(ItemCommands, WearableSelectionIsAnnouncedWithTheRequest)
+{
+    addItem("primary", 1, "login", "Pw-g-1!");
+    const json data = {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}, {"wearable", 0}, {"fields", {3}}};
+    EXPECT_EQ(run("update_wearable", data), json({{"success", true}}));
+    const auto events = recorder->take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "item_removed_watch");
+    EXPECT_EQ(json::parse(events[0].data), data);
+}
+
+TEST_F(ItemCommands, AddedFieldIsWrittenAndAnnounced)
+{
+    addItem("primary", 1, "login", "Pw-h-1!");
+    EXPECT_EQ(run("add_new_field", {{"uuid", uuidN(1)},
+                                    {"vault_uuid", "primary"},
+                                    {"field", {{"type", "email"}, {"label", "Mail"}, {"value", "a@b.example"}}}}),
+              json({{"success", true}}));
+    EXPECT_EQ(recorder->take().size(), 1u);
+    auto v = vault("primary");
+    auto lock = v->lock();
+    auto item = v->itemManager()->getItem(uuidN(1));
+    ItemField& email = item->firstFieldOfType("email");
+    ASSERT_TRUE(email.isValid());
+    EXPECT_STREQ(email.value->c_str(), "a@b.example");
+    EXPECT_GE(email.uid, 5001);
+    EXPECT_LE(email.uid, 9998);
+    EXPECT_EQ(email.order, 2);
+}
+
+} // namespace
