@@ -84,14 +84,15 @@ std::string nativeResultText(const Kelvra::NativeListResult& r)
     for (const auto& row : r.rows)
         rows.push_back({{"uuid", row.uuid}, {"vault_uuid", row.vault_uuid}, {"title", row.title},
                         {"category", row.category}, {"initial", row.initial}, {"trashed", row.trashed}});
-    return compactJson({{"error", r.error},
-                        {"errorMessage", r.errorMessage},
-                        {"rows", rows},
-                        {"allitems", r.summary.allitems},
-                        {"categories", r.summary.categories},
-                        {"folders", r.summary.folders},
-                        {"favorites", r.summary.favorites},
-                        {"trash", r.summary.trash}});
+    nlohmann::json text = {
+        {"error", r.error}, {"errorMessage", r.errorMessage}, {"rows", rows}, {"allitems", r.summary.allitems}};
+    if (!r.error) {
+        text["categories"] = r.summary.categories;
+        text["folders"] = r.summary.folders;
+        text["favorites"] = r.summary.favorites;
+        text["trash"] = r.summary.trash;
+    }
+    return compactJson(text);
 }
 
 class CommandRunner {

@@ -90,7 +90,7 @@ bool ItemField::restoreFromHistory(size_t index)
         return false;
     auto former = std::move(value);
     value = copyOf(*history[index]->value);
-    if (historical && !former->empty())
+    if (historical && !value->empty())
         addHistory(std::make_unique<FieldHistoryEntry>(std::move(former), valueUpdatedAt));
     updatedAt = valueUpdatedAt = currentTimeSeconds();
     changed = true;
