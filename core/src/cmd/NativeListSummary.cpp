@@ -110,7 +110,7 @@ NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr
     const UuidList excluded = sorted(inspector->getExcludedItemUUIDs());
     const UuidList pwned = sorted(inspector->getPwnedItemUUIDs());
     const UuidList categories =
-        UuidList(); // TEMP-ITEMCMDS until the category list lands
+        vault.templatesManager() ? sorted(vault.templatesManager()->getAllCategoryUUIDs()) : UuidList();
     const auto weak = inspector->getWeakItemUUIDs();
 
     const int64_t now = currentTimeSeconds();
