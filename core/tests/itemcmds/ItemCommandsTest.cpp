@@ -7,6 +7,7 @@
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
 #include "records/Item.h"
+#include "records/TemplateCatalog.h"
 #include "utils/Clock.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
@@ -91,6 +92,10 @@ protected:
                                                                .dump(),
                                                            SecureString("pw")))
                             .value("success", false));
+        // The shipped catalogue: its categories are the built-in ones the counts know.
+        const std::string resources = (
+            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources").string();
+        ASSERT_TRUE(TemplateCatalog::instance().load(resources + "/templates_en.json"));
         recorder = std::make_shared<Recorder>();
         NotificationManager::instance().addSubscriber(recorder);
     }
