@@ -176,8 +176,8 @@ nlohmann::json ItemProcessor::processSingleItemReleatedCommands(const std::strin
             return failed(kItemNotFound);
         if (action == "add_new_field") {
             const nlohmann::json& field = data.at("field");
-            const auto value = makeSecureString(textOf(field, "value").c_str());
-            item->addField(textOf(field, "type"), textOf(field, "label"), *value, now, flagValue(field, "sensitive") != 0);
+            item->addField(textOf(field, "type"), textOf(field, "label"), makeSecureString(textOf(field, "value").c_str()),
+                           now, flagValue(field, "sensitive") != 0, false);
             item->makeSubtitle();
         } else if (action == "add_or_update_totp_field") {
             const nlohmann::json& field = data.at("field");
@@ -188,7 +188,8 @@ nlohmann::json ItemProcessor::processSingleItemReleatedCommands(const std::strin
                 totp.changed = true;
                 totp.updatedAt = totp.valueUpdatedAt = now;
             } else {
-                item->addField("totp", textOf(field, "label"), *value, now, flagValue(field, "sensitive") != 0);
+                item->addField("totp", textOf(field, "label"), std::make_unique<SecureString>(*value), now,
+                               flagValue(field, "sensitive") != 0, false);
                 item->makeSubtitle();
             }
             item->fieldUpdatedAt = now;

@@ -77,11 +77,6 @@ public:
     void sortFieldsByOrder();
 
     // Field edits of the item commands (ItemEdits.cpp).
-    // Appends a field marked modified after the highest order (at least 1) and
-    // returns its new uid, random and unique in the item: 5001 to 9998, or
-    // 4001 to 4998 for the reserved range; -1 when no uid could be drawn.
-    int32_t addField(const std::string& type, const std::string& label, const SecureString& value, int64_t time,
-                     bool sensitive, bool reservedRange = false);
     // The first not-deleted field of the type in field order, whatever its
     // value; the placeholder (not valid) when there is none.
     ItemField& firstFieldOfType(const std::string& type);
@@ -90,8 +85,6 @@ public:
     // update time becomes `time`. The uid of the field written, or -1.
     int32_t setOrAddFieldValue(const std::string& type, const std::string& value, const std::string& label,
                                int64_t time);
-    // A deep copy under another uuid, every field copied with its times set to now.
-    std::unique_ptr<Item> cloneWithNewUuid(const std::string& newUuid) const;
 
     std::vector<std::unique_ptr<ItemField>> fields;
     std::unique_ptr<ItemField> placeholder;
