@@ -9,6 +9,7 @@
 #include "cmd/SecuritySettingsProcessor.h"
 #include "cmd/TemplateProcessor.h"
 #include "cmd/VaultProcessor.h"
+#include "records/TemplateServices.h"
 #include "utils/FormatString.h"
 #include "utils/JsonText.h"
 
@@ -75,7 +76,11 @@ constexpr const char* kExceptionPrefix = "Exception occur.";
 
 CommandProcessor& CommandProcessor::instance()
 {
-    static CommandProcessor* processor = new CommandProcessor();
+    static CommandProcessor* processor = [] {
+        // The configuration command reads the built-in catalogues through these.
+        installCatalogueLoaders();
+        return new CommandProcessor();
+    }();
     return *processor;
 }
 

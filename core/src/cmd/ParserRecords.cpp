@@ -95,7 +95,7 @@ std::unique_ptr<Folder> Parser::parseFolderJSON(const json& record)
     if (!isString(record, "title") || !isString(record, "uuid") || !isString(record, "icon"))
         return nullptr;
     return std::make_unique<Folder>(record["uuid"].get<std::string>(), record["title"].get<std::string>(),
-                                    std::string(), record["icon"].get<std::string>(), false, currentTimeSeconds());
+                                    std::string(), record["icon"].get<std::string>(), currentTimeSeconds(), false);
 }
 
 bool Parser::parseFolderJSONForUpdate(const json& record, Folder& folder)

@@ -88,7 +88,7 @@ std::unique_ptr<Template> Parser::parseTemplateJSON(const nlohmann::json& record
     }
     auto result = std::make_unique<Template>(
         record.at("uuid").get<std::string>(), record.at("title").get<std::string>(),
-        Icon::fromJSONString(icon->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)),
+        iconFromJSON(*icon),
         record.at("cateogry_uuid").get<std::string>(), currentTimeSeconds(), false);
     const auto fields = record.find("field_json");
     if (fields != record.end()) {

@@ -2,10 +2,13 @@
 
 #include "audit/PasswordStrengthEstimator.h"
 #include "audit/StrengthEstimate.h"
+#include "cmd/AttachmentProcessor.h"
 #include "cmd/AuditCommands.h"
 #include "cmd/CommandTexts.h"
 #include "cmd/Parser.h"
 #include "cmd/ErrorResult.h"
+#include "cmd/FolderProcessor.h"
+#include "cmd/IconProcessor.h"
 #include "cmd/ItemProcessor.h"
 #include "cmd/ScheduleSync.h"
 #include "cmd/TemplateProcessor.h"
@@ -105,10 +108,9 @@ std::string VaultProcessor::processCommand(const std::string& action, const std:
         return compactJson(processBackupCommand(action, data, vaultUuid));
     if (type == "audit")
         return compactJson(AuditCommands::process(action, data));
+    if (type == "attachment")
+        return compactJson(AttachmentProcessor::processCommand(action, data));
     if (!kVaultTypes.count(type))
-        // "attachment" comes
-        // with their processors; until then they are answered like any
-        // family nothing here knows.
         return compactJson(makeUnknownActionResult(action, type));
 
     auto& manager = VaultManager::instance();
@@ -133,7 +135,10 @@ std::string VaultProcessor::processCommand(const std::string& action, const std:
         return compactJson(processVaultRelatedCommand(action, data, vaults.empty() ? nullptr : vaults.front()));
     if (type == "item")
         return compactJson(ItemProcessor::processCommand(action, data, vaults, activeVault()));
-    // The vault, item, template, folder and icon processors take it from here.
+    if (type == "folder")
+        return compactJson(FolderProcessor::processCommand(action, data, vaults));
+    if (type == "icon")
+        return compactJson(IconProcessor::processCommand(action, data, vaults));
     return compactJson(makeUnknownActionResult(action, type));
 }
 

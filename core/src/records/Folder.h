@@ -13,6 +13,10 @@ public:
     Folder() = default;
     Folder(const std::string& uuid, const std::string& title, const std::string& parentUuid, const std::string& icon,
            int64_t updatedAt, bool deleted);
+    // The flag and the time swapped would convert silently and store every
+    // tag as deleted: that order does not compile.
+    Folder(const std::string& uuid, const std::string& title, const std::string& parentUuid, const std::string& icon,
+           bool deleted, int64_t updatedAt) = delete;
 
     std::string uuid;
     std::string title;

@@ -356,7 +356,7 @@ std::unique_ptr<Folder> FolderManager::getFolder(const std::string& uuid)
     }
     if (s.step() != db::Statement::Step::Row)
         return nullptr;
-    return std::make_unique<Folder>(uuid, s.text(0), s.text(3), s.text(1), false, s.integer64(2));
+    return std::make_unique<Folder>(uuid, s.text(0), s.text(3), s.text(1), s.integer64(2), false);
 }
 
 std::unique_ptr<Folder> FolderManager::getFolderByTitle(const std::string& title)
@@ -372,7 +372,7 @@ std::unique_ptr<Folder> FolderManager::getFolderByTitle(const std::string& title
     }
     std::unique_ptr<Folder> folder;
     while (s.step() == db::Statement::Step::Row)
-        folder = std::make_unique<Folder>(s.text(0), title, s.text(3), s.text(1), false, s.integer64(2));
+        folder = std::make_unique<Folder>(s.text(0), title, s.text(3), s.text(1), s.integer64(2), false);
     return folder;
 }
 
@@ -391,7 +391,7 @@ std::unique_ptr<Folder> FolderManager::getParentFolder(const std::string& uuid)
     }
     if (s.step() != db::Statement::Step::Row)
         return nullptr;
-    return std::make_unique<Folder>(s.text(0), s.text(1), s.text(4), s.text(2), false, s.integer64(3));
+    return std::make_unique<Folder>(s.text(0), s.text(1), s.text(4), s.text(2), s.integer64(3), false);
 }
 
 std::string FolderManager::getTagWithName(const std::string& title, const std::string& parentUuid)
@@ -426,7 +426,7 @@ std::vector<std::unique_ptr<Folder>> FolderManager::getAllFolders()
         return folders;
     }
     while (s.step() == db::Statement::Step::Row)
-        folders.push_back(std::make_unique<Folder>(s.text(0), s.text(2), s.text(1), s.text(3), false, s.integer64(4)));
+        folders.push_back(std::make_unique<Folder>(s.text(0), s.text(2), s.text(1), s.text(3), s.integer64(4), false));
     return folders;
 }
 
@@ -441,7 +441,7 @@ std::vector<std::unique_ptr<Folder>> FolderManager::getChildFolders(const std::s
         return folders;
     }
     while (s.step() == db::Statement::Step::Row) {
-        auto folder = std::make_unique<Folder>(s.text(0), s.text(1), parentUuid, s.text(2), false, s.integer64(3));
+        auto folder = std::make_unique<Folder>(s.text(0), s.text(1), parentUuid, s.text(2), s.integer64(3), false);
         folder->fullPath = formatString("%s/%s", parentPath.c_str(), Utility::trim(folder->title).c_str());
         folders.push_back(std::move(folder));
     }

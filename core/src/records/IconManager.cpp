@@ -8,6 +8,7 @@
 #include "utils/Utility.h"
 #include "utils/UuidText.h"
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -134,6 +135,18 @@ std::string IconManager::getCustomIconPath(const std::string& uuid)
     if (!data || data->length <= 0)
         return std::string();
     return writeDataToFilePath(path, data->data, data->length) ? path : std::string();
+}
+
+bool IconManager::removeCachedIcon(const std::string& uuid)
+{
+    const std::string path = imagePathFor(uuid);
+    if (path.empty() || !Utility::isFile(path))
+        return true;
+    if (std::remove(path.c_str()) != 0) {
+        KLOG(LogDebug, kTag) << "cached icon file not removed" << path;
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> IconManager::getMissingCustomIconUuids()

@@ -36,6 +36,10 @@ public:
     std::vector<CustomIconFile> getAllCustomIcons(int32_t type);
     // The image file of one icon, written when missing; "" when there is none.
     std::string getCustomIconPath(const std::string& uuid);
+    // Removes the written image file of the uuid, so that the next request
+    // writes it again from a vault's current row. The file is shared by every
+    // vault: a replaced or deleted image must not keep being served.
+    static bool removeCachedIcon(const std::string& uuid);
     // Custom icons that non-deleted items name but the table lacks; one entry per item.
     std::vector<std::string> getMissingCustomIconUuids();
 
