@@ -300,8 +300,9 @@ nlohmann::json VaultProcessor::restoreOneVault(const std::string& sourceUuid, co
     refreshIdentical(vault);
     notify("vault_restored", "vault", "", targetUuid);
     notify("reload", "master", "", targetUuid);
-    if (isTrue(data, "save_mp_as_item")) {
-        KLOG(LogDebug, kTag) << "the restored vault's credentials item is kept by the primary vault's registry";
+    if (isTrue(data, "save_mp_as_item") &&
+        !saveKeyFileAsItem(secret, keyFile, name, targetUuid, textOr(data, "keyfile", ""), false)) {
+        KLOG(LogDebug, kTag) << "the restored vault's credentials item was not saved";
     }
     return {{"success", true}};
 }
@@ -403,8 +404,14 @@ nlohmann::json VaultProcessor::validateRestoreVault(const nlohmann::json& data, 
     }
     notify("vault_restored", "vault", "", targetUuid);
     notify("reload", "master", "", Vault::kPrimaryUuid);
-    if (hadPrimary)
+    if (hadPrimary) {
         callHook(serviceHooks().queueFavUrlFetch, "queueFavUrlFetch", 6, nlohmann::json::object());
+        // Credentials are kept only for a vault that is in place and unlocks.
+        if (result == OpenResult::Ready && isTrue(data, "save_mp_as_item") &&
+            !saveKeyFileAsItem(secret, keyOrNull(keyFile), name, targetUuid, textOr(data, "keyfile", ""), false)) {
+            KLOG(LogDebug, kTag) << "the restored vault's credentials item was not saved";
+        }
+    }
     return reply;
 }
 

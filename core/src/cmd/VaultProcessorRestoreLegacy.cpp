@@ -8,6 +8,7 @@
 #include "notify/NotificationManager.h"
 #include "records/SecureSettings.h"
 #include "utils/JsonText.h"
+#include "utils/Log.h"
 #include "utils/Utility.h"
 #include "utils/Uuid.h"
 #include "vault/Vault.h"
@@ -30,6 +31,13 @@ std::string textOr(const nlohmann::json& data, const char* key, const std::strin
 void notify(const char* event, const char* group, const std::string& data, const std::string& vaultUuid)
 {
     NotificationManager::instance().notify(event, group, data, vaultUuid);
+}
+
+// Only the boolean true counts.
+bool isTrueFlag(const nlohmann::json& data, const char* key)
+{
+    const auto it = data.find(key);
+    return it != data.end() && it->is_boolean() && it->get<bool>();
 }
 
 std::string contextData(int context) { return compactJson({{"context", context}}); }
@@ -86,6 +94,10 @@ nlohmann::json VaultProcessor::restoreLegacy(const nlohmann::json& data, bool we
         reply["vault"] = vault->getInfo();
         notify("vault_restored", "vault", "", targetUuid);
         notify("reload", "master", "", targetUuid);
+        if (isTrueFlag(data, "save_mp_as_item") &&
+            !saveKeyFileAsItem(secret, nullptr, name, targetUuid, textOr(data, "keyfile", ""), false)) {
+            KLOG(LogDebug, "VaultProcessor") << "the converted vault's credentials item was not saved";
+        }
     }
     return reply;
 }
@@ -123,8 +135,12 @@ nlohmann::json VaultProcessor::validateRestoreVault5(const nlohmann::json& data,
         reply["primary_vault"] = vault->getInfo();
     notify("vault_restored", "vault", "", targetUuid);
     notify("reload", "master", "", Vault::kPrimaryUuid);
-    if (hadPrimary)
+    if (hadPrimary) {
         callHook(serviceHooks().queueFavUrlFetch, "queueFavUrlFetch", 6, nlohmann::json::object());
+        if (isTrueFlag(data, "save_mp_as_item") && !saveKeyFileAsItem(secret, nullptr, name, targetUuid, "", false)) {
+            KLOG(LogDebug, "VaultProcessor") << "the converted vault's credentials item was not saved";
+        }
+    }
     return reply;
 }
 

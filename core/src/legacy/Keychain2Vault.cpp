@@ -1,8 +1,10 @@
-// Former-generation cards, favourites, watch marks and generated passwords into a vault.
+// Former-generation cards, favourites, watch marks, folders, attachments and
+// generated passwords into a vault.
 #include "legacy/Keychain2Vault.h"
 
 #include "cmd/ServiceHooks.h"
 #include "legacy/Keychain4.h"
+#include "legacy/LegacyAttachment.h"
 #include "legacy/Zezezado5.h"
 #include "records/Item.h"
 #include "records/LegacyIconMap.h"
@@ -212,6 +214,7 @@ void convertKeychain(Keychain& keychain, Vault& vault)
     if (version < 1 || version > 5)
         return;
     std::vector<std::unique_ptr<Item>> items;
+    std::set<std::string> itemUuids;
     for (const auto& uuid : keychain.getCardUuids()) {
         auto card = keychain.getCard(uuid);
         if (!card || card->trashed || card->deleted)
@@ -235,8 +238,14 @@ void convertKeychain(Keychain& keychain, Vault& vault)
             if (std::find(watched.begin(), watched.end(), uuid) != watched.end())
                 item->wearable = 1;
         }
+        itemUuids.insert(item->uuid);
         items.push_back(std::move(item));
     }
+    // Read before anything is stored: metadata that is no JSON throws here
+    // and leaves the vault as it was.
+    std::vector<std::unique_ptr<LegacyAttachment>> attachments;
+    if (version == 5)
+        attachments = keychain.getAttachments();
     // Site icons of the new items are looked up later, off this thread.
     callHook(serviceHooks().queueFavUrlFetch, "queueFavUrlFetch", 6, nlohmann::json::object());
     KLOG(LogDebug, "Keychain2Vault") << "cards converted:" << static_cast<int>(items.size());
@@ -247,7 +256,12 @@ void convertKeychain(Keychain& keychain, Vault& vault)
                                              << (vault.itemManager() ? vault.itemManager()->lastError() : "");
         }
     }
+    if (version >= 3) {
+        for (const auto& folder : keychain.getChildFolders(""))
+            convertFolderTree(*folder, keychain, vault);
+    }
     if (version == 5) {
+        convertAttachments(attachments, itemUuids, vault);
         auto guard = vault.lock();
         if (PasswordGenerator* generator = vault.passwordGenerator()) {
             for (const auto& record : keychain.getPasswordHistory())

@@ -2,6 +2,7 @@
 
 #include "legacy/LegacyCard.h"
 #include "legacy/Zezezado5.h"
+#include "records/FolderManager.h"
 #include "records/Item.h"
 #include "records/LegacyIconMap.h"
 #include "utils/Clock.h"
@@ -54,6 +55,11 @@ bool writeVault(Vault& vault, Zezezado5& file)
             favorites.push_back(uuid);
     }
     file.addFavorites(favorites);
+    if (FolderManager* folders = vault.folderManager()) {
+        for (const auto& folder : folders->getChildFolders("", ""))
+            writeFolderTree(*folder, vault, file);
+    }
+    writeAttachments(vault, file);
     if (PasswordGenerator* generator = vault.passwordGenerator()) {
         for (const auto& record : generator->getPasswordHistory())
             file.addPasswordHistory(*record);

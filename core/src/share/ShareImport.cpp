@@ -238,7 +238,7 @@ void mergeSharedItem(Item& incoming, Item& existing)
     incoming.fields.clear();
 }
 
-bool addOrMergeSharedItem(std::unique_ptr<Item> item, Vault& vault, bool addDuplicate)
+bool addOrMergeSharedItem(std::unique_ptr<Item> item, Vault& vault, bool addDuplicate, std::string* storedUuid)
 {
     auto guard = vault.lock();
     ItemManager* items = vault.itemManager();
@@ -266,6 +266,8 @@ bool addOrMergeSharedItem(std::unique_ptr<Item> item, Vault& vault, bool addDupl
         const ItemMeta meta = *added;
         if (!vault.addItem(std::move(added)))
             return false;
+        if (storedUuid)
+            *storedUuid = meta.uuid;
         publish("item_added", meta, vaultUuid);
         return true;
     }
@@ -280,6 +282,8 @@ bool addOrMergeSharedItem(std::unique_ptr<Item> item, Vault& vault, bool addDupl
     const ItemMeta meta = *current;
     if (!vault.updateItem(std::move(current)))
         return false;
+    if (storedUuid)
+        *storedUuid = meta.uuid;
     publish(wasTrashed ? "restore_trash" : "itemchanged", meta, vaultUuid);
     return true;
 }
@@ -308,24 +312,22 @@ bool importSharedItem(const nlohmann::json& object, const nlohmann::json& select
         item->icon.type = Icon::BuiltIn;
         item->icon.uuid.clear();
     }
-    bool result = addOrMergeSharedItem(std::move(item), vault, addDuplicate);
+    bool iconStored = true;
+    if (hasIcon) {
+        iconStored = importSharedIcon(*customIcon, *item, vault);
+        if (!iconStored && item->icon.type == Icon::Custom) {
+            item->icon.type = Icon::BuiltIn;
+            item->icon.uuid.clear();
+        }
+    }
+    std::string storedUuid;
+    const bool stored = addOrMergeSharedItem(std::move(item), vault, addDuplicate, &storedUuid);
+    // Attachments follow only a stored item: they would belong to nothing else.
     const auto attachments = object.find("attachments");
-    if (attachments != object.end() && attachments->is_array() && !attachments->empty()) {
-        // Attachments are not stored by this build: the import reports failure for them.
-        KLOG(LogDebug, "ShareHelper") << "shared attachments are not stored";
-        result = false;
-    }
-    if (hasIcon && customIcon->contains("uuid") && customIcon->contains("data") && customIcon->at("uuid").is_string() &&
-        customIcon->at("data").is_string()) {
-        const std::string iconUuid = customIcon->at("uuid").get<std::string>();
-        const std::string hex = customIcon->at("data").get<std::string>();
-        auto bytes = hexToByteArray(hex.c_str(), static_cast<std::int32_t>(hex.size()), false);
-        const std::int64_t time = number(*customIcon, "updated_at", currentTimeSeconds());
-        auto guard = vault.lock();
-        IconManager* icons = vault.iconManager();
-        result = icons && isUuidText(iconUuid) && icons->addOrUpdateIcon(iconUuid, bytes.get(), 0, time) && result;
-    }
-    return result;
+    bool attachmentsStored = true;
+    if (attachments != object.end() && attachments->is_array() && !attachments->empty())
+        attachmentsStored = stored && importSharedAttachments(*attachments, storedUuid, addDuplicate, vault);
+    return stored && attachmentsStored && iconStored;
 }
 
 } // namespace ShareImport

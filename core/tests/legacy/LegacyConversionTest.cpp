@@ -1,10 +1,13 @@
 // Former-generation databases into a vault: templates, the login rule,
-// favourites, watch marks, categories and generated-password history.
+// favourites, watch marks, categories, folders, attachments and
+// generated-password history.
 #include "LegacyFixture.h"
 
 #include "../share/ShareSupport.h"
 
 #include "legacy/Keychain2Vault.h"
+#include "records/AttachmentManager.h"
+#include "records/FolderManager.h"
 #include "records/Item.h"
 #include "records/LegacyIconMap.h"
 #include "records/TemplateCatalog.h"
@@ -13,6 +16,8 @@
 #include "vault/PasswordGenerator.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Kelvra;
 using namespace LegacyTest;
@@ -73,6 +78,14 @@ protected:
     bool convert(const std::string& path, const std::string& password)
     {
         return Keychain2Vault::convertLegacyDatabase(path, *ShareTest::secure(password), vaults.secondary);
+    }
+
+    std::vector<std::string> folderUuidsOf(const std::string& itemUuid)
+    {
+        auto guard = vaults.secondary->lock();
+        auto uuids = vaults.secondary->folderManager()->getFolderUuidsOfItem(itemUuid);
+        std::sort(uuids.begin(), uuids.end());
+        return uuids;
     }
 
     ShareTest::VaultsFixture vaults;
@@ -181,4 +194,101 @@ TEST_F(LegacyConversion, PlainFilesFollowTheLoginRuleAndTheirVersion)
     for (const auto& f : bank->fields)
         EXPECT_NE(f->type, "separator");
     EXPECT_FALSE(field(*bank, 7));
+}
+
+TEST_F(LegacyConversion, FoldersBecomeTagsAndAttachmentsOfItemsAreStored)
+{
+    const std::string f1 = "0000f001-0000-4000-8000-00000000f001";
+    const std::string f2 = "0000f002-0000-4000-8000-00000000f002";
+    const std::string gone = "0000f003-0000-4000-8000-00000000f003";
+    const std::string small = "0000a001-0000-4000-8000-00000000a001";
+    // Upper-case uuids cannot name attachment files: the stored one is lower-case.
+    const std::string large = "0000A002-0000-4000-8000-00000000A002";
+    const std::string orphan = "0000a003-0000-4000-8000-00000000a003";
+    const std::string largeHex = std::string(3000, 'b');
+    auto meta = [](const std::string& name, int size, int order) {
+        return nlohmann::json({{"filename", name}, {"kind", "text/plain"}, {"size", size}, {"order", order}}).dump();
+    };
+    nlohmann::json description = {
+        {"kind", "encrypted"},
+        {"password", "master"},
+        {"version", 5},
+        {"cards",
+         {{{"uuid", U1}, {"record", cardJson(U1, "login.default", {})}, {"update_time", 1500}},
+          {{"uuid", U2}, {"record", cardJson(U2, "login.default", {})}, {"trashed", 1}}}},
+        {"folders",
+         {{{"uuid", f1}, {"title", "Work"}, {"icon", 1010}, {"update_time", 900}},
+          {{"uuid", f2}, {"title", "Projects"}, {"parent", f1}, {"update_time", 901}},
+          {{"uuid", gone}, {"title", "Binned"}, {"trashed", 1}}}},
+        {"folder_cards", {{f1, U1}, {f2, U1}, {f2, U2}}},
+        {"attachments",
+         {{{"uuid", small}, {"card", U1}, {"meta", meta("a.txt", 5, 0)}, {"data_hex", "68656c6c6f"}, {"timestamp", 77}},
+          {{"uuid", large}, {"card", U1}, {"meta", meta("b.bin", 1500, 1)}, {"data_hex", largeHex}},
+          {{"uuid", orphan}, {"card", U2}, {"meta", meta("c.txt", 1, 0)}, {"data_hex", "63"}}}}};
+    const std::string path = dir.file("tarnova.db");
+    ASSERT_TRUE(makeLegacyDb(path, description));
+    ASSERT_TRUE(convert(path, "master"));
+
+    EXPECT_EQ(folderUuidsOf(U1), (std::vector<std::string>{f1, f2}));
+    auto guard = vaults.secondary->lock();
+    FolderManager& folders = *vaults.secondary->folderManager();
+    auto work = folders.getFolder(f1);
+    auto projects = folders.getFolder(f2);
+    ASSERT_TRUE(work && projects);
+    EXPECT_EQ(work->title, "Work");
+    EXPECT_EQ(work->icon, "1010");
+    EXPECT_EQ(work->updatedAt, 900);
+    EXPECT_EQ(projects->parentUuid, f1);
+    EXPECT_FALSE(folders.getFolder(gone));
+
+    AttachmentManager& attachments = *vaults.secondary->attachmentManager();
+    auto list = attachments.getAttachmentsOfItem(U1);
+    ASSERT_EQ(list.size(), 2u);
+    auto first = attachments.getAttachment(small);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "a.txt");
+    EXPECT_EQ(first->mime, "text/plain");
+    EXPECT_EQ(first->updatedAt, 77);
+    auto bytes = attachments.getAttachmentData(small);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes->data), bytes->length), "hello");
+    auto big = attachments.getAttachmentData("0000a002-0000-4000-8000-00000000a002");
+    ASSERT_TRUE(big) << "kept in a file of its own";
+    EXPECT_EQ(big->length, 1500);
+    EXPECT_EQ(big->data[0], 0xbb);
+    EXPECT_FALSE(attachments.getAttachment(orphan)) << "the trashed card became no item";
+}
+
+TEST_F(LegacyConversion, AttachmentMetadataThatIsNoJsonStoresNothing)
+{
+    const std::string path = dir.file("tarnova.db");
+    ASSERT_TRUE(makeLegacyDb(path, {{"kind", "encrypted"},
+                                    {"password", "master"},
+                                    {"version", 5},
+                                    {"cards", {{{"uuid", U1}, {"record", cardJson(U1, "login.default", {})}}}},
+                                    {"attachments",
+                                     {{{"uuid", "0000a001-0000-4000-8000-00000000a001"},
+                                       {"card", U1},
+                                       {"meta", "{not json"},
+                                       {"data_hex", "00"}}}}}));
+    EXPECT_THROW(convert(path, "master"), std::exception);
+    EXPECT_FALSE(item(U1));
+}
+
+TEST_F(LegacyConversion, PlainFolderTreeWithARepeatedFolderEnds)
+{
+    // Plain files have no unique folder uuids: a row that repeats its own
+    // uuid under itself must not send the walk round for ever.
+    const std::string top = "0000f010-0000-4000-8000-00000000f010";
+    const std::string record = P1 + "\t1000\tnotes.default\t3\tMemo\tnote\t0";
+    ASSERT_TRUE(makeLegacyDb(dir.file("v4.db"),
+                             {{"kind", "plain"},
+                              {"password", "m"},
+                              {"version", 4},
+                              {"cards", {{{"uuid", P1}, {"record", record}}}},
+                              {"folders", {{{"uuid", top}, {"title", "Top"}}, {{"uuid", top}, {"title", "Again"},
+                                                                               {"parent", top}}}},
+                              {"folder_cards", {{top, P1}}}}));
+    ASSERT_TRUE(convert(dir.file("v4.db"), "m"));
+    EXPECT_EQ(folderUuidsOf(P1), std::vector<std::string>{top});
 }

@@ -217,3 +217,35 @@ TEST_F(FolderManagerTest, MatchingTagsByLiteralPrefix)
     EXPECT_EQ(folders.getMatchingTags("it'").size(), 1u);
     EXPECT_EQ(folders.getMatchingTags("").size(), 5u);
 }
+
+TEST_F(FolderManagerTest, FoldersReadBackLiveWithTheirUpdateTime)
+{
+    ASSERT_TRUE(folders.addFolder(Folder("top", "Top", "", "1008", 1234, false)));
+    ASSERT_TRUE(folders.addFolder(Folder("kid", "Kid", "top", "1009", 5678, false)));
+    struct Case {
+        const char* reader;
+        std::unique_ptr<Folder> folder;
+        int64_t time;
+    };
+    auto children = folders.getChildFolders("top", "");
+    auto all = folders.getAllFolders();
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->uuid < b->uuid; });
+    ASSERT_EQ(children.size(), 1u);
+    ASSERT_EQ(all.size(), 2u);
+    Case cases[] = {{"getFolder", folders.getFolder("kid"), 5678},
+                    {"getFolderByTitle", folders.getFolderByTitle("Kid"), 5678},
+                    {"getParentFolder", folders.getParentFolder("kid"), 1234},
+                    {"getChildFolders", std::move(children[0]), 5678},
+                    {"getAllFolders", std::move(all[0]), 5678}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.folder) << c.reader;
+        EXPECT_FALSE(c.folder->deleted) << c.reader;
+        EXPECT_EQ(c.folder->updatedAt, c.time) << c.reader;
+    }
+    // A folder read and written back (a rename) stays live.
+    auto renamed = folders.getFolder("kid");
+    renamed->title = "Child";
+    ASSERT_TRUE(folders.updateFolder(*renamed));
+    ASSERT_TRUE(folders.getFolder("kid"));
+    EXPECT_EQ(folders.getFolder("kid")->title, "Child");
+}

@@ -1,12 +1,16 @@
 // Shared items into a vault: new, restored from the trash, replacing a
-// deleted row, duplicated, or merged with newer values winning.
+// deleted row, duplicated, or merged with newer values winning; their
+// attachments and custom icons, which never replace another item's.
 #include "ShareSupport.h"
 
+#include "records/AttachmentManager.h"
+#include "records/IconManager.h"
 #include "records/Item.h"
 #include "records/TemplateCatalog.h"
 #include "share/ShareCardFile.h"
 #include "share/ShareHelper.h"
 #include "share/ShareLink.h"
+#include "utils/Base64.h"
 #include "vault/ItemManager.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +142,111 @@ TEST_F(ShareImportInto, CardStopsAtTheFirstFailingItem)
     EXPECT_FALSE(ShareHelper::instance().importShareFromFile(path, selection, vault, *secure("p")));
     EXPECT_TRUE(read(8));
     EXPECT_FALSE(read(10));
+}
+
+namespace {
+
+std::unique_ptr<SecureMemory::ByteArray> bytesOf(const std::string& text)
+{
+    return SecureMemory::copyBytes(text.data(), static_cast<std::int32_t>(text.size()), false);
+}
+
+std::string textOf(const std::unique_ptr<SecureMemory::ByteArray>& data)
+{
+    return data ? std::string(reinterpret_cast<const char*>(data->data), data->length) : "<none>";
+}
+
+std::string base64(const std::string& text)
+{
+    return base64Encode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+nlohmann::json attachment(const std::string& uuid, const std::string& data, const std::string& name = "f.txt")
+{
+    return {{"uuid", uuid}, {"name", name}, {"kind", "text/plain"}, {"updated", 50}, {"data", data}};
+}
+
+} // namespace
+
+TEST_F(ShareImportInto, AttachmentsAndIconsNeverReplaceAnotherItemsRecords)
+{
+    const std::string mine = uuidN(0xa1);
+    const std::string theirs = uuidN(0xb1);
+    const std::string icon = uuidN(0x1c0);
+    {
+        auto guard = vault->lock();
+        ASSERT_TRUE(vault->addItem(VaultsFixture::item(uuidN(3), vault->getUUID(), "Other")));
+        AttachmentManager& attachments = *vault->attachmentManager();
+        ASSERT_TRUE(attachments.addAttachment(Attachment(mine, uuidN(1), "mine.txt", 3, "text/plain", 1, 1, 0, 0, -1),
+                                              bytesOf("old").get()));
+        ASSERT_TRUE(attachments.addAttachment(
+            Attachment(theirs, uuidN(3), "theirs.txt", 6, "text/plain", 1, 1, 0, 0, -1), bytesOf("theirs").get()));
+        ASSERT_TRUE(vault->iconManager()->addOrUpdateIcon(icon, bytesOf("\x01\x02").get(), 0, 1));
+    }
+    const std::string large(3000, 'q');
+    nlohmann::json entry = shared(1, "Shared", 5000, "u", 2000);
+    entry["icon"] = {{"type", 2}, {"uuid", icon}, {"image", {{"file", "misc/login"}}}};
+    entry["custom-icon"] = {{"uuid", icon}, {"data", "0a0b"}};
+    entry["attachments"] = {attachment(mine, base64("new\n")), attachment(theirs, base64("x")),
+                            attachment("../../evil", base64("y")), attachment(uuidN(0xc1), base64(large), "big.bin"),
+                            {{"uuid", uuidN(0xd1)}, {"name", "no data"}}};
+    const std::string path = vaults.root() + "card.kelvracard";
+    ASSERT_TRUE(ShareCardFile::write(path, nlohmann::json::array({entry}).dump(), *secure("p")));
+    ASSERT_TRUE(ShareHelper::instance().importShareFromFile(path, pick(1), vault, *secure("p")));
+
+    auto guard = vault->lock();
+    AttachmentManager& attachments = *vault->attachmentManager();
+    // The item's own attachment is replaced; another item's stays its own.
+    EXPECT_EQ(textOf(attachments.getAttachmentData(mine)), "new\n");
+    ASSERT_TRUE(attachments.getAttachment(theirs));
+    EXPECT_EQ(attachments.getAttachment(theirs)->itemUuid, uuidN(3));
+    EXPECT_EQ(textOf(attachments.getAttachmentData(theirs)), "theirs");
+    auto list = attachments.getAttachmentsOfItem(uuidN(1));
+    ASSERT_EQ(list.size(), 4u) << "mine, theirs and the path-like uuid under new uuids, the large one";
+    for (const auto& a : list)
+        EXPECT_NE(a->uuid, "../../evil");
+    EXPECT_EQ(attachments.getAttachmentData(uuidN(0xc1))->length, 3000);
+    EXPECT_EQ(attachments.getAttachment(uuidN(0xc1))->size, 3000);
+    EXPECT_FALSE(attachments.getAttachment(uuidN(0xd1)));
+
+    // The icon of that uuid keeps its image; the item points at the shared one.
+    EXPECT_EQ(textOf(vault->iconManager()->getIconData(icon)), "\x01\x02");
+    auto item = vault->itemManager()->getItem(uuidN(1));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->icon.type, 2);
+    EXPECT_NE(item->icon.uuid, icon);
+    EXPECT_EQ(textOf(vault->iconManager()->getIconData(item->icon.uuid)), "\x0a\x0b");
+}
+
+TEST_F(ShareImportInto, DuplicatesGetTheirOwnAttachmentsAndDamagedDataFails)
+{
+    nlohmann::json entry = shared(1, "Shared", 900, "u", 2000);
+    entry["attachments"] = {attachment(uuidN(0xa1), base64("one"))};
+    const std::string path = vaults.root() + "card.kelvracard";
+    ASSERT_TRUE(ShareCardFile::write(path, nlohmann::json::array({entry}).dump(), *secure("p")));
+    ASSERT_TRUE(ShareHelper::instance().importShareFromFile(path, pick(1), vault, *secure("p")));
+    ASSERT_TRUE(ShareHelper::instance().importShareFromFile(path, pick(1, true), vault, *secure("p")));
+    {
+        auto guard = vault->lock();
+        AttachmentManager& attachments = *vault->attachmentManager();
+        EXPECT_EQ(attachments.getAttachmentsOfItem(uuidN(1)).size(), 1u);
+        std::string copy;
+        for (const auto& uuid : vault->itemManager()->getAllItemUUIDs())
+            if (uuid != uuidN(1))
+                copy = uuid;
+        ASSERT_FALSE(copy.empty());
+        auto copied = attachments.getAttachmentsOfItem(copy);
+        ASSERT_EQ(copied.size(), 1u);
+        EXPECT_NE(copied[0]->uuid, uuidN(0xa1));
+        EXPECT_EQ(textOf(attachments.getAttachmentData(copied[0]->uuid)), "one");
+    }
+
+    // Data that is no base64 fails the import; the item itself arrives.
+    nlohmann::json damaged = shared(4, "Damaged", 900, "u", 2000);
+    damaged["attachments"] = {attachment(uuidN(0xe1), "no*base64!")};
+    ASSERT_TRUE(ShareCardFile::write(path, nlohmann::json::array({damaged}).dump(), *secure("p")));
+    EXPECT_FALSE(ShareHelper::instance().importShareFromFile(path, pick(4), vault, *secure("p")));
+    EXPECT_TRUE(read(4));
+    auto guard = vault->lock();
+    EXPECT_FALSE(vault->attachmentManager()->getAttachment(uuidN(0xe1)));
 }

@@ -1,0 +1,172 @@
+// Attachments and custom icons that arrive with a shared item.
+#include "share/ShareImport.h"
+
+#include "db/Statement.h"
+#include "records/Attachment.h"
+#include "records/AttachmentManager.h"
+#include "records/IconManager.h"
+#include "records/Item.h"
+#include "utils/Base64.h"
+#include "utils/Clock.h"
+#include "utils/Hex.h"
+#include "utils/Log.h"
+#include "utils/Uuid.h"
+#include "utils/UuidText.h"
+#include "vault/Vault.h"
+
+#include <cstring>
+#include <optional>
+
+namespace Kelvra {
+namespace ShareImport {
+
+namespace {
+
+constexpr const char* kTag = "ShareHelper";
+
+std::string textOr(const nlohmann::json& object, const char* key, const std::string& fallback)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+std::int64_t numberOr(const nlohmann::json& object, const char* key, std::int64_t fallback)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number() ? it->get<std::int64_t>() : fallback;
+}
+
+bool isBase64Character(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// Standard base64 with its line breaks removed; null for any other character
+// (a damaged attachment is refused, not stored with made-up bytes).
+std::unique_ptr<SecureMemory::ByteArray> decodeBase64(const std::string& raw)
+{
+    std::string text;
+    text.reserve(raw.size());
+    for (const char c : raw)
+        if (c != '\n' && c != '\r')
+            text.push_back(c);
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == '=' && text.size() - end < 2)
+        --end;
+    for (std::size_t i = 0; i < end; ++i)
+        if (!isBase64Character(text[i]))
+            return nullptr;
+    const std::size_t size = base64DecodedSize(text.data(), text.size());
+    auto bytes = std::make_unique<SecureMemory::ByteArray>(static_cast<std::int32_t>(size), false);
+    if (size > 0 && !base64Decode(text.data(), text.size(), bytes->data, size))
+        return nullptr;
+    return bytes;
+}
+
+struct RowOwner {
+    std::string itemUuid;
+    bool deleted = false;
+};
+
+// The row of that attachment uuid, deleted ones included.
+std::optional<RowOwner> attachmentRow(Vault& vault, const std::string& uuid)
+{
+    db::Statement s(vault.connection(), "select item_uuid,deleted from attachment where uuid=?");
+    if (!s || !s.bind(1, uuid) || s.step() != db::Statement::Step::Row)
+        return std::nullopt;
+    return RowOwner{s.text(0), s.integer(1) != 0};
+}
+
+bool importOne(const nlohmann::json& object, std::int32_t position, const std::string& itemUuid, bool addDuplicate,
+               Vault& vault, AttachmentManager& manager)
+{
+    const auto data = object.find("data");
+    if (data == object.end() || !data->is_string()) {
+        KLOG(LogDebug, kTag) << "shared attachment without data refused";
+        return false;
+    }
+    auto bytes = decodeBase64(data->get<std::string>());
+    if (!bytes) {
+        KLOG(LogDebug, kTag) << "shared attachment with damaged data refused";
+        return false;
+    }
+    std::string uuid = textOr(object, "uuid", "");
+    const auto row = isLowerCaseUuid(uuid) ? attachmentRow(vault, uuid) : std::nullopt;
+    const bool replace = row && !addDuplicate && !row->deleted && row->itemUuid == itemUuid;
+    if (!isLowerCaseUuid(uuid) || (row && !replace))
+        uuid = newUuidString();
+    const std::int64_t updated = numberOr(object, "updated", currentTimeSeconds());
+    const Attachment record(uuid, itemUuid, textOr(object, "name", "No Title"), bytes->length,
+                            textOr(object, "kind", "application/octet-stream"), updated, updated, 0,
+                            static_cast<std::int32_t>(numberOr(object, "order", position)), Attachment::Unknown);
+    const bool stored = replace ? manager.updateAttachment(record, bytes.get()) : manager.addAttachment(record, bytes.get());
+    if (!stored) {
+        KLOG(LogDebug, kTag) << "shared attachment not stored:" << manager.lastError();
+    }
+    return stored;
+}
+
+bool sameBytes(const SecureMemory::ByteArray& a, const SecureMemory::ByteArray& b)
+{
+    return a.length == b.length && (a.length == 0 || std::memcmp(a.data, b.data, static_cast<std::size_t>(a.length)) == 0);
+}
+
+} // namespace
+
+bool importSharedAttachments(const nlohmann::json& attachments, const std::string& itemUuid, bool addDuplicate,
+                             Vault& vault)
+{
+    if (!attachments.is_array())
+        return true;
+    auto guard = vault.lock();
+    AttachmentManager* manager = vault.attachmentManager();
+    if (!manager)
+        return attachments.empty();
+    bool result = true;
+    std::int32_t position = 0;
+    for (const auto& object : attachments) {
+        const std::int32_t at = position++;
+        // An entry without data is not an attachment at all.
+        if (!object.is_object() || !object.contains("data"))
+            continue;
+        result = importOne(object, at, itemUuid, addDuplicate, vault, *manager) && result;
+    }
+    return result;
+}
+
+bool importSharedIcon(const nlohmann::json& icon, Item& item, Vault& vault)
+{
+    const auto uuidIt = icon.find("uuid");
+    const auto dataIt = icon.find("data");
+    if (uuidIt == icon.end() || dataIt == icon.end() || uuidIt->is_null() || dataIt->is_null())
+        return true;
+    if (!uuidIt->is_string() || !dataIt->is_string())
+        return false;
+    const std::string uuid = uuidIt->get<std::string>();
+    const std::string hex = dataIt->get<std::string>();
+    // Icon uuids name image files: only the lower-case UUID form is taken.
+    if (!isLowerCaseUuid(uuid))
+        return false;
+    auto bytes = hexToByteArray(hex.c_str(), static_cast<std::int32_t>(hex.size()), false);
+    if (!bytes)
+        return false;
+    const std::int64_t time = numberOr(icon, "updated_at", currentTimeSeconds());
+    auto guard = vault.lock();
+    IconManager* icons = vault.iconManager();
+    if (!icons)
+        return false;
+    std::string target = uuid;
+    if (auto existing = icons->getIconData(uuid)) {
+        if (sameBytes(*existing, *bytes))
+            return true;
+        target = newUuidString();
+    }
+    if (!icons->addOrUpdateIcon(target, bytes.get(), 0, time))
+        return false;
+    if (item.icon.uuid == uuid)
+        item.icon.uuid = target;
+    return true;
+}
+
+} // namespace ShareImport
+} // namespace Kelvra
