@@ -21,6 +21,9 @@ public:
          std::unique_ptr<SecureString> note, const Icon& icon, int32_t favorite, int32_t trashed, int32_t deleted,
          int32_t autoSubmit, const std::string& category, const std::string& templateType, int32_t wearable,
          int32_t usageCount, int64_t lastUsed);
+    // A new item shaped by a built-in or custom template: one empty field per
+    // template field, all times now, auto-submit on.
+    Item(const Template& shape, const std::string& uuid, const std::string& vaultUuid);
     Item(const Item&) = delete;
     Item& operator=(const Item&) = delete;
 
