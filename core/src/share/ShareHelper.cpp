@@ -58,18 +58,6 @@ ShareHelper& ShareHelper::instance()
     return helper;
 }
 
-nlohmann::json ShareHelper::generateShareCard(const nlohmann::json&, const std::string&)
-{
-    KLOG(LogDebug, "ShareHelper") << "generateShareCard: share cards are not made by this build";
-    return nullptr;
-}
-
-nlohmann::json ShareHelper::generateQRShareCard(const nlohmann::json&, const std::string&)
-{
-    KLOG(LogDebug, "ShareHelper") << "generateQRShareCard: QR shares are not made by this build";
-    return nullptr;
-}
-
 bool ShareHelper::importShareFromFile(const std::string& filePath, const nlohmann::json& options,
                                       std::shared_ptr<Vault> vault, const SecureString& passphrase)
 {
