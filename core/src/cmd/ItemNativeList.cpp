@@ -2,6 +2,7 @@
 #include "cmd/ItemProcessor.h"
 
 #include "cmd/ItemFilters.h"
+#include "cmd/ItemsSharingPasswords.h"
 #include "cmd/NativeListResult.h"
 #include "cmd/NativeListRows.h"
 #include "cmd/NativeListSummary.h"
@@ -51,10 +52,7 @@ NativeListResult ItemProcessor::processNativeListCommand(const std::string& acti
     // In the order of the given vaults, so that the primary vault's rows come first.
     std::vector<std::pair<std::shared_ptr<Vault>, ItemList>> perVault;
     if (multipleVaults && listOptions.filter == "duplicate") {
-        // Items sharing a password across vaults come from the index over every
-        // vault, which this build does not list yet: refused rather than answered
-        // with the per-vault groups.
-        throw std::runtime_error("Identical passwords across vaults cannot be listed.");
+        perVault = listItemsSharingPasswords(action, vaults, listOptions);
     } else if (action == "list_native") {
         for (const auto& vault : vaults) {
             auto lock = vault->lock();

@@ -2,6 +2,9 @@
 #include "cmd/ItemProcessor.h"
 
 #include "cmd/ErrorResult.h"
+#include "cmd/ItemCounts.h"
+#include "cmd/ItemJsonList.h"
+#include "cmd/ItemQueries.h"
 #include "vault/Vault.h"
 
 #include <set>
@@ -22,12 +25,9 @@ const std::set<std::string> kSingleItemActions = {
 
 // Actions of the family whose handlers this build does not have: refused, never answered empty.
 const std::set<std::string> kUnavailableActions = {
-    "list",          "all_count",          "search_count",          "count",
-    "count_search",  "add_tags_item_list", "get_most_used_field",   "check_if_vp_as_item",
-    "get_last_item_change", "get_last_itemfield_change", "get_item_meta_with_uiud", "get_item_meta_list",
-    "get_all_item_uuids", "clear_recent_all", "get_changed_items_for_ios_autofill", "match_item_pkg_sha",
+    "add_tags_item_list", "match_item_pkg_sha",
     "create_item",   "check_update",       "update",                "update_fields_only",
-    "add",           "move_items_to_vault", "copy_items_to_vault", "duplicate_item",
+    "add",           "duplicate_item",
     "get_item",      "get_item_wearable",  "get_item_autofill_only"};
 
 nlohmann::json searchVaults(const nlohmann::json& data, const ItemProcessor::Vaults& vaults)
@@ -49,12 +49,24 @@ nlohmann::json searchVaults(const nlohmann::json& data, const ItemProcessor::Vau
 nlohmann::json ItemProcessor::processCommand(const std::string& action, const nlohmann::json& data,
                                              const Vaults& vaults, const std::string& activeVaultUuid)
 {
+    if (action == "list")
+        return listItemsAsJSON(data, vaults);
     if (action == "search")
         return searchVaults(data, vaults);
+    if (action == "all_count")
+        return countAllItemsToJSON(data, vaults);
+    if (action == "search_count")
+        return countSearchSectionsToJSON(data, vaults);
+    if (action == "count")
+        return countItemsToJSON(data, vaults);
+    if (action == "count_search")
+        return countSearchHitsForFilter(data, vaults);
     if (kMultipleItemActions.count(action))
         return processMultipleItems(action, data);
     if (kSingleItemActions.count(action))
         return processSingleItemReleatedCommands(action, data, activeVaultUuid);
+    if (ItemQueries::handles(action))
+        return ItemQueries::answer(action, data, vaults);
     if (kUnavailableActions.count(action))
         return makeErrorResult("Action '" + action + "' of type 'item' is not available.", ErrorCode::kFailed);
     return makeErrorResult("Unknown action for type 'item'.", ErrorCode::kFailed);

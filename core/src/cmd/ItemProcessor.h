@@ -27,6 +27,12 @@ public:
     static nlohmann::json processCommand(const std::string& action, const nlohmann::json& data, const Vaults& vaults,
                                          const std::string& activeVaultUuid);
 
+    // "move_items_to_vault" and "copy_items_to_vault": copies of the listed
+    // items, with their attachments, tags, icons and web forms, stored in the
+    // data's target vault; a move deletes a source only once its copy is
+    // proven whole.
+    static nlohmann::json processVaultItems(const std::string& action, const nlohmann::json& data);
+
     // The eleven actions on the items of "item_meta_list", grouped by vault.
     static nlohmann::json processMultipleItems(const std::string& action, const nlohmann::json& data);
     // The actions on one item named by "uuid" and "vault_uuid" of the data.

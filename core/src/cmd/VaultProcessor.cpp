@@ -133,6 +133,8 @@ std::string VaultProcessor::processCommand(const std::string& action, const std:
         return compactJson(TemplateProcessor::processCommand(action, data, vaults));
     if (type == "vault")
         return compactJson(processVaultRelatedCommand(action, data, vaults.empty() ? nullptr : vaults.front()));
+    if (type == "item" && (action == "move_items_to_vault" || action == "copy_items_to_vault"))
+        return compactJson(ItemProcessor::processVaultItems(action, data));
     if (type == "item")
         return compactJson(ItemProcessor::processCommand(action, data, vaults, activeVault()));
     if (type == "folder")

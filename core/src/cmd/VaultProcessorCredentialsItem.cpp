@@ -1,9 +1,14 @@
 #include "cmd/VaultProcessor.h"
 
 #include "cmd/KeyFile.h"
+#include "records/Attachment.h"
+#include "records/AttachmentManager.h"
 #include "records/Item.h"
+#include "records/Template.h"
+#include "records/TemplateCatalog.h"
 #include "utils/Clock.h"
 #include "utils/Log.h"
+#include "utils/Uuid.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -16,6 +21,7 @@ namespace {
 
 constexpr const char* kTag = "VaultProcessor";
 constexpr const char* kTitlePrefix = "Kelvra Vault-";
+constexpr const char* kPasswordTemplate = "password.default";
 
 bool sameValue(const SecureString& a, const SecureString& b)
 {
@@ -54,6 +60,44 @@ void markVaultPassword(Item& item, int32_t uid)
     }
 }
 
+// A new item of the template: its fields, icon and category, every field to be written.
+std::unique_ptr<Item> itemFromTemplate(const Template& source, const std::string& uuid, int64_t now)
+{
+    auto item = std::make_unique<Item>(uuid, Vault::kPrimaryUuid, now, now, now, "", "", makeSecureString(""),
+                                       source.icon, 0, 0, 0, 0, source.categoryUuid, source.uuid, 0, 0, 0);
+    for (const auto& templateField : source.fields) {
+        if (templateField.deleted)
+            continue;
+        auto field = std::make_unique<ItemField>(templateField, uuid);
+        field->changed = true;
+        item->fields.push_back(std::move(field));
+    }
+    return item;
+}
+
+// The key file becomes the item's only attachment. The new one is stored
+// before the old ones go, so a failed write never leaves the item without
+// the key file it held.
+bool replaceKeyFileAttachment(Vault& primary, const std::string& itemUuid, const SecureMemory::ByteArray* content,
+                              const std::string& fileName, int64_t now)
+{
+    AttachmentManager& attachments = *primary.attachmentManager();
+    const auto previous = attachments.getAttachmentsOfItem(itemUuid);
+    if (content && content->length > 0) {
+        const Attachment record(newUuidString(), itemUuid, fileName, content->length, "text/plain", now, now, 0, 1,
+                                Attachment::Unknown);
+        if (!attachments.addAttachment(record, content)) {
+            KLOG(LogDebug, kTag) << "key file attachment not written for" << itemUuid << attachments.lastError();
+            return false;
+        }
+    }
+    bool ok = true;
+    for (const auto& old : previous)
+        ok = attachments.deleteAttachment(old->uuid) && ok;
+    primary.markDirty(DirtyAttachments, true);
+    return ok;
+}
+
 // The part of the path after its last "/"; empty without one.
 std::string fileNameOf(const std::string& path)
 {
@@ -72,35 +116,47 @@ bool VaultProcessor::saveKeyFileAsItem(const SecureString& password, const Secur
         return false;
     auto lock = primary->lock();
     ItemManager* items = primary->isOpen() ? primary->itemManager() : nullptr;
-    if (!items)
+    AttachmentManager* attachments = primary->isOpen() ? primary->attachmentManager() : nullptr;
+    if (!items || !attachments)
         return false;
     const auto content = keyFileData(keyFile);
     const int64_t now = currentTimeSeconds();
 
+    std::string fileName = fileNameOf(keyFilePath);
     auto item = items->getItem(vaultUuid);
-    if (!item) {
+    if (item) {
+        if (fileName.empty()) {
+            const auto existing = attachments->getAttachmentsOfItem(vaultUuid);
+            if (!existing.empty())
+                fileName = existing.front()->name;
+        }
+        markVaultPassword(*item, setPasswordFields(*item, password, now));
+        item->trashed = 0;
+        item->archived = 0;
+        item->metaUpdatedAt = now;
+        if (!primary->updateItem(std::move(item)))
+            return false;
+    } else {
         if (updateOnly)
             return true;
-        // A new credentials item is made from the built-in password template,
-        // which the template catalogue provides.
-        KLOG(LogDebug, kTag) << "no password template for the credentials item of" << vaultUuid;
-        return false;
+        const auto passwordTemplate = TemplateCatalog::instance().getTemplate(kPasswordTemplate);
+        if (!passwordTemplate) {
+            KLOG(LogDebug, kTag) << "no template for the credentials item of" << vaultUuid;
+            return false;
+        }
+        auto created = itemFromTemplate(*passwordTemplate, vaultUuid, now);
+        created->clearFieldLabels();
+        created->setTitle(kTitlePrefix + vaultName);
+        markVaultPassword(*created, setPasswordFields(*created, password, now));
+        created->trashed = 0;
+        // An earlier, deleted credentials item still holds the uuid.
+        items->purgeItem(vaultUuid);
+        if (!primary->addItem(std::move(created)))
+            return false;
     }
-    std::string fileName = fileNameOf(keyFilePath);
     if (fileName.empty())
         fileName = "Vault-" + vaultName + " KeyFile";
-    markVaultPassword(*item, setPasswordFields(*item, password, now));
-    item->trashed = 0;
-    item->archived = 0;
-    item->metaUpdatedAt = now;
-    if (!primary->updateItem(std::move(item)))
-        return false;
-    // The key file travels as the item's attachment once attachments can be
-    // written; until then the item keeps the password only.
-    if (content && content->length > 0) {
-        KLOG(LogDebug, kTag) << "key file attachment not written for" << vaultUuid << fileName;
-    }
-    return true;
+    return replaceKeyFileAttachment(*primary, vaultUuid, content.get(), fileName, now);
 }
 
 } // namespace Kelvra

@@ -1,0 +1,167 @@
+#pragma once
+// A configured core with a primary vault and two secondary vaults, shared by
+// every test of this executable (the core is process-wide); each test starts
+// from empty vaults.
+#include "cmd/CommandProcessor.h"
+#include "cmd/ItemProcessor.h"
+#include "db/Statement.h"
+#include "notify/INMSubscriber.h"
+#include "notify/NotificationManager.h"
+#include "records/Item.h"
+#include "records/SecureSettings.h"
+#include "records/TemplateCatalog.h"
+#include "vault/ItemManager.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace VaultItemsTest {
+
+using json = nlohmann::json;
+
+inline const char* const kFirst = "1b4e28ba-2fa1-4d2c-883f-0016d3cca427";
+inline const char* const kSecond = "6fa459ea-ee8a-4ca4-894e-db77e160355e";
+
+inline std::string uuidN(int n)
+{
+    char text[37];
+    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
+    return text;
+}
+
+struct Event {
+    std::string name, type, data, vault;
+};
+
+class Recorder : public Kelvra::INMSubscriber {
+public:
+    void notify(const std::string& name, const std::string& type, const std::string& data,
+                std::string vaultUuid) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back({name, type, data, vaultUuid});
+    }
+    void notifySecure(const std::string&, const std::string&, const Kelvra::SecureString&, std::string) override {}
+    void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
+    std::vector<Event> take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::move(events);
+    }
+    std::mutex mutex;
+    std::vector<Event> events;
+};
+
+struct Core {
+    std::string root;
+    std::shared_ptr<Recorder> recorder;
+};
+
+inline Core& core()
+{
+    static Core* shared = [] {
+        auto* c = new Core();
+        char pattern[] = "/tmp/kelvra-vaultitems-XXXXXX";
+        if (!::mkdtemp(pattern))
+            throw std::runtime_error("no temporary folder");
+        c->root = std::string(pattern) + "/";
+        auto& processor = Kelvra::CommandProcessor::instance();
+        const json config = {{"root_path", c->root},
+                             {"asset_path", c->root + "assets/"},
+                             {"temp_path", c->root + "temp/"},
+                             {"device_name", "test"},
+                             {"template_path", c->root + "t.json"},
+                             {"logintemplate_path", c->root + "l.json"},
+                             {"legacyicon_path", c->root + "i.json"},
+                             {"net_config", json::object()},
+                             {"update_and_analytics_config", json::object()}};
+        processor.process(json{{"type", "master"}, {"action", "config"}, {"data", config}}.dump());
+        for (const char* vault : {"primary", kFirst, kSecond})
+            processor.processWithSecret(json{{"type", "master"},
+                                             {"action", "create"},
+                                             {"data", {{"vault_name", std::string("V-") + vault}}},
+                                             {"vault_uuid", vault}}
+                                            .dump(),
+                                        Kelvra::SecureString("pw"));
+        const std::string resources =
+            (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources")
+                .string();
+        Kelvra::TemplateCatalog::instance().load(resources + "/templates_en.json");
+        c->recorder = std::make_shared<Recorder>();
+        Kelvra::NotificationManager::instance().addSubscriber(c->recorder);
+        return c;
+    }();
+    return *shared;
+}
+
+class VaultItems : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core();
+        for (const char* uuid : {"primary", kFirst, kSecond}) {
+            auto v = vault(uuid);
+            ASSERT_TRUE(v && v->isOpen()) << uuid;
+            auto lock = v->lock();
+            ASSERT_TRUE(Kelvra::db::exec(v->connection(),
+                                         "DELETE FROM item; DELETE FROM itemfield; DELETE FROM folder_items; "
+                                         "DELETE FROM folder; DELETE FROM attachment; DELETE FROM custom_icon;"));
+        }
+        Kelvra::SecureSettings::instance().clear_identical();
+        recorder().take();
+    }
+
+    static Recorder& recorder() { return *core().recorder; }
+    static std::shared_ptr<Kelvra::Vault> vault(const std::string& uuid)
+    {
+        return Kelvra::VaultManager::instance().getVault(uuid);
+    }
+
+    static std::unique_ptr<Kelvra::Item> makeItem(const std::string& vaultUuid, int n, const std::string& password,
+                                                  const std::string& category = "login")
+    {
+        using namespace Kelvra;
+        auto item = std::make_unique<Item>(uuidN(n), vaultUuid, 100, 200, 300, "Item " + std::to_string(n), "",
+                                           makeSecureString("note"), Icon(), 0, 0, 0, 1, category, "login.default",
+                                           0, 0, 0);
+        auto user = std::make_unique<ItemField>(item->uuid, 2, "User", "username", makeSecureString("alice"), 0, 0, 1,
+                                                1000, 1000, 1, 0, 0, 0);
+        auto field = std::make_unique<ItemField>(item->uuid, 3, "Password", "password",
+                                                 makeSecureString(password.c_str()), 0, 0, 1, 1000, 1000, 2, 0, 0, 0);
+        user->changed = true;
+        field->changed = true;
+        item->fields.push_back(std::move(user));
+        item->fields.push_back(std::move(field));
+        return item;
+    }
+
+    static void addItem(const std::string& vaultUuid, int n, const std::string& password,
+                        const std::string& category = "login")
+    {
+        auto v = vault(vaultUuid);
+        auto lock = v->lock();
+        ASSERT_TRUE(v->addItem(makeItem(vaultUuid, n, password, category)));
+    }
+
+    static json run(const std::string& action, const json& data, const std::string& vaultUuid = "primary")
+    {
+        return json::parse(Kelvra::CommandProcessor::instance().process(
+            json{{"type", "item"}, {"action", action}, {"data", data}, {"vault_uuid", vaultUuid}}.dump()));
+    }
+};
+
+} // namespace VaultItemsTest
