@@ -244,7 +244,8 @@ nlohmann::json ItemProcessor::processVaultItems(const std::string& action, const
         stored = target->addItems(std::move(copies));
         if (!stored) {
             KLOG(LogDebug, kTag) << "copies not stored in" << targetUuid << target->itemManager()->lastError();
-            discardCopies(*target, copyUuids, false);
+            // The rows too: a store can fail after its commit (the index update).
+            discardCopies(*target, copyUuids, true);
         }
     }
 

@@ -205,6 +205,36 @@ TEST_F(RestoreCommands, OneMoreVaultLandsUnderAFreshUuid)
     EXPECT_EQ(titleOf(manager.getPrimaryVault(), uuid(0xc)), "C");
 }
 
+TEST_F(RestoreCommands, RestoredVaultsKeepTheirCredentialsInThePrimaryVaultWhenAsked)
+{
+    const auto credentialsOf = [&](const std::string& vaultUuid) {
+        auto guard = current->lock();
+        return current->itemManager()->getItem(vaultUuid);
+    };
+    nlohmann::json request = backupRequest(false, false, bothVaults());
+    request["save_mp_as_item"] = true;
+    ASSERT_TRUE(run("restore_backup", request, "second pw", kSecond).value("success", false));
+    const auto secondaries = VaultManager::instance().getSecondaryVaults();
+    ASSERT_EQ(secondaries.size(), 1u);
+    auto item = credentialsOf(secondaries[0]->getUUID());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, "Kelvra Vault-Restored");
+    EXPECT_EQ(std::string(item->getFirstFieldValueOfType("password").data()), "second pw");
+
+    // Taking over a folder that does not unlock keeps nothing.
+    const std::string folder = backup + kSecond + "/";
+    const nlohmann::json refused =
+        run("validate_restore_vault", {{"path", folder}, {"save_mp_as_item", true}}, "wrong");
+    EXPECT_FALSE(refused.value("success", true));
+    EXPECT_FALSE(credentialsOf(refused.value("vault_uuid", "")));
+    const nlohmann::json taken = run(
+        "validate_restore_vault", {{"path", folder}, {"vault_name", "Taken"}, {"save_mp_as_item", true}}, "second pw");
+    ASSERT_TRUE(taken.value("success", false)) << taken;
+    item = credentialsOf(taken.value("vault_uuid", ""));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, "Kelvra Vault-Taken");
+}
+
 TEST_F(RestoreCommands, RequestChecks)
 {
     struct Case {

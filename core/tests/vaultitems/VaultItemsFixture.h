@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <filesystem>
@@ -97,10 +98,11 @@ inline Core& core()
                                              {"vault_uuid", vault}}
                                             .dump(),
                                         Kelvra::SecureString("pw"));
-        const std::string resources =
-            (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources")
-                .string();
-        Kelvra::TemplateCatalog::instance().load(resources + "/templates_en.json");
+        // The shipped catalogue, found from the tests' data folder that CTest names.
+        const char* data = std::getenv("KELVRA_TEST_DATA");
+        const std::string base = data && *data ? data : "data";
+        if (!Kelvra::TemplateCatalog::instance().load(base + "/../../../resources/templates_en.json"))
+            throw std::runtime_error("the template catalogue did not load");
         c->recorder = std::make_shared<Recorder>();
         Kelvra::NotificationManager::instance().addSubscriber(c->recorder);
         return c;

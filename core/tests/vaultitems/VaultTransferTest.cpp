@@ -94,6 +94,13 @@ protected:
         return elements;
     }
 
+    // Live rows of a table, whatever item they name.
+    static int liveRows(Vault& v, const std::string& table)
+    {
+        db::Statement s(v.connection(), "select count(*) from " + table + " where deleted=0");
+        return s && s.step() == db::Statement::Step::Row ? s.integer(0) : -1;
+    }
+
     static size_t identicalEntriesOf(const std::string& vaultUuid)
     {
         std::map<std::string, std::set<std::pair<std::string, std::string>>> groups;
@@ -244,11 +251,35 @@ TEST_F(VaultTransfer, UnreadableAttachmentHoldsBackTheMoveOfThatItemOnly)
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy->title, "Item 2");
         // No attachment or tag link of the held-back copy is left behind.
-        EXPECT_TRUE(v->attachmentManager()->getExternalAttachmentUuids().empty());
-        EXPECT_EQ(v->attachmentManager()->getAttachmentCount(), 0);
-        EXPECT_TRUE(v->folderManager()->getChildItemUuids(v->folderManager()->getOrCreateTagPath({"Work", "Projects"}))
-                        .empty());
+        EXPECT_EQ(liveRows(*v, "attachment"), 0);
+        EXPECT_EQ(liveRows(*v, "folder_items"), 0);
     }
+}
+
+// A target that refuses the copies keeps none of their attachments or tag
+// links, and the sources stay where they were.
+TEST_F(VaultTransfer, RefusedStoreLeavesTheSourcesAndNoOrphansInTheTarget)
+{
+    addRichItem("primary", 1);
+    {
+        auto v = vault(kFirst);
+        auto lock = v->lock();
+        ASSERT_TRUE(db::exec(v->connection(), "CREATE TRIGGER refuse_items BEFORE INSERT ON item "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+    EXPECT_EQ(run("move_items_to_vault", {{"item_meta_list", list({{uuidN(1), "primary"}})}, {"vault_uuid", kFirst}},
+                  kFirst),
+              json({{"success", false}}));
+    auto v = vault(kFirst);
+    auto lock = v->lock();
+    ASSERT_TRUE(db::exec(v->connection(), "DROP TRIGGER refuse_items;"));
+    EXPECT_TRUE(v->itemManager()->getAllItemUUIDs().empty());
+    EXPECT_EQ(liveRows(*v, "attachment"), 0);
+    EXPECT_EQ(liveRows(*v, "folder_items"), 0);
+    EXPECT_EQ(uuidsOf("primary"), std::vector<std::string>{uuidN(1)});
+    EXPECT_EQ(attachmentsOf("primary", uuidN(1)).size(), 2u);
+    for (const auto& e : recorder().take())
+        EXPECT_NE(e.name, "item_deleted");
 }
 
 TEST_F(VaultTransfer, UnknownTargetsAndSourcesCopyNothingOrAreSkipped)
