@@ -60,21 +60,6 @@ void markVaultPassword(Item& item, int32_t uid)
     }
 }
 
-// A new item of the template: its fields, icon and category, every field to be written.
-std::unique_ptr<Item> itemFromTemplate(const Template& source, const std::string& uuid, int64_t now)
-{
-    auto item = std::make_unique<Item>(uuid, Vault::kPrimaryUuid, now, now, now, "", "", makeSecureString(""),
-                                       source.icon, 0, 0, 0, 0, source.categoryUuid, source.uuid, 0, 0, 0);
-    for (const auto& templateField : source.fields) {
-        if (templateField.deleted)
-            continue;
-        auto field = std::make_unique<ItemField>(templateField, uuid);
-        field->changed = true;
-        item->fields.push_back(std::move(field));
-    }
-    return item;
-}
-
 // The key file becomes the item's only attachment. The new one is stored
 // before the old ones go, so a failed write never leaves the item without
 // the key file it held.
@@ -144,7 +129,7 @@ bool VaultProcessor::saveKeyFileAsItem(const SecureString& password, const Secur
             KLOG(LogDebug, kTag) << "no template for the credentials item of" << vaultUuid;
             return false;
         }
-        auto created = itemFromTemplate(*passwordTemplate, vaultUuid, now);
+        auto created = std::make_unique<Item>(*passwordTemplate, vaultUuid, Vault::kPrimaryUuid);
         created->clearFieldLabels();
         created->setTitle(kTitlePrefix + vaultName);
         markVaultPassword(*created, setPasswordFields(*created, password, now));
