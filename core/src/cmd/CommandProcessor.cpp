@@ -118,8 +118,9 @@ std::string CommandProcessor::route(const std::string& type, const std::string& 
         return AlertProcessor::processCommand(action, data);
     // Handlers of these families join the core with their own subsystems;
     // until then a command for them is refused like an unknown action.
-    const bool separateHandler =
-        type == "import_export" || type == "wifisyncserver_type";
+    if (type == "import_export")
+        return compactJson(processImportExport(action, data, vaultUuid));
+    const bool separateHandler = type == "wifisyncserver_type";
     if (separateHandler)
         return compactJson(makeUnknownActionResult(action, type));
     if (type == "item" && action == "match_item_pkg_sha_username_password")

@@ -54,6 +54,12 @@ private:
     std::string route(const std::string& type, const std::string& action, const std::string& vaultUuid,
                       const nlohmann::json& data);
     std::string processUtils(const std::string& action, const nlohmann::json& data);
+    // Own export documents and imports (CommandProcessorImportExport.cpp).
+    nlohmann::json processImportExport(const std::string& action, const nlohmann::json& data,
+                                       const std::string& vaultUuid);
+    std::string exportVault(const std::string& vaultUuid, bool onlyItems, bool includeTrashed, bool includeArchived);
+    nlohmann::json processImport(const nlohmann::json& document, const std::string& vaultUuid,
+                                 const std::string& folderName);
     std::string matchAppLogins(const nlohmann::json& data);
 
     std::mutex mutex_;

@@ -7,6 +7,8 @@
 
 namespace Kelvra {
 
+class Item;
+
 // The site icons (favicons) that items show. The stored favicon addresses
 // live in the secure settings, keyed by site domain.
 class FaviconController {
@@ -35,6 +37,10 @@ public:
     void queueFavUrlFetch(int reason, const nlohmann::json& request);
     // Asks for the query again when the last one did not finish (status 0).
     void retryFailedQuery();
+    // Shows the stored site icon of the domain of the item's first url on the
+    // item's icon; true when that changed the icon. An import queues no
+    // lookup for domains without one (FaviconItemIcon.cpp).
+    bool fetchFavUrlForItem(Item& item, bool forImport);
 
 private:
     FaviconController() = default;

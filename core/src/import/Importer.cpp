@@ -1,0 +1,269 @@
+// An import document into one open vault.
+#include "import/Importer.h"
+
+#include "backup/Restore.h"
+#include "favicon/FaviconController.h"
+#include "import/ImportValues.h"
+#include "records/Attachment.h"
+#include "records/AttachmentManager.h"
+#include "records/Folder.h"
+#include "records/FolderManager.h"
+#include "records/IconManager.h"
+#include "records/Item.h"
+#include "utils/Base64.h"
+#include "utils/Clock.h"
+#include "utils/Config.h"
+#include "utils/Hex.h"
+#include "utils/Log.h"
+#include "utils/SecureMemory.h"
+#include "utils/Uuid.h"
+#include "vault/Vault.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <vector>
+
+namespace Kelvra {
+
+using json = nlohmann::json;
+using namespace ImportValues;
+
+namespace {
+
+constexpr const char* kTag = "Importer";
+constexpr int kFavUrlsAfterImport = 6;
+
+const json& arrayOr(const json& document, const char* key)
+{
+    static const json empty = json::array();
+    if (!document.is_object())
+        return empty;
+    const auto it = document.find(key);
+    return it != document.end() && it->is_array() ? *it : empty;
+}
+
+struct KeptItem {
+    std::string uuid;
+    const json* folders;
+    const json* attachments;
+};
+
+bool importIcons(const json& icons, Vault& vault)
+{
+    IconManager* manager = vault.iconManager();
+    bool stored = true;
+    for (const auto& icon : icons) {
+        if (!icon.is_object())
+            wrongKind(icon, "a custom icon entry");
+        const auto uuid = icon.find("uuid");
+        const auto data = icon.find("data");
+        if (uuid == icon.end() || !uuid->is_string() || data == icon.end() || !data->is_string())
+            continue;
+        const std::string& hex = data->get_ref<const std::string&>();
+        const auto bytes = hexToByteArray(hex.c_str(), static_cast<int32_t>(hex.size()), false);
+        const int64_t updated = time64(icon, "updated", currentTimeSeconds());
+        if (!manager->addOrUpdateIcon(uuid->get<std::string>(), bytes.get(), 0, updated))
+            stored = false;
+        vault.markDirty(DirtyCustomIcons, true);
+    }
+    return stored;
+}
+
+// Document tag uuids to the vault's tag uuids. Tags are matched by title; a
+// new tag keeps its document uuid unless another tag of the vault has it,
+// and its parent follows the parent's match.
+std::map<std::string, std::string> importTags(const json& tags, Vault& vault, bool& stored)
+{
+    std::map<std::string, std::string> mapping;
+    FolderManager* manager = vault.folderManager();
+    bool added = false;
+    for (const auto& entry : tags) {
+        std::unique_ptr<Folder> tag;
+        try {
+            tag = folderFromImportJSON(entry);
+        } catch (const json::exception&) {
+            continue;
+        }
+        if (!tag)
+            continue;
+        const std::string documentUuid = tag->uuid;
+        if (const auto existing = manager->getFolderByTitle(tag->title)) {
+            mapping[documentUuid] = existing->uuid;
+            continue;
+        }
+        if (const auto parent = mapping.find(tag->parentUuid); parent != mapping.end())
+            tag->parentUuid = parent->second;
+        if (manager->getFolder(tag->uuid))
+            tag->uuid = newUuidString();
+        bool addedTag = manager->addFolder(*tag);
+        if (!addedTag) {
+            // A deleted tag may still hold the uuid.
+            tag->uuid = newUuidString();
+            addedTag = manager->addFolder(*tag);
+        }
+        if (!addedTag) {
+            stored = false;
+            continue;
+        }
+        mapping[documentUuid] = tag->uuid;
+        added = true;
+    }
+    if (added)
+        vault.markDirty(DirtyFolders, true);
+    return mapping;
+}
+
+std::string linkUuid(const json& entry)
+{
+    if (entry.is_string())
+        return entry.get<std::string>();
+    if (entry.is_object()) {
+        const auto uuid = entry.find("uuid");
+        if (uuid != entry.end() && uuid->is_string())
+            return uuid->get<std::string>();
+    }
+    return std::string();
+}
+
+bool isCompressed(const json& entry)
+{
+    const auto it = entry.find("compressed");
+    if (it == entry.end())
+        return false;
+    return (it->is_boolean() && it->get<bool>()) || (it->is_number() && it->get<double>() != 0);
+}
+
+// The attachment's bytes: base64 without its line breaks, unpacked when compressed.
+std::unique_ptr<SecureMemory::ByteArray> attachmentBytes(const json& entry)
+{
+    const std::string& data = entry["data"].get_ref<const std::string&>();
+    std::string clean;
+    clean.reserve(data.size());
+    for (char c : data)
+        if (c != '\n' && c != '\r')
+            clean += c;
+    const size_t expected = base64DecodedSize(clean.data(), clean.size());
+    auto decoded = std::make_unique<SecureMemory::ByteArray>(static_cast<int32_t>(expected), false);
+    if (expected > 0)
+        base64Decode(clean.data(), clean.size(), decoded->data, expected);
+    if (!isCompressed(entry))
+        return decoded;
+    const std::string temp = Config::getInstance().getTempPath();
+    if (expected < 1 || temp.empty())
+        return nullptr;
+    return Restore::unzip(decoded->data, expected, temp);
+}
+
+bool importAttachments(const std::vector<KeptItem>& kept, Vault& vault)
+{
+    AttachmentManager* files = vault.attachmentManager();
+    bool stored = true;
+    bool attached = false;
+    for (const auto& item : kept) {
+        int32_t position = 0;
+        for (const auto& entry : *item.attachments) {
+            const int32_t here = position++;
+            const auto record = Importer::parseAttachmentJSON(entry, item.uuid, here);
+            if (!record || entry["data"].is_null())
+                continue;
+            if (!entry["data"].is_string()) {
+                stored = false;
+                continue;
+            }
+            const auto bytes = attachmentBytes(entry);
+            if (!bytes) {
+                KLOG(LogDebug, kTag) << "an attachment without usable content is left out";
+                stored = false;
+                continue;
+            }
+            record->size = bytes->length;
+            record->uuid = newUuidString();
+            if (files->addAttachment(*record, bytes.get()))
+                attached = true;
+            else
+                stored = false;
+        }
+    }
+    if (attached)
+        vault.markDirty(DirtyAttachments, true);
+    return stored;
+}
+
+} // namespace
+
+std::unique_ptr<Attachment> Importer::parseAttachmentJSON(const json& object, const std::string& itemUuid,
+                                                          int32_t position)
+{
+    if (!object.is_object() || !object.contains("data"))
+        return nullptr;
+    const int64_t updated = time64(object, "updated", currentTimeSeconds());
+    return std::make_unique<Attachment>(text(object, "uuid", newUuidString()), itemUuid, text(object, "name", "No Title"),
+                                        0, text(object, "kind", "application/octet-stream"), updated, updated, 0,
+                                        integer(object, "order", position), Attachment::Unknown);
+}
+
+bool Importer::importJson2Vault(const json& document, const std::shared_ptr<Vault>& vault,
+                                const std::string& folderName)
+{
+    if (document.is_null() || !vault)
+        return false;
+    const auto lock = vault->lock();
+    if (!vault->isReady())
+        return false;
+    const json& items = arrayOr(document, "items");
+    bool stored = importIcons(arrayOr(document, "custom_icons"), *vault);
+    const auto tagUuids = importTags(arrayOr(document, "folders"), *vault, stored);
+
+    const int64_t now = currentTimeSeconds();
+    std::vector<std::unique_ptr<Item>> built;
+    std::vector<KeptItem> kept;
+    built.reserve(items.size());
+    kept.reserve(items.size());
+    for (const auto& object : items) {
+        auto item = itemFromImportJSON(object, vault->getUUID());
+        item->setUuid(newUuidString());
+        try {
+            item->makeSubtitle();
+        } catch (const std::exception& error) {
+            KLOG(LogDebug, kTag) << "subtitle kept as read: " << error.what();
+        }
+        if (FaviconController::instance().fetchFavUrlForItem(*item, true))
+            item->metaUpdatedAt = now;
+        kept.push_back({item->uuid, &arrayOr(object, "folders"), &arrayOr(object, "attachments")});
+        built.push_back(std::move(item));
+    }
+    if (!built.empty() && !vault->addItems(std::move(built))) {
+        KLOG(LogDebug, kTag) << "the items could not be stored";
+        return false;
+    }
+
+    std::map<std::string, std::vector<std::string>> links;
+    for (const auto& item : kept)
+        for (const auto& entry : *item.folders) {
+            const auto target = tagUuids.find(linkUuid(entry));
+            if (target != tagUuids.end())
+                links[target->second].push_back(item.uuid);
+        }
+    FolderManager* folders = vault->folderManager();
+    if (!folderName.empty() && !kept.empty()) {
+        const std::string tag = folders->createTag(folderName, "");
+        if (tag.empty())
+            stored = false;
+        for (const auto& item : kept)
+            if (!tag.empty())
+                links[tag].push_back(item.uuid);
+    }
+    for (const auto& link : links)
+        if (!folders->addItemsToFolder(link.second, link.first, now))
+            stored = false;
+    if (!links.empty())
+        vault->markDirty(DirtyFolders | DirtyFolderItems, true);
+
+    if (!importAttachments(kept, *vault))
+        stored = false;
+    FaviconController::instance().queueFavUrlFetch(kFavUrlsAfterImport, json::object());
+    return stored;
+}
+
+} // namespace Kelvra
