@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
-#include <unordered_map>
+#include <map>
 
 namespace Kelvra {
 
@@ -103,7 +103,8 @@ nlohmann::json itemListToJSON(Vault& vault, const std::vector<std::unique_ptr<It
     if (!itemManager)
         return result;
     const bool favUrls = SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, Vault::kPrimaryUuid) != 0;
-    std::unordered_map<std::string, nlohmann::json> byUuid;
+    // By uuid: one object per item, and the same order on every run.
+    std::map<std::string, nlohmann::json> byUuid;
     for (const auto& item : items)
         byUuid[item->uuid] = Parser::itemMetaToJSON(*item, favUrls);
     if (byUuid.empty())

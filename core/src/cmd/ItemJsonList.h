@@ -15,7 +15,7 @@ struct NativeListOptions;
 // replies rather than native rows.
 
 // Item meta JSON of the vault's listed items with the extra keys the options
-// ask for; one object per item uuid, in no defined order. The caller holds
+// ask for; one object per item uuid, in uuid order. The caller holds
 // the vault's lock.
 nlohmann::json itemListToJSON(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
                               const NativeListOptions& options);
