@@ -2,6 +2,7 @@
 
 #include "records/Item.h"
 #include "utils/Base64.h"
+#include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
 
@@ -140,4 +141,27 @@ TEST(AttachmentCommands, AnAttachmentWhoseOwnFileIsGoneIsListedAsMissing)
                               {"path", out},
                               {"success", false}}));
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(AttachmentCommands, ARefusedElementKeepsTheEarlierOnesAndLeavesTheItemTimes)
+{
+    const char* const item = "e6666666-6666-4666-8666-666666666666";
+    addItem(item, "Partly");
+    auto vault = Kelvra::VaultManager::instance().getPrimaryVault();
+    const auto before = vault->itemManager()->getItemByUuid(item);
+    ASSERT_TRUE(before);
+
+    nlohmann::json second = attachment("a6000000-0000-4000-8000-000000000002", "m.txt", "", item);
+    second.erase("path");
+    const auto events = ProcTest::recordEvents();
+    EXPECT_EQ(run("attachment", "add_attachment",
+                  {{"vault_uuid", "primary"},
+                   {"attachments", {attachment("a6000000-0000-4000-8000-000000000001", "n.txt", fileOf(4, 'h'), item),
+                                    second}}}),
+              (nlohmann::json{{"error", "Path not found in Attachment data."}, {"error_code", -1}, {"success", false}}));
+
+    EXPECT_EQ(run("attachment", "get_for_item", {{"uuid", item}, {"vault_uuid", "primary"}})["attachments"].size(), 1u);
+    EXPECT_EQ(events->count("item/item_attachment_changed@primary"), 1);
+    const auto after = vault->itemManager()->getItemByUuid(item);
+    EXPECT_EQ(after->metaUpdatedAt, before->metaUpdatedAt);
 }

@@ -1,7 +1,5 @@
 #include "ProcessorFixture.h"
 
-#include "notify/INMSubscriber.h"
-#include "notify/NotificationManager.h"
 #include "records/Item.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
@@ -26,18 +24,6 @@ nlohmann::json save(const std::string& uuid, const std::string& path)
 {
     return run("icon", "save_icon", {{"icon_uuid", uuid}, {"path", path}, {"type", 2}});
 }
-
-// Names of the events published while it is installed.
-class EventNames : public Kelvra::INMSubscriber {
-public:
-    void notify(const std::string& name, const std::string& type, const std::string&, std::string vault) override
-    {
-        names.push_back(type + "/" + name + "@" + vault);
-    }
-    void notifySecure(const std::string&, const std::string&, const Kelvra::SecureString&, std::string) override {}
-    void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
-    std::vector<std::string> names;
-};
 
 } // namespace
 
@@ -102,8 +88,7 @@ TEST(IconCommands, DeletingResetsTheItemsAndVaultIconsThatUsedIt)
     }
     second->setVaultIcon(icon);
 
-    auto events = std::make_shared<EventNames>();
-    Kelvra::NotificationManager::instance().addSubscriber(events);
+    const auto events = ProcTest::recordEvents();
     EXPECT_EQ(run("icon", "delete_icon", {{"icon_uuid", icon}}), (nlohmann::json{{"success", true}}));
 
     {
@@ -113,7 +98,7 @@ TEST(IconCommands, DeletingResetsTheItemsAndVaultIconsThatUsedIt)
         EXPECT_EQ(stored->icon.type, Kelvra::Icon::BuiltIn);
     }
     EXPECT_EQ(second->vaultIcon(), "vault/v3");
-    EXPECT_EQ(std::count(events->names.begin(), events->names.end(), "item/itemchanged@primary"), 1);
-    EXPECT_EQ(std::count(events->names.begin(), events->names.end(), "vault/reload@primary"), 1);
+    EXPECT_EQ(events->count("item/itemchanged@primary"), 1);
+    EXPECT_EQ(events->count("vault/reload@primary"), 1);
     EXPECT_EQ(run("icon", "get_icon", {{"icon_uuid", icon}}, "all")["error"], "Icon not found for given uuid.");
 }

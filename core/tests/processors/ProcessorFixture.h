@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cmd/CommandProcessor.h"
+#include "notify/INMSubscriber.h"
+#include "notify/NotificationManager.h"
 #include "utils/SecureString.h"
 
 #include "../cmd/CmdTestSupport.h"
@@ -9,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ProcTest {
 
@@ -29,6 +34,30 @@ inline nlohmann::json run(const std::string& type, const std::string& action, co
                           const std::string& vault = "primary")
 {
     return nlohmann::json::parse(Kelvra::CommandProcessor::instance().process(command(type, action, data, vault)));
+}
+
+// "group/name@vault" of every event published while it is alive.
+class EventNames : public Kelvra::INMSubscriber {
+public:
+    void notify(const std::string& name, const std::string& type, const std::string&, std::string vault) override
+    {
+        if (listening)
+            names.push_back(type + "/" + name + "@" + vault);
+    }
+    void notifySecure(const std::string&, const std::string&, const Kelvra::SecureString&, std::string) override {}
+    void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
+    long count(const std::string& event) const { return std::count(names.begin(), names.end(), event); }
+
+    std::vector<std::string> names;
+    bool listening = true;
+};
+
+// Subscribers cannot be removed: the recorder stops listening when the test drops it.
+inline std::shared_ptr<EventNames> recordEvents()
+{
+    auto recorder = std::make_shared<EventNames>();
+    Kelvra::NotificationManager::instance().addSubscriber(recorder);
+    return std::shared_ptr<EventNames>(recorder.get(), [recorder](EventNames*) { recorder->listening = false; });
 }
 
 // The core is configured once per process: one data folder with a primary
