@@ -72,12 +72,16 @@ void setRunningCommand(const nlohmann::json* command)
 
 std::string revealEventData(const std::string& data)
 {
-    if (!runningCommand || !runningCommand->contains("protected"))
+    if (!runningCommand || (!runningCommand->contains("protected") && !runningCommand->contains("mask")))
         return data;
     nlohmann::json value = nlohmann::json::parse(data, nullptr, false);
     if (value.is_discarded())
         return data;
-    revealStrings(value, runningCommand->at("protected").get<std::string>() == "length");
+    if (runningCommand->contains("protected"))
+        revealStrings(value, runningCommand->at("protected").get<std::string>() == "length");
+    if (runningCommand->contains("mask"))
+        for (const auto& path : runningCommand->at("mask"))
+            maskPath(value, path.get<std::string>());
     return Kelvra::compactJson(value);
 }
 

@@ -15,8 +15,8 @@ namespace Driver {
 // Without either key the reply is returned as it is.
 std::string revealReply(const std::string& reply, const nlohmann::json& command);
 
-// The command being run, whose "protected" key also applies to the JSON data
-// of the events it causes (null between commands).
+// The command being run, whose "protected" and "mask" keys also apply to the
+// JSON data of the events it causes (null between commands).
 void setRunningCommand(const nlohmann::json* command);
 std::string revealEventData(const std::string& data);
 

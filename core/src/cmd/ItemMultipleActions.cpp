@@ -3,6 +3,7 @@
 
 #include "audit/SecurityInspector.h"
 #include "cmd/ErrorResult.h"
+#include "cmd/ItemTagPaths.h"
 #include "cmd/Parser.h"
 #include "cmd/ScheduleSync.h"
 #include "favicon/FaviconController.h"
@@ -84,6 +85,8 @@ nlohmann::json ItemProcessor::processMultipleItems(const std::string& action, co
     // Every group reads the same keys: they are checked once, before anything changes.
     int32_t value = 0;
     std::string category;
+    bool withTags = false;
+    std::vector<TagPath> tagPaths;
     if (action == "update_fav") {
         const auto favorite = data.find("favorite");
         if (favorite == data.end() || favorite->is_null())
@@ -101,6 +104,11 @@ nlohmann::json ItemProcessor::processMultipleItems(const std::string& action, co
         if (uuid == data.end() || !uuid->is_string())
             return makeErrorResult("Category UUID not found in data.", ErrorCode::kFailed);
         category = uuid->get<std::string>();
+    } else if (action == "add_tags_item_list") {
+        const auto tags = data.find("tags");
+        withTags = tags != data.end() && tags->is_array();
+        if (withTags)
+            tagPaths = readTagPaths(*tags);
     }
 
     Outcome outcome;
@@ -171,11 +179,24 @@ nlohmann::json ItemProcessor::processMultipleItems(const std::string& action, co
                                                        compactJson({{"item_meta_list", deleted}}), groupVault);
                 ok = favicons;
             }
+        } else if (action == "add_tags_item_list") {
+            dirty = 0;
+            if (withTags) {
+                // Success means every item of every group got every tag.
+                ok = linkItemsToTagPaths(*vault->folderManager(), uuids, tagPaths, currentTimeSeconds());
+                if (ok) {
+                    vault->markDirty(DirtyFolders, true);
+                    vault->markDirty(DirtyFolderItems, true);
+                    NotificationManager::instance().notify("reload", "folder", "", vault->getUUID());
+                }
+            }
         }
         if (!ok) {
             outcome.ok = false;
-            if (action != "change_item_category" && !items.lastError().empty())
-                outcome.error = items.lastError();
+            const std::string& lastError =
+                action == "add_tags_item_list" ? vault->folderManager()->lastError() : items.lastError();
+            if (action != "change_item_category" && !lastError.empty())
+                outcome.error = lastError;
             break;
         }
         if (dirty && action != "delete_from_trash")

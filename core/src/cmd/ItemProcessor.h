@@ -39,6 +39,14 @@ public:
     static nlohmann::json processSingleItemReleatedCommands(const std::string& action, const nlohmann::json& data,
                                                             const std::string& activeVaultUuid);
 
+    // Saves and new items of one vault (the first selected one); the caller
+    // holds its lock and has checked that it is ready.
+    static nlohmann::json processUpdateItem(const nlohmann::json& data, Vault& vault);
+    static nlohmann::json processCreateItem(const nlohmann::json& data, Vault& vault);
+    static nlohmann::json processAddItem(const nlohmann::json& data, Vault& vault);
+    static nlohmann::json processCheckUpdate(const nlohmann::json& data, Vault& vault);
+    static nlohmann::json processUpdateFieldsOnly(const nlohmann::json& data, Vault& vault);
+
     // Events after a handler changed an item; nothing for an item the vault
     // does not hold. The caller holds the vault's lock.
     static void notifyItemAdded(const std::string& itemUuid, Vault& vault);

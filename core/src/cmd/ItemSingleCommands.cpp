@@ -3,13 +3,16 @@
 
 #include "cmd/ErrorResult.h"
 #include "cmd/MemoryCipher.h"
+#include "cmd/Parser.h"
 #include "cmd/ScheduleSync.h"
 #include "notify/NotificationManager.h"
 #include "records/FieldHistoryEntry.h"
 #include "records/Item.h"
 #include "utils/Clock.h"
 #include "utils/JsonText.h"
+#include "utils/Log.h"
 #include "utils/Totp.h"
+#include "utils/Uuid.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -72,6 +75,34 @@ nlohmann::json firstFieldValue(ItemManager& items, const std::string& uuid, cons
     return reply;
 }
 
+// The item in the shapes the editor, the autofill and the watch read.
+nlohmann::json itemRead(const std::string& action, ItemManager& items, const std::string& uuid,
+                        const std::string& activeVaultUuid)
+{
+    std::unique_ptr<Item> item = action == "get_item_autofill_only" ? items.getItemForAutofill(uuid)
+                                 : action == "get_item_wearable"    ? items.getItemForWearable(uuid)
+                                                                    : items.getItem(uuid);
+    if (!item)
+        return failed(kItemNotFound);
+    if (action == "get_item")
+        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{false, true, true, activeVaultUuid})},
+                {"success", true}};
+    if (action == "get_item_autofill_only")
+        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{false, true, false, ""})},
+                {"success", true}};
+    if (action == "get_item_wearable")
+        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{true, false, false, ""})},
+                {"success", true}};
+    // "duplicate_item": a copy for the editor, stored only when the user saves it.
+    auto copy = item->cloneWithNewUuid(newUuidString());
+    if (!copy)
+        return failed("Item could not be duplicated.");
+    KLOG(LogDebug, "ItemProcessor") << "duplicate item" << copy->title << copy->uuid;
+    nlohmann::json json = Parser::itemMetaWithAuditToJSON(*copy, ItemJsonOptions{false, true, false, ""});
+    json["favorite"] = 0;
+    return {{"item", json}, {"success", true}};
+}
+
 nlohmann::json updateWearable(ItemManager& items, const std::string& uuid, const std::string& vaultUuid,
                               const nlohmann::json& data)
 {
@@ -116,7 +147,6 @@ nlohmann::json ItemProcessor::processSingleItemReleatedCommands(const std::strin
     const nlohmann::json* vaultValue = member(data, "vault_uuid");
     if (!vaultValue || !vaultValue->is_string())
         return failed("Item vault_uuid not found or is not a string.");
-    (void)activeVaultUuid;
     const std::string uuid = uuidValue->get<std::string>();
     const std::string vaultUuid = vaultValue->get<std::string>();
     // The data names the vault itself: a closed one is as good as none.
@@ -127,6 +157,9 @@ nlohmann::json ItemProcessor::processSingleItemReleatedCommands(const std::strin
     ItemManager& items = *vault->itemManager();
     const int64_t now = currentTimeSeconds();
 
+    if (action == "duplicate_item" || action == "get_item" || action == "get_item_autofill_only" ||
+        action == "get_item_wearable")
+        return itemRead(action, items, uuid, activeVaultUuid);
     if (action == "get_webform") {
         const std::string form = items.getItemFormData(uuid);
         if (form.empty())
