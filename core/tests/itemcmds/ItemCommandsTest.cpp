@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -93,9 +94,9 @@ protected:
                                                            SecureString("pw")))
                             .value("success", false));
         // The shipped catalogue: its categories are the built-in ones the counts know.
-        const std::string resources = (
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources").string();
-        ASSERT_TRUE(TemplateCatalog::instance().load(resources + "/templates_en.json"));
+        const char* data = std::getenv("KELVRA_TEST_DATA");
+        const std::string base = data && *data ? data : "data";
+        ASSERT_TRUE(TemplateCatalog::instance().load(base + "/../../../resources/templates_en.json"));
         recorder = std::make_shared<Recorder>();
         NotificationManager::instance().addSubscriber(recorder);
     }
