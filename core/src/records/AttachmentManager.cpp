@@ -237,7 +237,7 @@ bool AttachmentManager::writeRow(const Attachment& a, const SecureMemory::ByteAr
     return true;
 }
 
-bool AttachmentManager::addAttachment(const Attachment& attachment, const SecureMemory::ByteArray* data)
+bool AttachmentManager::acceptsWrite(const Attachment& attachment, const SecureMemory::ByteArray* data)
 {
     if (attachment.uuid.empty()) {
         lastError_ = kEmptyUuid;
@@ -247,6 +247,13 @@ bool AttachmentManager::addAttachment(const Attachment& attachment, const Secure
         lastError_ = kNoData;
         return false;
     }
+    return true;
+}
+
+bool AttachmentManager::addAttachment(const Attachment& attachment, const SecureMemory::ByteArray* data)
+{
+    if (!acceptsWrite(attachment, data))
+        return false;
     if (data->length <= kInlineLimit)
         return writeRow(attachment, *data, nullptr, true);
 
@@ -275,14 +282,8 @@ bool AttachmentManager::addAttachment(const Attachment& attachment, const Secure
 
 bool AttachmentManager::updateAttachment(const Attachment& attachment, const SecureMemory::ByteArray* data)
 {
-    if (attachment.uuid.empty()) {
-        lastError_ = kEmptyUuid;
+    if (!acceptsWrite(attachment, data))
         return false;
-    }
-    if (!data || data->length < 0) {
-        lastError_ = kNoData;
-        return false;
-    }
     const std::string path = attachmentFilePath(attachment.uuid);
     if (data->length <= kInlineLimit) {
         if (!writeRow(attachment, *data, nullptr, false))

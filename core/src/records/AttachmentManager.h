@@ -68,6 +68,8 @@ public:
     const std::string& lastError() const { return lastError_; }
 
 private:
+    // Sets the error text and answers false for a write without uuid or data.
+    bool acceptsWrite(const Attachment& attachment, const SecureMemory::ByteArray* data);
     bool openFileAt(const std::string& path, const SecureMemory::ByteArray& key, db::ConnectionPtr& connection);
     // Writes the bytes to a new file under a new key at the staging path; the key, or null.
     std::unique_ptr<SecureMemory::ByteArray> stageFile(const std::string& uuid, const SecureMemory::ByteArray& data);

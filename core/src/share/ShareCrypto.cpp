@@ -16,21 +16,6 @@ namespace ShareCrypto {
 
 namespace {
 
-int base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
 std::unique_ptr<SecureMemory::ByteArray> keyMaterial(const SecureString& passphrase)
 {
     if (passphrase.empty()) {
@@ -109,7 +94,7 @@ std::string base64Encode(const void* data, std::size_t length)
 std::unique_ptr<SecureMemory::ByteArray> base64Decode(const std::string& text, std::int64_t limit)
 {
     std::size_t usable = 0;
-    while (usable < text.size() && base64Value(text[usable]) >= 0)
+    while (usable < text.size() && base64CharValue(text[usable]) >= 0)
         ++usable;
     std::size_t count = usable * 6 / 8;
     if (limit >= 0 && static_cast<std::uint64_t>(limit) < count)
@@ -123,7 +108,7 @@ std::unique_ptr<SecureMemory::ByteArray> base64Decode(const std::string& text, s
     int bits = 0;
     std::size_t written = 0;
     for (std::size_t i = 0; i < usable && written < count; ++i) {
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(base64Value(text[i]));
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(base64CharValue(text[i]));
         bits += 6;
         if (bits >= 8) {
             bits -= 8;

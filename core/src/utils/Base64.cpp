@@ -6,7 +6,9 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int valueOf(char c)
+} // namespace
+
+int base64CharValue(char c)
 {
     if (c >= 'A' && c <= 'Z')
         return c - 'A';
@@ -20,8 +22,6 @@ int valueOf(char c)
         return 63;
     return -1;
 }
-
-} // namespace
 
 std::string base64Encode(const unsigned char* bytes, size_t length)
 {
@@ -66,7 +66,7 @@ bool base64Decode(const char* text, size_t length, unsigned char* out, size_t ca
     int count = 0;
     size_t written = 0;
     for (size_t i = 0; i < length && text[i] != '='; ++i) {
-        bits = (bits << 6) | static_cast<uint32_t>(valueOf(text[i]));
+        bits = (bits << 6) | static_cast<uint32_t>(base64CharValue(text[i]));
         count += 6;
         if (count >= 8) {
             count -= 8;

@@ -6,6 +6,9 @@
 
 namespace Kelvra {
 
+// The 6-bit value of a character of the alphabet; -1 for any other.
+int base64CharValue(char c);
+
 // Standard base64 (RFC 4648 alphabet, "=" fill, no line breaks).
 std::string base64Encode(const unsigned char* bytes, size_t length);
 
