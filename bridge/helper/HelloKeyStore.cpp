@@ -1,7 +1,7 @@
 #include "HelloKeyStore.h"
 
 #include "Files.h"
-#include "UniqueFd.h"
+#include "utils/FileDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -37,8 +37,8 @@ HelloKeyStore::Status HelloKeyStore::read(SecureBuffer& key) const
 {
     if (folder_.empty())
         return Status::Failed;
-    UniqueFd fd(::open(path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid())
+    FileDescriptor fd(::open(path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!fd.isValid())
         return errno == ENOENT ? Status::Missing : (errno == ELOOP ? Status::Unsafe : Status::Failed);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)

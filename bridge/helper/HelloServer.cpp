@@ -2,7 +2,7 @@
 
 #include "HelloEndpoint.h"
 #include "HelloSession.h"
-#include "UniqueFd.h"
+#include "utils/FileDescriptor.h"
 #include "WorkerPool.h"
 
 #include <atomic>
@@ -22,15 +22,15 @@
 namespace Kelvra::Bridge {
 namespace {
 
-UniqueFd listenOn(const std::string& path)
+FileDescriptor listenOn(const std::string& path)
 {
     struct sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
         return {};
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid())
+    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.isValid())
         return {};
     // A socket left by a helper that died; the lock says that none is running now.
     ::unlink(path.c_str());
@@ -53,8 +53,8 @@ int HelloServer::run()
         std::cerr << "KelvraHello: no private runtime folder\n";
         return 1;
     }
-    UniqueFd lock(::open((*path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    FileDescriptor lock(::open((*path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock.isValid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         std::cerr << "KelvraHello: another helper serves " << *path << "\n";
         return 1;
     }
@@ -66,10 +66,10 @@ int HelloServer::run()
     sigaddset(&signals, SIGHUP);
     // Blocked before any worker exists, so that only the signal descriptor receives them.
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    UniqueFd signalFd(::signalfd(-1, &signals, SFD_CLOEXEC));
+    FileDescriptor signalFd(::signalfd(-1, &signals, SFD_CLOEXEC));
 
-    UniqueFd listener = listenOn(*path);
-    if (!signalFd.valid() || !listener.valid()) {
+    FileDescriptor listener = listenOn(*path);
+    if (!signalFd.isValid() || !listener.isValid()) {
         std::cerr << "KelvraHello: cannot serve " << *path << "\n";
         return 1;
     }
@@ -86,8 +86,8 @@ int HelloServer::run()
             break;
         if (!(entries[0].revents & POLLIN))
             continue;
-        UniqueFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!connection.valid() || sessions->load() >= MaxSessions)
+        FileDescriptor connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection.isValid() || sessions->load() >= MaxSessions)
             continue;
         auto session = std::make_shared<HelloSession>(std::move(connection), trustedClients_);
         sessions->fetch_add(1);

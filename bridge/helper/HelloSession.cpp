@@ -137,7 +137,7 @@ void answerKeyRequest(FrameChannel& channel, const std::string& peerKey, bool da
 
 } // namespace
 
-HelloSession::HelloSession(UniqueFd connection, std::vector<std::string> trustedClients)
+HelloSession::HelloSession(FileDescriptor connection, std::vector<std::string> trustedClients)
     : connection_(std::move(connection)), trustedClients_(std::move(trustedClients))
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UniqueFd.h"
+#include "utils/FileDescriptor.h"
 
 #include <string>
 #include <vector>
@@ -17,11 +17,11 @@ namespace Kelvra::Bridge {
 // 4. anything else gets the status "Failure". The helper then closes the connection.
 class HelloSession {
 public:
-    HelloSession(UniqueFd connection, std::vector<std::string> trustedClients);
+    HelloSession(FileDescriptor connection, std::vector<std::string> trustedClients);
     void run();
 
 private:
-    UniqueFd connection_;
+    FileDescriptor connection_;
     std::vector<std::string> trustedClients_;
 };
 

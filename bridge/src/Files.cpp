@@ -1,6 +1,6 @@
 #include "Files.h"
 
-#include "UniqueFd.h"
+#include "utils/FileDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -64,8 +64,8 @@ bool makeFolders(const std::string& path, mode_t mode)
 
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes, struct stat* info)
 {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid())
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.isValid())
         return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxBytes)
@@ -95,8 +95,8 @@ bool replaceFile(const std::string& path, const void* data, std::size_t size, mo
     const std::string temporary = temporaryName(path);
     if (temporary.empty())
         return false;
-    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-    if (!fd.valid())
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!fd.isValid())
         return false;
     const bool written = ::fchmod(fd.get(), mode) == 0
         && writeAll(fd.get(), static_cast<const unsigned char*>(data), size) && ::fsync(fd.get()) == 0;
@@ -105,8 +105,8 @@ bool replaceFile(const std::string& path, const void* data, std::size_t size, mo
         ::unlink(temporary.c_str());
         return false;
     }
-    UniqueFd folder(::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid())
+    FileDescriptor folder(::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isValid())
         ::fsync(folder.get());
     return true;
 }

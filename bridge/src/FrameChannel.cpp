@@ -8,7 +8,7 @@
 
 namespace Kelvra::Bridge {
 
-FrameChannel::FrameChannel(UniqueFd fd) : fd_(std::move(fd)) {}
+FrameChannel::FrameChannel(FileDescriptor fd) : fd_(std::move(fd)) {}
 
 bool FrameChannel::send(const nlohmann::json& message)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UniqueFd.h"
+#include "utils/FileDescriptor.h"
 
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -15,7 +15,7 @@ public:
 
     enum class Status { Message, Closed, Failed, TimedOut };
 
-    explicit FrameChannel(UniqueFd fd);
+    explicit FrameChannel(FileDescriptor fd);
 
     // The serialised frame is wiped once it is written: messages may carry key material.
     bool send(const nlohmann::json& message);
@@ -28,7 +28,7 @@ public:
 private:
     Status readExactly(unsigned char* data, std::size_t size, std::chrono::steady_clock::time_point deadline);
 
-    UniqueFd fd_;
+    FileDescriptor fd_;
 };
 
 } // namespace Kelvra::Bridge

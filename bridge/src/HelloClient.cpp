@@ -22,7 +22,7 @@ constexpr auto ResponseTimeout = 10s;
 // The helper's prompt waits for the user; after this long without a word the exchange is over.
 constexpr auto ResultTimeout = 5min;
 
-UniqueFd connectToHelper()
+FileDescriptor connectToHelper()
 {
     const auto path = helloSocketPath();
     if (!path)
@@ -32,8 +32,8 @@ UniqueFd connectToHelper()
     if (path->size() >= sizeof address.sun_path)
         return {};
     std::memcpy(address.sun_path, path->c_str(), path->size() + 1);
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.isValid() || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return {};
     return fd;
 }
@@ -126,8 +126,8 @@ private:
 
 void runHelloExchange(HelloOperation operation, SecureBuffer data, bool dark, hostbridge_callback callback)
 {
-    UniqueFd fd = connectToHelper();
-    if (!fd.valid() || !isHelperPeer(fd.get())) {
+    FileDescriptor fd = connectToHelper();
+    if (!fd.isValid() || !isHelperPeer(fd.get())) {
         report(callback, HOSTBRIDGE_CODE_HELLO, ConnectionFailed);
         return;
     }

@@ -5,6 +5,7 @@
 #include <thread>
 
 using namespace Kelvra::Bridge;
+using Kelvra::FileDescriptor;
 using namespace std::chrono_literals;
 
 namespace {
@@ -15,7 +16,7 @@ struct Pair {
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
             std::abort();
-        channel = std::make_unique<FrameChannel>(UniqueFd(fds[0]));
+        channel = std::make_unique<FrameChannel>(FileDescriptor(fds[0]));
         peer.reset(fds[1]);
     }
     void raw(const std::string& bytes) const
@@ -23,7 +24,7 @@ struct Pair {
         ASSERT_EQ(::send(peer.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     }
     std::unique_ptr<FrameChannel> channel;
-    UniqueFd peer;
+    FileDescriptor peer;
 };
 
 std::string header(std::uint32_t size)
@@ -38,7 +39,7 @@ TEST(FrameChannel, CarriesMessagesBothWays)
 {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    FrameChannel left { UniqueFd(fds[0]) }, right { UniqueFd(fds[1]) };
+    FrameChannel left { FileDescriptor(fds[0]) }, right { FileDescriptor(fds[1]) };
     const nlohmann::json message = { { "request", { { "message", "publicKey:-----BEGIN\nx\n" }, { "darktheme", true } } } };
     ASSERT_TRUE(left.send(message));
     ASSERT_TRUE(left.send({ { "launch", "kelvrahelloauth://?launchType=get_hello_key" } }));

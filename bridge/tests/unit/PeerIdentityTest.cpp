@@ -1,19 +1,20 @@
 #include "PeerIdentity.h"
 
 #include "TempFolder.h"
-#include "UniqueFd.h"
+#include "utils/FileDescriptor.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Kelvra::Bridge;
+using Kelvra::FileDescriptor;
 
 TEST(PeerIdentity, TrustsOnlyTheNamedProgramOfThisUser)
 {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    UniqueFd a(fds[0]), b(fds[1]);
+    FileDescriptor a(fds[0]), b(fds[1]);
     const auto peer = peerIdentity(a.get());
     ASSERT_TRUE(peer);
     EXPECT_EQ(peer->pid, getpid());
