@@ -2,18 +2,14 @@
 
 #include "legacy/Keychain2Vault.h"
 #include "legacy/LegacyCard.h"
-#include "legacy/LegacyCipher.h"
 #include "records/Item.h"
 #include "share/ShareCardFile.h"
-#include "share/ShareConfig.h"
-#include "share/ShareCrypto.h"
 #include "share/ShareImport.h"
 #include "share/ShareLink.h"
+#include "share/ShareOldLink.h"
 #include "utils/Log.h"
-#include "utils/Url.h"
 #include "vault/Vault.h"
 
-#include <algorithm>
 
 namespace Kelvra {
 
@@ -22,24 +18,6 @@ namespace {
 bool isEmptyValue(const nlohmann::json& value)
 {
     return value.is_null() || ((value.is_object() || value.is_array()) && value.empty());
-}
-
-// The card JSON of an older link, decrypted; null when the link holds none.
-std::unique_ptr<SecureMemory::ByteArray> oldLinkCardJson(const std::string& link)
-{
-    try {
-        Url url(link);
-        std::string text = url.queryValue("data");
-        std::replace(text.begin(), text.end(), ' ', '+');
-        auto data = ShareCrypto::base64Decode(text, -1);
-        if (!data || data->length < 32)
-            return nullptr;
-        const std::string keyText = ShareConfig::oldLinkKeyText();
-        LegacyCipher cipher(*makeSecureString(keyText.c_str()), data->data + 16, data->data, 5);
-        return cipher.decrypt(data->data + 32, data->length - 32);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
 }
 
 bool importPlaintext(const SecureMemory::ByteArray* plain, const nlohmann::json& options, Vault& vault)
@@ -86,7 +64,7 @@ bool ShareHelper::importShareFromShareLink(const std::string& link, const nlohma
             const auto it = options.at(0).find("addDuplicate");
             addDuplicate = it != options.at(0).end() && it->is_boolean() && it->get<bool>();
         }
-        auto json = oldLinkCardJson(link);
+        auto json = ShareOldLink::cardJson(link);
         auto item = json ? Keychain2Vault::itemFromCardJson(json.get(), vault->getUUID()) : nullptr;
         if (!item)
             return false;

@@ -13,7 +13,7 @@
 namespace Kelvra {
 namespace ShareOldLink {
 
-std::unique_ptr<LegacyCard> decryptCard(const std::string& link)
+std::unique_ptr<SecureMemory::ByteArray> cardJson(const std::string& link)
 {
     try {
         Url url(link);
@@ -24,19 +24,23 @@ std::unique_ptr<LegacyCard> decryptCard(const std::string& link)
         if (!data || data->length < 32)
             return nullptr;
         const std::string keyText = ShareConfig::oldLinkKeyText();
-        auto key = makeSecureString(keyText.c_str());
-        LegacyCipher cipher(*key, data->data + 16, data->data, 5);
-        auto plain = cipher.decrypt(data->data + 32, data->length - 32);
-        if (!plain || plain->empty())
-            return nullptr;
-        auto card = std::make_unique<LegacyCard>();
-        if (!card->readJson(plain.get()))
-            return nullptr;
-        return card;
+        LegacyCipher cipher(*makeSecureString(keyText.c_str()), data->data + 16, data->data, 5);
+        return cipher.decrypt(data->data + 32, data->length - 32);
     } catch (const std::exception&) {
         KLOG(LogDebug, "ShareHelper") << "older share link could not be read";
         return nullptr;
     }
+}
+
+std::unique_ptr<LegacyCard> decryptCard(const std::string& link)
+{
+    const auto plain = cardJson(link);
+    if (!plain || plain->empty())
+        return nullptr;
+    auto card = std::make_unique<LegacyCard>();
+    if (!card->readJson(plain.get()))
+        return nullptr;
+    return card;
 }
 
 } // namespace ShareOldLink

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/SecureMemory.h"
+
 #include <memory>
 #include <string>
 
@@ -13,6 +15,9 @@ class LegacyCard;
 // that every installation shares (so these links protect nothing against
 // anyone holding the program).
 namespace ShareOldLink {
+
+// The decrypted card JSON; null when the link cannot be read.
+std::unique_ptr<SecureMemory::ByteArray> cardJson(const std::string& link);
 
 // Null when the link holds no readable card.
 std::unique_ptr<LegacyCard> decryptCard(const std::string& link);
