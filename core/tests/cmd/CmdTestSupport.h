@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../support/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,31 +12,7 @@
 
 namespace CmdTest {
 
-// A fresh folder below the system temp folder, removed with its content afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-cmd-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern + "/";
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    // Ends with "/".
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + name; }
-
-private:
-    std::string path_;
-};
+using TempDir = TestSupport::TempDir;
 
 inline void writeText(const std::string& path, const std::string& content)
 {

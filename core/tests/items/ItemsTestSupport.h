@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../support/TempDir.h"
+
 #include "db/Statement.h"
 #include "records/Item.h"
 #include "records/SecureSettings.h"
@@ -27,28 +29,7 @@ inline std::string uuidN(int n)
     return text;
 }
 
-// A fresh folder, removed with its content afterwards; the path ends with "/".
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-items-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern + "/";
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = TestSupport::TempDir;
 
 inline std::unique_ptr<Kelvra::Item> makeItem(int n, const std::string& title, const std::string& category,
                                               const std::string& templateType, int favorite = 0, int wearable = 0)

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "../support/TempDir.h"
 // Former-generation files for the tests, written by data/legacy/make_legacy_db.py
 // with the sqlite3 and sqlcipher tools.
 
@@ -25,28 +27,7 @@ inline std::string python()
     return chosen && *chosen ? chosen : "/usr/bin/python3";
 }
 
-// A scratch folder removed at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string templ = "/tmp/kelvra-legacy-XXXXXX";
-        char* made = mkdtemp(templ.data());
-        path_ = std::string(made ? made : "/nonexistent") + "/";
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = TestSupport::TempDir;
 
 // Writes the described file; true when the tool succeeded.
 inline bool makeLegacyDb(const std::string& path, const nlohmann::json& description)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../support/TempDir.h"
+
 #include "utils/SecureString.h"
 
 #include <cstdlib>
@@ -12,30 +14,7 @@
 
 namespace RegistryTest {
 
-// A fresh data root, removed with everything in it at the end.
-class DataRoot {
-public:
-    DataRoot()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/kelvra-registry-XXXXXX";
-        std::vector<char> buffer(templ.begin(), templ.end());
-        buffer.push_back('\0');
-        const char* made = mkdtemp(buffer.data());
-        path_ = std::string(made ? made : "/nonexistent") + "/";
-    }
-    ~DataRoot()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    DataRoot(const DataRoot&) = delete;
-    DataRoot& operator=(const DataRoot&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using DataRoot = TestSupport::TempDir;
 
 inline std::unique_ptr<Kelvra::SecureString> secure(const std::string& text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../support/TempDir.h"
+
 #include "utils/SecureString.h"
 
 #include <memory>
@@ -16,19 +18,7 @@ class Vault;
 
 namespace VaultTest {
 
-// A fresh directory, removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    // The directory path, ending with "/".
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = TestSupport::TempDir;
 
 struct CommandResult {
     int status = -1;
