@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -48,7 +49,11 @@ void setUpCore()
         std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-bench-move-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("no temporary folder");
-        const std::string root = pattern + "/";
+        static const std::string root = pattern + "/";
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        });
         auto& core = CommandProcessor::instance();
         const json config = {{"root_path", root},
                              {"asset_path", root + "assets/"},

@@ -80,6 +80,11 @@ inline Core& core()
         if (!::mkdtemp(pattern))
             throw std::runtime_error("no temporary folder");
         c->root = std::string(pattern) + "/";
+        // The core lives to the end of the process; its folder goes then.
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(core().root, ec);
+        });
         auto& processor = Kelvra::CommandProcessor::instance();
         const json config = {{"root_path", c->root},
                              {"asset_path", c->root + "assets/"},
