@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../support/TempDir.h"
 #include "utils/Log.h"
 
 #include <gtest/gtest.h>
@@ -17,35 +18,15 @@
 
 namespace KelvraTest {
 
-// A fresh folder below the system temp folder, removed with everything in it afterwards.
+// The shared temporary folder, named without the final "/" as the file helpers expect.
 class TempDir {
 public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        // Tests leave read-only folders behind on purpose.
-        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec) && !it->is_symlink(ec))
-                ::chmod(it->path().c_str(), 0700);
-        }
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
 private:
-    std::string path_;
+    TestSupport::TempDir folder_;
+    std::string path_ = folder_.path().substr(0, folder_.path().size() - 1);
 };
 
 inline void writeText(const std::string& path, const std::string& content)
