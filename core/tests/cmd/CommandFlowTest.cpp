@@ -1,3 +1,4 @@
+#include "../support/CoreConfig.h"
 #include "cmd/CommandProcessor.h"
 #include "cmd/ScheduleSync.h"
 #include "cmd/ServiceHooks.h"
@@ -47,15 +48,7 @@ protected:
         const std::string root = dir->path();
         auto& core = CommandProcessor::instance();
         ASSERT_TRUE(succeeded(core.process(command("master", "config",
-                                                   {{"root_path", root},
-                                                    {"asset_path", root + "assets/"},
-                                                    {"temp_path", root + "temp/"},
-                                                    {"device_name", "test"},
-                                                    {"template_path", root + "t.json"},
-                                                    {"logintemplate_path", root + "l.json"},
-                                                    {"legacyicon_path", root + "i.json"},
-                                                    {"net_config", nlohmann::json::object()},
-                                                    {"update_and_analytics_config", nlohmann::json::object()}}))));
+                                                   TestSupport::coreConfigData(root)))));
         ASSERT_TRUE(succeeded(
             core.processWithSecret(command("master", "create", {{"vault_name", "Main"}}), SecureString("pw-1"))));
         for (const char* uuid : {kSecond, kThird})

@@ -1,5 +1,6 @@
 // The item commands and the native list through the command entries, over a
 // configured core with a primary and a secondary vault.
+#include "../support/CoreConfig.h"
 #include "cmd/CommandProcessor.h"
 #include "cmd/MemoryCipher.h"
 #include "cmd/NativeListResult.h"
@@ -74,15 +75,7 @@ protected:
         ASSERT_TRUE(::mkdtemp(pattern));
         root = new std::string(std::string(pattern) + "/");
         auto& core = CommandProcessor::instance();
-        const json config = {{"root_path", *root},
-                             {"asset_path", *root + "assets/"},
-                             {"temp_path", *root + "temp/"},
-                             {"device_name", "test"},
-                             {"template_path", *root + "t.json"},
-                             {"logintemplate_path", *root + "l.json"},
-                             {"legacyicon_path", *root + "i.json"},
-                             {"net_config", json::object()},
-                             {"update_and_analytics_config", json::object()}};
+        const json config = TestSupport::coreConfigData(*root);
         ASSERT_TRUE(json::parse(core.process(json{{"type", "master"}, {"action", "config"}, {"data", config}}.dump()))
                         .value("success", false));
         for (const char* vault : {"primary", kSecond})

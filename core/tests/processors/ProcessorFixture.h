@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../support/CoreConfig.h"
 #include "cmd/CommandProcessor.h"
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
@@ -71,15 +72,7 @@ public:
         auto& core = Kelvra::CommandProcessor::instance();
         const auto configured = nlohmann::json::parse(core.process(command(
             "master", "config",
-            {{"root_path", root},
-             {"asset_path", root + "assets/"},
-             {"temp_path", root + "temp/"},
-             {"device_name", "test"},
-             {"template_path", root + "t.json"},
-             {"logintemplate_path", root + "l.json"},
-             {"legacyicon_path", root + "i.json"},
-             {"net_config", nlohmann::json::object()},
-             {"update_and_analytics_config", nlohmann::json::object()}})));
+            TestSupport::coreConfigData(root))));
         ASSERT_TRUE(configured.value("success", false)) << configured.dump();
         ASSERT_TRUE(nlohmann::json::parse(core.processWithSecret(command("master", "create", {{"vault_name", "Main"}}),
                                                                  Kelvra::SecureString("pw-1")))

@@ -1,6 +1,7 @@
 // Restoring vaults from an extracted backup and taking over a vault folder:
 // what lands where, and that a failed restore leaves the current vaults alone.
 #include "../legacy/LegacyFixture.h"
+#include "../support/CoreConfig.h"
 
 #include "cmd/CommandProcessor.h"
 #include "cmd/VaultProcessor.h"
@@ -65,15 +66,7 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-restore-XXXXXX").string();
         ASSERT_TRUE(::mkdtemp(pattern.data()));
         root = pattern + "/";
-        nlohmann::json config = {{"root_path", root},
-                                 {"asset_path", root + "assets/"},
-                                 {"temp_path", root + "temp/"},
-                                 {"device_name", "test"},
-                                 {"template_path", root + "t.json"},
-                                 {"logintemplate_path", root + "l.json"},
-                                 {"legacyicon_path", root + "i.json"},
-                                 {"net_config", nlohmann::json::object()},
-                                 {"update_and_analytics_config", nlohmann::json::object()}};
+        nlohmann::json config = TestSupport::coreConfigData(root);
         const auto reply = nlohmann::json::parse(CommandProcessor::instance().process(
             nlohmann::json{{"type", "master"}, {"action", "config"}, {"data", config}, {"vault_uuid", "primary"}}
                 .dump()));

@@ -1,6 +1,7 @@
 // Vault, master and audit commands over vaults that hold items: the
 // credentials item a primary vault keeps for a secondary vault, and the
 // breached-password commands' counts.
+#include "../support/CoreConfig.h"
 #include "audit/AndAppAssociationChecker.h"
 #include "audit/AuditConfig.h"
 #include "audit/AuditTower.h"
@@ -119,15 +120,7 @@ protected:
         dir = new CmdTest::TempDir();
         const std::string root = dir->path();
         ASSERT_TRUE(run(command("master", "config",
-                                {{"root_path", root},
-                                 {"asset_path", root + "assets/"},
-                                 {"temp_path", root + "temp/"},
-                                 {"device_name", "test"},
-                                 {"template_path", root + "t.json"},
-                                 {"logintemplate_path", root + "l.json"},
-                                 {"legacyicon_path", root + "i.json"},
-                                 {"net_config", nlohmann::json::object()},
-                                 {"update_and_analytics_config", nlohmann::json::object()}}))
+                                TestSupport::coreConfigData(root)))
                         .value("success", false));
         ASSERT_TRUE(runWithSecret(command("master", "create", {{"vault_name", "Main"}}), "pw-1").value("success", false));
         ASSERT_TRUE(runWithSecret(command("master", "create", {{"vault_name", "Second"}}, kSecond), "pw-2")

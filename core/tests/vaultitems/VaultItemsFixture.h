@@ -2,6 +2,7 @@
 // A configured core with a primary vault and two secondary vaults, shared by
 // every test of this executable (the core is process-wide); each test starts
 // from empty vaults.
+#include "../support/CoreConfig.h"
 #include "cmd/CommandProcessor.h"
 #include "cmd/ItemProcessor.h"
 #include "db/Statement.h"
@@ -86,15 +87,7 @@ inline Core& core()
             std::filesystem::remove_all(core().root, ec);
         });
         auto& processor = Kelvra::CommandProcessor::instance();
-        const json config = {{"root_path", c->root},
-                             {"asset_path", c->root + "assets/"},
-                             {"temp_path", c->root + "temp/"},
-                             {"device_name", "test"},
-                             {"template_path", c->root + "t.json"},
-                             {"logintemplate_path", c->root + "l.json"},
-                             {"legacyicon_path", c->root + "i.json"},
-                             {"net_config", json::object()},
-                             {"update_and_analytics_config", json::object()}};
+        const json config = TestSupport::coreConfigData(c->root);
         processor.process(json{{"type", "master"}, {"action", "config"}, {"data", config}}.dump());
         for (const char* vault : {"primary", kFirst, kSecond})
             processor.processWithSecret(json{{"type", "master"},
