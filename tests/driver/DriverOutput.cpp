@@ -1,6 +1,7 @@
 #include "DriverOutput.h"
 
 #include <iostream>
+#include <mutex>
 #include <regex>
 
 namespace Driver {
@@ -27,6 +28,9 @@ void printLine(const std::string& prefix, const std::string& text)
             line.replace(at, rootText().size(), "$ROOT");
     line = std::regex_replace(line, uuid, "<uuid>");
     line = std::regex_replace(line, time, "\"$1\":\"<time>\"");
+    // Backup threads print their events while the main thread prints replies: one line at a time.
+    static std::mutex output;
+    std::lock_guard<std::mutex> lock(output);
     std::cout << prefix << line << '\n' << std::flush;
 }
 

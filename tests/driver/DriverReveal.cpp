@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <mutex>
 
 namespace Driver {
 
@@ -61,17 +62,21 @@ void maskPath(nlohmann::json& value, const std::string& path)
         maskPath(*it, path.substr(dot + 1));
 }
 
+// Events of work on other threads (backups) read it while the next command is set.
+std::mutex runningMutex;
 const nlohmann::json* runningCommand = nullptr;
 
 } // namespace
 
 void setRunningCommand(const nlohmann::json* command)
 {
+    std::lock_guard<std::mutex> lock(runningMutex);
     runningCommand = command;
 }
 
 std::string revealEventData(const std::string& data)
 {
+    std::lock_guard<std::mutex> lock(runningMutex);
     if (!runningCommand || (!runningCommand->contains("protected") && !runningCommand->contains("mask")))
         return data;
     nlohmann::json value = nlohmann::json::parse(data, nullptr, false);
