@@ -1,5 +1,6 @@
 // The native item list over vaults of 1,000 and 10,000 items: time per call
 // and the SQL statements each call runs, which must not grow with the rows.
+#include "../../core/tests/support/NumberedUuid.h"
 #include "cmd/ItemProcessor.h"
 #include "cmd/NativeListResult.h"
 #include "records/Item.h"
@@ -34,12 +35,7 @@ std::string folder()
     return path;
 }
 
-std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
 void addField(Item& item, int uid, const std::string& type, const std::string& value, int64_t expiry = 0)
 {

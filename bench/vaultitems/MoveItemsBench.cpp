@@ -1,6 +1,7 @@
 // Moving items with two attachments each (one kept in its row, one in a file
 // of its own) between two vaults through the item command, as the user does
 // with a multi-selection: items moved per second.
+#include "../../core/tests/support/NumberedUuid.h"
 #include "cmd/CommandProcessor.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
@@ -30,12 +31,7 @@ namespace {
 
 const char* const kSecondary = "6fa459ea-ee8a-4ca4-894e-db77e160355e";
 
-std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
 json command(const std::string& type, const std::string& action, const json& data, const std::string& vaultUuid)
 {

@@ -1,5 +1,6 @@
 // Item search in each mode over 10,000 items of 10 fields, and the unlock of
 // a primary vault with 20 secondary vaults against one bare key derivation.
+#include "../../core/tests/support/NumberedUuid.h"
 #include "records/Item.h"
 #include "records/SecureSettings.h"
 #include "utils/Config.h"
@@ -42,12 +43,7 @@ std::string makeTempDir(const char* name)
     return std::string(made ? made : "/tmp") + "/";
 }
 
-std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
 const char* const kWords[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel",
                               "india", "juliett", "kilo", "lima", "mike", "november", "oscar", "papa"};

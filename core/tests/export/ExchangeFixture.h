@@ -2,6 +2,7 @@
 // A data root with an open primary and an open secondary vault in the
 // registry, the shipped English catalogue loaded, and helpers that fill them.
 
+#include "../support/NumberedUuid.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
@@ -35,12 +36,7 @@ inline std::unique_ptr<Kelvra::SecureString> secure(const std::string& text)
     return Kelvra::makeSecureString(text.c_str());
 }
 
-inline std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
 inline std::unique_ptr<Kelvra::SecureMemory::ByteArray> bytes(const std::string& content)
 {

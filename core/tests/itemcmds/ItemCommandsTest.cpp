@@ -1,6 +1,8 @@
 // The item commands and the native list through the command entries, over a
 // configured core with a primary and a secondary vault.
 #include "../support/CoreConfig.h"
+#include "../support/EventLog.h"
+#include "../support/NumberedUuid.h"
 #include "cmd/CommandProcessor.h"
 #include "cmd/MemoryCipher.h"
 #include "cmd/NativeListResult.h"
@@ -32,35 +34,10 @@ namespace {
 
 const char* const kSecond = "1b4e28ba-2fa1-4d2c-883f-0016d3cca427";
 
-std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
-struct Event {
-    std::string name, type, data, vault;
-};
-
-class Recorder : public INMSubscriber {
-public:
-    void notify(const std::string& name, const std::string& type, const std::string& data,
-                std::string vaultUuid) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        events.push_back({name, type, data, vaultUuid});
-    }
-    void notifySecure(const std::string&, const std::string&, const SecureString&, std::string) override {}
-    void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
-    std::vector<Event> take()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return std::move(events);
-    }
-    std::mutex mutex;
-    std::vector<Event> events;
-};
+using TestSupport::Event;
+using Recorder = TestSupport::EventLog;
 
 std::string command(const std::string& action, const json& data, const std::string& vault = "primary")
 {

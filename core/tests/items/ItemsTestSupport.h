@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../support/NumberedUuid.h"
 #include "../support/TempDir.h"
 
 #include "db/Statement.h"
@@ -22,12 +23,7 @@
 
 namespace ItemsTest {
 
-inline std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
 using TempDir = TestSupport::TempDir;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../support/NumberedUuid.h"
 #include "../support/TempDir.h"
 
 #include "utils/SecureString.h"
@@ -21,11 +22,6 @@ inline std::unique_ptr<Kelvra::SecureString> secure(const std::string& text)
     return Kelvra::makeSecureString(text.c_str());
 }
 
-inline std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
 } // namespace RegistryTest

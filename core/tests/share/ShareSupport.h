@@ -1,6 +1,7 @@
 #pragma once
 // Vaults and an independent share peer (data/share/share_peer.py) for the share tests.
 
+#include "../support/NumberedUuid.h"
 #include "records/Item.h"
 #include "utils/Config.h"
 #include "utils/SecureString.h"
@@ -23,12 +24,7 @@ inline std::unique_ptr<Kelvra::SecureString> secure(const std::string& text)
     return Kelvra::makeSecureString(text.c_str());
 }
 
-inline std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
 inline std::string peerCommand(const std::string& command, const std::string& passphrase, const std::string& target)
 {

@@ -1,5 +1,6 @@
 // Item search: words in titles (mode 0), everywhere but passwords (mode 1),
 // and inside the decrypted passwords (mode 2).
+#include "../support/NumberedUuid.h"
 #include "VaultTestSupport.h"
 
 #include "db/Statement.h"
@@ -17,12 +18,7 @@ using namespace VaultTest;
 
 namespace {
 
-std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
 using List = std::vector<std::string>;
 

@@ -1,4 +1,5 @@
 // Counts, summaries, changes since a time and the audit queues of the item store.
+#include "../support/NumberedUuid.h"
 #include "VaultTestSupport.h"
 
 #include "audit/AuditUtils.h"
@@ -19,12 +20,7 @@ using namespace VaultTest;
 
 namespace {
 
-std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
 std::vector<std::string> sorted(std::vector<std::string> list)
 {

@@ -1,5 +1,6 @@
 // Integrity check, compaction, emptying the trash, the folder repair and the
 // exchange of a vault's database with its sync copy.
+#include "../support/NumberedUuid.h"
 #include "VaultTestSupport.h"
 
 #include "db/Connection.h"
@@ -26,12 +27,7 @@ using namespace VaultTest;
 
 namespace {
 
-std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 

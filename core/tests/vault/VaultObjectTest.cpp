@@ -1,5 +1,6 @@
 // The vault object: its meta file, dirty mask, item operations with their
 // cache and dirty marks, and the filtered lists and search of one vault.
+#include "../support/NumberedUuid.h"
 #include "VaultTestSupport.h"
 
 #include "db/Statement.h"
@@ -27,12 +28,7 @@ using namespace VaultTest;
 
 namespace {
 
-std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
 std::string readFile(const std::string& path)
 {

@@ -2,6 +2,7 @@
 // credentials item a primary vault keeps for a secondary vault, and the
 // breached-password commands' counts.
 #include "../support/CoreConfig.h"
+#include "../support/EventLog.h"
 #include "audit/AndAppAssociationChecker.h"
 #include "audit/AuditConfig.h"
 #include "audit/AuditTower.h"
@@ -72,30 +73,8 @@ std::unique_ptr<Item> login(const std::string& uuid, const std::string& title, c
     return item;
 }
 
-struct Event {
-    std::string name, type, data, vault;
-};
-
-class Recorder : public INMSubscriber {
-public:
-    void notify(const std::string& name, const std::string& type, const std::string& data,
-                std::string vaultUuid) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.push_back({name, type, data, vaultUuid});
-    }
-    void notifySecure(const std::string&, const std::string&, const SecureString&, std::string) override {}
-    void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
-    std::vector<Event> take()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return std::move(events_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<Event> events_;
-};
+using TestSupport::Event;
+using Recorder = TestSupport::EventLog;
 
 std::shared_ptr<Vault> vault(const std::string& uuid) { return VaultManager::instance().getVault(uuid); }
 

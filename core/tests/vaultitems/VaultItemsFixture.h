@@ -3,6 +3,8 @@
 // every test of this executable (the core is process-wide); each test starts
 // from empty vaults.
 #include "../support/CoreConfig.h"
+#include "../support/EventLog.h"
+#include "../support/NumberedUuid.h"
 #include "cmd/CommandProcessor.h"
 #include "cmd/ItemProcessor.h"
 #include "db/Statement.h"
@@ -38,35 +40,10 @@ using json = nlohmann::json;
 inline const char* const kFirst = "1b4e28ba-2fa1-4d2c-883f-0016d3cca427";
 inline const char* const kSecond = "6fa459ea-ee8a-4ca4-894e-db77e160355e";
 
-inline std::string uuidN(int n)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
-    return text;
-}
+using TestSupport::uuidN;
 
-struct Event {
-    std::string name, type, data, vault;
-};
-
-class Recorder : public Kelvra::INMSubscriber {
-public:
-    void notify(const std::string& name, const std::string& type, const std::string& data,
-                std::string vaultUuid) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        events.push_back({name, type, data, vaultUuid});
-    }
-    void notifySecure(const std::string&, const std::string&, const Kelvra::SecureString&, std::string) override {}
-    void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
-    std::vector<Event> take()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return std::move(events);
-    }
-    std::mutex mutex;
-    std::vector<Event> events;
-};
+using TestSupport::Event;
+using Recorder = TestSupport::EventLog;
 
 struct Core {
     std::string root;
