@@ -1,7 +1,9 @@
 // Moving items with two attachments each (one kept in its row, one in a file
 // of its own) between two vaults through the item command, as the user does
 // with a multi-selection: items moved per second.
+#include "../../core/tests/support/CoreConfig.h"
 #include "../../core/tests/support/NumberedUuid.h"
+#include "../../core/tests/support/TempDir.h"
 #include "cmd/CommandProcessor.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
@@ -16,13 +18,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <stdlib.h>
 
 using namespace Kelvra;
 using json = nlohmann::json;
@@ -42,24 +40,10 @@ json command(const std::string& type, const std::string& action, const json& dat
 void setUpCore()
 {
     static const bool ready = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-bench-move-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("no temporary folder");
-        static const std::string root = pattern + "/";
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(root, ec);
-        });
+        static TestSupport::TempDir folder;
+        const std::string& root = folder.path();
         auto& core = CommandProcessor::instance();
-        const json config = {{"root_path", root},
-                             {"asset_path", root + "assets/"},
-                             {"temp_path", root + "temp/"},
-                             {"device_name", "bench"},
-                             {"template_path", root + "t.json"},
-                             {"logintemplate_path", root + "l.json"},
-                             {"legacyicon_path", root + "i.json"},
-                             {"net_config", json::object()},
-                             {"update_and_analytics_config", json::object()}};
+        const json config = TestSupport::coreConfigData(root);
         core.process(command("master", "config", config, "").dump());
         for (const char* uuid : {"primary", kSecondary})
             core.processWithSecret(command("master", "create", {{"vault_name", uuid}}, uuid).dump(),

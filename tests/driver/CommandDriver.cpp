@@ -211,12 +211,14 @@ int main(int argc, char** argv)
         std::cout << "> " << line << '\n' << std::flush;
         if (line.empty() || line[0] == '#')
             continue;
+        nlohmann::json command;
         try {
-            const nlohmann::json command = nlohmann::json::parse(substituteRoot(line));
+            command = nlohmann::json::parse(substituteRoot(line));
             Driver::setRunningCommand(&command);
             runner.run(command);
             Driver::setRunningCommand(nullptr);
         } catch (const std::exception& error) {
+            // Cleared before the command goes: backup threads may still report.
             Driver::setRunningCommand(nullptr);
             ++failures;
             Driver::printLine("! driver: ", error.what());

@@ -74,22 +74,6 @@ void setRunningCommand(const nlohmann::json* command)
     runningCommand = command;
 }
 
-std::string revealEventData(const std::string& data)
-{
-    std::lock_guard<std::mutex> lock(runningMutex);
-    if (!runningCommand || (!runningCommand->contains("protected") && !runningCommand->contains("mask")))
-        return data;
-    nlohmann::json value = nlohmann::json::parse(data, nullptr, false);
-    if (value.is_discarded())
-        return data;
-    if (runningCommand->contains("protected"))
-        revealStrings(value, runningCommand->at("protected").get<std::string>() == "length");
-    if (runningCommand->contains("mask"))
-        for (const auto& path : runningCommand->at("mask"))
-            maskPath(value, path.get<std::string>());
-    return Kelvra::compactJson(value);
-}
-
 std::string revealReply(const std::string& reply, const nlohmann::json& command)
 {
     if (!command.contains("protected") && !command.contains("mask"))
@@ -103,6 +87,12 @@ std::string revealReply(const std::string& reply, const nlohmann::json& command)
         for (const auto& path : command.at("mask"))
             maskPath(value, path.get<std::string>());
     return Kelvra::compactJson(value);
+}
+
+std::string revealEventData(const std::string& data)
+{
+    std::lock_guard<std::mutex> lock(runningMutex);
+    return runningCommand ? revealReply(data, *runningCommand) : data;
 }
 
 } // namespace Driver

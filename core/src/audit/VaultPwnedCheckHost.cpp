@@ -56,7 +56,7 @@ nlohmann::json VaultPwnedCheckHost::storeCheckResult(const std::string& vaultUui
     auto vault = VaultManager::instance().getVault(vaultUuid);
     if (!vault)
         return nullptr;
-    const bool favicons = SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, "primary") != 0;
+    const bool favicons = SecureSettings::instance().favUrlIconsEnabled();
     auto lock = vault->lock();
     ItemManager* items = vault->itemManager();
     if (!items)

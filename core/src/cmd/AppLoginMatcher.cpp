@@ -139,7 +139,7 @@ nlohmann::json AppLoginMatcher::matchItemPackageSha(const nlohmann::json& data)
                 break;
         }
     }
-    const bool withFavUrl = SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, "primary") != 0;
+    const bool withFavUrl = SecureSettings::instance().favUrlIconsEnabled();
     return {{"found", found},
             {"matched_items", matcher.itemsAsJSON(withFavUrl)},
             {"success", true},

@@ -2,13 +2,12 @@
 
 #include "cmd/ErrorResult.h"
 #include "cmd/ExportFileName.h"
+#include "cmd/ItemProcessor.h"
 #include "cmd/Parser.h"
 #include "cmd/ScheduleSync.h"
-#include "notify/NotificationManager.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
 #include "records/ItemMeta.h"
-#include "records/SecureSettings.h"
 #include "utils/Base64.h"
 #include "utils/Clock.h"
 #include "utils/FormatString.h"
@@ -54,17 +53,6 @@ void takeStoreError(const AttachmentManager& store, nlohmann::json& reply)
         reply["error"] = store.lastError();
 }
 
-// The file's size without reading it: a huge file is refused before its
-// bytes are loaded; -1 when there is no regular file.
-long long fileSize(const std::string& path)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return -1;
-    const auto size = std::filesystem::file_size(path, ec);
-    return ec ? -1 : static_cast<long long>(size);
-}
-
 // The shared loop of add_attachment and update_attachment: an error reply that
 // ends the command, or null with `reply` holding the outcome.
 nlohmann::json applyAttachments(const nlohmann::json& list, Vault& vault, bool adding, nlohmann::json& reply)
@@ -84,7 +72,8 @@ nlohmann::json applyAttachments(const nlohmann::json& list, Vault& vault, bool a
             return makeErrorResult("Attachment data malformed. Error:" + error, ErrorCode::kFailed);
         bool ok = false;
         if (adding) {
-            const long long size = fileSize(path);
+            // The size is checked before the bytes are read: a huge file is never loaded.
+            const int64_t size = Utility::getFileSize(path);
             if (size > AttachmentProcessor::kMaxAttachmentBytes)
                 return makeErrorResult("Attachment is very large.", ErrorCode::kFailed);
             const auto bytes = size > 0 ? Utility::readDataFromfilePath(path) : nullptr;
@@ -102,7 +91,7 @@ nlohmann::json applyAttachments(const nlohmann::json& list, Vault& vault, bool a
             continue;
         }
         vault.markDirty(DirtyAttachments, true);
-        AttachmentProcessor::notifyItemAttachmentChanged(attachment->itemUuid, vault);
+        ItemProcessor::notifyItemAttachmentChanged(attachment->itemUuid, vault);
     }
     return nullptr;
 }
@@ -145,7 +134,7 @@ nlohmann::json deleteAttachment(const nlohmann::json& data)
     const bool ok = store.deleteAttachment(uuid.get<std::string>());
     if (ok) {
         vault->markDirty(DirtyAttachments, true);
-        AttachmentProcessor::notifyItemAttachmentChanged(item, *vault);
+        ItemProcessor::notifyItemAttachmentChanged(item, *vault);
     } else {
         takeStoreError(store, reply);
     }
@@ -307,18 +296,6 @@ nlohmann::json exportAttachments(const nlohmann::json& data)
 }
 
 } // namespace
-
-void AttachmentProcessor::notifyItemAttachmentChanged(const std::string& itemUuid, Vault& vault)
-{
-    ItemManager* items = vault.itemManager();
-    const auto item = items ? items->getItemByUuid(itemUuid) : nullptr;
-    if (!item)
-        return;
-    const bool favicons = SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, "primary") != 0;
-    NotificationManager::instance().notify("item_attachment_changed", "item",
-                                           compactJson(Parser::itemMetaToJSON(*item, favicons)), vault.getUUID());
-    scheduleSyncForVault(vault.getUUID());
-}
 
 nlohmann::json AttachmentProcessor::processCommand(const std::string& action, const nlohmann::json& data)
 {

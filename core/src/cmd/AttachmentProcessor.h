@@ -17,7 +17,6 @@ public:
     static nlohmann::json processCommand(const std::string& action, const nlohmann::json& data);
 
     // "item_attachment_changed" with the item's meta, and the vault's sync.
-    static void notifyItemAttachmentChanged(const std::string& itemUuid, Vault& vault);
 };
 
 } // namespace Kelvra

@@ -30,12 +30,10 @@ std::string text(const nlohmann::json& data, const char* key, const char* fallba
 
 // An export that yields nothing to write is a failure, not an empty success:
 // the whole-vault document is empty only when it was refused, a selection
-// document without items holds nothing of what was asked for.
+// without items is the empty object (icons come only with their items).
 nlohmann::json exportReply(std::string document, bool needsItems)
 {
-    bool written = !document.empty();
-    if (written && needsItems)
-        written = nlohmann::json::parse(document).contains("items");
+    const bool written = !document.empty() && !(needsItems && document == "{}");
     return {{"result", std::move(document)}, {"success", written}};
 }
 

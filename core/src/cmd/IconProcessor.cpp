@@ -18,7 +18,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
 namespace Kelvra {
@@ -100,12 +99,10 @@ nlohmann::json saveIcon(const nlohmann::json& data, Vault& vault)
         return makeErrorResult(kNoUuid, ErrorCode::kFailed);
     const std::string path = data.at("path").get<std::string>();
     // The size is checked before the bytes are read: a huge file is never loaded.
-    std::error_code ec;
-    const bool regular = std::filesystem::is_regular_file(path, ec);
-    const auto size = regular ? std::filesystem::file_size(path, ec) : 0;
-    if (!regular || ec || size == 0)
+    const int64_t size = Utility::getFileSize(path);
+    if (size <= 0)
         return makeErrorResult("file not found on path.", ErrorCode::kFailed);
-    if (static_cast<long long>(size) >= IconProcessor::kMaxIconBytes)
+    if (size >= IconProcessor::kMaxIconBytes)
         return makeErrorResult("Icon data size is greater than expected. " + std::to_string(size),
                                ErrorCode::kIconTooLarge);
     const auto bytes = Utility::readDataFromfilePath(path);
@@ -132,7 +129,7 @@ nlohmann::json deleteIcon(const nlohmann::json& data)
     const std::string* uuid = iconUuid(data);
     if (!uuid)
         return makeErrorResult(kNoUuid, ErrorCode::kFailed);
-    const bool favicons = SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, "primary") != 0;
+    const bool favicons = SecureSettings::instance().favUrlIconsEnabled();
     bool ok = true;
     auto& manager = VaultManager::instance();
     for (const auto& vault : manager.getOpenVaults()) {

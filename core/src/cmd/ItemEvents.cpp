@@ -25,7 +25,7 @@ void publish(const std::string& itemUuid, Vault& vault, const char* name, const 
     const auto item = items->getItemByUuid(itemUuid);
     if (!item)
         return;
-    const bool favUrls = SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, Vault::kPrimaryUuid) != 0;
+    const bool favUrls = SecureSettings::instance().favUrlIconsEnabled();
     NotificationManager::instance().notify(name, group, compactJson(Parser::itemMetaToJSON(*item, favUrls)),
                                            vault.getUUID());
     if (after == After::AlertAndSync)
@@ -54,6 +54,11 @@ void ItemProcessor::notifyItemRestored(const std::string& itemUuid, Vault& vault
 void ItemProcessor::notifyItemChanged(const std::string& itemUuid, Vault& vault)
 {
     publish(itemUuid, vault, "itemchanged", "item", After::Sync);
+}
+
+void ItemProcessor::notifyItemAttachmentChanged(const std::string& itemUuid, Vault& vault)
+{
+    publish(itemUuid, vault, "item_attachment_changed", "item", After::Sync);
 }
 
 } // namespace Kelvra

@@ -102,7 +102,7 @@ nlohmann::json itemListToJSON(Vault& vault, const std::vector<std::unique_ptr<It
     ItemManager* itemManager = vault.itemManager();
     if (!itemManager)
         return result;
-    const bool favUrls = SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, Vault::kPrimaryUuid) != 0;
+    const bool favUrls = SecureSettings::instance().favUrlIconsEnabled();
     // By uuid: one object per item, and the same order on every run.
     std::map<std::string, nlohmann::json> byUuid;
     for (const auto& item : items)

@@ -202,7 +202,7 @@ nlohmann::json ItemProcessor::processMultipleItems(const std::string& action, co
         if (dirty && action != "delete_from_trash")
             vault->markDirty(dirty, true);
         if (!event.empty() && action != "delete_from_trash") {
-            const bool favUrls = SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, "primary") != 0;
+            const bool favUrls = SecureSettings::instance().favUrlIconsEnabled();
             nlohmann::json metas = nlohmann::json::array();
             for (const auto& item : items.getItemsForUUIDs(uuids, false))
                 metas.push_back(Parser::itemMetaToJSON(*item, favUrls));

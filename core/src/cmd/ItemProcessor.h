@@ -53,6 +53,7 @@ public:
     static void notifyItemFolderChanged(const std::string& itemUuid, Vault& vault);
     static void notifyItemRestored(const std::string& itemUuid, Vault& vault);
     static void notifyItemChanged(const std::string& itemUuid, Vault& vault);
+    static void notifyItemAttachmentChanged(const std::string& itemUuid, Vault& vault);
 };
 
 } // namespace Kelvra

@@ -50,7 +50,7 @@ std::string optionalText(const nlohmann::json& data, const char* key)
 
 bool favUrlIcons()
 {
-    return SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, Vault::kPrimaryUuid) != 0;
+    return SecureSettings::instance().favUrlIconsEnabled();
 }
 
 // The vault named by data "vault_uuid", or the error reply. A registered vault

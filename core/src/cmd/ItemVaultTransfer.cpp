@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -89,9 +90,8 @@ std::unique_ptr<Carried> readFromSource(Vault& source, const std::string& itemUu
     carried->copy->setVaultUuid("");
     AttachmentManager& attachments = *source.attachmentManager();
     for (auto& record : attachments.getAttachmentsOfItem(itemUuid)) {
-        if (record->deleted)
-            continue;
-        Bytes bytes = attachments.getAttachmentData(record->uuid);
+        Bytes bytes = record->internal == 1 ? attachments.getInternalAttachmentData(record->uuid)
+                                            : attachments.getExternalAttachmentData(record->uuid);
         if (!bytes || bytes->length < 0) {
             ++carried->unreadableAttachments;
             KLOG(LogDebug, kTag) << "attachment without readable data:" << record->uuid;
@@ -165,6 +165,22 @@ bool verifyCopy(Vault& target, const Pending& pending, const std::map<std::strin
     return attachments == pending.attachmentCount;
 }
 
+// The request data with only the entries of this vault that were deleted, for
+// the event of a move that left some items in their vault.
+nlohmann::json withOnlyDeleted(const nlohmann::json& data, const std::string& vaultUuid,
+                               const std::vector<std::string>& deleted)
+{
+    nlohmann::json event = data;
+    nlohmann::json entries = nlohmann::json::array();
+    for (const auto& entry : data.at("item_meta_list")) {
+        const bool ofThisVault = entry.is_object() && entry.value("vault_uuid", "") == vaultUuid;
+        if (ofThisVault && std::find(deleted.begin(), deleted.end(), entry.value("uuid", "")) != deleted.end())
+            entries.push_back(entry);
+    }
+    event["item_meta_list"] = std::move(entries);
+    return event;
+}
+
 void deleteFromSource(Vault& source, const std::vector<std::string>& uuids, const nlohmann::json& data)
 {
     {
@@ -233,14 +249,14 @@ nlohmann::json ItemProcessor::processVaultItems(const std::string& action, const
         pending.push_back(std::move(entry));
     }
 
+    std::vector<std::string> copyUuids;
+    for (const auto& entry : pending)
+        copyUuids.push_back(entry.copyUuid);
     bool stored = false;
     {
         auto lock = target->lock();
         if (!target->isReady())
             return reply;
-        std::vector<std::string> copyUuids;
-        for (const auto& entry : pending)
-            copyUuids.push_back(entry.copyUuid);
         stored = target->addItems(std::move(copies));
         if (!stored) {
             KLOG(LogDebug, kTag) << "copies not stored in" << targetUuid << target->itemManager()->lastError();
@@ -259,9 +275,6 @@ nlohmann::json ItemProcessor::processVaultItems(const std::string& action, const
     std::map<std::string, std::pair<std::shared_ptr<Vault>, std::vector<std::string>>> toDelete;
     if (stored) {
         auto lock = target->lock();
-        std::vector<std::string> copyUuids;
-        for (const auto& entry : pending)
-            copyUuids.push_back(entry.copyUuid);
         std::vector<std::string> discarded;
         for (auto& entry : pending) {
             if (!entry.formData.empty() && !target->itemManager()->updateItemFormData(entry.formData, entry.copyUuid))
@@ -285,7 +298,8 @@ nlohmann::json ItemProcessor::processVaultItems(const std::string& action, const
 
     for (const auto& entry : toDelete)
         if (manager.getVault(entry.first) == entry.second.first)
-            deleteFromSource(*entry.second.first, entry.second.second, data);
+            deleteFromSource(*entry.second.first, entry.second.second,
+                             heldBack.empty() ? data : withOnlyDeleted(data, entry.first, entry.second.second));
     scheduleSyncForVault(target->getUUID());
 
     if (!heldBack.empty()) {

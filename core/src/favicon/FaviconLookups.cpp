@@ -31,7 +31,7 @@ bool isValidDomain(const std::string& domain)
 
 bool faviconsOn()
 {
-    return SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, SecureSettings::kPrimary) != 0;
+    return SecureSettings::instance().favUrlIconsEnabled();
 }
 
 } // namespace

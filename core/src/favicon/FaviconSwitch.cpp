@@ -12,7 +12,7 @@ namespace Kelvra {
 void FaviconController::favIconEnabledChanged(bool enabled)
 {
     auto& settings = SecureSettings::instance();
-    settings.setIntForKey("SP_USE_FAV_URL_ICONS_NEW", enabled ? 1 : 0, SecureSettings::kPrimary);
+    settings.setIntForKey(SecureSettings::kFavUrlIconsKey, enabled ? 1 : 0, SecureSettings::kPrimary);
     if (!enabled && !settings.removeAllFavs()) {
         KLOG(LogDebug, "FaviconController") << "Error during clearing out all fav domains from securesettings";
     }

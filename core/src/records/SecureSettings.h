@@ -89,6 +89,10 @@ public:
     std::unique_ptr<SecureString> getVaultUserInfo(const std::string& vaultUuid);
     bool removeVaultUserInfo(const std::string& vaultUuid);
 
+    // The primary vault's choice to show site icons fetched from the web ("SP_USE_FAV_URL_ICONS_NEW").
+    static constexpr const char* kFavUrlIconsKey = "SP_USE_FAV_URL_ICONS_NEW";
+    bool favUrlIconsEnabled() { return intForKey(kFavUrlIconsKey, 0, kPrimary) != 0; }
+
     // Site-icon addresses. A failed multi-row write leaves the table as it was.
     bool addOrUpdateFavUrls(const std::vector<FavUrlEntry>& entries);
     std::string getFavUrlForDomain(const std::string& domain);

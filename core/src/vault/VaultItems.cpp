@@ -65,7 +65,7 @@ UuidList keysOf(const Map& map)
     return keys;
 }
 
-bool favUrlsWanted() { return SecureSettings::instance().intForKey("SP_USE_FAV_URL_ICONS_NEW", 0, "primary") != 0; }
+bool favUrlsWanted() { return SecureSettings::instance().favUrlIconsEnabled(); }
 
 } // namespace
 

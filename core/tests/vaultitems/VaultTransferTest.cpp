@@ -238,8 +238,17 @@ TEST_F(VaultTransfer, UnreadableAttachmentHoldsBackTheMoveOfThatItemOnly)
 
     const json data = {{"item_meta_list", list({{uuidN(1), "primary"}, {uuidN(2), "primary"}})},
                        {"vault_uuid", kSecond}};
+    recorder().take();
     EXPECT_EQ(run("move_items_to_vault", data, kSecond), json({{"success", false}}));
     EXPECT_EQ(uuidsOf("primary"), std::vector<std::string>{uuidN(1)});
+    // The deletion event names only the item that left the vault.
+    std::vector<json> deletions;
+    for (const auto& event : recorder().take())
+        if (event.name == "item_deleted")
+            deletions.push_back(json::parse(event.data));
+    ASSERT_EQ(deletions.size(), 1u);
+    EXPECT_EQ(deletions[0]["item_meta_list"], list({{uuidN(2), "primary"}}));
+    EXPECT_EQ(deletions[0]["vault_uuid"], kSecond);
     EXPECT_EQ(attachmentsOf("primary", uuidN(1)).size(), 2u);
     EXPECT_EQ(tagPathsOf("primary", uuidN(1)), std::vector<std::string>{"/Work/Projects"});
     const auto moved = uuidsOf(kSecond);
