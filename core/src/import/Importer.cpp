@@ -62,6 +62,12 @@ bool importIcons(const json& icons, Vault& vault)
             continue;
         const std::string& hex = data->get_ref<const std::string&>();
         const auto bytes = hexToByteArray(hex.c_str(), static_cast<int32_t>(hex.size()), false);
+        // Storing no bytes would replace the image other items still show under that uuid.
+        if (bytes->length == 0) {
+            KLOG(LogDebug, kTag) << "a custom icon without readable image data is left out";
+            stored = false;
+            continue;
+        }
         const int64_t updated = time64(icon, "updated", currentTimeSeconds());
         if (!manager->addOrUpdateIcon(uuid->get<std::string>(), bytes.get(), 0, updated))
             stored = false;

@@ -400,6 +400,23 @@ TEST_F(JsonImport, RepeatedImportsTagMatchingAndAttachmentEntries)
     }
 }
 
+TEST_F(JsonImport, AnIconWithoutReadableImageLeavesTheStoredOneAndFailsTheImport)
+{
+    {
+        const auto lock = primary->lock();
+        ASSERT_TRUE(primary->iconManager()->addOrUpdateIcon(kIcon, bytes("in use").get(), 0, 5));
+    }
+    const std::string unknown = uuidN(0x1c2);
+    const json document = {{"custom_icons", {{{"uuid", kIcon}, {"data", "zz"}}, {{"uuid", unknown}, {"data", ""}}}},
+                           {"items", {{{"title", "kept"}}}}};
+    EXPECT_FALSE(Importer().importJson2Vault(document, primary)) << "an icon left out counts as not stored";
+
+    EXPECT_EQ(itemsByTitle(*primary).size(), 1u);
+    const auto lock = primary->lock();
+    EXPECT_EQ(textOf(primary->iconManager()->getIconData(kIcon).get()), "in use");
+    EXPECT_FALSE(primary->iconManager()->getIconData(unknown));
+}
+
 TEST_F(JsonImport, RefusalsAndErrorsStoreNoItem)
 {
     EXPECT_FALSE(Importer().importJson2Vault(json(), primary));
