@@ -148,7 +148,8 @@ bool importSharedIcon(const nlohmann::json& icon, Item& item, Vault& vault)
     if (!isLowerCaseUuid(uuid))
         return false;
     auto bytes = hexToByteArray(hex.c_str(), static_cast<std::int32_t>(hex.size()), false);
-    if (!bytes)
+    // Unreadable digits decode to nothing: an icon row without an image is no icon.
+    if (bytes->length == 0)
         return false;
     const std::int64_t time = numberOr(icon, "updated_at", currentTimeSeconds());
     auto guard = vault.lock();

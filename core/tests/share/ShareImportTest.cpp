@@ -250,3 +250,21 @@ TEST_F(ShareImportInto, DuplicatesGetTheirOwnAttachmentsAndDamagedDataFails)
     auto guard = vault->lock();
     EXPECT_FALSE(vault->attachmentManager()->getAttachment(uuidN(0xe1)));
 }
+
+TEST_F(ShareImportInto, AnIconWithoutReadableImageFallsBackToTheBuiltInIcon)
+{
+    const std::string icon = uuidN(0x1c1);
+    nlohmann::json entry = shared(4, "Pictured", 900, "u", 2000);
+    entry["icon"] = {{"type", 2}, {"uuid", icon}, {"image", {{"file", "misc/login"}}}};
+    entry["custom-icon"] = {{"uuid", icon}, {"data", "zz"}};
+    const std::string path = vaults.root() + "card.kelvracard";
+    ASSERT_TRUE(ShareCardFile::write(path, nlohmann::json::array({entry}).dump(), *secure("p")));
+    EXPECT_FALSE(ShareHelper::instance().importShareFromFile(path, pick(4), vault, *secure("p")));
+
+    auto item = read(4);
+    ASSERT_TRUE(item) << "the item itself arrives";
+    EXPECT_EQ(item->icon.type, Icon::BuiltIn);
+    EXPECT_TRUE(item->icon.uuid.empty());
+    auto guard = vault->lock();
+    EXPECT_FALSE(vault->iconManager()->getIconData(icon));
+}
