@@ -53,6 +53,7 @@ bool importIcons(const json& icons, Vault& vault)
 {
     IconManager* manager = vault.iconManager();
     bool stored = true;
+    bool added = false;
     for (const auto& icon : icons) {
         if (!icon.is_object())
             wrongKind(icon, "a custom icon entry");
@@ -69,10 +70,13 @@ bool importIcons(const json& icons, Vault& vault)
             continue;
         }
         const int64_t updated = time64(icon, "updated", currentTimeSeconds());
-        if (!manager->addOrUpdateIcon(uuid->get<std::string>(), bytes.get(), 0, updated))
+        if (manager->addOrUpdateIcon(uuid->get<std::string>(), bytes.get(), 0, updated))
+            added = true;
+        else
             stored = false;
-        vault.markDirty(DirtyCustomIcons, true);
     }
+    if (added)
+        vault.markDirty(DirtyCustomIcons, true);
     return stored;
 }
 
