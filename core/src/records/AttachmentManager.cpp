@@ -10,6 +10,7 @@
 #include "utils/Random.h"
 #include "utils/Utility.h"
 #include "utils/UuidText.h"
+#include "vault/VaultIdentity.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -121,23 +122,16 @@ bool AttachmentManager::openFileAt(const std::string& path, const SecureMemory::
         lastError_ = "Unable to open attachment file.";
         return false;
     }
-    if (key.empty() || sqlite3_key(connection.get(), key.data, key.length) != SQLITE_OK) {
+    if (!keyVaultConnection(connection.get(), key)) {
         KLOG(LogDebug, kTag) << "error in opening attachment sqlcipher database:" << db::errorText(connection.get());
         return false;
     }
-    if (!db::exec(connection.get(), "PRAGMA cipher_compatibility = 3;", &error)) {
-        KLOG(LogDebug, kTag) << "error in Operating in compatiblity mode. Error: " << error;
-        return false;
-    }
-    KLOG(LogDebug, "VAULT") << "Operating in compatiblity mode. Is error: " << db::errorText(connection.get());
-    if (!db::exec(connection.get(), "SELECT count(*) FROM sqlite_master;", &error)) {
-        KLOG(LogDebug, kTag) << "error in opening attachment sqlcipher database:" << error;
-        return false;
-    }
     KLOG(LogDebug, kTag) << "SQLCipher database of attachment fileopened.";
+    // Without its table the file can neither take nor give bytes.
     if (!db::exec(connection.get(), kFileTable, &error)) {
         KLOG(LogDebug, kTag) << "Error creating Attachment file table." << error;
         lastError_ = error;
+        return false;
     }
     return true;
 }

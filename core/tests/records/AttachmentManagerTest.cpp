@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 #include "db/Statement.h"
 #include "records/AttachmentManager.h"
+#include "vault/VaultIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,22 @@ TEST_F(AttachmentManagerTest, FileOpensOnlyWithItsKeyAndHoldsOneRow)
     db::ConnectionPtr right;
     ASSERT_TRUE(manager->openAttachmentFile(uuid, key, right));
     EXPECT_FALSE(manager->writeAttachmentFileData(uuidN(9), *bytesOf(10, 1), right.get())) << "a second row";
+}
+
+TEST_F(AttachmentManagerTest, FileWhoseTableCannotBeMadeDoesNotOpen)
+{
+    // An index holds the table's name: the file opens and keys, but gets no table.
+    const std::string uuid = uuidN(1);
+    SecureMemory::ByteArray key(99, false);
+    std::memset(key.data, 'k', 99);
+    {
+        auto file = db::openConnection(folder + uuid + ".kelvraattach");
+        ASSERT_TRUE(file && keyVaultConnection(file.get(), key));
+        ASSERT_TRUE(db::exec(file.get(), "CREATE TABLE t(x); CREATE INDEX attachment ON t(x);"));
+    }
+    db::ConnectionPtr opened;
+    EXPECT_FALSE(manager->openAttachmentFile(uuid, key, opened));
+    EXPECT_NE(manager->lastError().find("attachment"), std::string::npos) << manager->lastError();
 }
 
 TEST_F(AttachmentManagerTest, UpdatesNeverLeaveAnAttachmentUnreadable)
