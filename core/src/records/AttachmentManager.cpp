@@ -27,6 +27,7 @@ constexpr const char* kInvalidUuid = "Error: UUID of attachment is not valid.";
 constexpr const char* kNoData = "Error: Data attachment can not be nullptr.";
 constexpr const char* kEmptyItemUuid = "Error: UUID of item can not be empty.";
 constexpr const char* kNoRow = "Error: attachment does not exist.";
+constexpr const char* kOpenFailed = "Unable to open attachment file.";
 constexpr const char* kFileWriteFailed = "Unable to write attachment file.";
 constexpr const char* kStagingSuffix = ".staging";
 constexpr const char* kPreviousSuffix = ".previous";
@@ -119,7 +120,7 @@ bool AttachmentManager::openFileAt(const std::string& path, const SecureMemory::
     std::string error;
     connection = db::openConnection(path, &error, true);
     if (!connection) {
-        lastError_ = "Unable to open attachment file.";
+        lastError_ = kOpenFailed;
         return false;
     }
     if (!keyVaultConnection(connection.get(), key)) {
@@ -167,6 +168,8 @@ bool AttachmentManager::writeAttachmentFileData(const std::string& uuid, const S
 std::unique_ptr<SecureMemory::ByteArray> AttachmentManager::stageFile(const std::string& uuid,
                                                                       const SecureMemory::ByteArray& data)
 {
+    // An error left by an earlier call must not pass for this write's reason.
+    lastError_.clear();
     const std::string path = attachmentFilePath(uuid);
     if (path.empty()) {
         lastError_ = kInvalidUuid;
@@ -182,7 +185,7 @@ std::unique_ptr<SecureMemory::ByteArray> AttachmentManager::stageFile(const std:
                   db::closeConnection(file) == SQLITE_OK;
     }
     if (!written) {
-        if (lastError_.empty() || lastError_ != "Unable to open attachment file.")
+        if (lastError_ != kOpenFailed)
             lastError_ = kFileWriteFailed;
         Utility::deleteFileAtPath(staging);
         return nullptr;
