@@ -205,8 +205,7 @@ nlohmann::json saveAttachmentData(const nlohmann::json& data)
     const auto record = store.getAttachment(uuid.get<std::string>());
     if (!record)
         return makeErrorResult("Attachment not found for the given UUID.", ErrorCode::kFailed);
-    const auto bytes = record->internal == 1 ? store.getInternalAttachmentData(record->uuid)
-                                             : store.getExternalAttachmentData(record->uuid);
+    const auto bytes = store.getAttachmentData(*record);
     nlohmann::json reply = nlohmann::json::object();
     bool ok = false;
     if (!bytes) {
@@ -275,7 +274,7 @@ void exportItem(const nlohmann::json& meta, const std::string& folder)
     if (!isInsideFolder(target, folder) || !createFolderWithParents(target))
         return;
     for (const auto& record : store.getAttachmentsOfItem(uuid)) {
-        const auto bytes = store.getAttachmentData(record->uuid);
+        const auto bytes = store.getAttachmentData(*record);
         if (!bytes)
             continue; // its file is missing or unreadable: nothing to write
         const std::string file = Utility::createDuplicatePathIfFileAlreadyExists(target + exportFileName(record->name));

@@ -90,8 +90,7 @@ std::unique_ptr<Carried> readFromSource(Vault& source, const std::string& itemUu
     carried->copy->setVaultUuid("");
     AttachmentManager& attachments = *source.attachmentManager();
     for (auto& record : attachments.getAttachmentsOfItem(itemUuid)) {
-        Bytes bytes = record->internal == 1 ? attachments.getInternalAttachmentData(record->uuid)
-                                            : attachments.getExternalAttachmentData(record->uuid);
+        Bytes bytes = attachments.getAttachmentData(*record);
         if (!bytes || bytes->length < 0) {
             ++carried->unreadableAttachments;
             KLOG(LogDebug, kTag) << "attachment without readable data:" << record->uuid;

@@ -75,7 +75,7 @@ nlohmann::json attachmentToExportJSON(const Attachment& attachment, Vault& vault
                            {"order", sign(attachment.orde)},
                            {"uuid", attachment.uuid}};
     AttachmentManager* files = vault.attachmentManager();
-    const auto bytes = files ? files->getAttachmentData(attachment.uuid) : nullptr;
+    const auto bytes = files ? files->getAttachmentData(attachment) : nullptr;
     if (bytes && bytes->length >= 0)
         json["data"] = base64Encode(bytes->data, static_cast<size_t>(bytes->length));
     return json;

@@ -56,7 +56,7 @@ std::size_t writeAttachments(Vault& vault, Zezezado5& file)
         return 0;
     std::size_t written = 0;
     for (const auto& attachment : manager->getAllAttachments()) {
-        auto data = manager->getAttachmentData(attachment->uuid);
+        auto data = manager->getAttachmentData(*attachment);
         if (!data) {
             KLOG(LogDebug, "Vault2Keychain") << "attachment without readable bytes skipped:" << manager->lastError();
             continue;

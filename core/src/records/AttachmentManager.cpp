@@ -548,9 +548,13 @@ std::vector<std::string> AttachmentManager::getExternalAttachmentUuids()
 std::unique_ptr<SecureMemory::ByteArray> AttachmentManager::getAttachmentData(const std::string& uuid)
 {
     const auto record = getAttachment(uuid);
-    if (!record)
-        return nullptr;
-    return record->internal == 1 ? getInternalAttachmentData(uuid) : getExternalAttachmentData(uuid);
+    return record ? getAttachmentData(*record) : nullptr;
+}
+
+std::unique_ptr<SecureMemory::ByteArray> AttachmentManager::getAttachmentData(const Attachment& record)
+{
+    return record.internal == Attachment::Inline ? getInternalAttachmentData(record.uuid)
+                                                 : getExternalAttachmentData(record.uuid);
 }
 
 std::unique_ptr<SecureMemory::ByteArray> AttachmentManager::getInternalAttachmentData(const std::string& uuid)

@@ -50,6 +50,8 @@ public:
     std::vector<std::string> getExternalAttachmentUuids();
 
     std::unique_ptr<SecureMemory::ByteArray> getAttachmentData(const std::string& uuid);
+    // For a record read from the vault: its storage kind says where the bytes are, so the row is not read again.
+    std::unique_ptr<SecureMemory::ByteArray> getAttachmentData(const Attachment& record);
     std::unique_ptr<SecureMemory::ByteArray> getInternalAttachmentData(const std::string& uuid);
     std::unique_ptr<SecureMemory::ByteArray> getExternalAttachmentData(const std::string& uuid);
 

@@ -120,6 +120,7 @@ TEST_F(AttachmentManagerTest, SmallBytesStayInTheRowLargerOnesGetTheirOwnFile)
         EXPECT_EQ(keyOf(uuid).size(), c.inRow ? 0u : 99u) << c.length;
         EXPECT_EQ(scalar("select length(data) from attachment where uuid='" + uuid + "'"), c.inRow ? c.length : 0);
         EXPECT_TRUE(sameBytes(manager->getAttachmentData(uuid).get(), *bytes)) << c.length;
+        EXPECT_TRUE(sameBytes(manager->getAttachmentData(*stored).get(), *bytes)) << c.length;
     }
     EXPECT_FALSE(std::filesystem::exists(folder + uuidN(3) + ".kelvraattach.staging"));
 }
