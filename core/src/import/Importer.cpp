@@ -144,25 +144,16 @@ bool isCompressed(const json& entry)
     return (it->is_boolean() && it->get<bool>()) || (it->is_number() && it->get<double>() != 0);
 }
 
-// The attachment's bytes: base64 without its line breaks, unpacked when compressed.
+// The attachment's bytes, unpacked when compressed.
 std::unique_ptr<SecureMemory::ByteArray> attachmentBytes(const json& entry)
 {
-    const std::string& data = entry["data"].get_ref<const std::string&>();
-    std::string clean;
-    clean.reserve(data.size());
-    for (char c : data)
-        if (c != '\n' && c != '\r')
-            clean += c;
-    const size_t expected = base64DecodedSize(clean.data(), clean.size());
-    auto decoded = std::make_unique<SecureMemory::ByteArray>(static_cast<int32_t>(expected), false);
-    if (expected > 0)
-        base64Decode(clean.data(), clean.size(), decoded->data, expected);
-    if (!isCompressed(entry))
+    auto decoded = base64DecodeLines(entry["data"].get_ref<const std::string&>(), false);
+    if (!decoded || !isCompressed(entry))
         return decoded;
     const std::string temp = Config::getInstance().getTempPath();
-    if (expected < 1 || temp.empty())
+    if (decoded->length < 1 || temp.empty())
         return nullptr;
-    return Restore::unzip(decoded->data, expected, temp);
+    return Restore::unzip(decoded->data, static_cast<size_t>(decoded->length), temp);
 }
 
 bool importAttachments(const std::vector<KeptItem>& kept, Vault& vault)

@@ -36,33 +36,6 @@ std::int64_t numberOr(const nlohmann::json& object, const char* key, std::int64_
     return it != object.end() && it->is_number() ? it->get<std::int64_t>() : fallback;
 }
 
-bool isBase64Character(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-// Standard base64 with its line breaks removed; null for any other character
-// (a damaged attachment is refused, not stored with made-up bytes).
-std::unique_ptr<SecureMemory::ByteArray> decodeBase64(const std::string& raw)
-{
-    std::string text;
-    text.reserve(raw.size());
-    for (const char c : raw)
-        if (c != '\n' && c != '\r')
-            text.push_back(c);
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == '=' && text.size() - end < 2)
-        --end;
-    for (std::size_t i = 0; i < end; ++i)
-        if (!isBase64Character(text[i]))
-            return nullptr;
-    const std::size_t size = base64DecodedSize(text.data(), text.size());
-    auto bytes = std::make_unique<SecureMemory::ByteArray>(static_cast<std::int32_t>(size), false);
-    if (size > 0 && !base64Decode(text.data(), text.size(), bytes->data, size))
-        return nullptr;
-    return bytes;
-}
-
 struct RowOwner {
     std::string itemUuid;
     bool deleted = false;
@@ -85,7 +58,8 @@ bool importOne(const nlohmann::json& object, std::int32_t position, const std::s
         KLOG(LogDebug, kTag) << "shared attachment without data refused";
         return false;
     }
-    auto bytes = decodeBase64(data->get<std::string>());
+    // Strict: a damaged attachment is refused, not stored with made-up bytes.
+    auto bytes = base64DecodeLines(data->get_ref<const std::string&>(), true);
     if (!bytes) {
         KLOG(LogDebug, kTag) << "shared attachment with damaged data refused";
         return false;

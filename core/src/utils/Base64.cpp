@@ -1,5 +1,7 @@
 #include "utils/Base64.h"
 
+#include <algorithm>
+
 namespace Kelvra {
 
 namespace {
@@ -76,6 +78,25 @@ bool base64Decode(const char* text, size_t length, unsigned char* out, size_t ca
         }
     }
     return written == expected;
+}
+
+std::unique_ptr<SecureMemory::ByteArray> base64DecodeLines(const std::string& text, bool strict)
+{
+    std::string clean = text;
+    clean.erase(std::remove_if(clean.begin(), clean.end(), [](char c) { return c == '\n' || c == '\r'; }), clean.end());
+    if (strict) {
+        size_t end = clean.size();
+        while (end > 0 && clean[end - 1] == '=' && clean.size() - end < 2)
+            --end;
+        if (!std::all_of(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](char c) { return base64CharValue(c) >= 0; }))
+            return nullptr;
+    }
+    const size_t size = base64DecodedSize(clean.data(), clean.size());
+    auto bytes = std::make_unique<SecureMemory::ByteArray>(static_cast<int32_t>(size), false);
+    if (size > 0 && (!bytes->data || (!base64Decode(clean.data(), clean.size(), bytes->data, size) && strict)))
+        return nullptr;
+    return bytes;
 }
 
 } // namespace Kelvra
