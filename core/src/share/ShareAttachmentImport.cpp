@@ -6,6 +6,7 @@
 #include "records/AttachmentManager.h"
 #include "records/IconManager.h"
 #include "records/Item.h"
+#include "share/ShareValues.h"
 #include "utils/Base64.h"
 #include "utils/Clock.h"
 #include "utils/Hex.h"
@@ -23,18 +24,6 @@ namespace ShareImport {
 namespace {
 
 constexpr const char* kTag = "ShareHelper";
-
-std::string textOr(const nlohmann::json& object, const char* key, const std::string& fallback)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-std::int64_t numberOr(const nlohmann::json& object, const char* key, std::int64_t fallback)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number() ? it->get<std::int64_t>() : fallback;
-}
 
 struct RowOwner {
     std::string itemUuid;
@@ -64,15 +53,15 @@ bool importOne(const nlohmann::json& object, std::int32_t position, const std::s
         KLOG(LogDebug, kTag) << "shared attachment with damaged data refused";
         return false;
     }
-    std::string uuid = textOr(object, "uuid", "");
+    std::string uuid = text(object, "uuid", "");
     const auto row = isLowerCaseUuid(uuid) ? attachmentRow(vault, uuid) : std::nullopt;
     const bool replace = row && !addDuplicate && !row->deleted && row->itemUuid == itemUuid;
     if (!isLowerCaseUuid(uuid) || (row && !replace))
         uuid = newUuidString();
-    const std::int64_t updated = numberOr(object, "updated", currentTimeSeconds());
-    const Attachment record(uuid, itemUuid, textOr(object, "name", "No Title"), bytes->length,
-                            textOr(object, "kind", "application/octet-stream"), updated, updated, 0,
-                            static_cast<std::int32_t>(numberOr(object, "order", position)), Attachment::Unknown);
+    const std::int64_t updated = number(object, "updated", currentTimeSeconds());
+    const Attachment record(uuid, itemUuid, text(object, "name", "No Title"), bytes->length,
+                            text(object, "kind", "application/octet-stream"), updated, updated, 0,
+                            static_cast<std::int32_t>(number(object, "order", position)), Attachment::Unknown);
     const bool stored = replace ? manager.updateAttachment(record, bytes.get()) : manager.addAttachment(record, bytes.get());
     if (!stored) {
         KLOG(LogDebug, kTag) << "shared attachment not stored:" << manager.lastError();
@@ -125,7 +114,7 @@ bool importSharedIcon(const nlohmann::json& icon, Item& item, Vault& vault)
     // Unreadable digits decode to nothing: an icon row without an image is no icon.
     if (bytes->length == 0)
         return false;
-    const std::int64_t time = numberOr(icon, "updated_at", currentTimeSeconds());
+    const std::int64_t time = number(icon, "updated_at", currentTimeSeconds());
     auto guard = vault.lock();
     IconManager* icons = vault.iconManager();
     if (!icons)

@@ -7,6 +7,7 @@
 #include "records/Item.h"
 #include "records/Template.h"
 #include "records/TemplateCatalog.h"
+#include "share/ShareValues.h"
 #include "utils/Clock.h"
 #include "utils/Hex.h"
 #include "utils/JsonText.h"
@@ -24,18 +25,6 @@ namespace Kelvra {
 namespace ShareImport {
 
 namespace {
-
-std::string text(const nlohmann::json& object, const char* key, const std::string& fallback)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-std::int64_t number(const nlohmann::json& object, const char* key, std::int64_t fallback)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number() ? it->get<std::int64_t>() : fallback;
-}
 
 bool isUuidText(const std::string& uuid)
 {
