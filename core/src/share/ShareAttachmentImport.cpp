@@ -2,6 +2,7 @@
 #include "share/ShareImport.h"
 
 #include "db/Statement.h"
+#include "import/Importer.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
 #include "records/IconManager.h"
@@ -53,16 +54,23 @@ bool importOne(const nlohmann::json& object, std::int32_t position, const std::s
         KLOG(LogDebug, kTag) << "shared attachment with damaged data refused";
         return false;
     }
-    std::string uuid = text(object, "uuid", "");
-    const auto row = isLowerCaseUuid(uuid) ? attachmentRow(vault, uuid) : std::nullopt;
+    std::unique_ptr<Attachment> record;
+    try {
+        record = Importer::parseAttachmentJSON(object, itemUuid, position);
+    } catch (const nlohmann::json::exception&) {
+        KLOG(LogDebug, kTag) << "shared attachment with a value of the wrong kind refused";
+        return false;
+    }
+    if (!record)
+        return false;
+    const std::string incoming = record->uuid;
+    const auto row = isLowerCaseUuid(incoming) ? attachmentRow(vault, incoming) : std::nullopt;
     const bool replace = row && !addDuplicate && !row->deleted && row->itemUuid == itemUuid;
-    if (!isLowerCaseUuid(uuid) || (row && !replace))
-        uuid = newUuidString();
-    const std::int64_t updated = number(object, "updated", currentTimeSeconds());
-    const Attachment record(uuid, itemUuid, text(object, "name", "No Title"), bytes->length,
-                            text(object, "kind", "application/octet-stream"), updated, updated, 0,
-                            static_cast<std::int32_t>(number(object, "order", position)), Attachment::Unknown);
-    const bool stored = replace ? manager.updateAttachment(record, bytes.get()) : manager.addAttachment(record, bytes.get());
+    if (!isLowerCaseUuid(incoming) || (row && !replace))
+        record->uuid = newUuidString();
+    record->size = bytes->length;
+    const bool stored =
+        replace ? manager.updateAttachment(*record, bytes.get()) : manager.addAttachment(*record, bytes.get());
     if (!stored) {
         KLOG(LogDebug, kTag) << "shared attachment not stored:" << manager.lastError();
     }

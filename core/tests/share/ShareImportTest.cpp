@@ -268,3 +268,30 @@ TEST_F(ShareImportInto, AnIconWithoutReadableImageFallsBackToTheBuiltInIcon)
     auto guard = vault->lock();
     EXPECT_FALSE(vault->iconManager()->getIconData(icon));
 }
+
+TEST_F(ShareImportInto, AnAttachmentWithAValueOfTheWrongKindFailsAloneAndOthersGetDefaults)
+{
+    nlohmann::json entry = shared(4, "Filed", 900, "u", 2000);
+    nlohmann::json badName = attachment(uuidN(0xe2), base64("a"));
+    badName["name"] = 5;
+    nlohmann::json badTime = attachment(uuidN(0xe3), base64("b"));
+    badTime["updated"] = "late";
+    entry["attachments"] = {badName, badTime, attachment(uuidN(0xe4), base64("c")),
+                            {{"uuid", uuidN(0xe5)}, {"data", base64("d")}}};
+    const std::string path = vaults.root() + "card.kelvracard";
+    ASSERT_TRUE(ShareCardFile::write(path, nlohmann::json::array({entry}).dump(), *secure("p")));
+    EXPECT_FALSE(ShareHelper::instance().importShareFromFile(path, pick(4), vault, *secure("p")));
+
+    ASSERT_TRUE(read(4));
+    auto guard = vault->lock();
+    AttachmentManager& attachments = *vault->attachmentManager();
+    EXPECT_FALSE(attachments.getAttachment(uuidN(0xe2)));
+    EXPECT_FALSE(attachments.getAttachment(uuidN(0xe3)));
+    EXPECT_EQ(textOf(attachments.getAttachmentData(uuidN(0xe4))), "c");
+    const auto bare = attachments.getAttachment(uuidN(0xe5));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->name, "No Title");
+    EXPECT_EQ(bare->mime, "application/octet-stream");
+    EXPECT_EQ(bare->orde, 3) << "the position among the shared attachments";
+    EXPECT_EQ(bare->size, 1);
+}
