@@ -86,11 +86,6 @@ std::unique_ptr<SecureMemory::ByteArray> decryptWithCandidates(const void* seale
     return std::make_unique<SecureMemory::ByteArray>();
 }
 
-std::string base64Encode(const void* data, std::size_t length)
-{
-    return Kelvra::base64Encode(static_cast<const unsigned char*>(data), length);
-}
-
 std::unique_ptr<SecureMemory::ByteArray> base64Decode(const std::string& text, std::int64_t limit)
 {
     std::size_t usable = 0;

@@ -35,8 +35,6 @@ std::vector<std::unique_ptr<SecureString>> passphraseCandidates(const SecureStri
 std::unique_ptr<SecureMemory::ByteArray> decryptWithCandidates(const void* sealed, std::int32_t length,
                                                                const std::string& tag, const SecureString& given);
 
-// Standard Base64 with "=" fill and no line breaks.
-std::string base64Encode(const void* data, std::size_t length);
 // Decodes up to the first character outside the alphabet ("=" included);
 // at most `limit` bytes when limit is not negative.
 std::unique_ptr<SecureMemory::ByteArray> base64Decode(const std::string& text, std::int64_t limit);

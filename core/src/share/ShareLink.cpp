@@ -1,6 +1,7 @@
 #include "share/ShareLink.h"
 
 #include "share/ShareCrypto.h"
+#include "utils/Base64.h"
 #include "utils/Log.h"
 #include "utils/Url.h"
 
@@ -17,8 +18,7 @@ std::string make(const std::string& address, const std::string& payload, const S
     if (!sealed.ciphertext)
         return {};
     Url url(address);
-    url.addQuery("data", ShareCrypto::base64Encode(sealed.ciphertext->data,
-                                                   static_cast<std::size_t>(sealed.ciphertext->length)));
+    url.addQuery("data", base64Encode(sealed.ciphertext->data, static_cast<std::size_t>(sealed.ciphertext->length)));
     url.addQuery("tag", sealed.tag);
     return url.str();
 }
