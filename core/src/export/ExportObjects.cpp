@@ -19,13 +19,13 @@ namespace Kelvra {
 
 namespace {
 
-std::string plain(const SecureString* text) { return text ? std::string(text->data(), text->size()) : std::string(); }
-
 // Signed members are written sign-extended, unsigned ones as their 64-bit pattern.
 int64_t sign(int64_t value) { return value; }
 uint64_t unsign(int64_t value) { return static_cast<uint64_t>(value); }
 
 } // namespace
+
+std::string plainText(const SecureString* text) { return text ? std::string(text->data(), text->size()) : std::string(); }
 
 nlohmann::json itemMetaToExportJSON(const Item& item)
 {
@@ -46,7 +46,7 @@ nlohmann::json fieldToExportJSON(const ItemField& field, const std::string& temp
         {"uid", sign(field.uid)},
         {"label", field.label.empty() ? TemplateCatalog::instance().labelForField(templateType, field.uid)
                                       : field.label},
-        {"value", plain(field.value.get())},
+        {"value", plainText(field.value.get())},
         {"type", field.type},
         {"sensitive", sign(field.sensitive)},
         {"updated_at", unsign(field.updatedAt)},
@@ -61,7 +61,7 @@ nlohmann::json fieldToExportJSON(const ItemField& field, const std::string& temp
     if (!field.history.empty()) {
         nlohmann::json history = nlohmann::json::array();
         for (const auto& entry : field.history)
-            history.push_back({{"value", plain(entry->value.get())}, {"updated_at", unsign(entry->updatedAt)}});
+            history.push_back({{"value", plainText(entry->value.get())}, {"updated_at", unsign(entry->updatedAt)}});
         json["history"] = std::move(history);
     }
     return json;
@@ -102,7 +102,7 @@ nlohmann::json folderToExportJSON(const Folder& folder)
 nlohmann::json itemToExportJSON(const Item& item, Vault& vault, bool itemsOnly)
 {
     nlohmann::json json = itemMetaToExportJSON(item);
-    json["note"] = plain(item.getNote());
+    json["note"] = plainText(item.getNote());
     nlohmann::json fields = nlohmann::json::array();
     for (const auto& field : item.fields)
         fields.push_back(fieldToExportJSON(*field, item.templateType));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/SecureString.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <memory>
@@ -38,5 +40,7 @@ nlohmann::json attachmentToExportJSON(const Attachment& attachment, Vault& vault
 // {} when the vault holds no bytes for the icon.
 nlohmann::json customIconToExportJSON(Vault& vault, const std::string& iconUuid);
 nlohmann::json folderToExportJSON(const Folder& folder);
+// A value or note as the documents carry it: empty for none.
+std::string plainText(const SecureString* text);
 
 } // namespace Kelvra

@@ -76,8 +76,6 @@ ShareEntry readEntry(const nlohmann::json& entry, bool full)
     return read;
 }
 
-std::string plainText(const SecureString* text) { return text ? std::string(text->data(), text->size()) : std::string(); }
-
 // The item keys, the chosen fields in the order chosen, the note when wanted.
 nlohmann::json payloadOf(const Item& item, const ShareEntry& entry)
 {
