@@ -11,6 +11,7 @@
 #include "share/ShareHelper.h"
 #include "share/ShareLink.h"
 #include "utils/Config.h"
+#include "utils/FileDescriptor.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
@@ -99,17 +100,18 @@ nlohmann::json payloadOf(const Item& item, const ShareEntry& entry)
 // Owner-only, replacing what is there; a symbolic link in its place is not followed.
 bool writeOwnerOnly(const std::string& path, const SecureMemory::ByteArray& data)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.isValid() || ::fchmod(file.get(), 0600) != 0)
         return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
     std::int32_t done = 0;
-    while (ok && done < data.length) {
-        const ssize_t wrote = ::write(fd, data.data + done, static_cast<std::size_t>(data.length - done));
-        ok = wrote > 0;
-        done += ok ? static_cast<std::int32_t>(wrote) : 0;
+    while (done < data.length) {
+        const ssize_t wrote = ::write(file.get(), data.data + done, static_cast<std::size_t>(data.length - done));
+        if (wrote <= 0)
+            return false;
+        done += static_cast<std::int32_t>(wrote);
     }
-    return ::close(fd) == 0 && ok;
+    // A failing close can be the first report of a lost write.
+    return ::close(file.release()) == 0;
 }
 
 std::shared_ptr<Vault> openVault(const std::string& uuid)
