@@ -173,8 +173,7 @@ std::string exportAttachmentToTemp(const std::string& attachmentUuid, Vault& vau
     auto record = manager ? manager->getAttachment(attachmentUuid) : nullptr;
     if (!record)
         return {};
-    auto bytes = record->internal == Attachment::Inline ? manager->getInternalAttachmentData(attachmentUuid)
-                                                         : manager->getExternalAttachmentData(attachmentUuid);
+    auto bytes = manager->getAttachmentData(*record);
     if (!bytes || bytes->length < 0)
         return {};
     const std::string folder = Config::getInstance().getTempPath();
