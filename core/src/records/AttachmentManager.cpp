@@ -15,7 +15,6 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace Kelvra {
 
@@ -39,11 +38,7 @@ constexpr int kKeyIterations = 2;
 
 std::unique_ptr<SecureMemory::ByteArray> copyBlob(const db::Statement& s, int column)
 {
-    const int length = s.bytes(column);
-    auto bytes = std::make_unique<SecureMemory::ByteArray>(length, false);
-    if (length > 0)
-        std::memcpy(bytes->data, s.blob(column), static_cast<size_t>(length));
-    return bytes;
+    return SecureMemory::copyBytes(s.blob(column), s.bytes(column), false);
 }
 
 // A fresh raw key text: 32 random bytes stretched with a random salt; both wiped on return.

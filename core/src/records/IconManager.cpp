@@ -9,7 +9,6 @@
 #include "utils/UuidText.h"
 
 #include <cstdio>
-#include <cstring>
 #include <set>
 
 namespace Kelvra {
@@ -73,11 +72,8 @@ std::unique_ptr<SecureMemory::ByteArray> IconManager::getIconData(const std::str
         KLOG(LogDebug, kTag) << kPrepareError << db::errorText(connection_);
         return nullptr;
     }
-    while (s.step() == db::Statement::Step::Row) {
-        data = std::make_unique<SecureMemory::ByteArray>(s.bytes(0), false);
-        if (s.bytes(0) > 0)
-            std::memcpy(data->data, s.blob(0), static_cast<size_t>(s.bytes(0)));
-    }
+    while (s.step() == db::Statement::Step::Row)
+        data = SecureMemory::copyBytes(s.blob(0), s.bytes(0), false);
     return data;
 }
 
