@@ -8,7 +8,6 @@
 #include "utils/Utility.h"
 #include "utils/UuidText.h"
 
-#include <cstdio>
 #include <set>
 
 namespace Kelvra {
@@ -17,15 +16,20 @@ namespace {
 constexpr const char* kTag = "IconManager";
 constexpr const char* kPrepareError = "Error while preparing query of getting icon from database.";
 
-// "" for a uuid that may not become a file name.
-std::string imagePathFor(const std::string& uuid)
+// The folder the images are written to, made when missing; "" when there is none.
+std::string imageFolder()
 {
-    if (!isLowerCaseUuid(uuid))
-        return std::string();
     const std::string folder = Config::getInstance().getTempPath();
-    if (folder.empty())
+    if (!folder.empty())
+        Utility::createDirAtPath(folder, false);
+    return folder;
+}
+
+// "" for a uuid that may not become a file name.
+std::string imagePathIn(const std::string& folder, const std::string& uuid)
+{
+    if (folder.empty() || !isLowerCaseUuid(uuid))
         return std::string();
-    Utility::createDirAtPath(folder, false);
     return folder + uuid + ".png";
 }
 
@@ -108,9 +112,10 @@ std::vector<CustomIconFile> IconManager::getAllCustomIcons(int32_t type)
         KLOG(LogDebug, kTag) << kPrepareError << db::errorText(connection_);
         return icons;
     }
+    const std::string folder = imageFolder();
     while (s.step() == db::Statement::Step::Row) {
         const std::string uuid = s.text(0);
-        const std::string path = imagePathFor(uuid);
+        const std::string path = imagePathIn(folder, uuid);
         if (s.bytes(1) <= 0 || path.empty())
             continue;
         if (!Utility::isFile(path))
@@ -122,7 +127,7 @@ std::vector<CustomIconFile> IconManager::getAllCustomIcons(int32_t type)
 
 std::string IconManager::getCustomIconPath(const std::string& uuid)
 {
-    const std::string path = imagePathFor(uuid);
+    const std::string path = imagePathIn(imageFolder(), uuid);
     if (path.empty())
         return std::string();
     if (Utility::isFile(path))
@@ -135,14 +140,8 @@ std::string IconManager::getCustomIconPath(const std::string& uuid)
 
 bool IconManager::removeCachedIcon(const std::string& uuid)
 {
-    const std::string path = imagePathFor(uuid);
-    if (path.empty() || !Utility::isFile(path))
-        return true;
-    if (std::remove(path.c_str()) != 0) {
-        KLOG(LogDebug, kTag) << "cached icon file not removed" << path;
-        return false;
-    }
-    return true;
+    const std::string path = imagePathIn(Config::getInstance().getTempPath(), uuid);
+    return path.empty() || Utility::deleteFileAtPath(path);
 }
 
 std::vector<std::string> IconManager::getMissingCustomIconUuids()
