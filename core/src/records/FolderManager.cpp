@@ -568,6 +568,9 @@ std::string FolderManager::getOrCreateTagPath(const std::vector<std::string>& ti
         std::string uuid = getTagWithName(title, parent);
         if (uuid.empty())
             uuid = createTag(title, parent);
+        // Going on would make the rest of the path at the top level and answer that misplaced tag.
+        if (uuid.empty())
+            return std::string();
         parent = uuid;
         result = uuid;
     }

@@ -72,6 +72,15 @@ TEST_F(FolderManagerTest, TagPathsAreFoundOrCreatedByTitles)
     EXPECT_EQ(folders.getFullNameForTag(projects), "Work") << "a deleted tag names its live ancestors";
 }
 
+TEST_F(FolderManagerTest, TagPathStopsWhereATagCannotBeMade)
+{
+    ASSERT_TRUE(db::exec(db(), "CREATE TRIGGER refuse BEFORE INSERT ON folder WHEN NEW.title='Broken' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    EXPECT_EQ(folders.getOrCreateTagPath({"Work", "Broken", "Leaf"}), "");
+    EXPECT_EQ(folders.getTagWithName("Leaf", ""), "") << "the rest of the path is not made at the top level";
+    EXPECT_EQ(scalar("select count(*) from folder where title='Leaf'"), 0);
+}
+
 TEST_F(FolderManagerTest, ItemFoldersWithParentsAndChildPaths)
 {
     addItem("i1");
