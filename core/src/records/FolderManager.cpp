@@ -291,7 +291,7 @@ bool FolderManager::deleteFolders(const std::vector<std::string>& folderUuids)
     if (!tx.active())
         return false;
     const bool result = deleteFoldersOnce(folderUuids, visited);
-    // Only a failed statement undoes the marks; "nothing to mark" is an answer, not a failure.
+    // What was marked before a failed statement stays marked: the links stay when the folder update fails.
     if (!tx.commit())
         return false;
     return result;
