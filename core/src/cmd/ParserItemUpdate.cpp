@@ -119,7 +119,7 @@ void replaceValue(ItemField& field, std::unique_ptr<SecureString> value, int64_t
     const int64_t previousUpdate = field.updatedAt;
     field.valueUpdatedAt = now;
     if (field.historical && old && !old->empty())
-        field.history.insert(field.history.begin(), std::make_unique<FieldHistoryEntry>(std::move(old), previousUpdate));
+        field.addHistory(std::make_unique<FieldHistoryEntry>(std::move(old), previousUpdate));
 }
 
 bool matchesUid(const json& element, int32_t uid)
