@@ -9,7 +9,6 @@
 #include "favicon/FaviconController.h"
 #include "notify/NotificationManager.h"
 #include "records/AttachmentManager.h"
-#include "records/AuditPasswordField.h"
 #include "records/FolderManager.h"
 #include "records/Item.h"
 #include "records/SecureSettings.h"
@@ -42,23 +41,6 @@ UuidList trashedAmong(ItemManager& items, const UuidList& uuids)
         if (item->trashed == 1)
             trashed.push_back(item->uuid);
     return trashed;
-}
-
-bool removeExcludedFromIndex(Vault& vault, const UuidList& uuids)
-{
-    std::vector<AuditPasswordField> fields;
-    for (const auto& uuid : uuids) {
-        auto item = vault.itemManager()->getItem(uuid);
-        if (!item)
-            continue;
-        for (const auto& field : item->fields) {
-            const std::string& type = field->type;
-            const bool password = type.size() >= 8 && type.compare(type.size() - 8, 8, "password") == 0;
-            if (password && !field->value->empty() && field->excluded == 1)
-                fields.push_back(AuditPasswordField{item->vaultUuid, item->uuid, field->uid, "", ""});
-        }
-    }
-    return SecureSettings::instance().remove_from_identical(fields);
 }
 
 bool fillIndex(Vault& vault, const UuidList& uuids)
@@ -150,7 +132,9 @@ nlohmann::json ItemProcessor::processMultipleItems(const std::string& action, co
             ok = items.changeCategoryOfItems(uuids, category);
             event = "item_category_changed";
         } else if (action == "exclude_item_audit") {
-            ok = items.excludeItemsFromAudit(uuids, 1) && removeExcludedFromIndex(*vault, uuids);
+            // Every field of the items is now excluded: none of their rows may stay in the index.
+            ok = items.excludeItemsFromAudit(uuids, 1) &&
+                 SecureSettings::instance().remove_from_identical(groupVault, uuids);
             dirty = DirtyItemsAndFields;
             event = "itemchanged";
         } else if (action == "include_item_audit") {

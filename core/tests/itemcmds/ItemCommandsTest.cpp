@@ -10,6 +10,7 @@
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
 #include "records/Item.h"
+#include "records/SecureSettings.h"
 #include "records/TemplateCatalog.h"
 #include "utils/Clock.h"
 #include "vault/ItemManager.h"
@@ -23,7 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include <stdlib.h>
 
@@ -291,6 +294,30 @@ TEST_F(ItemCommands, MultipleItemsRefusalsChangeNothing)
     EXPECT_EQ(run("move_trash", {{"item_meta_list", {{{"uuid", uuidN(1)}, {"vault_uuid", "nosuch"}}}}})["success"],
               false);
     EXPECT_TRUE(recorder->take().empty());
+}
+
+TEST_F(ItemCommands, AuditExclusionLeavesAndRejoinsTheIdenticalIndex)
+{
+    addItem("primary", 1, "login", "Same-pw-1!");
+    addItem("primary", 2, "login", "Same-pw-1!");
+    addItem("primary", 3, "login", "Same-pw-1!");
+    auto reused = [] {
+        std::map<std::string, std::vector<std::string>> groups;
+        SecureSettings::instance().get_identical_passwords_for_vault(groups, "primary");
+        std::set<std::string> uuids;
+        for (const auto& group : groups)
+            uuids.insert(group.second.begin(), group.second.end());
+        return uuids;
+    };
+    ASSERT_EQ(reused(), (std::set<std::string>{uuidN(1), uuidN(2), uuidN(3)}));
+
+    const json one = {{"item_meta_list", {{{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}}}};
+    EXPECT_EQ(run("exclude_item_audit", one), json({{"success", true}}));
+    EXPECT_EQ(reused(), (std::set<std::string>{uuidN(2), uuidN(3)}));
+    EXPECT_EQ(recorder->take().at(0).name, "itemchanged");
+
+    EXPECT_EQ(run("include_item_audit", one), json({{"success", true}}));
+    EXPECT_EQ(reused(), (std::set<std::string>{uuidN(1), uuidN(2), uuidN(3)}));
 }
 
 TEST_F(ItemCommands, SingleItemWebFormTotpAndHistory)
