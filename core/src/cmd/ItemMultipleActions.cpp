@@ -186,10 +186,8 @@ nlohmann::json ItemProcessor::processMultipleItems(const std::string& action, co
         if (dirty && action != "delete_from_trash")
             vault->markDirty(dirty, true);
         if (!event.empty() && action != "delete_from_trash") {
-            const bool favUrls = SecureSettings::instance().favUrlIconsEnabled();
-            nlohmann::json metas = nlohmann::json::array();
-            for (const auto& item : items.getItemsForUUIDs(uuids, false))
-                metas.push_back(Parser::itemMetaToJSON(*item, favUrls));
+            const nlohmann::json metas = Parser::itemMetaListToJSON(items.getItemsForUUIDs(uuids, false),
+                                                                    SecureSettings::instance().favUrlIconsEnabled());
             NotificationManager::instance().notify(event, "item", compactJson({{"item_meta_list", metas}}),
                                                    groupVault);
         }

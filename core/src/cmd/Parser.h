@@ -48,7 +48,6 @@ public:
     // the three times, icon, wearable, last_used, usage_count, trashed and
     // archived; with the flag also "fav_url" of the icon's favicon domain.
     static nlohmann::json itemMetaToJSON(const ItemMeta& item, bool withFavUrl);
-    static nlohmann::json itemMetaListToJSON(const std::vector<std::unique_ptr<Item>>& items, bool withFavUrl);
     static nlohmann::json itemMetaListToJSON(const std::vector<std::unique_ptr<ItemMeta>>& items, bool withFavUrl);
     // The item with its note, valid fields and the "audit" section.
     static nlohmann::json itemMetaWithAuditToJSON(const Item& item, const ItemJsonOptions& options);

@@ -105,15 +105,6 @@ bool isExpiredCard(const ItemField& field)
 
 } // namespace
 
-nlohmann::json Parser::itemMetaListToJSON(const std::vector<std::unique_ptr<Item>>& items, bool withFavUrl)
-{
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& item : items)
-        if (item)
-            list.push_back(itemMetaToJSON(*item, withFavUrl));
-    return list;
-}
-
 nlohmann::json Parser::itemMetaListToJSON(const std::vector<std::unique_ptr<ItemMeta>>& items, bool withFavUrl)
 {
     nlohmann::json list = nlohmann::json::array();

@@ -60,7 +60,7 @@ TEST(ParserItemJSON, MetaAndFullShapes)
         EXPECT_TRUE(audit[key].is_array() && audit[key].empty()) << key;
     EXPECT_EQ(audit["isTwoFAExists"], false);
 
-    std::vector<std::unique_ptr<Item>> list;
+    std::vector<std::unique_ptr<ItemMeta>> list;
     list.push_back(makeItem());
     list.push_back(makeItem());
     EXPECT_EQ(Parser::itemMetaListToJSON(list, false).size(), 2u);
