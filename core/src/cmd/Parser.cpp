@@ -13,7 +13,7 @@ nlohmann::json Parser::iconToJSON(const Icon& icon)
     return nlohmann::json::parse(icon.toJSONString(), nullptr, false);
 }
 
-nlohmann::json Parser::itemMetaToJSON(const ItemMeta& item, bool withFavUrl)
+nlohmann::json Parser::itemCommonToJSON(const ItemMeta& item, bool withFavUrl)
 {
     nlohmann::json json = {
         {"title", item.title},
@@ -27,13 +27,19 @@ nlohmann::json Parser::itemMetaToJSON(const ItemMeta& item, bool withFavUrl)
         {"field_updated_at", item.fieldUpdatedAt},
         {"icon", iconToJSON(item.icon)},
         {"wearable", item.wearable},
-        {"last_used", item.lastUsed},
-        {"usage_count", item.usageCount},
-        {"trashed", item.trashed},
-        {"archived", item.archived},
     };
     if (withFavUrl)
         json["fav_url"] = SecureSettings::instance().getFavUrlForDomain(item.icon.fav);
+    return json;
+}
+
+nlohmann::json Parser::itemMetaToJSON(const ItemMeta& item, bool withFavUrl)
+{
+    nlohmann::json json = itemCommonToJSON(item, withFavUrl);
+    json["last_used"] = item.lastUsed;
+    json["usage_count"] = item.usageCount;
+    json["trashed"] = item.trashed;
+    json["archived"] = item.archived;
     return json;
 }
 

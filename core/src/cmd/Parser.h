@@ -104,6 +104,10 @@ public:
     // A new template (updated now) with the fields that parse; empty when a key is unusable.
     static std::unique_ptr<Template> parseTemplateJSON(const nlohmann::json& record);
     static nlohmann::json templateToJSON(const Template& record);
+
+private:
+    // The keys both item forms share, with "fav_url" on request.
+    static nlohmann::json itemCommonToJSON(const ItemMeta& item, bool withFavUrl);
 };
 
 } // namespace Kelvra

@@ -147,23 +147,9 @@ nlohmann::json Parser::itemFieldToJSON(const ItemField& field, const std::string
 
 nlohmann::json Parser::itemMetaWithAuditToJSON(const Item& item, const ItemJsonOptions& options)
 {
-    nlohmann::json json = {
-        {"title", item.title},
-        {"uuid", item.uuid},
-        {"vault_uuid", item.vaultUuid},
-        {"template", item.templateType},
-        {"category", item.category},
-        {"subtitle", item.subtitle},
-        {"favorite", item.favorite},
-        {"created_at", item.createdAt},
-        {"meta_updated_at", item.metaUpdatedAt},
-        {"field_updated_at", item.fieldUpdatedAt},
-        {"icon", iconToJSON(item.icon)},
-        {"auto_submit", item.autoSubmit},
-        {"wearable", item.wearable},
-    };
-    if (options.favUrl)
-        json["fav_url"] = SecureSettings::instance().getFavUrlForDomain(item.icon.fav);
+    nlohmann::json json = itemCommonToJSON(item, options.favUrl);
+    json["template"] = item.templateType;
+    json["auto_submit"] = item.autoSubmit;
     json["note"] = item.note ? valueText(*item.note, options.plainValues) : std::string();
 
     nlohmann::json audit = {{"pwned", nlohmann::json::array()},         {"weak", nlohmann::json::array()},
