@@ -46,11 +46,6 @@ void ItemProcessor::notifyItemFolderChanged(const std::string& itemUuid, Vault& 
     publish(itemUuid, vault, "item_folder_changed", "folder", After::Nothing);
 }
 
-void ItemProcessor::notifyItemRestored(const std::string& itemUuid, Vault& vault)
-{
-    publish(itemUuid, vault, "restore_trash", "item", After::Sync);
-}
-
 void ItemProcessor::notifyItemChanged(const std::string& itemUuid, Vault& vault)
 {
     publish(itemUuid, vault, "itemchanged", "item", After::Sync);

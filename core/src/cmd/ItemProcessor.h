@@ -51,7 +51,6 @@ public:
     // does not hold. The caller holds the vault's lock.
     static void notifyItemAdded(const std::string& itemUuid, Vault& vault);
     static void notifyItemFolderChanged(const std::string& itemUuid, Vault& vault);
-    static void notifyItemRestored(const std::string& itemUuid, Vault& vault);
     static void notifyItemChanged(const std::string& itemUuid, Vault& vault);
     static void notifyItemAttachmentChanged(const std::string& itemUuid, Vault& vault);
 };
