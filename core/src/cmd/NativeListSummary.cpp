@@ -85,7 +85,6 @@ NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr
     SecurityInspector* inspector = vault.securityInspector();
     if (!itemManager || !inspector)
         return summary;
-    summary.allitems = static_cast<int32_t>(items.size());
     if (countOptions.isSearch) {
         summary.trash = searchHits(*itemManager, listOptions, 1, 0);
         summary.archived = searchHits(*itemManager, listOptions, 0, 1);
