@@ -129,11 +129,7 @@ nlohmann::json fieldHistory(ItemManager& items, const std::string& uuid, const n
     const auto fields = items.getSelectedItemFields(uuid, {uid});
     if (fields.empty() || !fields.front())
         return failed("Item field history not found for given item uuid and field uid.");
-    nlohmann::json history = nlohmann::json::array();
-    for (const auto& entry : fields.front()->history)
-        history.push_back(
-            {{"value", MemoryCipher::instance().encryptText(*entry->value)}, {"updated_at", entry->updatedAt}});
-    return {{"history", history}, {"success", true}};
+    return {{"history", Parser::fieldHistoryToJSON(*fields.front())}, {"success", true}};
 }
 
 } // namespace

@@ -52,6 +52,8 @@ public:
     // An empty stored label is written as the catalogue's label of the uid.
     static nlohmann::json itemFieldToJSON(const ItemField& field, const std::string& templateType, bool plainValues,
                                           bool noHistory);
+    // The field's former values, newest first, always as protected text.
+    static nlohmann::json fieldHistoryToJSON(const ItemField& field);
     // Breaches of the item's sites later than its oldest password change.
     static nlohmann::json breachesToJSON(const Item& item);
     // Two-factor sign-in offered by the item's sites.

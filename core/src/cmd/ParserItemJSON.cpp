@@ -134,15 +134,19 @@ nlohmann::json Parser::itemFieldToJSON(const ItemField& field, const std::string
     };
     if (field.strength != -1)
         json["strength"] = field.strength;
-    if (!noHistory && !field.history.empty()) {
-        nlohmann::json history = nlohmann::json::array();
-        // History values are always protected, whatever the caller asked for the current value.
-        for (const auto& entry : field.history)
-            history.push_back({{"value", MemoryCipher::instance().encryptText(*entry->value)},
-                               {"updated_at", entry->updatedAt}});
-        json["history"] = std::move(history);
-    }
+    if (!noHistory && !field.history.empty())
+        json["history"] = fieldHistoryToJSON(field);
     return json;
+}
+
+nlohmann::json Parser::fieldHistoryToJSON(const ItemField& field)
+{
+    nlohmann::json history = nlohmann::json::array();
+    // History values are always protected, whatever the caller asked for the current value.
+    for (const auto& entry : field.history)
+        history.push_back(
+            {{"value", MemoryCipher::instance().encryptText(*entry->value)}, {"updated_at", entry->updatedAt}});
+    return history;
 }
 
 nlohmann::json Parser::itemMetaWithAuditToJSON(const Item& item, const ItemJsonOptions& options)
