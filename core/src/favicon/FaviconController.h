@@ -37,10 +37,12 @@ public:
     void queueFavUrlFetch(int reason, const nlohmann::json& request);
     // Asks for the query again when the last one did not finish (status 0).
     void retryFailedQuery();
-    // Shows the stored site icon of the domain of the item's first url on the
-    // item's icon; true when that changed the icon. An import queues no
-    // lookup for domains without one (FaviconItemIcon.cpp).
-    bool fetchFavUrlForItem(Item& item, bool forImport);
+    // Points the item's icon at the site of its first url (and a login icon
+    // still the default at the site's built-in image); true when the icon
+    // changed, so the caller renews the item's time. A new site is queued for
+    // a lookup naming the item, unless `noQueue` (an import queues once at its
+    // end) (FaviconItemIcon.cpp).
+    bool fetchFavUrlForItem(Item& item, bool noQueue);
 
 private:
     FaviconController() = default;
