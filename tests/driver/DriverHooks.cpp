@@ -1,6 +1,7 @@
 #include "DriverHooks.h"
 
 #include "DriverOutput.h"
+#include "cmd/CommandProcessor.h"
 #include "cmd/ServiceHooks.h"
 #include "utils/JsonText.h"
 #include "vault/Vault.h"
@@ -26,6 +27,8 @@ std::string joined(const std::vector<std::string>& list)
 
 void installPrintingHooks()
 {
+    // The core installs its own repairs on first use; the stand-ins go in after them.
+    Kelvra::CommandProcessor::instance();
     auto& h = Kelvra::serviceHooks();
     h.loadSessionCounters = [] { called("loadSessionCounters"); };
     h.checkBreachedItems = [] { called("checkBreachedItems"); };

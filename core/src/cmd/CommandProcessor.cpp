@@ -6,6 +6,7 @@
 #include "cmd/ErrorResult.h"
 #include "cmd/MemoryCipher.h"
 #include "cmd/PwGenerateProcessor.h"
+#include "cmd/RepairHooks.h"
 #include "cmd/SecuritySettingsProcessor.h"
 #include "cmd/TemplateProcessor.h"
 #include "cmd/VaultProcessor.h"
@@ -79,6 +80,9 @@ CommandProcessor& CommandProcessor::instance()
     static CommandProcessor* processor = [] {
         // The configuration command reads the built-in catalogues through these.
         installCatalogueLoaders();
+        // The open and unlock sequences reach the core's own repairs through
+        // hooks; stand-ins installed later replace them.
+        installRepairHooks();
         return new CommandProcessor();
     }();
     return *processor;
