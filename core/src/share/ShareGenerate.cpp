@@ -120,12 +120,39 @@ std::shared_ptr<Vault> openVault(const std::string& uuid)
     return vault && vault->isOpen() ? vault : nullptr;
 }
 
-// Only the item's own attachments travel with it.
-bool isOwnAttachment(Vault& vault, const std::string& attachmentUuid, const std::string& itemUuid)
+std::unique_ptr<Attachment> loadAttachment(Vault& vault, const std::string& uuid)
 {
     AttachmentManager* manager = vault.attachmentManager();
-    auto record = manager ? manager->getAttachment(attachmentUuid) : nullptr;
-    return record && record->itemUuid == itemUuid;
+    return manager ? manager->getAttachment(uuid) : nullptr;
+}
+
+// Only the item's own attachments travel with it; each record is read once for
+// the plain copies and the card alike.
+std::vector<std::unique_ptr<Attachment>> ownAttachments(Vault& vault, const std::vector<std::string>& uuids,
+                                                        const std::string& itemUuid)
+{
+    std::vector<std::unique_ptr<Attachment>> own;
+    for (const auto& uuid : uuids)
+        if (auto record = loadAttachment(vault, uuid); record && record->itemUuid == itemUuid)
+            own.push_back(std::move(record));
+    return own;
+}
+
+std::string writeAttachmentToTemp(const Attachment& record, Vault& vault)
+{
+    AttachmentManager* manager = vault.attachmentManager();
+    auto bytes = manager ? manager->getAttachmentData(record) : nullptr;
+    if (!bytes || bytes->length < 0)
+        return {};
+    const std::string folder = Config::getInstance().getTempPath();
+    if (folder.empty())
+        return {};
+    const std::string path = Utility::pathInCreatedDir(shareFileName(record.name), folder);
+    if (!writeOwnerOnly(path, *bytes)) {
+        KLOG(LogDebug, kTag) << "plain attachment copy could not be written";
+        return {};
+    }
+    return path;
 }
 
 std::unique_ptr<Item> loadItem(Vault& vault, const std::string& uuid)
@@ -169,31 +196,14 @@ std::string itemPlainText(const Item* item, const std::vector<std::int32_t>& fie
 
 std::string exportAttachmentToTemp(const std::string& attachmentUuid, Vault& vault)
 {
-    AttachmentManager* manager = vault.attachmentManager();
-    auto record = manager ? manager->getAttachment(attachmentUuid) : nullptr;
-    if (!record)
-        return {};
-    auto bytes = manager->getAttachmentData(*record);
-    if (!bytes || bytes->length < 0)
-        return {};
-    const std::string folder = Config::getInstance().getTempPath();
-    if (folder.empty())
-        return {};
-    const std::string path = Utility::pathInCreatedDir(shareFileName(record->name), folder);
-    if (!writeOwnerOnly(path, *bytes)) {
-        KLOG(LogDebug, kTag) << "plain attachment copy could not be written";
-        return {};
-    }
-    return path;
+    const auto record = loadAttachment(vault, attachmentUuid);
+    return record ? writeAttachmentToTemp(*record, vault) : std::string();
 }
 
 nlohmann::json attachmentForCard(const std::string& attachmentUuid, Vault& vault)
 {
-    AttachmentManager* manager = vault.attachmentManager();
-    auto record = manager ? manager->getAttachment(attachmentUuid) : nullptr;
-    if (!record)
-        return nullptr;
-    return attachmentToExportJSON(*record, vault);
+    const auto record = loadAttachment(vault, attachmentUuid);
+    return record ? attachmentToExportJSON(*record, vault) : nlohmann::json();
 }
 
 nlohmann::json ShareHelper::generateShareCard(const nlohmann::json& options, const std::string& passphrase)
@@ -220,11 +230,12 @@ nlohmann::json ShareHelper::generateShareCard(const nlohmann::json& options, con
                 continue;
             }
             title = item->title;
+            const auto own = entry.plain || entry.importable ? ownAttachments(*vault, entry.attachments, item->uuid)
+                                                             : std::vector<std::unique_ptr<Attachment>>();
             if (entry.plain) {
                 plain += itemPlainText(item.get(), entry.fields, entry.note);
-                for (const auto& uuid : entry.attachments)
-                    if (isOwnAttachment(*vault, uuid, item->uuid))
-                        plainAttachments.push_back(exportAttachmentToTemp(uuid, *vault));
+                for (const auto& record : own)
+                    plainAttachments.push_back(writeAttachmentToTemp(*record, *vault));
             }
             nlohmann::json payload = payloadOf(*item, entry);
             const std::string link = ShareLink::make(ShareLink::kShareAddress, compactJson(payload), *secret);
@@ -233,9 +244,8 @@ nlohmann::json ShareHelper::generateShareCard(const nlohmann::json& options, con
             if (!entry.importable)
                 continue;
             nlohmann::json attachments = nlohmann::json::array();
-            for (const auto& uuid : entry.attachments)
-                if (isOwnAttachment(*vault, uuid, item->uuid))
-                    attachments.push_back(attachmentForCard(uuid, *vault));
+            for (const auto& record : own)
+                attachments.push_back(attachmentToExportJSON(*record, *vault));
             if (!attachments.empty())
                 payload["attachments"] = std::move(attachments);
             if (!item->icon.uuid.empty()) {
