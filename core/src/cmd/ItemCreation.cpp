@@ -2,6 +2,7 @@
 #include "cmd/ItemProcessor.h"
 
 #include "cmd/ErrorResult.h"
+#include "cmd/ItemSaveSteps.h"
 #include "cmd/ItemTagPaths.h"
 #include "cmd/Parser.h"
 #include "favicon/FaviconController.h"
@@ -12,7 +13,6 @@
 #include "records/TemplateCatalog.h"
 #include "records/TemplatesManager.h"
 #include "utils/Clock.h"
-#include "utils/JsonText.h"
 #include "utils/Log.h"
 #include "utils/Uuid.h"
 #include "vault/ItemManager.h"
@@ -28,16 +28,6 @@ constexpr const char* kTag = "ItemProcessor";
 constexpr const char* kLoginPrefix = "login.";
 constexpr const char* kLoginTemplate = "login.default";
 constexpr int32_t kLoginUrlFieldUid = 13;
-
-// The record must be an object: anything else raises the library's type error.
-const nlohmann::json& objectMember(const nlohmann::json& data, const char* key)
-{
-    static const nlohmann::json kNull;
-    const auto it = data.find(key);
-    const nlohmann::json& value = it == data.end() ? kNull : *it;
-    value.get_ref<const nlohmann::json::object_t&>();
-    return value;
-}
 
 std::unique_ptr<Item> itemFromTemplate(const Template& source, const std::string& vaultUuid)
 {
@@ -84,14 +74,6 @@ void applyLoginTemplate(Item& item, const std::string& name)
             item.setOrAddFieldValue("url", url.get<std::string>(), label, now);
 }
 
-nlohmann::json storeFailure(ItemManager& items)
-{
-    nlohmann::json reply = {{"success", false}};
-    if (!items.lastError().empty())
-        reply["error"] = items.lastError();
-    return reply;
-}
-
 } // namespace
 
 nlohmann::json ItemProcessor::processCreateItem(const nlohmann::json& data, Vault& vault)
@@ -114,7 +96,7 @@ nlohmann::json ItemProcessor::processCreateItem(const nlohmann::json& data, Vaul
 
 nlohmann::json ItemProcessor::processAddItem(const nlohmann::json& data, Vault& vault)
 {
-    const nlohmann::json& record = objectMember(data, "item");
+    const nlohmann::json& record = ItemSaveSteps::strictItemRecord(data);
     const auto formValue = record.find("form_data");
     const nlohmann::json formData = formValue == record.end() ? nlohmann::json() : *formValue;
     // The tag paths are read before anything is stored.
@@ -132,11 +114,9 @@ nlohmann::json ItemProcessor::processAddItem(const nlohmann::json& data, Vault& 
         item->metaUpdatedAt = currentTimeSeconds();
     const std::string uuid = item->uuid;
     ItemManager& items = *vault.itemManager();
-    bool ok = vault.addItem(std::move(item));
-    if (ok && !formData.is_null())
-        ok = items.updateItemFormData(compactJson(formData), uuid);
-    if (!ok)
-        return storeFailure(items);
+    const nlohmann::json stored = ItemSaveSteps::storeReply(vault.addItem(std::move(item)), items, formData, uuid);
+    if (!stored["success"].get<bool>())
+        return stored;
     if (!linkItemsToTagPaths(*vault.folderManager(), {uuid}, paths, currentTimeSeconds())) {
         KLOG(LogDebug, kTag) << "the new item is not in all its tags:" << vault.folderManager()->lastError();
     }

@@ -1,7 +1,7 @@
 // Saving an item from the editor: the record, its web form and its tags.
 #include "cmd/ItemProcessor.h"
 
-#include "cmd/ErrorResult.h"
+#include "cmd/ItemSaveSteps.h"
 #include "cmd/ItemTagPaths.h"
 #include "cmd/Parser.h"
 #include "cmd/ScheduleSync.h"
@@ -10,7 +10,6 @@
 #include "records/FolderManager.h"
 #include "records/Item.h"
 #include "utils/Clock.h"
-#include "utils/JsonText.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 
@@ -40,9 +39,9 @@ nlohmann::json ItemProcessor::processUpdateItem(const nlohmann::json& data, Vaul
     static const nlohmann::json kNull;
     const nlohmann::json& record = memberOr(data, "item", kNull);
     const nlohmann::json& formData = memberOr(data, "form_data", kNull);
-    const auto uuidValue = record.find("uuid");
-    if (uuidValue == record.end() || !uuidValue->is_string())
-        return makeErrorResult("ITEM UUID NOT FOUND IN DATA.", ErrorCode::kFailed);
+    const nlohmann::json* uuidValue = ItemSaveSteps::recordUuid(record);
+    if (!uuidValue)
+        return ItemSaveSteps::missingUuidReply();
     const std::string uuid = uuidValue->get<std::string>();
     // "tags" is the item's complete tag list: every path is read before anything
     // is written, so a malformed one cannot leave the item saved without its tags.
@@ -51,29 +50,25 @@ nlohmann::json ItemProcessor::processUpdateItem(const nlohmann::json& data, Vaul
     ItemManager& items = *vault.itemManager();
     auto item = items.getItem(uuid);
     if (!item)
-        return makeErrorResult("Unknown error or data malformed.", ErrorCode::kFailed);
+        return ItemSaveSteps::unreadableItemReply();
     std::string error;
     bool changed = false;
     item = Parser::parseItemJSONForUpdate(std::move(item), record, error, changed, false);
     // A record the parser refused is refused whether or not it changed something first.
     if (!item)
-        return makeErrorResult("Error while updating the item: " + error, ErrorCode::kFailed);
+        return ItemSaveSteps::refusedUpdateReply(error);
 
-    bool success = true;
+    bool written = true;
     if (changed) {
         if (FaviconController::instance().fetchFavUrlForItem(*item, false))
             item->metaUpdatedAt = currentTimeSeconds();
+        // A record without fields leaves the subtitle to us: a new note or category alone changes it.
         item->makeSubtitle();
-        success = vault.updateItem(std::move(item));
+        written = vault.updateItem(std::move(item));
     }
-    if (!formData.is_null() && success)
-        success = items.updateItemFormData(compactJson(formData), uuid);
-    nlohmann::json reply = {{"success", success}};
-    if (!success) {
-        if (!items.lastError().empty())
-            reply["error"] = items.lastError();
+    nlohmann::json reply = ItemSaveSteps::storeReply(written, items, formData, uuid);
+    if (!reply["success"].get<bool>())
         return reply;
-    }
 
     FolderManager& folders = *vault.folderManager();
     const auto before = sortedTagsOf(folders, uuid);

@@ -146,6 +146,17 @@ TEST_F(ItemUpdate, RefusalsAnswerTheirTextsAndChangeNothing)
     EXPECT_TRUE(syncs().empty());
 }
 
+TEST_F(ItemUpdate, SaveWithoutFieldsRenewsTheSubtitle)
+{
+    const json note = {{"uuid", kOther}, {"vault_uuid", "primary"}, {"template", "note.default"},
+                       {"category", "note"}, {"title", "Memo"}, {"note", protect("first line\nmore")}};
+    ASSERT_EQ(item("add", {{"item", note}}), json({{"success", true}}));
+    json changed = note;
+    changed["note"] = protect("another start\nmore");
+    ASSERT_EQ(item("update", {{"item", changed}}), json({{"success", true}}));
+    EXPECT_EQ(stored(kOther)->subtitle, "another start");
+}
+
 TEST_F(ItemUpdate, AddStoresTheItemInTheVaultThatHoldsIt)
 {
     // The record names another vault: the item, its form data and its
