@@ -194,6 +194,16 @@ SecurityInspector::UuidList SecurityInspector::getExpiredCreditCardItemUUIDs()
     return out;
 }
 
+SecurityInspector::UuidList SecurityInspector::getExpiredItemAndCardUUIDs()
+{
+    UuidList uuids = getExpiredItemUUIDs();
+    const UuidList cards = getExpiredCreditCardItemUUIDs();
+    uuids.insert(uuids.end(), cards.begin(), cards.end());
+    std::sort(uuids.begin(), uuids.end());
+    uuids.erase(std::unique(uuids.begin(), uuids.end()), uuids.end());
+    return uuids;
+}
+
 SecurityInspector::UuidList SecurityInspector::getItemUUIDsExpiringBetween(int64_t upper, int64_t lower)
 {
     return uuidsFor(itemsWithField(audited() + " AND f.expiry != 0 AND f.value_updated_at + f.expiry BETWEEN ? AND ?"),

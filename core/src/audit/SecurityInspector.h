@@ -43,6 +43,8 @@ public:
 
     UuidList getExpiredItemUUIDs();
     UuidList getExpiredCreditCardItemUUIDs();
+    // Items with an expired password or card, sorted, each once.
+    UuidList getExpiredItemAndCardUUIDs();
     // "expire-tomorrow", "expire-week" or "expiring-soon"; any other text selects
     // only passwords that expire in the current second.
     UuidList getExpiringItemUUIDs(const std::string& filter);

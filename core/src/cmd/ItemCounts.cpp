@@ -2,6 +2,7 @@
 
 #include "audit/SecurityInspector.h"
 #include "cmd/ErrorResult.h"
+#include "cmd/ItemListReaders.h"
 #include "records/FolderManager.h"
 #include "records/SecureSettings.h"
 #include "utils/Clock.h"
@@ -77,27 +78,11 @@ UuidList keysOf(const Map& map)
     return keys;
 }
 
-UuidList expiredUuids(SecurityInspector& inspector)
-{
-    UuidList uuids = inspector.getExpiredItemUUIDs();
-    const UuidList cards = inspector.getExpiredCreditCardItemUUIDs();
-    uuids.insert(uuids.end(), cards.begin(), cards.end());
-    return sorted(std::move(uuids));
-}
-
 std::map<std::string, std::vector<std::string>> identicalGroups(const std::string& scope)
 {
     std::map<std::string, std::vector<std::string>> groups;
     SecureSettings::instance().get_identical_passwords_for_vault(groups, scope);
     return groups;
-}
-
-int32_t entriesOf(const std::map<std::string, std::vector<std::string>>& groups)
-{
-    int32_t count = 0;
-    for (const auto& group : groups)
-        count += static_cast<int32_t>(group.second.size());
-    return count;
 }
 
 // How many of the sorted hits the list holds, each hit once.
@@ -155,7 +140,7 @@ int countForFilter(Vault& vault, const nlohmann::json& data)
     if (filter == "twoFA-all-counts")
         return static_cast<int>(inspector.getTwoFAItemsAndDomains().size());
     if (filter == "expired")
-        return count(expiredUuids(inspector));
+        return count(inspector.getExpiredItemAndCardUUIDs());
     if (filter == "excluded")
         return count(inspector.getExcludedItemUUIDs());
     if (filter == "olderthan")
@@ -163,7 +148,7 @@ int countForFilter(Vault& vault, const nlohmann::json& data)
     if (filter == "expiring")
         return count(inspector.getExpiringItemUUIDs(bucketName(data, "expiryuuid")));
     if (filter == "duplicate")
-        return entriesOf(identicalGroups(vault.getUUID()));
+        return identicalEntryCount(vault.getUUID());
     return 0;
 }
 
@@ -247,7 +232,7 @@ int32_t hitsForFilter(Vault& vault, const Search& search, const nlohmann::json& 
     } else if (filter == "weak") {
         list = keysOf(inspector.getWeakItemUUIDs());
     } else if (filter == "expired") {
-        list = expiredUuids(inspector);
+        list = inspector.getExpiredItemAndCardUUIDs();
     } else if (filter == "excluded") {
         list = inspector.getExcludedItemUUIDs();
     } else if (filter == "olderthan") {
@@ -266,12 +251,6 @@ int32_t hitsForFilter(Vault& vault, const Search& search, const nlohmann::json& 
 bool searchable(const std::shared_ptr<Vault>& vault)
 {
     return vault->isOpen() && vault->itemManager() && vault->securityInspector() && vault->folderManager();
-}
-
-const nlohmann::json* arrayMember(const nlohmann::json& data, const char* key)
-{
-    const auto it = data.find(key);
-    return it != data.end() && it->is_array() ? &*it : nullptr;
 }
 
 void add(nlohmann::json& totals, const std::string& key, int32_t value)
@@ -297,7 +276,7 @@ nlohmann::json countItemsToJSON(const nlohmann::json& data, const Vaults& vaults
     const nlohmann::json* filter = present(data, "filter");
     int total = 0;
     if (filter && filter->is_string() && filter->get<std::string>() == "duplicate" && vaults.size() > 1) {
-        total = entriesOf(identicalGroups("all"));
+        total = identicalEntryCount("all");
     } else {
         for (const auto& vault : vaults) {
             auto lock = vault->lock();
@@ -380,7 +359,7 @@ nlohmann::json countSearchSectionsToJSON(const nlohmann::json& data, const Vault
 
         add(audit, "weak", hitsIn(hits, keysOf(inspector.getWeakItemUUIDs())));
         add(audit, "pwned", hitsIn(hits, inspector.getPwnedItemUUIDs()));
-        add(audit, "expired", hitsIn(hits, expiredUuids(inspector)));
+        add(audit, "expired", hitsIn(hits, inspector.getExpiredItemAndCardUUIDs()));
         add(audit, "excluded", hitsIn(hits, inspector.getExcludedItemUUIDs()));
         add(audit, "breached", hitsIn(hits, keysOf(inspector.getBreachedItemsAndDomains())));
         add(audit, "twoFA", hitsIn(hits, inspector.getTwoFASupportedItemUUIDS()));

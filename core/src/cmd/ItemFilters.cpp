@@ -199,16 +199,6 @@ ItemList duplicateGroups(Vault& vault)
     return result;
 }
 
-UuidList expiredUuids(SecurityInspector& inspector)
-{
-    UuidList uuids = inspector.getExpiredItemUUIDs();
-    const UuidList cards = inspector.getExpiredCreditCardItemUUIDs();
-    uuids.insert(uuids.end(), cards.begin(), cards.end());
-    std::sort(uuids.begin(), uuids.end());
-    uuids.erase(std::unique(uuids.begin(), uuids.end()), uuids.end());
-    return uuids;
-}
-
 } // namespace
 
 ItemList listItemsOfVault(const std::shared_ptr<Vault>& vaultPointer, const nlohmann::json& data)
@@ -276,7 +266,7 @@ ItemList listItemsOfVault(const std::shared_ptr<Vault>& vaultPointer, const nloh
     if (filter == "pwned")
         return fetch(inspector.getPwnedItemUUIDs());
     if (filter == "expired")
-        return fetch(expiredUuids(inspector));
+        return fetch(inspector.getExpiredItemAndCardUUIDs());
     if (filter == "excluded")
         return fetch(inspector.getExcludedItemUUIDs());
     if (filter == "olderthan")

@@ -3,6 +3,7 @@
 #include "audit/SecurityInspector.h"
 #include "cmd/ErrorResult.h"
 #include "cmd/ItemFilters.h"
+#include "cmd/ItemListReaders.h"
 #include "cmd/MemoryCipher.h"
 #include "cmd/NativeListOptions.h"
 #include "cmd/Parser.h"
@@ -54,32 +55,6 @@ NativeListOptions listOptionsOf(const nlohmann::json& data)
 }
 
 std::string valueText(const ItemField& field) { return std::string(field.value->data(), field.value->size()); }
-
-// A member that is an array, or null when it is missing or of another kind.
-const nlohmann::json* arrayMember(const nlohmann::json& data, const char* key)
-{
-    const auto it = data.find(key);
-    return it != data.end() && it->is_array() ? &*it : nullptr;
-}
-
-UuidList expiredUuids(SecurityInspector& inspector)
-{
-    UuidList uuids = inspector.getExpiredItemUUIDs();
-    const UuidList cards = inspector.getExpiredCreditCardItemUUIDs();
-    std::set<std::string> distinct(uuids.begin(), uuids.end());
-    distinct.insert(cards.begin(), cards.end());
-    return UuidList(distinct.begin(), distinct.end());
-}
-
-int32_t identicalEntries(const std::string& scope)
-{
-    std::map<std::string, std::vector<std::string>> groups;
-    SecureSettings::instance().get_identical_passwords_for_vault(groups, scope);
-    int32_t count = 0;
-    for (const auto& group : groups)
-        count += static_cast<int32_t>(group.second.size());
-    return count;
-}
 
 int32_t size(const UuidList& list) { return static_cast<int32_t>(list.size()); }
 
@@ -180,7 +155,7 @@ nlohmann::json countAllItemsToJSON(const nlohmann::json& data, const Vaults& vau
             wearable = 0;
     int32_t expired = 0, weak = 0, pwned = 0, expiringSoon = 0, excluded = 0, breached = 0, twoFA = 0, identical = 0;
     if (vaults.size() > 1)
-        identical = identicalEntries("all");
+        identical = identicalEntryCount("all");
     nlohmann::json categoryCounts = nlohmann::json::object();
     nlohmann::json folderCounts = nlohmann::json::object();
     nlohmann::json olderCounts = bucketTotals(olderthan);
@@ -209,7 +184,7 @@ nlohmann::json countAllItemsToJSON(const nlohmann::json& data, const Vaults& vau
         uncategorized += items->getItemsCountForCategory("uncategorized");
         wearable += items->getWearableItemsCount();
         if (withAudit) {
-            expired += size(expiredUuids(*inspector));
+            expired += size(inspector->getExpiredItemAndCardUUIDs());
             weak += inspector->getWeakPasswordCount();
             pwned += inspector->getPwnedPasswordCount();
             expiringSoon += size(inspector->getExpiringItemUUIDs("expiring-soon"));
@@ -217,7 +192,7 @@ nlohmann::json countAllItemsToJSON(const nlohmann::json& data, const Vaults& vau
             breached += static_cast<int32_t>(inspector->getBreachedItemsAndDomains().size());
             twoFA += size(inspector->getTwoFASupportedItemUUIDS());
             if (vaults.size() == 1)
-                identical += identicalEntries(vault->getUUID());
+                identical += identicalEntryCount(vault->getUUID());
         }
         for (auto& entry : categoryCounts.items())
             for (const auto& category : StringUtils::split(entry.key(), ',', -1))

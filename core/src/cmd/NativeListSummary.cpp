@@ -1,10 +1,10 @@
 #include "cmd/NativeListSummary.h"
 
 #include "audit/SecurityInspector.h"
+#include "cmd/ItemListReaders.h"
 #include "cmd/NativeListResult.h"
 #include "records/FolderManager.h"
 #include "records/ItemMeta.h"
-#include "records/SecureSettings.h"
 #include "records/TemplatesManager.h"
 #include "utils/Clock.h"
 #include "utils/StringUtils.h"
@@ -93,16 +93,10 @@ NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr
         summary.archived = itemManager->getArchivedItemsCount();
     }
 
-    std::map<std::string, std::vector<std::string>> groups;
-    SecureSettings::instance().get_identical_passwords_for_vault(groups, vault.getUUID());
-    for (const auto& group : groups)
-        summary.identical += static_cast<int32_t>(group.second.size());
+    summary.identical = identicalEntryCount(vault.getUUID());
     summary.breached = static_cast<int32_t>(inspector->getBreachedItemsAndDomains().size());
     summary.twoFA = static_cast<int32_t>(inspector->getTwoFASupportedItemUUIDS().size());
-    UuidList expired = inspector->getExpiredItemUUIDs();
-    const UuidList cards = inspector->getExpiredCreditCardItemUUIDs();
-    expired.insert(expired.end(), cards.begin(), cards.end());
-    summary.expired = static_cast<int32_t>(std::set<std::string>(expired.begin(), expired.end()).size());
+    summary.expired = static_cast<int32_t>(inspector->getExpiredItemAndCardUUIDs().size());
 
     const UuidList totp = sorted(itemManager->getTotpItemUUIDs());
     const UuidList attachments = sorted(itemManager->getItemUUIDsWithAttachments());
