@@ -77,13 +77,28 @@ nlohmann::json itemListToJSON(Vault& vault, const std::vector<std::unique_ptr<It
     ItemManager* itemManager = vault.itemManager();
     if (!itemManager)
         return result;
-    const bool favUrls = SecureSettings::instance().favUrlIconsEnabled();
     // By uuid: one object per item, and the same order on every run.
     std::map<std::string, nlohmann::json> byUuid;
-    for (const auto& item : items)
-        byUuid[item->uuid] = Parser::itemMetaToJSON(*item, favUrls);
+    std::map<std::string, std::string> favDomains;
+    for (const auto& item : items) {
+        byUuid[item->uuid] = Parser::itemMetaToJSON(*item, false);
+        favDomains[item->uuid] = item->icon.fav;
+    }
     if (byUuid.empty())
         return result;
+    if (SecureSettings::instance().favUrlIconsEnabled()) {
+        // The addresses of all domains are read at once, not one query per item.
+        std::set<std::string> domains;
+        for (const auto& entry : favDomains)
+            if (!entry.second.empty())
+                domains.insert(entry.second);
+        const auto favUrls =
+            SecureSettings::instance().getFavUrlsForDomains(std::vector<std::string>(domains.begin(), domains.end()));
+        for (auto& entry : byUuid) {
+            const auto found = favUrls.find(favDomains[entry.first]);
+            entry.second["fav_url"] = found == favUrls.end() ? std::string() : found->second;
+        }
+    }
     UuidList uuids;
     uuids.reserve(byUuid.size());
     for (const auto& entry : byUuid)

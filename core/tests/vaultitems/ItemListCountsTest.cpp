@@ -114,6 +114,35 @@ TEST_F(ItemListCounts, ListCarriesTheAskedForKeysOnlyWhereTheItemHasThem)
               json({{"error", "Category UUID not found in data."}, {"error_code", -1}, {"success", false}}));
 }
 
+TEST_F(ItemListCounts, ListWritesTheSiteIconAddressOfEachItemWhenTheSettingAsks)
+{
+    auto& settings = SecureSettings::instance();
+    ASSERT_TRUE(settings.addOrUpdateFavUrls({{"mail.example.org", "https://icons.example/mail.png", 1}}));
+    {
+        auto v = vault("primary");
+        auto lock = v->lock();
+        auto iconOf = [](const char* domain) {
+            Icon icon;
+            icon.fav = domain;
+            return icon.toJSONString();
+        };
+        ASSERT_TRUE(db::exec(v->connection(), "UPDATE item SET icon='" + iconOf("mail.example.org") +
+                                                  "' WHERE uuid IN ('" + uuidN(1) + "','" + uuidN(2) + "')"));
+        ASSERT_TRUE(db::exec(v->connection(),
+                             "UPDATE item SET icon='" + iconOf("none.example") + "' WHERE uuid='" + uuidN(3) + "'"));
+    }
+    EXPECT_FALSE(byUuid(run("list", json::object(), "primary")).at(uuidN(1)).contains("fav_url"));
+
+    ASSERT_TRUE(settings.setIntForKey(SecureSettings::kFavUrlIconsKey, 1, "primary"));
+    const auto rows = byUuid(run("list", json::object(), "primary"));
+    ASSERT_TRUE(settings.setIntForKey(SecureSettings::kFavUrlIconsKey, 0, "primary"));
+    EXPECT_EQ(rows.at(uuidN(1)).at("fav_url"), "https://icons.example/mail.png");
+    EXPECT_EQ(rows.at(uuidN(2)).at("fav_url"), "https://icons.example/mail.png");
+    // A domain without an address and an item without a domain both get the empty text.
+    EXPECT_EQ(rows.at(uuidN(3)).at("fav_url"), "");
+    EXPECT_EQ(rows.at(uuidN(4)).at("fav_url"), "");
+}
+
 TEST_F(ItemListCounts, AllCountSumsTheSidebarOverTheVaults)
 {
     const json reply = run("all_count",
