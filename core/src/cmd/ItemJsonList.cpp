@@ -142,8 +142,9 @@ nlohmann::json listItemsAsJSON(const nlohmann::json& data, const Vaults& vaults)
 {
     try {
         nlohmann::json reply = {{"items", nlohmann::json::array()}};
+        // Read once, yet only when some vault is listed: without one, bad options fail nothing.
+        const NativeListOptions options = vaults.empty() ? NativeListOptions() : listOptionsOf(data);
         for (const auto& vault : vaults) {
-            const NativeListOptions options = listOptionsOf(data);
             auto lock = vault->lock();
             if (!vault->isReady())
                 continue;
