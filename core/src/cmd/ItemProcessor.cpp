@@ -1,6 +1,7 @@
 // Dispatch of the command type "item".
 #include "cmd/ItemProcessor.h"
 
+#include "cmd/AppLoginMatcher.h"
 #include "cmd/CommandTexts.h"
 #include "cmd/ErrorResult.h"
 #include "cmd/ItemCounts.h"
@@ -24,10 +25,6 @@ const std::set<std::string> kSingleItemActions = {
     "get_webform",      "get_first_field_value",  "get_totp",      "add_recent",
     "update_webform",   "update_wearable",        "restore_history_field", "get_item_field_history",
     "add_new_field",    "add_or_update_totp_field"};
-
-// Actions of the family whose handlers this build does not have: refused, never answered empty.
-const std::set<std::string> kUnavailableActions = {
-    "match_item_pkg_sha"};
 
 // Actions on one item of the first selected vault.
 const std::set<std::string> kOneVaultItemActions = {"create_item", "check_update", "update", "update_fields_only",
@@ -93,8 +90,8 @@ nlohmann::json ItemProcessor::processCommand(const std::string& action, const nl
         return ItemQueries::answer(action, data, vaults);
     if (kOneVaultItemActions.count(action))
         return processOneVaultItemAction(action, data, vaults);
-    if (kUnavailableActions.count(action))
-        return makeErrorResult("Action '" + action + "' of type 'item' is not available.", ErrorCode::kFailed);
+    if (action == "match_item_pkg_sha")
+        return AppLoginMatcher::matchItemPackageShaForItem(data);
     return makeErrorResult("Unknown action for type 'item'.", ErrorCode::kFailed);
 }
 

@@ -3,6 +3,8 @@
 #include "../support/CoreConfig.h"
 #include "../support/EventLog.h"
 #include "../support/NumberedUuid.h"
+#include "audit/AndAppAssociationChecker.h"
+#include "audit/AuditTower.h"
 #include "cmd/CommandProcessor.h"
 #include "cmd/MemoryCipher.h"
 #include "cmd/NativeListResult.h"
@@ -318,6 +320,35 @@ TEST_F(ItemCommands, AuditExclusionLeavesAndRejoinsTheIdenticalIndex)
 
     EXPECT_EQ(run("include_item_audit", one), json({{"success", true}}));
     EXPECT_EQ(reused(), (std::set<std::string>{uuidN(1), uuidN(2), uuidN(3)}));
+}
+
+// Whether one item belongs to an app is an item command like the others.
+TEST_F(ItemCommands, AppAssociationOfOneItem)
+{
+    auto checker =
+        AuditTower::getInstance().getChecker<AndAppAssociationChecker>(AndAppAssociationChecker::kRegistryKey);
+    ASSERT_TRUE(checker);
+    ASSERT_TRUE(checker->update(
+        json::array({{{"domain", "example.com"}, {"package_name", "com.example.app"}, {"sha_256", "AB:CD"}}})));
+    addItem("primary", 1, "login", "Pw-f-1!");
+    {
+        auto v = vault("primary");
+        auto lock = v->lock();
+        ASSERT_TRUE(db::exec(v->connection(),
+                             "INSERT INTO itemfield(item_uuid,item_field_uid,label,type,value,deleted,orde) VALUES('" +
+                                 uuidN(1) + "',7,'Web','url','https://example.com/login',0,2)"));
+    }
+    const std::vector<std::pair<json, json>> cases = {
+        {{{"uuid", uuidN(1)}, {"android_package_name", "com.example.app"}, {"android_package_key", "AB:CD"}},
+         {{"success", true}, {"url_found", true}}},
+        {{{"uuid", uuidN(1)}, {"android_package_name", "com.example.app"}, {"android_package_key", "EF:01"}},
+         {{"success", true}, {"url_found", false}}},
+        {{{"android_package_name", "com.example.app"}, {"android_package_key", "AB:CD"}},
+         {{"error", "Data needs to contain single vault and single item's uuid"}, {"error_code", -1}, {"success", false}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run("match_item_pkg_sha", c.first), c.second) << c.first.dump();
+    ASSERT_TRUE(checker->update(json::array()));
 }
 
 TEST_F(ItemCommands, SingleItemWebFormTotpAndHistory)
