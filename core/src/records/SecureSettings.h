@@ -141,6 +141,11 @@ private:
     bool readValueLocked(const std::string& key, const std::string& vault, std::string* text, SecureString* secure);
     bool setStringForKeyLocked(const std::string& key, const char* value, size_t length, const std::string& vault);
     void stampVaultsLocked(const std::vector<std::string>& vaultUuids);
+    // Hands on each (vault uuid, item uuid, initial) row of the reused passwords
+    // of the vault ("all": of every vault); logs `failure` when the query cannot run.
+    void forEachIdenticalRow(
+        const std::string& vaultUuid, const char* failure,
+        const std::function<void(const std::string&, const std::string&, const std::string&)>& row);
 
     // Recursive: a store working through withConnection may read a preference.
     mutable std::recursive_mutex mutex_;

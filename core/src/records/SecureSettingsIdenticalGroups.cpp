@@ -22,25 +22,11 @@ void SecureSettings::getIdenticalPasswords(
     std::map<std::string, std::set<std::pair<std::string, std::string>>>& groups, const std::string& vaultUuid)
 {
     groups.clear();
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!open_)
-        return;
-    const bool all = vaultUuid == "all";
-    const std::string sql =
-        all ? "select distinct vault_uuid,item_uuid,initial from identical_passwords where hash in (select hash from "
-              "identical_passwords group by hash having count(*)>1)"
-            : "select distinct vault_uuid,item_uuid,initial from identical_passwords where vault_uuid=?1 and hash in "
-              "(select hash from identical_passwords where vault_uuid=?1 group by hash having count(*)>1)";
-    db::Statement s(db(), sql);
-    if (!s || (!all && !s.bind(1, vaultUuid))) {
-        KLOG(LogDebug, kTag) << "Error fetching identical passwords." << db::errorText(db());
-        return;
-    }
-    while (s.step() == db::Statement::Step::Row) {
-        const std::string initial = s.text(2);
-        if (!initial.empty())
-            groups[initial].insert({s.text(0), s.text(1)});
-    }
+    forEachIdenticalRow(vaultUuid, "Error fetching identical passwords.",
+                        [&](const std::string& vault, const std::string& item, const std::string& initial) {
+                            if (!initial.empty())
+                                groups[initial].insert({vault, item});
+                        });
     for (auto it = groups.begin(); it != groups.end();)
         it = it->second.size() < 2 ? groups.erase(it) : std::next(it);
 }

@@ -18,10 +18,10 @@ constexpr const char* kLastUpdate = "LASTUPDATE:";
 
 } // namespace
 
-void SecureSettings::get_identical_passwords_for_vault(std::map<std::string, std::vector<std::string>>& groups,
-                                                       const std::string& vaultUuid)
+void SecureSettings::forEachIdenticalRow(
+    const std::string& vaultUuid, const char* failure,
+    const std::function<void(const std::string&, const std::string&, const std::string&)>& row)
 {
-    groups.clear();
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!open_)
         return;
@@ -33,16 +33,23 @@ void SecureSettings::get_identical_passwords_for_vault(std::map<std::string, std
               "hash from identical_passwords where vault_uuid=?1 group by hash having count(*)>1)";
     db::Statement s(db(), sql);
     if (!s || (!all && !s.bind(1, vaultUuid))) {
-        KLOG(LogDebug, kTag) << "Error fetching identical passwords in get_identical_passwords_for_vault()."
-                             << db::errorText(db());
+        KLOG(LogDebug, kTag) << failure << db::errorText(db());
         return;
     }
+    while (s.step() == db::Statement::Step::Row)
+        row(s.text(0), s.text(1), s.text(2));
+}
+
+void SecureSettings::get_identical_passwords_for_vault(std::map<std::string, std::vector<std::string>>& groups,
+                                                       const std::string& vaultUuid)
+{
+    groups.clear();
     std::map<std::string, std::set<std::pair<std::string, std::string>>> seen;
-    while (s.step() == db::Statement::Step::Row) {
-        const std::string initial = s.text(2);
-        if (seen[initial].insert({s.text(0), s.text(1)}).second)
-            groups[initial].push_back(s.text(1));
-    }
+    forEachIdenticalRow(vaultUuid, "Error fetching identical passwords in get_identical_passwords_for_vault().",
+                        [&](const std::string& vault, const std::string& item, const std::string& initial) {
+                            if (seen[initial].insert({vault, item}).second)
+                                groups[initial].push_back(item);
+                        });
     for (auto it = groups.begin(); it != groups.end();)
         it = it->second.size() < 2 ? groups.erase(it) : std::next(it);
 }
