@@ -1,5 +1,7 @@
 #include "db/ParamList.h"
 
+#include "db/Statement.h"
+
 namespace Kelvra {
 namespace db {
 
@@ -13,6 +15,15 @@ std::string placeholders(size_t count)
         out += '?';
     }
     return out;
+}
+
+bool bindTexts(Statement& s, int first, std::vector<std::string>::const_iterator begin,
+               std::vector<std::string>::const_iterator end)
+{
+    bool bound = s.ok();
+    for (auto it = begin; bound && it != end; ++it)
+        bound = s.bind(first++, *it);
+    return bound;
 }
 
 } // namespace db

@@ -8,12 +8,18 @@
 namespace Kelvra {
 namespace db {
 
+class Statement;
+
 // SQLite 3.15 accepts at most 999 bound parameters in one statement; lists
 // longer than that are bound in chunks.
 constexpr size_t kMaxBoundParameters = 999;
 
 // "?,?,?" with `count` placeholders.
 std::string placeholders(size_t count);
+
+// Binds the texts from position `first` on; false for an unprepared statement or at the first failed bind.
+bool bindTexts(Statement& s, int first, std::vector<std::string>::const_iterator begin,
+               std::vector<std::string>::const_iterator end);
 
 // Calls fn(first, last) for consecutive ranges of at most `chunk` elements;
 // stops and returns false as soon as fn does. An empty list calls nothing.

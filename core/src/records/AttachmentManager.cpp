@@ -54,15 +54,6 @@ std::unique_ptr<SecureMemory::ByteArray> newFileKey()
     return key;
 }
 
-bool bindList(db::Statement& s, int first, std::vector<std::string>::const_iterator begin,
-              std::vector<std::string>::const_iterator end)
-{
-    bool bound = s.ok();
-    for (auto it = begin; bound && it != end; ++it)
-        bound = s.bind(first++, *it);
-    return bound;
-}
-
 std::unique_ptr<Attachment> readRecord(const db::Statement& s, int first, const std::string& itemUuid)
 {
     auto a = std::make_unique<Attachment>();
@@ -382,7 +373,7 @@ void AttachmentManager::removeFilesOf(const std::vector<std::string>& itemUuids,
     db::forEachChunk(itemUuids, db::kMaxBoundParameters, [&](auto first, auto last) {
         db::Statement s(connection_, "select uuid,internal from attachment where item_uuid in (" +
                                          db::placeholders(static_cast<size_t>(last - first)) + ")");
-        if (!bindList(s, 1, first, last)) {
+        if (!db::bindTexts(s, 1, first, last)) {
             ok = false;
             return false;
         }
@@ -423,7 +414,7 @@ bool AttachmentManager::deleteAttachmentsOfItems(const std::vector<std::string>&
             return false;
         }
         if (!s.bind(1, now) || !s.bindBlob(2, nullptr, 0) || !s.bindBlob(3, nullptr, 0) ||
-            !bindList(s, 4, first, last) || !s.run()) {
+            !db::bindTexts(s, 4, first, last) || !s.run()) {
             KLOG(LogDebug, kTag) << "Error executing query of deleting attachment." << db::errorText(connection_);
             return false;
         }
@@ -513,7 +504,7 @@ std::map<std::string, int32_t> AttachmentManager::getAttachmentCountsForItems(co
         db::Statement s(connection_, "select COUNT(*), item_uuid from attachment where item_uuid IN (" +
                                          db::placeholders(static_cast<size_t>(last - first)) +
                                          ") and deleted=0 group by item_uuid");
-        if (!bindList(s, 1, first, last)) {
+        if (!db::bindTexts(s, 1, first, last)) {
             KLOG(LogDebug, kTag) << "Error while preparing query of getting attachemnt count of an itemfrom database."
                                  << db::errorText(connection_);
             return false;

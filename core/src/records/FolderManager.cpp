@@ -167,11 +167,7 @@ bool FolderManager::addItemsToFolder(const std::vector<std::string>& itemUuids, 
     const bool read = db::forEachChunk(itemUuids, db::kMaxBoundParameters - 1, [&](auto first, auto last) {
         db::Statement s(connection_, "select item_uuid from folder_items where folder_uuid=? and item_uuid in (" +
                                          db::placeholders(static_cast<size_t>(last - first)) + ")");
-        bool bound = s && s.bind(1, folderUuid);
-        int index = 2;
-        for (auto it = first; bound && it != last; ++it)
-            bound = s.bind(index++, *it);
-        if (!bound)
+        if (!s.bind(1, folderUuid) || !db::bindTexts(s, 2, first, last))
             return false;
         db::Statement::Step step;
         while ((step = s.step()) == db::Statement::Step::Row)
@@ -234,11 +230,7 @@ bool FolderManager::removeItemsFromFolder(const std::vector<std::string>& itemUu
                                  << db::errorText(connection_);
             return false;
         }
-        bool bound = s.bind(1, now) && s.bind(2, folderUuid);
-        int index = 3;
-        for (auto it = first; bound && it != last; ++it)
-            bound = s.bind(index++, *it);
-        if (!bound || !s.run()) {
+        if (!s.bind(1, now) || !s.bind(2, folderUuid) || !db::bindTexts(s, 3, first, last) || !s.run()) {
             KLOG(LogDebug, kTag) << "Error executing query of removing items from folder."
                                  << db::errorText(connection_);
             return false;
@@ -269,11 +261,7 @@ bool FolderManager::markRowsDeleted(const std::string& table, const std::string&
             KLOG(LogDebug, kTag) << "Error while preparing query of deleting folders." << db::errorText(connection_);
             return false;
         }
-        bool bound = s.bind(1, now);
-        int index = 2;
-        for (auto it = first; bound && it != last; ++it)
-            bound = s.bind(index++, *it);
-        if (!bound || !s.run()) {
+        if (!s.bind(1, now) || !db::bindTexts(s, 2, first, last) || !s.run()) {
             KLOG(LogDebug, kTag) << (table == "folder" ? "Error executing query of deleting folders from folder."
                                                        : "Error executing query of deleting folders from folderitem.")
                                  << db::errorText(connection_);

@@ -57,11 +57,7 @@ std::map<std::string, std::string> SecureSettings::getFavUrlsForDomains(const st
     db::forEachChunk(domains, db::kMaxBoundParameters, [&](auto first, auto last) {
         db::Statement s(db(), "SELECT domain, url FROM favicon_urls WHERE domain IN (" +
                                   db::placeholders(static_cast<size_t>(last - first)) + ")");
-        int index = 1;
-        bool bound = static_cast<bool>(s);
-        for (auto it = first; bound && it != last; ++it)
-            bound = s.bind(index++, *it);
-        if (!bound) {
+        if (!db::bindTexts(s, 1, first, last)) {
             KLOG(LogDebug, kTag) << "Error while preparing query of getFavUrlsForDomains." << db::errorText(db());
             return false;
         }

@@ -87,11 +87,7 @@ bool SecureSettings::remove_from_identical(const std::string& vaultUuid, const s
     const bool ok = tx.active() && db::forEachChunk(itemUuids, db::kMaxBoundParameters - 1, [&](auto first, auto last) {
         db::Statement s(db(), "delete from identical_passwords where vault_uuid=? and item_uuid in (" +
                                          db::placeholders(static_cast<size_t>(last - first)) + ")");
-        bool bound = s && s.bind(1, vaultUuid);
-        int index = 2;
-        for (auto it = first; bound && it != last; ++it)
-            bound = s.bind(index++, *it);
-        return bound && s.run();
+        return s.bind(1, vaultUuid) && db::bindTexts(s, 2, first, last) && s.run();
     });
     if (!ok || !tx.commit()) {
         KLOG(LogDebug, "Kelvra::SecureSettings::remove_from_identical")

@@ -68,11 +68,7 @@ bool SecureSettings::isItemIdentical(const std::string& vaultUuid, const std::st
         db::Statement s(db(), std::string("select distinct item_uuid from identical_passwords where ") +
                                   (all ? "" : "vault_uuid=? and ") + "hash in (" +
                                   db::placeholders(static_cast<size_t>(last - first)) + ")");
-        bool bound = s.ok() && (all || s.bind(1, vaultUuid));
-        int index = all ? 1 : 2;
-        for (auto it = first; bound && it != last; ++it)
-            bound = s.bind(index++, *it);
-        if (!bound)
+        if (!s || (!all && !s.bind(1, vaultUuid)) || !db::bindTexts(s, all ? 1 : 2, first, last))
             return false;
         while (s.step() == db::Statement::Step::Row)
             items.insert(s.text(0));

@@ -55,16 +55,6 @@ std::unique_ptr<SecureString> openValue(const db::Statement& row, int column, co
     return value;
 }
 
-bool bindAll(db::Statement& s, int first, ItemManager::UuidList::const_iterator begin,
-             ItemManager::UuidList::const_iterator end)
-{
-    int index = first;
-    for (auto it = begin; it != end; ++it)
-        if (!s.bind(index++, *it))
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::unique_ptr<ItemField> ItemManager::fieldFromRow(const db::Statement& row, const std::string& itemUuid,
@@ -252,7 +242,7 @@ ItemManager::FieldList ItemManager::getFirstFieldOfTypeInItems(const std::string
                                        db::placeholders(static_cast<size_t>(last - first)) +
                                        ") and type=? and value!='' and deleted=0 group by item_uuid");
         const int typeIndex = static_cast<int>(last - first) + 1;
-        if (!s || !bindAll(s, 1, first, last) || !s.bind(typeIndex, type)) {
+        if (!s || !db::bindTexts(s, 1, first, last) || !s.bind(typeIndex, type)) {
             KLOG(LogDebug, kTag) << "Error while preparing query of getting item fields: "
                                  << "Kelvra::ItemManager::getFirstFieldOfTypeInItems"
                                  << "  from database." << db::errorText(database_);

@@ -173,11 +173,7 @@ bool VaultSettings::removeSharedPasswords(const std::vector<std::string>& uuids)
                                  << db::errorText(connection_);
             return false;
         }
-        bool bound = s.bind(1, now);
-        int index = 2;
-        for (auto it = first; bound && it != last; ++it)
-            bound = s.bind(index++, *it);
-        if (!bound || !s.run()) {
+        if (!s.bind(1, now) || !db::bindTexts(s, 2, first, last) || !s.run()) {
             KLOG(LogDebug, kTag) << "Error executing query of shared passwords." << db::errorText(connection_);
             return false;
         }
