@@ -5,7 +5,7 @@ list(LENGTH _words _count)
 list(JOIN _words "\",\n    \"" _body)
 file(WRITE "${OUTPUT}"
 "// Generated from resources/passphraseWords.txt by cmake/EmbedWordList.cmake; do not edit.
-#include \"generator/PassphraseWordList.h\"
+#include \"strength/PassphraseWordList.h\"
 
 #include <iterator>
 

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "importer/Registry.h"
+#include "Registry.h"
 #include "utils/ImporterKeys.h"
 #include "utils/JsonWriter.h"
 

@@ -6,7 +6,7 @@
 #include "audit/AuditConfig.h"
 #include "audit/AuditTower.h"
 #include "audit/BreachChecker.h"
-#include "audit/PasswordStrengthEstimator.h"
+#include "strength/PasswordStrengthEstimator.h"
 #include "audit/PwnedCheckHost.h"
 #include "audit/PwnedPasswordsChecker.h"
 #include "audit/SecurityInspector.h"

@@ -1,7 +1,7 @@
 // Backup of a vault whose database holds about 50 MB.
 #include "backup/Backup.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Uuid.h"
 #include "vault/Vault.h"
 

@@ -2,7 +2,7 @@
 #include "export/VaultExport.h"
 #include "import/Importer.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Uuid.h"
 #include "vault/Vault.h"
 

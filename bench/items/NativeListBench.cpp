@@ -4,7 +4,7 @@
 #include "cmd/ItemProcessor.h"
 #include "cmd/NativeListResult.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Clock.h"
 #include "vault/Vault.h"
 

@@ -1,7 +1,7 @@
 // Item store throughput on a real vault file, and the cost of unlocking a
 // vault against that of its key derivation alone.
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Crypto.h"
 #include "utils/Random.h"
 #include "utils/Uuid.h"

@@ -2,7 +2,7 @@
 // a primary vault with 20 secondary vaults against one bare key derivation.
 #include "../../core/tests/support/NumberedUuid.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Config.h"
 #include "utils/Crypto.h"
 #include "utils/Random.h"

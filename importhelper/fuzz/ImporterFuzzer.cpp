@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to one importer as its export file. Whatever the
 // bytes, Parse must return, and what it returns must be one JSON document.
-#include "importer/Registry.h"
+#include "Registry.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "importer/FolderMap.h"
+#include "utils/CsvReader.h"
 #include "utils/RowRecord.h"
 
 #include <nlohmann/json.hpp>
@@ -19,5 +21,9 @@ using RowCard = std::function<nlohmann::json(const RowRecord& row, const std::ve
 // Rows are keyed one at a time, so only the records are held whole. An export
 // without records adds nothing.
 void addRowItems(ImportDocument& document, std::vector<CsvRecord>&& records, const RowCard& card);
+
+// The distinct non-empty first cells of the records as one-level folder paths, in the
+// order first met. A record without cells is a failure of the whole file.
+std::vector<FolderPath> FolderPathsOfFirstCells(const std::vector<CsvRecord>& records);
 
 }  // namespace ImportHelper

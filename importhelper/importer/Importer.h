@@ -1,7 +1,7 @@
 #pragma once
 
 #include "importer/FolderMap.h"
-#include "importer/Templates.h"
+#include "utils/Templates.h"
 
 #include <string>
 #include <vector>

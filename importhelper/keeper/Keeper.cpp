@@ -1,5 +1,6 @@
 #include "keeper/Keeper.h"
 
+#include "importer/CsvRowItems.h"
 #include "importer/ImportDocument.h"
 #include "utils/ImportFailure.h"
 #include "utils/InputFile.h"
@@ -7,7 +8,6 @@
 #include "utils/Strings.h"
 #include "utils/TextCase.h"
 
-#include <set>
 
 namespace ImportHelper {
 
@@ -34,25 +34,12 @@ std::vector<CsvRecord> Keeper::decodingCsv(const std::string& file)
     return CsvReader(std::move(content)).readTolerant();
 }
 
-std::vector<FolderPath> Keeper::folderNames(const std::vector<CsvRecord>& records)
-{
-    std::vector<FolderPath> paths;
-    std::set<std::string> seen;
-    for (const CsvRecord& record : records) {
-        if (record.empty())
-            throw ImportFailure::text("A record of the file has no cells");
-        if (!record[0].empty() && seen.insert(record[0]).second)
-            paths.push_back({record[0]});
-    }
-    return paths;
-}
-
 ParseResult Keeper::Parse(const std::string& file, const std::string&)
 {
     ImportDocument document;
     return document.run([&] {
         const std::vector<CsvRecord> records = decodingCsv(file);
-        folders = GenerateFoldersMap(folderNames(records));
+        folders = GenerateFoldersMap(FolderPathsOfFirstCells(records));
         for (const CsvRecord& record : records)
             document.addItem(card(record));
         document.setFolders(folders);

@@ -15,9 +15,6 @@ public:
     // Every record of the file, faulty ones kept as read; a leading UTF-8
     // byte-order mark is skipped and fewer than 3 bytes are a failure.
     static std::vector<CsvRecord> decodingCsv(const std::string& file);
-    // One top-level folder per distinct non-empty first cell; a record without
-    // cells fails.
-    static std::vector<FolderPath> folderNames(const std::vector<CsvRecord>& records);
 
 private:
     nlohmann::json card(const CsvRecord& record) const;

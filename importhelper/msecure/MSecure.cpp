@@ -1,7 +1,7 @@
 #include "msecure/MSecure.h"
 
+#include "importer/CsvRowItems.h"
 #include "importer/ImportDocument.h"
-#include "keeper/Keeper.h"
 #include "utils/InputFile.h"
 #include "utils/Strings.h"
 #include "utils/TemplateDetection.h"
@@ -55,7 +55,7 @@ ParseResult MSecure::Parse(const std::string& file, const std::string&)
     return document.run([&] {
         // Read from the first byte: no byte-order mark is skipped, an empty file has no records.
         const std::vector<CsvRecord> records = CsvReader(readWholeFile(file)).readTolerant();
-        folders = GenerateFoldersMap(Keeper::folderNames(records));
+        folders = GenerateFoldersMap(FolderPathsOfFirstCells(records));
         for (const CsvRecord& record : records) {
             nlohmann::json item = card(record);
             if (!item.empty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "importer/Templates.h"
+#include "utils/Templates.h"
 
 #include <string>
 #include <utility>

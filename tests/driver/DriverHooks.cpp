@@ -2,7 +2,7 @@
 
 #include "DriverOutput.h"
 #include "cmd/CommandProcessor.h"
-#include "cmd/ServiceHooks.h"
+#include "notify/ServiceHooks.h"
 #include "utils/JsonText.h"
 #include "vault/Vault.h"
 

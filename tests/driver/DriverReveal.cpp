@@ -1,6 +1,6 @@
 #include "DriverReveal.h"
 
-#include "cmd/MemoryCipher.h"
+#include "utils/MemoryCipher.h"
 #include "utils/Hex.h"
 #include "utils/JsonText.h"
 

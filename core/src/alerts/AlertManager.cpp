@@ -5,7 +5,7 @@
 #include "audit/AuditTower.h"
 #include "audit/SettingsAccess.h"
 #include "notify/NotificationManager.h"
-#include "records/SecureSettingsAccess.h"
+#include "settings/SecureSettingsAccess.h"
 #include "utils/Clock.h"
 #include "utils/Log.h"
 

@@ -2,8 +2,7 @@
 
 #include "audit/AuditUtils.h"
 #include "audit/PwnedCheckHost.h"
-#include "audit/VaultPwnedCheckHost.h"
-#include "cmd/MemoryCipher.h"
+#include "utils/MemoryCipher.h"
 #include "utils/AppExiting.h"
 #include "utils/CallbackRegistry.h"
 #include "utils/Crypto.h"
@@ -90,12 +89,16 @@ void PwnedPasswordsChecker::setHost(std::shared_ptr<PwnedCheckHost> host)
     host_ = std::move(host);
 }
 
+void PwnedPasswordsChecker::setDefaultHost(std::shared_ptr<PwnedCheckHost> host)
+{
+    std::lock_guard<std::mutex> lock(hostMutex_);
+    defaultHost_ = std::move(host);
+}
+
 std::shared_ptr<PwnedCheckHost> PwnedPasswordsChecker::host() const
 {
-    // Without an installed host the checker works on the vault registry and the event publisher.
-    static const std::shared_ptr<PwnedCheckHost> vaults = std::make_shared<VaultPwnedCheckHost>();
     std::lock_guard<std::mutex> lock(hostMutex_);
-    return host_ ? host_ : vaults;
+    return host_ ? host_ : defaultHost_;
 }
 
 void PwnedPasswordsChecker::setCheckerType(const std::string& type)

@@ -39,8 +39,10 @@ public:
     PwnedPasswordsChecker(const PwnedPasswordsChecker&) = delete;
     PwnedPasswordsChecker& operator=(const PwnedPasswordsChecker&) = delete;
 
-    // Null: the vault registry and the event publisher (VaultPwnedCheckHost).
+    // Null: the default host (the core's start-up installs the vault registry and the event
+    // publisher); without either, results are dropped.
     void setHost(std::shared_ptr<PwnedCheckHost> host);
+    void setDefaultHost(std::shared_ptr<PwnedCheckHost> host);
 
     // "VOLPRAX" selects the second service, any other text the first; for checks started later.
     void setCheckerType(const std::string& type);
@@ -114,6 +116,7 @@ private:
 
     mutable std::mutex hostMutex_;
     std::shared_ptr<PwnedCheckHost> host_;
+    std::shared_ptr<PwnedCheckHost> defaultHost_;
 };
 
 } // namespace Kelvra

@@ -2,7 +2,7 @@
 
 #include "audit/PwnedPasswordsChecker.h"
 
-#include "cmd/ServiceHooks.h"
+#include "notify/ServiceHooks.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
 

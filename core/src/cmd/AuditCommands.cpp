@@ -2,8 +2,8 @@
 
 #include "audit/PwnedPasswordsChecker.h"
 #include "audit/SecurityInspector.h"
-#include "cmd/ErrorResult.h"
-#include "records/SecureSettings.h"
+#include "codec/ErrorResult.h"
+#include "settings/SecureSettings.h"
 #include "utils/JsonText.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"

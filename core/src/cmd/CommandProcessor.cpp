@@ -3,14 +3,13 @@
 #include "cmd/AlertProcessor.h"
 #include "cmd/AppLoginMatcher.h"
 #include "cmd/CommandTexts.h"
-#include "cmd/ErrorResult.h"
-#include "cmd/MemoryCipher.h"
+#include "codec/ErrorResult.h"
+#include "utils/MemoryCipher.h"
 #include "cmd/PwGenerateProcessor.h"
-#include "cmd/RepairHooks.h"
+#include "cmd/CoreStartup.h"
 #include "cmd/SecuritySettingsProcessor.h"
 #include "cmd/TemplateProcessor.h"
 #include "cmd/VaultProcessor.h"
-#include "records/TemplateServices.h"
 #include "utils/FormatString.h"
 #include "utils/JsonText.h"
 
@@ -78,11 +77,7 @@ constexpr const char* kExceptionPrefix = "Exception occur.";
 CommandProcessor& CommandProcessor::instance()
 {
     static CommandProcessor* processor = [] {
-        // The configuration command reads the built-in catalogues through these.
-        installCatalogueLoaders();
-        // The open and unlock sequences reach the core's own repairs through
-        // hooks; stand-ins installed later replace them.
-        installRepairHooks();
+        installCoreServices();
         return new CommandProcessor();
     }();
     return *processor;

@@ -2,7 +2,7 @@
 // selection, and an import document into one vault.
 #include "cmd/CommandProcessor.h"
 
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "cmd/VaultProcessor.h"
 #include "export/VaultExport.h"
 #include "import/Importer.h"

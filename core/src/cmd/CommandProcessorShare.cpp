@@ -1,9 +1,9 @@
 #include "cmd/CommandProcessor.h"
 
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
-#include "utils/ShareProcessor.h"
+#include "cmd/ShareProcessor.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "cmd/CommandTexts.h"
 
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "utils/FormatString.h"
 
 namespace Kelvra {

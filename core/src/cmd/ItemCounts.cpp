@@ -1,10 +1,10 @@
 #include "cmd/ItemCounts.h"
 
 #include "audit/SecurityInspector.h"
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "cmd/ItemListReaders.h"
 #include "records/FolderManager.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Clock.h"
 #include "utils/JsonText.h"
 #include "utils/StringUtils.h"

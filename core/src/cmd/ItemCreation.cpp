@@ -1,10 +1,10 @@
 // New items: unsaved ones from templates for the editor, and stored ones from item records.
 #include "cmd/ItemProcessor.h"
 
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "cmd/ItemSaveSteps.h"
 #include "cmd/ItemTagPaths.h"
-#include "cmd/Parser.h"
+#include "codec/Parser.h"
 #include "favicon/FaviconController.h"
 #include "notify/NotificationManager.h"
 #include "records/FolderManager.h"

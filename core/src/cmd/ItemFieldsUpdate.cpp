@@ -3,7 +3,7 @@
 
 #include "cmd/ItemSaveSteps.h"
 #include "cmd/ItemTagPaths.h"
-#include "cmd/Parser.h"
+#include "codec/Parser.h"
 #include "notify/NotificationManager.h"
 #include "records/FolderManager.h"
 #include "records/Item.h"

@@ -4,7 +4,7 @@
 #include "audit/AuditTower.h"
 #include "audit/SecurityInspector.h"
 #include "records/ItemMeta.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Clock.h"
 #include "utils/DomainOfUrl.h"
 #include "utils/Log.h"

@@ -1,6 +1,6 @@
 #include "cmd/ItemListReaders.h"
 
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,11 @@
 // Dispatch of the command type "item".
 #include "cmd/ItemProcessor.h"
 
+#include "cmd/VaultSearch.h"
+
 #include "cmd/AppLoginMatcher.h"
 #include "cmd/CommandTexts.h"
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "cmd/ItemCounts.h"
 #include "cmd/ItemJsonList.h"
 #include "cmd/ItemQueries.h"
@@ -55,7 +57,7 @@ nlohmann::json searchVaults(const nlohmann::json& data, const ItemProcessor::Vau
 {
     nlohmann::json reply = {{"items", nlohmann::json::array()}};
     for (const auto& vault : vaults) {
-        nlohmann::json answer = vault->searchItems(data);
+        nlohmann::json answer = searchVaultItems(*vault, data);
         if (!answer.is_array())
             return answer;
         for (auto& element : answer)

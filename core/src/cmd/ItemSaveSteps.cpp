@@ -1,6 +1,6 @@
 #include "cmd/ItemSaveSteps.h"
 
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "utils/JsonText.h"
 #include "vault/ItemManager.h"
 

@@ -1,10 +1,10 @@
 // Commands that read or change one item named by its uuid and vault uuid.
 #include "cmd/ItemProcessor.h"
 
-#include "cmd/ErrorResult.h"
-#include "cmd/MemoryCipher.h"
-#include "cmd/Parser.h"
-#include "cmd/ScheduleSync.h"
+#include "codec/ErrorResult.h"
+#include "utils/MemoryCipher.h"
+#include "codec/Parser.h"
+#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
 #include "records/FieldHistoryEntry.h"
 #include "records/Item.h"

@@ -3,8 +3,8 @@
 
 #include "cmd/ItemSaveSteps.h"
 #include "cmd/ItemTagPaths.h"
-#include "cmd/Parser.h"
-#include "cmd/ScheduleSync.h"
+#include "codec/Parser.h"
+#include "notify/ScheduleSync.h"
 #include "favicon/FaviconController.h"
 #include "notify/NotificationManager.h"
 #include "records/FolderManager.h"

@@ -1,14 +1,14 @@
 // Copying and moving items from their vaults into one other vault.
 #include "cmd/ItemProcessor.h"
 
-#include "cmd/ScheduleSync.h"
+#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
 #include "records/IconManager.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Clock.h"
 #include "utils/Config.h"
 #include "utils/JsonText.h"

@@ -2,7 +2,7 @@
 
 #include "cmd/NativeListOptions.h"
 #include "records/ItemMeta.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Log.h"
 #include "vault/ItemManager.h"
 #include "vault/ItemSearchRequest.h"

@@ -1,10 +1,10 @@
 #include "cmd/SecuritySettingsProcessor.h"
 
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "extension/BrowserSRPStore.h"
 #include "extension/ExtensionServer.h"
 #include "favicon/FaviconController.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/JsonText.h"
 #include "vault/VaultManager.h"
 

@@ -1,9 +1,9 @@
 #include "cmd/TemplateProcessor.h"
 
 #include "cmd/CommandTexts.h"
-#include "cmd/ErrorResult.h"
-#include "cmd/Parser.h"
-#include "cmd/ScheduleSync.h"
+#include "codec/ErrorResult.h"
+#include "codec/Parser.h"
+#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
 #include "records/Category.h"
 #include "records/LegacyIconMap.h"

@@ -4,8 +4,8 @@
 
 #include "backup/Backup.h"
 #include "backup/Restore.h"
-#include "cmd/ErrorResult.h"
-#include "cmd/ServiceHooks.h"
+#include "codec/ErrorResult.h"
+#include "notify/ServiceHooks.h"
 #include "notify/NotificationManager.h"
 #include "utils/Config.h"
 #include "utils/JsonText.h"

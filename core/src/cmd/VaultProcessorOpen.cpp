@@ -1,9 +1,9 @@
 #include "cmd/VaultProcessor.h"
 
 #include "cmd/CommandTexts.h"
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "cmd/KeyFile.h"
-#include "cmd/ServiceHooks.h"
+#include "notify/ServiceHooks.h"
 #include "notify/NotificationManager.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"

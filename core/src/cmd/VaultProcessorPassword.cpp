@@ -1,9 +1,9 @@
 #include "cmd/VaultProcessor.h"
 
 #include "cmd/CommandTexts.h"
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "cmd/KeyFile.h"
-#include "cmd/ScheduleSync.h"
+#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
 #include "utils/Log.h"
 #include "vault/Vault.h"

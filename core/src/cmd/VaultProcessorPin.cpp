@@ -1,8 +1,8 @@
 #include "cmd/VaultProcessor.h"
 
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "notify/NotificationManager.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/JsonText.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"

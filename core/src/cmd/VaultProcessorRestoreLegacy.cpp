@@ -2,11 +2,11 @@
 // backup restore, the former sync file and the upgrade of an earlier installation.
 #include "cmd/VaultProcessor.h"
 
-#include "cmd/ErrorResult.h"
-#include "cmd/ServiceHooks.h"
+#include "codec/ErrorResult.h"
+#include "notify/ServiceHooks.h"
 #include "legacy/Keychain2Vault.h"
 #include "notify/NotificationManager.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"

@@ -1,8 +1,8 @@
 #include "cmd/VaultProcessor.h"
 
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "cmd/CommandTexts.h"
-#include "cmd/ServiceHooks.h"
+#include "notify/ServiceHooks.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
 #include "vault/Vault.h"

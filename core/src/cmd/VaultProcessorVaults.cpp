@@ -1,10 +1,10 @@
 #include "cmd/VaultProcessor.h"
 
 #include "cmd/CommandTexts.h"
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "cmd/KeyFile.h"
-#include "cmd/Parser.h"
-#include "cmd/ScheduleSync.h"
+#include "codec/Parser.h"
+#include "notify/ScheduleSync.h"
 #include "legacy/Vault2Keychain.h"
 #include "notify/NotificationManager.h"
 #include "records/Item.h"

@@ -1,7 +1,7 @@
 // The object writers of the own export document.
 #include "export/VaultExport.h"
 
-#include "cmd/Parser.h"
+#include "codec/Parser.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
 #include "records/Folder.h"

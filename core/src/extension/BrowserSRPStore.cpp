@@ -1,7 +1,7 @@
 #include "extension/BrowserSRPStore.h"
 
 #include "db/Statement.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Log.h"
 
 namespace Kelvra {

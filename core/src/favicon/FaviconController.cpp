@@ -1,6 +1,6 @@
 #include "favicon/FaviconController.h"
 
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"

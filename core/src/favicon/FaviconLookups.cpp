@@ -1,8 +1,8 @@
 #include "favicon/FaviconController.h"
 
-#include "cmd/ServiceHooks.h"
+#include "notify/ServiceHooks.h"
 #include "notify/NotificationManager.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 

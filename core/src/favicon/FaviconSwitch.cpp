@@ -1,7 +1,7 @@
 #include "favicon/FaviconController.h"
 
 #include "notify/NotificationManager.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 

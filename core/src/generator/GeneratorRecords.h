@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audit/StrengthEstimate.h"
+#include "strength/StrengthEstimate.h"
 #include "utils/SecureString.h"
 
 #include <cstdint>

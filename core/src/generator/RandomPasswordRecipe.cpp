@@ -1,6 +1,6 @@
 #include "generator/RandomPasswordRecipe.h"
 
-#include "audit/PasswordStrengthEstimator.h"
+#include "strength/PasswordStrengthEstimator.h"
 #include "utils/Random.h"
 
 #include <array>

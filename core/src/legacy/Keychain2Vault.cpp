@@ -2,7 +2,7 @@
 // generated passwords into a vault.
 #include "legacy/Keychain2Vault.h"
 
-#include "cmd/ServiceHooks.h"
+#include "notify/ServiceHooks.h"
 #include "legacy/Keychain4.h"
 #include "legacy/LegacyAttachment.h"
 #include "legacy/Zezezado5.h"

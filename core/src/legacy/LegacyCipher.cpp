@@ -1,4 +1,5 @@
 #include "legacy/LegacyCipher.h"
+#include "utils/CipherContext.h"
 
 #include <openssl/evp.h>
 
@@ -7,11 +8,6 @@
 namespace Kelvra {
 
 namespace {
-
-struct ContextDeleter {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter>;
 
 const EVP_CIPHER* cipherFor(std::int32_t keyLength) { return keyLength == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc(); }
 
@@ -42,7 +38,7 @@ std::unique_ptr<SecureMemory::ByteArray> LegacyCipher::encrypt(const void* data,
 {
     if (!isValid() || !data || length < 0)
         return nullptr;
-    Context ctx(EVP_CIPHER_CTX_new());
+    CipherContext ctx = newCipherContext();
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipherFor(keyLength_), nullptr, key_->data, iv_) != 1)
         return nullptr;
     SecureMemory::ByteArray scratch(length + 16, true);
@@ -64,7 +60,7 @@ std::unique_ptr<SecureMemory::ByteArray> LegacyCipher::decrypt(const void* data,
 {
     if (!isValid() || !data || length < 0)
         return nullptr;
-    Context ctx(EVP_CIPHER_CTX_new());
+    CipherContext ctx = newCipherContext();
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), cipherFor(keyLength_), nullptr, key_->data, iv_) != 1)
         return nullptr;
     SecureMemory::ByteArray scratch(length + 16, true);

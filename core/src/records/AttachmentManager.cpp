@@ -1,5 +1,6 @@
 #include "records/AttachmentManager.h"
 
+#include "db/VersionFlags.h"
 #include "db/ParamList.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -10,7 +11,7 @@
 #include "utils/Random.h"
 #include "utils/Utility.h"
 #include "utils/UuidText.h"
-#include "vault/VaultIdentity.h"
+#include "db/KeyedConnection.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -589,26 +590,20 @@ std::unique_ptr<SecureMemory::ByteArray> AttachmentManager::getExternalAttachmen
 
 int32_t AttachmentManager::getVersionForKey(const std::string& key)
 {
-    db::Statement s(connection_, "SELECT verison_value from versions where verison_key=?");
-    if (!s || !s.bind(1, key)) {
-        KLOG(LogDebug, kTag) << "Error while preparing query of getVersionForKey" << db::errorText(connection_);
-        return 0;
-    }
-    return s.step() == db::Statement::Step::Row ? s.integer(0) : 0;
+    const db::VersionFlagRead read = db::readVersionFlag(connection_, key);
+    if (read.failed)
+        KLOG(LogDebug, kTag) << "Error while preparing query of getVersionForKey" << read.error;
+    return read.value.value_or(0);
 }
 
 bool AttachmentManager::setVersionForKey(const std::string& key, int32_t value)
 {
-    db::Statement s(connection_, "INSERT INTO versions(verison_key,verison_value) VALUES(?,?);");
-    if (!s) {
+    const db::VersionFlagWrite written = db::writeVersionFlag(connection_, key, value);
+    if (written == db::VersionFlagWrite::PrepareFailed)
         KLOG(LogDebug, kTag) << "Error while preparing query of setVersionForKey" << db::errorText(connection_);
-        return false;
-    }
-    if (!s.bind(1, key) || !s.bind(2, value) || !s.run()) {
+    else if (written == db::VersionFlagWrite::RunFailed)
         KLOG(LogDebug, kTag) << "Error executing query of setVersionForKey" << db::errorText(connection_);
-        return false;
-    }
-    return true;
+    return written == db::VersionFlagWrite::Written;
 }
 
 bool AttachmentManager::fixAttachmentsWithNullUpdatedAt()

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace Kelvra {
 
 class Template;
@@ -15,6 +17,9 @@ class Category {
 public:
     Category() = default;
     Category(std::string uuid, std::string title, std::string icon, int32_t deleted);
+
+    // {"icon", "title", "uuid"}: how a category crosses the command interface.
+    nlohmann::json toJSON() const;
 
     std::vector<std::shared_ptr<Template>> templates;
     std::string uuid;

@@ -1,6 +1,5 @@
 #include "records/TemplateCatalog.h"
 
-#include "cmd/Parser.h"
 #include "records/Category.h"
 #include "records/LegacyIconMap.h"
 #include "records/Template.h"
@@ -148,7 +147,7 @@ nlohmann::json TemplateCatalog::toJSON() const
 {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& category : snapshot())
-        list.push_back(Parser::categoryToJSON(*category));
+        list.push_back(category->toJSON());
     return list;
 }
 

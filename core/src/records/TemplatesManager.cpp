@@ -1,5 +1,6 @@
 #include "records/TemplatesManager.h"
 
+#include "db/VersionFlags.h"
 #include "db/Statement.h"
 #include "records/Category.h"
 #include "records/Template.h"
@@ -335,33 +336,23 @@ std::vector<std::unique_ptr<Template>> TemplatesManager::getTemplatesOfCategory(
 
 int32_t TemplatesManager::getVersionForKey(const std::string& key)
 {
-    static constexpr const char* kSql = "SELECT verison_value from versions where verison_key=?";
-    db::Statement s(connection_, kSql);
-    if (!s) {
-        KLOG(LogDebug, kTag) << "Error while preparing query of getVersionForKey" << kSql << s.errorText();
-        return 0;
-    }
-    s.bind(1, key);
-    if (s.step() != db::Statement::Step::Row)
-        return 0;
-    return s.integer(0);
+    const db::VersionFlagRead read = db::readVersionFlag(connection_, key);
+    if (read.failed)
+        KLOG(LogDebug, kTag) << "Error while preparing query of getVersionForKey"
+                             << "SELECT verison_value from versions where verison_key=?" << read.error;
+    return read.value.value_or(0);
 }
 
 bool TemplatesManager::setVersionForKey(const std::string& key, int32_t value)
 {
-    static constexpr const char* kSql = "INSERT INTO versions(verison_key,verison_value) VALUES(?,?);";
-    db::Statement s(connection_, kSql);
-    if (!s) {
-        KLOG(LogDebug, kTag) << "Error while preparing query of setVersionForKey" << kSql << s.errorText();
-        return false;
-    }
-    s.bind(1, key);
-    s.bind(2, value);
-    if (!s.run()) {
-        KLOG(LogDebug, kTag) << "Error executing query of setVersionForKey" << s.errorText();
-        return false;
-    }
-    return true;
+    const db::VersionFlagWrite written = db::writeVersionFlag(connection_, key, value);
+    if (written == db::VersionFlagWrite::PrepareFailed)
+        KLOG(LogDebug, kTag) << "Error while preparing query of setVersionForKey"
+                             << "INSERT INTO versions(verison_key,verison_value) VALUES(?,?);"
+                             << db::errorText(connection_);
+    else if (written == db::VersionFlagWrite::RunFailed)
+        KLOG(LogDebug, kTag) << "Error executing query of setVersionForKey" << db::errorText(connection_);
+    return written == db::VersionFlagWrite::Written;
 }
 
 bool TemplatesManager::fixOrphanedTemplatesAfterCatDeleted()

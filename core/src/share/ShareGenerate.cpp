@@ -1,7 +1,7 @@
 // Share links, QR links and card files made from a selection of items.
 #include "share/ShareGenerate.h"
 
-#include "cmd/ExportFileName.h"
+#include "utils/ExportFileName.h"
 #include "export/VaultExport.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"

@@ -1,7 +1,7 @@
 #include "share/ShareImport.h"
 
-#include "cmd/Parser.h"
-#include "cmd/ScheduleSync.h"
+#include "codec/Parser.h"
+#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
 #include "records/IconManager.h"
 #include "records/Item.h"

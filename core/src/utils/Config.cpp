@@ -1,7 +1,5 @@
 #include "utils/Config.h"
 
-#include "audit/AuditTower.h"
-#include "updatechecker/UpdateChecker.h"
 #include "utils/Log.h"
 #include "utils/NetworkConfig.h"
 #include "utils/Utility.h"
@@ -31,20 +29,22 @@ bool isLowerCaseUuid(const std::string& text)
     return true;
 }
 
-UpdateConfiguration updateConfigurationFrom(const nlohmann::json& c)
+std::mutex g_listenerMutex;
+Config::Listeners g_listeners;
+
+Config::Listeners listeners()
 {
-    UpdateConfiguration u;
-    u.appPackageId = c.value("app_package_id", "");
-    u.osNameVersion = c.value("os_name_version", "");
-    u.appVersion = c.value("app_version", "");
-    u.appVersionCode = c.value("app_version_code", "");
-    u.systemLanguage = c.value("app_system_language", "");
-    u.serverUrl = c.value("server_url", "");
-    u.authToken = c.value("auth_token", "");
-    return u;
+    std::lock_guard<std::mutex> lock(g_listenerMutex);
+    return g_listeners;
 }
 
 } // namespace
+
+void Config::setListeners(Listeners installed)
+{
+    std::lock_guard<std::mutex> lock(g_listenerMutex);
+    g_listeners = std::move(installed);
+}
 
 Config& Config::getInstance()
 {
@@ -70,7 +70,9 @@ bool Config::init(const nlohmann::json& d)
         chromebook_ = d.value("isRunningOnChromebook", false);
         deviceScaleFactor_ = d.value("deviceScaleFactor", static_cast<std::int32_t>(-1));
     }
-    AuditTower::getInstance().setDataPath(d.value("auditdata_path", ""));
+    const Listeners owners = listeners();
+    if (owners.auditDataPath)
+        owners.auditDataPath(d.value("auditdata_path", ""));
     templatePath = d.value("template_path", "");
     legacyIconPath = d.value("legacyicon_path", "");
     netConfig = d.value("net_config", nlohmann::json());
@@ -112,10 +114,8 @@ bool Config::init(const nlohmann::json& d)
     loadCatalogues(templatePath, legacyIconPath);
 
     NetworkConfig::getInstance().setFromJson(netConfig);
-    UpdateChecker& checker = UpdateChecker::getInstance();
-    const UpdateConfiguration record = updateConfigurationFrom(updateConfig);
-    checker.autoCheckDisabled.exchange(updateConfig.value("update_auto_check_disabled", false) ? 1 : 0);
-    checker.setConfiguration(record);
+    if (owners.configured)
+        owners.configured(updateConfig);
     return true;
 }
 
@@ -125,14 +125,8 @@ bool Config::update(const nlohmann::json& d, int itemCount)
     if (!netConfig.is_null() && !netConfig.empty())
         NetworkConfig::getInstance().setFromJson(netConfig);
 
-    UpdateChecker& checker = UpdateChecker::getInstance();
-    const std::string packageId = d.value("app_package_id", "");
-    if (!packageId.empty())
-        checker.setAppPackageId(packageId, itemCount);
-    const std::string authToken = d.value("auth_token", "");
-    if (!authToken.empty())
-        checker.setAuthToken(authToken, -1);
-    checker.autoCheckDisabled.exchange(d.value("update_auto_check_disabled", false) ? 1 : 0);
+    if (const Listeners owners = listeners(); owners.updated)
+        owners.updated(d, itemCount);
 
     const std::string templatePath = d.value("template_path", "");
     if (templatePath.empty())

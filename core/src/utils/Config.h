@@ -18,6 +18,18 @@ public:
     // Loads one built-in catalogue from a file; true when it was read and loaded.
     using CatalogueLoader = std::function<bool(const std::string& path)>;
 
+    // The owners of settings that the configuration hands on (the audit reference data, the
+    // update check); process-wide, installed once at start-up. A listener not installed is skipped.
+    struct Listeners {
+        // Every init, before its checks: the "auditdata_path" entry.
+        std::function<void(const std::string& auditDataPath)> auditDataPath;
+        // An init that passed its checks: the "update_and_analytics_config" object.
+        std::function<void(const nlohmann::json& updateConfig)> configured;
+        // Every update: its dictionary and the primary vault's number of items.
+        std::function<void(const nlohmann::json& dictionary, int itemCount)> updated;
+    };
+    static void setListeners(Listeners listeners);
+
     static Config& getInstance();
 
     // A dictionary that is not an object, or a key of the wrong JSON type, throws the JSON

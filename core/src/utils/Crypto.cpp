@@ -1,5 +1,6 @@
 #include "utils/Crypto.h"
 
+#include "utils/CipherContext.h"
 #include "utils/Hex.h"
 #include "utils/Log.h"
 
@@ -11,11 +12,6 @@
 namespace Kelvra {
 namespace Crypto {
 namespace {
-
-struct CipherContextDeleter {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 constexpr int kAesKeyLength = 32;
 constexpr int kIvLength = 12;
@@ -76,7 +72,7 @@ std::unique_ptr<SecureMemory::ByteArray> encrypt(const void* plaintext, std::int
     auto out = std::make_unique<SecureMemory::ByteArray>(plaintextLength + kTagLength, false);
     if (!out->data)
         return nullptr;
-    CipherContext ctx(EVP_CIPHER_CTX_new());
+    CipherContext ctx = newCipherContext();
     if (!ctx)
         return nullptr;
     int produced = 0;
@@ -122,7 +118,7 @@ std::unique_ptr<SecureMemory::ByteArray> decrypt(const void* sealed, std::int32_
     auto out = std::make_unique<SecureMemory::ByteArray>(cipherLength, lock);
     if (!out->data)
         return nullptr;
-    CipherContext ctx(EVP_CIPHER_CTX_new());
+    CipherContext ctx = newCipherContext();
     if (!ctx)
         return nullptr;
     int produced = 0;

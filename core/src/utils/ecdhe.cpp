@@ -1,5 +1,6 @@
 #include "utils/ecdhe.h"
 
+#include "utils/CipherContext.h"
 #include "utils/Crypto.h"
 
 #include <openssl/bio.h>
@@ -28,10 +29,6 @@ struct BioDeleter {
 };
 using BioPtr = std::unique_ptr<BIO, BioDeleter>;
 
-struct CipherContextDeleter {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-using CipherContextPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 // The peer process reads these on our standard output; they are not log lines.
 bool fail(const char* message)
@@ -116,7 +113,7 @@ int aesGcmDecrypt(const unsigned char* key, const unsigned char* iv, int ivLengt
     if (!key || !iv || ivLength <= 0 || aadLength < 0 || (aadLength > 0 && !aad) || !tag || ciphertextLength < 0 ||
         (ciphertextLength > 0 && (!ciphertext || !out)))
         return -1;
-    CipherContextPtr context(EVP_CIPHER_CTX_new());
+    CipherContext context = newCipherContext();
     if (!context)
         return -1;
     int written = 0;

@@ -1,5 +1,6 @@
 #include "vault/ItemManager.h"
 
+#include "db/VersionFlags.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "records/Item.h"
@@ -290,35 +291,22 @@ void ItemManager::updateHistoriesIfRequired()
 
 int32_t ItemManager::getVersionForKey(const std::string& key)
 {
-    db::Statement s(database_, std::string("select ") + COL_VERSION_VALUE + " from " + TABLE_VERSIONS + " where " +
-                                   COL_VERSION_KEY + "=?");
-    if (!s) {
-        KLOG(LogDebug, kTag) << "Error while preparing query of getVersionForKey from database."
-                             << db::errorText(database_);
-        return -1;
-    }
-    s.bind(1, key);
-    if (s.step() != db::Statement::Step::Row)
-        return -1;
-    return s.integer(0);
+    const db::VersionFlagRead read = db::readVersionFlag(database_, key);
+    if (read.failed)
+        KLOG(LogDebug, kTag) << "Error while preparing query of getVersionForKey from database." << read.error;
+    return read.value.value_or(-1);
 }
 
 bool ItemManager::setVersionForKey(const std::string& key, int32_t value)
 {
-    const std::string sql = std::string("INSERT INTO ") + TABLE_VERSIONS + "(" + COL_VERSION_KEY + "," +
-                            COL_VERSION_VALUE + ") VALUES(?,?);";
-    db::Statement s(database_, sql);
-    if (!s) {
-        KLOG(LogDebug, kTag) << "Error while preparing query of setVersionForKey.." << sql << db::errorText(database_);
-        return false;
-    }
-    s.bind(1, key);
-    s.bind(2, value);
-    if (!s.run()) {
+    const db::VersionFlagWrite written = db::writeVersionFlag(database_, key, value);
+    if (written == db::VersionFlagWrite::PrepareFailed)
+        KLOG(LogDebug, kTag) << "Error while preparing query of setVersionForKey.."
+                             << "INSERT INTO versions(verison_key,verison_value) VALUES(?,?);"
+                             << db::errorText(database_);
+    else if (written == db::VersionFlagWrite::RunFailed)
         KLOG(LogDebug, kTag) << "Error executing query of setVersionForKey" << db::errorText(database_);
-        return false;
-    }
-    return true;
+    return written == db::VersionFlagWrite::Written;
 }
 
 void ItemManager::markVaultPasswordFields(const UuidList& uuids)

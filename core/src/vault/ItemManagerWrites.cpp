@@ -1,12 +1,12 @@
 // Item and field writes of ItemManager.
 #include "vault/ItemManager.h"
 
-#include "audit/PasswordStrengthEstimator.h"
+#include "strength/PasswordStrengthEstimator.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "records/AuditPasswordField.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Crypto.h"
 #include "utils/Log.h"
 #include "utils/Random.h"

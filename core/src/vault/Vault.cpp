@@ -2,7 +2,7 @@
 
 #include "audit/SecurityInspector.h"
 #include "db/Statement.h"
-#include "extension/CacheManager.h"
+#include "vault/CacheManager.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
 #include "records/IconManager.h"

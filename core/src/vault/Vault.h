@@ -134,8 +134,10 @@ public:
     // Records of the filter's items that match the search; throws
     // std::runtime_error when the filter's request data is missing.
     std::vector<std::unique_ptr<ItemMeta>> getItemsForFilter(const ItemListFilter& filter);
-    // The "search" command for this vault: an array of item objects, or an error object.
-    nlohmann::json searchItems(const nlohmann::json& data);
+    // The candidate items of a named list filter, with the search scope it implies; `known`
+    // turns false for a name that is no filter. Called under the vault's lock.
+    std::vector<std::string> filterCandidates(const std::string& filter, const nlohmann::json& data, bool forSearch,
+                                              bool& searchAll, int32_t& trashed, int32_t& archived, bool& known);
 
     // Maintenance and the sync copy.
     int checkIntegrity();
@@ -183,8 +185,6 @@ private:
     std::unique_ptr<SecureMemory::ByteArray> sealRecord(const void* data, int32_t length) const;
     std::unique_ptr<SecureMemory::ByteArray> readCredential(const char* column, const std::string& vaultUuid);
     void discardFailedCreate(bool removeMetaFile);
-    std::vector<std::string> filterCandidates(const std::string& filter, const nlohmann::json& data, bool forSearch,
-                                              bool& searchAll, int32_t& trashed, int32_t& archived, bool& known);
     bool restoreBackup(const std::string& backupPath, const SecureMemory::ByteArray& key);
 
     std::unique_ptr<ItemManager> itemManager_;

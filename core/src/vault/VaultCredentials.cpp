@@ -3,7 +3,7 @@
 #include "vault/Vault.h"
 
 #include "db/Statement.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Crypto.h"
 #include "utils/Log.h"
 

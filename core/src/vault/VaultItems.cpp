@@ -3,13 +3,11 @@
 #include "vault/Vault.h"
 
 #include "audit/SecurityInspector.h"
-#include "cmd/ErrorResult.h"
-#include "cmd/Parser.h"
-#include "extension/CacheManager.h"
+#include "vault/CacheManager.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Clock.h"
 #include "utils/Config.h"
 #include "utils/Log.h"
@@ -48,14 +46,6 @@ bool boolMember(const nlohmann::json& data, const char* key, bool fallback)
     return it != data.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
-bool present(const nlohmann::json& data, const char* key)
-{
-    if (!data.is_object())
-        return false;
-    auto it = data.find(key);
-    return it != data.end() && !it->is_null();
-}
-
 template <typename Map>
 UuidList keysOf(const Map& map)
 {
@@ -65,7 +55,6 @@ UuidList keysOf(const Map& map)
     return keys;
 }
 
-bool favUrlsWanted() { return SecureSettings::instance().favUrlIconsEnabled(); }
 
 } // namespace
 
@@ -249,64 +238,5 @@ std::vector<std::unique_ptr<ItemMeta>> Vault::getItemsForFilter(const ItemListFi
     return itemManager_->getItemsForUUIDs(itemManager_->searchItems(search), false);
 }
 
-nlohmann::json Vault::searchItems(const nlohmann::json& data)
-{
-    auto guard = lock();
-    if (!data.is_object() || !present(data, "search_text"))
-        return makeErrorResult("Search text not found in data.", -1);
-    if (!data["search_text"].is_string() || !data.contains("options") || !data["options"].is_number())
-        return makeErrorResult("Unknown error or data malformed.", -1);
-    nlohmann::json items = nlohmann::json::array();
-    if (!ready_)
-        return items;
-
-    ItemSearchRequest search;
-    search.text = data["search_text"].get<std::string>();
-    search.mode = data["options"].get<int32_t>();
-    search.reservedFields = boolMember(data, "search_webform", true);
-    auto filter = data.find("filter");
-    if (filter != data.end() && filter->is_string()) {
-        const std::string name = filter->get<std::string>();
-        if (name == "duplicate") {
-            KLOG(LogDebug, "DEPRECATED") << "USE SEARCH_NATIVE instead";
-            return items;
-        }
-        bool known = true;
-        try {
-            search.itemUuids =
-                filterCandidates(name, data, true, search.searchAll, search.trashed, search.archived, known);
-        } catch (const std::runtime_error& e) {
-            return makeErrorResult(e.what(), -1);
-        }
-        if (!known)
-            return items;
-    } else {
-        search.searchAll = true;
-    }
-
-    const UuidList found = itemManager_->searchItems(search);
-    std::map<std::string, nlohmann::json> objects;
-    for (const auto& record : itemManager_->getItemsForUUIDs(found, false))
-        objects[record->uuid] = Parser::itemMetaToJSON(*record, favUrlsWanted());
-    UuidList uuids = keysOf(objects);
-    auto addFirstField = [&](const char* type, const char* key) {
-        for (const auto& field : itemManager_->getFirstFieldOfTypeInItems(type, uuids)) {
-            auto it = objects.find(field->itemUuid);
-            if (field->isValid() && it != objects.end())
-                it->second[key] = std::string(field->value->c_str(), field->value->size());
-        }
-    };
-    if (present(data, "url"))
-        addFirstField("url", "url");
-    if (present(data, "totp"))
-        addFirstField("totp", "totp");
-    if (present(data, "attachment"))
-        for (const auto& [uuid, count] : attachmentManager_->getAttachmentCountsForItems(uuids))
-            if (auto it = objects.find(uuid); it != objects.end())
-                it->second["att_count"] = count;
-    for (auto& entry : objects)
-        items.push_back(std::move(entry.second));
-    return items;
-}
 
 } // namespace Kelvra

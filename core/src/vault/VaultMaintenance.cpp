@@ -4,12 +4,12 @@
 
 #include "db/Connection.h"
 #include "db/Statement.h"
-#include "extension/CacheManager.h"
-#include "favicon/FaviconController.h"
+#include "vault/CacheManager.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
 #include "records/ItemMeta.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
+#include "notify/ServiceHooks.h"
 #include "utils/Config.h"
 #include "utils/Crypto.h"
 #include "utils/DomainOfUrl.h"
@@ -118,7 +118,12 @@ bool Vault::emptyTrash()
     }
     // Outside this vault's lock: the favicon clean-up looks at every open
     // vault, one at a time.
-    const bool ok = FaviconController::instance().removeFavForUnusedDomains(domains);
+    const auto& removeFavicons = serviceHooks().removeFavForUnusedDomains;
+    bool ok = true;
+    if (removeFavicons)
+        ok = removeFavicons(domains);
+    else
+        logMissingHook("removeFavForUnusedDomains");
     auto guard = lock();
     markDirty(DirtyItemsAndFields, true);
     return ok;

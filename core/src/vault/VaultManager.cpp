@@ -1,9 +1,9 @@
 #include "vault/VaultManager.h"
 
-#include "extension/CacheManager.h"
+#include "vault/CacheManager.h"
+#include "notify/ServiceHooks.h"
 #include "records/IconManager.h"
-#include "records/SecureSettings.h"
-#include "updatechecker/UpdateChecker.h"
+#include "settings/SecureSettings.h"
 #include "utils/Clock.h"
 #include "utils/Config.h"
 #include "utils/Log.h"
@@ -415,7 +415,7 @@ bool VaultManager::openOrCreateSecureSettings()
     if (!stored || stored->empty()) {
         ok = createSecureSettings(path);
         if (ok)
-            UpdateChecker::getInstance().checkForUpdate(-1, 0);
+            callHook(serviceHooks().checkForUpdateOnFirstStart, "checkForUpdateOnFirstStart");
     } else {
         switch (SecureSettings::instance().openDatabase(path, *stored)) {
         case SecureSettings::OpenStatus::Opened:

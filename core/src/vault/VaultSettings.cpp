@@ -1,6 +1,6 @@
 #include "vault/VaultSettings.h"
 
-#include "cmd/MemoryCipher.h"
+#include "utils/MemoryCipher.h"
 #include "db/ParamList.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"

@@ -4,12 +4,13 @@
 #include "../registry/RegistrySupport.h"
 #include "EventRecorder.h"
 
+#include "cmd/CoreStartup.h"
 #include "alerts/AlertManager.h"
 #include "audit/AuditTower.h"
 #include "audit/PwnedPasswordsChecker.h"
 #include "audit/SecurityInspector.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Config.h"
 #include "utils/Utility.h"
 #include "vault/Vault.h"
@@ -43,6 +44,7 @@ class AuditWiring : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        installCoreServices();
         manager().reset();
         Utility::setDeletionRoot(root_.path());
         const std::string data = root_.path() + "auditTowerData.json";

@@ -1,5 +1,5 @@
 #include "generator/PassphraseRecipe.h"
-#include "generator/PassphraseWordList.h"
+#include "strength/PassphraseWordList.h"
 #include "generator/RandomPasswordRecipe.h"
 #include "utils/Random.h"
 

@@ -4,7 +4,7 @@
 #include "audit/PwnedCheckHost.h"
 #include "audit/PwnedPasswordsChecker.h"
 #include "audit/PwnedRangeReply.h"
-#include "cmd/MemoryCipher.h"
+#include "utils/MemoryCipher.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

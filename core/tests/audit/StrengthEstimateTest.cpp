@@ -1,4 +1,4 @@
-#include "audit/PasswordStrengthEstimator.h"
+#include "strength/PasswordStrengthEstimator.h"
 #include "generator/PassphraseRecipe.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "cmd/ErrorResult.h"
+#include "codec/ErrorResult.h"
 #include "utils/JsonText.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "cmd/ExportFileName.h"
+#include "utils/ExportFileName.h"
 
 #include "CmdTestSupport.h"
 

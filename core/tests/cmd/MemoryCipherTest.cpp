@@ -1,4 +1,4 @@
-#include "cmd/MemoryCipher.h"
+#include "utils/MemoryCipher.h"
 
 #include <gtest/gtest.h>
 

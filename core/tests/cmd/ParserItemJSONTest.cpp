@@ -1,5 +1,5 @@
-#include "cmd/MemoryCipher.h"
-#include "cmd/Parser.h"
+#include "utils/MemoryCipher.h"
+#include "codec/Parser.h"
 #include "records/Item.h"
 #include "utils/Clock.h"
 

@@ -1,4 +1,5 @@
 #include "audit/AuditTower.h"
+#include "cmd/CoreStartup.h"
 #include "updatechecker/UpdateChecker.h"
 #include "utils/Config.h"
 #include "utils/Log.h"
@@ -70,6 +71,7 @@ protected:
         g_log.clear();
         setLogLevel(LogVerbose);
         setLogCallback(&collectLog);
+        installCoreServices();
         UpdateChecker::getInstance().setCheckStarter([this](int a, int b) { checks.emplace_back(a, b); });
         config.setCatalogueLoaders(
             [this](const std::string& path) {

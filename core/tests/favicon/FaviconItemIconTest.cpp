@@ -1,8 +1,8 @@
 #include "../support/TempDir.h"
-#include "cmd/ServiceHooks.h"
+#include "notify/ServiceHooks.h"
 #include "favicon/FaviconController.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Config.h"
 
 #include <nlohmann/json.hpp>

@@ -5,7 +5,7 @@
 
 #include "db/Statement.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Clock.h"
 #include "utils/SecureString.h"
 #include "vault/ItemManager.h"

@@ -1,6 +1,6 @@
 #include "ItemSaveFixture.h"
 
-#include "cmd/ServiceHooks.h"
+#include "notify/ServiceHooks.h"
 #include "records/Folder.h"
 #include "records/TemplateCatalog.h"
 #include "utils/Config.h"

@@ -6,7 +6,7 @@
 #include "../audit/EventRecorder.h"
 #include "../processors/ProcessorFixture.h"
 
-#include "cmd/MemoryCipher.h"
+#include "utils/MemoryCipher.h"
 #include "db/Statement.h"
 #include "records/FolderManager.h"
 #include "records/Item.h"

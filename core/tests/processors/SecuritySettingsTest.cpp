@@ -2,7 +2,7 @@
 
 #include "db/Statement.h"
 #include "extension/ExtensionServer.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 
 #include "../cmd/CmdTestSupport.h"
 

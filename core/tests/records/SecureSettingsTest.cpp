@@ -1,5 +1,5 @@
 #include "db/Statement.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 
 #include "../cmd/CmdTestSupport.h"
 

@@ -2,11 +2,11 @@
 // gets the plain passphrase only for the length of its call.
 #include "RegistrySupport.h"
 
-#include "cmd/MemoryCipher.h"
+#include "utils/MemoryCipher.h"
 #include "share/ShareHelper.h"
 #include "utils/Config.h"
 #include "utils/Utility.h"
-#include "utils/ShareProcessor.h"
+#include "cmd/ShareProcessor.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
 

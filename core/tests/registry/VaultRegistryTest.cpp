@@ -5,10 +5,10 @@
 
 #include "db/Connection.h"
 #include "db/Statement.h"
-#include "extension/CacheManager.h"
+#include "vault/CacheManager.h"
 #include "records/IconManager.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Config.h"
 #include "utils/Utility.h"
 #include "vault/ItemManager.h"

@@ -3,7 +3,7 @@
 #include "cmd/CommandProcessor.h"
 #include "db/Connection.h"
 #include "db/Statement.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/SecureString.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"

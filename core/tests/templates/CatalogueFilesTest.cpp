@@ -5,7 +5,7 @@
 #include "records/Category.h"
 #include "records/Template.h"
 #include "records/TemplateCatalog.h"
-#include "records/TemplateServices.h"
+#include "cmd/TemplateServices.h"
 #include "utils/Config.h"
 #include "utils/FileUtils.h"
 

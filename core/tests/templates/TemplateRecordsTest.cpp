@@ -1,4 +1,4 @@
-#include "cmd/Parser.h"
+#include "codec/Parser.h"
 #include "records/Category.h"
 #include "records/Template.h"
 #include "utils/Clock.h"

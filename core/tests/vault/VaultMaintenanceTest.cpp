@@ -3,10 +3,11 @@
 #include "../support/NumberedUuid.h"
 #include "VaultTestSupport.h"
 
+#include "cmd/CoreStartup.h"
 #include "db/Connection.h"
 #include "db/Statement.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Config.h"
 #include "vault/ItemManager.h"
 #include "vault/OpenResult.h"
@@ -47,6 +48,7 @@ class VaultMaintenance : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        installCoreServices();
         Config::getInstance().setRootPath(root.path());
         folder = root.path() + "Vaults/primary/";
         std::filesystem::create_directories(folder);

@@ -1,12 +1,13 @@
 // The vault object: its meta file, dirty mask, item operations with their
 // cache and dirty marks, and the filtered lists and search of one vault.
+#include "cmd/VaultSearch.h"
 #include "../support/NumberedUuid.h"
 #include "VaultTestSupport.h"
 
 #include "db/Statement.h"
-#include "extension/CacheManager.h"
+#include "vault/CacheManager.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Config.h"
 #include "vault/ItemListFilter.h"
 #include "vault/ItemManager.h"
@@ -302,12 +303,12 @@ TEST_F(VaultObject, SearchCommandRepliesWithItemObjects)
     addLogin(2, "Another example");
     exec("insert into attachment(uuid,item_uuid,name,deleted) values('a','" + uuidN(1) + "','x.txt',0)");
 
-    const auto all = vault->searchItems({{"search_text", "example"}, {"options", 0}});
+    const auto all = searchVaultItems(*vault, {{"search_text", "example"}, {"options", 0}});
     ASSERT_TRUE(all.is_array());
     EXPECT_EQ(all.size(), 2u);
     EXPECT_FALSE(all[0].contains("url"));
 
-    const auto withExtras = vault->searchItems(
+    const auto withExtras = searchVaultItems(*vault, 
         {{"search_text", "login"}, {"options", 0}, {"url", false}, {"totp", 0}, {"attachment", "yes"}});
     ASSERT_EQ(withExtras.size(), 1u);
     EXPECT_EQ(withExtras[0]["uuid"], uuidN(1));
@@ -333,5 +334,5 @@ TEST_F(VaultObject, SearchCommandRepliesWithItemObjects)
         {{{"search_text", "example"}, {"options", 0}, {"filter", "duplicate"}}, nlohmann::json::array()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(vault->searchItems(c.data), c.expected) << c.data.dump();
+        EXPECT_EQ(searchVaultItems(*vault, c.data), c.expected) << c.data.dump();
 }

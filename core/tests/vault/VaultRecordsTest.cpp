@@ -1,8 +1,8 @@
 #include "VaultTestSupport.h"
 
-#include "cmd/MemoryCipher.h"
+#include "utils/MemoryCipher.h"
 #include "db/Statement.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "utils/Utility.h"
 #include "vault/OpenResult.h"
 #include "vault/PasswordGenerator.h"

@@ -2,7 +2,7 @@
 
 #include "records/Item.h"
 #include "db/Statement.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 

@@ -9,7 +9,7 @@
 #include "cmd/AppLoginMatcher.h"
 #include "audit/PwnedPasswordsChecker.h"
 #include "cmd/CommandProcessor.h"
-#include "cmd/ServiceHooks.h"
+#include "notify/ServiceHooks.h"
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
 #include "records/Icon.h"

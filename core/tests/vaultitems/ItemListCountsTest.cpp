@@ -1,7 +1,7 @@
 // The item list and counts as JSON, and search counts.
 #include "VaultItemsFixture.h"
 
-#include "cmd/MemoryCipher.h"
+#include "utils/MemoryCipher.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"

@@ -11,7 +11,7 @@
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
 #include "records/Item.h"
-#include "records/SecureSettings.h"
+#include "settings/SecureSettings.h"
 #include "records/TemplateCatalog.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"

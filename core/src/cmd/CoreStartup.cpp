@@ -1,0 +1,88 @@
+#include "cmd/CoreStartup.h"
+
+#include "audit/AuditTower.h"
+#include "audit/PwnedPasswordsChecker.h"
+#include "cmd/RepairHooks.h"
+#include "cmd/TemplateServices.h"
+#include "cmd/VaultPwnedCheckHost.h"
+#include "favicon/FaviconController.h"
+#include "notify/ServiceHooks.h"
+#include "updatechecker/UpdateChecker.h"
+#include "utils/Config.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <mutex>
+
+namespace Kelvra {
+
+namespace {
+
+UpdateConfiguration updateConfigurationFrom(const nlohmann::json& c)
+{
+    UpdateConfiguration u;
+    u.appPackageId = c.value("app_package_id", "");
+    u.osNameVersion = c.value("os_name_version", "");
+    u.appVersion = c.value("app_version", "");
+    u.appVersionCode = c.value("app_version_code", "");
+    u.systemLanguage = c.value("app_system_language", "");
+    u.serverUrl = c.value("server_url", "");
+    u.authToken = c.value("auth_token", "");
+    return u;
+}
+
+void autoCheckFrom(const nlohmann::json& d)
+{
+    UpdateChecker::getInstance().autoCheckDisabled.exchange(d.value("update_auto_check_disabled", false) ? 1 : 0);
+}
+
+void installConfigListeners()
+{
+    Config::Listeners listeners;
+    listeners.auditDataPath = [](const std::string& path) { AuditTower::getInstance().setDataPath(path); };
+    listeners.configured = [](const nlohmann::json& updateConfig) {
+        autoCheckFrom(updateConfig);
+        UpdateChecker::getInstance().setConfiguration(updateConfigurationFrom(updateConfig));
+    };
+    listeners.updated = [](const nlohmann::json& d, int itemCount) {
+        UpdateChecker& checker = UpdateChecker::getInstance();
+        const std::string packageId = d.value("app_package_id", "");
+        if (!packageId.empty())
+            checker.setAppPackageId(packageId, itemCount);
+        const std::string authToken = d.value("auth_token", "");
+        if (!authToken.empty())
+            checker.setAuthToken(authToken, -1);
+        autoCheckFrom(d);
+    };
+    Config::setListeners(std::move(listeners));
+}
+
+// Calls that the vault layer makes into the services above it.
+void installVaultServiceHooks()
+{
+    auto& hooks = serviceHooks();
+    hooks.removeFavForUnusedDomains = [](const std::vector<std::string>& domains) {
+        return FaviconController::instance().removeFavForUnusedDomains(domains);
+    };
+    hooks.checkForUpdateOnFirstStart = [] { UpdateChecker::getInstance().checkForUpdate(-1, 0); };
+}
+
+} // namespace
+
+void installCoreServices()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The configuration command reads the built-in catalogues through these.
+        installCatalogueLoaders();
+        // The open and unlock sequences reach the core's own repairs through
+        // hooks; stand-ins installed later replace them.
+        installRepairHooks();
+        installConfigListeners();
+        installVaultServiceHooks();
+        PwnedPasswordsChecker::getInstance().setDefaultHost(std::make_shared<VaultPwnedCheckHost>());
+    });
+}
+
+} // namespace Kelvra

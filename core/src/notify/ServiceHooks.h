@@ -1,0 +1,64 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Kelvra {
+
+class Vault;
+
+// The services of neighbouring subsystems that the command layer calls around
+// an unlock and after a change: alerts, site icons, sync, updates, the
+// identical-password index and one-shot vault repairs. Each owner installs its
+// function once at start-up, before the first command; a hook that is not
+// installed is skipped with a debug line, as a failing step of that work would be.
+struct ServiceHooks {
+    // Alerts.
+    std::function<void()> loadSessionCounters;
+    std::function<void()> checkBreachedItems;
+    std::function<void()> handleMasterPasswordUsed;
+    // Site icons.
+    std::function<void()> forceFaviconRefreshOnce;
+    std::function<void()> retryPendingFaviconFetches;
+    std::function<void(int kind, const nlohmann::json& request)> queueFavUrlFetch;
+    // Fetching on or off; off also forgets the stored favicon domains.
+    std::function<void(bool enabled)> favIconEnabledChanged;
+    // Forgets the site icons of domains that no open vault uses any more; false on a failure.
+    std::function<bool(const std::vector<std::string>& domains)> removeFavForUnusedDomains;
+    // Sync.
+    std::function<void()> initSyncManagers;
+    std::function<void()> stopSyncManagers;
+    std::function<void(int seconds)> scheduleSyncForAllVaults;
+    std::function<void(const std::string& vaultUuid)> scheduleVaultSync;
+    // Update check, with the primary vault's number of items.
+    std::function<void(int itemCount)> onAppUnlocked;
+    // Update check when a new secure settings database was made (a first start).
+    std::function<void()> checkForUpdateOnFirstStart;
+    // Identical-password index over the open vaults.
+    std::function<void(const std::vector<std::string>& vaultUuids)> rebuildIdenticalPasswords;
+    // One-shot repairs of an open vault, each recorded in the vault itself.
+    // They run under the vault's lock and must not reach the vault registry,
+    // whose lock comes before any vault's.
+    std::function<void(Vault&)> fixAttachmentsWithNullUpdatedAt;
+    std::function<void(Vault&)> fixOrphanedTemplatesAfterCatDeleted;
+    std::function<void(Vault&)> fixWrongOrderedTemplates;
+};
+
+ServiceHooks& serviceHooks();
+
+void logMissingHook(const char* name);
+
+// Calls the hook when it is installed; otherwise writes a debug line naming it.
+template <typename Hook, typename... Args>
+void callHook(const Hook& hook, const char* name, Args&&... args)
+{
+    if (hook)
+        hook(std::forward<Args>(args)...);
+    else
+        logMissingHook(name);
+}
+
+} // namespace Kelvra
