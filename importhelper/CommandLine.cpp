@@ -44,7 +44,9 @@ std::string usageText()
     text += "  importer\n";
     text += " ";
     text += "\tName of the importer from Supported Importer. (for Ex. 1password-csv for OnePasswordCSV)\n\n"
-            "\tSupported Importer: " + keys + " \n\n"
+            "\tSupported Importer: " +
+            keys +
+            " \n\n"
             "\tNote: For every importer, python module name must be as same as importer class name in lower case.";
     text += "\n";
     text += "  file\n";
@@ -75,4 +77,4 @@ RunOutcome runImportHelper(const std::vector<std::string>& arguments)
     return {std::move(output), 0};
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -10,7 +10,7 @@ struct CommandLine {
     std::string cardType;
     std::string key;
     std::string file;
-    bool missingOptionValue = false;  // "-ln" or "-ty" as the last argument
+    bool missingOptionValue = false; // "-ln" or "-ty" as the last argument
 };
 
 // "-ln" and "-ty" take the next argument wherever they stand; the first other
@@ -26,4 +26,4 @@ struct RunOutcome {
 };
 RunOutcome runImportHelper(const std::vector<std::string>& arguments);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -79,7 +79,7 @@ const std::map<std::string, Registration>& registry()
     return table;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Importer> getImporter(const std::string& name, const std::string& language)
 {
@@ -91,4 +91,4 @@ std::unique_ptr<Importer> getImporter(const std::string& name, const std::string
     return importer;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -14,4 +14,4 @@ extern const char* const kUnknownImporterMessage;
 // name is none of the 19 importer names.
 std::unique_ptr<Importer> getImporter(const std::string& name, const std::string& language);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

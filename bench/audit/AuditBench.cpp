@@ -6,7 +6,6 @@
 #include "audit/AuditConfig.h"
 #include "audit/AuditTower.h"
 #include "audit/BreachChecker.h"
-#include "strength/PasswordStrengthEstimator.h"
 #include "audit/PwnedCheckHost.h"
 #include "audit/PwnedPasswordsChecker.h"
 #include "audit/SecurityInspector.h"
@@ -15,6 +14,7 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "records/AuditPasswordField.h"
+#include "strength/PasswordStrengthEstimator.h"
 #include "utils/FileUtils.h"
 #include "vault/ItemManager.h"
 
@@ -91,9 +91,10 @@ struct AuditWorld {
             sites.push_back(b["domain"].get<std::string>());
         db::Transaction tx(vault.get());
         db::Statement item(vault.get(), "INSERT INTO item (uuid, trashed, archived, deleted) VALUES (?, ?, 0, 0)");
-        db::Statement field(vault.get(),
-                            "INSERT INTO itemfield (item_uuid, item_field_uid, type, value, strength, excluded, "
-                            "deleted, value_updated_at, expiry, hash, initial, updated_at) VALUES (?,?,?,?,?,?,0,?,?,?,?,0)");
+        db::Statement field(
+            vault.get(),
+            "INSERT INTO itemfield (item_uuid, item_field_uid, type, value, strength, excluded, "
+            "deleted, value_updated_at, expiry, hash, initial, updated_at) VALUES (?,?,?,?,?,?,0,?,?,?,?,0)");
         for (int i = 0; i < 10000; ++i) {
             const std::string uuid = "item-" + std::to_string(i);
             item.bind(1, uuid);
@@ -116,7 +117,8 @@ struct AuditWorld {
                 field.reset();
             };
             const int64_t changed = kNow - (i % 1500) * kDay;
-            add(1, "password", "sealed", i % 5 - 1, changed, i % 7 == 0 ? 30 * kDay : 0, "h" + std::to_string(i % 3000));
+            add(1, "password", "sealed", i % 5 - 1, changed, i % 7 == 0 ? 30 * kDay : 0,
+                "h" + std::to_string(i % 3000));
             add(2, "url", "https://www." + sites[static_cast<size_t>(i) % sites.size()] + "/login", -1, changed, 0, "");
             add(3, "url", "https://app" + std::to_string(i) + ".example.org", -1, changed, 0, "");
             if (i % 4 == 0)
@@ -137,7 +139,8 @@ void BM_AuditSummaryOf10000Items(benchmark::State& state)
     SecurityInspector audit(world.vault.get(), [] { return kNow; });
     size_t answers = 0;
     for (auto _ : state) {
-        answers = static_cast<size_t>(audit.getWeakPasswordCount()) + static_cast<size_t>(audit.getPwnedPasswordCount());
+        answers =
+            static_cast<size_t>(audit.getWeakPasswordCount()) + static_cast<size_t>(audit.getPwnedPasswordCount());
         answers += audit.getWeakItemUUIDs().size() + audit.getPwnedItemUUIDs().size();
         answers += audit.getExcludedItemUUIDs().size() + audit.getExpiredItemUUIDs().size();
         answers += audit.getExpiredCreditCardItemUUIDs().size();
@@ -151,8 +154,8 @@ void BM_AuditSummaryOf10000Items(benchmark::State& state)
         benchmark::DoNotOptimize(answers);
     }
     state.counters["answers"] = static_cast<double>(answers);
-    state.counters["items_per_s"] = benchmark::Counter(10000.0 * static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["items_per_s"] =
+        benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AuditSummaryOf10000Items)->Unit(benchmark::kMillisecond);
 
@@ -207,7 +210,9 @@ void BM_PwnedBatchWith50msService(benchmark::State& state)
 {
     const int entries = static_cast<int>(state.range(0));
     const std::string routes = server().dir() + "/canned.json";
-    std::ofstream(routes) << nlohmann::json{{"/canned/bench/range/*", {{"delay", 0.05}, {"body", "0018A45C4D1DEF81644B54AB7F969B88D65:1\r\n"}}}}.dump();
+    std::ofstream(routes) << nlohmann::json{{"/canned/bench/range/*",
+                                             {{"delay", 0.05}, {"body", "0018A45C4D1DEF81644B54AB7F969B88D65:1\r\n"}}}}
+                                 .dump();
     AuditConfig::setFirstRangeServiceBase(server().origin("http") + "/canned/bench");
     auto host = std::make_shared<FinishWaiter>();
     auto& checker = PwnedPasswordsChecker::getInstance();
@@ -228,8 +233,8 @@ void BM_PwnedBatchWith50msService(benchmark::State& state)
     }
     checker.stopAndWait();
     checker.setHost(nullptr);
-    state.counters["entries_per_s"] = benchmark::Counter(static_cast<double>(entries) * static_cast<double>(state.iterations()),
-                                                         benchmark::Counter::kIsRate);
+    state.counters["entries_per_s"] = benchmark::Counter(
+        static_cast<double>(entries) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PwnedBatchWith50msService)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     if (!mkdtemp(pattern.data()))
         return 1;
     folder = pattern;
-    for (const char* name : { "data", "cache", "config/io.kelvra.Kelvra", "etc" })
+    for (const char* name : {"data", "cache", "config/io.kelvra.Kelvra", "etc"})
         std::filesystem::create_directories(folder + "/" + name);
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_DIRS", (folder + "/etc").c_str(), 1);
     std::ofstream(folder + "/config/io.kelvra.Kelvra/consent.conf") << "provider=command\ncommand=/bin/true\n";
     std::filesystem::permissions(folder + "/config/io.kelvra.Kelvra/consent.conf",
-        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

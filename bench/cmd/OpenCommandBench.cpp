@@ -56,9 +56,9 @@ void prepare(const std::string& root)
     expectSuccess(core.processWithSecret(command("master", "create", {{"vault_name", "Primary"}}), password));
     for (int i = 0; i < kSecondaries; ++i) {
         const std::string uuid = "00000000-0000-4000-8000-00000000000" + std::to_string(i);
-        expectSuccess(core.processWithSecret(command("master", "create", {{"vault_name", "Vault " + std::to_string(i)}},
-                                                     uuid),
-                                             SecureString(("secondary " + std::to_string(i)).c_str())));
+        expectSuccess(
+            core.processWithSecret(command("master", "create", {{"vault_name", "Vault " + std::to_string(i)}}, uuid),
+                                   SecureString(("secondary " + std::to_string(i)).c_str())));
     }
 }
 

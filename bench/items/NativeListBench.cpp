@@ -40,8 +40,8 @@ using TestSupport::uuidN;
 void addField(Item& item, int uid, const std::string& type, const std::string& value, int64_t expiry = 0)
 {
     const int64_t now = currentTimeSeconds();
-    auto field = std::make_unique<ItemField>(item.uuid, uid, type, type, makeSecureString(value.c_str()), 0, 0, 1,
-                                             now, now, uid, 0, expiry, 0);
+    auto field = std::make_unique<ItemField>(item.uuid, uid, type, type, makeSecureString(value.c_str()), 0, 0, 1, now,
+                                             now, uid, 0, expiry, 0);
     field->changed = true;
     item.fields.push_back(std::move(field));
 }
@@ -59,9 +59,9 @@ std::shared_ptr<Vault> vaultOf(int count)
     vault->create("Bench", "vault/v2", *makeSecureString("pw"), "", nullptr, 2, "aes-256-cbc", "pbkdf2");
     std::vector<std::unique_ptr<Item>> items;
     for (int n = 0; n < count; ++n) {
-        auto item = std::make_unique<Item>(uuidN(n), "primary", 1, 1, 1, "Item " + std::to_string(n), "",
-                                           makeSecureString(""), Icon(), n % 3 == 0, 0, 0, 1, "login",
-                                           "login.default", 0, 0, 0);
+        auto item =
+            std::make_unique<Item>(uuidN(n), "primary", 1, 1, 1, "Item " + std::to_string(n), "", makeSecureString(""),
+                                   Icon(), n % 3 == 0, 0, 0, 1, "login", "login.default", 0, 0, 0);
         addField(*item, 1, "username", "user" + std::to_string(n));
         addField(*item, 2, "url", "https://site" + std::to_string(n % 50) + ".example");
         addField(*item, 3, "password", n % 5 == 0 ? "abc" : "Pw-" + std::to_string(n) + "-long-Enough!",

@@ -12,10 +12,10 @@ constexpr std::size_t kAddressCount = 100000;
 
 std::vector<std::string> typicalAddresses()
 {
-    static const char* const hosts[] = {"accounts.example.com", "WWW.Example.org", "192.168.1.20", "[2001:db8::8a2e:370:7334]",
-                                        "login.service.example.net", "localhost"};
-    static const char* const paths[] = {"/", "/signin", "/a/b/../c/./d", "/api/v2/items/%7Bid%7D", "/user/Profile%20Page",
-                                        "/oauth2/authorize"};
+    static const char* const hosts[] = {"accounts.example.com",      "WWW.Example.org",           "192.168.1.20",
+                                        "[2001:db8::8a2e:370:7334]", "login.service.example.net", "localhost"};
+    static const char* const paths[] = {
+        "/", "/signin", "/a/b/../c/./d", "/api/v2/items/%7Bid%7D", "/user/Profile%20Page", "/oauth2/authorize"};
     std::vector<std::string> out;
     out.reserve(kAddressCount);
     for (std::size_t i = 0; i < kAddressCount; ++i) {
@@ -27,7 +27,8 @@ std::vector<std::string> typicalAddresses()
             text += ":" + std::to_string(1024 + i % 50000);
         text += paths[(i / 6) % 6];
         if (i % 2 == 0)
-            text += "?client_id=kelvra&state=" + std::to_string(i) + "&scope=openid+email&redirect=https%3A%2F%2Fapp%2F";
+            text +=
+                "?client_id=kelvra&state=" + std::to_string(i) + "&scope=openid+email&redirect=https%3A%2F%2Fapp%2F";
         if (i % 7 == 0)
             text += "#section-" + std::to_string(i % 10);
         out.push_back(std::move(text));

@@ -67,12 +67,12 @@ void fill(Vault& vault, int count)
 {
     auto lock = vault.lock();
     for (int n = 0; n < count; ++n) {
-        auto item = std::make_unique<Item>(uuidN(n), vault.getUUID(), 100, 200, 300, "Item " + std::to_string(n), "",
-                                           makeSecureString("note"), Icon(), 0, 0, 0, 1, "login", "login.default",
-                                           0, 0, 0);
+        auto item =
+            std::make_unique<Item>(uuidN(n), vault.getUUID(), 100, 200, 300, "Item " + std::to_string(n), "",
+                                   makeSecureString("note"), Icon(), 0, 0, 0, 1, "login", "login.default", 0, 0, 0);
         auto field = std::make_unique<ItemField>(item->uuid, 3, "Password", "password",
-                                                 makeSecureString(("Pw-" + std::to_string(n)).c_str()), 0, 0, 1,
-                                                 1000, 1000, 1, 0, 0, 0);
+                                                 makeSecureString(("Pw-" + std::to_string(n)).c_str()), 0, 0, 1, 1000,
+                                                 1000, 1, 0, 0, 0);
         field->changed = true;
         item->fields.push_back(std::move(field));
         if (!vault.addItem(std::move(item)))
@@ -103,9 +103,8 @@ void BM_MoveItemsWithAttachments(benchmark::State& state)
         state.PauseTiming();
         Vault& source = towardsSecondary ? *primary : *secondary;
         const std::string target = towardsSecondary ? kSecondary : "primary";
-        const json request =
-            command("item", "move_items_to_vault", {{"item_meta_list", metaListOf(source)}, {"vault_uuid", target}},
-                    target);
+        const json request = command("item", "move_items_to_vault",
+                                     {{"item_meta_list", metaListOf(source)}, {"vault_uuid", target}}, target);
         state.ResumeTiming();
         const std::string reply = CommandProcessor::instance().process(request.dump());
         state.PauseTiming();

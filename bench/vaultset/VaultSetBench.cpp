@@ -45,17 +45,17 @@ std::string makeTempDir(const char* name)
 
 using TestSupport::uuidN;
 
-const char* const kWords[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel",
-                              "india", "juliett", "kilo", "lima", "mike", "november", "oscar", "papa"};
+const char* const kWords[] = {"alpha", "bravo",   "charlie", "delta", "echo", "foxtrot",  "golf",  "hotel",
+                              "india", "juliett", "kilo",    "lima",  "mike", "november", "oscar", "papa"};
 
 std::unique_ptr<Item> makeItem(int n)
 {
     const std::string uuid = uuidN(n);
     const std::string title = std::string(kWords[n % 16]) + " " + kWords[(n / 16) % 16] + " " + std::to_string(n);
-    auto item = std::make_unique<Item>(uuid, "primary", 1, 1, 1, title, "", makeSecureString("note text"), Icon(), 0,
-                                       0, 0, 1, "login", "login.default", 0, 0, 0);
-    const char* types[kFieldsPerItem] = {"username", "password", "url", "email", "text",
-                                         "text",     "phone",    "text", "text", "text"};
+    auto item = std::make_unique<Item>(uuid, "primary", 1, 1, 1, title, "", makeSecureString("note text"), Icon(), 0, 0,
+                                       0, 1, "login", "login.default", 0, 0, 0);
+    const char* types[kFieldsPerItem] = {"username", "password", "url",  "email", "text",
+                                         "text",     "phone",    "text", "text",  "text"};
     for (int f = 0; f < kFieldsPerItem; ++f) {
         const std::string value = f == 1 ? "Pw-" + std::string(kWords[(n * 7) % 16]) + std::to_string(n * 31)
                                          : std::string(kWords[(n + f) % 16]) + "-value-" + std::to_string(n);
@@ -142,8 +142,8 @@ double secondsOfOneDerivation()
     auto salt = randomBytes(Crypto::kSaltLength);
     const std::string password = "primary password";
     const auto start = std::chrono::steady_clock::now();
-    auto key = Crypto::kdf(password.data(), static_cast<int32_t>(password.size()), nullptr, 0, salt->data,
-                           kIterations, true);
+    auto key =
+        Crypto::kdf(password.data(), static_cast<int32_t>(password.size()), nullptr, 0, salt->data, kIterations, true);
     benchmark::DoNotOptimize(key);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -42,8 +42,8 @@ Pkey readPeerKey(std::string_view pem)
         return nullptr;
     char group[64] = {};
     std::size_t length = 0;
-    if (!EVP_PKEY_get_utf8_string_param(key.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &length)
-        || std::strcmp(group, "prime256v1") != 0)
+    if (!EVP_PKEY_get_utf8_string_param(key.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &length) ||
+        std::strcmp(group, "prime256v1") != 0)
         return nullptr;
     return key;
 }
@@ -65,16 +65,16 @@ std::optional<SecureBuffer> channelDigest(EVP_PKEY* own, EVP_PKEY* peer)
 {
     PkeyCtx ctx(EVP_PKEY_CTX_new(own, nullptr));
     std::size_t length = 0;
-    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), peer) != 1
-        || EVP_PKEY_derive(ctx.get(), nullptr, &length) != 1 || length == 0)
+    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), peer) != 1 ||
+        EVP_PKEY_derive(ctx.get(), nullptr, &length) != 1 || length == 0)
         return std::nullopt;
     SecureBuffer secret(length);
     if (EVP_PKEY_derive(ctx.get(), secret.data(), &length) != 1)
         return std::nullopt;
     SecureBuffer digest(64);
     unsigned int digestLength = 0;
-    if (EVP_Digest(secret.data(), length, digest.data(), &digestLength, EVP_sha512(), nullptr) != 1
-        || digestLength != digest.size())
+    if (EVP_Digest(secret.data(), length, digest.data(), &digestLength, EVP_sha512(), nullptr) != 1 ||
+        digestLength != digest.size())
         return std::nullopt;
     return digest;
 }
@@ -87,13 +87,13 @@ std::optional<std::string> encryptToHex(const SecureBuffer& digest, const Secure
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     SecureBuffer output(secret.size() + TagSize);
     int written = 0, last = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, IvSize, nullptr) != 1
-        || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key, iv) != 1
-        || EVP_EncryptUpdate(ctx.get(), nullptr, &written, aad, AadSize) != 1
-        || EVP_EncryptUpdate(ctx.get(), output.data(), &written, secret.data(), static_cast<int>(secret.size())) != 1
-        || EVP_EncryptFinal_ex(ctx.get(), output.data() + written, &last) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagSize, output.data() + written + last) != 1)
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, IvSize, nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key, iv) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), nullptr, &written, aad, AadSize) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), output.data(), &written, secret.data(), static_cast<int>(secret.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), output.data() + written, &last) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagSize, output.data() + written + last) != 1)
         return std::nullopt;
     static const char digits[] = "0123456789abcdef";
     std::string hex;
@@ -124,7 +124,7 @@ std::optional<SealedSecret> sealForPeer(std::string_view peerPem, const SecureBu
     auto hex = encryptToHex(*digest, secret);
     if (!hex)
         return std::nullopt;
-    return SealedSecret { std::move(*pem), std::move(*hex) };
+    return SealedSecret{std::move(*pem), std::move(*hex)};
 }
 
 } // namespace Kelvra::Bridge

@@ -12,7 +12,7 @@ namespace Kelvra::Bridge {
 // fresh P-256 key pair of our own, ECDH with the program's public key, SHA-512 of the shared
 // secret giving the AES-256-GCM key (bytes 0-31), IV (32-43) and additional data (44-63).
 struct SealedSecret {
-    std::string publicKeyPem; // our public key, PEM (SubjectPublicKeyInfo)
+    std::string publicKeyPem;  // our public key, PEM (SubjectPublicKeyInfo)
     std::string ciphertextHex; // lower-case hex of the ciphertext followed by its 16-byte tag
 };
 

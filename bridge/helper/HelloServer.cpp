@@ -2,8 +2,8 @@
 
 #include "HelloEndpoint.h"
 #include "HelloSession.h"
-#include "utils/FileDescriptor.h"
 #include "WorkerPool.h"
+#include "utils/FileDescriptor.h"
 
 #include <atomic>
 #include <cerrno>
@@ -76,7 +76,7 @@ int HelloServer::run()
 
     auto sessions = std::make_shared<std::atomic<int>>(0);
     for (;;) {
-        struct pollfd entries[2] = { { listener.get(), POLLIN, 0 }, { signalFd.get(), POLLIN, 0 } };
+        struct pollfd entries[2] = {{listener.get(), POLLIN, 0}, {signalFd.get(), POLLIN, 0}};
         if (::poll(entries, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;

@@ -27,12 +27,12 @@ std::string withPayload(const char* code, const std::string& payload) { return s
 
 bool sendResult(FrameChannel& channel, const std::string& text)
 {
-    return channel.send({ { "request", { { "message", text } } } });
+    return channel.send({{"request", {{"message", text}}}});
 }
 
 bool sendResponse(FrameChannel& channel, const char* status, nlohmann::json message = nlohmann::json::object())
 {
-    return channel.send({ { "response", { { "status", status }, { "message", std::move(message) } } } });
+    return channel.send({{"response", {{"status", status}, {"message", std::move(message)}}}});
 }
 
 const std::string* requestMessage(const nlohmann::json& frame)
@@ -61,7 +61,7 @@ void answerDelete(FrameChannel& channel)
     default:
         break;
     }
-    sendResponse(channel, "Success", { { "message", text } });
+    sendResponse(channel, "Success", {{"message", text}});
 }
 
 // The reply texts for the purpose: error code, cancel text, success code.
@@ -74,8 +74,8 @@ struct PurposeReplies {
 PurposeReplies repliesFor(Purpose purpose)
 {
     if (purpose == Purpose::GetKey)
-        return { Replies::KeyError, Replies::KeyCancelled, Replies::KeyUnlocked };
-    return { Replies::SetupError, Replies::SetupCancelled, Replies::SetupDone };
+        return {Replies::KeyError, Replies::KeyCancelled, Replies::KeyUnlocked};
+    return {Replies::SetupError, Replies::SetupCancelled, Replies::SetupDone};
 }
 
 void releaseKey(FrameChannel& channel, Purpose purpose, const std::string& peerKey, bool dark)
@@ -85,7 +85,7 @@ void releaseKey(FrameChannel& channel, Purpose purpose, const std::string& peerK
         sendResult(channel, withPayload(replies.error, "BadPublicKey"));
         return;
     }
-    const ConsentRequest request { purpose == Purpose::GetKey ? "get_hello_key" : "set_hello_key", dark };
+    const ConsentRequest request{purpose == Purpose::GetKey ? "get_hello_key" : "set_hello_key", dark};
     switch (askConsent(ConsentSettings::load(), request)) {
     case ConsentAnswer::Approved:
         break;
@@ -104,9 +104,9 @@ void releaseKey(FrameChannel& channel, Purpose purpose, const std::string& peerK
     SecureBuffer key;
     const auto status = purpose == Purpose::GetKey ? store.read(key) : store.create(key);
     if (status != HelloKeyStore::Status::Ok) {
-        const char* reason = status == HelloKeyStore::Status::Missing ? "NotFound"
-            : status == HelloKeyStore::Status::Unsafe                 ? "KeyFileUnsafe"
-                                                                      : "Failed";
+        const char* reason = status == HelloKeyStore::Status::Missing  ? "NotFound"
+                             : status == HelloKeyStore::Status::Unsafe ? "KeyFileUnsafe"
+                                                                       : "Failed";
         sendResult(channel, withPayload(replies.error, reason));
         return;
     }
@@ -148,10 +148,10 @@ void HelloSession::run()
     const bool trusted = peer && isTrustedPeer(*peer, trustedClients_);
     FrameChannel channel(std::move(connection_));
     StopHook hook([&channel]() { channel.shutdown(); });
-    channel.send({ { "open", trusted ? "Success" : "NotAuthorized" } });
+    channel.send({{"open", trusted ? "Success" : "NotAuthorized"}});
     if (!trusted) {
-        std::cerr << "KelvraHello: refused a connection from process " << (peer ? peer->pid : 0)
-                  << " (" << (peer ? peer->executable : std::string("unknown")) << ")\n";
+        std::cerr << "KelvraHello: refused a connection from process " << (peer ? peer->pid : 0) << " ("
+                  << (peer ? peer->executable : std::string("unknown")) << ")\n";
         return;
     }
 
@@ -164,7 +164,7 @@ void HelloSession::run()
     } else if (message && message->rfind(KeyPrefix, 0) == 0) {
         const auto dark = frame["request"].find("darktheme");
         answerKeyRequest(channel, message->substr(std::char_traits<char>::length(KeyPrefix)),
-            dark != frame["request"].end() && dark->is_boolean() && dark->get<bool>());
+                         dark != frame["request"].end() && dark->is_boolean() && dark->get<bool>());
     } else {
         sendResponse(channel, "Failure");
     }

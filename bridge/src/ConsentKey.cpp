@@ -24,8 +24,7 @@ bool ConsentKey::open() const
         return false;
     struct stat info {};
     auto content = readSmallFile(path(), KeySize, &info);
-    const bool intact = content && content->size() == KeySize && info.st_uid == geteuid()
-        && (info.st_mode & 077) == 0;
+    const bool intact = content && content->size() == KeySize && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
     if (content)
         wipe(*content);
     return intact;

@@ -54,7 +54,7 @@ ConsentAnswer runPrompt(const ConsentSettings& settings, const ConsentRequest& r
 
     // The hook only raises a flag: this thread alone reaps the child, so it never signals a
     // process id that has already been given back.
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{false};
     StopHook hook([&stop]() { stop = true; });
     const auto deadline = std::chrono::steady_clock::now() + PromptTimeout;
     int status = 0;

@@ -51,8 +51,7 @@ bool flagValue(bool flag)
     return byte != 0;
 }
 
-void startHelloExchange(HelloOperation operation, const char* data, int length, bool dark,
-    hostbridge_callback callback)
+void startHelloExchange(HelloOperation operation, const char* data, int length, bool dark, hostbridge_callback callback)
 {
     try {
         // Copied now: the caller may wipe or free its buffer as soon as this returns.

@@ -44,14 +44,17 @@ bool FrameChannel::send(const nlohmann::json& message)
 }
 
 FrameChannel::Status FrameChannel::readExactly(unsigned char* data, std::size_t size,
-    std::chrono::steady_clock::time_point deadline)
+                                               std::chrono::steady_clock::time_point deadline)
 {
     std::size_t offset = 0;
     while (offset < size) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return Status::TimedOut;
-        struct pollfd entry { fd_.get(), POLLIN, 0 };
+        struct pollfd entry {
+            fd_.get(), POLLIN, 0
+        };
         const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
         if (ready < 0) {
             if (errno == EINTR)
@@ -80,8 +83,8 @@ FrameChannel::Status FrameChannel::receive(nlohmann::json& message, std::chrono:
     Status status = readExactly(header, sizeof header, deadline);
     if (status != Status::Message)
         return status;
-    const std::uint32_t size = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16)
-        | (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
+    const std::uint32_t size = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
+                               (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
     if (size > MaxFrameSize)
         return Status::Failed;
     SecureBuffer body(size);

@@ -42,7 +42,7 @@ bool isHelperPeer(int fd)
 {
     const auto location = installedLocation();
     const auto peer = peerIdentity(fd);
-    return location && peer && isTrustedPeer(*peer, { *location + "/" + HelloHelperProgram });
+    return location && peer && isTrustedPeer(*peer, {*location + "/" + HelloHelperProgram});
 }
 
 const nlohmann::json* stringEntry(const nlohmann::json& frame, const char* outer, const char* key)
@@ -59,10 +59,10 @@ const nlohmann::json* stringEntry(const nlohmann::json& frame, const char* outer
 nlohmann::json requestFrame(HelloOperation operation, const SecureBuffer& data, bool dark)
 {
     if (operation == HelloOperation::DeleteKey)
-        return { { "request", { { "message", "delete_hello_key" } } } };
+        return {{"request", {{"message", "delete_hello_key"}}}};
     std::string message = "publicKey:";
     message.append(data.chars(), data.size());
-    nlohmann::json frame = { { "request", { { "message", message }, { "darktheme", dark } } } };
+    nlohmann::json frame = {{"request", {{"message", message}, {"darktheme", dark}}}};
     wipe(message);
     return frame;
 }
@@ -136,8 +136,8 @@ void runHelloExchange(HelloOperation operation, SecureBuffer data, bool dark, ho
     Exchange exchange(channel, callback);
 
     nlohmann::json opened;
-    const bool open = channel.receive(opened, OpenTimeout) == FrameChannel::Status::Message
-        && opened.value("open", nlohmann::json()) == "Success";
+    const bool open = channel.receive(opened, OpenTimeout) == FrameChannel::Status::Message &&
+                      opened.value("open", nlohmann::json()) == "Success";
     if (!open) {
         report(callback, HOSTBRIDGE_CODE_HELLO, ConnectionFailed);
         return;
@@ -161,8 +161,8 @@ void runHelloExchange(HelloOperation operation, SecureBuffer data, bool dark, ho
         const auto* message = stringEntry(response, "message", "message");
         exchange.reportText(message ? message->get<std::string>() : ConnectionFailed);
     } else {
-        const nlohmann::json launch = { { "launch",
-            operation == HelloOperation::GetKey ? HelloLaunchGet : HelloLaunchSet } };
+        const nlohmann::json launch = {
+            {"launch", operation == HelloOperation::GetKey ? HelloLaunchGet : HelloLaunchSet}};
         if (!channel.send(launch)) {
             if (!exchange.answered())
                 report(callback, HOSTBRIDGE_CODE_HELLO, ConnectionFailed);

@@ -31,7 +31,7 @@ std::optional<std::string> localCacheFolder() { return packageFolderBelow(cacheH
 
 std::optional<std::string> installedLocation()
 {
-    Dl_info info {};
+    Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&installedLocation), &info) || !info.dli_fname)
         return std::nullopt;
     char resolved[PATH_MAX];

@@ -11,8 +11,8 @@ std::optional<PeerIdentity> peerIdentity(int socketFd)
 {
     struct ucred credentials {};
     socklen_t size = sizeof credentials;
-    if (getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials
-        || credentials.pid <= 0)
+    if (getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials ||
+        credentials.pid <= 0)
         return std::nullopt;
     PeerIdentity peer;
     peer.pid = credentials.pid;

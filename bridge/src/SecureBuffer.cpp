@@ -6,8 +6,7 @@
 
 namespace Kelvra::Bridge {
 
-SecureBuffer::SecureBuffer(std::size_t size)
-    : data_(size ? new unsigned char[size]() : nullptr), size_(size)
+SecureBuffer::SecureBuffer(std::size_t size) : data_(size ? new unsigned char[size]() : nullptr), size_(size)
 {
     // A refusal (RLIMIT_MEMLOCK) is tolerated: the buffer is still wiped.
     if (size_)

@@ -85,10 +85,10 @@ std::string StartupTask::entryContent() const
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Kelvra\n"
-           "Exec="
-        + *program + AutostartArgument
-        + "\n"
-          "Terminal=false\n";
+           "Exec=" +
+           *program + AutostartArgument +
+           "\n"
+           "Terminal=false\n";
 }
 
 int StartupTask::requestEnable() const

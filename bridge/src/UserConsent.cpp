@@ -11,7 +11,7 @@ void runUserConsent(hostbridge_callback callback)
 {
     const ConsentSettings settings = ConsentSettings::load();
     const ConsentKey key(localStorageFolder().value_or(std::string()));
-    const ConsentRequest request { "consent", false };
+    const ConsentRequest request{"consent", false};
 
     // With the key the prompt signs with it; without it the prompt makes it. Only the answer
     // counts either way.

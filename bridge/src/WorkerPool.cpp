@@ -29,7 +29,7 @@ bool WorkerPool::run(std::function<void()> task)
             }
             done->store(true);
         });
-        workers_.push_back({ std::move(thread), std::move(done) });
+        workers_.push_back({std::move(thread), std::move(done)});
     } catch (const std::system_error&) {
         return false;
     }

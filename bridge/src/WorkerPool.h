@@ -45,7 +45,7 @@ private:
     std::list<Worker> workers_;
     std::map<int, std::function<void()>> hooks_;
     int nextHook_ = 1;
-    std::atomic<bool> stopping_ { false };
+    std::atomic<bool> stopping_{false};
 };
 
 // Registers a stop hook for as long as it lives.

@@ -4,13 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 extern char** environ;
 
@@ -30,9 +30,9 @@ std::string writeGenericCsv()
     std::ofstream out(path, std::ios::binary);
     out << "Title,Username,Password,URL,Note,Tags,*Recovery code,Email,Phone\n";
     for (int i = 0; i < kRows; ++i) {
-        out << "Site " << i << ",user" << i << ",\"p@ss,\"\"" << i << "\",https://site" << i
-            << ".example/login,\"note " << i << "\nsecond line\",Work:Team" << i % 50 << "|Home,CODE-" << i
-            << ",user" << i << "@example.com,555-" << i % 10000 << "\n";
+        out << "Site " << i << ",user" << i << ",\"p@ss,\"\"" << i << "\",https://site" << i << ".example/login,\"note "
+            << i << "\nsecond line\",Work:Team" << i % 50 << "|Home,CODE-" << i << ",user" << i << "@example.com,555-"
+            << i % 10000 << "\n";
     }
     return path;
 }
@@ -49,8 +49,9 @@ std::string writeLastPassCsv()
                 << "\nStart Date:January,2020\nExpiration Date:December,2030\nNotes:card " << i << "\",Card " << i
                 << ",Finance\\Cards,0\n";
         } else {
-            out << "https://site" << i << ".example," << "user" << i << ",pw" << i << ",,plain note " << i
-                << ",Site " << i << ",Work\\Team" << i % 50 << "," << (i % 7 == 0 ? 1 : 0) << "\n";
+            out << "https://site" << i << ".example,"
+                << "user" << i << ",pw" << i << ",,plain note " << i << ",Site " << i << ",Work\\Team" << i % 50 << ","
+                << (i % 7 == 0 ? 1 : 0) << "\n";
         }
     }
     return path;
@@ -135,7 +136,7 @@ void BM_RoboFormLogins5k(benchmark::State& state)
     runBenchmark(state, file, {"roboform", file, "-ty", "login"});
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_GenericCsv50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LastPassCsv50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

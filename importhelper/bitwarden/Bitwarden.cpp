@@ -11,10 +11,18 @@ const TemplateTable& Bitwarden::templateTable()
 {
     static const TemplateTable table = {
         {"login",
-         {"login.default", std::nullopt,
-          {{"login_username", "10"}, {"login_password", "11"}, {"E-mail", "12"}, {"url", "13"}, {"Phone", "14"},
-           {"Security Question", "15"}, {"Security Answer", "16"}, {"Additional details", "101"},
-           {"login_totp", "102"}, {"TOTP", "102"}}}},
+         {"login.default",
+          std::nullopt,
+          {{"login_username", "10"},
+           {"login_password", "11"},
+           {"E-mail", "12"},
+           {"url", "13"},
+           {"Phone", "14"},
+           {"Security Question", "15"},
+           {"Security Answer", "16"},
+           {"Additional details", "101"},
+           {"login_totp", "102"},
+           {"TOTP", "102"}}}},
     };
     return table;
 }
@@ -122,4 +130,4 @@ nlohmann::json Bitwarden::fields(RowRecord& row) const
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -15,7 +15,7 @@ namespace {
 
 struct Kind {
     const char* templateUid;
-    const char* member;  // the item member that holds the kind's values
+    const char* member; // the item member that holds the kind's values
     std::vector<std::string> names;
 };
 
@@ -26,7 +26,8 @@ const Kind* kindOf(int type)
         {2, {"note.default", "secureNote", {}}},
         {3, {"creditcard.default", "card", {"cardholderName", "brand", "number", "expiry date", "code"}}},
         {4,
-         {"identity.default", "identity",
+         {"identity.default",
+          "identity",
           {"title", "firstName", "middleName", "lastName", "street", "city", "state", "postalCode", "country",
            "company", "email", "phone", "ssn", "username", "passportNumber", "licenseNumber"}}},
     };
@@ -39,7 +40,7 @@ const std::map<std::string, std::string>& cardTypes()
 {
     static const std::map<std::string, std::string> table = {
         {"cardholdername", "ccName"}, {"brand", "ccType"}, {"number", "ccNumber"},
-        {"expiry date", "ccExpiry"}, {"code", "ccPin"},
+        {"expiry date", "ccExpiry"},  {"code", "ccPin"},
     };
     return table;
 }
@@ -49,28 +50,61 @@ std::string textOrEmpty(const nlohmann::json& record, const char* name, const st
     return optionalText(record, name, what);
 }
 
-}  // namespace
+} // namespace
 
 const TemplateTable& BitwardenJSON::templateTable()
 {
     static const TemplateTable table = {
         {"login",
-         {"login.default", std::nullopt,
-          {{"username", "10"}, {"password", "11"}, {"e-mail", "12"}, {"url", "13"}, {"phone", "14"},
-           {"security question", "15"}, {"security answer", "16"}, {"additional details", "101"},
+         {"login.default",
+          std::nullopt,
+          {{"username", "10"},
+           {"password", "11"},
+           {"e-mail", "12"},
+           {"url", "13"},
+           {"phone", "14"},
+           {"security question", "15"},
+           {"security answer", "16"},
+           {"additional details", "101"},
            {"totp", "102"}}}},
         {"card",
-         {"creditcard.default", std::nullopt,
-          {{"cardholderName", "0"}, {"number", "1"}, {"code", "2"}, {"pin", "3"}, {"expiry date", "4"},
-           {"issuing bank", "6"}, {"issued on", "7"}, {"transaction password", "9"}, {"credit limit", "10"},
-           {"withdrawal limit", "11"}, {"interest rate", "12"}, {"website", "14"}, {"additional details", "14"},
-           {"username", "15"}, {"login password", "16"}, {"brand", "17"}, {"valid from", "18"},
+         {"creditcard.default",
+          std::nullopt,
+          {{"cardholderName", "0"},
+           {"number", "1"},
+           {"code", "2"},
+           {"pin", "3"},
+           {"expiry date", "4"},
+           {"issuing bank", "6"},
+           {"issued on", "7"},
+           {"transaction password", "9"},
+           {"credit limit", "10"},
+           {"withdrawal limit", "11"},
+           {"interest rate", "12"},
+           {"website", "14"},
+           {"additional details", "14"},
+           {"username", "15"},
+           {"login password", "16"},
+           {"brand", "17"},
+           {"valid from", "18"},
            {"internet banking", "103"}}}},
         {"identity",
-         {"identity.default", std::nullopt,
-          {{"title", "129"}, {"firstName", "130"}, {"middleName", "131"}, {"lastName", "132"}, {"company", "137"},
-           {"street", "143"}, {"city", "144"}, {"state", "145"}, {"country", "146"}, {"postalCode", "147"},
-           {"phone", "151"}, {"username", "164"}, {"email", "165"}, {"ssn", "212"}}}},
+         {"identity.default",
+          std::nullopt,
+          {{"title", "129"},
+           {"firstName", "130"},
+           {"middleName", "131"},
+           {"lastName", "132"},
+           {"company", "137"},
+           {"street", "143"},
+           {"city", "144"},
+           {"state", "145"},
+           {"country", "146"},
+           {"postalCode", "147"},
+           {"phone", "151"},
+           {"username", "164"},
+           {"email", "165"},
+           {"ssn", "212"}}}},
     };
     return table;
 }
@@ -265,4 +299,4 @@ std::string BitwardenJSON::typeOfField(const std::string& label, const std::stri
     return FieldType(label);
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -23,4 +23,4 @@ private:
     FolderMap m_folders;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

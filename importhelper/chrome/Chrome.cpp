@@ -10,9 +10,16 @@ const TemplateTable& Chrome::templateTable()
 {
     static const TemplateTable table = {
         {"login",
-         {"login.default", std::string("name"),
-          {{"username", "10"}, {"password", "11"}, {"E-mail", "12"}, {"url", "13"}, {"Phone", "14"},
-           {"Security Question", "15"}, {"Security Answer", "16"}, {"Additional details", "101"},
+         {"login.default",
+          std::string("name"),
+          {{"username", "10"},
+           {"password", "11"},
+           {"E-mail", "12"},
+           {"url", "13"},
+           {"Phone", "14"},
+           {"Security Question", "15"},
+           {"Security Answer", "16"},
+           {"Additional details", "101"},
            {"login_totp", "102"}}}},
     };
     return table;
@@ -22,8 +29,9 @@ ParseResult Chrome::Parse(const std::string& file, const std::string&)
 {
     ImportDocument document;
     return document.run([&] {
-        addRowItems(document, DecodingCsv(file).readAll(),
-                    [this](const RowRecord& row, const std::vector<std::string>& columns) { return card(row, columns); });
+        addRowItems(
+            document, DecodingCsv(file).readAll(),
+            [this](const RowRecord& row, const std::vector<std::string>& columns) { return card(row, columns); });
     });
 }
 
@@ -54,4 +62,4 @@ nlohmann::json Chrome::fields(const RowRecord& row, const std::vector<std::strin
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

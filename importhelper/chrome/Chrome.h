@@ -17,4 +17,4 @@ private:
     nlohmann::json fields(const RowRecord& row, const std::vector<std::string>& columns) const;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -20,7 +20,7 @@ namespace {
 const std::map<std::string, std::string>& titleKeys()
 {
     static const std::map<std::string, std::string> table = {
-        {"ADDRESS", "addressName"}, {"AUTHENTIFIANT", "title"}, {"BANKSTATEMENT", "BankAccountName"},
+        {"ADDRESS", "addressName"},  {"AUTHENTIFIANT", "title"},     {"BANKSTATEMENT", "BankAccountName"},
         {"PERSONALWEBSITE", "Name"}, {"PAYMENTMEAN_PAYPAL", "Name"},
     };
     return table;
@@ -29,8 +29,8 @@ const std::map<std::string, std::string>& titleKeys()
 // Keys that never become fields: links, identifiers, notes and every title key.
 bool neverAField(const std::string& key)
 {
-    static const std::set<std::string> keys = {"LinkedIdentity", "AnonId", "note", "PersonalNote",
-                                               "addressName", "title", "BankAccountName", "Name"};
+    static const std::set<std::string> keys = {
+        "LinkedIdentity", "AnonId", "note", "PersonalNote", "addressName", "title", "BankAccountName", "Name"};
     return keys.count(key) > 0;
 }
 
@@ -53,49 +53,74 @@ std::optional<std::string> noteText(const nlohmann::json& record, const char* ke
     return text;
 }
 
-}  // namespace
+} // namespace
 
 const TemplateTable& DashlaneJSON::templateTable()
 {
     static const TemplateTable table = [] {
-        const TemplateEntry login = {"login.default", std::nullopt,
-                                     {{"login", "10"}, {"Login", "10"}, {"password", "11"}, {"Password", "11"},
-                                      {"email", "12"}, {"domain", "13"}}};
-        const TemplateEntry identity = {"identity.default", std::nullopt,
-                                        {{"fullName", "130"}, {"dateOfBirth", "134"}, {"pseudo", "164"}}};
+        const TemplateEntry login = {"login.default",
+                                     std::nullopt,
+                                     {{"login", "10"},
+                                      {"Login", "10"},
+                                      {"password", "11"},
+                                      {"Password", "11"},
+                                      {"email", "12"},
+                                      {"domain", "13"}}};
+        const TemplateEntry identity = {
+            "identity.default", std::nullopt, {{"fullName", "130"}, {"dateOfBirth", "134"}, {"pseudo", "164"}}};
         return TemplateTable{
             {"ADDRESS",
-             {"misc.address", std::nullopt,
-              {{"receiver", "0"}, {"addressFull", "3"}, {"city", "4"}, {"state", "5"}, {"zipcode", "6"},
+             {"misc.address",
+              std::nullopt,
+              {{"receiver", "0"},
+               {"addressFull", "3"},
+               {"city", "4"},
+               {"state", "5"},
+               {"zipcode", "6"},
                {"country", "7"}}}},
             {"AUTHENTIFIANT", login},
             {"PAYMENTMEAN_PAYPAL", login},
             {"BANKSTATEMENT",
-             {"finance.bankaccount", std::nullopt,
-              {{"BankAccountOwner", "0"}, {"BankAccountBank", "4"}, {"BankAccountBIC", "8"},
+             {"finance.bankaccount",
+              std::nullopt,
+              {{"BankAccountOwner", "0"},
+               {"BankAccountBank", "4"},
+               {"BankAccountBIC", "8"},
                {"BankAccountIBAN", "9"}}}},
             {"DRIVERLICENCE",
-             {"license.driving", std::nullopt,
-              {{"Fullname", "0"}, {"Number", "1"}, {"ExpireDate", "5"}, {"DeliveryDate", "6"}, {"Sex", "8"},
+             {"license.driving",
+              std::nullopt,
+              {{"Fullname", "0"},
+               {"Number", "1"},
+               {"ExpireDate", "5"},
+               {"DeliveryDate", "6"},
+               {"Sex", "8"},
                {"DateOfBirth", "9"}}}},
             {"EMAIL", {"computer.emailaccount", std::nullopt, {{"email", "0"}, {"username", "1"}, {"password", "2"}}}},
             {"IDCARD",
-             {"misc.identity", std::nullopt,
+             {"misc.identity",
+              std::nullopt,
               {{"Fullname", "1"}, {"Number", "2"}, {"DeliveryDate", "5"}, {"ExpireDate", "6"}}}},
             {"IDENTITY", identity},
             {"COMPANY", identity},
             {"PASSPORT",
-             {"travel.passport", std::nullopt,
-              {{"Fullname", "0"}, {"Number", "2"}, {"DateOfBirth", "5"}, {"DeliveryPlace", "6"},
-               {"DeliveryDate", "7"}, {"ExpireDate", "8"}, {"Sex", "14"}}}},
+             {"travel.passport",
+              std::nullopt,
+              {{"Fullname", "0"},
+               {"Number", "2"},
+               {"DateOfBirth", "5"},
+               {"DeliveryPlace", "6"},
+               {"DeliveryDate", "7"},
+               {"ExpireDate", "8"},
+               {"Sex", "14"}}}},
             {"PAYMENTMEANS_CREDITCARD",
              {"creditcard.default", std::nullopt, {{"owner", "0"}, {"cardNumber", "1"}, {"bank", "6"}}}},
             {"PHONE", {"misc.contact", std::nullopt, {{"name 1", "0"}, {"name 2", "1"}}}},
             {"SOCIALSECURITYSTATEMENT",
-             {"misc.socialsecurityno", std::nullopt,
+             {"misc.socialsecurityno",
+              std::nullopt,
               {{"SocialSecurityFullname", "0"}, {"SocialSecurityNumber", "1"}, {"DateOfBirth", "2"}}}},
-            {"FISCALSTATEMENT",
-             {"finance.other", std::nullopt, {{"FiscalNumber", "0"}, {"TeledeclarantNumber", "1"}}}},
+            {"FISCALSTATEMENT", {"finance.other", std::nullopt, {{"FiscalNumber", "0"}, {"TeledeclarantNumber", "1"}}}},
         };
     }();
     return table;
@@ -180,4 +205,4 @@ nlohmann::json DashlaneJSON::fields(const std::string& section, const nlohmann::
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -19,4 +19,4 @@ private:
     nlohmann::json fields(const std::string& section, const nlohmann::json& record) const;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

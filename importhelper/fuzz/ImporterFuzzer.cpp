@@ -45,7 +45,7 @@ std::string cardTypeFor(size_t size)
 #endif
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

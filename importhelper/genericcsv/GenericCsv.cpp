@@ -35,12 +35,9 @@ TemplateEntry entry(const std::string& templateUid, std::optional<std::string> t
 }
 
 // A Tags part names a folder path; an empty part names none.
-FolderPath tagPath(const std::string& part)
-{
-    return split(part, ":");
-}
+FolderPath tagPath(const std::string& part) { return split(part, ":"); }
 
-}  // namespace
+} // namespace
 
 const TemplateTable& GenericCsv::templateTable()
 {
@@ -85,7 +82,7 @@ ParseResult GenericCsv::Parse(const std::string& file, const std::string& cardTy
         std::vector<CsvRecord> records = DecodingCsv(file).readAll();
         if (records.empty())
             throw ImportFailure::text("The file has no header row");
-        std::string& first = records[0].front();  // a CSV record has at least one field
+        std::string& first = records[0].front(); // a CSV record has at least one field
         if (first.size() > 3 && startsWith(first, kBom))
             first = replaceAll(first, kBom, "");
         header = records[0];
@@ -136,10 +133,7 @@ nlohmann::json GenericCsv::folderUuids(const std::string& tags) const
     return uuids;
 }
 
-std::string GenericCsv::uidOf(const std::string& lowerName) const
-{
-    return FieldUid(lowerName, ty).uid;
-}
+std::string GenericCsv::uidOf(const std::string& lowerName) const { return FieldUid(lowerName, ty).uid; }
 
 nlohmann::json GenericCsv::fields(const RowRecord& row) const
 {
@@ -185,4 +179,4 @@ nlohmann::json GenericCsv::fields(const RowRecord& row) const
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

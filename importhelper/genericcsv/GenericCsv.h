@@ -26,4 +26,4 @@ private:
     std::string ty;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -29,4 +29,4 @@ std::vector<FolderPath> FolderPathsOfFirstCells(const std::vector<CsvRecord>& re
     return paths;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -26,4 +26,4 @@ void addRowItems(ImportDocument& document, std::vector<CsvRecord>&& records, con
 // order first met. A record without cells is a failure of the whole file.
 std::vector<FolderPath> FolderPathsOfFirstCells(const std::vector<CsvRecord>& records);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -96,4 +96,4 @@ FolderMap DefaultImporter::GenerateFoldersMap(const std::vector<FolderPath>& pat
     return folders;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

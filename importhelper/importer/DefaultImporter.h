@@ -41,4 +41,4 @@ private:
     mutable std::unordered_map<std::string, std::string> m_fieldTypeCache;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

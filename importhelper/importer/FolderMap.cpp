@@ -31,4 +31,4 @@ std::string FolderMap::uuidOf(const FolderPath& path) const
     return entry ? entry->uuid : std::string();
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

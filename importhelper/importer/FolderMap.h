@@ -11,7 +11,7 @@ using FolderPath = std::vector<std::string>;
 
 struct FolderEntry {
     std::string uuid;
-    std::string puid;  // the enclosing folder's uuid, empty at the top level
+    std::string puid; // the enclosing folder's uuid, empty at the top level
 };
 
 // Folders keyed by their whole path, so that Work/Projects and Home/Projects
@@ -33,4 +33,4 @@ private:
     std::map<FolderPath, size_t> m_index;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -82,4 +82,4 @@ ParseResult ImportDocument::run(const std::function<void()>& body)
     }
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -37,7 +37,7 @@ private:
     void appendItems(std::string& out) const;
     std::string errorDocument(const std::string& message, const nlohmann::json& details) const;
 
-    std::string m_itemsText;  // the items, comma-separated, without the brackets
+    std::string m_itemsText; // the items, comma-separated, without the brackets
     size_t m_itemCount = 0;
     nlohmann::json m_folders = nlohmann::json::array();
     bool m_itemsNull = false;
@@ -45,4 +45,4 @@ private:
     bool m_keepFoldersOnError = false;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

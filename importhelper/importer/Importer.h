@@ -34,4 +34,4 @@ public:
     virtual ParseResult Parse(const std::string& file, const std::string& cardType) = 0;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

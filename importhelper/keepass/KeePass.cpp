@@ -46,15 +46,22 @@ std::string trimAsciiSpace(std::string text)
     return text.substr(begin, text.find_last_not_of(space) + 1 - begin);
 }
 
-}  // namespace
+} // namespace
 
 const TemplateTable& KeePass::templateTable()
 {
     static const TemplateTable table = {
         {"Login",
-         {"login.default", std::nullopt,
-          {{"UserName", "10"}, {"Password", "11"}, {"E-mail", "12"}, {"URL", "13"}, {"Phone", "14"},
-           {"Security Question", "15"}, {"Security Answer", "16"}, {"Additional details", "101"},
+         {"login.default",
+          std::nullopt,
+          {{"UserName", "10"},
+           {"Password", "11"},
+           {"E-mail", "12"},
+           {"URL", "13"},
+           {"Phone", "14"},
+           {"Security Question", "15"},
+           {"Security Answer", "16"},
+           {"Additional details", "101"},
            {"TOTP", "102"}}}},
     };
     return table;
@@ -256,4 +263,4 @@ nlohmann::json KeePass::attachments(const XmlElement* entry, const XmlElement* h
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -49,4 +49,4 @@ private:
     AttachmentBudget m_budget;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

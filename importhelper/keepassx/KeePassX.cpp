@@ -11,20 +11,25 @@ namespace ImportHelper {
 namespace {
 
 // An empty Group names no folder rather than one without a title.
-FolderPath groupPath(const std::string& group)
-{
-    return group.empty() ? FolderPath{} : split(group, "/");
-}
+FolderPath groupPath(const std::string& group) { return group.empty() ? FolderPath{} : split(group, "/"); }
 
-}  // namespace
+} // namespace
 
 const TemplateTable& KeePassX::templateTable()
 {
     static const TemplateTable table = {
         {"Login",
-         {"login.default", std::nullopt,
-          {{"Username", "10"}, {"Password", "11"}, {"E-mail", "12"}, {"URL", "13"}, {"Phone", "14"},
-           {"Security Question", "15"}, {"Security Answer", "16"}, {"Additional details", "101"}, {"TOTP", "102"}}}},
+         {"login.default",
+          std::nullopt,
+          {{"Username", "10"},
+           {"Password", "11"},
+           {"E-mail", "12"},
+           {"URL", "13"},
+           {"Phone", "14"},
+           {"Security Question", "15"},
+           {"Security Answer", "16"},
+           {"Additional details", "101"},
+           {"TOTP", "102"}}}},
     };
     return table;
 }
@@ -42,8 +47,9 @@ ParseResult KeePassX::Parse(const std::string& file, const std::string&)
         for (size_t i = 1; i < records.size(); ++i)
             paths.push_back(groupPath(cellAt(records[i], group)));
         folders = GenerateFoldersMap(paths);
-        addRowItems(document, std::move(records),
-                    [this](const RowRecord& row, const std::vector<std::string>& columns) { return card(row, columns); });
+        addRowItems(
+            document, std::move(records),
+            [this](const RowRecord& row, const std::vector<std::string>& columns) { return card(row, columns); });
         document.setFolders(folders);
     });
 }
@@ -54,12 +60,9 @@ nlohmann::json KeePassX::card(const RowRecord& row, const std::vector<std::strin
     const std::string uuid = folders.uuidOf(groupPath(cell(row, "Group")));
     if (!uuid.empty())
         uuids.push_back(uuid);
-    return {{"template_type", "login.default"},
-            {"category", "login"},
-            {"title", cell(row, "Title")},
-            {"note", cell(row, "Notes")},
-            {"fields", fields(row, columns)},
-            {"folders", std::move(uuids)}};
+    return {{"template_type", "login.default"}, {"category", "login"},
+            {"title", cell(row, "Title")},      {"note", cell(row, "Notes")},
+            {"fields", fields(row, columns)},   {"folders", std::move(uuids)}};
 }
 
 nlohmann::json KeePassX::fields(const RowRecord& row, const std::vector<std::string>& columns) const
@@ -81,4 +84,4 @@ nlohmann::json KeePassX::fields(const RowRecord& row, const std::vector<std::str
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

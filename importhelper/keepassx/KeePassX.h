@@ -19,4 +19,4 @@ private:
     FolderMap folders;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -10,4 +10,4 @@ public:
     KeepassxXml() : KeePass(false) {}
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -8,16 +8,23 @@
 #include "utils/Strings.h"
 #include "utils/TextCase.h"
 
-
 namespace ImportHelper {
 
 const TemplateTable& Keeper::templateTable()
 {
     static const TemplateTable table = {
         {"Login",
-         {"login.default", std::nullopt,
-          {{"Username", "10"}, {"Password", "11"}, {"E-mail", "12"}, {"Url", "13"}, {"Phone", "14"},
-           {"Security Question", "15"}, {"Security Answer", "16"}, {"Additional details", "101"}, {"TOTP", "102"}}}},
+         {"login.default",
+          std::nullopt,
+          {{"Username", "10"},
+           {"Password", "11"},
+           {"E-mail", "12"},
+           {"Url", "13"},
+           {"Phone", "14"},
+           {"Security Question", "15"},
+           {"Security Answer", "16"},
+           {"Additional details", "101"},
+           {"TOTP", "102"}}}},
     };
     return table;
 }
@@ -87,7 +94,8 @@ nlohmann::json Keeper::fields(const CsvRecord& record) const
             continue;
         const std::string title = toTitle(label);
         const std::string type = FieldType(title);
-        nlohmann::json field = {{"label", title}, {"value", value}, {"type", type}, {"sensitive", isSecret(type, title)}};
+        nlohmann::json field = {
+            {"label", title}, {"value", value}, {"type", type}, {"sensitive", isSecret(type, title)}};
         const FieldUidResult uid = FieldUid(label, "Login");
         if (uid.found)
             field["uid"] = uid.uid;
@@ -101,4 +109,4 @@ nlohmann::json Keeper::fields(const CsvRecord& record) const
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

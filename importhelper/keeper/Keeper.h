@@ -23,4 +23,4 @@ private:
     FolderMap folders;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

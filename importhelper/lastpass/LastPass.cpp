@@ -22,17 +22,11 @@ std::string cleanMarkers(const std::string& value)
     return replaceAll(value, std::string(1, kMarker), "");
 }
 
-bool isTypedNote(const std::string& extra)
-{
-    return startsWith(extra, "NoteType");
-}
+bool isTypedNote(const std::string& extra) { return startsWith(extra, "NoteType"); }
 
-FolderPath groupingPath(const std::string& grouping)
-{
-    return split(grouping, "\\");
-}
+FolderPath groupingPath(const std::string& grouping) { return split(grouping, "\\"); }
 
-}  // namespace
+} // namespace
 
 ParseResult LastPass::Parse(const std::string& file, const std::string&)
 {
@@ -55,8 +49,9 @@ ParseResult LastPass::Parse(const std::string& file, const std::string&)
                 paths.push_back(groupingPath(text));
         }
         folders = GenerateFoldersMap(paths);
-        addRowItems(document, std::move(records),
-                    [this](const RowRecord& row, const std::vector<std::string>& columns) { return card(row, columns); });
+        addRowItems(
+            document, std::move(records),
+            [this](const RowRecord& row, const std::vector<std::string>& columns) { return card(row, columns); });
         document.setFolders(folders);
     });
 }
@@ -181,4 +176,4 @@ void LastPass::noteFields(const std::string& extra, nlohmann::json& list) const
     }
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -29,4 +29,4 @@ private:
     FolderMap folders;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

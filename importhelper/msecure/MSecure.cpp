@@ -90,4 +90,4 @@ nlohmann::json MSecure::card(const CsvRecord& record) const
     return item;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

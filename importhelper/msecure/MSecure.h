@@ -18,4 +18,4 @@ private:
     FolderMap folders;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

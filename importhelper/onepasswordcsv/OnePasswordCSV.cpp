@@ -18,9 +18,9 @@ constexpr const char* kBom = "\xEF\xBB\xBF";
 const std::vector<std::string>& skipList()
 {
     static const std::vector<std::string> names = {
-        "uuid",  "UUID",     "Created Date", "Modified Date", "Tags",       "tags",       "TAGS",  "Title",
-        "TITLE", "title",    "Titel",        "Notes",         "NOTES",      "Notizen",    "Notities",
-        "notesPlain", "Type", "autosubmit",  "AUTOSUBMIT",    "scope",      "SCOPE",      "ainfo", "ps"};
+        "uuid",  "UUID",       "Created Date", "Modified Date", "Tags",  "tags",    "TAGS",     "Title",
+        "TITLE", "title",      "Titel",        "Notes",         "NOTES", "Notizen", "Notities", "notesPlain",
+        "Type",  "autosubmit", "AUTOSUBMIT",   "scope",         "SCOPE", "ainfo",   "ps"};
     return names;
 }
 
@@ -32,7 +32,7 @@ bool isSkipped(const std::string& name)
 
 int autoSubmit(const std::string& value)
 {
-    return value == "Always" ? 1 : 0;  // "Default", "Never" and anything else: 0
+    return value == "Always" ? 1 : 0; // "Default", "Never" and anything else: 0
 }
 
 std::string trimTags(const std::string& tags)
@@ -47,10 +47,7 @@ std::string fixFieldLabel(const std::string& name)
     return split(name, ":")[1];
 }
 
-std::string removeTimeFromDate(const std::string& value)
-{
-    return before(value, " ");
-}
+std::string removeTimeFromDate(const std::string& value) { return before(value, " "); }
 
 const std::string* firstPresent(const RowRecord& row, std::initializer_list<const char*> names)
 {
@@ -76,7 +73,7 @@ std::vector<CsvRecord> readRecords(const std::string& text)
     }
 }
 
-}  // namespace
+} // namespace
 
 ParseResult OnePasswordCSV::Parse(const std::string& file, const std::string&)
 {
@@ -88,7 +85,7 @@ ParseResult OnePasswordCSV::Parse(const std::string& file, const std::string&)
         } catch (const ImportFailure& failure) {
             if (failure.details().is_object() && failure.details().contains("Op"))
                 throw ImportFailure::text("Invalid file format");
-            throw;  // the size limit keeps its own message
+            throw; // the size limit keeps its own message
         }
         std::vector<CsvRecord> records = content.empty() ? std::vector<CsvRecord>() : readRecords(decodeInput(content));
         if (records.empty() || records[0].empty())
@@ -227,4 +224,4 @@ nlohmann::json OnePasswordCSV::fields(const RowRecord& row, const std::vector<st
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -41,7 +41,7 @@ std::vector<std::string> namesIn(int folder)
     std::unique_ptr<DIR, DirectoryClose> directory(::fdopendir(copy.get()));
     if (!directory)
         return names;
-    copy.release();  // now owned by the directory stream
+    copy.release(); // now owned by the directory stream
     while (const dirent* entry = ::readdir(directory.get())) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
@@ -88,7 +88,7 @@ struct Level {
     size_t next = 0;
 };
 
-}  // namespace
+} // namespace
 
 bool isAttachmentFolderName(const std::string& uuid)
 {
@@ -105,8 +105,7 @@ nlohmann::json attachmentsOfItem(const std::string& exportFolder, const std::str
     if (!isAttachmentFolderName(uuid))
         return list;
     // The export's own folder is the one the user chose; below it nothing is followed.
-    FileDescriptor base(::open(exportFolder.empty() ? "." : exportFolder.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor base(::open(exportFolder.empty() ? "." : exportFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!base.valid())
         return list;
     FileDescriptor attachments(openFolderAt(base.get(), "attachments"));
@@ -154,4 +153,4 @@ nlohmann::json attachmentsOfItem(const std::string& exportFolder, const std::str
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -19,4 +19,4 @@ nlohmann::json attachmentsOfItem(const std::string& exportFolder, const std::str
 // True for a uuid that may name a folder: 1 to 64 ASCII letters, digits or '-'.
 bool isAttachmentFolderName(const std::string& uuid);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -42,7 +42,7 @@ std::string folderOfPath(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-}  // namespace
+} // namespace
 
 ParseResult OnePasswordPIF::Parse(const std::string& file, const std::string&)
 {
@@ -204,4 +204,4 @@ nlohmann::json OnePasswordPIF::card(const nlohmann::json& record, bool trashed)
     return item;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -50,10 +50,10 @@ private:
     std::string m_cardType;
     std::string m_fileDir;
     std::vector<std::string> m_folderOrder;
-    std::map<std::string, Folder> m_folders;  // by the folder's own uuid
+    std::map<std::string, Folder> m_folders; // by the folder's own uuid
     std::vector<std::string> m_tagOrder;
-    std::map<std::string, Folder> m_tags;     // by the tag text
+    std::map<std::string, Folder> m_tags; // by the tag text
     AttachmentBudget m_budget;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -19,11 +19,26 @@ namespace {
 bool isControlName(const std::string& name)
 {
     static const char* const names[] = {
-        "button", "commit", "select", "reg_email__", "websubmit", "sgnBt", "keepMeSignInOption2", "search",
-        "link-account-require-email-continue-button", "reset-password-get-new-submit-button",
-        "reset-password-email-sent-submit-button", "reset-password-retreive-password-submit-button", "submit",
-        "reset-password-token-expired-submit-button", "remember_me", "mode", "tlds[]", "birthday_day",
-        "birthday_month", "birthday_year",
+        "button",
+        "commit",
+        "select",
+        "reg_email__",
+        "websubmit",
+        "sgnBt",
+        "keepMeSignInOption2",
+        "search",
+        "link-account-require-email-continue-button",
+        "reset-password-get-new-submit-button",
+        "reset-password-email-sent-submit-button",
+        "reset-password-retreive-password-submit-button",
+        "submit",
+        "reset-password-token-expired-submit-button",
+        "remember_me",
+        "mode",
+        "tlds[]",
+        "birthday_day",
+        "birthday_month",
+        "birthday_year",
     };
     for (const char* control : names) {
         if (contains(control, name))
@@ -43,10 +58,7 @@ bool isControl(const std::string& name, const nlohmann::json& entry)
 }
 
 // Values that form controls leave behind ("-1", "-", "1").
-bool isFiller(const std::string& value)
-{
-    return contains("-1", value);
-}
+bool isFiller(const std::string& value) { return contains("-1", value); }
 
 // A number in its shortest decimal form; exponent form from one million on and
 // below 1e-4, as "1e+06".
@@ -71,11 +83,11 @@ std::string shortestNumber(double value)
 nlohmann::json headerField(const nlohmann::json& section)
 {
     const auto title = section.find("title");
-    return {{"label", title == section.end() ? nlohmann::json(nullptr) : *title}, {"type", "section"},
-            {"sensitive", 0}};
+    return {
+        {"label", title == section.end() ? nlohmann::json(nullptr) : *title}, {"type", "section"}, {"sensitive", 0}};
 }
 
-}  // namespace
+} // namespace
 
 OnePasswordPIF::Template OnePasswordPIF::templateOf(const std::string& typeName)
 {
@@ -137,8 +149,8 @@ nlohmann::json OnePasswordPIF::fields(const nlohmann::json& contents) const
         } else if (name == "URLs") {
             addresses(requireArray(value, "\"URLs\""), out);
         } else if (name == "password" && !value.is_null()) {
-            nlohmann::json field = {{"label", "Password"}, {"value", value}, {"sensitive", 1}, {"type", "password"},
-                                    {"history", history}};
+            nlohmann::json field = {
+                {"label", "Password"}, {"value", value}, {"sensitive", 1}, {"type", "password"}, {"history", history}};
             if (const std::optional<std::string> uid = fieldUid("password"))
                 field["uid"] = *uid;
             out.push_back(std::move(field));
@@ -326,4 +338,4 @@ void OnePasswordPIF::parseSection(const nlohmann::json& sections, nlohmann::json
     }
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

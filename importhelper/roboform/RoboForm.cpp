@@ -32,7 +32,7 @@ const std::map<std::string, LanguageEntry>& languageTable()
 
 const char kNoBreakSpace[] = "\xC2\xA0";
 
-}  // namespace
+} // namespace
 
 std::string cleanRoboFormText(std::string_view text)
 {
@@ -133,10 +133,7 @@ ParseResult RoboForm::Parse(const std::string& file, const std::string& cardType
     });
 }
 
-const std::string& RoboForm::noteWord() const
-{
-    return languageTable().at(Language == "de" ? "de" : "en").noteWord;
-}
+const std::string& RoboForm::noteWord() const { return languageTable().at(Language == "de" ? "de" : "en").noteWord; }
 
 nlohmann::json RoboForm::fields(const HtmlNode* card, Layout layout) const
 {
@@ -223,4 +220,4 @@ FolderMap RoboForm::itemsFolder(const std::vector<FolderPath>& paths, ImportDocu
     return folders;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

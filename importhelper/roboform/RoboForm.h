@@ -55,4 +55,4 @@ std::string heavyNoteDriver(const HtmlNode* cell);
 // word-break tags (in any letter case) removed.
 std::string cleanRoboFormText(std::string_view text);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

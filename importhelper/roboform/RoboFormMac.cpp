@@ -95,4 +95,4 @@ RoboForm::Template RoboForm::templateDetect(const HtmlNode* table)
     return {true, templateUid, templateUid.substr(0, templateUid.find('.'))};
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

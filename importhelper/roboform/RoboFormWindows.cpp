@@ -40,7 +40,7 @@ const HtmlNode* required(const HtmlNode* node, const char* what)
     return node;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<nlohmann::json> RoboForm::parseIdentityofWin(const HtmlNode* root, ImportDocument& document)
 {
@@ -132,8 +132,8 @@ nlohmann::json RoboForm::loginCard(const HtmlNode* card, const FolderMap& folder
             return item;
         }
     }
-    if (const HtmlNode* wide = firstBelow(card, "td", {{"class", "field", AttributeMatch::Word},
-                                                        {"width", "100%", AttributeMatch::Exact}}))
+    if (const HtmlNode* wide = firstBelow(
+            card, "td", {{"class", "field", AttributeMatch::Word}, {"width", "100%", AttributeMatch::Exact}}))
         item["note"] = heavyNoteDriver(wide);
     return item;
 }
@@ -168,4 +168,4 @@ nlohmann::json RoboForm::secureNoteCard(const HtmlNode* card, const FolderMap& f
     return item;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -1,12 +1,12 @@
 #include "safeincloud/SafeInCloud.h"
 
 #include "importer/ImportDocument.h"
+#include "utils/Attachments.h"
 #include "utils/Base64.h"
 #include "utils/ImportFailure.h"
 #include "utils/InputDecoding.h"
 #include "utils/JsonInput.h"
 #include "utils/MimeType.h"
-#include "utils/Attachments.h"
 #include "utils/Strings.h"
 #include "utils/TemplateDetection.h"
 #include "utils/TextCase.h"
@@ -85,12 +85,9 @@ nlohmann::json looseHistory(std::string_view text)
     return records;
 }
 
-}  // namespace
+} // namespace
 
-const TemplateTable& SafeInCloud::templateTable()
-{
-    return genericTemplateTable();
-}
+const TemplateTable& SafeInCloud::templateTable() { return genericTemplateTable(); }
 
 ParseResult SafeInCloud::Parse(const std::string& file, const std::string&)
 {
@@ -162,8 +159,8 @@ nlohmann::json SafeInCloud::fields(const std::vector<const XmlElement*>& element
     for (const XmlElement* element : elements) {
         const std::string label = attribute(element, "name");
         const std::string type = typeOfField(element, category);
-        const bool secret = type == "pin" || type == "password" || type == "ccPin" || type == "ccCvc" ||
-                            isSecret(type, label);
+        const bool secret =
+            type == "pin" || type == "password" || type == "ccPin" || type == "ccCvc" || isSecret(type, label);
         nlohmann::json field = {{"label", toTitle(label)},
                                 {"value", elementText(element)},
                                 {"type", type},
@@ -234,4 +231,4 @@ nlohmann::json SafeInCloud::attachments(const std::vector<const XmlElement*>& el
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -66,4 +66,4 @@ nlohmann::json SplashID::fields(const CsvRecord& record) const
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

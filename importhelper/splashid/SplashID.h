@@ -20,4 +20,4 @@ private:
     FolderMap folders;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -18,10 +18,7 @@ bool isPairEnd(char c)
 }
 
 // Length of the character at `at` (an invalid byte counts as one).
-size_t runeLength(std::string_view text, size_t at)
-{
-    return decodeUtf8(text, at).length;
-}
+size_t runeLength(std::string_view text, size_t at) { return decodeUtf8(text, at).length; }
 
 class Scanner {
 public:
@@ -130,12 +127,9 @@ private:
     size_t m_close = std::string_view::npos;
 };
 
-}  // namespace
+} // namespace
 
-std::string stripRtfMarkup(std::string_view text)
-{
-    return Scanner(text).run();
-}
+std::string stripRtfMarkup(std::string_view text) { return Scanner(text).run(); }
 
 std::string memoPlainText(std::string_view decoded)
 {
@@ -149,4 +143,4 @@ std::string memoPlainText(std::string_view decoded)
     return trimSpace(kept);
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -23,4 +23,4 @@ std::string stripRtfMarkup(std::string_view text);
 // characters removed, white space trimmed at both ends.
 std::string memoPlainText(std::string_view decoded);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

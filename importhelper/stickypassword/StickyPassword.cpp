@@ -98,7 +98,7 @@ private:
     std::unordered_map<std::string, const XmlElement*> m_upper;
 };
 
-}  // namespace
+} // namespace
 
 ParseResult StickyPassword::Parse(const std::string& file, const std::string&)
 {
@@ -146,13 +146,13 @@ void StickyPassword::identityItems(const XmlElement* root, ImportDocument& items
         // An identity without values of its own still becomes an item.
         const XmlElement* roleValues = firstElement(identity, "RoleValues");
         items.addItem(card(roleValues ? allElements(roleValues, "RoleValue") : std::vector<const XmlElement*>(),
-                             name + " Identity", "Identity"));
+                           name + " Identity", "Identity"));
         for (const XmlElement* creditCard : allElements(identity, "CreditCard"))
-            items.addItem(card(allElements(creditCard, "RoleValue"), name + " " + attribute(creditCard, "Name"),
-                                 "CreditCard"));
+            items.addItem(
+                card(allElements(creditCard, "RoleValue"), name + " " + attribute(creditCard, "Name"), "CreditCard"));
         for (const XmlElement* bankAccount : allElements(identity, "BankAccount"))
             items.addItem(card(allElements(bankAccount, "RoleValue"), name + " " + attribute(bankAccount, "Name"),
-                                 "BankAccount"));
+                               "BankAccount"));
     }
 }
 
@@ -214,10 +214,10 @@ void StickyPassword::loginCards(const XmlElement* root, ImportDocument& items) c
         const std::vector<const XmlElement*> logins = allElements(account, "Login");
         if (logins.empty()) {
             items.addItem({{"template_type", "login.default"},
-                             {"category", "login"},
-                             {"title", title},
-                             {"fields", nlohmann::json::array({url()})},
-                             {"folders", folders}});
+                           {"category", "login"},
+                           {"title", title},
+                           {"fields", nlohmann::json::array({url()})},
+                           {"folders", folders}});
             continue;
         }
         for (const XmlElement* login : logins) {
@@ -230,10 +230,10 @@ void StickyPassword::loginCards(const XmlElement* root, ImportDocument& items) c
                 {nlohmann::json{{"uid", 10}, {"label", "username"}, {"value", source ? attribute(source, "Name") : ""}},
                  std::move(password), url()});
             items.addItem({{"template_type", "login.default"},
-                             {"category", "login"},
-                             {"title", title},
-                             {"fields", std::move(fields)},
-                             {"folders", folders}});
+                           {"category", "login"},
+                           {"title", title},
+                           {"fields", std::move(fields)},
+                           {"folders", folders}});
         }
     }
 }
@@ -249,11 +249,11 @@ void StickyPassword::secureMemo(const std::vector<const XmlElement*>& memos, Imp
                 note = std::move(plain);
         }
         items.addItem({{"template_type", "note.default"},
-                         {"category", "note"},
-                         {"title", attribute(memo, "Name")},
-                         {"note", std::move(note)},
-                         {"folders", folderOf(memo)}});
+                       {"category", "note"},
+                       {"title", attribute(memo, "Name")},
+                       {"note", std::move(note)},
+                       {"folders", folderOf(memo)}});
     }
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -38,4 +38,4 @@ private:
     std::map<std::string, Group> m_groups;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

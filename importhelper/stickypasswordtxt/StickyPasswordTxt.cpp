@@ -23,8 +23,8 @@ const char kBankAccount[] = "BankAccount";
 const std::string* sectionKind(const std::string& line)
 {
     static const std::vector<std::pair<std::string, std::string>> headers = {
-        {"My Web Accounts", kLogin},   {"My Application Accounts", kLogin}, {"My Bookmarks", kLogin},
-        {"My Secure Memos", kNote},    {"My Identities", kIdentity},       {"Credit Cards ", kCreditCard},
+        {"My Web Accounts", kLogin},      {"My Application Accounts", kLogin}, {"My Bookmarks", kLogin},
+        {"My Secure Memos", kNote},       {"My Identities", kIdentity},        {"Credit Cards ", kCreditCard},
         {"Bank accounts ", kBankAccount},
     };
     for (const auto& [header, kind] : headers) {
@@ -34,10 +34,7 @@ const std::string* sectionKind(const std::string& line)
     return nullptr;
 }
 
-bool takesOneBlankLine(const std::string& kind)
-{
-    return kind == kCreditCard || kind == kBankAccount;
-}
+bool takesOneBlankLine(const std::string& kind) { return kind == kCreditCard || kind == kBankAccount; }
 
 std::string trimCarriageReturns(std::string_view line)
 {
@@ -47,10 +44,7 @@ std::string trimCarriageReturns(std::string_view line)
     return std::string(line.substr(begin, line.find_last_not_of('\r') + 1 - begin));
 }
 
-bool isBlank(const std::string& text)
-{
-    return trimSpace(text).empty();
-}
+bool isBlank(const std::string& text) { return trimSpace(text).empty(); }
 
 // "label: value" split at the first colon, both sides trimmed; a text without
 // a colon is all label.
@@ -83,7 +77,7 @@ StickyPasswordTxt::LabelTable labelTable(std::vector<std::string>::const_iterato
     return table;
 }
 
-}  // namespace
+} // namespace
 
 void StickyPasswordTxt::LabelTable::set(const std::string& label, std::string value)
 {
@@ -314,4 +308,4 @@ nlohmann::json StickyPasswordTxt::fields(const LabelTable& table, const std::str
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

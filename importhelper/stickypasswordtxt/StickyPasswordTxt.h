@@ -40,4 +40,4 @@ private:
     nlohmann::json fields(const LabelTable& table, const std::string& kind) const;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -27,10 +27,9 @@ const std::vector<std::string>& cardTypes()
 
 bool isNeverAField(const std::string& column)
 {
-    static const std::vector<std::string> names = {"tk_export_version", "hexColor",      "autologin",
-                                                   "protectedWithPassword", "favorite", "subdomainOnly",
-                                                   "kind",              "lastName",      "document_content",
-                                                   "note"};
+    static const std::vector<std::string> names = {
+        "tk_export_version", "hexColor", "autologin", "protectedWithPassword", "favorite",
+        "subdomainOnly",     "kind",     "lastName",  "document_content",      "note"};
     return std::find(names.begin(), names.end(), column) != names.end();
 }
 
@@ -62,45 +61,92 @@ TemplateEntry entry(const std::string& templateUid, const std::string& title, st
     return {templateUid, title, std::move(fields)};
 }
 
-}  // namespace
+} // namespace
 
 const TemplateTable& TrueKey::templateTable()
 {
     static const TemplateTable table = {
         {"login", entry("login.default", "name",
-                        {{"login", "10"}, {"password", "11"}, {"E-mail", "12"}, {"url", "13"}, {"Phone", "14"},
-                         {"Security Question", "15"}, {"Security Answer", "16"}, {"Additional details", "101"},
+                        {{"login", "10"},
+                         {"password", "11"},
+                         {"E-mail", "12"},
+                         {"url", "13"},
+                         {"Phone", "14"},
+                         {"Security Question", "15"},
+                         {"Security Answer", "16"},
+                         {"Additional details", "101"},
                          {"login_totp", "102"}})},
         {"drivers", entry("license.driving", "title",
-                          {{"firstName", "0"}, {"number", "1"}, {"class", "2"}, {"state", "3"}, {"country", "4"},
-                           {"expirationDate", "5"}, {"issueDate", "6"}, {"If lost, call", "7"}, {"gender", "8"},
-                           {"dateOfBirth", "9"}, {"address", "10"}, {"height", "11"}, {"conditions", "13"}})},
+                          {{"firstName", "0"},
+                           {"number", "1"},
+                           {"class", "2"},
+                           {"state", "3"},
+                           {"country", "4"},
+                           {"expirationDate", "5"},
+                           {"issueDate", "6"},
+                           {"If lost, call", "7"},
+                           {"gender", "8"},
+                           {"dateOfBirth", "9"},
+                           {"address", "10"},
+                           {"height", "11"},
+                           {"conditions", "13"}})},
         {"note", entry("note.default", "title", {})},
         {"cc", entry("creditcard.default", "title",
-                     {{"cardholder", "0"}, {"number", "1"}, {"cvv", "2"}, {"pin", "3"}, {"expiryDate", "4"},
-                      {"bank", "6"}, {"phoneTollFree", "8"}, {"creditLimit", "10"}, {"cashLimit", "11"},
-                      {"interest", "12"}, {"website", "14"}, {"type", "17"}, {"issueDate", "18"}})},
-        {"identity",
-         entry("identity.default", "title",
-               {{"initial", "129"},   {"firstName", "130"}, {"lastname", "132"},  {"gender", "133"},
-                {"dateOfBirth", "134"}, {"occupation", "136"}, {"company", "137"}, {"department", "138"},
-                {"jobtitle", "139"},  {"busphone", "140"},  {"address", "142"},   {"street", "143"},
-                {"city", "144"},      {"state", "145"},     {"zipCode", "147"},   {"defphone", "149"},
-                {"cellphone", "150"}, {"telephone", "151"}, {"skype", "156"},     {"yahoo", "158"},
-                {"msn", "159"},       {"icq", "160"},       {"aim", "161"},       {"website", "163"},
-                {"username", "164"},  {"email", "165"},     {"reminderq", "166"}, {"remindera", "167"},
-                {"forumsig", "168"}})},
+                     {{"cardholder", "0"},
+                      {"number", "1"},
+                      {"cvv", "2"},
+                      {"pin", "3"},
+                      {"expiryDate", "4"},
+                      {"bank", "6"},
+                      {"phoneTollFree", "8"},
+                      {"creditLimit", "10"},
+                      {"cashLimit", "11"},
+                      {"interest", "12"},
+                      {"website", "14"},
+                      {"type", "17"},
+                      {"issueDate", "18"}})},
+        {"identity", entry("identity.default", "title",
+                           {{"initial", "129"},     {"firstName", "130"},  {"lastname", "132"},  {"gender", "133"},
+                            {"dateOfBirth", "134"}, {"occupation", "136"}, {"company", "137"},   {"department", "138"},
+                            {"jobtitle", "139"},    {"busphone", "140"},   {"address", "142"},   {"street", "143"},
+                            {"city", "144"},        {"state", "145"},      {"zipCode", "147"},   {"defphone", "149"},
+                            {"cellphone", "150"},   {"telephone", "151"},  {"skype", "156"},     {"yahoo", "158"},
+                            {"msn", "159"},         {"icq", "160"},        {"aim", "161"},       {"website", "163"},
+                            {"username", "164"},    {"email", "165"},      {"reminderq", "166"}, {"remindera", "167"},
+                            {"forumsig", "168"}})},
         {"membership", entry("misc.membership", "title",
-                             {{"Organization", "0"}, {"memberId", "1"}, {"PIN", "2"}, {"phoneNumber", "3"},
-                              {"expiryDate", "4"}, {"Website", "6"}, {"Username", "7"}, {"password", "8"},
-                              {"If lost, call", "9"}, {"firstName", "10"}, {"Group", "11"}, {"memberSince", "12"},
-                              {"E-mail", "13"}, {"Online access", "126"}})},
+                             {{"Organization", "0"},
+                              {"memberId", "1"},
+                              {"PIN", "2"},
+                              {"phoneNumber", "3"},
+                              {"expiryDate", "4"},
+                              {"Website", "6"},
+                              {"Username", "7"},
+                              {"password", "8"},
+                              {"If lost, call", "9"},
+                              {"firstName", "10"},
+                              {"Group", "11"},
+                              {"memberSince", "12"},
+                              {"E-mail", "13"},
+                              {"Online access", "126"}})},
         {"passport", entry("travel.passport", "title",
-                           {{"firstName", "0"}, {"type", "1"}, {"number", "2"}, {"deliveryPlace", "4"},
-                            {"dateOfBirth", "5"}, {"Issued at", "6"}, {"issuedDate ", "7"},
-                            {"expirationDate", "8"}, {"issuing_country", "9"}, {"Authority", "10"},
-                            {"Replacements", "12"}, {"If lost, call", "13"}, {"gender", "14"}, {"country", "15"},
-                            {"Online access", "187"}, {"website", "188"}, {"Username", "189"},
+                           {{"firstName", "0"},
+                            {"type", "1"},
+                            {"number", "2"},
+                            {"deliveryPlace", "4"},
+                            {"dateOfBirth", "5"},
+                            {"Issued at", "6"},
+                            {"issuedDate ", "7"},
+                            {"expirationDate", "8"},
+                            {"issuing_country", "9"},
+                            {"Authority", "10"},
+                            {"Replacements", "12"},
+                            {"If lost, call", "13"},
+                            {"gender", "14"},
+                            {"country", "15"},
+                            {"Online access", "187"},
+                            {"website", "188"},
+                            {"Username", "189"},
                             {"password", "190"}})},
         {"ssn", entry("misc.socialsecurityno", "title", {{"firstName", "0"}, {"number", "1"}, {"date", "2"}})},
     };
@@ -111,8 +157,9 @@ ParseResult TrueKey::Parse(const std::string& file, const std::string&)
 {
     ImportDocument document;
     return document.run([&] {
-        addRowItems(document, DecodingCsv(file).readAll(),
-                    [this](const RowRecord& row, const std::vector<std::string>& columns) { return card(row, columns); });
+        addRowItems(
+            document, DecodingCsv(file).readAll(),
+            [this](const RowRecord& row, const std::vector<std::string>& columns) { return card(row, columns); });
     });
 }
 
@@ -166,4 +213,4 @@ nlohmann::json TrueKey::fields(const RowRecord& row, const std::vector<std::stri
     return list;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

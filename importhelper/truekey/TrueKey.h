@@ -18,4 +18,4 @@ private:
                           const std::string& kind) const;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -31,4 +31,4 @@ nlohmann::json attachmentRecord(const std::string& name, std::string base64, std
     return record;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -32,4 +32,4 @@ nlohmann::json attachmentRecord(const std::string& name, std::string_view conten
 // The same with the content already encoded and its kind known.
 nlohmann::json attachmentRecord(const std::string& name, std::string base64, std::string kind);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

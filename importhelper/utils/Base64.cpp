@@ -20,7 +20,7 @@ constexpr std::array<int, 256> makeReverse()
 
 constexpr std::array<int, 256> kReverse = makeReverse();
 
-}  // namespace
+} // namespace
 
 std::string encodeBase64(std::string_view bytes)
 {
@@ -107,4 +107,4 @@ Base64Decoded decodeBase64(std::string_view text)
     return result;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

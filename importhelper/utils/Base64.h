@@ -8,7 +8,7 @@ namespace ImportHelper {
 std::string encodeBase64(std::string_view bytes);
 
 struct Base64Decoded {
-    std::string bytes;  // what decoded before the first fault, whole quanta only
+    std::string bytes; // what decoded before the first fault, whole quanta only
     bool ok = true;
 };
 
@@ -16,4 +16,4 @@ struct Base64Decoded {
 // text are skipped, anything else outside the alphabet is a fault.
 Base64Decoded decodeBase64(std::string_view text);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -10,13 +10,14 @@ constexpr const char* kBareQuote = "bare \" in non-quoted-field";
 constexpr const char* kQuote = "extraneous or missing \" in quoted-field";
 constexpr const char* kFieldCount = "wrong number of fields";
 
-}  // namespace
+} // namespace
 
 std::string CsvError::message() const
 {
     if (kind == kFieldCount)
         return "record on line " + std::to_string(line) + ": " + kind;
-    std::string where = "parse error on line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + kind;
+    std::string where =
+        "parse error on line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + kind;
     if (startLine != line)
         return "record on line " + std::to_string(startLine) + "; " + where;
     return where;
@@ -27,10 +28,7 @@ nlohmann::json CsvError::details() const
     return {{"StartLine", startLine}, {"Line", line}, {"Column", column}, {"Err", nlohmann::json::object()}};
 }
 
-CsvReader::CsvReader(std::string text)
-    : m_text(std::move(text))
-{
-}
+CsvReader::CsvReader(std::string text) : m_text(std::move(text)) {}
 
 bool CsvReader::readLine(Line& line)
 {
@@ -176,4 +174,4 @@ std::vector<CsvRecord> CsvReader::readTolerant()
     return records;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -44,7 +44,7 @@ public:
 
 private:
     struct Line {
-        std::string_view text;  // without its line break
+        std::string_view text; // without its line break
         bool newline = false;
     };
     bool readLine(Line& line);
@@ -55,4 +55,4 @@ private:
     int m_fieldsPerRecord = 0;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -9,20 +9,24 @@ namespace {
 std::vector<Synonym> buildSynonyms()
 {
     const std::vector<std::pair<std::string, std::vector<std::string>>> byType = {
-        {"password", {"Password", "disk_password", "password", "admin_console_password", "pop_password", "smtp_password",
-                      "wireless_password", "concealed", "pass"}},
+        {"password",
+         {"Password", "disk_password", "password", "admin_console_password", "pop_password", "smtp_password",
+          "wireless_password", "concealed", "pass"}},
         {"pin", {"telephonePin"}},
         {"numeric", {"accountNo", "issuenumber", "number", "order_total", "pop_port", "smtp_port"}},
         {"date", {"date", "birthdate", "issue_date", "member_since", "order_date", "year"}},
         {"email", {"email", "reg_email", "support_email", "e-mail"}},
-        {"url", {"web", "admin_console_url", "download_link", "provider_website", "support_contact_url", "url",
-                 "publisher_website", "website", "Web Site", "uri", "link", "domain"}},
-        {"phone", {"phone", "mobile", "busphone", "customer_service_phone", "defphone", "homephone", "cellphone",
-                   "reservations_phone", "freephone", "intl", "local", "branchPhone", "support_contact_phone", "tel"}},
+        {"url",
+         {"web", "admin_console_url", "download_link", "provider_website", "support_contact_url", "url",
+          "publisher_website", "website", "Web Site", "uri", "link", "domain"}},
+        {"phone",
+         {"phone", "mobile", "busphone", "customer_service_phone", "defphone", "homephone", "cellphone",
+          "reservations_phone", "freephone", "intl", "local", "branchPhone", "support_contact_phone", "tel"}},
         {"note", {"note", "Notes"}},
         {"username", {"username", "admin_console_username", "login", "userid", "auth", "session_key", "user id"}},
         {"section", {"section"}},
-        {"totp", {"totp", " totp", " one-time password", "one-time password", "one_time_password", "one time password"}},
+        {"totp",
+         {"totp", " totp", " one-time password", "one-time password", "one_time_password", "one time password"}},
         {"ccName", {"cardholder", "cardholder name", "name on card"}},
         {"ccNumber", {"ccnum", "card number"}},
         {"ccCvc", {"cvc", "cvv"}},
@@ -41,7 +45,7 @@ std::vector<Synonym> buildSynonyms()
     return synonyms;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<Synonym>& synonymTable()
 {
@@ -63,4 +67,4 @@ const std::vector<Synonym>& synonymSearchOrder()
     return ordered;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -20,4 +20,4 @@ const std::vector<Synonym>& synonymTable();
 // and the most specific synonym wins.
 const std::vector<Synonym>& synonymSearchOrder();
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -41,4 +41,4 @@ private:
     int m_fd;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

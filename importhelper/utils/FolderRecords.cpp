@@ -32,4 +32,4 @@ void clearParentCycles(nlohmann::json& records)
     }
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -10,4 +10,4 @@ namespace ImportHelper {
 // becomes a top-level folder, so each ring is cut once.
 void clearParentCycles(nlohmann::json& records);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -30,7 +30,7 @@ bool hasGzipHeader(std::string_view data)
            static_cast<unsigned char>(data[1]) == 0x8B && data[2] == 8;
 }
 
-}  // namespace
+} // namespace
 
 std::string gunzip(std::string_view data, size_t limit)
 {
@@ -60,4 +60,4 @@ std::string gunzip(std::string_view data, size_t limit)
     }
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -12,4 +12,4 @@ namespace ImportHelper {
 // into gigabytes.
 std::string gunzip(std::string_view data, size_t limit);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

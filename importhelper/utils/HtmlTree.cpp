@@ -11,15 +11,9 @@ namespace ImportHelper {
 
 namespace {
 
-void* allocate(void*, size_t size)
-{
-    return std::malloc(size);
-}
+void* allocate(void*, size_t size) { return std::malloc(size); }
 
-void deallocate(void*, void* pointer)
-{
-    std::free(pointer);
-}
+void deallocate(void*, void* pointer) { std::free(pointer); }
 
 GumboOptions parserOptions()
 {
@@ -80,10 +74,7 @@ void flatten(GumboNode* document)
     top.length = static_cast<unsigned>(all.size());
 }
 
-bool isHtmlSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
+bool isHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 bool hasWord(std::string_view value, std::string_view word)
 {
@@ -165,23 +156,16 @@ void walkBelow(const GumboNode* node, Visit visit)
     }
 }
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Elements that never hold children.
 bool isVoidTag(const std::string& name)
 {
-    static const std::unordered_set<std::string> tags = {"area", "base", "basefont", "bgsound", "br",    "col",
-                                                         "embed", "frame", "hr",      "image",   "img",   "input",
-                                                         "keygen", "link", "meta",    "param",   "source", "track",
-                                                         "wbr"};
+    static const std::unordered_set<std::string> tags = {
+        "area", "base",  "basefont", "bgsound", "br",   "col",   "embed",  "frame", "hr", "image",
+        "img",  "input", "keygen",   "link",    "meta", "param", "source", "track", "wbr"};
     return tags.count(name) > 0;
 }
 
@@ -190,19 +174,17 @@ bool isVoidTag(const std::string& name)
 // would refuse ordinary tables written without their end tags.
 bool closesImplicitly(const std::string& name)
 {
-    static const std::unordered_set<std::string> tags = {"p",     "li",    "dt",  "dd", "tr", "td", "th",
-                                                         "option", "optgroup", "thead", "tbody", "tfoot",
-                                                         "colgroup", "caption", "rb", "rt", "rtc", "rp",
-                                                         "html", "head", "body"};
+    static const std::unordered_set<std::string> tags = {
+        "p",     "li",       "dt",      "dd", "tr", "td",  "th", "option", "optgroup", "thead", "tbody",
+        "tfoot", "colgroup", "caption", "rb", "rt", "rtc", "rp", "html",   "head",     "body"};
     return tags.count(name) > 0;
 }
 
 // Elements whose content is text up to their own end tag.
 bool isRawTextTag(const std::string& name)
 {
-    static const std::unordered_set<std::string> tags = {"script", "style",    "textarea", "title",
-                                                         "xmp",    "iframe",   "noembed",  "noframes",
-                                                         "noscript"};
+    static const std::unordered_set<std::string> tags = {"script", "style",   "textarea", "title",   "xmp",
+                                                         "iframe", "noembed", "noframes", "noscript"};
     return tags.count(name) > 0;
 }
 
@@ -247,12 +229,12 @@ size_t tagEnd(std::string_view text, size_t i, bool& selfClosed)
     return text.size();
 }
 
-}  // namespace
+} // namespace
 
 size_t htmlNestingDepth(std::string_view text)
 {
     std::vector<std::string> open;
-    size_t foreign = 0;  // open svg and math elements, where "/>" closes
+    size_t foreign = 0; // open svg and math elements, where "/>" closes
     size_t deepest = 0;
     size_t i = 0;
     while (i < text.size()) {
@@ -343,12 +325,10 @@ HtmlTree::~HtmlTree()
     gumbo_destroy_output(&options, m_output);
 }
 
-const HtmlNode* HtmlTree::root() const
-{
-    return m_output ? m_output->root : nullptr;
-}
+const HtmlNode* HtmlTree::root() const { return m_output ? m_output->root : nullptr; }
 
-const HtmlNode* firstBelow(const HtmlNode* node, std::string_view tag, const std::vector<AttributeCondition>& conditions)
+const HtmlNode* firstBelow(const HtmlNode* node, std::string_view tag,
+                           const std::vector<AttributeCondition>& conditions)
 {
     const GumboNode* found = nullptr;
     walkBelow(node, [&](const GumboNode* candidate) {
@@ -408,15 +388,12 @@ bool isElement(const HtmlNode* node)
     return node && (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE);
 }
 
-bool isElement(const HtmlNode* node, std::string_view tag)
-{
-    return isElement(node) && tagName(node) == tag;
-}
+bool isElement(const HtmlNode* node, std::string_view tag) { return isElement(node) && tagName(node) == tag; }
 
 bool isTextNode(const HtmlNode* node)
 {
-    return node && (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
-                    node->type == GUMBO_NODE_CDATA);
+    return node &&
+           (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA);
 }
 
 std::string tagName(const HtmlNode* node)
@@ -437,10 +414,7 @@ std::string tagName(const HtmlNode* node)
     return name;
 }
 
-bool hasAttribute(const HtmlNode* node, std::string_view name)
-{
-    return findAttribute(node, name) != nullptr;
-}
+bool hasAttribute(const HtmlNode* node, std::string_view name) { return findAttribute(node, name) != nullptr; }
 
 std::string nodeText(const HtmlNode* node)
 {
@@ -478,4 +452,4 @@ std::string fullText(const HtmlNode* node)
     return text;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -52,7 +52,7 @@ public:
     const HtmlNode* root() const;
 
 private:
-    std::string m_text;  // the parser's strings point into it
+    std::string m_text; // the parser's strings point into it
     GumboInternalOutput* m_output = nullptr;
 };
 
@@ -81,4 +81,4 @@ std::string ownText(const HtmlNode* node);
 // Every text below the node, joined in document order.
 std::string fullText(const HtmlNode* node);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -5,15 +5,11 @@
 namespace ImportHelper {
 
 ImportFailure::ImportFailure(const std::string& message, nlohmann::json details)
-    : std::runtime_error(message)
-    , m_details(std::move(details))
+    : std::runtime_error(message), m_details(std::move(details))
 {
 }
 
-ImportFailure ImportFailure::text(const std::string& message)
-{
-    return ImportFailure(message, message);
-}
+ImportFailure ImportFailure::text(const std::string& message) { return ImportFailure(message, message); }
 
 ImportFailure ImportFailure::pathError(const std::string& operation, const std::string& path, int errorNumber)
 {
@@ -21,9 +17,6 @@ ImportFailure ImportFailure::pathError(const std::string& operation, const std::
     return ImportFailure(operation + " " + path + ": " + std::strerror(errorNumber), std::move(details));
 }
 
-ImportFailure ImportFailure::endOfFile()
-{
-    return ImportFailure("EOF", nlohmann::json::object());
-}
+ImportFailure ImportFailure::endOfFile() { return ImportFailure("EOF", nlohmann::json::object()); }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

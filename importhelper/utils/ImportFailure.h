@@ -26,4 +26,4 @@ private:
     nlohmann::json m_details;
 };
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -9,4 +9,4 @@ namespace ImportHelper {
 // keys compared exactly.
 const std::map<std::string, std::string>& importerKeyTable();
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

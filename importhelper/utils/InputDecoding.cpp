@@ -10,7 +10,7 @@ namespace {
 
 constexpr size_t kSniffBytes = 512;
 
-}  // namespace
+} // namespace
 
 std::string decodeInput(std::string_view content)
 {
@@ -22,10 +22,7 @@ std::string decodeInput(std::string_view content)
     return decodeUtf16(content, order);
 }
 
-CsvReader DecodingCsv(const std::string& path)
-{
-    return CsvReader(decodeInput(readWholeFile(path)));
-}
+CsvReader DecodingCsv(const std::string& path) { return CsvReader(decodeInput(readWholeFile(path))); }
 
 std::string DecodeHtmlXML(const std::string& path)
 {
@@ -37,4 +34,4 @@ std::string DecodeHtmlXML(const std::string& path)
     return declareUtf8(decodeInput(content));
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -19,4 +19,4 @@ CsvReader DecodingCsv(const std::string& path);
 // changed to name utf-8.
 std::string DecodeHtmlXML(const std::string& path);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -18,7 +18,7 @@ ImportFailure tooLarge()
                                " MiB)");
 }
 
-}  // namespace
+} // namespace
 
 std::string readWholeFile(const std::string& path)
 {
@@ -54,4 +54,4 @@ std::string readWholeFile(const std::string& path)
     return content;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

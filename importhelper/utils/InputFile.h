@@ -14,4 +14,4 @@ constexpr uint64_t kMaxInputBytes = 256ull * 1024 * 1024;
 // failure above kMaxInputBytes.
 std::string readWholeFile(const std::string& path);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -80,4 +80,4 @@ bool hasText(const nlohmann::json& record, const char* name)
     return value && value->is_string();
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

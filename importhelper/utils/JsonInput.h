@@ -32,4 +32,4 @@ bool hasText(const nlohmann::json& record, const char* name);
 // A failed kind check: "<what> must be <kind>, not <actual kind>".
 [[noreturn]] void kindFailure(const std::string& what, const char* kind, const nlohmann::json& actual);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -20,7 +20,7 @@ void appendUnicodeEscape(std::string& out, unsigned code)
     out += kHex[code & 0xF];
 }
 
-}  // namespace
+} // namespace
 
 void appendJsonString(std::string& out, std::string_view text)
 {
@@ -29,12 +29,26 @@ void appendJsonString(std::string& out, std::string_view text)
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '<': case '>': case '&': appendUnicodeEscape(out, c); break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '<':
+            case '>':
+            case '&':
+                appendUnicodeEscape(out, c);
+                break;
             default:
                 if (c < 0x20)
                     appendUnicodeEscape(out, c);
@@ -59,7 +73,7 @@ void appendJsonString(std::string& out, std::string_view text)
 std::string formatDouble(double value)
 {
     if (!std::isfinite(value))
-        return "null";  // JSON has no spelling for these; never fail the document
+        return "null"; // JSON has no spelling for these; never fail the document
     const double magnitude = std::fabs(value);
     const bool exponent = magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
     char buffer[64];
@@ -135,4 +149,4 @@ std::string writeJson(const nlohmann::json& value)
     return out;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -16,4 +16,4 @@ void appendJsonString(std::string& out, std::string_view text);
 // 1e-6 or from 1e21 on.
 std::string formatDouble(double value);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -27,7 +27,7 @@ MagicCookie openMagic()
     return cookie;
 }
 
-}  // namespace
+} // namespace
 
 std::string mimeTypeOf(std::string_view content)
 {
@@ -42,4 +42,4 @@ std::string mimeTypeOf(std::string_view content)
     return type;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -9,4 +9,4 @@ namespace ImportHelper {
 // "application/octet-stream" when nothing more specific is recognised.
 std::string mimeTypeOf(std::string_view content);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

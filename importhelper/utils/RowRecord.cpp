@@ -55,4 +55,4 @@ const std::string& cellAt(const CsvRecord& record, size_t index)
     return index < record.size() ? record[index] : kEmpty;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

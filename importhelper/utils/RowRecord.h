@@ -22,4 +22,4 @@ std::vector<std::string> uniqueColumns(const CsvRecord& header);
 // The cell at `index`, empty when the record is shorter.
 const std::string& cellAt(const CsvRecord& record, size_t index);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

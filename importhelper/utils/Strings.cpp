@@ -51,29 +51,20 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     }
 }
 
-bool startsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool endsWith(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-bool contains(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 std::string before(std::string_view text, std::string_view separator)
 {
     return std::string(text.substr(0, text.find(separator)));
 }
 
-std::string categoryOf(std::string_view templateUid)
-{
-    return before(templateUid, ".");
-}
+std::string categoryOf(std::string_view templateUid) { return before(templateUid, "."); }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -18,4 +18,4 @@ std::string before(std::string_view text, std::string_view separator);
 // The template uid's category: the text up to its first full stop.
 std::string categoryOf(std::string_view templateUid);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -18,7 +18,9 @@ struct TemplateRule {
 const std::vector<TemplateRule>& detectionRules()
 {
     static const std::vector<TemplateRule> rules = {
-        {{"pin", "expir", "expiry date", "cvv", "cvc", "number", "cardholder"}, {"creditcard.default", "creditcard"}, 4},
+        {{"pin", "expir", "expiry date", "cvv", "cvc", "number", "cardholder"},
+         {"creditcard.default", "creditcard"},
+         4},
         {{"bank", "account", "swift", "iban"}, {"finance.bankaccount", "finance"}, 4},
         {{"username", "login", "email", "password", "url", "website"}, {"login.default", "login"}, 3},
         {{"email", "key", "url", "website"}, {"license.software", "license"}, 3},
@@ -45,7 +47,8 @@ bool isDecimalInt32(std::string_view value)
     return value[0] == '-' || magnitude <= 2147483647LL;
 }
 
-TemplateEntry entry(const std::string& templateUid, const std::vector<std::pair<std::string, std::vector<std::string>>>& uids)
+TemplateEntry entry(const std::string& templateUid,
+                    const std::vector<std::pair<std::string, std::vector<std::string>>>& uids)
 {
     TemplateEntry result;
     result.templateUid = templateUid;
@@ -58,21 +61,20 @@ TemplateEntry entry(const std::string& templateUid, const std::vector<std::pair<
 
 TemplateTable buildGenericTable()
 {
-    const TemplateEntry card = entry("creditcard.default",
-                                     {{"0", {"cardholder", "owner", "holder"}},
-                                      {"1", {"number"}},
-                                      {"2", {"cvv", "cvc"}},
-                                      {"3", {"pin"}},
-                                      {"4", {"expiry date", "expiry", "expires"}},
-                                      {"6", {"bank", "bank name"}},
-                                      {"8", {"phone"}},
-                                      {"10", {"creditLimit"}},
-                                      {"11", {"cash limit", "limit"}},
-                                      {"12", {"interest"}},
-                                      {"14", {"website", "url"}},
-                                      {"16", {"password"}},
-                                      {"17", {"type"}},
-                                      {"18", {"valid from"}}});
+    const TemplateEntry card = entry("creditcard.default", {{"0", {"cardholder", "owner", "holder"}},
+                                                            {"1", {"number"}},
+                                                            {"2", {"cvv", "cvc"}},
+                                                            {"3", {"pin"}},
+                                                            {"4", {"expiry date", "expiry", "expires"}},
+                                                            {"6", {"bank", "bank name"}},
+                                                            {"8", {"phone"}},
+                                                            {"10", {"creditLimit"}},
+                                                            {"11", {"cash limit", "limit"}},
+                                                            {"12", {"interest"}},
+                                                            {"14", {"website", "url"}},
+                                                            {"16", {"password"}},
+                                                            {"17", {"type"}},
+                                                            {"18", {"valid from"}}});
     const TemplateEntry login = entry("login.default", {{"10", {"username", "login"}},
                                                         {"11", {"password"}},
                                                         {"12", {"email"}},
@@ -105,38 +107,30 @@ TemplateTable buildGenericTable()
                                                              {"108", {"Linked card"}},
                                                              {"109", {"Additional details"}},
                                                              {"169", {"ifsc code", "ifsc"}}});
-    const TemplateEntry software = entry("license.software", {{"0", {"product_version"}},
-                                                              {"1", {"key"}},
-                                                              {"3", {"reg_name"}},
-                                                              {"4", {"Admin e-mail"}},
-                                                              {"5", {"company"}},
-                                                              {"6", {"download"}},
-                                                              {"8", {"publisher_name"}},
-                                                              {"9", {"website", "url"}},
-                                                              {"10", {"support_email"}},
-                                                              {"12", {"retail_price"}},
-                                                              {"13", {"order_date"}},
-                                                              {"14", {"order_number"}},
-                                                              {"15", {"order_total"}},
-                                                              {"16", {"Product name"}},
-                                                              {"17", {"No. of users"}},
-                                                              {"18", {"Login page"}},
-                                                              {"19", {"username"}},
-                                                              {"20", {"password"}},
-                                                              {"21", {"Helpline"}},
-                                                              {"180", {"email"}},
-                                                              {"181", {"One time fee"}},
-                                                              {"182", {"Subscription fee"}},
-                                                              {"183", {"date"}},
-                                                              {"184", {"Order details"}},
-                                                              {"185", {"Admin access"}},
-                                                              {"186", {"Additional details"}}});
-    return {{"creditcard", card},  {"creditcard.default", card}, {"login", login},
-            {"login.default", login}, {"finance", bank},          {"finance.bankaccount", bank},
+    const TemplateEntry software =
+        entry("license.software", {{"0", {"product_version"}}, {"1", {"key"}},
+                                   {"3", {"reg_name"}},        {"4", {"Admin e-mail"}},
+                                   {"5", {"company"}},         {"6", {"download"}},
+                                   {"8", {"publisher_name"}},  {"9", {"website", "url"}},
+                                   {"10", {"support_email"}},  {"12", {"retail_price"}},
+                                   {"13", {"order_date"}},     {"14", {"order_number"}},
+                                   {"15", {"order_total"}},    {"16", {"Product name"}},
+                                   {"17", {"No. of users"}},   {"18", {"Login page"}},
+                                   {"19", {"username"}},       {"20", {"password"}},
+                                   {"21", {"Helpline"}},       {"180", {"email"}},
+                                   {"181", {"One time fee"}},  {"182", {"Subscription fee"}},
+                                   {"183", {"date"}},          {"184", {"Order details"}},
+                                   {"185", {"Admin access"}},  {"186", {"Additional details"}}});
+    return {{"creditcard", card},
+            {"creditcard.default", card},
+            {"login", login},
+            {"login.default", login},
+            {"finance", bank},
+            {"finance.bankaccount", bank},
             {"license.software", software}};
 }
 
-}  // namespace
+} // namespace
 
 std::pair<std::string, std::string> DetectTemplate(std::vector<std::string>& labels)
 {
@@ -181,4 +175,4 @@ const TemplateTable& genericTemplateTable()
     return table;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

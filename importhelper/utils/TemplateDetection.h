@@ -21,4 +21,4 @@ std::string FieldTypeFromValue(const std::string& value);
 // licence) keyed by category and template uid.
 const TemplateTable& genericTemplateTable();
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -17,4 +17,4 @@ struct TemplateEntry {
 // Category (record type, section name...) -> template entry; one per package.
 using TemplateTable = std::map<std::string, TemplateEntry>;
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -35,8 +35,8 @@ std::string icuLower(std::string_view text)
 
     std::vector<UChar> lowered(static_cast<size_t>(length16) * 3 + 1);
     status = U_ZERO_ERROR;
-    const int32_t loweredLength = u_strToLower(lowered.data(), static_cast<int32_t>(lowered.size()), source.data(),
-                                               length16, "", &status);
+    const int32_t loweredLength =
+        u_strToLower(lowered.data(), static_cast<int32_t>(lowered.size()), source.data(), length16, "", &status);
     if (U_FAILURE(status))
         return std::string(text);
 
@@ -75,13 +75,25 @@ bool isSeparator(int32_t cp)
     return isUnicodeSpace(static_cast<char32_t>(cp));
 }
 
-}  // namespace
+} // namespace
 
 bool isUnicodeSpace(char32_t cp)
 {
     switch (cp) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
         return true;
     default:
         return cp >= 0x2000 && cp <= 0x200A;
@@ -142,4 +154,4 @@ std::string trimSpace(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -17,4 +17,4 @@ std::string toTitle(std::string_view text);
 std::string trimSpace(std::string_view text);
 bool isUnicodeSpace(char32_t codePoint);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

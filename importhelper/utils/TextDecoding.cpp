@@ -77,4 +77,4 @@ std::string declareUtf8(std::string_view xml)
     return text;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

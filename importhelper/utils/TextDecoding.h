@@ -19,4 +19,4 @@ std::string decodeUtf16(std::string_view bytes, Utf16Order order);
 // the rest of the text alone.
 std::string declareUtf8(std::string_view xml);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -19,10 +19,7 @@ bool digits(std::string_view text, size_t at, size_t count, int& value)
     return true;
 }
 
-bool leapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int daysInMonth(int year, int month)
 {
@@ -41,7 +38,7 @@ int64_t daysFromCivil(int64_t year, unsigned month, unsigned day)
     return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<int64_t> parseRfc3339(std::string_view text)
 {
@@ -50,8 +47,7 @@ std::optional<int64_t> parseRfc3339(std::string_view text)
         text[7] != '-' || !digits(text, 8, 2, day) || text[10] != 'T' || !digits(text, 11, 2, hour) ||
         text[13] != ':' || !digits(text, 14, 2, minute) || text[16] != ':' || !digits(text, 17, 2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
-        second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     size_t at = 19;
     if (text[at] == '.' || text[at] == ',') {
@@ -101,9 +97,6 @@ std::optional<std::string> localDayMonthYear(int64_t seconds)
            std::to_string(static_cast<int64_t>(local.tm_year) + 1900);
 }
 
-int64_t nowSeconds()
-{
-    return static_cast<int64_t>(std::time(nullptr));
-}
+int64_t nowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

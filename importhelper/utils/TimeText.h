@@ -22,4 +22,4 @@ std::optional<std::string> localDayMonthYear(int64_t seconds);
 // Seconds since the Unix epoch now.
 int64_t nowSeconds();
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -78,4 +78,4 @@ bool isAscii(std::string_view text)
     return true;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

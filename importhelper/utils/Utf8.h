@@ -19,4 +19,4 @@ void appendUtf8(std::string& out, char32_t codePoint);
 bool isValidUtf8(std::string_view text);
 bool isAscii(std::string_view text);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

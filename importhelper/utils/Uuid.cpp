@@ -25,4 +25,4 @@ std::string freshUuid()
     return text;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -8,10 +8,7 @@ namespace ImportHelper {
 
 namespace {
 
-bool isXmlSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The encoding named by a leading XML declaration, empty when none is named.
 std::string declaredEncoding(std::string_view text)
@@ -66,7 +63,7 @@ void walk(const XmlElement* subtree, const XmlElement* skip, Visit visit)
     }
 }
 
-}  // namespace
+} // namespace
 
 XmlTree::XmlTree() : m_document(std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE)) {}
 
@@ -91,10 +88,7 @@ bool XmlTree::parse(std::string_view text, std::string& error)
     return true;
 }
 
-const XmlElement* XmlTree::root() const
-{
-    return m_document->RootElement();
-}
+const XmlElement* XmlTree::root() const { return m_document->RootElement(); }
 
 const XmlElement* firstElement(const XmlElement* subtree, std::string_view name, const XmlElement* skip)
 {
@@ -136,15 +130,9 @@ std::string attribute(const XmlElement* element, const char* name)
     return value ? std::string(value) : std::string();
 }
 
-bool hasAttribute(const XmlElement* element, const char* name)
-{
-    return element->Attribute(name) != nullptr;
-}
+bool hasAttribute(const XmlElement* element, const char* name) { return element->Attribute(name) != nullptr; }
 
-std::string_view elementName(const XmlElement* element)
-{
-    return element->Name();
-}
+std::string_view elementName(const XmlElement* element) { return element->Name(); }
 
 std::string protectLoneWhiteSpace(std::string_view xml)
 {
@@ -209,4 +197,4 @@ std::string protectLoneWhiteSpace(std::string_view xml)
     return out;
 }
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -8,7 +8,7 @@
 namespace tinyxml2 {
 class XMLDocument;
 class XMLElement;
-}  // namespace tinyxml2
+} // namespace tinyxml2
 
 namespace ImportHelper {
 
@@ -50,4 +50,4 @@ std::string_view elementName(const XmlElement* element);
 // the reader would drop it, and such a value is data like any other.
 std::string protectLoneWhiteSpace(std::string_view xml);
 
-}  // namespace ImportHelper
+} // namespace ImportHelper

@@ -27,9 +27,9 @@
 #include "DriverReveal.h"
 #include "DriverSubscriber.h"
 #include "cmd/CommandProcessor.h"
+#include "cmd/TemplateServices.h"
 #include "notify/NotificationManager.h"
 #include "settings/SecureSettings.h"
-#include "cmd/TemplateServices.h"
 #include "utils/Hex.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
@@ -82,8 +82,12 @@ std::string nativeResultText(const Kelvra::NativeListResult& r)
 {
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& row : r.rows)
-        rows.push_back({{"uuid", row.uuid}, {"vault_uuid", row.vault_uuid}, {"title", row.title},
-                        {"category", row.category}, {"initial", row.initial}, {"trashed", row.trashed}});
+        rows.push_back({{"uuid", row.uuid},
+                        {"vault_uuid", row.vault_uuid},
+                        {"title", row.title},
+                        {"category", row.category},
+                        {"initial", row.initial},
+                        {"trashed", row.trashed}});
     nlohmann::json text = {
         {"error", r.error}, {"errorMessage", r.errorMessage}, {"rows", rows}, {"allitems", r.summary.allitems}};
     if (!r.error) {
@@ -104,16 +108,17 @@ public:
         if (entry == "process") {
             reply(Driver::revealReply(core.process(withProtected(requestText(command))), command));
         } else if (entry == "secret") {
-            const Kelvra::SecureString secret = command.value("secret_from", "") == "last_secure"
-                                                    ? lastSecure_
-                                                    : Kelvra::SecureString(command.at("secret").get<std::string>().c_str());
+            const Kelvra::SecureString secret =
+                command.value("secret_from", "") == "last_secure"
+                    ? lastSecure_
+                    : Kelvra::SecureString(command.at("secret").get<std::string>().c_str());
             reply(Driver::revealReply(core.processWithSecret(requestText(command), secret), command));
         } else if (entry == "native") {
             const nlohmann::json& data = command.at("data");
-            reply("native " + nativeResultText(core.processNativeList(command.at("action").get<std::string>(),
-                                                                      data.is_string() ? data.get<std::string>()
-                                                                                       : compactJson(data),
-                                                                      command.value("vault", "primary"))));
+            reply("native " + nativeResultText(
+                                  core.processNativeList(command.at("action").get<std::string>(),
+                                                         data.is_string() ? data.get<std::string>() : compactJson(data),
+                                                         command.value("vault", "primary"))));
         } else if (entry == "secure") {
             try {
                 const auto secret = core.processSecure(command.at("action").get<std::string>(), nullptr,

@@ -38,7 +38,9 @@ void installPrintingHooks()
     h.queueFavUrlFetch = [](int kind, const nlohmann::json& request) {
         called("queueFavUrlFetch " + std::to_string(kind) + " " + Kelvra::compactJson(request));
     };
-    h.favIconEnabledChanged = [](bool enabled) { called(std::string("favIconEnabledChanged ") + (enabled ? "on" : "off")); };
+    h.favIconEnabledChanged = [](bool enabled) {
+        called(std::string("favIconEnabledChanged ") + (enabled ? "on" : "off"));
+    };
     h.initSyncManagers = [] { called("initSyncManagers"); };
     h.stopSyncManagers = [] { called("stopSyncManagers"); };
     h.scheduleSyncForAllVaults = [](int seconds) { called("scheduleSyncForAllVaults " + std::to_string(seconds)); };
@@ -47,7 +49,9 @@ void installPrintingHooks()
     h.rebuildIdenticalPasswords = [](const std::vector<std::string>& uuids) {
         called("rebuildIdenticalPasswords " + joined(uuids));
     };
-    h.fixAttachmentsWithNullUpdatedAt = [](Kelvra::Vault& v) { called("fixAttachmentsWithNullUpdatedAt " + v.getUUID()); };
+    h.fixAttachmentsWithNullUpdatedAt = [](Kelvra::Vault& v) {
+        called("fixAttachmentsWithNullUpdatedAt " + v.getUUID());
+    };
     h.fixOrphanedTemplatesAfterCatDeleted = [](Kelvra::Vault& v) {
         called("fixOrphanedTemplatesAfterCatDeleted " + v.getUUID());
     };

@@ -1,8 +1,8 @@
 #include "DriverReveal.h"
 
-#include "utils/MemoryCipher.h"
 #include "utils/Hex.h"
 #include "utils/JsonText.h"
+#include "utils/MemoryCipher.h"
 
 #include <nlohmann/json.hpp>
 

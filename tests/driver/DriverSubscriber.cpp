@@ -48,13 +48,12 @@ void DriverSubscriber::notify(const std::string& name, const std::string& type, 
 }
 
 // Secure data stays out of the transcript; its length shows that it came.
-void DriverSubscriber::notifySecure(const std::string& name, const std::string& type,
-                                    const Kelvra::SecureString& data, std::string vaultUuid)
+void DriverSubscriber::notifySecure(const std::string& name, const std::string& type, const Kelvra::SecureString& data,
+                                    std::string vaultUuid)
 {
-    printLine("secure-event ", Kelvra::compactJson({{"name", name},
-                                                    {"type", type},
-                                                    {"data_length", data.size()},
-                                                    {"vault", vaultUuid}}));
+    printLine(
+        "secure-event ",
+        Kelvra::compactJson({{"name", name}, {"type", type}, {"data_length", data.size()}, {"vault", vaultUuid}}));
 }
 
 void DriverSubscriber::notifyHelper(const std::string& name, const std::string& data, const std::string& clientUuid)

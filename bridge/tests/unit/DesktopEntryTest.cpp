@@ -20,12 +20,12 @@ TEST(DesktopEntry, AutostartIsOffOnlyWhenHiddenOrSwitchedOff)
         const char* content;
         bool enabled;
     } cases[] = {
-        { "[Desktop Entry]\nExec=x\n", true },
-        { "[Desktop Entry]\nHidden=true\n", false },
-        { "[Desktop Entry]\nHidden=false\n", true },
-        { "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false },
-        { "[Desktop Entry]\nX-GNOME-Autostart-enabled=true\nHidden=true\n", false },
-        { "[Desktop Entry]\nHidden=TRUE\n", true }, // booleans are lower case; anything else is not true
+        {"[Desktop Entry]\nExec=x\n", true},
+        {"[Desktop Entry]\nHidden=true\n", false},
+        {"[Desktop Entry]\nHidden=false\n", true},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\nHidden=true\n", false},
+        {"[Desktop Entry]\nHidden=TRUE\n", true}, // booleans are lower case; anything else is not true
     };
     for (const auto& c : cases)
         EXPECT_EQ(isAutostartEnabled(readDesktopEntry(c.content)), c.enabled) << c.content;
@@ -37,13 +37,13 @@ TEST(DesktopEntry, QuotesExecArgumentsForBothEscapingLayers)
         const char* argument;
         const char* quoted;
     } cases[] = {
-        { "/opt/Kelvra/KelvraPortable", "\"/opt/Kelvra/KelvraPortable\"" },
-        { "/home/a b/Kelvra", "\"/home/a b/Kelvra\"" },
-        { "/x/\"q\"", "\"/x/\\\\\"q\\\\\"\"" },
-        { "/x/$HOME`id`", "\"/x/\\\\$HOME\\\\`id\\\\`\"" },
-        { "/x/back\\slash", "\"/x/back\\\\\\\\slash\"" },
-        { "/x/100%", "\"/x/100%%\"" },
-        { "/x/caf\xc3\xa9", "\"/x/caf\xc3\xa9\"" },
+        {"/opt/Kelvra/KelvraPortable", "\"/opt/Kelvra/KelvraPortable\""},
+        {"/home/a b/Kelvra", "\"/home/a b/Kelvra\""},
+        {"/x/\"q\"", "\"/x/\\\\\"q\\\\\"\""},
+        {"/x/$HOME`id`", "\"/x/\\\\$HOME\\\\`id\\\\`\""},
+        {"/x/back\\slash", "\"/x/back\\\\\\\\slash\""},
+        {"/x/100%", "\"/x/100%%\""},
+        {"/x/caf\xc3\xa9", "\"/x/caf\xc3\xa9\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(quoteExecArgument(c.argument).value_or("(refused)"), c.quoted) << c.argument;

@@ -29,8 +29,8 @@ struct Pair {
 
 std::string header(std::uint32_t size)
 {
-    return { static_cast<char>(size >> 24), static_cast<char>((size >> 16) & 0xff),
-        static_cast<char>((size >> 8) & 0xff), static_cast<char>(size & 0xff) };
+    return {static_cast<char>(size >> 24), static_cast<char>((size >> 16) & 0xff),
+            static_cast<char>((size >> 8) & 0xff), static_cast<char>(size & 0xff)};
 }
 
 } // namespace
@@ -39,10 +39,10 @@ TEST(FrameChannel, CarriesMessagesBothWays)
 {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    FrameChannel left { FileDescriptor(fds[0]) }, right { FileDescriptor(fds[1]) };
-    const nlohmann::json message = { { "request", { { "message", "publicKey:-----BEGIN\nx\n" }, { "darktheme", true } } } };
+    FrameChannel left{FileDescriptor(fds[0])}, right{FileDescriptor(fds[1])};
+    const nlohmann::json message = {{"request", {{"message", "publicKey:-----BEGIN\nx\n"}, {"darktheme", true}}}};
     ASSERT_TRUE(left.send(message));
-    ASSERT_TRUE(left.send({ { "launch", "kelvrahelloauth://?launchType=get_hello_key" } }));
+    ASSERT_TRUE(left.send({{"launch", "kelvrahelloauth://?launchType=get_hello_key"}}));
     nlohmann::json received;
     ASSERT_EQ(right.receive(received, 1s), FrameChannel::Status::Message);
     EXPECT_EQ(received, message);
@@ -75,13 +75,13 @@ TEST(FrameChannel, RefusesBrokenFrames)
         FrameChannel::Status status;
         const char* what;
     } cases[] = {
-        { header(FrameChannel::MaxFrameSize + 1), false, FrameChannel::Status::Failed, "longer than allowed" },
-        { header(10) + "{\"a\":", true, FrameChannel::Status::Failed, "closed inside a frame" },
-        { header(3) + "abc", false, FrameChannel::Status::Failed, "not JSON" },
-        { header(2) + "[]", false, FrameChannel::Status::Failed, "not an object" },
-        { header(0), false, FrameChannel::Status::Failed, "empty frame" },
-        { "", true, FrameChannel::Status::Closed, "closed between frames" },
-        { header(5) + "{}", false, FrameChannel::Status::TimedOut, "stalls inside a frame" },
+        {header(FrameChannel::MaxFrameSize + 1), false, FrameChannel::Status::Failed, "longer than allowed"},
+        {header(10) + "{\"a\":", true, FrameChannel::Status::Failed, "closed inside a frame"},
+        {header(3) + "abc", false, FrameChannel::Status::Failed, "not JSON"},
+        {header(2) + "[]", false, FrameChannel::Status::Failed, "not an object"},
+        {header(0), false, FrameChannel::Status::Failed, "empty frame"},
+        {"", true, FrameChannel::Status::Closed, "closed between frames"},
+        {header(5) + "{}", false, FrameChannel::Status::TimedOut, "stalls inside a frame"},
     };
     for (const auto& c : cases) {
         Pair pair;

@@ -20,8 +20,8 @@ std::string publicPem(EVP_PKEY* key)
 
 std::string generatedPem(const char* type, const char* parameter)
 {
-    EVP_PKEY* key = parameter ? EVP_PKEY_Q_keygen(nullptr, nullptr, type, parameter)
-                              : EVP_PKEY_Q_keygen(nullptr, nullptr, type);
+    EVP_PKEY* key =
+        parameter ? EVP_PKEY_Q_keygen(nullptr, nullptr, type, parameter) : EVP_PKEY_Q_keygen(nullptr, nullptr, type);
     const std::string pem = publicPem(key);
     EVP_PKEY_free(key);
     return pem;
@@ -45,13 +45,13 @@ TEST(HelloCipher, SealsOnlyForAP256PublicKey)
         bool usable;
         const char* what;
     } cases[] = {
-        { p256, true, "P-256" },
-        { p256.substr(0, p256.size() / 2), false, "cut short" },
-        { "", false, "empty" },
-        { "-----BEGIN PUBLIC KEY-----\nnot base64\n-----END PUBLIC KEY-----\n", false, "not a key" },
-        { generatedPem("EC", "P-384"), false, "another curve" },
-        { generatedPem("X25519", nullptr), false, "another algorithm" },
-        { rsaPem(), false, "RSA" },
+        {p256, true, "P-256"},
+        {p256.substr(0, p256.size() / 2), false, "cut short"},
+        {"", false, "empty"},
+        {"-----BEGIN PUBLIC KEY-----\nnot base64\n-----END PUBLIC KEY-----\n", false, "not a key"},
+        {generatedPem("EC", "P-384"), false, "another curve"},
+        {generatedPem("X25519", nullptr), false, "another algorithm"},
+        {rsaPem(), false, "RSA"},
     };
     const SecureBuffer secret("0123456789abcdef", 16);
     for (const auto& c : cases) {

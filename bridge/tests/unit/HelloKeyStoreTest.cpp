@@ -44,14 +44,14 @@ TEST(HelloKeyStore, RefusesKeyFilesOthersCouldTouch)
         Status status;
         const char* what;
     } cases[] = {
-        { valid, 0600, false, Status::Ok, "private key" },
-        { valid, 0400, false, Status::Ok, "read-only key" },
-        { valid, 0640, false, Status::Unsafe, "group may read" },
-        { valid, 0602, false, Status::Unsafe, "others may write" },
-        { valid, 0600, true, Status::Unsafe, "reached through a link" },
-        { valid + "\n", 0600, false, Status::Failed, "trailing newline" },
-        { std::string(64, 'A'), 0600, false, Status::Failed, "upper-case digits" },
-        { std::string(63, 'a'), 0600, false, Status::Failed, "too short" },
+        {valid, 0600, false, Status::Ok, "private key"},
+        {valid, 0400, false, Status::Ok, "read-only key"},
+        {valid, 0640, false, Status::Unsafe, "group may read"},
+        {valid, 0602, false, Status::Unsafe, "others may write"},
+        {valid, 0600, true, Status::Unsafe, "reached through a link"},
+        {valid + "\n", 0600, false, Status::Failed, "trailing newline"},
+        {std::string(64, 'A'), 0600, false, Status::Failed, "upper-case digits"},
+        {std::string(63, 'a'), 0600, false, Status::Failed, "too short"},
     };
     for (const auto& c : cases) {
         TempFolder folder;

@@ -21,22 +21,22 @@ TEST(PeerIdentity, TrustsOnlyTheNamedProgramOfThisUser)
     const std::string self = canonicalPath("/proc/self/exe");
     EXPECT_EQ(peer->executable, self);
 
-    EXPECT_TRUE(isTrustedPeer(*peer, { self }));
-    EXPECT_TRUE(isTrustedPeer(*peer, { "/no/such/program", "/proc/self/exe" }));
+    EXPECT_TRUE(isTrustedPeer(*peer, {self}));
+    EXPECT_TRUE(isTrustedPeer(*peer, {"/no/such/program", "/proc/self/exe"}));
     EXPECT_FALSE(isTrustedPeer(*peer, {}));
-    EXPECT_FALSE(isTrustedPeer(*peer, { "/bin/true" }));
+    EXPECT_FALSE(isTrustedPeer(*peer, {"/bin/true"}));
 
     // A link to the program is the program; a copy of it is not.
     TempFolder folder;
     ASSERT_EQ(symlink(self.c_str(), folder.file("link").c_str()), 0);
-    EXPECT_TRUE(isTrustedPeer(*peer, { folder.file("link") }));
+    EXPECT_TRUE(isTrustedPeer(*peer, {folder.file("link")}));
     folder.write("copy", "not the program");
-    EXPECT_FALSE(isTrustedPeer(*peer, { folder.file("copy") }));
+    EXPECT_FALSE(isTrustedPeer(*peer, {folder.file("copy")}));
 
     PeerIdentity otherUser = *peer;
     otherUser.uid = geteuid() + 1;
-    EXPECT_FALSE(isTrustedPeer(otherUser, { self }));
+    EXPECT_FALSE(isTrustedPeer(otherUser, {self}));
     PeerIdentity unknown = *peer;
     unknown.executable.clear();
-    EXPECT_FALSE(isTrustedPeer(unknown, { self }));
+    EXPECT_FALSE(isTrustedPeer(unknown, {self}));
 }

@@ -13,15 +13,15 @@ TEST(VoiceCommands, ResolvesOnlyAddressesInsideThePackage)
         const char* uri;
         const char* file;
     } cases[] = {
-        { "ms-appx:///Resources/KelvraVoiceCommands.xml", "/pkg/Resources/KelvraVoiceCommands.xml" },
-        { "ms-appx:///a.xml", "/pkg/a.xml" },
-        { "ms-appx:///../etc/passwd", nullptr },
-        { "ms-appx:///Resources/../../x", nullptr },
-        { "ms-appx:////etc/passwd", nullptr },
-        { "ms-appx:///Resources//x", nullptr },
-        { "ms-appx:///", nullptr },
-        { "ms-appdata:///local/x.xml", nullptr },
-        { "file:///etc/passwd", nullptr },
+        {"ms-appx:///Resources/KelvraVoiceCommands.xml", "/pkg/Resources/KelvraVoiceCommands.xml"},
+        {"ms-appx:///a.xml", "/pkg/a.xml"},
+        {"ms-appx:///../etc/passwd", nullptr},
+        {"ms-appx:///Resources/../../x", nullptr},
+        {"ms-appx:////etc/passwd", nullptr},
+        {"ms-appx:///Resources//x", nullptr},
+        {"ms-appx:///", nullptr},
+        {"ms-appdata:///local/x.xml", nullptr},
+        {"file:///etc/passwd", nullptr},
     };
     for (const auto& c : cases) {
         const auto file = resolvePackageUri(c.uri, "/pkg");
@@ -31,17 +31,18 @@ TEST(VoiceCommands, ResolvesOnlyAddressesInsideThePackage)
 
 TEST(VoiceCommands, InstallsOnlyDefinitionDocuments)
 {
-    const std::string definitions = "<?xml version=\"1.0\"?>\n<VoiceCommands xmlns=\"x\"><CommandSet/></VoiceCommands>\n";
+    const std::string definitions =
+        "<?xml version=\"1.0\"?>\n<VoiceCommands xmlns=\"x\"><CommandSet/></VoiceCommands>\n";
     const struct {
         const char* content; // nullptr: no source file
         bool installed;
         const char* what;
     } cases[] = {
-        { definitions.c_str(), true, "definitions" },
-        { "<Other/>", false, "another document" },
-        { "<VoiceCommands>", false, "not well-formed" },
-        { "", false, "empty" },
-        { nullptr, false, "missing" },
+        {definitions.c_str(), true, "definitions"},
+        {"<Other/>", false, "another document"},
+        {"<VoiceCommands>", false, "not well-formed"},
+        {"", false, "empty"},
+        {nullptr, false, "missing"},
     };
     for (const auto& c : cases) {
         TempFolder folder;

@@ -12,8 +12,8 @@ TEST(WorkerPool, StopWakesWaitingTasksAndJoinsThem)
     std::mutex mutex;
     std::condition_variable wake;
     bool stop = false;
-    std::atomic<int> finished { 0 };
-    std::atomic<int> started { 0 };
+    std::atomic<int> finished{0};
+    std::atomic<int> started{0};
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(pool.run([&]() {
             ++started;
@@ -51,7 +51,7 @@ TEST(WorkerPool, ARemovedHookIsNotCalled)
 TEST(WorkerPool, ATaskThatThrowsDoesNotEndTheProcess)
 {
     WorkerPool pool;
-    std::atomic<bool> after { false };
+    std::atomic<bool> after{false};
     ASSERT_TRUE(pool.run([]() { throw std::runtime_error("platform failure"); }));
     ASSERT_TRUE(pool.run([&]() { after = true; }));
     pool.stopAndJoin();

@@ -16,9 +16,9 @@ TEST(XdgFolders, IgnoresRelativeBaseFolders)
     ScopedEnv absolute("XDG_CACHE_HOME", "/var/tmp/cache");
     EXPECT_EQ(cacheHome().value_or(""), "/var/tmp/cache");
     ScopedEnv dirs("XDG_CONFIG_DIRS", "/etc/a:relative::/etc/b");
-    EXPECT_EQ(configDirs(), (std::vector<std::string> { "/etc/a", "/etc/b" }));
+    EXPECT_EQ(configDirs(), (std::vector<std::string>{"/etc/a", "/etc/b"}));
     ScopedEnv noDirs("XDG_CONFIG_DIRS", nullptr);
-    EXPECT_EQ(configDirs(), (std::vector<std::string> { "/etc/xdg" }));
+    EXPECT_EQ(configDirs(), (std::vector<std::string>{"/etc/xdg"}));
 }
 
 TEST(XdgFolders, UsesARuntimeFolderOnlyWhenItIsPrivate)
@@ -28,7 +28,7 @@ TEST(XdgFolders, UsesARuntimeFolderOnlyWhenItIsPrivate)
     const struct {
         mode_t mode;
         bool used;
-    } cases[] = { { 0700, true }, { 0750, false }, { 0777, false } };
+    } cases[] = {{0700, true}, {0750, false}, {0777, false}};
     for (const auto& c : cases) {
         ASSERT_EQ(chmod(folder.path().c_str(), c.mode), 0);
         ScopedEnv runtime("XDG_RUNTIME_DIR", folder.path().c_str());

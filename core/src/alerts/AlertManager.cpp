@@ -198,20 +198,11 @@ AlertManager::BreachSummary AlertManager::breachSummary()
     return summary;
 }
 
-int AlertManager::getBreachedItemCount()
-{
-    return breachSummary().count;
-}
+int AlertManager::getBreachedItemCount() { return breachSummary().count; }
 
-std::set<std::string> AlertManager::getBreachedDomains()
-{
-    return breachSummary().domains;
-}
+std::set<std::string> AlertManager::getBreachedDomains() { return breachSummary().domains; }
 
-nlohmann::json AlertManager::getBreachedItems()
-{
-    return breachSummary().items;
-}
+nlohmann::json AlertManager::getBreachedItems() { return breachSummary().items; }
 
 nlohmann::json AlertManager::breachRecord()
 {
@@ -257,10 +248,7 @@ void AlertManager::skipVersion(const std::string& version)
     settings()->setStringForKey("skip_version", version, kPrimary);
 }
 
-bool AlertManager::isAlertDismissed(const std::string& alertName)
-{
-    return intSetting(alertName, kPrimary) != 0;
-}
+bool AlertManager::isAlertDismissed(const std::string& alertName) { return intSetting(alertName, kPrimary) != 0; }
 
 bool AlertManager::isQuickUnlockEnabled()
 {
@@ -283,8 +271,8 @@ bool AlertManager::handleUpdateReply(const nlohmann::json& reply, bool userAsked
     const auto advisory = reply.find("advisory");
     if (advisory != reply.end() && (advisory->is_object() || advisory->is_array()) && !advisory->empty()) {
         nlohmann::json shown = *advisory;
-        const std::string tag = reply.contains("tag") && reply["tag"].is_string() ? reply["tag"].get<std::string>()
-                                                                                  : std::string();
+        const std::string tag =
+            reply.contains("tag") && reply["tag"].is_string() ? reply["tag"].get<std::string>() : std::string();
         if (shown.is_object())
             shown["tag"] = reply.contains("tag") ? reply["tag"] : nlohmann::json(nullptr);
         if (!isAdvisoryShown(tag))

@@ -72,8 +72,8 @@ private:
     std::shared_ptr<AlertVaults> vaults();
     void publish(const std::string& name, const nlohmann::json& data);
 
-    std::mutex mutex_;        // the counters and the read-modify-write of stored texts
-    std::mutex partsMutex_;   // settings_, vaults_, clock_
+    std::mutex mutex_;      // the counters and the read-modify-write of stored texts
+    std::mutex partsMutex_; // settings_, vaults_, clock_
     std::shared_ptr<SettingsAccess> settings_;
     std::shared_ptr<AlertVaults> vaults_;
     Clock clock_;

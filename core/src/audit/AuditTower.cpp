@@ -128,13 +128,9 @@ bool AuditTower::simpleQueryExecutor(const std::string& sql)
     return true;
 }
 
-bool AuditTower::simpleQueryExecutor(const std::string& sql, std::nothrow_t)
-{
-    return execute(sql, nullptr);
-}
+bool AuditTower::simpleQueryExecutor(const std::string& sql, std::nothrow_t) { return execute(sql, nullptr); }
 
-AuditTower::Statement::Statement(AuditTower& tower, const std::string& sql)
-    : tower_(tower), lock_(tower)
+AuditTower::Statement::Statement(AuditTower& tower, const std::string& sql) : tower_(tower), lock_(tower)
 {
     statement_ = std::make_unique<db::Statement>(tower.connection_, sql);
     if (!statement_->ok())

@@ -23,22 +23,17 @@ constexpr uint32_t kArgonMemoryKiB = 256;
 constexpr uint32_t kArgonLanes = 1;
 constexpr int32_t kArgonHashBytes = 64;
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Leading decimal number after optional blanks and sign, as strtol reads it; 0 when none.
-long leadingNumber(const std::string& text)
-{
-    return std::strtol(text.c_str(), nullptr, 10);
-}
+long leadingNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
 } // namespace
 
 std::unique_ptr<SecureString> AuditUtils::getArgonHashForPassword(std::unique_ptr<SecureString> password)
 {
-    KLOG(LogDebug, "AuditUtils") << "Kelvra::AuditUtils::getArgonHashForPassword" << "time:" << monotonicMilliseconds();
+    KLOG(LogDebug, "AuditUtils") << "Kelvra::AuditUtils::getArgonHashForPassword"
+                                 << "time:" << monotonicMilliseconds();
     if (!password)
         password = makeSecureString("");
     const std::string salt = AuditConfig::argon2Salt();
@@ -49,7 +44,8 @@ std::unique_ptr<SecureString> AuditUtils::getArgonHashForPassword(std::unique_pt
     secureZero(&(*password)[0], password->size());
     password.reset();
     auto hex = toSecureHexString(&hash);
-    KLOG(LogDebug, "AuditUtils") << "Kelvra::AuditUtils::getArgonHashForPassword" << "time:" << monotonicMilliseconds();
+    KLOG(LogDebug, "AuditUtils") << "Kelvra::AuditUtils::getArgonHashForPassword"
+                                 << "time:" << monotonicMilliseconds();
     return hex;
 }
 

@@ -108,9 +108,10 @@ std::vector<BreachedDomain> BreachChecker::getBreachedDomains()
 {
     std::vector<BreachedDomain> out;
     try {
-        const bool complete = AuditTower::getInstance().queryRows(
-            "SELECT domain, breached_at FROM breach_domains",
-            [&out](const db::Statement& s) { out.push_back({s.integer64(1), s.text(0)}); });
+        const bool complete = AuditTower::getInstance().queryRows("SELECT domain, breached_at FROM breach_domains",
+                                                                  [&out](const db::Statement& s) {
+                                                                      out.push_back({s.integer64(1), s.text(0)});
+                                                                  });
         if (!complete)
             out.clear();
     } catch (const std::exception& e) {
@@ -125,8 +126,8 @@ std::vector<BreachInfo> BreachChecker::getBreachInfoForDomains(const std::vector
     if (domains.empty())
         return out;
     // Domains are the user's sites: the log gets their number, not their names.
-    KLOG(LogDebug, "parser") << "Kelvra::BreachChecker::getBreachInfoForDomains" << "domains:"
-                             << static_cast<int64_t>(domains.size());
+    KLOG(LogDebug, "parser") << "Kelvra::BreachChecker::getBreachInfoForDomains"
+                             << "domains:" << static_cast<int64_t>(domains.size());
     const std::unordered_set<std::string> wanted(domains.begin(), domains.end());
     try {
         // The table holds a few hundred rows: matching here keeps the statement free of long IN lists.
@@ -137,13 +138,13 @@ std::vector<BreachInfo> BreachChecker::getBreachInfoForDomains(const std::vector
                 std::string domain = s.text(2);
                 if (!wanted.count(domain))
                     return;
-                out.push_back({s.text(0), s.text(1), std::move(domain), s.text(3), s.text(4), s.text(5),
-                               s.integer64(6)});
+                out.push_back(
+                    {s.text(0), s.text(1), std::move(domain), s.text(3), s.text(4), s.text(5), s.integer64(6)});
             });
         if (!complete)
             out.clear();
-        KLOG(LogDebug, "parser") << "Kelvra::BreachChecker::getBreachInfoForDomains" << "breaches:"
-                                 << static_cast<int64_t>(out.size());
+        KLOG(LogDebug, "parser") << "Kelvra::BreachChecker::getBreachInfoForDomains"
+                                 << "breaches:" << static_cast<int64_t>(out.size());
     } catch (const std::exception& e) {
         KLOG(LogDebug, "BreachChecker::getBreachInfoForDomains") << e.what();
     }

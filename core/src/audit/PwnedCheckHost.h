@@ -17,8 +17,8 @@ public:
     virtual bool isApplicationOpen() = 0;
     // Stores the outcome for one field (check time now; breached mark when found) and marks
     // the vault changed. Returns the item's meta JSON, or null when the vault or item is gone.
-    virtual nlohmann::json storeCheckResult(const std::string& vaultUuid, const std::string& itemUuid,
-                                            int32_t fieldUid, bool pwned) = 0;
+    virtual nlohmann::json storeCheckResult(const std::string& vaultUuid, const std::string& itemUuid, int32_t fieldUid,
+                                            bool pwned) = 0;
     virtual void publish(const std::string& name, const std::string& group, const std::string& data,
                          const std::string& vaultUuid) = 0;
 };

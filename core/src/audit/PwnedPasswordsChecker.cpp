@@ -2,12 +2,12 @@
 
 #include "audit/AuditUtils.h"
 #include "audit/PwnedCheckHost.h"
-#include "utils/MemoryCipher.h"
 #include "utils/AppExiting.h"
 #include "utils/CallbackRegistry.h"
 #include "utils/Crypto.h"
 #include "utils/Hex.h"
 #include "utils/Log.h"
+#include "utils/MemoryCipher.h"
 
 #include <nlohmann/json.hpp>
 
@@ -191,10 +191,7 @@ void PwnedPasswordsChecker::handleEncryptedPasswordResult(const std::string& res
             valueOr<std::string>(details, "vault_uuid", "primary"));
 }
 
-void PwnedPasswordsChecker::handleCheckResult(const std::string& result)
-{
-    handleResult(result, nullptr);
-}
+void PwnedPasswordsChecker::handleCheckResult(const std::string& result) { handleResult(result, nullptr); }
 
 void PwnedPasswordsChecker::handleResult(const std::string& resultText, const std::function<bool()>& popFront)
 {
@@ -309,9 +306,10 @@ void PwnedPasswordsChecker::checkQueuedItems(uint64_t generation)
             {
                 std::lock_guard<std::mutex> removal(removalMutex_);
                 if (!vaultToRemove_.empty()) {
-                    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
-                                                [this](const PwnedCheckEntry& e) { return e.vaultUuid == vaultToRemove_; }),
-                                 queue_.end());
+                    queue_.erase(
+                        std::remove_if(queue_.begin(), queue_.end(),
+                                       [this](const PwnedCheckEntry& e) { return e.vaultUuid == vaultToRemove_; }),
+                        queue_.end());
                     vaultToRemove_.clear();
                 }
             }

@@ -101,7 +101,7 @@ private:
 
     mutable std::mutex queueMutex_; // the queue, the generation
     Queue queue_;
-    uint64_t generation_ = 0;       // changes when the queue is replaced or a batch restarted
+    uint64_t generation_ = 0; // changes when the queue is replaced or a batch restarted
 
     std::mutex removalMutex_;
     std::string vaultToRemove_;

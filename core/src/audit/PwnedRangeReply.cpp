@@ -8,10 +8,7 @@ namespace Kelvra {
 
 namespace {
 
-nlohmann::json unreadable()
-{
-    return {{"error", true}};
-}
+nlohmann::json unreadable() { return {{"error", true}}; }
 
 nlohmann::json verdict(int64_t count)
 {
@@ -89,8 +86,7 @@ nlohmann::json readSecondRangeReply(const std::string& body, std::string_view su
         const auto times = element.find("n_of_times");
         if (times == element.end() || !times->is_number())
             return unreadable();
-        return verdict(times->is_number_integer() ? times->get<int64_t>()
-                                                  : static_cast<int64_t>(times->get<double>()));
+        return verdict(times->is_number_integer() ? times->get<int64_t>() : static_cast<int64_t>(times->get<double>()));
     }
     return verdict(0);
 }

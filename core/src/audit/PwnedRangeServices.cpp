@@ -39,21 +39,18 @@ nlohmann::json detailsFrom(const std::string& text)
     return details;
 }
 
-bool isTransportFailure(int32_t status)
-{
-    return status > 0 && status <= 99;
-}
+bool isTransportFailure(int32_t status) { return status > 0 && status <= 99; }
 
 } // namespace
 
 std::string PwnedPasswordsChecker::doCheckPwnedPasswordWithHIBP(std::shared_ptr<SecureString> hash,
-                                                              const std::string& details)
+                                                                const std::string& details)
 {
     return rangeCheck(kFirstRangeService, hash, details);
 }
 
 std::string PwnedPasswordsChecker::doCheckPwnedPasswordWithVOLPRAX(std::shared_ptr<SecureString> hash,
-                                                                 const std::string& details)
+                                                                   const std::string& details)
 {
     return rangeCheck(kSecondRangeService, hash, details);
 }
@@ -61,8 +58,9 @@ std::string PwnedPasswordsChecker::doCheckPwnedPasswordWithVOLPRAX(std::shared_p
 std::string PwnedPasswordsChecker::rangeCheck(PwnedCheckerType type, const std::shared_ptr<SecureString>& hash,
                                               const std::string& detailsText)
 {
-    const char* function = type == kSecondRangeService ? "Kelvra::PwnedPasswordsChecker::doCheckPwnedPasswordWithVOLPRAX"
-                                                       : "Kelvra::PwnedPasswordsChecker::doCheckPwnedPasswordWithHIBP";
+    const char* function = type == kSecondRangeService
+                               ? "Kelvra::PwnedPasswordsChecker::doCheckPwnedPasswordWithVOLPRAX"
+                               : "Kelvra::PwnedPasswordsChecker::doCheckPwnedPasswordWithHIBP";
     KLOG(LogDebug, kTag) << function << "time:" << monotonicMilliseconds();
 
     nlohmann::json result = {{"error", false}, {"details", detailsFrom(detailsText)}};
@@ -103,8 +101,8 @@ std::string PwnedPasswordsChecker::rangeCheck(PwnedCheckerType type, const std::
         result["error_message"] = response->getBody();
     } else {
         const std::string body = response->getBody();
-        const nlohmann::json verdict = type == kSecondRangeService ? readSecondRangeReply(body, suffix)
-                                                                   : readFirstRangeReply(body, suffix);
+        const nlohmann::json verdict =
+            type == kSecondRangeService ? readSecondRangeReply(body, suffix) : readFirstRangeReply(body, suffix);
         result.update(verdict);
     }
     KLOG(LogDebug, kTag) << function << "time:" << monotonicMilliseconds();

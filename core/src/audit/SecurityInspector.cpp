@@ -29,10 +29,7 @@ constexpr const char* kPasswordField = "f.type LIKE '%password' AND f.value != '
 constexpr const char* kAuditedUid = "f.item_field_uid NOT BETWEEN 4001 AND 4998";
 constexpr const char* kFieldsOfItems = " FROM itemfield f JOIN item i ON i.uuid = f.item_uuid WHERE ";
 
-std::string audited()
-{
-    return std::string(kPasswordField) + " AND f.excluded = 0 AND " + kAuditedUid;
-}
+std::string audited() { return std::string(kPasswordField) + " AND f.excluded = 0 AND " + kAuditedUid; }
 
 // Items with at least one field matching `condition`, each once.
 std::string itemsWithField(const std::string& condition)
@@ -83,10 +80,7 @@ SecurityInspector::SecurityInspector(sqlite3* database, Clock clock)
 {
 }
 
-int64_t SecurityInspector::now() const
-{
-    return clock_();
-}
+int64_t SecurityInspector::now() const { return clock_(); }
 
 int64_t SecurityInspector::startOfDay() const
 {
@@ -131,11 +125,12 @@ int32_t SecurityInspector::getWeakPasswordCount()
 
 bool SecurityInspector::isItemWeak(const std::string& itemUuid)
 {
-    return countFor(database_,
-                    "SELECT count(*)" + std::string(kFieldsOfItems) + "f.item_uuid = ? AND " + kActiveItem + " AND " +
-                        kPasswordField + " AND f.excluded = 0 AND f.strength IN (0, 1)",
-                    [&itemUuid](db::Statement& s) { return s.bind(1, itemUuid); },
-                    "Error while preparing query of getting weak passwords.") != 0;
+    return countFor(
+               database_,
+               "SELECT count(*)" + std::string(kFieldsOfItems) + "f.item_uuid = ? AND " + kActiveItem + " AND " +
+                   kPasswordField + " AND f.excluded = 0 AND f.strength IN (0, 1)",
+               [&itemUuid](db::Statement& s) { return s.bind(1, itemUuid); },
+               "Error while preparing query of getting weak passwords.") != 0;
 }
 
 SecurityInspector::UuidList SecurityInspector::getPwnedItemUUIDs()
@@ -155,11 +150,12 @@ int32_t SecurityInspector::getPwnedPasswordCount()
 
 bool SecurityInspector::isItemPwned(const std::string& itemUuid)
 {
-    return countFor(database_,
-                    "SELECT count(*)" + std::string(kFieldsOfItems) + "f.item_uuid = ? AND " + kActiveItem + " AND " +
-                        kPasswordField + " AND f.excluded = 0 AND f.strength = -2",
-                    [&itemUuid](db::Statement& s) { return s.bind(1, itemUuid); },
-                    "Error while preparing query of isItemPwned.") != 0;
+    return countFor(
+               database_,
+               "SELECT count(*)" + std::string(kFieldsOfItems) + "f.item_uuid = ? AND " + kActiveItem + " AND " +
+                   kPasswordField + " AND f.excluded = 0 AND f.strength = -2",
+               [&itemUuid](db::Statement& s) { return s.bind(1, itemUuid); },
+               "Error while preparing query of isItemPwned.") != 0;
 }
 
 SecurityInspector::UuidList SecurityInspector::getExcludedItemUUIDs()
@@ -206,9 +202,10 @@ SecurityInspector::UuidList SecurityInspector::getExpiredItemAndCardUUIDs()
 
 SecurityInspector::UuidList SecurityInspector::getItemUUIDsExpiringBetween(int64_t upper, int64_t lower)
 {
-    return uuidsFor(itemsWithField(audited() + " AND f.expiry != 0 AND f.value_updated_at + f.expiry BETWEEN ? AND ?"),
-                    [upper, lower](db::Statement& s) { return s.bind(1, lower) && s.bind(2, upper); },
-                    "Error while preparing query of getting expiring before passwords.");
+    return uuidsFor(
+        itemsWithField(audited() + " AND f.expiry != 0 AND f.value_updated_at + f.expiry BETWEEN ? AND ?"),
+        [upper, lower](db::Statement& s) { return s.bind(1, lower) && s.bind(2, upper); },
+        "Error while preparing query of getting expiring before passwords.");
 }
 
 SecurityInspector::UuidList SecurityInspector::getExpiringItemUUIDs(const std::string& filter)
@@ -270,9 +267,10 @@ SecurityInspector::DaysMap SecurityInspector::getExpiringRemainingDaysOfItems()
 
 SecurityInspector::UuidList SecurityInspector::getItemUUIDsChangedBetween(int64_t upper, int64_t lower)
 {
-    return uuidsFor(itemsWithField(audited() + " AND f.value_updated_at > ? AND f.value_updated_at <= ?"),
-                    [upper, lower](db::Statement& s) { return s.bind(1, lower) && s.bind(2, upper); },
-                    "Error while preparing query of getting old passwords.");
+    return uuidsFor(
+        itemsWithField(audited() + " AND f.value_updated_at > ? AND f.value_updated_at <= ?"),
+        [upper, lower](db::Statement& s) { return s.bind(1, lower) && s.bind(2, upper); },
+        "Error while preparing query of getting old passwords.");
 }
 
 SecurityInspector::UuidList SecurityInspector::getOldItemUUIDs(const std::string& filter, int64_t now)

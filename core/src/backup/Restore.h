@@ -13,9 +13,9 @@ namespace Kelvra {
 class Restore {
 public:
     enum ErrorCode : int {
-        NotAnArchive = -994, // neither a zip archive nor a ".kelvradbsync" file
+        NotAnArchive = -994,  // neither a zip archive nor a ".kelvradbsync" file
         UnknownLayout = -980, // a zip archive without any of the known entries
-        NoUsableInfo = -995, // no description and no splittable sync file
+        NoUsableInfo = -995,  // no description and no splittable sync file
     };
 
     // Unpacks into T + "restore/" (emptied first) and answers {"backup_info",

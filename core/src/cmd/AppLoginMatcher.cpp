@@ -3,12 +3,12 @@
 #include "audit/AndAppAssociationChecker.h"
 #include "audit/AuditTower.h"
 #include "codec/ErrorResult.h"
-#include "utils/MemoryCipher.h"
 #include "codec/Parser.h"
-#include "vault/CacheManager.h"
 #include "records/ItemMeta.h"
 #include "settings/SecureSettings.h"
 #include "utils/DomainOfUrl.h"
+#include "utils/MemoryCipher.h"
+#include "vault/CacheManager.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -154,8 +154,8 @@ nlohmann::json AppLoginMatcher::matchItemPackageShaForItem(const nlohmann::json&
     const std::string itemUuid = textOf(data, "uuid");
     bool urlFound = false;
     if (const auto checker = associationChecker()) {
-        const auto domains =
-            checker->getAppAssociationDomains(textOf(data, "android_package_name"), textOf(data, "android_package_key"));
+        const auto domains = checker->getAppAssociationDomains(textOf(data, "android_package_name"),
+                                                               textOf(data, "android_package_key"));
         std::vector<std::string> hosts;
         {
             auto lock = vault->lock();

@@ -1,8 +1,7 @@
 #include "cmd/AttachmentProcessor.h"
 
-#include "codec/ErrorResult.h"
-#include "utils/ExportFileName.h"
 #include "cmd/ItemProcessor.h"
+#include "codec/ErrorResult.h"
 #include "codec/Parser.h"
 #include "notify/ScheduleSync.h"
 #include "records/Attachment.h"
@@ -10,6 +9,7 @@
 #include "records/ItemMeta.h"
 #include "utils/Base64.h"
 #include "utils/Clock.h"
+#include "utils/ExportFileName.h"
 #include "utils/FormatString.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
@@ -314,8 +314,9 @@ nlohmann::json AttachmentProcessor::processCommand(const std::string& action, co
         return renameAttachment(data);
     if (action == "fetch_attachment")
         return fetchAttachment(data);
-    return makeErrorResult(formatString("AttachmentManager: Unknown action:'%s' for type 'Attachment'.", action.c_str()),
-                           ErrorCode::kFailed);
+    return makeErrorResult(
+        formatString("AttachmentManager: Unknown action:'%s' for type 'Attachment'.", action.c_str()),
+        ErrorCode::kFailed);
 }
 
 } // namespace Kelvra

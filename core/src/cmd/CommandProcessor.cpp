@@ -3,15 +3,15 @@
 #include "cmd/AlertProcessor.h"
 #include "cmd/AppLoginMatcher.h"
 #include "cmd/CommandTexts.h"
-#include "codec/ErrorResult.h"
-#include "utils/MemoryCipher.h"
-#include "cmd/PwGenerateProcessor.h"
 #include "cmd/CoreStartup.h"
+#include "cmd/PwGenerateProcessor.h"
 #include "cmd/SecuritySettingsProcessor.h"
 #include "cmd/TemplateProcessor.h"
 #include "cmd/VaultProcessor.h"
+#include "codec/ErrorResult.h"
 #include "utils/FormatString.h"
 #include "utils/JsonText.h"
+#include "utils/MemoryCipher.h"
 
 #include <nlohmann/json.hpp>
 
@@ -64,10 +64,7 @@ struct Failure {
     }
 };
 
-std::string missingKeys()
-{
-    return formatString("Input must include -%s- and -%s- keys.", "action", "type");
-}
+std::string missingKeys() { return formatString("Input must include -%s- and -%s- keys.", "action", "type"); }
 
 constexpr const char* kDataNotObject = "Data is not valid object";
 constexpr const char* kExceptionPrefix = "Exception occur.";
@@ -128,8 +125,8 @@ std::string CommandProcessor::route(const std::string& type, const std::string& 
         return VaultProcessor::instance().processCommand(action, type, vaultUuid, data);
     if (type == "utils")
         return processUtils(action, data);
-    return compactJson(makeErrorResult(formatString("Unknown Value:'%s' for key -%s-.", type.c_str(), "type"),
-                                       ErrorCode::kFailed));
+    return compactJson(
+        makeErrorResult(formatString("Unknown Value:'%s' for key -%s-.", type.c_str(), "type"), ErrorCode::kFailed));
 }
 
 // Whether a user name and password are stored is no question for a locked
@@ -159,8 +156,7 @@ std::string CommandProcessor::processWithSecret(const std::string& request, cons
             return compactJson(vaults.openDerived(secret));
         return vaults.processMasterCommandWithSecret(action, e.vaultUuid, e.data, secret);
     } catch (const std::exception& error) {
-        return compactJson(
-            makeErrorResult(std::string(kExceptionPrefix) + error.what(), ErrorCode::kException));
+        return compactJson(makeErrorResult(std::string(kExceptionPrefix) + error.what(), ErrorCode::kException));
     }
 }
 

@@ -2,8 +2,8 @@
 // selection, and an import document into one vault.
 #include "cmd/CommandProcessor.h"
 
-#include "codec/ErrorResult.h"
 #include "cmd/VaultProcessor.h"
+#include "codec/ErrorResult.h"
 #include "export/VaultExport.h"
 #include "import/Importer.h"
 #include "notify/NotificationManager.h"

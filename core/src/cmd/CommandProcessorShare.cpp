@@ -1,9 +1,9 @@
 #include "cmd/CommandProcessor.h"
 
+#include "cmd/ShareProcessor.h"
 #include "codec/ErrorResult.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
-#include "cmd/ShareProcessor.h"
 
 #include <nlohmann/json.hpp>
 
@@ -59,9 +59,11 @@ std::string CommandProcessor::processShare(const std::string& request, const std
         else if (action == "share_link")
             reply = share.processShareLink(textOr(data, "share_data_link"), key);
         else if (action == "share_import_file")
-            reply = {{"success", share.processShareImportFile(textOr(data, "share_data_file"), options, vaultUuid, key)}};
+            reply = {
+                {"success", share.processShareImportFile(textOr(data, "share_data_file"), options, vaultUuid, key)}};
         else if (action == "share_import_link")
-            reply = {{"success", share.processShareImportLink(textOr(data, "share_data_link"), options, vaultUuid, key)}};
+            reply = {
+                {"success", share.processShareImportLink(textOr(data, "share_data_link"), options, vaultUuid, key)}};
         else if (action == "share_import_qr")
             reply = {{"success", share.processShareImportQR(textOr(data, "share_data_link"), options, vaultUuid, key)}};
         else

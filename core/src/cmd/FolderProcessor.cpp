@@ -3,8 +3,8 @@
 #include "cmd/CommandTexts.h"
 #include "codec/ErrorResult.h"
 #include "codec/Parser.h"
-#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
 #include "records/Folder.h"
 #include "records/FolderManager.h"
 #include "utils/Clock.h"
@@ -98,7 +98,8 @@ nlohmann::json updateFolder(const nlohmann::json& data)
         const std::string oldTitle = folder->title;
         if (!Parser::parseFolderJSONForUpdate(data, *folder))
             continue;
-        if (folder->title != oldTitle && folders.checkIfFolderNameAlreadyExistsInParent(folder->title, folder->parentUuid))
+        if (folder->title != oldTitle &&
+            folders.checkIfFolderNameAlreadyExistsInParent(folder->title, folder->parentUuid))
             return {{"error", kNameTaken}, {"error_code", ErrorCode::kNameTaken}};
         if (!ok)
             continue;

@@ -2,9 +2,9 @@
 
 #include "codec/ErrorResult.h"
 #include "codec/Parser.h"
-#include "notify/ScheduleSync.h"
 #include "favicon/FaviconController.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
 #include "records/IconManager.h"
 #include "records/ItemMeta.h"
 #include "settings/SecureSettings.h"
@@ -65,7 +65,8 @@ nlohmann::json allCustomIcons(const nlohmann::json& data, const std::vector<Vaul
             continue;
         for (const auto& icon : icons->getAllCustomIcons(kind))
             if (seen.insert(icon.uuid).second)
-                entries.push_back({icon.updatedAt, {{"path", icon.path}, {"uuid", icon.uuid}, {"vault_uuid", vault->getUUID()}}});
+                entries.push_back(
+                    {icon.updatedAt, {{"path", icon.path}, {"uuid", icon.uuid}, {"vault_uuid", vault->getUUID()}}});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.updatedAt > b.updatedAt; });
@@ -144,9 +145,8 @@ nlohmann::json deleteIcon(const nlohmann::json& data)
         const auto changed = items->removeCustomIconFromItems(*uuid);
         vault->markDirty(DirtyCustomIcons, true);
         for (const auto& item : items->getItemsForUUIDs(changed, false))
-            NotificationManager::instance().notify("itemchanged", "item",
-                                                   compactJson(Parser::itemMetaToJSON(*item, favicons)),
-                                                   vault->getUUID());
+            NotificationManager::instance().notify(
+                "itemchanged", "item", compactJson(Parser::itemMetaToJSON(*item, favicons)), vault->getUUID());
         scheduleSyncForVault(vault->getUUID());
     }
     if (!manager.resetVaultsUsingIcon(*uuid).empty())

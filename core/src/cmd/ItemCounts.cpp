@@ -1,8 +1,8 @@
 #include "cmd/ItemCounts.h"
 
 #include "audit/SecurityInspector.h"
-#include "codec/ErrorResult.h"
 #include "cmd/ItemListReaders.h"
+#include "codec/ErrorResult.h"
 #include "records/FolderManager.h"
 #include "settings/SecureSettings.h"
 #include "utils/Clock.h"
@@ -253,10 +253,7 @@ bool searchable(const std::shared_ptr<Vault>& vault)
     return vault->isOpen() && vault->itemManager() && vault->securityInspector() && vault->folderManager();
 }
 
-void add(nlohmann::json& totals, const std::string& key, int32_t value)
-{
-    totals[key] = totals.value(key, 0) + value;
-}
+void add(nlohmann::json& totals, const std::string& key, int32_t value) { totals[key] = totals.value(key, 0) + value; }
 
 } // namespace
 
@@ -318,8 +315,9 @@ nlohmann::json countSearchSectionsToJSON(const nlohmann::json& data, const Vault
     const nlohmann::json* olderthan = auditObject ? arrayMember(*auditIt, "olderthan") : nullptr;
     const nlohmann::json* expiring = auditObject ? arrayMember(*auditIt, "expiring") : nullptr;
 
-    nlohmann::json sections = {{"allitems", 0}, {"favorites", 0}, {"trash", 0}, {"archived", 0},
-                               {"totp", 0},     {"attachment_items", 0}, {"uncategorize_count", 0}};
+    nlohmann::json sections = {{"allitems", 0},          {"favorites", 0}, {"trash", 0},
+                               {"archived", 0},          {"totp", 0},      {"attachment_items", 0},
+                               {"uncategorize_count", 0}};
     nlohmann::json audit = {{"weak", 0},     {"pwned", 0},    {"expired", 0}, {"identical", 0},
                             {"excluded", 0}, {"breached", 0}, {"twoFA", 0}};
     nlohmann::json categoryCounts = nlohmann::json::object();

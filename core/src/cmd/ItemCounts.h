@@ -24,7 +24,6 @@ nlohmann::json countItemsToJSON(const nlohmann::json& data, const std::vector<st
 nlohmann::json countSearchHitsForFilter(const nlohmann::json& data, const std::vector<std::shared_ptr<Vault>>& vaults);
 
 // "search_count": the sections of "all_count" counted among the search hits, or the error reply.
-nlohmann::json countSearchSectionsToJSON(const nlohmann::json& data,
-                                         const std::vector<std::shared_ptr<Vault>>& vaults);
+nlohmann::json countSearchSectionsToJSON(const nlohmann::json& data, const std::vector<std::shared_ptr<Vault>>& vaults);
 
 } // namespace Kelvra

@@ -1,9 +1,9 @@
 // New items: unsaved ones from templates for the editor, and stored ones from item records.
 #include "cmd/ItemProcessor.h"
 
-#include "codec/ErrorResult.h"
 #include "cmd/ItemSaveSteps.h"
 #include "cmd/ItemTagPaths.h"
+#include "codec/ErrorResult.h"
 #include "codec/Parser.h"
 #include "favicon/FaviconController.h"
 #include "notify/NotificationManager.h"

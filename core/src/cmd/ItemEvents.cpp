@@ -3,8 +3,8 @@
 
 #include "alerts/AlertManager.h"
 #include "codec/Parser.h"
-#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
 #include "records/ItemMeta.h"
 #include "settings/SecureSettings.h"
 #include "utils/JsonText.h"

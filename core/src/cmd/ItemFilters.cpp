@@ -132,8 +132,8 @@ ItemList matchFieldValue(Vault& vault, const nlohmann::json& data)
         const nlohmann::json* v = member(data, key);
         return v ? v->get<std::string>() : std::string();
     };
-    std::vector<std::string> domains = checker->getAppAssociationDomains(text("android_package_name"),
-                                                                         text("android_package_key"));
+    std::vector<std::string> domains =
+        checker->getAppAssociationDomains(text("android_package_name"), text("android_package_key"));
     std::sort(domains.begin(), domains.end());
     UuidList associated;
     for (const auto& entry : items.getItemUUIDandDomains()) {

@@ -1,11 +1,10 @@
 #include "cmd/ItemJsonList.h"
 
 #include "audit/SecurityInspector.h"
-#include "codec/ErrorResult.h"
 #include "cmd/ItemFilters.h"
 #include "cmd/ItemListReaders.h"
-#include "utils/MemoryCipher.h"
 #include "cmd/NativeListOptions.h"
+#include "codec/ErrorResult.h"
 #include "codec/Parser.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
@@ -13,6 +12,7 @@
 #include "records/ItemMeta.h"
 #include "settings/SecureSettings.h"
 #include "utils/Clock.h"
+#include "utils/MemoryCipher.h"
 #include "utils/StringUtils.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
@@ -21,9 +21,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <stdexcept>
-#include <map>
 
 namespace Kelvra {
 
@@ -232,9 +232,9 @@ nlohmann::json countAllItemsToJSON(const nlohmann::json& data, const Vaults& vau
         if (primary->isOpen() && primary->itemManager())
             total = primary->itemManager()->getItemsCount();
     }
-    nlohmann::json audit = {{"weak", weak},         {"pwned", pwned},       {"expired", expired},
-                            {"expiring-soon", expiringSoon}, {"identical", identical}, {"excluded", excluded},
-                            {"breached", breached}, {"twoFA", twoFA}};
+    nlohmann::json audit = {
+        {"weak", weak},           {"pwned", pwned},       {"expired", expired},   {"expiring-soon", expiringSoon},
+        {"identical", identical}, {"excluded", excluded}, {"breached", breached}, {"twoFA", twoFA}};
     if (olderthan)
         audit["olderthan"] = std::move(olderCounts);
     if (expiring)

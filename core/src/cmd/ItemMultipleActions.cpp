@@ -2,12 +2,12 @@
 #include "cmd/ItemProcessor.h"
 
 #include "audit/SecurityInspector.h"
-#include "codec/ErrorResult.h"
 #include "cmd/ItemTagPaths.h"
+#include "codec/ErrorResult.h"
 #include "codec/Parser.h"
-#include "notify/ScheduleSync.h"
 #include "favicon/FaviconController.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
 #include "records/Item.h"
@@ -188,8 +188,7 @@ nlohmann::json ItemProcessor::processMultipleItems(const std::string& action, co
         if (!event.empty() && action != "delete_from_trash") {
             const nlohmann::json metas = Parser::itemMetaListToJSON(items.getItemsForUUIDs(uuids, false),
                                                                     SecureSettings::instance().favUrlIconsEnabled());
-            NotificationManager::instance().notify(event, "item", compactJson({{"item_meta_list", metas}}),
-                                                   groupVault);
+            NotificationManager::instance().notify(event, "item", compactJson({{"item_meta_list", metas}}), groupVault);
         }
         scheduleSyncForVault(vault->getUUID());
     }

@@ -5,10 +5,10 @@
 
 #include "cmd/AppLoginMatcher.h"
 #include "cmd/CommandTexts.h"
-#include "codec/ErrorResult.h"
 #include "cmd/ItemCounts.h"
 #include "cmd/ItemJsonList.h"
 #include "cmd/ItemQueries.h"
+#include "codec/ErrorResult.h"
 #include "vault/Vault.h"
 
 #include <set>
@@ -18,15 +18,24 @@ namespace Kelvra {
 namespace {
 
 const std::set<std::string> kMultipleItemActions = {
-    "move_trash",           "move_archived",      "update_fav",         "restore_from_trash",
-    "restore_from_archived", "update_autosubmit", "change_item_category", "exclude_item_audit",
-    "include_item_audit",   "delete_from_trash",  "add_tags_item_list"};
+    "move_trash",        "move_archived",        "update_fav",         "restore_from_trash", "restore_from_archived",
+    "update_autosubmit", "change_item_category", "exclude_item_audit", "include_item_audit", "delete_from_trash",
+    "add_tags_item_list"};
 
-const std::set<std::string> kSingleItemActions = {
-    "duplicate_item",   "get_item",               "get_item_wearable", "get_item_autofill_only",
-    "get_webform",      "get_first_field_value",  "get_totp",      "add_recent",
-    "update_webform",   "update_wearable",        "restore_history_field", "get_item_field_history",
-    "add_new_field",    "add_or_update_totp_field"};
+const std::set<std::string> kSingleItemActions = {"duplicate_item",
+                                                  "get_item",
+                                                  "get_item_wearable",
+                                                  "get_item_autofill_only",
+                                                  "get_webform",
+                                                  "get_first_field_value",
+                                                  "get_totp",
+                                                  "add_recent",
+                                                  "update_webform",
+                                                  "update_wearable",
+                                                  "restore_history_field",
+                                                  "get_item_field_history",
+                                                  "add_new_field",
+                                                  "add_or_update_totp_field"};
 
 // Actions on one item of the first selected vault.
 const std::set<std::string> kOneVaultItemActions = {"create_item", "check_update", "update", "update_fields_only",

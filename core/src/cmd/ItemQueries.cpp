@@ -2,8 +2,8 @@
 
 #include "codec/ErrorResult.h"
 #include "codec/Parser.h"
-#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
 #include "records/ItemMeta.h"
 #include "settings/SecureSettings.h"
 #include "vault/ItemManager.h"
@@ -21,21 +21,17 @@ namespace {
 
 using Vaults = std::vector<std::shared_ptr<Vault>>;
 
-const std::set<std::string> kActions = {"get_most_used_field",   "check_if_vp_as_item",
-                                        "get_last_item_change",  "get_last_itemfield_change",
-                                        "get_item_meta_with_uiud", "get_item_meta_list",
-                                        "get_all_item_uuids",    "clear_recent_all",
-                                        "get_changed_items_for_ios_autofill"};
+const std::set<std::string> kActions = {
+    "get_most_used_field",       "check_if_vp_as_item",     "get_last_item_change",
+    "get_last_itemfield_change", "get_item_meta_with_uiud", "get_item_meta_list",
+    "get_all_item_uuids",        "clear_recent_all",        "get_changed_items_for_ios_autofill"};
 
 const char* const kVaultUuidMissing = "vault_uuid not found or is not a string.";
 const char* const kVaultNotFound = "vault not found for the given uuid.";
 
 nlohmann::json failure(const std::string& message) { return makeErrorResult(message, ErrorCode::kFailed); }
 
-nlohmann::json success(const char* key, nlohmann::json value)
-{
-    return {{key, std::move(value)}, {"success", true}};
-}
+nlohmann::json success(const char* key, nlohmann::json value) { return {{key, std::move(value)}, {"success", true}}; }
 
 bool isText(const nlohmann::json& data, const char* key)
 {
@@ -48,10 +44,7 @@ std::string optionalText(const nlohmann::json& data, const char* key)
     return isText(data, key) ? data.at(key).get<std::string>() : std::string();
 }
 
-bool favUrlIcons()
-{
-    return SecureSettings::instance().favUrlIconsEnabled();
-}
+bool favUrlIcons() { return SecureSettings::instance().favUrlIconsEnabled(); }
 
 // The vault named by data "vault_uuid", or the error reply. A registered vault
 // that is not open counts as not found: its database cannot be asked.

@@ -2,15 +2,15 @@
 #include "cmd/ItemProcessor.h"
 
 #include "codec/ErrorResult.h"
-#include "utils/MemoryCipher.h"
 #include "codec/Parser.h"
-#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
 #include "records/FieldHistoryEntry.h"
 #include "records/Item.h"
 #include "utils/Clock.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
+#include "utils/MemoryCipher.h"
 #include "utils/Totp.h"
 #include "utils/Uuid.h"
 #include "vault/ItemManager.h"
@@ -88,11 +88,9 @@ nlohmann::json itemRead(const std::string& action, ItemManager& items, const std
         return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{false, true, activeVaultUuid})},
                 {"success", true}};
     if (action == "get_item_autofill_only")
-        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{false, false, ""})},
-                {"success", true}};
+        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{false, false, ""})}, {"success", true}};
     if (action == "get_item_wearable")
-        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{true, false, ""})},
-                {"success", true}};
+        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{true, false, ""})}, {"success", true}};
     // "duplicate_item": a copy for the editor, stored only when the user saves it.
     auto copy = item->cloneWithNewUuid(newUuidString());
     if (!copy)
@@ -205,8 +203,9 @@ nlohmann::json ItemProcessor::processSingleItemReleatedCommands(const std::strin
             return failed(kItemNotFound);
         if (action == "add_new_field") {
             const nlohmann::json& field = data.at("field");
-            item->addField(textOf(field, "type"), textOf(field, "label"), makeSecureString(textOf(field, "value").c_str()),
-                           now, flagValue(field, "sensitive") != 0, false);
+            item->addField(textOf(field, "type"), textOf(field, "label"),
+                           makeSecureString(textOf(field, "value").c_str()), now, flagValue(field, "sensitive") != 0,
+                           false);
             item->makeSubtitle();
         } else if (action == "add_or_update_totp_field") {
             const nlohmann::json& field = data.at("field");

@@ -1,8 +1,8 @@
 // Copying and moving items from their vaults into one other vault.
 #include "cmd/ItemProcessor.h"
 
-#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
@@ -63,8 +63,8 @@ struct Pending {
 
 bool usable(const std::shared_ptr<Vault>& vault)
 {
-    return vault && vault->isOpen() && vault->itemManager() && vault->attachmentManager() &&
-           vault->folderManager() && vault->iconManager();
+    return vault && vault->isOpen() && vault->itemManager() && vault->attachmentManager() && vault->folderManager() &&
+           vault->iconManager();
 }
 
 // Reads every element before anything is written, so that a malformed

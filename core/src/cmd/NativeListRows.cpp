@@ -1,11 +1,11 @@
 #include "cmd/NativeListRows.h"
 
 #include "audit/SecurityInspector.h"
-#include "utils/MemoryCipher.h"
 #include "cmd/NativeListResult.h"
 #include "records/AttachmentManager.h"
 #include "records/ItemMeta.h"
 #include "settings/SecureSettings.h"
+#include "utils/MemoryCipher.h"
 #include "utils/StringUtils.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"

@@ -1,9 +1,9 @@
 #include "cmd/RepairHooks.h"
 
+#include "cmd/TemplateServices.h"
 #include "notify/ServiceHooks.h"
 #include "records/AttachmentManager.h"
 #include "settings/SecureSettings.h"
-#include "cmd/TemplateServices.h"
 #include "utils/Log.h"
 #include "vault/Vault.h"
 

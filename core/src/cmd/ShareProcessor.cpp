@@ -1,7 +1,7 @@
 #include "cmd/ShareProcessor.h"
 
-#include "utils/MemoryCipher.h"
 #include "share/ShareHelper.h"
+#include "utils/MemoryCipher.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
 

@@ -1,8 +1,8 @@
 #include "cmd/SharedPasswordProcessor.h"
 
 #include "codec/ErrorResult.h"
-#include "utils/ProtectedText.h"
 #include "notify/ScheduleSync.h"
+#include "utils/ProtectedText.h"
 #include "vault/Vault.h"
 #include "vault/VaultSettings.h"
 

@@ -3,8 +3,8 @@
 #include "cmd/CommandTexts.h"
 #include "codec/ErrorResult.h"
 #include "codec/Parser.h"
-#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
 #include "records/Category.h"
 #include "records/LegacyIconMap.h"
 #include "records/Template.h"
@@ -22,8 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <set>
 #include <map>
+#include <set>
 
 namespace Kelvra {
 
@@ -273,8 +273,8 @@ nlohmann::json createBlankTemplate(const nlohmann::json& data)
                     // throws on anything else: the entry's exception reply.
                     icon = std::make_shared<Icon>(builtInIcon(legacyIconName(std::stoi(own->icon))));
         }
-    const Template blank(newUuidString(), "", icon ? *icon : builtInIcon("misc/login"), *category,
-                         currentTimeSeconds(), false);
+    const Template blank(newUuidString(), "", icon ? *icon : builtInIcon("misc/login"), *category, currentTimeSeconds(),
+                         false);
     return {{"template", Parser::templateToJSON(blank)}, {"success", true}};
 }
 

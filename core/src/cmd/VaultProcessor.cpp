@@ -1,18 +1,18 @@
 #include "cmd/VaultProcessor.h"
 
-#include "strength/PasswordStrengthEstimator.h"
-#include "strength/StrengthEstimate.h"
 #include "cmd/AttachmentProcessor.h"
 #include "cmd/AuditCommands.h"
 #include "cmd/CommandTexts.h"
-#include "codec/Parser.h"
-#include "codec/ErrorResult.h"
 #include "cmd/FolderProcessor.h"
 #include "cmd/IconProcessor.h"
 #include "cmd/ItemProcessor.h"
-#include "notify/ScheduleSync.h"
 #include "cmd/TemplateProcessor.h"
+#include "codec/ErrorResult.h"
+#include "codec/Parser.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
+#include "strength/PasswordStrengthEstimator.h"
+#include "strength/StrengthEstimate.h"
 #include "utils/Config.h"
 #include "utils/FormatString.h"
 #include "utils/JsonText.h"
@@ -29,8 +29,8 @@ namespace {
 constexpr const char* kTag = "VaultProcessor";
 
 // Families whose commands need the application open.
-const std::set<std::string> kOpenOnlyTypes = {"item", "folder", "attachment", "sharing", "generator", "template",
-                                              "icon"};
+const std::set<std::string> kOpenOnlyTypes = {"item",      "folder",   "attachment", "sharing",
+                                              "generator", "template", "icon"};
 // Families that act on the selected vault or vaults.
 const std::set<std::string> kVaultTypes = {"item", "folder", "template", "icon", "vault"};
 
@@ -86,8 +86,7 @@ std::string VaultProcessor::processCommand(const std::string& action, const std:
     if (current == StateNotConfigured && action != "config")
         return compactJson(makeErrorResult(CommandText::kNotConfigured, ErrorCode::kNotConfigured));
     if (current != StateOpen && kOpenOnlyTypes.count(type))
-        return compactJson(
-            makeErrorResult(CommandText::kNotOpened + std::to_string(current), ErrorCode::kFailed));
+        return compactJson(makeErrorResult(CommandText::kNotOpened + std::to_string(current), ErrorCode::kFailed));
 
     if (action == "config")
         return compactJson(configure(data));

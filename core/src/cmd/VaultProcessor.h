@@ -20,12 +20,12 @@ struct NativeListResult;
 // Application states kept by the vault processor.
 enum AppState : int {
     StateNotConfigured = 0,
-    StateClosed = 1,          // configured, a primary vault exists, nothing open
-    StateNoPrimary = 2,       // configured, no primary vault
+    StateClosed = 1,    // configured, a primary vault exists, nothing open
+    StateNoPrimary = 2, // configured, no primary vault
     StateOpen = 3,
-    StateLockedOpen = 4,      // locked, the vault databases stay open
-    StateLockedClosed = 5,    // locked, the vault databases or the settings closed
-    StateLockedPin = 6,       // locked for an unlock by PIN
+    StateLockedOpen = 4,   // locked, the vault databases stay open
+    StateLockedClosed = 5, // locked, the vault databases or the settings closed
+    StateLockedPin = 6,    // locked for an unlock by PIN
 };
 
 // The process-wide holder of the application state and the active vault, and
@@ -81,8 +81,8 @@ public:
     // primary vault whose uuid is the vault's uuid. With updateOnly an existing
     // item is refreshed and none is made. True when written (or nothing to refresh).
     bool saveKeyFileAsItem(const SecureString& password, const SecureMemory::ByteArray* keyFile,
-                           const std::string& vaultName, const std::string& vaultUuid,
-                           const std::string& keyFilePath, bool updateOnly);
+                           const std::string& vaultName, const std::string& vaultUuid, const std::string& keyFilePath,
+                           bool updateOnly);
 
     // Opening the primary vault with its secondary vaults, and the work after it.
     nlohmann::json openAllVaults(const SecureString& password, const SecureMemory::ByteArray* keyFile);

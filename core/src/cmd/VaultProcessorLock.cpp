@@ -25,8 +25,7 @@ nlohmann::json VaultProcessor::processMasterCommand(const std::string& action, c
     }
     if (action == "unlock_opened") {
         setState(StateOpen);
-        NotificationManager::instance().notify("opened", "master", compactJson({{"context", 1}}),
-                                               Vault::kPrimaryUuid);
+        NotificationManager::instance().notify("opened", "master", compactJson({{"context", 1}}), Vault::kPrimaryUuid);
         return {{"success", true}};
     }
     if (action == "lock_closed")

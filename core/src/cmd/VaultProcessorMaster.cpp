@@ -1,10 +1,10 @@
 #include "cmd/VaultProcessor.h"
 
 #include "cmd/CommandTexts.h"
-#include "codec/ErrorResult.h"
 #include "cmd/KeyFile.h"
-#include "notify/ServiceHooks.h"
+#include "codec/ErrorResult.h"
 #include "notify/NotificationManager.h"
+#include "notify/ServiceHooks.h"
 #include "settings/SecureSettings.h"
 #include "utils/Config.h"
 #include "utils/FormatString.h"
@@ -83,9 +83,9 @@ std::string VaultProcessor::processMasterCommandWithSecret(const std::string& ac
     } else if (isRestoreAction(action)) {
         reply = processRestoreCommand(action, vaultUuid, data, secret);
     } else {
-        reply = makeErrorResult(formatString("Unknown Value:'%s' for key -%s- for type =Master=.", action.c_str(),
-                                             "action"),
-                                ErrorCode::kFailed);
+        reply = makeErrorResult(
+            formatString("Unknown Value:'%s' for key -%s- for type =Master=.", action.c_str(), "action"),
+            ErrorCode::kFailed);
     }
     return compactJson(reply);
 }
@@ -126,8 +126,8 @@ nlohmann::json VaultProcessor::createVault(const nlohmann::json& data, const std
             manager.refreshCachesOfOpenVaults();
         }
     } else {
-        vault = manager.createNewVault(name, vaultUuid, icon, secret, keyFilePath, keyOrNull(keyFile),
-                                       kNewVaultIterations);
+        vault =
+            manager.createNewVault(name, vaultUuid, icon, secret, keyFilePath, keyOrNull(keyFile), kNewVaultIterations);
     }
     if (!vault)
         return makeErrorResult("Error in creating vault with the given credentials.", ErrorCode::kFailed);
@@ -202,15 +202,13 @@ nlohmann::json VaultProcessor::openDerived(const SecureString& secret)
     if (result != kOpened)
         return openFailure(result);
     setState(StateOpen);
-    KLOG(LogDebug, kTag) << "opened with the derived key after ms"
-                         << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                  started)
-                                .count();
+    KLOG(LogDebug, kTag)
+        << "opened with the derived key after ms"
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     afterVaultOpened();
-    KLOG(LogDebug, kTag) << "after-open work done after ms"
-                         << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                  started)
-                                .count();
+    KLOG(LogDebug, kTag)
+        << "after-open work done after ms"
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     return {{"success", true}, {"vaults", manager.getOpenVaultsInfo()}};
 }
 

@@ -1,10 +1,10 @@
 #include "cmd/VaultProcessor.h"
 
 #include "cmd/CommandTexts.h"
-#include "codec/ErrorResult.h"
 #include "cmd/KeyFile.h"
-#include "notify/ServiceHooks.h"
+#include "codec/ErrorResult.h"
 #include "notify/NotificationManager.h"
+#include "notify/ServiceHooks.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 #include "vault/Vault.h"

@@ -1,10 +1,10 @@
 #include "cmd/VaultProcessor.h"
 
 #include "cmd/CommandTexts.h"
-#include "codec/ErrorResult.h"
 #include "cmd/KeyFile.h"
-#include "notify/ScheduleSync.h"
+#include "codec/ErrorResult.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
 #include "utils/Log.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -37,8 +37,8 @@ nlohmann::json VaultProcessor::changePassword(const std::shared_ptr<Vault>& vaul
                                               const nlohmann::json& data, const SecureString& secret)
 {
     const auto hintIt = data.find("hint");
-    const std::string hint = hintIt != data.end() && hintIt->is_string() ? hintIt->get<std::string>()
-                                                                          : hintOf(vaultUuid);
+    const std::string hint =
+        hintIt != data.end() && hintIt->is_string() ? hintIt->get<std::string>() : hintOf(vaultUuid);
     const bool haveKeyFile = flagOf(data, "have_keyfile");
     int iterations = kDefaultIterations;
     const auto iterIt = data.find("iterations");

@@ -3,17 +3,17 @@
 #include "cmd/VaultProcessor.h"
 
 #include "cmd/CommandTexts.h"
-#include "codec/ErrorResult.h"
 #include "cmd/KeyFile.h"
-#include "notify/ServiceHooks.h"
-#include "vault/CacheManager.h"
+#include "codec/ErrorResult.h"
 #include "notify/NotificationManager.h"
+#include "notify/ServiceHooks.h"
 #include "settings/SecureSettings.h"
 #include "utils/Config.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
 #include "utils/Uuid.h"
+#include "vault/CacheManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -214,8 +214,8 @@ nlohmann::json VaultProcessor::processRestoreCommand(const std::string& action, 
 // then are the current vaults set aside, and they come back when the final
 // unlock fails.
 nlohmann::json VaultProcessor::restoreAll(const nlohmann::json& info, const std::string& tempPath, bool replacing,
-                                          const std::string& name, const std::string& icon,
-                                          const SecureString& secret, const SecureMemory::ByteArray* keyFile)
+                                          const std::string& name, const std::string& icon, const SecureString& secret,
+                                          const SecureMemory::ByteArray* keyFile)
 {
     auto& manager = VaultManager::instance();
     if (replacing) {
@@ -228,8 +228,8 @@ nlohmann::json VaultProcessor::restoreAll(const nlohmann::json& info, const std:
     }
     const std::string staging = Config::getInstance().getRootPath() + ".restore-" + newUuidString() + "/";
     const bool copied = copyBackupFolders(info, tempPath, staging);
-    const int staged = copied ? trialUnlock(staging + "primary/", Vault::kPrimaryUuid, secret, keyFile)
-                              : OpenResult::Failed;
+    const int staged =
+        copied ? trialUnlock(staging + "primary/", Vault::kPrimaryUuid, secret, keyFile) : OpenResult::Failed;
     if (staged != OpenResult::Ready) {
         Utility::deleteDirAtPath(staging);
         nlohmann::json reply = makeErrorResult(kInvalidCredentials, ErrorCode::kRestoreRejected);

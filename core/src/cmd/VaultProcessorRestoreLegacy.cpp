@@ -3,9 +3,9 @@
 #include "cmd/VaultProcessor.h"
 
 #include "codec/ErrorResult.h"
-#include "notify/ServiceHooks.h"
 #include "legacy/Keychain2Vault.h"
 #include "notify/NotificationManager.h"
+#include "notify/ServiceHooks.h"
 #include "settings/SecureSettings.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"

@@ -1,7 +1,7 @@
 #include "cmd/VaultProcessor.h"
 
-#include "codec/ErrorResult.h"
 #include "cmd/CommandTexts.h"
+#include "codec/ErrorResult.h"
 #include "notify/ServiceHooks.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"

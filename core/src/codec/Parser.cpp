@@ -1,8 +1,8 @@
 #include "codec/Parser.h"
 
-#include "strength/StrengthEstimate.h"
 #include "records/ItemMeta.h"
 #include "settings/SecureSettings.h"
+#include "strength/StrengthEstimate.h"
 
 #include <nlohmann/json.hpp>
 
@@ -45,12 +45,9 @@ nlohmann::json Parser::itemMetaToJSON(const ItemMeta& item, bool withFavUrl)
 
 nlohmann::json Parser::strengthEstimateToJSON(const StrengthEstimate& estimate)
 {
-    return {{"score", estimate.score},
-            {"type", estimate.pattern},
-            {"cracktime", estimate.crackTime},
-            {"cracktimedisplay", estimate.crackTimeText},
-            {"warning", estimate.warning},
-            {"suggestions", estimate.suggestions}};
+    return {{"score", estimate.score},         {"type", estimate.pattern},
+            {"cracktime", estimate.crackTime}, {"cracktimedisplay", estimate.crackTimeText},
+            {"warning", estimate.warning},     {"suggestions", estimate.suggestions}};
 }
 
 } // namespace Kelvra

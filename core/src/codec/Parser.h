@@ -71,11 +71,10 @@ public:
     // comes back changed, or is destroyed when the update fails. `changed` is
     // only ever set. With `checkOnly` the answer is whether it would change.
     static std::unique_ptr<Item> parseItemJSONForUpdate(std::unique_ptr<Item> item, const nlohmann::json& record,
-                                                         std::string& error, bool& changed, bool checkOnly);
+                                                        std::string& error, bool& changed, bool checkOnly);
     // Applies field values (and new fields) only.
-    static std::unique_ptr<Item> parseItemFieldsJSONForUpdate(std::unique_ptr<Item> item,
-                                                              const nlohmann::json& record, std::string& error,
-                                                              bool& changed);
+    static std::unique_ptr<Item> parseItemFieldsJSONForUpdate(std::unique_ptr<Item> item, const nlohmann::json& record,
+                                                              std::string& error, bool& changed);
 
     // Attachment and folder records.
     static std::unique_ptr<Attachment> parseAttachmentAttributes(const nlohmann::json& record, std::string& error);

@@ -1,8 +1,8 @@
 #include "codec/Parser.h"
 
+#include "generator/GeneratorRecords.h"
 #include "utils/MemoryCipher.h"
 #include "utils/ProtectedText.h"
-#include "generator/GeneratorRecords.h"
 #include "vault/PasswordHistoryRecord.h"
 
 #include <nlohmann/json.hpp>

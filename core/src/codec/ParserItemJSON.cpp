@@ -6,13 +6,13 @@
 #include "audit/AuditUtils.h"
 #include "audit/BreachChecker.h"
 #include "audit/TwoFAChecker.h"
-#include "utils/MemoryCipher.h"
 #include "records/CatalogLabelSource.h"
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "utils/Clock.h"
 #include "utils/DomainOfUrl.h"
 #include "utils/Log.h"
+#include "utils/MemoryCipher.h"
 #include "utils/Utility.h"
 
 #include <nlohmann/json.hpp>
@@ -229,9 +229,8 @@ nlohmann::json Parser::twoFAToJSON(const Item& item)
     if (!checker)
         return list;
     for (const auto& info : checker->getTwoFAInfoForDomains(domains))
-        list.push_back({{"domain", info.domain},
-                        {"name", nlohmann::json::parse(info.tfa_type)},
-                        {"help_link", info.help_link}});
+        list.push_back(
+            {{"domain", info.domain}, {"name", nlohmann::json::parse(info.tfa_type)}, {"help_link", info.help_link}});
     return list;
 }
 

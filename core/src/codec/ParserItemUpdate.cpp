@@ -2,13 +2,13 @@
 // to stored items.
 #include "codec/Parser.h"
 
-#include "utils/MemoryCipher.h"
 #include "records/CatalogLabelSource.h"
 #include "records/Icon.h"
 #include "records/Item.h"
 #include "records/ItemFieldTypes.h"
 #include "utils/Clock.h"
 #include "utils/Log.h"
+#include "utils/MemoryCipher.h"
 
 #include <nlohmann/json.hpp>
 
@@ -331,8 +331,8 @@ std::unique_ptr<Item> Parser::parseItemJSON(const json& record, std::string& err
     return item;
 }
 
-std::unique_ptr<Item> Parser::parseItemJSONForUpdate(std::unique_ptr<Item> item, const json& record,
-                                                     std::string& error, bool& changed, bool checkOnly)
+std::unique_ptr<Item> Parser::parseItemJSONForUpdate(std::unique_ptr<Item> item, const json& record, std::string& error,
+                                                     bool& changed, bool checkOnly)
 {
     objectOf(record);
     if (!item)

@@ -84,8 +84,8 @@ std::unique_ptr<Attachment> Parser::parseAttachmentAttributes(const json& record
 
 json Parser::attachmentToJSON(const Attachment& attachment)
 {
-    return {{"uuid", attachment.uuid},         {"item_uuid", attachment.itemUuid}, {"name", attachment.name},
-            {"mime", attachment.mime},         {"size", attachment.size},          {"orde", attachment.orde},
+    return {{"uuid", attachment.uuid},           {"item_uuid", attachment.itemUuid}, {"name", attachment.name},
+            {"mime", attachment.mime},           {"size", attachment.size},          {"orde", attachment.orde},
             {"updated_at", attachment.updatedAt}};
 }
 

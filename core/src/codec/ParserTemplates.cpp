@@ -32,10 +32,7 @@ bool applyString(const nlohmann::json& record, const char* key, std::string& tar
 
 } // namespace
 
-nlohmann::json Parser::categoryToJSON(const Category& category)
-{
-    return category.toJSON();
-}
+nlohmann::json Parser::categoryToJSON(const Category& category) { return category.toJSON(); }
 
 std::unique_ptr<Category> Parser::parseCategoryJSON(const nlohmann::json& record, std::string& error)
 {
@@ -87,8 +84,7 @@ std::unique_ptr<Template> Parser::parseTemplateJSON(const nlohmann::json& record
         return nullptr;
     }
     auto result = std::make_unique<Template>(
-        record.at("uuid").get<std::string>(), record.at("title").get<std::string>(),
-        iconFromJSON(*icon),
+        record.at("uuid").get<std::string>(), record.at("title").get<std::string>(), iconFromJSON(*icon),
         record.at("cateogry_uuid").get<std::string>(), currentTimeSeconds(), false);
     const auto fields = record.find("field_json");
     if (fields != record.end()) {

@@ -35,8 +35,8 @@ bool keyVaultConnection(sqlite3* connection, const SecureMemory::ByteArray& rawK
     }
     KLOG(LogDebug, kTag) << "Operating in compatiblity mode. Is error: " << db::errorText(connection) << error;
     if (!db::exec(connection, "SELECT count(*) FROM sqlite_master;", &error)) {
-        KLOG(LogDebug, kTag) << "error in executing master query from sqlcipher database:"
-                             << db::errorText(connection) << error;
+        KLOG(LogDebug, kTag) << "error in executing master query from sqlcipher database:" << db::errorText(connection)
+                             << error;
         return false;
     }
     return true;

@@ -7,8 +7,7 @@
 namespace Kelvra {
 namespace db {
 
-Statement::Statement(sqlite3* connection, const std::string& sql)
-    : connection_(connection), sql_(sql)
+Statement::Statement(sqlite3* connection, const std::string& sql) : connection_(connection), sql_(sql)
 {
     if (!connection_)
         return;
@@ -49,10 +48,7 @@ bool Statement::bind(int index, const char* text, int length)
     return sqlite3_bind_text(stmt_, index, text ? text : "", text ? length : 0, SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
-bool Statement::bind(int index, int value)
-{
-    return stmt_ && sqlite3_bind_int(stmt_, index, value) == SQLITE_OK;
-}
+bool Statement::bind(int index, int value) { return stmt_ && sqlite3_bind_int(stmt_, index, value) == SQLITE_OK; }
 
 bool Statement::bind(int index, int64_t value)
 {
@@ -75,9 +71,12 @@ Statement::Step Statement::step()
     if (!stmt_)
         return Step::Error;
     switch (sqlite3_step(stmt_)) {
-    case SQLITE_ROW: return Step::Row;
-    case SQLITE_DONE: return Step::Done;
-    default: return Step::Error;
+    case SQLITE_ROW:
+        return Step::Row;
+    case SQLITE_DONE:
+        return Step::Done;
+    default:
+        return Step::Error;
     }
 }
 
@@ -94,10 +93,7 @@ bool Statement::reset()
 
 int Statement::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
 
-bool Statement::isNull(int column) const
-{
-    return !stmt_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
+bool Statement::isNull(int column) const { return !stmt_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 std::string Statement::text(int column) const
 {

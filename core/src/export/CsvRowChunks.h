@@ -14,8 +14,8 @@ public:
     static constexpr int kChunkSize = 1000;
 
     // The table is not owned and must outlive the chunks.
-    RowChunks(const AbstractData& data, const QString& separator, const QString& delimiter,
-              const QStringList& header, const QStringList& footer, int chunkSize = kChunkSize);
+    RowChunks(const AbstractData& data, const QString& separator, const QString& delimiter, const QStringList& header,
+              const QStringList& footer, int chunkSize = kChunkSize);
 
     bool isEmpty() const;
     // The next formatted rows; an empty text once the last chunk was given.

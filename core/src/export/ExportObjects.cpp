@@ -25,7 +25,10 @@ uint64_t unsign(int64_t value) { return static_cast<uint64_t>(value); }
 
 } // namespace
 
-std::string plainText(const SecureString* text) { return text ? std::string(text->data(), text->size()) : std::string(); }
+std::string plainText(const SecureString* text)
+{
+    return text ? std::string(text->data(), text->size()) : std::string();
+}
 
 nlohmann::json itemMetaToExportJSON(const Item& item)
 {
@@ -44,8 +47,8 @@ nlohmann::json fieldToExportJSON(const ItemField& field, const std::string& temp
 {
     nlohmann::json json = {
         {"uid", sign(field.uid)},
-        {"label", field.label.empty() ? TemplateCatalog::instance().labelForField(templateType, field.uid)
-                                      : field.label},
+        {"label",
+         field.label.empty() ? TemplateCatalog::instance().labelForField(templateType, field.uid) : field.label},
         {"value", plainText(field.value.get())},
         {"type", field.type},
         {"sensitive", sign(field.sensitive)},

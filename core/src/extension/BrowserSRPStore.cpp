@@ -52,20 +52,14 @@ BrowserSRPStore& BrowserSRPStore::instance()
     return store;
 }
 
-bool BrowserSRPStore::createTables()
-{
-    return SecureSettings::instance().withConnection(createOn);
-}
+bool BrowserSRPStore::createTables() { return SecureSettings::instance().withConnection(createOn); }
 
 bool BrowserSRPStore::removeUser(const std::string& username)
 {
     return runOnce("delete from srpauth_new where username=?;", &username);
 }
 
-bool BrowserSRPStore::removeAllUsers()
-{
-    return runOnce("delete from srpauth_new;", nullptr);
-}
+bool BrowserSRPStore::removeAllUsers() { return runOnce("delete from srpauth_new;", nullptr); }
 
 bool BrowserSRPStore::clearBrowser(const std::string& path)
 {

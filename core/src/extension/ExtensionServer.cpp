@@ -28,8 +28,7 @@ void ExtensionServer::disconnectClient(const std::string& name)
     Sender send;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto it =
-            std::find_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.name == name; });
+        const auto it = std::find_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.name == name; });
         if (it == clients_.end())
             return;
         send = it->send;

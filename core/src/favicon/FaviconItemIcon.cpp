@@ -60,8 +60,7 @@ bool FaviconController::fetchFavUrlForItem(Item& item, bool noQueue)
     icon.fav = domain;
     item.setIcon(std::move(icon));
     if (!noQueue)
-        queueFavUrlFetch(kItemDomainChanged,
-                         {{"vault_uuid", item.vaultUuid}, {"uuid", item.uuid}, {"domain", domain}});
+        queueFavUrlFetch(kItemDomainChanged, {{"vault_uuid", item.vaultUuid}, {"uuid", item.uuid}, {"domain", domain}});
     return true;
 }
 

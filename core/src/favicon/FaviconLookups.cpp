@@ -1,7 +1,7 @@
 #include "favicon/FaviconController.h"
 
-#include "notify/ServiceHooks.h"
 #include "notify/NotificationManager.h"
+#include "notify/ServiceHooks.h"
 #include "settings/SecureSettings.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
@@ -29,10 +29,7 @@ bool isValidDomain(const std::string& domain)
     return !domain.empty() && !isIpAddress(domain) && domain.find('.') != std::string::npos;
 }
 
-bool faviconsOn()
-{
-    return SecureSettings::instance().favUrlIconsEnabled();
-}
+bool faviconsOn() { return SecureSettings::instance().favUrlIconsEnabled(); }
 
 } // namespace
 

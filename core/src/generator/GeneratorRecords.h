@@ -12,29 +12,29 @@ namespace Kelvra {
 
 // Options of the random-character recipe (recipe keys in the comments).
 struct PasswordGeneratorOptions {
-    int32_t length = 32;         // "length"
-    bool noambiguity = false;    // "noambiguity": no O0l1I| among digits and letters
-    bool uppercases = true;      // "uppercases"
-    int32_t nuppercases = 1;     // "nuppercases": guaranteed upper-case letters
-    bool r_digits = true;        // "r_digits"
-    int32_t ndigits = 1;         // "ndigits"
-    bool symbols = true;         // "symbols"
-    int32_t nsymbols = 1;        // "nsymbols"
-    bool isExcludeChar = false;  // "isExcludeChar": exclude mode instead of include mode
-    std::string excludeChars;    // "excludeChars": taken out of the default symbols (exclude mode)
-    std::string includeChars;    // "includeChars": replaces the default symbols (include mode)
-    bool forceall = false;       // "forceall": the counts are exact
+    int32_t length = 32;        // "length"
+    bool noambiguity = false;   // "noambiguity": no O0l1I| among digits and letters
+    bool uppercases = true;     // "uppercases"
+    int32_t nuppercases = 1;    // "nuppercases": guaranteed upper-case letters
+    bool r_digits = true;       // "r_digits"
+    int32_t ndigits = 1;        // "ndigits"
+    bool symbols = true;        // "symbols"
+    int32_t nsymbols = 1;       // "nsymbols"
+    bool isExcludeChar = false; // "isExcludeChar": exclude mode instead of include mode
+    std::string excludeChars;   // "excludeChars": taken out of the default symbols (exclude mode)
+    std::string includeChars;   // "includeChars": replaces the default symbols (include mode)
+    bool forceall = false;      // "forceall": the counts are exact
 };
 
 // Options of the word-list ("diceware") recipe.
 struct DicewareOptions {
-    std::string listname;                    // "listname", carried into the result
-    int32_t nwords = 7;                      // "nwords"
-    std::string separators;                  // "separators": drawn from at each gap
-    bool uppercase = true;                   // "uppercase"
-    bool d_digits = true;                    // "d_digits"
-    bool diceware_random_digits = true;      // "diceware_random_digits"
-    bool diceware_random_uppercases = true;  // "diceware_random_uppercases"
+    std::string listname;                   // "listname", carried into the result
+    int32_t nwords = 7;                     // "nwords"
+    std::string separators;                 // "separators": drawn from at each gap
+    bool uppercase = true;                  // "uppercase"
+    bool d_digits = true;                   // "d_digits"
+    bool diceware_random_digits = true;     // "diceware_random_digits"
+    bool diceware_random_uppercases = true; // "diceware_random_uppercases"
 };
 
 // On failure `password` holds the failure key and `length` is -1.

@@ -1,7 +1,7 @@
 #include "generator/PassphraseRecipe.h"
 
-#include "strength/PasswordStrengthEstimator.h"
 #include "strength/PassphraseWordList.h"
+#include "strength/PasswordStrengthEstimator.h"
 #include "utils/Random.h"
 #include "utils/SecureMemory.h"
 
@@ -15,10 +15,7 @@ namespace {
 
 const double kBitsPerWord = std::log2(static_cast<double>(kPassphraseWordCount));
 
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int32_t wholeBits(double bits)
 {

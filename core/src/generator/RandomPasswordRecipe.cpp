@@ -15,8 +15,7 @@ constexpr int kCandidates = 6;
 // One candidate under construction; a failed draw ends it with the failure key.
 class Candidate {
 public:
-    explicit Candidate(const UniformDraw& draw)
-        : draw_(draw), text_(std::make_unique<SecureString>())
+    explicit Candidate(const UniformDraw& draw) : draw_(draw), text_(std::make_unique<SecureString>())
     {
         text_->reserve(kSecureStringReserve);
     }
@@ -171,7 +170,7 @@ std::unique_ptr<GeneratedPassword> generateRandomPassword(const PasswordGenerato
 }
 
 std::unique_ptr<GeneratedPassword> generateRandomPassword(const PasswordGeneratorOptions& options,
-    const UniformDraw& draw)
+                                                          const UniformDraw& draw)
 {
     std::array<std::unique_ptr<GeneratedPassword>, kCandidates> candidates;
     for (auto& c : candidates) {

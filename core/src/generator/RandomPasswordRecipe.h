@@ -20,12 +20,12 @@ constexpr const char* AMBIGUOUS_CHARS = "O0l1I|";
 // Six candidates, the one of highest entropy wins (the last one on a tie).
 std::unique_ptr<GeneratedPassword> generateRandomPassword(const PasswordGeneratorOptions& options);
 std::unique_ptr<GeneratedPassword> generateRandomPassword(const PasswordGeneratorOptions& options,
-    const UniformDraw& draw);
+                                                          const UniformDraw& draw);
 
 // One candidate: guaranteed characters per class, the rest drawn over the pool of all
 // enabled classes, then shuffled; rated by pattern matching.
 std::unique_ptr<GeneratedPassword> generateRandomCandidate(const PasswordGeneratorOptions& options,
-    const UniformDraw& draw);
+                                                           const UniformDraw& draw);
 
 // Removes from `set` every byte that occurs in `text`, keeping the order of the rest.
 void removeCharsIn(std::string& set, const std::string& text);

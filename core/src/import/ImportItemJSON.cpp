@@ -152,8 +152,8 @@ std::unique_ptr<ItemField> fieldFromImportJSON(const json& object, const std::st
         itemUuid, uid.value_or(-1),
         storedLabel(label->is_string() ? label->get<std::string>() : std::string(), templateType, uid),
         text(object, "type", "text"), secure(text(object, "value", "")), 0, integer(object, "sensitive", 0),
-        integer(object, "historical", 1), time64(object, "updated_at", now), time64(object, "value_updated_at", now),
-        0, 0, time64(object, "expiry", 0), 0);
+        integer(object, "historical", 1), time64(object, "updated_at", now), time64(object, "value_updated_at", now), 0,
+        0, time64(object, "expiry", 0), 0);
     field->changed = true;
     const auto history = object.find("history");
     if (history != object.end() && history->is_array())
@@ -200,7 +200,8 @@ std::unique_ptr<Item> itemFromImportJSON(const json& object, const std::string& 
     const int64_t createdAt = time64(object, "createdAt", updatedAt);
     const Icon icon = iconOf(object);
     const auto fieldsAt = object.find("fields");
-    const std::vector<const json*> fields = fieldsAt == object.end() ? std::vector<const json*>() : entriesOf(*fieldsAt);
+    const std::vector<const json*> fields =
+        fieldsAt == object.end() ? std::vector<const json*>() : entriesOf(*fieldsAt);
 
     if (const auto shape = TemplateCatalog::instance().getTemplate(templateType)) {
         auto item = std::make_unique<Item>(*shape, uuid, vaultUuid);
@@ -230,9 +231,8 @@ std::unique_ptr<Item> itemFromImportJSON(const json& object, const std::string& 
         return item;
     }
 
-    auto item = std::make_unique<Item>(uuid, vaultUuid, createdAt, updatedAt, updatedAt, title, subtitle,
-                                       secure(note), icon, favorite, trashed, 0, autoSubmit, category, templateType, 0,
-                                       0, 0);
+    auto item = std::make_unique<Item>(uuid, vaultUuid, createdAt, updatedAt, updatedAt, title, subtitle, secure(note),
+                                       icon, favorite, trashed, 0, autoSubmit, category, templateType, 0, 0, 0);
     int32_t position = 0;
     for (const json* entry : fields) {
         ++position;

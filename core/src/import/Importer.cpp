@@ -199,8 +199,9 @@ std::unique_ptr<Attachment> Importer::parseAttachmentJSON(const json& object, co
     if (!object.is_object() || !object.contains("data"))
         return nullptr;
     const int64_t updated = time64(object, "updated", currentTimeSeconds());
-    return std::make_unique<Attachment>(text(object, "uuid", newUuidString()), itemUuid, text(object, "name", "No Title"),
-                                        0, text(object, "kind", "application/octet-stream"), updated, updated, 0,
+    return std::make_unique<Attachment>(text(object, "uuid", newUuidString()), itemUuid,
+                                        text(object, "name", "No Title"), 0,
+                                        text(object, "kind", "application/octet-stream"), updated, updated, 0,
                                         integer(object, "order", position), Attachment::Unknown);
 }
 

@@ -50,9 +50,9 @@ std::vector<std::unique_ptr<LegacyFolder>> Keychain::readChildFolders(const char
 {
     std::vector<std::unique_ptr<LegacyFolder>> folders;
     // Top-level folders carry an empty (or, in some files, a NULL) parent.
-    const std::string sql = "select UUID,Title,IconID,UpdateTime from " + table +
-                            (parentUuid.empty() ? " where (Parent=? or Parent is null) and Trashed=0"
-                                                : " where Parent=? and Trashed=0");
+    const std::string sql =
+        "select UUID,Title,IconID,UpdateTime from " + table +
+        (parentUuid.empty() ? " where (Parent=? or Parent is null) and Trashed=0" : " where Parent=? and Trashed=0");
     db::Statement s(connection_.get(), sql);
     if (!s) {
         KLOG(LogDebug, tag) << "Error while preparing query of get child folders from database." << s.errorText();

@@ -2,10 +2,10 @@
 // generated passwords into a vault.
 #include "legacy/Keychain2Vault.h"
 
-#include "notify/ServiceHooks.h"
 #include "legacy/Keychain4.h"
 #include "legacy/LegacyAttachment.h"
 #include "legacy/Zezezado5.h"
+#include "notify/ServiceHooks.h"
 #include "records/Item.h"
 #include "records/LegacyIconMap.h"
 #include "records/Template.h"
@@ -69,10 +69,9 @@ void copyHistory(const LegacyCardField& from, ItemField& to)
 std::unique_ptr<ItemField> extraField(const LegacyCardField& from, const std::string& itemUuid, std::int32_t order,
                                       const std::vector<std::int32_t>& watch)
 {
-    auto field = std::make_unique<ItemField>(itemUuid, from.uid, from.label, from.type,
-                                             std::make_unique<SecureString>(*from.value), from.deleted ? 1 : 0,
-                                             from.sensitive ? 1 : 0, 1, from.updateTime, from.updateTime, order,
-                                             contains(watch, from.uid) ? 1 : 0, 0, 0);
+    auto field = std::make_unique<ItemField>(
+        itemUuid, from.uid, from.label, from.type, std::make_unique<SecureString>(*from.value), from.deleted ? 1 : 0,
+        from.sensitive ? 1 : 0, 1, from.updateTime, from.updateTime, order, contains(watch, from.uid) ? 1 : 0, 0, 0);
     copyHistory(from, *field);
     return field;
 }
@@ -80,10 +79,10 @@ std::unique_ptr<ItemField> extraField(const LegacyCardField& from, const std::st
 // The item's fields in the template's order, each made from its template field.
 std::unique_ptr<Item> itemFromTemplate(const Template& shape, const LegacyCard& card, const std::string& vaultUuid)
 {
-    auto item = std::make_unique<Item>(card.uuid, vaultUuid, card.createdTime, card.updateTime, card.updateTime,
-                                       card.title, card.subtitle, makeSecureString(card.note.c_str()), Icon(), 0,
-                                       card.trashed ? 1 : 0, 0, card.autoSubmit ? 1 : 0, card.category,
-                                       card.templateType, 0, 0, 0);
+    auto item =
+        std::make_unique<Item>(card.uuid, vaultUuid, card.createdTime, card.updateTime, card.updateTime, card.title,
+                               card.subtitle, makeSecureString(card.note.c_str()), Icon(), 0, card.trashed ? 1 : 0, 0,
+                               card.autoSubmit ? 1 : 0, card.category, card.templateType, 0, 0, 0);
     for (const auto& templateField : shape.fields)
         item->fields.push_back(std::make_unique<ItemField>(templateField, card.uuid));
     clearLabels(*item);

@@ -28,8 +28,7 @@ namespace Keychain2Vault {
 bool verifyLegacyDatabase(const std::string& path, const SecureString& password, int& integrity);
 // True when the file opened and the conversion ran. A malformed plain-kind
 // record or FormFields text throws out of it.
-bool convertLegacyDatabase(const std::string& path, const SecureString& password,
-                           const std::shared_ptr<Vault>& vault);
+bool convertLegacyDatabase(const std::string& path, const SecureString& password, const std::shared_ptr<Vault>& vault);
 void convertKeychain(Keychain& keychain, Vault& vault);
 // Null when no item results (the login template missing).
 std::unique_ptr<Item> convertCard(LegacyCard& card, std::int32_t version, const std::string& vaultUuid);

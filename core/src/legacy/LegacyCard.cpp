@@ -32,16 +32,16 @@ std::string firstCharacters(const std::string& text, std::size_t count)
 
 std::size_t characterCount(const std::string& text)
 {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 } // namespace
 
 const std::vector<std::string>& legacyFieldTypeNames()
 {
-    static const std::vector<std::string> names = {"text",  "password", "pin",       "numeric", "date", "email",
-                                                   "url",   "phone",    "separator", "note",    "none", "username"};
+    static const std::vector<std::string> names = {"text", "password", "pin",       "numeric", "date", "email",
+                                                   "url",  "phone",    "separator", "note",    "none", "username"};
     return names;
 }
 
@@ -51,10 +51,7 @@ void LegacyCardField::markAndroidAutofill()
         type = ".Android#";
 }
 
-LegacyCard::LegacyCard() : formData(nullptr)
-{
-    placeholder_.valid = false;
-}
+LegacyCard::LegacyCard() : formData(nullptr) { placeholder_.valid = false; }
 
 LegacyCard::LegacyCard(const std::string& uuid, std::int64_t updateTime, std::int32_t iconId, const std::string& title,
                        const std::string& note, const std::string& templateType, bool trashed, bool deleted,

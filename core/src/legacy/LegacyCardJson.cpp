@@ -14,10 +14,14 @@ namespace {
 
 const std::map<std::string, std::string>& typeRenames()
 {
-    static const std::map<std::string, std::string> renames = {
-        {"card_cvc", "ccCvc"},           {"card_number", "ccNumber"},       {"expiry_date", "ccExpiry"},
-        {"cardholder_name", "ccName"},   {"cardtype_options", "ccType"},    {"card_pin", "ccPin"},
-        {"txn_password", "ccTxnpassword"}, {"bank_name", "ccBankname"}};
+    static const std::map<std::string, std::string> renames = {{"card_cvc", "ccCvc"},
+                                                               {"card_number", "ccNumber"},
+                                                               {"expiry_date", "ccExpiry"},
+                                                               {"cardholder_name", "ccName"},
+                                                               {"cardtype_options", "ccType"},
+                                                               {"card_pin", "ccPin"},
+                                                               {"txn_password", "ccTxnpassword"},
+                                                               {"bank_name", "ccBankname"}};
     return renames;
 }
 

@@ -19,10 +19,10 @@ namespace Vault2Keychain {
 std::unique_ptr<LegacyCard> cardFromItem(const Item& item)
 {
     const SecureString* note = item.getNote();
-    auto card = std::make_unique<LegacyCard>(item.uuid, item.metaUpdatedAt, legacyIconId(item.icon.file), item.title,
-                                             note ? std::string(note->c_str(), note->size()) : std::string(),
-                                             item.templateType, item.trashed != 0, item.deleted != 0, item.category,
-                                             item.subtitle);
+    auto card =
+        std::make_unique<LegacyCard>(item.uuid, item.metaUpdatedAt, legacyIconId(item.icon.file), item.title,
+                                     note ? std::string(note->c_str(), note->size()) : std::string(), item.templateType,
+                                     item.trashed != 0, item.deleted != 0, item.category, item.subtitle);
     for (const auto& field : item.fields) {
         auto out = std::make_unique<LegacyCardField>();
         out->uid = field->uid;

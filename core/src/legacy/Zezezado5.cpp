@@ -33,7 +33,6 @@ const char* const kTables[] = {
     "INTEGER,Domain text)",
 };
 
-
 } // namespace
 
 std::unique_ptr<Zezezado5> Zezezado5::keyAndProbe(const std::string& path, const SecureString& password, bool create)

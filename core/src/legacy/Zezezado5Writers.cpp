@@ -10,14 +10,17 @@ namespace Kelvra {
 void Zezezado5::addCard(const LegacyCard* card)
 {
     if (!card) {
-        KLOG(LogDebug, "Zezezado5") << "addCard" << "card is null";
+        KLOG(LogDebug, "Zezezado5") << "addCard"
+                                    << "card is null";
         return;
     }
-    KLOG(LogDebug, "Zezezado5") << "addCard" << "uuid:" << card->uuid;
+    KLOG(LogDebug, "Zezezado5") << "addCard"
+                                << "uuid:" << card->uuid;
     auto json = card->toJson();
     auto data = json ? cipher_->encrypt(json->data, json->length) : nullptr;
     if (!data) {
-        KLOG(LogDebug, "Zezezado5") << "addCard" << "encrypted data is null";
+        KLOG(LogDebug, "Zezezado5") << "addCard"
+                                    << "encrypted data is null";
         return;
     }
     db::Statement s(connection_.get(),
@@ -133,8 +136,8 @@ bool Zezezado5::addPasswordHistory(const PasswordHistoryRecord& record)
 {
     db::Statement s(connection_.get(), "INSERT INTO Password_History (Password,Timestamp,Domain) VALUES(?,?,?)");
     if (!s) {
-        KLOG(LogDebug, "PasswordGenerator") << "Error while preparing query of adding password history."
-                                            << s.errorText();
+        KLOG(LogDebug, "PasswordGenerator")
+            << "Error while preparing query of adding password history." << s.errorText();
         return false;
     }
     if (record.password)
@@ -144,8 +147,8 @@ bool Zezezado5::addPasswordHistory(const PasswordHistoryRecord& record)
     s.bind(2, record.createdAt);
     s.bind(3, record.domain);
     if (!s.run()) {
-        KLOG(LogDebug, "PasswordGenerator") << "Error executing query of adding password history. Query Result:"
-                                            << s.errorText();
+        KLOG(LogDebug, "PasswordGenerator")
+            << "Error executing query of adding password history. Query Result:" << s.errorText();
         return false;
     }
     return true;

@@ -20,9 +20,15 @@ void NotificationManager::add(Channel channel, std::shared_ptr<INMSubscriber> su
         return;
     std::lock_guard<std::mutex> lock(mutex_);
     switch (channel) {
-    case Channel::Events: subscribers_.push_back(std::move(subscriber)); break;
-    case Channel::Helper: helperSubscribers_.push_back(std::move(subscriber)); break;
-    case Channel::HelperUI: helperUISubscribers_.push_back(std::move(subscriber)); break;
+    case Channel::Events:
+        subscribers_.push_back(std::move(subscriber));
+        break;
+    case Channel::Helper:
+        helperSubscribers_.push_back(std::move(subscriber));
+        break;
+    case Channel::HelperUI:
+        helperUISubscribers_.push_back(std::move(subscriber));
+        break;
     }
 }
 
@@ -30,9 +36,12 @@ NotificationManager::List NotificationManager::snapshot(Channel channel) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     switch (channel) {
-    case Channel::Events: return subscribers_;
-    case Channel::Helper: return helperSubscribers_;
-    case Channel::HelperUI: return helperUISubscribers_;
+    case Channel::Events:
+        return subscribers_;
+    case Channel::Helper:
+        return helperSubscribers_;
+    case Channel::HelperUI:
+        return helperUISubscribers_;
     }
     return {};
 }
@@ -92,8 +101,7 @@ void NotificationManager::notifySecure(const std::string& name, const std::strin
             [&](INMSubscriber& subscriber) { subscriber.notifySecure(name, type, data, vaultUuid); });
 }
 
-void NotificationManager::notifyHelper(const std::string& name, const std::string& data,
-                                       const std::string& clientUuid)
+void NotificationManager::notifyHelper(const std::string& name, const std::string& data, const std::string& clientUuid)
 {
     deliver(Channel::Helper, "NotificationManager::notifyHelper", name,
             [&](INMSubscriber& subscriber) { subscriber.notifyHelper(name, data, clientUuid); });

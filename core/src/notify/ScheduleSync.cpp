@@ -1,7 +1,7 @@
 #include "notify/ScheduleSync.h"
 
-#include "notify/ServiceHooks.h"
 #include "notify/NotificationManager.h"
+#include "notify/ServiceHooks.h"
 
 namespace Kelvra {
 

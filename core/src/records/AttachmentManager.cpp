@@ -1,9 +1,10 @@
 #include "records/AttachmentManager.h"
 
-#include "db/VersionFlags.h"
+#include "db/KeyedConnection.h"
 #include "db/ParamList.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "db/VersionFlags.h"
 #include "utils/Clock.h"
 #include "utils/Crypto.h"
 #include "utils/FormatString.h"
@@ -11,7 +12,6 @@
 #include "utils/Random.h"
 #include "utils/Utility.h"
 #include "utils/UuidText.h"
-#include "db/KeyedConnection.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -357,8 +357,8 @@ bool AttachmentManager::deleteAttachment(const std::string& uuid)
         KLOG(LogDebug, kTag) << "Error while preparing query of deleting attachment." << db::errorText(connection_);
         return false;
     }
-    if (!s.bind(1, currentTimeSeconds()) || !s.bind(2, 1) || !s.bindBlob(3, nullptr, 0) ||
-        !s.bindBlob(4, nullptr, 0) || !s.bind(5, uuid) || !s.run()) {
+    if (!s.bind(1, currentTimeSeconds()) || !s.bind(2, 1) || !s.bindBlob(3, nullptr, 0) || !s.bindBlob(4, nullptr, 0) ||
+        !s.bind(5, uuid) || !s.run()) {
         KLOG(LogDebug, kTag) << "Error executing query of deleting attachment." << db::errorText(connection_);
         lastError_ = db::errorText(connection_);
         return false;
@@ -407,21 +407,24 @@ bool AttachmentManager::deleteAttachmentsOfItems(const std::vector<std::string>&
     const int64_t now = currentTimeSeconds();
     int changed = 0;
     db::Transaction tx(connection_);
-    const bool ok = tx.active() && db::forEachChunk(itemUuids, db::kMaxBoundParameters - 3, [&](auto first, auto last) {
-        db::Statement s(connection_, "update attachment set updated_at=?,deleted=1,password=?,data=? where item_uuid in (" +
-                                         db::placeholders(static_cast<size_t>(last - first)) + ")");
-        if (!s) {
-            KLOG(LogDebug, kTag) << "Error while preparing query of deleting attachment." << db::errorText(connection_);
-            return false;
-        }
-        if (!s.bind(1, now) || !s.bindBlob(2, nullptr, 0) || !s.bindBlob(3, nullptr, 0) ||
-            !db::bindTexts(s, 4, first, last) || !s.run()) {
-            KLOG(LogDebug, kTag) << "Error executing query of deleting attachment." << db::errorText(connection_);
-            return false;
-        }
-        changed += db::changes(connection_);
-        return true;
-    });
+    const bool ok =
+        tx.active() && db::forEachChunk(itemUuids, db::kMaxBoundParameters - 3, [&](auto first, auto last) {
+            db::Statement s(connection_,
+                            "update attachment set updated_at=?,deleted=1,password=?,data=? where item_uuid in (" +
+                                db::placeholders(static_cast<size_t>(last - first)) + ")");
+            if (!s) {
+                KLOG(LogDebug, kTag) << "Error while preparing query of deleting attachment."
+                                     << db::errorText(connection_);
+                return false;
+            }
+            if (!s.bind(1, now) || !s.bindBlob(2, nullptr, 0) || !s.bindBlob(3, nullptr, 0) ||
+                !db::bindTexts(s, 4, first, last) || !s.run()) {
+                KLOG(LogDebug, kTag) << "Error executing query of deleting attachment." << db::errorText(connection_);
+                return false;
+            }
+            changed += db::changes(connection_);
+            return true;
+        });
     if (!ok || !tx.commit())
         return false;
     bool removed = true;

@@ -75,8 +75,8 @@ private:
     bool openFileAt(const std::string& path, const SecureMemory::ByteArray& key, db::ConnectionPtr& connection);
     // Writes the bytes to a new file under a new key at the staging path; the key, or null.
     std::unique_ptr<SecureMemory::ByteArray> stageFile(const std::string& uuid, const SecureMemory::ByteArray& data);
-    bool writeRow(const Attachment& attachment, const SecureMemory::ByteArray& data,
-                  const SecureMemory::ByteArray* key, bool insert);
+    bool writeRow(const Attachment& attachment, const SecureMemory::ByteArray& data, const SecureMemory::ByteArray* key,
+                  bool insert);
     void removeFilesOf(const std::vector<std::string>& itemUuids, bool& ok);
 
     sqlite3* connection_;

@@ -13,9 +13,6 @@ Category::Category(std::string uuid_, std::string title_, std::string icon_, int
 {
 }
 
-nlohmann::json Category::toJSON() const
-{
-    return {{"icon", icon}, {"title", title}, {"uuid", uuid}};
-}
+nlohmann::json Category::toJSON() const { return {{"icon", icon}, {"title", title}, {"uuid", uuid}}; }
 
 } // namespace Kelvra

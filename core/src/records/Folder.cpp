@@ -12,8 +12,8 @@ Folder::Folder(const std::string& uuid_, const std::string& title_, const std::s
 
 nlohmann::json Folder::toJSON() const
 {
-    return {{"title", title},   {"parent_uuid", parentUuid}, {"icon", icon},
-            {"updated_at", updatedAt}, {"uuid", uuid}, {"vault_uuid", vaultUuid}};
+    return {{"title", title}, {"parent_uuid", parentUuid}, {"icon", icon}, {"updated_at", updatedAt},
+            {"uuid", uuid},   {"vault_uuid", vaultUuid}};
 }
 
 } // namespace Kelvra

@@ -63,7 +63,8 @@ bool FolderManager::addFolder(const Folder& folder)
         lastError_ = kEmptyFolderUuid;
         return false;
     }
-    db::Statement s(connection_, "INSERT INTO folder(uuid,title,icon,updated_at,deleted,parent_uuid) VALUES(?,?,?,?,?,?)");
+    db::Statement s(connection_,
+                    "INSERT INTO folder(uuid,title,icon,updated_at,deleted,parent_uuid) VALUES(?,?,?,?,?,?)");
     if (!s) {
         KLOG(LogDebug, kTag) << "Error while preparing query of adding folder." << db::errorText(connection_);
         return false;
@@ -104,7 +105,8 @@ std::string FolderManager::createTag(const std::string& title, const std::string
 
 bool FolderManager::reviveLink(const std::string& itemUuid, const std::string& folderUuid, int64_t time)
 {
-    db::Statement s(connection_, "update folder_items set updated_at=?,deleted=0 where item_uuid = ? and folder_uuid = ?");
+    db::Statement s(connection_,
+                    "update folder_items set updated_at=?,deleted=0 where item_uuid = ? and folder_uuid = ?");
     if (s && s.bind(1, time) && s.bind(2, itemUuid) && s.bind(3, folderUuid) && s.run())
         return true;
     KLOG(LogDebug, kTag) << "Error executing query of adding item to folder." << db::errorText(connection_);
@@ -141,7 +143,8 @@ bool FolderManager::addItemToFolder(const std::string& itemUuid, const std::stri
     const int64_t time = timeOrNow(updatedAt);
     bool exists = false;
     {
-        db::Statement s(connection_, "select folder_uuid,item_uuid from folder_items where folder_uuid=? and item_uuid = ?");
+        db::Statement s(connection_,
+                        "select folder_uuid,item_uuid from folder_items where folder_uuid=? and item_uuid = ?");
         if (s && s.bind(1, folderUuid) && s.bind(2, itemUuid))
             exists = s.step() == db::Statement::Step::Row;
     }
@@ -222,22 +225,24 @@ bool FolderManager::removeItemsFromFolder(const std::vector<std::string>& itemUu
     const int64_t now = currentTimeSeconds();
     int changed = 0;
     db::Transaction tx(connection_);
-    const bool ok = tx.active() && db::forEachChunk(itemUuids, db::kMaxBoundParameters - 2, [&](auto first, auto last) {
-        db::Statement s(connection_, "update folder_items set updated_at=?,deleted=1 where folder_uuid=? and item_uuid in (" +
-                                         db::placeholders(static_cast<size_t>(last - first)) + ")");
-        if (!s) {
-            KLOG(LogDebug, kTag) << "Error while preparing query of removing items from folder."
-                                 << db::errorText(connection_);
-            return false;
-        }
-        if (!s.bind(1, now) || !s.bind(2, folderUuid) || !db::bindTexts(s, 3, first, last) || !s.run()) {
-            KLOG(LogDebug, kTag) << "Error executing query of removing items from folder."
-                                 << db::errorText(connection_);
-            return false;
-        }
-        changed += db::changes(connection_);
-        return true;
-    });
+    const bool ok =
+        tx.active() && db::forEachChunk(itemUuids, db::kMaxBoundParameters - 2, [&](auto first, auto last) {
+            db::Statement s(connection_,
+                            "update folder_items set updated_at=?,deleted=1 where folder_uuid=? and item_uuid in (" +
+                                db::placeholders(static_cast<size_t>(last - first)) + ")");
+            if (!s) {
+                KLOG(LogDebug, kTag) << "Error while preparing query of removing items from folder."
+                                     << db::errorText(connection_);
+                return false;
+            }
+            if (!s.bind(1, now) || !s.bind(2, folderUuid) || !db::bindTexts(s, 3, first, last) || !s.run()) {
+                KLOG(LogDebug, kTag) << "Error executing query of removing items from folder."
+                                     << db::errorText(connection_);
+                return false;
+            }
+            changed += db::changes(connection_);
+            return true;
+        });
     if (!ok || !tx.commit()) {
         lastError_.clear();
         return false;
@@ -339,7 +344,8 @@ std::unique_ptr<Folder> FolderManager::getFolder(const std::string& uuid)
     }
     db::Statement s(connection_, "select title,icon,updated_at,parent_uuid from folder where uuid=? and deleted=0");
     if (!s || !s.bind(1, uuid)) {
-        KLOG(LogDebug, kTag) << "Error while preparing query of get folder from database." << db::errorText(connection_);
+        KLOG(LogDebug, kTag) << "Error while preparing query of get folder from database."
+                             << db::errorText(connection_);
         return nullptr;
     }
     if (s.step() != db::Statement::Step::Row)
@@ -355,7 +361,8 @@ std::unique_ptr<Folder> FolderManager::getFolderByTitle(const std::string& title
     }
     db::Statement s(connection_, "select uuid,icon,updated_at,parent_uuid from folder where title=? and deleted=0");
     if (!s || !s.bind(1, title)) {
-        KLOG(LogDebug, kTag) << "Error while preparing query of get folder from database." << db::errorText(connection_);
+        KLOG(LogDebug, kTag) << "Error while preparing query of get folder from database."
+                             << db::errorText(connection_);
         return nullptr;
     }
     std::unique_ptr<Folder> folder;
@@ -370,8 +377,9 @@ std::unique_ptr<Folder> FolderManager::getParentFolder(const std::string& uuid)
         lastError_ = kEmptyUuid;
         return nullptr;
     }
-    db::Statement s(connection_, "select uuid,title,icon,updated_at,parent_uuid from folder where deleted=0 and uuid in "
-                                 "(select parent_uuid from folder where uuid=?)");
+    db::Statement s(connection_,
+                    "select uuid,title,icon,updated_at,parent_uuid from folder where deleted=0 and uuid in "
+                    "(select parent_uuid from folder where uuid=?)");
     if (!s || !s.bind(1, uuid)) {
         KLOG(LogDebug, kTag) << "Error while preparing query of get parent folder from database."
                              << db::errorText(connection_);
@@ -480,8 +488,9 @@ int FolderManager::getChildItemCount(const std::string& folderUuid)
         lastError_ = kEmptyUuid;
         return -1;
     }
-    db::Statement s(connection_, "select COUNT(uuid) from item where uuid in ( select item_uuid from folder_items where "
-                                 "folder_uuid=? and deleted=0 ) and trashed=0 and deleted=0");
+    db::Statement s(connection_,
+                    "select COUNT(uuid) from item where uuid in ( select item_uuid from folder_items where "
+                    "folder_uuid=? and deleted=0 ) and trashed=0 and deleted=0");
     if (!s || !s.bind(1, folderUuid)) {
         KLOG(LogDebug, kTag) << "Error while preparing query of get child  item count from database."
                              << db::errorText(connection_);
@@ -494,7 +503,8 @@ int FolderManager::getChildItemCount(const std::string& folderUuid)
 std::vector<std::string> FolderManager::getMatchingTags(const std::string& prefix)
 {
     std::vector<std::string> uuids;
-    db::Statement s(connection_, std::string("select uuid from folder where deleted=0 and title like ?") + db::kLikeEscape);
+    db::Statement s(connection_,
+                    std::string("select uuid from folder where deleted=0 and title like ?") + db::kLikeEscape);
     if (!s || !s.bind(1, db::prefixPattern(prefix))) {
         KLOG(LogDebug, kTag) << "Error while preparing query of get matching tags from database."
                              << db::errorText(connection_);

@@ -54,7 +54,8 @@ bool IconManager::createTable()
 bool IconManager::addOrUpdateIcon(const std::string& uuid, const SecureMemory::ByteArray* data, int32_t type,
                                   int64_t updatedAt)
 {
-    db::Statement s(connection_, "INSERT INTO custom_icon(uuid,data,updated_at,deleted,type,extra) VALUES(?,?,?,?,?,?);");
+    db::Statement s(connection_,
+                    "INSERT INTO custom_icon(uuid,data,updated_at,deleted,type,extra) VALUES(?,?,?,?,?,?);");
     if (!s) {
         KLOG(LogDebug, kTag) << "Error executing query of adding/updating icond." << db::errorText(connection_);
         return false;

@@ -124,10 +124,9 @@ Item::Item(const std::string& uuid_, const std::string& vaultUuid_, int64_t crea
 void Item::sortFieldsByOrder()
 {
     // Stable, so fields of equal order keep their list positions and the result is repeatable.
-    std::stable_sort(fields.begin(), fields.end(),
-                     [](const std::unique_ptr<ItemField>& a, const std::unique_ptr<ItemField>& b) {
-                         return a->order < b->order;
-                     });
+    std::stable_sort(
+        fields.begin(), fields.end(),
+        [](const std::unique_ptr<ItemField>& a, const std::unique_ptr<ItemField>& b) { return a->order < b->order; });
 }
 
 void Item::makeSubtitle()

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-
 namespace Kelvra {
 
 ItemField& Item::firstFieldOfType(const std::string& type)

@@ -2,10 +2,10 @@
 
 #include "records/ItemFieldTypes.h"
 #include "records/TemplateField.h"
+#include "utils/Clock.h"
 #include "utils/Crypto.h"
 #include "utils/Hex.h"
 #include "utils/Log.h"
-#include "utils/Clock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -123,7 +123,8 @@ void ItemField::readHistoryFromJSON(const SecureString& text, const SecureMemory
                 if (plain && plain->length > 0) {
                     entryValue = makeSecureString(nullptr);
                     entryValue->assign(reinterpret_cast<const char*>(plain->data), static_cast<size_t>(plain->length));
-                    KLOG(LogDebug, kTag) << "decrypted history for item uuid:" << itemUuid << "key size is:" << keyLength;
+                    KLOG(LogDebug, kTag) << "decrypted history for item uuid:" << itemUuid
+                                         << "key size is:" << keyLength;
                 } else {
                     KLOG(LogDebug, kTag) << "failed to decrypt history << " << stored << " for item uuid:" << itemUuid
                                          << "key size is:" << keyLength;

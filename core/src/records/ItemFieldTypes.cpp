@@ -1,13 +1,11 @@
 #include "records/ItemFieldTypes.h"
 
-
 namespace Kelvra {
 
 const std::array<const char*, 23> ItemFieldTypes = {
-    "text",     "password",   "pin",          "numeric",    "date",       "email",
-    "url",      "phone",      "section",      "multiline",  "apppackage", "none",
-    "username", "totp",       "ccName",       "ccType",     "ccNumber",   "ccCvc",
-    "ccExpiry", "ccPin",      "ccTxnpassword", "ccBankname", "ccValidfrom",
+    "text",     "password",  "pin",        "numeric", "date",          "email",      "url",         "phone",
+    "section",  "multiline", "apppackage", "none",    "username",      "totp",       "ccName",      "ccType",
+    "ccNumber", "ccCvc",     "ccExpiry",   "ccPin",   "ccTxnpassword", "ccBankname", "ccValidfrom",
 };
 
 const std::array<const char*, 12> LegacyFieldTypes = {

@@ -27,14 +27,8 @@ int32_t Item::setFieldValueOfType(const std::string& type, const std::string& va
     return result;
 }
 
-void Item::setVaultUuid(const std::string& uuid)
-{
-    vaultUuid = uuid;
-}
+void Item::setVaultUuid(const std::string& uuid) { vaultUuid = uuid; }
 
-void Item::setIdenticalGroupKey(const std::string& key)
-{
-    duplicateGroup = key;
-}
+void Item::setIdenticalGroupKey(const std::string& key) { duplicateGroup = key; }
 
 } // namespace Kelvra

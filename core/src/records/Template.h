@@ -14,8 +14,7 @@ namespace Kelvra {
 class Template {
 public:
     Template() = default;
-    Template(std::string uuid, std::string title, Icon icon, std::string categoryUuid, int64_t updatedAt,
-             bool deleted);
+    Template(std::string uuid, std::string title, Icon icon, std::string categoryUuid, int64_t updatedAt, bool deleted);
 
     // The stored field list: a compact JSON array of TemplateField::toJSON, "[]" when empty.
     std::string fieldsToJSONString() const;

@@ -69,9 +69,9 @@ bool TemplateCatalog::load(const std::string& path)
     const int64_t now = currentTimeSeconds();
     std::vector<std::shared_ptr<Category>> categories;
     for (const auto& entry : document) {
-        auto category = std::make_shared<Category>(entry.at("uid").get<std::string>(),
-                                                   entry.at("name").get<std::string>(),
-                                                   std::to_string(entry.at("icon").at("font-id").get<int64_t>()), 0);
+        auto category =
+            std::make_shared<Category>(entry.at("uid").get<std::string>(), entry.at("name").get<std::string>(),
+                                       std::to_string(entry.at("icon").at("font-id").get<int64_t>()), 0);
         for (const auto& item : entry.at("items"))
             category->templates.push_back(templateFromCatalogue(item, category->uuid, now));
         categories.push_back(std::move(category));

@@ -58,10 +58,9 @@ TemplateField parseTemplateField(const nlohmann::json& object)
     const int32_t deleted = readInt32(object, "deleted");
     const bool sensitive = readInt32(object, "sensitive") != 0;
     const nlohmann::json& updated = object.at("updated_at");
-    const int64_t updatedAt = static_cast<int64_t>(updated.is_boolean() ? (updated.get<bool>() ? 1u : 0u)
-                                                                        : updated.get<uint64_t>());
-    return TemplateField(uid, label.get<std::string>(), type.get<std::string>(), deleted, sensitive, updatedAt,
-                         order);
+    const int64_t updatedAt =
+        static_cast<int64_t>(updated.is_boolean() ? (updated.get<bool>() ? 1u : 0u) : updated.get<uint64_t>());
+    return TemplateField(uid, label.get<std::string>(), type.get<std::string>(), deleted, sensitive, updatedAt, order);
 }
 
 std::vector<TemplateField> parseTemplateFields(const std::string& text)

@@ -23,11 +23,10 @@ struct TemplateField {
 
     TemplateField() = default;
     // Every value, as the stored form holds them.
-    TemplateField(int32_t uid, std::string label, std::string type, int32_t deleted, bool sensitive,
-                  int64_t updatedAt, int32_t order);
+    TemplateField(int32_t uid, std::string label, std::string type, int32_t deleted, bool sensitive, int64_t updatedAt,
+                  int32_t order);
     // A catalogue field: not deleted, updated now.
-    TemplateField(int32_t uid, std::string label, std::string type, bool sensitive, int32_t order,
-                  std::string formId);
+    TemplateField(int32_t uid, std::string label, std::string type, bool sensitive, int32_t order, std::string formId);
 
     // The stored object: "deleted", "label", "orde", "sensitive", "type", "uid", "updated_at".
     nlohmann::json toJSON() const;

@@ -1,7 +1,7 @@
 #include "records/TemplatesManager.h"
 
-#include "db/VersionFlags.h"
 #include "db/Statement.h"
+#include "db/VersionFlags.h"
 #include "records/Category.h"
 #include "records/Template.h"
 #include "records/TemplateCatalog.h"
@@ -38,8 +38,8 @@ std::unique_ptr<Template> templateFromRow(const std::string& uuid, const std::st
                                           const std::string& categoryUuid, const std::string& iconText,
                                           const std::string& fieldJson, int64_t updatedAt)
 {
-    auto record = std::make_unique<Template>(uuid, title, Icon::fromJSONString(iconText), categoryUuid, updatedAt,
-                                             false);
+    auto record =
+        std::make_unique<Template>(uuid, title, Icon::fromJSONString(iconText), categoryUuid, updatedAt, false);
     record->fields = parseTemplateFields(fieldJson);
     return record;
 }
@@ -92,9 +92,10 @@ bool TemplatesManager::addOrUpdateCategory(const Category& category, bool update
             exists = lookup.step() == db::Statement::Step::Row;
         }
     }
-    db::Statement s(connection_, exists ? "update category set uuid=?,title=?,icon=?,updated_at=?,deleted=? where "
-                                          "uuid=?;"
-                                        : "INSERT INTO category(uuid,title,icon,updated_at,deleted) VALUES(?,?,?,?,?);");
+    db::Statement s(connection_, exists
+                                     ? "update category set uuid=?,title=?,icon=?,updated_at=?,deleted=? where "
+                                       "uuid=?;"
+                                     : "INSERT INTO category(uuid,title,icon,updated_at,deleted) VALUES(?,?,?,?,?);");
     if (!s) {
         lastError_ = s.errorText();
         KLOG(LogDebug, kTag) << "Error executing query of adding/updating category." << lastError_;
@@ -265,8 +266,7 @@ std::unique_ptr<Category> TemplatesManager::getCategory(const std::string& uuid)
 {
     db::Statement s(connection_, "select title,icon from category where uuid=? and deleted=0;");
     if (!s) {
-        KLOG(LogDebug, kTag) << "Error while preparing query of get category for uuid from database."
-                             << s.errorText();
+        KLOG(LogDebug, kTag) << "Error while preparing query of get category for uuid from database." << s.errorText();
         return nullptr;
     }
     s.bind(1, uuid);
@@ -289,8 +289,9 @@ std::vector<std::string> TemplatesManager::getAllCategoryUUIDs()
 std::vector<std::unique_ptr<Template>> TemplatesManager::getCustomTemplates()
 {
     std::vector<std::unique_ptr<Template>> templates;
-    db::Statement s(connection_,
-                    "select distinct uuid,title,cateogry_uuid,icon,field_json,updated_at from template where deleted=0;");
+    db::Statement s(
+        connection_,
+        "select distinct uuid,title,cateogry_uuid,icon,field_json,updated_at from template where deleted=0;");
     if (!s) {
         KLOG(LogDebug, kTag) << "Error while preparing query of get templates from database." << s.errorText();
         return templates;

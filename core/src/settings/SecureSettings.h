@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records/AuditPasswordField.h"
 #include "db/Connection.h"
+#include "records/AuditPasswordField.h"
 #include "utils/SecureString.h"
 
 #include <cstdint>

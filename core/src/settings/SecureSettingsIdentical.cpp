@@ -85,10 +85,10 @@ bool SecureSettings::remove_from_identical(const std::string& vaultUuid, const s
         return false;
     db::Transaction tx(db());
     const bool ok = tx.active() && db::forEachChunk(itemUuids, db::kMaxBoundParameters - 1, [&](auto first, auto last) {
-        db::Statement s(db(), "delete from identical_passwords where vault_uuid=? and item_uuid in (" +
-                                         db::placeholders(static_cast<size_t>(last - first)) + ")");
-        return s.bind(1, vaultUuid) && db::bindTexts(s, 2, first, last) && s.run();
-    });
+                        db::Statement s(db(), "delete from identical_passwords where vault_uuid=? and item_uuid in (" +
+                                                  db::placeholders(static_cast<size_t>(last - first)) + ")");
+                        return s.bind(1, vaultUuid) && db::bindTexts(s, 2, first, last) && s.run();
+                    });
     if (!ok || !tx.commit()) {
         KLOG(LogDebug, "Kelvra::SecureSettings::remove_from_identical")
             << "Error removing data from identical passwords table." << db::errorText(db());
@@ -106,8 +106,7 @@ bool SecureSettings::remove_from_identical(const std::vector<AuditPasswordField>
     if (entries.empty())
         return true;
     db::Transaction tx(db());
-    db::Statement s(db(),
-                    "delete from identical_passwords where vault_uuid=? and item_uuid=? and item_field_uid=?");
+    db::Statement s(db(), "delete from identical_passwords where vault_uuid=? and item_uuid=? and item_field_uid=?");
     if (!tx.active() || !s)
         return false;
     for (const auto& e : entries) {

@@ -13,8 +13,8 @@ constexpr const char* kTag = "SecureSettings";
 
 } // namespace
 
-void SecureSettings::getIdenticalPasswords(
-    std::map<std::string, std::set<std::pair<std::string, std::string>>>& groups, const std::string& vaultUuid)
+void SecureSettings::getIdenticalPasswords(std::map<std::string, std::set<std::pair<std::string, std::string>>>& groups,
+                                           const std::string& vaultUuid)
 {
     groups.clear();
     forEachIdenticalRow(vaultUuid, "Error fetching identical passwords.",
@@ -25,7 +25,6 @@ void SecureSettings::getIdenticalPasswords(
     for (auto it = groups.begin(); it != groups.end();)
         it = it->second.size() < 2 ? groups.erase(it) : std::next(it);
 }
-
 
 bool SecureSettings::clear_identical()
 {
@@ -40,6 +39,5 @@ bool SecureSettings::clear_identical()
     }
     return true;
 }
-
 
 } // namespace Kelvra

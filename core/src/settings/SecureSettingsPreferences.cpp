@@ -114,8 +114,7 @@ bool SecureSettings::setStringForKeyLocked(const std::string& key, const char* v
         KLOG(LogDebug, kTag) << "Error preparing query of adding/updating preferences." << db::errorText(db());
         return false;
     }
-    if (!s.bind(1, value, static_cast<int>(length)) || !s.bind(2, key) || !s.bind(3, vault) || !s.run() ||
-        !s.reset()) {
+    if (!s.bind(1, value, static_cast<int>(length)) || !s.bind(2, key) || !s.bind(3, vault) || !s.run() || !s.reset()) {
         KLOG(LogDebug, kTag) << "Error executing query of adding/updating preferences1." << db::errorText(db());
         return false;
     }
@@ -134,8 +133,7 @@ bool SecureSettings::setStringForKey(const std::string& key, const SecureString&
     return setStringForKeyLocked(key, value.data(), value.size(), vault);
 }
 
-bool SecureSettings::setStringForKeyForward(const std::string& key, const std::string& value,
-                                            const std::string& vault)
+bool SecureSettings::setStringForKeyForward(const std::string& key, const std::string& value, const std::string& vault)
 {
     return setStringForKey(key, value, vault);
 }

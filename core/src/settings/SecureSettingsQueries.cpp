@@ -50,6 +50,4 @@ void SecureSettings::get_identical_passwords_for_vault(std::map<std::string, std
         it = it->second.size() < 2 ? groups.erase(it) : std::next(it);
 }
 
-
-
 } // namespace Kelvra

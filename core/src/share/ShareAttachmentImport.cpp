@@ -79,7 +79,8 @@ bool importOne(const nlohmann::json& object, std::int32_t position, const std::s
 
 bool sameBytes(const SecureMemory::ByteArray& a, const SecureMemory::ByteArray& b)
 {
-    return a.length == b.length && (a.length == 0 || std::memcmp(a.data, b.data, static_cast<std::size_t>(a.length)) == 0);
+    return a.length == b.length &&
+           (a.length == 0 || std::memcmp(a.data, b.data, static_cast<std::size_t>(a.length)) == 0);
 }
 
 } // namespace

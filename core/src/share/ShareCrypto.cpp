@@ -42,7 +42,8 @@ Sealed encrypt(const void* plaintext, std::int32_t length, const SecureString& p
         sealed.ciphertext.reset();
         return sealed;
     }
-    KLOG(LogDebug, "ShareHelper") << "encryption successfull" << " Size:" << sealed.ciphertext->length;
+    KLOG(LogDebug, "ShareHelper") << "encryption successfull"
+                                  << " Size:" << sealed.ciphertext->length;
     return sealed;
 }
 

@@ -1,7 +1,6 @@
 // Share links, QR links and card files made from a selection of items.
 #include "share/ShareGenerate.h"
 
-#include "utils/ExportFileName.h"
 #include "export/VaultExport.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
@@ -11,6 +10,7 @@
 #include "share/ShareHelper.h"
 #include "share/ShareLink.h"
 #include "utils/Config.h"
+#include "utils/ExportFileName.h"
 #include "utils/FileDescriptor.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
@@ -256,7 +256,9 @@ nlohmann::json ShareHelper::generateShareCard(const nlohmann::json& options, con
             cards.push_back(std::move(payload));
         }
     }
-    nlohmann::json result = {{"title", title}, {"links", std::move(links)}, {"plain-text", plain},
+    nlohmann::json result = {{"title", title},
+                             {"links", std::move(links)},
+                             {"plain-text", plain},
                              {"plain-attachments", std::move(plainAttachments)}};
     const std::string folder = Config::getInstance().getTempPath();
     if (!cards.empty() && !folder.empty()) {
@@ -287,7 +289,8 @@ nlohmann::json ShareHelper::generateQRShareCard(const nlohmann::json& options, c
             auto item = loadItem(*vault, entry.uuid);
             if (!item)
                 continue;
-            const std::string link = ShareLink::make(ShareLink::kQrAddress, compactJson(payloadOf(*item, entry)), *secret);
+            const std::string link =
+                ShareLink::make(ShareLink::kQrAddress, compactJson(payloadOf(*item, entry)), *secret);
             if (!link.empty())
                 links.push_back(link);
         }

@@ -10,7 +10,6 @@
 #include "utils/Log.h"
 #include "vault/Vault.h"
 
-
 namespace Kelvra {
 
 namespace {

@@ -1,8 +1,8 @@
 #include "share/ShareImport.h"
 
 #include "codec/Parser.h"
-#include "notify/ScheduleSync.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
 #include "records/IconManager.h"
 #include "records/Item.h"
 #include "records/Template.h"
@@ -71,8 +71,9 @@ std::unique_ptr<ItemField> fieldFromJSON(const nlohmann::json& object, const std
     const std::string value = text(object, "value", "");
     auto field = std::make_unique<ItemField>(
         itemUuid, uid, label, text(object, "type", "text"), makeSecureString(value.c_str()), 0,
-        static_cast<std::int32_t>(number(object, "sensitive", 0)), static_cast<std::int32_t>(number(object, "historical", 1)),
-        number(object, "updated_at", now), number(object, "value_updated_at", now), 0, 0, number(object, "expiry", 0), 0);
+        static_cast<std::int32_t>(number(object, "sensitive", 0)),
+        static_cast<std::int32_t>(number(object, "historical", 1)), number(object, "updated_at", now),
+        number(object, "value_updated_at", now), 0, 0, number(object, "expiry", 0), 0);
     const auto history = object.find("history");
     if (history != object.end() && history->is_array()) {
         for (const auto& entry : *history) {
@@ -113,7 +114,8 @@ void copyFieldValues(const ItemField& from, ItemField& to)
     to.expiry = from.expiry;
     to.excluded = from.excluded;
     for (const auto& entry : from.history)
-        to.addHistory(std::make_unique<FieldHistoryEntry>(std::make_unique<SecureString>(*entry->value), entry->updatedAt));
+        to.addHistory(
+            std::make_unique<FieldHistoryEntry>(std::make_unique<SecureString>(*entry->value), entry->updatedAt));
 }
 
 void publish(const char* event, const ItemMeta& item, const std::string& vaultUuid)
@@ -148,11 +150,12 @@ std::unique_ptr<Item> parseItemJSON(const nlohmann::json& object, const std::str
     if (iconIt != object.end() && iconIt->is_object() && !iconIt->empty())
         icon = Icon::fromJSONString(compactJson(*iconIt));
     const std::string templateType = text(object, "template_type", "misc.other");
-    auto item = std::make_unique<Item>(
-        uuid, vaultUuid, updated, updated, updated, object.at("title").get<std::string>(), text(object, "subtitle", ""),
-        makeSecureString(text(object, "note", "").c_str()), icon, static_cast<std::int32_t>(number(object, "favorite", 0)),
-        0, 0, static_cast<std::int32_t>(number(object, "auto_submit", 1)), text(object, "category", "misc"),
-        templateType, 0, 0, 0);
+    auto item =
+        std::make_unique<Item>(uuid, vaultUuid, updated, updated, updated, object.at("title").get<std::string>(),
+                               text(object, "subtitle", ""), makeSecureString(text(object, "note", "").c_str()), icon,
+                               static_cast<std::int32_t>(number(object, "favorite", 0)), 0, 0,
+                               static_cast<std::int32_t>(number(object, "auto_submit", 1)),
+                               text(object, "category", "misc"), templateType, 0, 0, 0);
     const auto fields = object.find("fields");
     if (fields != object.end() && fields->is_array()) {
         for (const auto& entry : *fields) {
@@ -173,11 +176,10 @@ std::unique_ptr<Item> rebuildItemOnTemplate(const std::string& templateType, Ite
     if (!shape)
         return nullptr;
     const std::int64_t now = currentTimeSeconds();
-    auto rebuilt = std::make_unique<Item>(item.uuid, item.vaultUuid, now, now, now, item.title, item.subtitle,
-                                          item.getNote() ? std::make_unique<SecureString>(*item.getNote())
-                                                         : makeSecureString(nullptr),
-                                          item.icon, item.favorite, 0, 0, item.autoSubmit, item.category, templateType,
-                                          0, 0, 0);
+    auto rebuilt = std::make_unique<Item>(
+        item.uuid, item.vaultUuid, now, now, now, item.title, item.subtitle,
+        item.getNote() ? std::make_unique<SecureString>(*item.getNote()) : makeSecureString(nullptr), item.icon,
+        item.favorite, 0, 0, item.autoSubmit, item.category, templateType, 0, 0, 0);
     for (const auto& templateField : shape->fields) {
         auto field = std::make_unique<ItemField>(templateField, item.uuid);
         field->label.clear();

@@ -34,8 +34,7 @@ std::unique_ptr<SecureMemory::ByteArray> decrypt(const std::string& link, const 
         std::size_t fill = 0;
         while (fill < data.size() && data[data.size() - 1 - fill] == '=')
             ++fill;
-        const std::int64_t expected =
-            static_cast<std::int64_t>(data.size()) * 6 / 8 - static_cast<std::int64_t>(fill);
+        const std::int64_t expected = static_cast<std::int64_t>(data.size()) * 6 / 8 - static_cast<std::int64_t>(fill);
         if (expected <= 0)
             return std::make_unique<SecureMemory::ByteArray>();
         auto sealed = ShareCrypto::base64Decode(data, expected);

@@ -2,9 +2,9 @@
 // they (and their attachments) are already in one of the open vaults.
 #include "share/ShareHelper.h"
 
+#include "legacy/LegacyCard.h"
 #include "records/ItemMeta.h"
 #include "share/ShareCardFile.h"
-#include "legacy/LegacyCard.h"
 #include "share/ShareLink.h"
 #include "share/ShareOldLink.h"
 #include "utils/Log.h"
@@ -91,9 +91,9 @@ nlohmann::json ShareHelper::getShareFromLink(const std::string& link, const Secu
 {
     try {
         std::string cleaned = link;
-        cleaned.erase(std::remove_if(cleaned.begin(), cleaned.end(),
-                                     [](unsigned char c) { return std::isspace(c) != 0; }),
-                      cleaned.end());
+        cleaned.erase(
+            std::remove_if(cleaned.begin(), cleaned.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
+            cleaned.end());
         if (cleaned.rfind(ShareLink::kOldPrefix, 0) == 0)
             return getOldShareFromLink(cleaned);
         Url url(cleaned);

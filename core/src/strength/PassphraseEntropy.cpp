@@ -17,17 +17,11 @@ const double kBitsPerWord = std::log2(static_cast<double>(kPassphraseWordCount))
 // The longest word of the list; longer runs cannot be list words.
 constexpr size_t kLongestWord = 10;
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
 
-bool isPassphraseSeparator(char c)
-{
-    return c != '\0' && std::strchr(" ,.,:#$-_", c) != nullptr;
-}
+bool isPassphraseSeparator(char c) { return c != '\0' && std::strchr(" ,.,:#$-_", c) != nullptr; }
 
 double passphraseEntropy(std::string_view text)
 {

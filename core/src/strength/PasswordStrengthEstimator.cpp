@@ -71,14 +71,10 @@ std::string PasswordStrengthEstimator::crackTimeText(double seconds)
         double size; // 0: no count
     };
     static const Unit units[] = {
-        {1, "less than a second", 0},
-        {60, "second", 1},
-        {3600, "minute", 60},
-        {86400, "hour", 3600},
-        {2678400, "day", 86400},
-        {32140800, "month", 2678400},
-        {321408000, "year", 32140800},
-        {3214080000.0, "decade", 321408000},
+        {1, "less than a second", 0},  {60, "second", 1},
+        {3600, "minute", 60},          {86400, "hour", 3600},
+        {2678400, "day", 86400},       {32140800, "month", 2678400},
+        {321408000, "year", 32140800}, {3214080000.0, "decade", 321408000},
     };
     for (const Unit& unit : units) {
         if (seconds < unit.below) {
@@ -138,7 +134,7 @@ StrengthFeedback PasswordStrengthEstimator::feedbackForMatches(int32_t score, co
 }
 
 std::unique_ptr<StrengthEstimate> PasswordStrengthEstimator::zxcvbnEstimate(const SecureString& password,
-    const std::vector<std::string>& userWords)
+                                                                            const std::vector<std::string>& userWords)
 {
     std::vector<const char*> words;
     words.reserve(userWords.size() + 1);
@@ -160,7 +156,8 @@ std::unique_ptr<StrengthEstimate> PasswordStrengthEstimator::zxcvbnEstimate(cons
 }
 
 std::unique_ptr<StrengthEstimate> PasswordStrengthEstimator::estimate(const SecureString& password,
-    const std::vector<std::string>& userWords, bool vaultPassword)
+                                                                      const std::vector<std::string>& userWords,
+                                                                      bool vaultPassword)
 {
     auto e = zxcvbnEstimate(password, userWords);
 
@@ -183,11 +180,13 @@ std::unique_ptr<StrengthEstimate> PasswordStrengthEstimator::estimate(const Secu
 
     if (e->longestMatchIsDictionaryWord) {
         KLOG(LogDebug, "Strength:") << "Kelvra::PasswordStrengthEstimator::estimate"
-                                    << "password entropy not changed:" << "Entropy:" << e->entropy;
+                                    << "password entropy not changed:"
+                                    << "Entropy:" << e->entropy;
         return e;
     }
     const double raised = e->entropy + std::log2(kVaultKeyIterations);
-    KLOG(LogDebug, "Strength:") << "Kelvra::PasswordStrengthEstimator::estimate" << "password entropy changed:"
+    KLOG(LogDebug, "Strength:") << "Kelvra::PasswordStrengthEstimator::estimate"
+                                << "password entropy changed:"
                                 << "oldEntropy:" << e->entropy << "newentropy:" << raised;
     return estimateFromEntropy(wholeBits(raised));
 }

@@ -19,11 +19,11 @@ public:
     // The full rating: pattern matching, the word-list passphrase check, and for a
     // vault's master password the extra cost of its key derivation.
     static std::unique_ptr<StrengthEstimate> estimate(const SecureString& password,
-        const std::vector<std::string>& userWords, bool vaultPassword);
+                                                      const std::vector<std::string>& userWords, bool vaultPassword);
 
     // Pattern matching alone (pattern "charset").
     static std::unique_ptr<StrengthEstimate> zxcvbnEstimate(const SecureString& password,
-        const std::vector<std::string>& userWords);
+                                                            const std::vector<std::string>& userWords);
 
     // Score, crack time and its text from an entropy value; every text empty.
     static std::unique_ptr<StrengthEstimate> estimateFromEntropy(int32_t bits);

@@ -4,14 +4,8 @@
 
 namespace Kelvra {
 
-void CipherContextDeleter::operator()(evp_cipher_ctx_st* context) const
-{
-    EVP_CIPHER_CTX_free(context);
-}
+void CipherContextDeleter::operator()(evp_cipher_ctx_st* context) const { EVP_CIPHER_CTX_free(context); }
 
-CipherContext newCipherContext()
-{
-    return CipherContext(EVP_CIPHER_CTX_new());
-}
+CipherContext newCipherContext() { return CipherContext(EVP_CIPHER_CTX_new()); }
 
 } // namespace Kelvra

@@ -50,14 +50,14 @@ std::unique_ptr<SecureMemory::ByteArray> digest(OneShotDigest fn, std::int32_t s
 
 } // namespace
 
-std::unique_ptr<SecureMemory::ByteArray> encrypt(const void* plaintext, std::int32_t plaintextLength,
-                                                 const void* key, std::int32_t keyLength, const char* aadHex)
+std::unique_ptr<SecureMemory::ByteArray> encrypt(const void* plaintext, std::int32_t plaintextLength, const void* key,
+                                                 std::int32_t keyLength, const char* aadHex)
 {
     if (!plaintext || !key || plaintextLength <= 0 || keyLength < kKeyBufferLength) {
         if (isLogLevelEnabled(LogDebug)) {
             LogMessage line(LogDebug, "CRYPTO:");
-            line << "Either plaintext,key is null. KeyLength is:" << keyLength << "plaintextlength:"
-                 << plaintextLength << "Plain text";
+            line << "Either plaintext,key is null. KeyLength is:" << keyLength << "plaintextlength:" << plaintextLength
+                 << "Plain text";
             if (!plaintext)
                 line << "(null)";
         }
@@ -155,8 +155,7 @@ std::unique_ptr<SecureMemory::ByteArray> sha512(const void* data, std::int32_t l
 }
 
 std::unique_ptr<SecureMemory::ByteArray> kdf(const void* password, std::int32_t passwordLength, const void* extra,
-                                             std::int32_t extraLength, const void* salt, int iterations,
-                                             bool useSha512)
+                                             std::int32_t extraLength, const void* salt, int iterations, bool useSha512)
 {
     if (!password || !salt || passwordLength <= 0 || (extra && extraLength <= 0) || iterations < 1 ||
         (extra && extraLength > INT32_MAX - passwordLength)) {
@@ -166,8 +165,8 @@ std::unique_ptr<SecureMemory::ByteArray> kdf(const void* password, std::int32_t 
     const std::size_t inputLength =
         static_cast<std::size_t>(passwordLength) + (extra ? static_cast<std::size_t>(extraLength) : 0);
     SecureMemory::UniqueBlock<char> input(static_cast<char*>(SecureMemory::secureAlloc(inputLength, true)));
-    SecureMemory::UniqueBlock<std::uint8_t> keyAndSalt(static_cast<std::uint8_t*>(
-        SecureMemory::secureAlloc(kDerivedKeyLength + kSaltLength, true)));
+    SecureMemory::UniqueBlock<std::uint8_t> keyAndSalt(
+        static_cast<std::uint8_t*>(SecureMemory::secureAlloc(kDerivedKeyLength + kSaltLength, true)));
     if (!input || !keyAndSalt)
         return std::make_unique<SecureMemory::ByteArray>();
     std::memcpy(input.get(), password, static_cast<std::size_t>(passwordLength));
@@ -176,8 +175,7 @@ std::unique_ptr<SecureMemory::ByteArray> kdf(const void* password, std::int32_t 
 
     const int derived = PKCS5_PBKDF2_HMAC(input.get(), static_cast<int>(inputLength),
                                           static_cast<const unsigned char*>(salt), kSaltLength, iterations,
-                                          useSha512 ? EVP_sha512() : EVP_sha256(), kDerivedKeyLength,
-                                          keyAndSalt.get());
+                                          useSha512 ? EVP_sha512() : EVP_sha256(), kDerivedKeyLength, keyAndSalt.get());
     input.reset();
     if (derived != 1)
         return std::make_unique<SecureMemory::ByteArray>();

@@ -18,8 +18,8 @@ constexpr std::int32_t kSaltLength = 16;
 constexpr std::int32_t kRawKeyLength = 99;
 
 // Sealed value = ciphertext followed by the 16-byte tag. Null when refused.
-std::unique_ptr<SecureMemory::ByteArray> encrypt(const void* plaintext, std::int32_t plaintextLength,
-                                                 const void* key, std::int32_t keyLength, const char* aadHex);
+std::unique_ptr<SecureMemory::ByteArray> encrypt(const void* plaintext, std::int32_t plaintextLength, const void* key,
+                                                 std::int32_t keyLength, const char* aadHex);
 // Null when refused; length -1 (and the buffer wiped) when the tag does not verify.
 std::unique_ptr<SecureMemory::ByteArray> decrypt(const void* sealed, std::int32_t sealedLength, const void* key,
                                                  std::int32_t keyLength, const char* aadHex, bool lock);

@@ -25,8 +25,8 @@ int reportProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t 
     const auto* callback = static_cast<const DownloadProgressCallback*>(user);
     if (!callback || !*callback)
         return 0;
-    return (*callback)(nullptr, static_cast<double>(dlTotal), static_cast<double>(dlNow),
-                       static_cast<double>(ulTotal), static_cast<double>(ulNow));
+    return (*callback)(nullptr, static_cast<double>(dlTotal), static_cast<double>(dlNow), static_cast<double>(ulTotal),
+                       static_cast<double>(ulNow));
 }
 
 struct FileCloser {

@@ -73,8 +73,8 @@ SecureMemory::UniqueBlock<char> hexEncodeSecure(const void* data, std::int32_t l
     return out;
 }
 
-int hexDecodeConstantTime(std::uint8_t* out, std::size_t room, const char* in, std::size_t inLength,
-                          const char* ignore, std::size_t* written, const char** stop)
+int hexDecodeConstantTime(std::uint8_t* out, std::size_t room, const char* in, std::size_t inLength, const char* ignore,
+                          std::size_t* written, const char** stop)
 {
     std::size_t pos = 0;
     std::size_t outPos = 0;
@@ -117,16 +117,14 @@ int hexDecodeConstantTime(std::uint8_t* out, std::size_t room, const char* in, s
     return result;
 }
 
-SecureMemory::UniqueBlock<std::uint8_t> decodeHexToScratch(const char* text, std::int32_t length,
-                                                           std::int32_t* written)
+SecureMemory::UniqueBlock<std::uint8_t> decodeHexToScratch(const char* text, std::int32_t length, std::int32_t* written)
 {
     if (written)
         *written = 0;
     if (!text || length < 2)
         return nullptr;
     const std::size_t room = static_cast<std::size_t>(length) / 2;
-    SecureMemory::UniqueBlock<std::uint8_t> scratch(
-        static_cast<std::uint8_t*>(SecureMemory::secureAlloc(room, false)));
+    SecureMemory::UniqueBlock<std::uint8_t> scratch(static_cast<std::uint8_t*>(SecureMemory::secureAlloc(room, false)));
     if (!scratch)
         return nullptr;
     std::size_t n = 0;

@@ -29,8 +29,8 @@ std::unique_ptr<SecureMemory::ByteArray> hexToByteArray(const char* text, std::i
 // Writes at most `room` bytes; `written` and `stop` (first unused input
 // character) are set when given. Returns 0, or -1 when the output was full
 // or a half byte was left pending (it is then dropped).
-int hexDecodeConstantTime(std::uint8_t* out, std::size_t room, const char* in, std::size_t inLength,
-                          const char* ignore, std::size_t* written, const char** stop);
+int hexDecodeConstantTime(std::uint8_t* out, std::size_t room, const char* in, std::size_t inLength, const char* ignore,
+                          std::size_t* written, const char** stop);
 // Scratch of length / 2 bytes with the decoded bytes ("-" ignored); null when nothing fits.
 SecureMemory::UniqueBlock<std::uint8_t> decodeHexToScratch(const char* text, std::int32_t length,
                                                            std::int32_t* written);

@@ -96,15 +96,23 @@ curl_off_t uploadLength(std::FILE* file)
 const char* methodOf(HttpClient::RequestKind kind)
 {
     switch (kind) {
-    case HttpClient::Post: return "POST";
+    case HttpClient::Post:
+        return "POST";
     case HttpClient::Put:
-    case HttpClient::PutRaw: return "PUT";
-    case HttpClient::Delete: return "DELETE";
-    case HttpClient::Patch: return "PATCH";
-    case HttpClient::Propfind: return "PROPFIND";
-    case HttpClient::Mkcol: return "MKCOL";
-    case HttpClient::Move: return "MOVE";
-    default: return nullptr;
+    case HttpClient::PutRaw:
+        return "PUT";
+    case HttpClient::Delete:
+        return "DELETE";
+    case HttpClient::Patch:
+        return "PATCH";
+    case HttpClient::Propfind:
+        return "PROPFIND";
+    case HttpClient::Mkcol:
+        return "MKCOL";
+    case HttpClient::Move:
+        return "MOVE";
+    default:
+        return nullptr;
     }
 }
 
@@ -370,7 +378,10 @@ std::unique_ptr<HttpResponse> HttpClient::performQuery(const HttpRequest& reques
 
 std::unique_ptr<HttpResponse> HttpClient::performGet(const HttpRequest& r) { return performQuery(r, Get); }
 std::unique_ptr<HttpResponse> HttpClient::performPost(const HttpRequest& r) { return performQuery(r, Post); }
-std::unique_ptr<HttpResponse> HttpClient::performPut(const HttpRequest& r, bool raw) { return performQuery(r, raw ? PutRaw : Put); }
+std::unique_ptr<HttpResponse> HttpClient::performPut(const HttpRequest& r, bool raw)
+{
+    return performQuery(r, raw ? PutRaw : Put);
+}
 std::unique_ptr<HttpResponse> HttpClient::performDelete(const HttpRequest& r) { return performQuery(r, Delete); }
 std::unique_ptr<HttpResponse> HttpClient::performPatch(const HttpRequest& r) { return performQuery(r, Patch); }
 std::unique_ptr<HttpResponse> HttpClient::performPropfind(const HttpRequest& r) { return performQuery(r, Propfind); }

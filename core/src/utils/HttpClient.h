@@ -12,7 +12,17 @@ class HttpResponse;
 // failed transfer included, is a response whose status tells what happened (HttpResponse::isError).
 class HttpClient {
 public:
-    enum RequestKind { Get = 1, Post = 2, Put = 3, PutRaw = 4, Delete = 5, Patch = 6, Propfind = 7, Mkcol = 8, Move = 9 };
+    enum RequestKind {
+        Get = 1,
+        Post = 2,
+        Put = 3,
+        PutRaw = 4,
+        Delete = 5,
+        Patch = 6,
+        Propfind = 7,
+        Mkcol = 8,
+        Move = 9
+    };
 
     static std::unique_ptr<HttpResponse> performQuery(const HttpRequest& request, RequestKind kind);
 

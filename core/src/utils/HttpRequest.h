@@ -12,8 +12,8 @@ namespace Kelvra {
 struct CurlOption {
     enum Kind : std::uint32_t { Text = 0, Int = 1, Long = 2, IntAlso = 3 };
 
-    int option = 0;      // the transfer library's option number
-    std::string value;   // passed as text, or read as a decimal number
+    int option = 0;    // the transfer library's option number
+    std::string value; // passed as text, or read as a decimal number
     std::uint32_t kind = Text;
 };
 

@@ -27,12 +27,18 @@ std::atomic<int>& currentLevel()
 const char* prefixFor(int level)
 {
     switch (level) {
-    case LogError: return "Error: ";
-    case LogWarning: return "Warning: ";
-    case LogInfo: return "Info: ";
-    case LogDebug: return "Debug: ";
-    case LogVerbose: return "Verbose: ";
-    default: return "";
+    case LogError:
+        return "Error: ";
+    case LogWarning:
+        return "Warning: ";
+    case LogInfo:
+        return "Info: ";
+    case LogDebug:
+        return "Debug: ";
+    case LogVerbose:
+        return "Verbose: ";
+    default:
+        return "";
     }
 }
 

@@ -53,7 +53,7 @@ private:
 } // namespace Kelvra
 
 // Composes a line only when its level is enabled: KLOG(Kelvra::LogDebug, "Vault") << "text" << 3;
-#define KLOG(level, tag) \
-    if (!::Kelvra::isLogLevelEnabled(level)) { \
-    } else \
+#define KLOG(level, tag)                                                                                               \
+    if (!::Kelvra::isLogLevelEnabled(level)) {                                                                         \
+    } else                                                                                                             \
         ::Kelvra::LogMessage((level), (tag))

@@ -25,7 +25,6 @@ std::unique_ptr<SecureMemory::ByteArray> failed()
 
 } // namespace
 
-
 MemoryCipher& MemoryCipher::instance()
 {
     static MemoryCipher cipher;
@@ -63,10 +62,10 @@ std::unique_ptr<SecureMemory::ByteArray> MemoryCipher::encryptBuffer(const Secur
     int produced = 0;
     int finalProduced = 0;
     // A re-initialisation without key or IV restarts from the IV set at creation.
-    const bool ok = scratch.data && EVP_EncryptInit_ex(encryptContext_.get(), nullptr, nullptr, nullptr, nullptr) == 1 &&
-                    EVP_EncryptUpdate(encryptContext_.get(), scratch.data, &produced, n > 0 ? input.data : nullptr,
-                                      n) == 1 &&
-                    EVP_EncryptFinal_ex(encryptContext_.get(), scratch.data + produced, &finalProduced) == 1;
+    const bool ok =
+        scratch.data && EVP_EncryptInit_ex(encryptContext_.get(), nullptr, nullptr, nullptr, nullptr) == 1 &&
+        EVP_EncryptUpdate(encryptContext_.get(), scratch.data, &produced, n > 0 ? input.data : nullptr, n) == 1 &&
+        EVP_EncryptFinal_ex(encryptContext_.get(), scratch.data + produced, &finalProduced) == 1;
     if (!ok)
         return failed();
     return SecureMemory::copyBytes(scratch.data, produced + finalProduced, false);
@@ -112,7 +111,8 @@ std::unique_ptr<SecureMemory::ByteArray> MemoryCipher::decryptLocked(const Secur
     int finalProduced = 0;
     // A failed padding check means the text is not ours (altered, cut, or of
     // another run): the blocks before it are not handed out as a secret.
-    const bool ok = scratch.data && EVP_DecryptInit_ex(decryptContext_.get(), nullptr, nullptr, nullptr, nullptr) == 1 &&
+    const bool ok = scratch.data &&
+                    EVP_DecryptInit_ex(decryptContext_.get(), nullptr, nullptr, nullptr, nullptr) == 1 &&
                     EVP_DecryptUpdate(decryptContext_.get(), scratch.data, &produced, cipherText.data, n) == 1 &&
                     EVP_DecryptFinal_ex(decryptContext_.get(), scratch.data + produced, &finalProduced) == 1;
     if (!ok)

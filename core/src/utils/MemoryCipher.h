@@ -1,13 +1,12 @@
 #pragma once
 
-#include "utils/SecureMemory.h"
 #include "utils/CipherContext.h"
+#include "utils/SecureMemory.h"
 #include "utils/SecureString.h"
 
 #include <memory>
 #include <mutex>
 #include <string>
-
 
 namespace Kelvra {
 

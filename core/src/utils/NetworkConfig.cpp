@@ -30,8 +30,8 @@ void readNumber(const nlohmann::json& group, const char* key, T& member)
         return;
     if (it->is_number_integer()) {
         const auto value = it->get<long long>();
-        if (value >= static_cast<long long>(std::numeric_limits<T>::min())
-            && value <= static_cast<long long>(std::numeric_limits<T>::max())) {
+        if (value >= static_cast<long long>(std::numeric_limits<T>::min()) &&
+            value <= static_cast<long long>(std::numeric_limits<T>::max())) {
             member = static_cast<T>(value);
             return;
         }

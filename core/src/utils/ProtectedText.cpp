@@ -1,7 +1,7 @@
 #include "utils/ProtectedText.h"
 
-#include "utils/MemoryCipher.h"
 #include "utils/Hex.h"
+#include "utils/MemoryCipher.h"
 
 namespace Kelvra {
 

@@ -73,7 +73,9 @@ public:
 
     secure_allocator() noexcept = default;
     template <typename U>
-    secure_allocator(const secure_allocator<U>&) noexcept {}
+    secure_allocator(const secure_allocator<U>&) noexcept
+    {
+    }
 
     T* allocate(std::size_t n)
     {
@@ -87,9 +89,15 @@ public:
     void deallocate(T* p, std::size_t) noexcept { SecureMemory::secureFree(p); }
 
     template <typename U>
-    bool operator==(const secure_allocator<U>&) const noexcept { return true; }
+    bool operator==(const secure_allocator<U>&) const noexcept
+    {
+        return true;
+    }
     template <typename U>
-    bool operator!=(const secure_allocator<U>&) const noexcept { return false; }
+    bool operator!=(const secure_allocator<U>&) const noexcept
+    {
+        return false;
+    }
 };
 
 } // namespace Kelvra

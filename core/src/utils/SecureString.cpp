@@ -135,8 +135,7 @@ std::unique_ptr<SecureString> secureWStringToUtf8(const SecureWString& text)
     auto out = makeSecureString(nullptr);
     if (text.empty())
         return out;
-    SecureMemory::UniqueBlock<char> scratch(
-        static_cast<char*>(SecureMemory::secureAlloc(4 * text.size() + 1, false)));
+    SecureMemory::UniqueBlock<char> scratch(static_cast<char*>(SecureMemory::secureAlloc(4 * text.size() + 1, false)));
     if (!scratch)
         return out;
     std::size_t written = 0;

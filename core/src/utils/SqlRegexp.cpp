@@ -42,9 +42,8 @@ bool registerRegexpFunction(sqlite3* db)
 {
     if (!db)
         return false;
-    return sqlite3_create_function_v2(db, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      &regexpFunction, nullptr, nullptr, nullptr)
-        == SQLITE_OK;
+    return sqlite3_create_function_v2(db, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &regexpFunction,
+                                      nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace Kelvra

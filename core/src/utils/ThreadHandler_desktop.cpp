@@ -28,8 +28,8 @@ std::vector<SystemProxyEntry> ThreadHandler_desktop::systemProxiesForUrl(const s
     for (const QNetworkProxy& proxy : QNetworkProxyFactory::systemProxyForQuery(query)) {
         if (proxy.hostName().isEmpty())
             continue;
-        entries.push_back({proxy.hostName().toStdString(), proxy.user().toStdString(),
-                           proxy.password().toStdString(), proxy.port()});
+        entries.push_back(
+            {proxy.hostName().toStdString(), proxy.user().toStdString(), proxy.password().toStdString(), proxy.port()});
     }
     return entries;
 }

@@ -29,7 +29,8 @@ Timer& Timer::get_shared_instance()
 {
     // A function-local static: its first use is safe from any number of threads at once.
     static Timer& instance = []() -> Timer& {
-        KLOG(LogDebug, "Timer::") << "Kelvra::Timer::get_shared_instance" << "Creating new instance";
+        KLOG(LogDebug, "Timer::") << "Kelvra::Timer::get_shared_instance"
+                                  << "Creating new instance";
         static Timer timer;
         return timer;
     }();
@@ -71,8 +72,8 @@ void Timer::startCallTimer(const std::string& key, int seconds)
 
 void Timer::invalidateCallForKey(const std::string& key)
 {
-    KLOG(LogDebug, "Timer::") << "Kelvra::Timer::invalidateCallForKey" << key << "Instance::"
-                              << reinterpret_cast<std::uintptr_t>(this);
+    KLOG(LogDebug, "Timer::") << "Kelvra::Timer::invalidateCallForKey" << key
+                              << "Instance::" << reinterpret_cast<std::uintptr_t>(this);
     Function dropped;
     {
         std::lock_guard<std::mutex> lock(tableMutex_);
@@ -103,8 +104,8 @@ void Timer::handleCallFunctionAfter(const std::string& key)
         function = f->second;
         argument = a->second;
     }
-    KLOG(LogDebug, "Timer") << "Kelvra::Timer::handleCallFunctionAfter" << "key:" << key << "instance:"
-                            << reinterpret_cast<std::uintptr_t>(this);
+    KLOG(LogDebug, "Timer") << "Kelvra::Timer::handleCallFunctionAfter"
+                            << "key:" << key << "instance:" << reinterpret_cast<std::uintptr_t>(this);
     if (!isAppExiting() && function)
         function(argument);
     decltype(functions_)::node_type spent; // destroyed after the lock is released
@@ -112,8 +113,9 @@ void Timer::handleCallFunctionAfter(const std::string& key)
         std::lock_guard<std::mutex> lock(tableMutex_);
         arguments_.erase(key);
         spent = functions_.extract(key);
-        KLOG(LogDebug, "Timer::") << "Kelvra::Timer::handleCallFunctionAfter" << "Instance:"
-                                  << reinterpret_cast<std::uintptr_t>(this) << "Map size:" << functions_.size();
+        KLOG(LogDebug, "Timer::") << "Kelvra::Timer::handleCallFunctionAfter"
+                                  << "Instance:" << reinterpret_cast<std::uintptr_t>(this)
+                                  << "Map size:" << functions_.size();
     }
 }
 

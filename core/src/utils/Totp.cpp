@@ -19,7 +19,8 @@ constexpr std::int64_t kPeriodSeconds = 30;
 
 SecureMemory::UniqueBlock<unsigned char> secureBytes(std::size_t size)
 {
-    return SecureMemory::UniqueBlock<unsigned char>(static_cast<unsigned char*>(SecureMemory::secureAlloc(size, false)));
+    return SecureMemory::UniqueBlock<unsigned char>(
+        static_cast<unsigned char*>(SecureMemory::secureAlloc(size, false)));
 }
 
 const EVP_MD* digestFor(TotpDigest digest)
@@ -55,7 +56,8 @@ TotpDigest digestNamed(const std::string& name)
 
 int digitsFrom(const std::string& value)
 {
-    if (value.empty() || value.size() > 9 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (value.empty() || value.size() > 9 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 6;
     const int number = std::stoi(value);
     return number == 7 || number == 8 ? number : 6;
@@ -83,8 +85,14 @@ std::int32_t computeHotp(const std::string& secret, std::uint32_t counter, std::
 {
     if (secret.empty() || secret.size() > kMaxSecretLength || modulus <= 0)
         return -1;
-    unsigned char message[8] = {0, 0, 0, 0, static_cast<unsigned char>(counter >> 24), static_cast<unsigned char>(counter >> 16),
-                                static_cast<unsigned char>(counter >> 8), static_cast<unsigned char>(counter)};
+    unsigned char message[8] = {0,
+                                0,
+                                0,
+                                0,
+                                static_cast<unsigned char>(counter >> 24),
+                                static_cast<unsigned char>(counter >> 16),
+                                static_cast<unsigned char>(counter >> 8),
+                                static_cast<unsigned char>(counter)};
 
     // The decoded key and the digest are as secret as the text they come from.
     const std::size_t room = (secret.size() + 7) / 8 * 5;
@@ -97,7 +105,8 @@ std::int32_t computeHotp(const std::string& secret, std::uint32_t counter, std::
         return -1;
 
     unsigned int macLength = 0;
-    if (!HMAC(digestFor(digest), key.get(), keyLength, message, sizeof message, mac.get(), &macLength) || macLength < 20)
+    if (!HMAC(digestFor(digest), key.get(), keyLength, message, sizeof message, mac.get(), &macLength) ||
+        macLength < 20)
         return -1;
 
     const unsigned char* m = mac.get();
@@ -155,7 +164,8 @@ std::string computeTotpCodeAt(const std::string& text, std::int64_t unixSeconds,
 
 std::string computeTotpCode(const std::string& text, bool nextPeriod, std::string* error)
 {
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return computeTotpCodeAt(text, static_cast<std::int64_t>(now) + (nextPeriod ? kPeriodSeconds : 0), error);
 }
 

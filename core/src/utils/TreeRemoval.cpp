@@ -156,8 +156,7 @@ enum class Walk { Found, Missing, Refused };
 
 // Opens the directory reached from `root` through `components` (links refused), all of them
 // when `throughLast`, else all but the last one.
-Walk walkTo(const std::string& root, const std::vector<std::string>& components, bool throughLast,
-            FileDescriptor& out)
+Walk walkTo(const std::string& root, const std::vector<std::string>& components, bool throughLast, FileDescriptor& out)
 {
     FileDescriptor current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!current.isValid())
@@ -192,11 +191,13 @@ bool removeTree(const std::string& path, const std::string& root)
     }
     FileDescriptor parent;
     switch (walkTo(base, components, false, parent)) {
-    case Walk::Missing: return true;
+    case Walk::Missing:
+        return true;
     case Walk::Refused:
         KLOG(LogWarning, "Utility") << "refusing to delete through a link or unreadable folder:" << path;
         return false;
-    case Walk::Found: break;
+    case Walk::Found:
+        break;
     }
     const char* name = components.back().c_str();
     struct stat st {};
@@ -221,11 +222,13 @@ bool clearTree(const std::string& directory, const std::string& root)
     }
     FileDescriptor target;
     switch (walkTo(base, components, true, target)) {
-    case Walk::Missing: return true;
+    case Walk::Missing:
+        return true;
     case Walk::Refused:
         KLOG(LogWarning, "Utility") << "refusing to clear through a link or unreadable folder:" << directory;
         return false;
-    case Walk::Found: break;
+    case Walk::Found:
+        break;
     }
     return removeEntriesIn(target.get(), false);
 }

@@ -413,7 +413,8 @@ Url::QueryList splitQuery(std::string_view q, std::string_view text)
     std::size_t pos = 0;
     for (;;) {
         const std::size_t keyEnd = q.find_first_of("=;&", pos);
-        const std::string_view key = q.substr(pos, keyEnd == std::string_view::npos ? std::string_view::npos : keyEnd - pos);
+        const std::string_view key =
+            q.substr(pos, keyEnd == std::string_view::npos ? std::string_view::npos : keyEnd - pos);
         if (!allInClass(key, kQueryParse))
             throw partError("Query key", key, text);
         std::string_view value;
@@ -435,10 +436,7 @@ Url::QueryList splitQuery(std::string_view q, std::string_view text)
 
 } // namespace
 
-Url::Url(std::string text)
-    : text_(std::move(text))
-{
-}
+Url::Url(std::string text) : text_(std::move(text)) {}
 
 void Url::ensureParsed()
 {

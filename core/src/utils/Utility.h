@@ -18,11 +18,11 @@ struct ByteArray;
 namespace Utility {
 
 // File-system queries
-bool isFile(const std::string& path);      // exists and is not a directory
-bool pathExists(const std::string& path);  // an existing directory
-int64_t getFileSize(const std::string& path); // 0 when it cannot be opened
+bool isFile(const std::string& path);                  // exists and is not a directory
+bool pathExists(const std::string& path);              // an existing directory
+int64_t getFileSize(const std::string& path);          // 0 when it cannot be opened
 int64_t fileModificationTime(const std::string& path); // -1 when it cannot be examined
-bool isPlainSQLiteFile(const std::string& path); // starts with an unencrypted SQLite header
+bool isPlainSQLiteFile(const std::string& path);       // starts with an unencrypted SQLite header
 
 // Directories. Hidden directories are dot names on this platform; the hidden flag changes nothing.
 bool createDirAtPath(const std::string& path, bool hidden);

@@ -151,14 +151,17 @@ bool deleteDirAtPath(const std::string& path) { return deleteDirAtPath(path, del
 bool deleteDirAtPath(const std::string& path, const std::string& root)
 {
     if (path.size() <= 10) {
-        KLOG(LogDebug, "Warning:::") << std::string(56, '!') + "\n"
-                "Attention you are trying to delete a directory whose length is less than 10 characters.\n"
-                + std::string(49, '!')
-                                     << path;
+        KLOG(LogDebug, "Warning:::")
+            << std::string(56, '!') +
+                   "\n"
+                   "Attention you are trying to delete a directory whose length is less than 10 characters.\n" +
+                   std::string(49, '!')
+            << path;
         return false;
     }
     const bool success = TreeRemoval::removeTree(path, root);
-    KLOG(LogDebug, "Utility") << "Kelvra::Utility::deleteDirAtPath" << "success:" << success << path;
+    KLOG(LogDebug, "Utility") << "Kelvra::Utility::deleteDirAtPath"
+                              << "success:" << success << path;
     return success;
 }
 

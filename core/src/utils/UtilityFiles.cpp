@@ -23,8 +23,8 @@ bool sameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {};
     struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
-        && sa.st_ino == sb.st_ino;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 } // namespace
@@ -77,7 +77,8 @@ bool deleteFileAtPath(const std::string& path)
     if (isRegularFile(path))
         ::unlink(path.c_str()); // a symbolic link goes, its target stays
     const bool success = !isRegularFile(path);
-    KLOG(LogDebug, "Utility") << "Kelvra::Utility::deleteFileAtPath" << "success:" << success << path;
+    KLOG(LogDebug, "Utility") << "Kelvra::Utility::deleteFileAtPath"
+                              << "success:" << success << path;
     return success;
 }
 

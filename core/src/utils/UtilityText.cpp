@@ -27,10 +27,7 @@ bool endsWith(const std::string& text, const std::string& suffix)
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string ensureUrlScheme(const std::string& url)
-{
-    return contains(url, "://") ? url : "https://" + url;
-}
+std::string ensureUrlScheme(const std::string& url) { return contains(url, "://") ? url : "https://" + url; }
 
 void truncateAtLast(std::string& text, char character)
 {

@@ -29,7 +29,6 @@ struct BioDeleter {
 };
 using BioPtr = std::unique_ptr<BIO, BioDeleter>;
 
-
 // The peer process reads these on our standard output; they are not log lines.
 bool fail(const char* message)
 {
@@ -70,7 +69,8 @@ bool ecdheGenerateKeyPair(EcdheContext& c)
     BioPtr bio(BIO_new(BIO_s_mem()));
     char* pem = nullptr;
     long pemLength = 0;
-    if (!bio || PEM_write_bio_PUBKEY(bio.get(), c.ownKey.get()) != 1 || (pemLength = BIO_get_mem_data(bio.get(), &pem)) <= 0)
+    if (!bio || PEM_write_bio_PUBKEY(bio.get(), c.ownKey.get()) != 1 ||
+        (pemLength = BIO_get_mem_data(bio.get(), &pem)) <= 0)
         return fail("Could not write public key to memory");
     c.publicKey = std::make_unique<char[]>(static_cast<std::size_t>(pemLength));
     std::memcpy(c.publicKey.get(), pem, static_cast<std::size_t>(pemLength));
@@ -107,8 +107,9 @@ bool ecdheDeriveSharedSecret(EcdheContext& c, const char* peerPem, std::size_t p
     return true;
 }
 
-int aesGcmDecrypt(const unsigned char* key, const unsigned char* iv, int ivLength, const unsigned char* aad, int aadLength,
-                  const unsigned char* tag, const unsigned char* ciphertext, int ciphertextLength, unsigned char* out)
+int aesGcmDecrypt(const unsigned char* key, const unsigned char* iv, int ivLength, const unsigned char* aad,
+                  int aadLength, const unsigned char* tag, const unsigned char* ciphertext, int ciphertextLength,
+                  unsigned char* out)
 {
     if (!key || !iv || ivLength <= 0 || aadLength < 0 || (aadLength > 0 && !aad) || !tag || ciphertextLength < 0 ||
         (ciphertextLength > 0 && (!ciphertext || !out)))
@@ -145,10 +146,7 @@ SecretChannel& SecretChannel::instance()
     return channel;
 }
 
-SecretChannel::SecretChannel()
-    : context_(std::make_unique<EcdheContext>())
-{
-}
+SecretChannel::SecretChannel() : context_(std::make_unique<EcdheContext>()) {}
 
 // The shared secret and the digest live in secure blocks, which are wiped as they are released.
 SecretChannel::~SecretChannel() = default;
@@ -169,7 +167,8 @@ bool SecretChannel::deriveSharedKey(const char* peerPem, std::size_t length)
     digest_.reset();
     if (!ecdheDeriveSharedSecret(*context_, peerPem, length))
         return false;
-    auto digest = Crypto::sha512(context_->sharedSecret.get(), static_cast<std::int32_t>(context_->sharedSecretLength), true);
+    auto digest =
+        Crypto::sha512(context_->sharedSecret.get(), static_cast<std::int32_t>(context_->sharedSecretLength), true);
     secureZero(context_->sharedSecret.get(), context_->sharedSecretLength);
     if (!digest || digest->length != kDigestLength)
         return false;
@@ -183,8 +182,8 @@ int SecretChannel::decrypt(const unsigned char* sealed, std::size_t length, unsi
         return -1;
     const unsigned char* d = digest_->data;
     const auto ciphertextLength = static_cast<int>(length - kTagLength);
-    return aesGcmDecrypt(d, d + kKeyLength, kIvLength, d + kKeyLength + kIvLength, kAadLength, sealed + ciphertextLength, sealed,
-                         ciphertextLength, out);
+    return aesGcmDecrypt(d, d + kKeyLength, kIvLength, d + kKeyLength + kIvLength, kAadLength,
+                         sealed + ciphertextLength, sealed, ciphertextLength, out);
 }
 
 } // namespace Kelvra

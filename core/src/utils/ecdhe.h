@@ -38,8 +38,9 @@ struct EcdheContext {
 bool ecdheGenerateKeyPair(EcdheContext& context);
 bool ecdheDeriveSharedSecret(EcdheContext& context, const char* peerPem, std::size_t peerPemLength);
 // AES-256-GCM; -1 when refused or when the tag does not verify (the output is wiped then).
-int aesGcmDecrypt(const unsigned char* key, const unsigned char* iv, int ivLength, const unsigned char* aad, int aadLength,
-                  const unsigned char* tag, const unsigned char* ciphertext, int ciphertextLength, unsigned char* out);
+int aesGcmDecrypt(const unsigned char* key, const unsigned char* iv, int ivLength, const unsigned char* aad,
+                  int aadLength, const unsigned char* tag, const unsigned char* ciphertext, int ciphertextLength,
+                  unsigned char* out);
 
 // Receives one secret from another process: we publish an ephemeral P-256 public
 // key, the peer answers with its own and an AES-256-GCM ciphertext under

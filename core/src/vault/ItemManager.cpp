@@ -1,11 +1,11 @@
 #include "vault/ItemManager.h"
 
-#include "db/VersionFlags.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "db/VersionFlags.h"
 #include "records/Item.h"
-#include "utils/Crypto.h"
 #include "utils/Clock.h"
+#include "utils/Crypto.h"
 #include "utils/Hex.h"
 #include "utils/Log.h"
 #include "vault/ItemTables.h"
@@ -134,9 +134,9 @@ bool ItemManager::createTables()
         lastError_ = error;
         ok = false;
     }
-    const std::string fieldSql = createStatement(
-        TABLE_ITEMFIELD, kItemFieldColumns,
-        std::string("UNIQUE(") + COL_ITEM_UUID + "," + COL_ITEM_FIELD_UID + ") ON CONFLICT REPLACE");
+    const std::string fieldSql =
+        createStatement(TABLE_ITEMFIELD, kItemFieldColumns,
+                        std::string("UNIQUE(") + COL_ITEM_UUID + "," + COL_ITEM_FIELD_UID + ") ON CONFLICT REPLACE");
     if (!db::exec(database_, fieldSql, &error)) {
         KLOG(LogDebug, kTag) << "Error creating itemfield table. Query:" << fieldSql << "Error:" << error;
         lastError_ = error;
@@ -181,7 +181,8 @@ void ItemManager::migrateUpdateTimeToColumns()
     }
     std::map<std::string, int64_t> times;
     {
-        db::Statement s(database_, std::string("select ") + COL_UUID + "," + COL_META_UPDATED_AT + " from " + TABLE_ITEM);
+        db::Statement s(database_,
+                        std::string("select ") + COL_UUID + "," + COL_META_UPDATED_AT + " from " + TABLE_ITEM);
         if (!s)
             fail("Error while preparing query of migrateUpdateTimeToColumns", false);
         while (s.step() == db::Statement::Step::Row)
@@ -195,8 +196,8 @@ void ItemManager::migrateUpdateTimeToColumns()
 
 void ItemManager::setUpdatedAtForUuid(const std::string& uuid, int64_t time)
 {
-    db::Statement s(database_, std::string("update ") + TABLE_ITEM + " set " + COL_UPDATED_AT + "=?  where " +
-                                   COL_UUID + "=?");
+    db::Statement s(database_,
+                    std::string("update ") + TABLE_ITEM + " set " + COL_UPDATED_AT + "=?  where " + COL_UUID + "=?");
     if (!s) {
         fail("Error while preparing query of setUpdatedAtForUuid.");
         return;
@@ -256,8 +257,8 @@ void ItemManager::updateHistoriesIfRequired()
                 std::string value;
                 if (auto it = element.find("value"); it != element.end())
                     value = it->get<std::string>();
-                auto sealed = Crypto::encrypt(value.data(), static_cast<int32_t>(value.size()), key->data,
-                                              key->length, row.itemUuid.c_str());
+                auto sealed = Crypto::encrypt(value.data(), static_cast<int32_t>(value.size()), key->data, key->length,
+                                              row.itemUuid.c_str());
                 secureZero(value.data(), value.size());
                 if (!sealed || sealed->length <= 0)
                     continue;

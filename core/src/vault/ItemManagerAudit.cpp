@@ -2,10 +2,10 @@
 #include "vault/ItemManager.h"
 
 #include "audit/AuditUtils.h"
+#include "audit/PwnedCheckEntry.h"
 #include "db/Statement.h"
 #include "utils/Log.h"
 #include "vault/ItemTables.h"
-#include "audit/PwnedCheckEntry.h"
 #include "vault/SealedValue.h"
 
 namespace Kelvra {
@@ -20,8 +20,8 @@ constexpr const char* kCannotDecrypt = "field value of type password can not be 
 const std::string kPasswordLike = "itemfield.type like '%password' and itemfield.value!=''";
 const std::string kAuditable =
     kPasswordLike + " and itemfield.item_field_uid not between 4001 and 4998 and itemfield.excluded=0";
-const std::string kJoin = std::string(" from ") + TABLE_ITEMFIELD + " join " + TABLE_ITEM +
-                          " on itemfield.item_uuid=item.uuid where ";
+const std::string kJoin =
+    std::string(" from ") + TABLE_ITEMFIELD + " join " + TABLE_ITEM + " on itemfield.item_uuid=item.uuid where ";
 
 std::string queueWhere(bool includeLookedUp)
 {
@@ -44,8 +44,8 @@ int32_t ItemManager::getNumOfAuditFields()
         return 0;
     }
     if (s.step() != db::Statement::Step::Row) {
-        KLOG(LogDebug, kTag) << "Kelvra::ItemManager::getNumOfAuditFields" << ": Error getting value."
-                             << db::errorText(database_);
+        KLOG(LogDebug, kTag) << "Kelvra::ItemManager::getNumOfAuditFields"
+                             << ": Error getting value." << db::errorText(database_);
         return 0;
     }
     return s.integer(0);
@@ -63,8 +63,8 @@ int32_t ItemManager::getNumOfPwnedFields()
         return 0;
     }
     if (s.step() != db::Statement::Step::Row) {
-        KLOG(LogDebug, kTag) << "Kelvra::ItemManager::getNumOfPwnedFields" << ": Error getting value."
-                             << db::errorText(database_);
+        KLOG(LogDebug, kTag) << "Kelvra::ItemManager::getNumOfPwnedFields"
+                             << ": Error getting value." << db::errorText(database_);
         return 0;
     }
     return s.integer(0);
@@ -80,8 +80,8 @@ bool ItemManager::isCheckPwnedRunOnce()
         return false;
     }
     if (s.step() != db::Statement::Step::Row) {
-        KLOG(LogDebug, kTag) << "Kelvra::ItemManager::isCheckPwnedRunOnce" << ": Error getting value."
-                             << db::errorText(database_);
+        KLOG(LogDebug, kTag) << "Kelvra::ItemManager::isCheckPwnedRunOnce"
+                             << ": Error getting value." << db::errorText(database_);
         return false;
     }
     return s.integer64(0) != 0;
@@ -90,8 +90,8 @@ bool ItemManager::isCheckPwnedRunOnce()
 std::deque<PwnedCheckEntry> ItemManager::getUUIDandHashNotPwnedItems(bool includeLookedUp)
 {
     std::deque<PwnedCheckEntry> queue;
-    db::Statement s(database_, "select item.uuid,itemfield.item_field_uid,itemfield.hash" + kJoin +
-                                   queueWhere(includeLookedUp));
+    db::Statement s(database_,
+                    "select item.uuid,itemfield.item_field_uid,itemfield.hash" + kJoin + queueWhere(includeLookedUp));
     if (!s) {
         KLOG(LogDebug, kTag) << "Kelvra::ItemManager::getUUIDandHashNotPwnedItems"
                              << ": Error while preparing query of getting item from database."
@@ -125,8 +125,8 @@ std::deque<PwnedCheckEntry> ItemManager::getUUIDandArgonHashForNotPwnedItems(boo
     }
     while (s.step() == db::Statement::Step::Row) {
         const std::string itemUuid = s.text(0);
-        OpenedValue opened = openSealedValue(reinterpret_cast<const char*>(s.blob(2)), s.bytes(2), s.blob(3),
-                                             s.bytes(3), itemUuid);
+        OpenedValue opened =
+            openSealedValue(reinterpret_cast<const char*>(s.blob(2)), s.bytes(2), s.blob(3), s.bytes(3), itemUuid);
         // One item without a usable key must not end the check for the rest
         // of the vault: the row is noted and the scan goes on.
         if (opened.status == OpenedValue::Refused) {

@@ -80,10 +80,9 @@ nlohmann::json ItemManager::getChangedItemsSince(int64_t time)
         const int32_t deleted = items.integer(2);
         const int32_t archived = items.integer(3);
         const int32_t trashed = items.integer(4);
-        nlohmann::json object = {{"uuid", uuid},          {"usage_count", items.integer(1)},
-                                 {"deleted", deleted},    {"archived", archived},
-                                 {"trashed", trashed},    {"isPasswordExists", false},
-                                 {"vault_uuid", vaultUuid_}};
+        nlohmann::json object = {
+            {"uuid", uuid},       {"usage_count", items.integer(1)}, {"deleted", deleted},      {"archived", archived},
+            {"trashed", trashed}, {"isPasswordExists", false},       {"vault_uuid", vaultUuid_}};
         if (deleted == 0 && archived == 0 && trashed == 0) {
             nlohmann::json fields = nlohmann::json::array();
             db::Statement s(database_, fieldSql);

@@ -125,9 +125,8 @@ ItemManager::UuidList ItemManager::getItemUUIDsByAttachmentName(const std::strin
                             TABLE_ITEM +
                             " on attachment.item_uuid=item.uuid where attachment.deleted=0 and attachment.name "
                             "REGEXP ? and item.deleted=0 and item.trashed=? and item.archived=?";
-    return get_item_uuids_for_query(sql, [&](db::Statement& s) {
-        return s.bind(1, pattern) && s.bind(2, trashed) && s.bind(3, archived);
-    });
+    return get_item_uuids_for_query(
+        sql, [&](db::Statement& s) { return s.bind(1, pattern) && s.bind(2, trashed) && s.bind(3, archived); });
 }
 
 std::vector<std::string> ItemManager::getDomainsForUUID(const std::string& uuid)
@@ -138,8 +137,8 @@ std::vector<std::string> ItemManager::getDomainsForUUID(const std::string& uuid)
                                    "item.archived=0 and itemfield.deleted=0 and itemfield.value!='' and "
                                    "itemfield.type='url' and item.uuid=?");
     if (!s || !s.bind(1, uuid)) {
-        KLOG(LogDebug, "ItemManager::getDomainsForUUID") << "Error while preparing query is : "
-                                                         << db::errorText(database_);
+        KLOG(LogDebug, "ItemManager::getDomainsForUUID")
+            << "Error while preparing query is : " << db::errorText(database_);
         return domains;
     }
     while (s.step() == db::Statement::Step::Row)
@@ -196,7 +195,8 @@ std::set<std::string> ItemManager::getAllPWHashforItem(const std::string& uuid)
     db::Statement s(database_, std::string("select ") + COL_HASH + " from " + TABLE_ITEMFIELD +
                                    " where type like '%password' and deleted=0 and item_uuid=?");
     if (!s || !s.bind(1, uuid)) {
-        KLOG(LogDebug, kTag) << "Error while preparing query of " << "Kelvra::ItemManager::getAllPWHashforItem";
+        KLOG(LogDebug, kTag) << "Error while preparing query of "
+                             << "Kelvra::ItemManager::getAllPWHashforItem";
         return hashes;
     }
     while (s.step() == db::Statement::Step::Row)

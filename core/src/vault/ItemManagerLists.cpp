@@ -5,8 +5,8 @@
 #include "db/ParamList.h"
 #include "db/Statement.h"
 #include "records/ItemMeta.h"
-#include "utils/Log.h"
 #include "utils/DomainOfUrl.h"
+#include "utils/Log.h"
 #include "vault/ItemRows.h"
 #include "vault/ItemTables.h"
 
@@ -247,7 +247,8 @@ std::map<std::string, std::set<std::string>> ItemManager::getItemUUIDandDomains(
 {
     std::map<std::string, std::set<std::string>> domains;
     db::Statement s(database_, std::string("select f.item_uuid,f.value from ") + TABLE_ITEMFIELD + " f join " +
-                                   TABLE_ITEM + " i on i.uuid=f.item_uuid where f.deleted=0 and f.type='url' and "
+                                   TABLE_ITEM +
+                                   " i on i.uuid=f.item_uuid where f.deleted=0 and f.type='url' and "
                                    "i.deleted=0 and i.trashed=0 and i.archived=0");
     if (!s) {
         KLOG(LogDebug, kTag) << "Error while preparing query of: "

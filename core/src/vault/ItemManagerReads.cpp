@@ -108,8 +108,8 @@ std::unique_ptr<Item> ItemManager::loadItem(const std::string& uuid, FieldRead w
             return nullptr;
         item = std::make_unique<Item>(uuid, vaultUuid_, s.integer64(0), s.integer64(1), s.integer64(2), s.text(3),
                                       s.text(4), textAsSecure(s, 5), Icon::fromJSONString(s.text(6)), s.integer(7),
-                                      s.integer(8), s.integer(9), s.integer(10), s.text(11), s.text(12),
-                                      s.integer(13), s.integer(14), s.integer64(15));
+                                      s.integer(8), s.integer(9), s.integer(10), s.text(11), s.text(12), s.integer(13),
+                                      s.integer(14), s.integer64(15));
         key = std::make_unique<SecureMemory::ByteArray>(s.bytes(16), false);
         if (s.bytes(16) > 0)
             std::copy(s.blob(16), s.blob(16) + s.bytes(16), key->data);
@@ -132,8 +132,7 @@ std::unique_ptr<Item> ItemManager::loadItem(const std::string& uuid, FieldRead w
             KLOG(LogDebug, kTag) << "Error while preparing query of getting item fields in: "
                                  << "Kelvra::ItemManager::getItemForWearable"
                                  << " from database." << db::errorText(database_);
-        }
-        else
+        } else
             KLOG(LogDebug, kTag) << "Error while preparing query of getting item fields from database."
                                  << db::errorText(database_);
         return item;
@@ -185,9 +184,9 @@ ItemManager::FieldList ItemManager::getSelectedItemFields(const std::string& uui
     auto key = getItemKey(uuid);
     bool stopped = false;
     db::forEachChunk(uids, db::kMaxBoundParameters - 1, [&](auto first, auto last) {
-        db::Statement s(database_, selectFields("item_uuid=? and item_field_uid in ( " +
-                                                db::placeholders(static_cast<size_t>(last - first)) +
-                                                " ) order by orde"));
+        db::Statement s(database_,
+                        selectFields("item_uuid=? and item_field_uid in ( " +
+                                     db::placeholders(static_cast<size_t>(last - first)) + " ) order by orde"));
         bool bound = s && s.bind(1, uuid);
         int index = 2;
         for (auto it = first; bound && it != last; ++it)
@@ -238,8 +237,7 @@ ItemManager::FieldList ItemManager::getFirstFieldOfTypeInItems(const std::string
     db::forEachChunk(uuids, db::kMaxBoundParameters - 1, [&](auto first, auto last) {
         // A bare column beside min() takes its value from the row holding the minimum.
         db::Statement s(database_, "select " + ItemRows::fieldColumns() + ",min(orde) from " + TABLE_ITEMFIELD +
-                                       " where item_uuid in (" +
-                                       db::placeholders(static_cast<size_t>(last - first)) +
+                                       " where item_uuid in (" + db::placeholders(static_cast<size_t>(last - first)) +
                                        ") and type=? and value!='' and deleted=0 group by item_uuid");
         const int typeIndex = static_cast<int>(last - first) + 1;
         if (!s || !db::bindTexts(s, 1, first, last) || !s.bind(typeIndex, type)) {
@@ -279,8 +277,8 @@ std::string ItemManager::getItemFormData(const std::string& uuid)
         lastError_ = kEmptyUuid;
         return {};
     }
-    db::Statement s(database_, std::string("select ") + COL_FORM_DATA + " from " + TABLE_ITEM +
-                                   " where uuid=? and deleted=0");
+    db::Statement s(database_,
+                    std::string("select ") + COL_FORM_DATA + " from " + TABLE_ITEM + " where uuid=? and deleted=0");
     if (!s || !s.bind(1, uuid)) {
         KLOG(LogDebug, kTag) << "Error while preparing query of getting item from database."
                              << db::errorText(database_);

@@ -163,8 +163,7 @@ ItemManager::UuidList ItemManager::searchWords(const ItemSearchRequest& request)
             first = false;
         } else {
             UuidList both;
-            std::set_intersection(running.begin(), running.end(), found.begin(), found.end(),
-                                  std::back_inserter(both));
+            std::set_intersection(running.begin(), running.end(), found.begin(), found.end(), std::back_inserter(both));
             running = std::move(both);
         }
         if (running.empty())
@@ -193,8 +192,8 @@ ItemManager::UuidList ItemManager::searchPasswords(const ItemSearchRequest& requ
             const std::string uuid = s.text(0);
             if (matched.count(uuid))
                 continue;
-            OpenedValue opened = openSealedValue(reinterpret_cast<const char*>(s.blob(2)), s.bytes(2), s.blob(1),
-                                                 s.bytes(1), uuid);
+            OpenedValue opened =
+                openSealedValue(reinterpret_cast<const char*>(s.blob(2)), s.bytes(2), s.blob(1), s.bytes(1), uuid);
             if (opened.status == OpenedValue::Refused) {
                 lastError_ = kCannotDecrypt;
                 KLOG(LogDebug, kTag) << kCannotDecrypt;

@@ -7,9 +7,9 @@
 #include "db/Transaction.h"
 #include "records/Icon.h"
 #include "records/ItemField.h"
-#include "utils/Log.h"
 #include "utils/Clock.h"
 #include "utils/DomainOfUrl.h"
+#include "utils/Log.h"
 #include "vault/ItemTables.h"
 
 namespace Kelvra {
@@ -68,15 +68,15 @@ bool ItemManager::deleteItems(const UuidList& uuids)
     // sealed under it can be read again.
     const bool ok =
         tx.active() &&
-        runForChunks(std::string("update ") + TABLE_ITEM +
-                         " set meta_updated_at=?,updated_at=?,field_updated_at=?,note='',icon='',deleted=1,key=? "
-                         "where uuid in (%s)",
-                     uuids, 4,
-                     [&](db::Statement& s) {
-                         return s.bind(1, now) && s.bind(2, now) && s.bind(3, now) && s.bindBlob(4, nullptr, 0);
-                     },
-                     "Error while preparing query of deleting items with uuids.",
-                     "Error executing query of  deleting items.") &&
+        runForChunks(
+            std::string("update ") + TABLE_ITEM +
+                " set meta_updated_at=?,updated_at=?,field_updated_at=?,note='',icon='',deleted=1,key=? "
+                "where uuid in (%s)",
+            uuids, 4,
+            [&](db::Statement& s) {
+                return s.bind(1, now) && s.bind(2, now) && s.bind(3, now) && s.bindBlob(4, nullptr, 0);
+            },
+            "Error while preparing query of deleting items with uuids.", "Error executing query of  deleting items.") &&
         runForChunks(std::string("update ") + TABLE_ITEMFIELD +
                          " set label='',value='',history='',initial='',hash='',deleted=1,strength=-1,expiry=-1 "
                          "where item_uuid in (%s)",
@@ -100,12 +100,12 @@ bool ItemManager::deleteTrashedItems()
     const int64_t now = currentTimeSeconds();
     const bool ok =
         tx.active() &&
-        runForChunks(std::string("update ") + TABLE_ITEM +
-                         " set updated_at=?,meta_updated_at=?,field_updated_at=?,note='',icon='',deleted=1,key='' "
-                         "where uuid in (%s)",
-                     uuids, 3,
-                     [&](db::Statement& s) { return s.bind(1, now) && s.bind(2, now) && s.bind(3, now); },
-                     "Error while preparing query of updating item.", "Error executing query of updating item.") &&
+        runForChunks(
+            std::string("update ") + TABLE_ITEM +
+                " set updated_at=?,meta_updated_at=?,field_updated_at=?,note='',icon='',deleted=1,key='' "
+                "where uuid in (%s)",
+            uuids, 3, [&](db::Statement& s) { return s.bind(1, now) && s.bind(2, now) && s.bind(3, now); },
+            "Error while preparing query of updating item.", "Error executing query of updating item.") &&
         runForChunks(std::string("update ") + TABLE_ITEMFIELD +
                          " set label='',value='',history='',initial='',hash='',deleted=1,strength=-1,expiry=-1 "
                          "where item_uuid in (%s)",
@@ -156,19 +156,29 @@ bool ItemManager::markItems(const UuidList& uuids, int32_t value, const std::str
     }
     db::Transaction tx(database_);
     const int64_t now = currentTimeSeconds();
-    const bool ok = tx.active() &&
-                    runForChunks(std::string("update ") + TABLE_ITEM + " set meta_updated_at=?,updated_at=?," +
-                                     column + "=? where uuid in (%s)",
-                                 uuids, 3,
-                                 [&](db::Statement& s) { return s.bind(1, now) && s.bind(2, now) && s.bind(3, value); },
-                                 "Error while preparing query of marking items to favorite.",
-                                 "Error executing query of marking items to favorite.");
+    const bool ok =
+        tx.active() &&
+        runForChunks(
+            std::string("update ") + TABLE_ITEM + " set meta_updated_at=?,updated_at=?," + column +
+                "=? where uuid in (%s)",
+            uuids, 3, [&](db::Statement& s) { return s.bind(1, now) && s.bind(2, now) && s.bind(3, value); },
+            "Error while preparing query of marking items to favorite.",
+            "Error executing query of marking items to favorite.");
     return ok && tx.commit();
 }
 
-bool ItemManager::markItemsFavorite(const UuidList& uuids, int32_t value) { return markItems(uuids, value, COL_FAVORITE); }
-bool ItemManager::markItemsTrashed(const UuidList& uuids, int32_t value) { return markItems(uuids, value, COL_TRASHED); }
-bool ItemManager::markItemsArchived(const UuidList& uuids, int32_t value) { return markItems(uuids, value, COL_ARCHIVED); }
+bool ItemManager::markItemsFavorite(const UuidList& uuids, int32_t value)
+{
+    return markItems(uuids, value, COL_FAVORITE);
+}
+bool ItemManager::markItemsTrashed(const UuidList& uuids, int32_t value)
+{
+    return markItems(uuids, value, COL_TRASHED);
+}
+bool ItemManager::markItemsArchived(const UuidList& uuids, int32_t value)
+{
+    return markItems(uuids, value, COL_ARCHIVED);
+}
 
 bool ItemManager::markItemAutoSubmit(const std::string& uuid, int32_t value)
 {
@@ -176,7 +186,8 @@ bool ItemManager::markItemAutoSubmit(const std::string& uuid, int32_t value)
         lastError_ = kEmptyUuid;
         return false;
     }
-    db::Statement s(database_, std::string("update ") + TABLE_ITEM + " set meta_updated_at=?,auto_submit=? where uuid=?;");
+    db::Statement s(database_,
+                    std::string("update ") + TABLE_ITEM + " set meta_updated_at=?,auto_submit=? where uuid=?;");
     if (!s) {
         fail("Error while preparing query of marking item to auto submit.", false);
         return false;
@@ -207,7 +218,8 @@ bool ItemManager::updateWearable(const std::string& uuid, int32_t wearable, cons
         }
     }
     {
-        db::Statement s(database_, std::string("update ") + TABLE_ITEMFIELD + " set updated_at=?,wearable=? where item_uuid=?;");
+        db::Statement s(database_,
+                        std::string("update ") + TABLE_ITEMFIELD + " set updated_at=?,wearable=? where item_uuid=?;");
         if (!s) {
             fail("Error while preparing query of werable item field.");
             return false;
@@ -219,11 +231,11 @@ bool ItemManager::updateWearable(const std::string& uuid, int32_t wearable, cons
     }
     if (wearable == 1) {
         const int64_t now = currentTimeSeconds();
-        if (!runForChunks(std::string("update ") + TABLE_ITEMFIELD +
-                              " set updated_at=?,wearable=1 where item_uuid=? and item_field_uid in (%s)",
-                          uids, 2, [&](db::Statement& s) { return s.bind(1, now) && s.bind(2, uuid); },
-                          "Error while preparing query of werable item field.",
-                          "Error executing query of werable item field."))
+        if (!runForChunks(
+                std::string("update ") + TABLE_ITEMFIELD +
+                    " set updated_at=?,wearable=1 where item_uuid=? and item_field_uid in (%s)",
+                uids, 2, [&](db::Statement& s) { return s.bind(1, now) && s.bind(2, uuid); },
+                "Error while preparing query of werable item field.", "Error executing query of werable item field."))
             return false;
     }
     return tx.commit();
@@ -237,12 +249,12 @@ bool ItemManager::changeCategoryOfItems(const UuidList& uuids, const std::string
     }
     db::Transaction tx(database_);
     const int64_t now = currentTimeSeconds();
-    const bool ok = tx.active() &&
-                    runForChunks(std::string("update ") + TABLE_ITEM +
-                                     " set meta_updated_at=?,category=? where uuid in (%s)",
-                                 uuids, 2, [&](db::Statement& s) { return s.bind(1, now) && s.bind(2, category); },
-                                 "Error while preparing query of changing category of items.",
-                                 "Error executing query of changing category of items.");
+    const bool ok =
+        tx.active() && runForChunks(
+                           std::string("update ") + TABLE_ITEM + " set meta_updated_at=?,category=? where uuid in (%s)",
+                           uuids, 2, [&](db::Statement& s) { return s.bind(1, now) && s.bind(2, category); },
+                           "Error while preparing query of changing category of items.",
+                           "Error executing query of changing category of items.");
     return ok && tx.commit();
 }
 
@@ -254,10 +266,10 @@ bool ItemManager::excludeItemsFromAudit(const UuidList& uuids, int32_t value)
     const int64_t now = currentTimeSeconds();
     const bool ok =
         tx.active() &&
-        runForChunks(std::string("update ") + TABLE_ITEMFIELD + " set excluded=?,updated_at=? where item_uuid in (%s)",
-                     uuids, 2, [&](db::Statement& s) { return s.bind(1, value) && s.bind(2, now); },
-                     "Error while preparing query of excludeItemsFromAudit.",
-                     "Error executing query of excludeItemsFromAudit.");
+        runForChunks(
+            std::string("update ") + TABLE_ITEMFIELD + " set excluded=?,updated_at=? where item_uuid in (%s)", uuids, 2,
+            [&](db::Statement& s) { return s.bind(1, value) && s.bind(2, now); },
+            "Error while preparing query of excludeItemsFromAudit.", "Error executing query of excludeItemsFromAudit.");
     return ok && tx.commit();
 }
 
@@ -279,7 +291,8 @@ bool ItemManager::updateItemFormData(const std::string& formData, const std::str
 
 bool ItemManager::updateItemIcon(const std::string& uuid, const std::string& iconJson)
 {
-    db::Statement s(database_, std::string("update ") + TABLE_ITEM + " set icon=?,meta_updated_at=?,updated_at=? where uuid=?;");
+    db::Statement s(database_,
+                    std::string("update ") + TABLE_ITEM + " set icon=?,meta_updated_at=?,updated_at=? where uuid=?;");
     if (!s) {
         fail("Error while preparing query of updating item icon data.", false);
         return false;
@@ -299,8 +312,8 @@ ItemManager::UuidList ItemManager::removeCustomIconFromItems(const std::string& 
         return changed;
     std::vector<std::pair<std::string, Icon>> candidates;
     {
-        db::Statement s(database_, std::string("select uuid,icon from ") + TABLE_ITEM + " where deleted=0 and icon like ?" +
-                                       db::kLikeEscape);
+        db::Statement s(database_, std::string("select uuid,icon from ") + TABLE_ITEM +
+                                       " where deleted=0 and icon like ?" + db::kLikeEscape);
         if (!s || !s.bind(1, db::containsPattern(iconUuid))) {
             fail("Error while preparing query of removeCustomIconFromItems.", false);
             return changed;
@@ -330,7 +343,8 @@ bool ItemManager::refreshFavDomainsForAllItems(int64_t time, bool force)
 {
     std::vector<std::pair<std::string, Icon>> kept;
     {
-        db::Statement s(database_, std::string("select uuid,icon from ") + TABLE_ITEM + " where deleted=0 and updated_at>?");
+        db::Statement s(database_,
+                        std::string("select uuid,icon from ") + TABLE_ITEM + " where deleted=0 and updated_at>?");
         if (!s || !s.bind(1, time)) {
             KLOG(LogDebug, kTag) << "Error while preparing query of refreshFavDomainsForAllItems items "
                                  << db::errorText(database_);
@@ -364,7 +378,8 @@ bool ItemManager::refreshFavDomainsForAllItems(int64_t time, bool force)
 
 bool ItemManager::updateLastModifiedForUuid(const std::string& uuid, int64_t time)
 {
-    db::Statement s(database_, std::string("update ") + TABLE_ITEM + " set meta_updated_at=?,updated_at=? where uuid=?;");
+    db::Statement s(database_,
+                    std::string("update ") + TABLE_ITEM + " set meta_updated_at=?,updated_at=? where uuid=?;");
     if (!s) {
         fail("Error while preparing query of updateLastModifiedForUuid.", false);
         return false;
@@ -398,8 +413,9 @@ bool ItemManager::increaseUsageCount(const std::string& uuid)
 
 bool ItemManager::resetUsageCountOfAllItems()
 {
-    db::Statement s(database_, std::string("update ") + TABLE_ITEM +
-                                   " set meta_updated_at=?,last_used=0,usage_count=0 where deleted=0 and usage_count>0");
+    db::Statement s(database_,
+                    std::string("update ") + TABLE_ITEM +
+                        " set meta_updated_at=?,last_used=0,usage_count=0 where deleted=0 and usage_count>0");
     if (!s) {
         fail("Error while preparing query of resetting usage count of all items.", false);
         return false;
@@ -413,11 +429,12 @@ bool ItemManager::resetUsageCountOfAllItems()
 
 bool ItemManager::updatePwnedResultOfItemField(const std::string& uuid, int32_t uid, bool found)
 {
-    const std::string sql = found ? std::string("update ") + TABLE_ITEMFIELD +
-                                        " set updated_at=?,strength=-2,pwned_check_time=? where item_uuid = ? and "
-                                        "item_field_uid = ?"
-                                  : std::string("update ") + TABLE_ITEMFIELD +
-                                        " set updated_at=?,pwned_check_time=? where item_uuid = ? and item_field_uid = ?";
+    const std::string sql = found
+                                ? std::string("update ") + TABLE_ITEMFIELD +
+                                      " set updated_at=?,strength=-2,pwned_check_time=? where item_uuid = ? and "
+                                      "item_field_uid = ?"
+                                : std::string("update ") + TABLE_ITEMFIELD +
+                                      " set updated_at=?,pwned_check_time=? where item_uuid = ? and item_field_uid = ?";
     db::Statement s(database_, sql);
     if (!s) {
         fail("Error preparing query of updatePwnedResultOfItemField item field.", false);

@@ -1,16 +1,16 @@
 // Item and field writes of ItemManager.
 #include "vault/ItemManager.h"
 
-#include "strength/PasswordStrengthEstimator.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "records/AuditPasswordField.h"
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
+#include "strength/PasswordStrengthEstimator.h"
+#include "utils/Clock.h"
 #include "utils/Crypto.h"
 #include "utils/Log.h"
 #include "utils/Random.h"
-#include "utils/Clock.h"
 #include "vault/ItemTables.h"
 
 namespace Kelvra {
@@ -54,8 +54,8 @@ bool ItemManager::insertItemRow(const Item& item, const SecureMemory::ByteArray&
                  s.bind(7, note ? note->data() : "", note ? static_cast<int>(note->size()) : 0) &&
                  s.bind(8, item.icon.toJSONString()) && s.bind(9, item.favorite) && s.bind(10, item.trashed) &&
                  s.bind(11, 0) && s.bind(12, item.autoSubmit) && s.bind(13, item.category) &&
-                 s.bind(14, item.templateType) && s.bind(15, item.wearable) &&
-                 s.bindBlob(16, key.data, key.length) && s.bind(17, item.lastUsed) && s.bind(18, updatedAt);
+                 s.bind(14, item.templateType) && s.bind(15, item.wearable) && s.bindBlob(16, key.data, key.length) &&
+                 s.bind(17, item.lastUsed) && s.bind(18, updatedAt);
     if (!bound || !s.run()) {
         fail("Error executing query of adding item.");
         return false;
@@ -209,10 +209,9 @@ bool ItemManager::updateItem(const Item& item)
         const bool bound = s.bind(1, item.metaUpdatedAt) && s.bind(2, item.fieldUpdatedAt) && s.bind(3, item.title) &&
                            s.bind(4, item.subtitle) &&
                            s.bind(5, note ? note->data() : "", note ? static_cast<int>(note->size()) : 0) &&
-                           s.bind(6, item.icon.toJSONString()) && s.bind(7, item.favorite) &&
-                           s.bind(8, item.trashed) && s.bind(9, item.autoSubmit) && s.bind(10, item.category) &&
-                           s.bind(11, item.templateType) && s.bind(12, item.wearable) &&
-                           s.bind(13, item.usageCount) && s.bind(14, item.lastUsed) &&
+                           s.bind(6, item.icon.toJSONString()) && s.bind(7, item.favorite) && s.bind(8, item.trashed) &&
+                           s.bind(9, item.autoSubmit) && s.bind(10, item.category) && s.bind(11, item.templateType) &&
+                           s.bind(12, item.wearable) && s.bind(13, item.usageCount) && s.bind(14, item.lastUsed) &&
                            s.bind(15, currentTimeSeconds()) && s.bind(16, item.uuid);
         if (!bound || !s.run()) {
             fail("Error executing query of updating item.");

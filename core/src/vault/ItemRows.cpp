@@ -16,12 +16,11 @@ const std::string& metaColumns()
 
 std::unique_ptr<ItemMeta> metaFromRow(const db::Statement& row, int c, const std::string& vaultUuid)
 {
-    return std::make_unique<ItemMeta>(row.text(c), vaultUuid, row.integer64(c + 1), row.integer64(c + 2),
-                                      row.integer64(c + 3), row.text(c + 4), row.text(c + 5),
-                                      Icon::fromJSONString(row.text(c + 6)), row.integer(c + 7), row.integer(c + 8),
-                                      row.integer(c + 9), row.integer(c + 10), row.integer(c + 11), row.text(c + 12),
-                                      row.text(c + 13), row.integer(c + 14), row.integer(c + 15),
-                                      row.integer64(c + 16));
+    return std::make_unique<ItemMeta>(
+        row.text(c), vaultUuid, row.integer64(c + 1), row.integer64(c + 2), row.integer64(c + 3), row.text(c + 4),
+        row.text(c + 5), Icon::fromJSONString(row.text(c + 6)), row.integer(c + 7), row.integer(c + 8),
+        row.integer(c + 9), row.integer(c + 10), row.integer(c + 11), row.text(c + 12), row.text(c + 13),
+        row.integer(c + 14), row.integer(c + 15), row.integer64(c + 16));
 }
 
 const std::string& fieldColumns()

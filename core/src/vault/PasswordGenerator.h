@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vault/PasswordHistoryRecord.h"
 #include "utils/SecureMemory.h"
+#include "vault/PasswordHistoryRecord.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,6 @@
 
 #include "audit/SecurityInspector.h"
 #include "db/Statement.h"
-#include "vault/CacheManager.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
 #include "records/IconManager.h"
@@ -16,6 +15,7 @@
 #include "utils/SqlRegexp.h"
 #include "utils/Utility.h"
 #include "utils/Uuid.h"
+#include "vault/CacheManager.h"
 #include "vault/ItemManager.h"
 #include "vault/OpenResult.h"
 #include "vault/PasswordGenerator.h"
@@ -104,8 +104,8 @@ nlohmann::json Vault::getMetaJson() const
 bool Vault::saveMetaFile() { return writeJSONToFilePath(getMetaFilePath(), getMetaJson()); }
 
 std::unique_ptr<SecureMemory::ByteArray> Vault::prepare_key_for_cipher(const SecureString& password,
-                                                                      const SecureMemory::ByteArray* keyFileData,
-                                                                      int iterations)
+                                                                       const SecureMemory::ByteArray* keyFileData,
+                                                                       int iterations)
 {
     // SQLCipher keeps a database's salt in its first 16 bytes; a raw key that
     // carries a salt must carry that one.

@@ -81,8 +81,8 @@ public:
 
     // Stored credentials (table vault_info).
     bool createVaultInfoTable();
-    bool addVaultInfo(const std::string& vaultUuid, const SecureString& password,
-                      const SecureMemory::ByteArray& rawKey, const SecureMemory::ByteArray* keyFileData);
+    bool addVaultInfo(const std::string& vaultUuid, const SecureString& password, const SecureMemory::ByteArray& rawKey,
+                      const SecureMemory::ByteArray* keyFileData);
     bool addSyncVaultInfo(const SecureString& password, const SecureMemory::ByteArray& rawKey,
                           const SecureMemory::ByteArray* keyFileData);
     std::unique_ptr<SecureMemory::ByteArray> getVaultInfoKey(const std::string& vaultUuid);

@@ -23,10 +23,9 @@ constexpr const char* kColumn = "vault_uuid";
 bool Vault::createVaultInfoTable()
 {
     std::string error;
-    const std::string sql = std::string("CREATE TABLE IF NOT EXISTS ") + kTable +
-                            "(ID INTEGER PRIMARY KEY AUTOINCREMENT," + kColumn +
-                            " TEXT UNIQUE NOT NULL,mp BLOB,keyfile BLOB,key BLOB,UNIQUE(" + kColumn +
-                            ") ON CONFLICT REPLACE);";
+    const std::string sql =
+        std::string("CREATE TABLE IF NOT EXISTS ") + kTable + "(ID INTEGER PRIMARY KEY AUTOINCREMENT," + kColumn +
+        " TEXT UNIQUE NOT NULL,mp BLOB,keyfile BLOB,key BLOB,UNIQUE(" + kColumn + ") ON CONFLICT REPLACE);";
     if (!db::exec(connection_.get(), sql, &error)) {
         KLOG(LogDebug, "Vault") << "Error creating vaults table." << error << db::errorText(connection_.get());
         return false;
@@ -53,23 +52,23 @@ bool Vault::addVaultInfo(const std::string& vaultUuid, const SecureString& passw
 {
     if (!mayWriteCredentialsOf(vaultUuid))
         return false;
-    db::Statement s(connection_.get(), std::string("INSERT INTO ") + kTable + "(" + kColumn +
-                                           ",mp,keyfile,key) VALUES(?,?,?,?);");
+    db::Statement s(connection_.get(),
+                    std::string("INSERT INTO ") + kTable + "(" + kColumn + ",mp,keyfile,key) VALUES(?,?,?,?);");
     if (!s) {
         KLOG(LogDebug, "Vault") << "Error while preparing query of adding vault uuid."
                                 << db::errorText(connection_.get());
         return false;
     }
     auto mp = sealRecord(password.c_str(), static_cast<int32_t>(std::strlen(password.c_str())));
-    auto keyfile = keyFileData && keyFileData->length > 0 ? sealRecord(keyFileData->data, keyFileData->length)
-                                                          : nullptr;
+    auto keyfile =
+        keyFileData && keyFileData->length > 0 ? sealRecord(keyFileData->data, keyFileData->length) : nullptr;
     auto key = sealRecord(rawKey.data, rawKey.length);
     auto bindSealed = [&](int index, const std::unique_ptr<SecureMemory::ByteArray>& sealed) {
         return sealed && sealed->length > 0 ? s.bindBlob(index, sealed->data, sealed->length)
                                             : s.bindBlob(index, nullptr, 0);
     };
-    const bool ok = s.bind(1, vaultUuid) && bindSealed(2, mp) && bindSealed(3, keyfile) && bindSealed(4, key) &&
-                    s.run();
+    const bool ok =
+        s.bind(1, vaultUuid) && bindSealed(2, mp) && bindSealed(3, keyfile) && bindSealed(4, key) && s.run();
     if (!ok) {
         KLOG(LogDebug, "Vault") << "Error executing query of adding vault uuid." << db::errorText(connection_.get());
     }
@@ -85,7 +84,8 @@ bool Vault::addSyncVaultInfo(const SecureString& password, const SecureMemory::B
 std::unique_ptr<SecureMemory::ByteArray> Vault::readCredential(const char* column, const std::string& vaultUuid)
 {
     auto result = std::make_unique<SecureMemory::ByteArray>();
-    db::Statement s(connection_.get(), std::string("select ") + column + " from " + kTable + " where " + kColumn + "=?");
+    db::Statement s(connection_.get(),
+                    std::string("select ") + column + " from " + kTable + " where " + kColumn + "=?");
     if (!s || !s.bind(1, vaultUuid)) {
         KLOG(LogDebug, "VaultSettings") << "Error while preparing query of getting preferences from database."
                                         << db::errorText(connection_.get());
@@ -105,7 +105,8 @@ bool Vault::storedCredentialsEqual(const std::string& vaultUuid, const SecureStr
     auto equal = [](const SecureMemory::ByteArray* stored, const void* data, int32_t length) {
         const int32_t storedLength = stored && stored->length > 0 ? stored->length : 0;
         const int32_t wanted = data && length > 0 ? length : 0;
-        return storedLength == wanted && (wanted == 0 || CRYPTO_memcmp(stored->data, data, static_cast<size_t>(wanted)) == 0);
+        return storedLength == wanted &&
+               (wanted == 0 || CRYPTO_memcmp(stored->data, data, static_cast<size_t>(wanted)) == 0);
     };
     auto key = readCredential("key", vaultUuid);
     if (!key || key->length <= 0 || !equal(key.get(), rawKey.data, rawKey.length))

@@ -3,7 +3,6 @@
 #include "vault/Vault.h"
 
 #include "audit/SecurityInspector.h"
-#include "vault/CacheManager.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
 #include "records/Item.h"
@@ -12,6 +11,7 @@
 #include "utils/Config.h"
 #include "utils/Log.h"
 #include "utils/StringUtils.h"
+#include "vault/CacheManager.h"
 #include "vault/ItemListFilter.h"
 #include "vault/ItemManager.h"
 #include "vault/ItemSearchRequest.h"
@@ -54,7 +54,6 @@ UuidList keysOf(const Map& map)
         keys.push_back(entry.first);
     return keys;
 }
-
 
 } // namespace
 
@@ -233,10 +232,9 @@ std::vector<std::unique_ptr<ItemMeta>> Vault::getItemsForFilter(const ItemListFi
     }
 
     bool known = true;
-    search.itemUuids = filterCandidates(request.filter, request.data, false, search.searchAll, search.trashed,
-                                        search.archived, known);
+    search.itemUuids =
+        filterCandidates(request.filter, request.data, false, search.searchAll, search.trashed, search.archived, known);
     return itemManager_->getItemsForUUIDs(itemManager_->searchItems(search), false);
 }
-
 
 } // namespace Kelvra

@@ -4,17 +4,17 @@
 
 #include "db/Connection.h"
 #include "db/Statement.h"
-#include "vault/CacheManager.h"
+#include "notify/ServiceHooks.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
 #include "records/ItemMeta.h"
 #include "settings/SecureSettings.h"
-#include "notify/ServiceHooks.h"
 #include "utils/Config.h"
 #include "utils/Crypto.h"
 #include "utils/DomainOfUrl.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
+#include "vault/CacheManager.h"
 #include "vault/ItemManager.h"
 #include "vault/OpenResult.h"
 #include "vault/VaultIdentity.h"
@@ -52,8 +52,7 @@ bool backupOpenDatabase(sqlite3* source, const SecureMemory::ByteArray& rawKey, 
             }
         }
     }
-    ok = ok && validateVaultFile(staging, rawKey) == OpenResult::Ready &&
-         Utility::copyFile(staging, destination, true);
+    ok = ok && validateVaultFile(staging, rawKey) == OpenResult::Ready && Utility::copyFile(staging, destination, true);
     Utility::deleteFileAtPath(staging);
     return ok;
 }
@@ -82,7 +81,8 @@ int Vault::checkIntegrity()
 bool Vault::compactDatabase()
 {
     auto guard = lock();
-    KLOG(LogDebug, "Vault") << "compacted111:" << "name:" << meta_.vault_name << "filename:" << fileBaseName_;
+    KLOG(LogDebug, "Vault") << "compacted111:"
+                            << "name:" << meta_.vault_name << "filename:" << fileBaseName_;
     std::string error;
     const bool ok = isOpen_ && db::exec(connection_.get(), "VACUUM;", &error);
     if (!ok) {

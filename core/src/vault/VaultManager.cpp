@@ -1,6 +1,5 @@
 #include "vault/VaultManager.h"
 
-#include "vault/CacheManager.h"
 #include "notify/ServiceHooks.h"
 #include "records/IconManager.h"
 #include "settings/SecureSettings.h"
@@ -9,6 +8,7 @@
 #include "utils/Log.h"
 #include "utils/NetworkConfig.h"
 #include "utils/Utility.h"
+#include "vault/CacheManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
 #include "vault/VaultSettings.h"
@@ -178,8 +178,8 @@ VaultManager::VaultPtr VaultManager::createPrimaryVault(const std::string& name,
     if (!vault)
         return nullptr;
     auto guard = vault->lock();
-    auto rawKey = vault->create(name, "vault/v2", password, keyFilePath, keyFileData, iterations, "aes-256-cbc",
-                                "pbkdf2");
+    auto rawKey =
+        vault->create(name, "vault/v2", password, keyFilePath, keyFileData, iterations, "aes-256-cbc", "pbkdf2");
     if (!rawKey)
         return nullptr;
     primaryVault_ = vault;

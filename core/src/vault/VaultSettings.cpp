@@ -1,12 +1,12 @@
 #include "vault/VaultSettings.h"
 
-#include "utils/MemoryCipher.h"
 #include "db/ParamList.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "utils/Clock.h"
 #include "utils/Crypto.h"
 #include "utils/Log.h"
+#include "utils/MemoryCipher.h"
 #include "utils/Uuid.h"
 
 #include <nlohmann/json.hpp>
@@ -71,8 +71,8 @@ std::unique_ptr<SecureString> VaultSettings::getPreference(const std::string& ke
         while (s.step() == db::Statement::Step::Row) {
             if (!info_)
                 break;
-            auto plain = Crypto::decrypt(s.blob(0), s.bytes(0), info_->data, info_->length, syncUuid_.c_str(),
-                                         secureMemory);
+            auto plain =
+                Crypto::decrypt(s.blob(0), s.bytes(0), info_->data, info_->length, syncUuid_.c_str(), secureMemory);
             // A value that does not open (wrong key, damaged blob) reads as absent.
             if (plain && plain->length >= 1)
                 result = secureText(plain->data, static_cast<size_t>(plain->length));
@@ -166,19 +166,20 @@ bool VaultSettings::removeSharedPasswords(const std::vector<std::string>& uuids)
     const int64_t now = currentTimeSeconds();
     db::Transaction tx(connection_);
     const bool ok = tx.active() && db::forEachChunk(uuids, db::kMaxBoundParameters - 1, [&](auto first, auto last) {
-        db::Statement s(connection_, "update share_info set updated_at=?,deleted=1 where uuid in (" +
-                                         db::placeholders(static_cast<size_t>(last - first)) + ")");
-        if (!s) {
-            KLOG(LogDebug, kTag) << "Error while preparing query of removing shared passwords."
-                                 << db::errorText(connection_);
-            return false;
-        }
-        if (!s.bind(1, now) || !db::bindTexts(s, 2, first, last) || !s.run()) {
-            KLOG(LogDebug, kTag) << "Error executing query of shared passwords." << db::errorText(connection_);
-            return false;
-        }
-        return true;
-    });
+                        db::Statement s(connection_, "update share_info set updated_at=?,deleted=1 where uuid in (" +
+                                                         db::placeholders(static_cast<size_t>(last - first)) + ")");
+                        if (!s) {
+                            KLOG(LogDebug, kTag) << "Error while preparing query of removing shared passwords."
+                                                 << db::errorText(connection_);
+                            return false;
+                        }
+                        if (!s.bind(1, now) || !db::bindTexts(s, 2, first, last) || !s.run()) {
+                            KLOG(LogDebug, kTag)
+                                << "Error executing query of shared passwords." << db::errorText(connection_);
+                            return false;
+                        }
+                        return true;
+                    });
     return ok && tx.commit();
 }
 

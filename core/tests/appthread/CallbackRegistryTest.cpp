@@ -120,7 +120,8 @@ TEST_F(CallbackRegistryTest, CasesThatDeliverNothingOrOnce)
         SCOPED_TRACE(c.name);
         registry.clearOwners();
         std::vector<std::string> delivered;
-        const std::string key = registry.registerCallback(&owner, [&](const std::string& r) { delivered.push_back(r); });
+        const std::string key =
+            registry.registerCallback(&owner, [&](const std::string& r) { delivered.push_back(r); });
         c.act(registry, key);
         spinFor(400);
         EXPECT_EQ(delivered, c.delivered);
@@ -133,7 +134,8 @@ TEST_F(CallbackRegistryTest, CallbackMayUseTheRegistry)
     std::vector<std::string> delivered;
     const std::string first = registry.registerCallback(&owner, [&](const std::string& r) {
         delivered.push_back(r);
-        const std::string next = registry.registerCallback(&owner, [&](const std::string& n) { delivered.push_back(n); });
+        const std::string next =
+            registry.registerCallback(&owner, [&](const std::string& n) { delivered.push_back(n); });
         registry.postResult(next, "chained");
         registry.remove(std::string("unrelated"));
     });

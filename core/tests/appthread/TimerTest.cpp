@@ -51,7 +51,11 @@ TEST_F(TimerTest, SameInstanceFromEveryThread)
 
 TEST_F(TimerTest, DelayedCallRunsOnTheApplicationThreadWithItsArgument)
 {
-    struct Case { int seconds; qint64 atLeastMs; int waitMs; };
+    struct Case {
+        int seconds;
+        qint64 atLeastMs;
+        int waitMs;
+    };
     // Qt's coarse timers may fire up to 5% early, and the millisecond clocks round.
     const Case cases[] = {{0, 90, 2000}, {1, 900, 4000}, {-3, 90, 2000}};
     for (const Case& c : cases) {
@@ -71,7 +75,8 @@ TEST_F(TimerTest, DelayedCallRunsOnTheApplicationThreadWithItsArgument)
                 c.seconds, "vault-42");
         });
         worker.join();
-        EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+        EXPECT_TRUE(
+            std::regex_match(key, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
         ASSERT_TRUE(spinUntil([&] { return seen.runs > 0; }, c.waitMs));
         spinFor(50);
         EXPECT_EQ(seen.runs, 1);

@@ -83,8 +83,8 @@ TEST_F(Alerts, CountersCarryOverRunsAndFirstUseIsWrittenOnce)
         const char* items;
         const char* logins;
     };
-    const Case cases[] = {{"login", "8", "4"}, {"logins", "9", "4"}, {"Login", "10", "4"}, {"card", "11", "4"},
-                          {"login", "12", "5"}};
+    const Case cases[] = {
+        {"login", "8", "4"}, {"logins", "9", "4"}, {"Login", "10", "4"}, {"card", "11", "4"}, {"login", "12", "5"}};
     for (const Case& c : cases) {
         alerts().handleItemAdded(c.category, "v-1");
         EXPECT_EQ(get("item_count"), c.items) << c.category;
@@ -108,12 +108,9 @@ TEST_F(Alerts, SyncSetupAlertForAVaultWithFiveItemsAndNoSync)
         bool alert;
     };
     const Case cases[] = {
-        {"four items", 4, nullptr, false, false},
-        {"fifth item, no sync", 5, nullptr, false, true},
-        {"more items, sync off", 9, "0", false, true},
-        {"kind 1", 6, "1", false, true},
-        {"cloud sync", 6, "2", false, false},
-        {"WebDAV sync", 6, "9", false, false},
+        {"four items", 4, nullptr, false, false},      {"fifth item, no sync", 5, nullptr, false, true},
+        {"more items, sync off", 9, "0", false, true}, {"kind 1", 6, "1", false, true},
+        {"cloud sync", 6, "2", false, false},          {"WebDAV sync", 6, "9", false, false},
         {"dismissed", 6, nullptr, true, false},
     };
     for (const Case& c : cases) {
@@ -185,11 +182,11 @@ TEST_F(Alerts, BreachAlertCoversEveryOpenVaultPrimaryFirst)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].name, "alert_breach_item");
     EXPECT_EQ(events[0].vault, "primary");
-    EXPECT_EQ(events[0].data, (json{{"breachCount", 2},
-                                    {"breachDomains", {"example.co.uk", "other.example"}},
-                                    {"items", {{{"uuid", "i-1"}, {"vault_uuid", "primary"}},
-                                               {{"uuid", "i-2"}, {"vault_uuid", "v-2"}}}},
-                                    {"p", 52}}));
+    EXPECT_EQ(events[0].data,
+              (json{{"breachCount", 2},
+                    {"breachDomains", {"example.co.uk", "other.example"}},
+                    {"items", {{{"uuid", "i-1"}, {"vault_uuid", "primary"}}, {{"uuid", "i-2"}, {"vault_uuid", "v-2"}}}},
+                    {"p", 52}}));
 }
 
 TEST_F(Alerts, AdvisoriesAndSkippedVersionsAreRemembered)
@@ -200,12 +197,8 @@ TEST_F(Alerts, AdvisoriesAndSkippedVersionsAreRemembered)
         bool shown;
     };
     const Case cases[] = {
-        {",ab", "ab", true},
-        {",ab", "a", false}, // a prefix of a shown tag is another advisory
-        {",ab,cd", "cd", true},
-        {",ab,cd", "c", false},
-        {"", "", true},
-        {"", "x", false},
+        {",ab", "ab", true},    {",ab", "a", false}, // a prefix of a shown tag is another advisory
+        {",ab,cd", "cd", true}, {",ab,cd", "c", false}, {"", "", true}, {"", "x", false},
     };
     for (const Case& c : cases) {
         set("advisory_shown", c.stored);
@@ -264,7 +257,9 @@ TEST_F(UpdateReplies, EachReplyRaisesItsAlerts)
         {"advisory", {{"advisory", advisory}, {"tag", "adv-2"}}, false, {"alert_breach_item", "alert_advisory"}},
         {"shown advisory", {{"advisory", advisory}, {"tag", "adv-1"}}, false, {"alert_breach_item"}},
         {"empty advisory", {{"advisory", json::object()}, {"tag", "adv-3"}}, false, {"alert_breach_item"}},
-        {"unstorable audit data", {{"breached_domains", "nope"}, {"update", true}, {"version", "9.1"}}, false,
+        {"unstorable audit data",
+         {{"breached_domains", "nope"}, {"update", true}, {"version", "9.1"}},
+         false,
          {"alert_update"}},
     };
     for (const Case& c : cases) {

@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <thread>
@@ -27,8 +27,8 @@ namespace {
 
 json breach(int id, const std::string& uuid, const std::string& domain, const std::string& date)
 {
-    return {{"id", id}, {"uuid", uuid}, {"name", "N" + std::to_string(id)}, {"domain", domain},
-            {"title", "T"}, {"description", "D"}, {"logo_path", "logo.png"}, {"breach_date", date}};
+    return {{"id", id},     {"uuid", uuid},       {"name", "N" + std::to_string(id)}, {"domain", domain},
+            {"title", "T"}, {"description", "D"}, {"logo_path", "logo.png"},          {"breach_date", date}};
 }
 
 class ReferenceStore : public ::testing::Test {
@@ -182,7 +182,8 @@ TEST_F(ReferenceStore, AppAssociationsAreDistinctAndSorted)
     });
     ASSERT_TRUE(tower().update({{"and_app_association", apps}}));
     auto checker = tower().getChecker<AndAppAssociationChecker>(AndAppAssociationChecker::kRegistryKey);
-    EXPECT_EQ(checker->getAppAssociationDomains("com.app", "AA:BB"), (std::vector<std::string>{"a.example", "b.example"}));
+    EXPECT_EQ(checker->getAppAssociationDomains("com.app", "AA:BB"),
+              (std::vector<std::string>{"a.example", "b.example"}));
     EXPECT_TRUE(checker->getAppAssociationDomains("com.app", "'; DROP TABLE x; --").empty());
     EXPECT_EQ(AuditTest::countRows(db_.get(), "android_app_association_data"), 3);
 }

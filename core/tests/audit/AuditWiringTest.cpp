@@ -4,11 +4,11 @@
 #include "../registry/RegistrySupport.h"
 #include "EventRecorder.h"
 
-#include "cmd/CoreStartup.h"
 #include "alerts/AlertManager.h"
 #include "audit/AuditTower.h"
 #include "audit/PwnedPasswordsChecker.h"
 #include "audit/SecurityInspector.h"
+#include "cmd/CoreStartup.h"
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "utils/Config.h"
@@ -30,8 +30,8 @@ std::unique_ptr<Item> login(const std::string& uuid, const std::string& url, int
 {
     auto item = std::make_unique<Item>(uuid, "", 1, 1, 1, "Shop", "", RegistryTest::secure(""), Icon(), 0, 0, 0, 1,
                                        "login", "login.default", 0, 0, 0);
-    auto password = std::make_unique<ItemField>(uuid, 1, "Password", "password", RegistryTest::secure("hunter2"), 0,
-                                                1, 1, passwordChanged, passwordChanged, 1, 0, 0, 0);
+    auto password = std::make_unique<ItemField>(uuid, 1, "Password", "password", RegistryTest::secure("hunter2"), 0, 1,
+                                                1, passwordChanged, passwordChanged, 1, 0, 0, 0);
     auto address = std::make_unique<ItemField>(uuid, 2, "Website", "url", RegistryTest::secure(url), 0, 0, 1,
                                                passwordChanged, passwordChanged, 2, 0, 0, 0);
     password->changed = address->changed = true;
@@ -50,11 +50,15 @@ protected:
         const std::string data = root_.path() + "auditTowerData.json";
         std::ofstream(data) << json{
             {"breached_domains",
-             {{{"id", 1}, {"uuid", "b-1"}, {"name", "Shop"}, {"domain", "shop.example.co.uk"},
+             {{{"id", 1},
+               {"uuid", "b-1"},
+               {"name", "Shop"},
+               {"domain", "shop.example.co.uk"},
                {"breach_date", "1600000000"}}}},
             {"2fa_domains", json::array()},
             {"breach_timestamp", "1700000000"},
-            {"two_factor_auth_timestamp", "1700000000"}}.dump();
+            {"two_factor_auth_timestamp",
+             "1700000000"}}.dump();
         AuditTower::getInstance().setDataPath(data);
         ASSERT_FALSE(manager().loadPrimaryVault(root_.path()));
         primary_ = manager().createPrimaryVault("Main", *RegistryTest::secure("correct horse"), "", nullptr, 1000);

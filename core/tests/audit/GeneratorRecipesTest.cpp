@@ -1,6 +1,6 @@
 #include "generator/PassphraseRecipe.h"
-#include "strength/PassphraseWordList.h"
 #include "generator/RandomPasswordRecipe.h"
+#include "strength/PassphraseWordList.h"
 #include "utils/Random.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,7 @@ using namespace Kelvra;
 
 namespace {
 
-std::string text(const SecureString& s)
-{
-    return std::string(s.data(), s.size());
-}
+std::string text(const SecureString& s) { return std::string(s.data(), s.size()); }
 
 struct ClassCounts {
     int digits = 0, upper = 0, lower = 0, other = 0;
@@ -61,7 +58,7 @@ TEST(PassphraseWords, ListHasTheFixedSizeShapeAndOrder)
             EXPECT_LT(std::strcmp(PassphraseWordList[i - 1], PassphraseWordList[i]), 0) << word;
         }
     }
-    const std::map<size_t, int> expected = {{3, 792}, {4, 2550}, {5, 4024}, {6, 2357},
+    const std::map<size_t, int> expected = {{3, 792},  {4, 2550}, {5, 4024}, {6, 2357},
                                             {7, 1923}, {8, 1791}, {9, 1557}, {10, 2}};
     EXPECT_EQ(byLength, expected);
 }
@@ -175,12 +172,14 @@ TEST(RandomRecipe, CharacterSetsFollowTheAmbiguityAndSymbolOptions)
 
         const std::string i = text(*generateRandomPassword(include)->password);
         EXPECT_EQ(i.find_first_not_of("|+0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
-                  std::string::npos) << i;
+                  std::string::npos)
+            << i;
         EXPECT_NE(i.find('|'), std::string::npos) << i;
 
         const std::string e = text(*generateRandomPassword(exclude)->password);
         EXPECT_EQ(e.find_first_not_of("?0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
-                  std::string::npos) << e;
+                  std::string::npos)
+            << e;
         EXPECT_GE(std::count(e.begin(), e.end(), '?'), 10);
     }
 }
@@ -373,10 +372,10 @@ TEST(PassphraseEntropy, RecognisesListPassphrasesOnly)
         {"Abeam-bash7", 2 * word},
         {"abeam--bash", 2 * word},
         {"abeam bash,solace.shady:spine", 5 * word},
-        {"#abeam$bash_", -1.0},       // ends with a separator
-        {"-abeam", 1 * word},         // a leading separator is skipped
+        {"#abeam$bash_", -1.0}, // ends with a separator
+        {"-abeam", 1 * word},   // a leading separator is skipped
         {"4bash", 1 * word},
-        {"abeam-zzzzq", -1.0},        // a word outside the list
+        {"abeam-zzzzq", -1.0},          // a word outside the list
         {"abeamabeamabeam-bash", -1.0}, // longer than any list word
         {"", -1.0},
         {"1234", -1.0},

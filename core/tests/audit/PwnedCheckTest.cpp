@@ -12,9 +12,9 @@
 #include <QCoreApplication>
 
 #include <chrono>
-#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -94,8 +94,8 @@ public:
 private:
     size_t countLocked(const std::string& name) const
     {
-        return static_cast<size_t>(std::count_if(events_.begin(), events_.end(),
-                                                 [&](const Event& e) { return e.name == name; }));
+        return static_cast<size_t>(
+            std::count_if(events_.begin(), events_.end(), [&](const Event& e) { return e.name == name; }));
     }
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -199,13 +199,20 @@ TEST(RangeReplies, FirstServiceLines)
         json expected;
     };
     const Case cases[] = {
-        {"hit", "0018A45C4D1DEF81644B54AB7F969B88D65:1\n" + suffix + ":12\n", {{"isPasswordPwned", true}, {"pwnedPasswordCount", 12}}},
-        {"CR LF line ends", "0018A45C4D1DEF81644B54AB7F969B88D65:1\r\n" + suffix + ":3861493\r\n",
+        {"hit",
+         "0018A45C4D1DEF81644B54AB7F969B88D65:1\n" + suffix + ":12\n",
+         {{"isPasswordPwned", true}, {"pwnedPasswordCount", 12}}},
+        {"CR LF line ends",
+         "0018A45C4D1DEF81644B54AB7F969B88D65:1\r\n" + suffix + ":3861493\r\n",
          {{"isPasswordPwned", true}, {"pwnedPasswordCount", 3861493}}},
         {"last line without line end", suffix + ":7", {{"isPasswordPwned", true}, {"pwnedPasswordCount", 7}}},
-        {"lower-case reply", "1e4c9b93f3f0682250b6cf8331b7ee68fd8:2\n", {{"isPasswordPwned", true}, {"pwnedPasswordCount", 2}}},
+        {"lower-case reply",
+         "1e4c9b93f3f0682250b6cf8331b7ee68fd8:2\n",
+         {{"isPasswordPwned", true}, {"pwnedPasswordCount", 2}}},
         {"padding entry with count 0", suffix + ":0\r\n", {{"isPasswordPwned", false}}},
-        {"suffix only inside another line", "AA" + suffix + ":9\n" + suffix.substr(1) + ":4\n", {{"isPasswordPwned", false}}},
+        {"suffix only inside another line",
+         "AA" + suffix + ":9\n" + suffix.substr(1) + ":4\n",
+         {{"isPasswordPwned", false}}},
         {"empty body", "", {{"isPasswordPwned", false}}},
         {"hit without a colon", suffix + "\n", {{"error", true}}},
         {"count that is no number", suffix + ":many\n", {{"error", true}}},
@@ -224,7 +231,8 @@ TEST(RangeReplies, SecondServicePayload)
         json expected;
     };
     const Case cases[] = {
-        {"hit", R"({"payload":[{"hash":"00","n_of_times":1},{"hash":"ff01aa","n_of_times":41}]})",
+        {"hit",
+         R"({"payload":[{"hash":"00","n_of_times":1},{"hash":"ff01aa","n_of_times":41}]})",
          {{"isPasswordPwned", true}, {"pwnedPasswordCount", 41}}},
         {"other case", R"({"payload":[{"hash":"FF01AA","n_of_times":41}]})", {{"isPasswordPwned", false}}},
         {"longer", R"({"payload":[{"hash":"ff01aa0","n_of_times":41}]})", {{"isPasswordPwned", false}}},
@@ -234,7 +242,8 @@ TEST(RangeReplies, SecondServicePayload)
         {"malformed", R"({"payload":[)", {{"error", true}}},
         {"array body", "[]", {{"error", true}}},
         {"payload not a list", R"({"payload":{"hash":"ff01aa"}})", {{"error", true}}},
-        {"element without hash first", R"({"payload":[{"n_of_times":3},{"hash":"ff01aa","n_of_times":1}]})",
+        {"element without hash first",
+         R"({"payload":[{"n_of_times":3},{"hash":"ff01aa","n_of_times":1}]})",
          {{"error", true}}},
         {"count not a number", R"({"payload":[{"hash":"ff01aa","n_of_times":"3"}]})", {{"error", true}}},
     };
@@ -245,9 +254,11 @@ TEST(RangeReplies, SecondServicePayload)
 TEST_F(PwnedCheck, OnlyTheFivePrefixCharactersLeaveTheMachine)
 {
     answer({{"/range/5baa6", {{"body", "1E4C9B93F3F0682250B6CF8331B7EE68FD8:3861493\r\n"}}},
-            {"/api/password?prefix=abcde", {{"body", json{{"payload", {{{"hash", kArgonLike.substr(5)}, {"n_of_times", 5}}}}}.dump()}}}});
+            {"/api/password?prefix=abcde",
+             {{"body", json{{"payload", {{{"hash", kArgonLike.substr(5)}, {"n_of_times", 5}}}}}.dump()}}}});
 
-    const json first = json::parse(checker().doCheckPwnedPasswordWithHIBP(shared(kHashPassword), R"({"uuid":"i-1","vault_uuid":"v"})"));
+    const json first = json::parse(
+        checker().doCheckPwnedPasswordWithHIBP(shared(kHashPassword), R"({"uuid":"i-1","vault_uuid":"v"})"));
     EXPECT_EQ(first["error"], false);
     EXPECT_EQ(first["isPasswordPwned"], true);
     EXPECT_EQ(first["pwnedPasswordCount"], 3861493);
@@ -349,8 +360,8 @@ TEST_F(PwnedCheck, BatchRetriesTransportFailuresOnlyAndResumesAfterAnError)
     checker().startCheck(true);
     ASSERT_TRUE(host_->waitFor("pwnd_partial_finish"));
     checker().stopAndWait();
-    EXPECT_EQ(host_->stored(), (std::vector<std::string>{"primary dropped 4 clean", "primary busy 4 clean",
-                                                         "primary clean 4 clean"}));
+    EXPECT_EQ(host_->stored(),
+              (std::vector<std::string>{"primary dropped 4 clean", "primary busy 4 clean", "primary clean 4 clean"}));
     EXPECT_EQ(host_->events("pwnd_partial_finish").size(), 1u);
     EXPECT_EQ(checker().queueSize(), 0u);
     EXPECT_FALSE(checker().isRunning());
@@ -381,10 +392,10 @@ TEST_F(PwnedCheck, EachEntryGoesToTheServiceItsHashWasMadeFor)
     EXPECT_EQ(pwned[0].group, "item");
     EXPECT_EQ(pwned[0].vault, "v-1");
     EXPECT_EQ(pwned[0].data["uuid"], "sha");
-    EXPECT_EQ(host_->stored(),
-              (std::vector<std::string>{"v-1 sha 4 pwned", "v-2 argon 4 clean", "v-1 sha-2 4 clean"}));
+    EXPECT_EQ(host_->stored(), (std::vector<std::string>{"v-1 sha 4 pwned", "v-2 argon 4 clean", "v-1 sha-2 4 clean"}));
     const Event finish = host_->events("pwnd_partial_finish").at(0);
-    EXPECT_EQ(finish.data["details"], (json{{"checkAll", true}, {"item_field_uid", 4}, {"uuid", "sha-2"}, {"vault_uuid", "v-1"}}));
+    EXPECT_EQ(finish.data["details"],
+              (json{{"checkAll", true}, {"item_field_uid", 4}, {"uuid", "sha-2"}, {"vault_uuid", "v-1"}}));
 
     // No event ever carries a hash.
     for (const std::string& raw : host_->rawEvents()) {
@@ -442,7 +453,6 @@ TEST_F(PwnedCheck, StopEndsTheBatchAfterItsCurrentEntryAndKeepsTheRest)
     const size_t checked = host_->stored().size();
     EXPECT_GE(checked, 1u);
     EXPECT_EQ(checker().queueSize(), 6u - checked);
-
 }
 
 TEST_F(PwnedCheck, LockedApplicationDropsTheAnswerAndSetsTheInterruptedFlag)
@@ -492,15 +502,17 @@ TEST_F(PwnedCheck, ErasedVaultsLeaveTheQueueAndAnEmptyQueueEndsQuietly)
 TEST_F(PwnedCheck, SingleChecksAnswerOnTheApplicationThread)
 {
     answer({{"/range/5baa6", {{"body", "1E4C9B93F3F0682250B6CF8331B7EE68FD8:3\n"}}}, {"/range/*", {{"body", ""}}}});
-    checker().checkPasswordHash(makeSecureString(kHashPassword.c_str()),
-                                R"({"vault_uuid":"v-1","uuid":"i-1","item_field_uid":7,"pwned_checker_type":"HIBP","checkAll":true})");
+    checker().checkPasswordHash(
+        makeSecureString(kHashPassword.c_str()),
+        R"({"vault_uuid":"v-1","uuid":"i-1","item_field_uid":7,"pwned_checker_type":"HIBP","checkAll":true})");
     ASSERT_TRUE(host_->waitFor("pwnd_result"));
     const Event result = host_->events("pwnd_result").at(0);
     EXPECT_EQ(result.thread, std::this_thread::get_id());
     EXPECT_EQ(result.vault, "v-1");
     EXPECT_EQ(result.data["isPasswordPwned"], true);
     EXPECT_EQ(result.data["pwnedPasswordCount"], 3);
-    EXPECT_EQ(result.data["details"], (json{{"item_field_uid", 7}, {"pwned_checker_type", "HIBP"}, {"uuid", "i-1"}, {"vault_uuid", "v-1"}}));
+    EXPECT_EQ(result.data["details"],
+              (json{{"item_field_uid", 7}, {"pwned_checker_type", "HIBP"}, {"uuid", "i-1"}, {"vault_uuid", "v-1"}}));
     EXPECT_EQ(host_->events("item_pwned").size(), 1u);
     EXPECT_EQ(host_->stored(), std::vector<std::string>{"v-1 i-1 7 pwned"});
 

@@ -86,8 +86,9 @@ protected:
 
     void item(const ItemRow& row)
     {
-        db::Statement s(vault_.get(), "INSERT INTO item (uuid, trashed, archived, deleted, updated_at, meta_updated_at) "
-                                      "VALUES (?, ?, ?, ?, 0, 0)");
+        db::Statement s(vault_.get(),
+                        "INSERT INTO item (uuid, trashed, archived, deleted, updated_at, meta_updated_at) "
+                        "VALUES (?, ?, ?, ?, 0, 0)");
         ASSERT_TRUE(s.bind(1, row.uuid) && s.bind(2, row.trashed) && s.bind(3, row.archived) &&
                     s.bind(4, row.deleted) && s.run());
     }
@@ -128,19 +129,46 @@ protected:
         passwordItem("weak1", [](Field& f) { f.strength = 1; });
         passwordItem("strong", [](Field&) {});
         passwordItem("pwned", [](Field& f) { f.strength = -2; });
-        passwordItem("weak-excluded", [](Field& f) { f.strength = 0; f.excluded = 1; });
-        passwordItem("weak-4000", [](Field& f) { f.strength = 0; f.uid = 4000; });
-        passwordItem("weak-4001", [](Field& f) { f.strength = 0; f.uid = 4001; });
-        passwordItem("pwned-4998", [](Field& f) { f.strength = -2; f.uid = 4998; });
-        passwordItem("pwned-4999", [](Field& f) { f.strength = -2; f.uid = 4999; });
-        passwordItem("weak-empty", [](Field& f) { f.strength = 0; f.value = ""; });
-        passwordItem("weak-deleted-field", [](Field& f) { f.strength = 1; f.deleted = 1; });
-        passwordItem("weak-cctxn", [](Field& f) { f.strength = 1; f.type = "ccTxnpassword"; });
-        passwordItem("weak-note", [](Field& f) { f.strength = 0; f.type = "note"; });
-        for (const auto& [uuid, state] : std::vector<std::pair<std::string, ItemRow>>{
-                 {"weak-trashed", {"weak-trashed", 1, 0, 0}},
-                 {"weak-archived", {"weak-archived", 0, 1, 0}},
-                 {"weak-gone", {"weak-gone", 0, 0, 1}}}) {
+        passwordItem("weak-excluded", [](Field& f) {
+            f.strength = 0;
+            f.excluded = 1;
+        });
+        passwordItem("weak-4000", [](Field& f) {
+            f.strength = 0;
+            f.uid = 4000;
+        });
+        passwordItem("weak-4001", [](Field& f) {
+            f.strength = 0;
+            f.uid = 4001;
+        });
+        passwordItem("pwned-4998", [](Field& f) {
+            f.strength = -2;
+            f.uid = 4998;
+        });
+        passwordItem("pwned-4999", [](Field& f) {
+            f.strength = -2;
+            f.uid = 4999;
+        });
+        passwordItem("weak-empty", [](Field& f) {
+            f.strength = 0;
+            f.value = "";
+        });
+        passwordItem("weak-deleted-field", [](Field& f) {
+            f.strength = 1;
+            f.deleted = 1;
+        });
+        passwordItem("weak-cctxn", [](Field& f) {
+            f.strength = 1;
+            f.type = "ccTxnpassword";
+        });
+        passwordItem("weak-note", [](Field& f) {
+            f.strength = 0;
+            f.type = "note";
+        });
+        for (const auto& [uuid, state] :
+             std::vector<std::pair<std::string, ItemRow>>{{"weak-trashed", {"weak-trashed", 1, 0, 0}},
+                                                          {"weak-archived", {"weak-archived", 0, 1, 0}},
+                                                          {"weak-gone", {"weak-gone", 0, 0, 1}}}) {
             item(state);
             Field f;
             f.item = uuid;
@@ -158,29 +186,36 @@ protected:
         passwordItem("age-180d", [](Field& f) { f.changed = kNow - 180 * kDay; });
         passwordItem("age-100d", [](Field& f) { f.changed = kNow - 100 * kDay; });
         passwordItem("age-89d", [](Field& f) { f.changed = kNow - 89 * kDay; });
-        passwordItem("age-excluded", [](Field& f) { f.changed = kNow - 2000 * kDay; f.excluded = 1; });
+        passwordItem("age-excluded", [](Field& f) {
+            f.changed = kNow - 2000 * kDay;
+            f.excluded = 1;
+        });
 
         // Expiry: the moment is value_updated_at + expiry.
-        auto expiresAt = [](int64_t moment) {
-            return [moment](Field& f) { f.expiry = moment - f.changed; };
-        };
+        auto expiresAt = [](int64_t moment) { return [moment](Field& f) { f.expiry = moment - f.changed; }; };
         passwordItem("expired", expiresAt(kNow - 10));
         passwordItem("expired-now", expiresAt(kNow));
-        passwordItem("expired-excluded", [](Field& f) { f.expiry = kDay - 10; f.excluded = 1; });
+        passwordItem("expired-excluded", [](Field& f) {
+            f.expiry = kDay - 10;
+            f.excluded = 1;
+        });
         passwordItem("expires-today", expiresAt(kNow + 3600));
         passwordItem("expires-end-of-tomorrow", expiresAt(kNow + 2 * kDay));
         passwordItem("expires-after-tomorrow", expiresAt(kNow + 2 * kDay + 1));
         passwordItem("expires-in-6d", expiresAt(kNow + 6 * kDay));
         passwordItem("expires-end-of-week", expiresAt(kNow + 7 * kDay));
         passwordItem("expires-later", expiresAt(kNow + 7 * kDay + 1));
-        passwordItem("expires-reserved", [&](Field& f) { expiresAt(kNow + 3600)(f); f.uid = 4500; });
+        passwordItem("expires-reserved", [&](Field& f) {
+            expiresAt(kNow + 3600)(f);
+            f.uid = 4500;
+        });
 
         // Card dates.
-        for (const auto& [uuid, dates] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-                 {"card-expired", {"12/2023"}},
-                 {"card-current", {"01/24"}},
-                 {"card-twice", {"11/23", " 10/2023 "}},
-                 {"card-unreadable", {"Dec 2020"}}}) {
+        for (const auto& [uuid, dates] :
+             std::vector<std::pair<std::string, std::vector<std::string>>>{{"card-expired", {"12/2023"}},
+                                                                           {"card-current", {"01/24"}},
+                                                                           {"card-twice", {"11/23", " 10/2023 "}},
+                                                                           {"card-unreadable", {"Dec 2020"}}}) {
             item({uuid});
             int uid = 10;
             for (const std::string& date : dates) {
@@ -201,9 +236,15 @@ protected:
         field(extra("breached-latest-listing", "url", "twice.example"));
         passwordItem("breached-port", [](Field& f) { f.changed = 1500000000; });
         field(extra("breached-port", "url", "https://shop.example:8443/cart"));
-        passwordItem("breached-empty-password", [](Field& f) { f.changed = 1000; f.value = ""; });
+        passwordItem("breached-empty-password", [](Field& f) {
+            f.changed = 1000;
+            f.value = "";
+        });
         field(extra("breached-empty-password", "url", "https://example.co.uk"));
-        passwordItem("breached-no-url", [](Field& f) { f.changed = 1000; f.uid = 3; });
+        passwordItem("breached-no-url", [](Field& f) {
+            f.changed = 1000;
+            f.uid = 3;
+        });
 
         // Two-factor sites.
         item({"tfa-site"});
@@ -228,18 +269,39 @@ protected:
         field(extra("tfa-trashed", "url", "https://secure.example"));
 
         // Identical-password index: only fields with hash and initial take part.
-        passwordItem("dup-a", [](Field& f) { f.hash = "h1"; f.initial = "pa"; });
-        passwordItem("dup-b", [](Field& f) { f.hash = "h1"; f.initial = "pa"; });
-        passwordItem("dup-cc", [](Field& f) { f.hash = "h2"; f.initial = "12"; f.type = "ccTxnpassword"; });
-        passwordItem("dup-excluded", [](Field& f) { f.hash = "h1"; f.initial = "pa"; f.excluded = 1; });
-        passwordItem("dup-reserved", [](Field& f) { f.hash = "h1"; f.initial = "pa"; f.uid = 4001; });
+        passwordItem("dup-a", [](Field& f) {
+            f.hash = "h1";
+            f.initial = "pa";
+        });
+        passwordItem("dup-b", [](Field& f) {
+            f.hash = "h1";
+            f.initial = "pa";
+        });
+        passwordItem("dup-cc", [](Field& f) {
+            f.hash = "h2";
+            f.initial = "12";
+            f.type = "ccTxnpassword";
+        });
+        passwordItem("dup-excluded", [](Field& f) {
+            f.hash = "h1";
+            f.initial = "pa";
+            f.excluded = 1;
+        });
+        passwordItem("dup-reserved", [](Field& f) {
+            f.hash = "h1";
+            f.initial = "pa";
+            f.uid = 4001;
+        });
         passwordItem("dup-no-initial", [](Field& f) { f.hash = "h1"; });
 
         // Changed since the last index refresh.
         passwordItem("changed-field", [](Field& f) { f.updated = kNow; });
     }
 
-    SecurityInspector inspector() { return SecurityInspector(vault_.get(), [] { return kNow; }); }
+    SecurityInspector inspector()
+    {
+        return SecurityInspector(vault_.get(), [] { return kNow; });
+    }
 
     AuditTest::Database vault_;
     AuditTest::Database settingsDb_;
@@ -280,12 +342,13 @@ TEST_F(AuditFixture, EveryAuditQueryAnswersFromTheVault)
         std::function<Texts()> run;
         Texts expected;
     };
-    const Texts oldest = {"age-1095d", "age-1096d", "age-never", "breached", "breached-latest-listing",
-                          "breached-no-url", "breached-port", "breached-same-second"};
+    const Texts oldest = {
+        "age-1095d",       "age-1096d",     "age-never",           "breached", "breached-latest-listing",
+        "breached-no-url", "breached-port", "breached-same-second"};
     const Case cases[] = {
-        {"weak", [&] { return keys(audit.getWeakItemUUIDs()); },
-         {"weak-4000", "weak-cctxn", "weak0", "weak1"}},
-        {"weak scores", [&] {
+        {"weak", [&] { return keys(audit.getWeakItemUUIDs()); }, {"weak-4000", "weak-cctxn", "weak0", "weak1"}},
+        {"weak scores",
+         [&] {
              Texts out;
              for (const auto& [uuid, score] : audit.getWeakItemUUIDs())
                  out.push_back(uuid + "=" + std::to_string(score));
@@ -295,18 +358,23 @@ TEST_F(AuditFixture, EveryAuditQueryAnswersFromTheVault)
         {"weak count", [&] { return Texts{std::to_string(audit.getWeakPasswordCount())}; }, {"4"}},
         {"pwned", [&] { return sorted(audit.getPwnedItemUUIDs()); }, {"pwned", "pwned-4999"}},
         {"pwned count", [&] { return Texts{std::to_string(audit.getPwnedPasswordCount())}; }, {"2"}},
-        {"excluded", [&] { return sorted(audit.getExcludedItemUUIDs()); },
+        {"excluded",
+         [&] { return sorted(audit.getExcludedItemUUIDs()); },
          {"age-excluded", "dup-excluded", "expired-excluded", "weak-excluded"}},
         {"expired", [&] { return sorted(audit.getExpiredItemUUIDs()); }, {"expired", "expired-now"}},
-        {"expired cards", [&] { return sorted(audit.getExpiredCreditCardItemUUIDs()); },
+        {"expired cards",
+         [&] { return sorted(audit.getExpiredCreditCardItemUUIDs()); },
          {"card-expired", "card-twice", "card-twice"}},
-        {"expire-tomorrow", [&] { return sorted(audit.getExpiringItemUUIDs("expire-tomorrow")); },
+        {"expire-tomorrow",
+         [&] { return sorted(audit.getExpiringItemUUIDs("expire-tomorrow")); },
          {"expired-now", "expires-end-of-tomorrow", "expires-today"}},
-        {"expire-week", [&] { return sorted(audit.getExpiringItemUUIDs("expire-week")); },
+        {"expire-week",
+         [&] { return sorted(audit.getExpiringItemUUIDs("expire-week")); },
          {"expires-after-tomorrow", "expires-end-of-tomorrow", "expires-end-of-week", "expires-in-6d"}},
-        {"expiring-soon", [&] { return sorted(audit.getExpiringItemUUIDs("expiring-soon")); },
-         {"expired-now", "expires-after-tomorrow", "expires-end-of-tomorrow", "expires-end-of-week",
-          "expires-in-6d", "expires-today"}},
+        {"expiring-soon",
+         [&] { return sorted(audit.getExpiringItemUUIDs("expiring-soon")); },
+         {"expired-now", "expires-after-tomorrow", "expires-end-of-tomorrow", "expires-end-of-week", "expires-in-6d",
+          "expires-today"}},
         {"expiring, unknown filter", [&] { return sorted(audit.getExpiringItemUUIDs("expired")); }, {"expired-now"}},
         {"old-3y", [&] { return sorted(audit.getOldItemUUIDs("old-3y", kNow)); }, oldest},
         {"old-1y-3y", [&] { return sorted(audit.getOldItemUUIDs("old-1y-3y", kNow)); }, {"age-2y", "age-365d"}},
@@ -314,7 +382,8 @@ TEST_F(AuditFixture, EveryAuditQueryAnswersFromTheVault)
         {"old-3m-6m", [&] { return sorted(audit.getOldItemUUIDs("old-3m-6m", kNow)); }, {"age-100d"}},
         {"old, unknown filter", [&] { return audit.getOldItemUUIDs("old-10y", kNow); }, {}},
         {"changed since", [&] { return audit.getNewerPasswordsItemUUIDs(kNow - 1); }, {"changed-field"}},
-        {"identical", [&] {
+        {"identical",
+         [&] {
              Texts out;
              for (const AuditPasswordField& f : audit.getDuplicatePasswordFields("v-1", {}))
                  out.push_back(f.vaultUuid + " " + f.itemUuid + " " + std::to_string(f.fieldUid) + " " + f.hash + " " +
@@ -322,25 +391,29 @@ TEST_F(AuditFixture, EveryAuditQueryAnswersFromTheVault)
              return sorted(out);
          },
          {"v-1 dup-a 1 h1 pa", "v-1 dup-b 1 h1 pa", "v-1 dup-cc 1 h2 12"}},
-        {"identical, listed items", [&] {
+        {"identical, listed items",
+         [&] {
              Texts out;
              for (const AuditPasswordField& f : audit.getDuplicatePasswordFields("v-1", {"dup-b", "dup-cc", "x"}))
                  out.push_back(f.itemUuid);
              return sorted(out);
          },
          {"dup-b", "dup-cc"}},
-        {"urls", [&] { return pairs(audit.getURLListForAudit()); },
+        {"urls",
+         [&] { return pairs(audit.getURLListForAudit()); },
          {"breached https://login.example.co.uk/x", "breached-empty-password https://example.co.uk",
           "breached-latest-listing twice.example", "breached-port https://shop.example:8443/cart",
-          "breached-same-second https://example.co.uk", "tfa-deleted-totp secure.example",
-          "tfa-marked secure.example", "tfa-site https://www.example.co.uk/login",
-          "tfa-with-totp https://secure.example"}},
-        {"breached", [&] { return pairs(audit.getBreachedItemsAndDomains()); },
+          "breached-same-second https://example.co.uk", "tfa-deleted-totp secure.example", "tfa-marked secure.example",
+          "tfa-site https://www.example.co.uk/login", "tfa-with-totp https://secure.example"}},
+        {"breached",
+         [&] { return pairs(audit.getBreachedItemsAndDomains()); },
          {"breached example.co.uk", "breached-latest-listing twice.example", "breached-port shop.example:8443"}},
-        {"two-factor sites", [&] { return keys(audit.getTwoFAItemsAndDomains()); },
-         {"breached", "breached-empty-password", "breached-same-second", "tfa-deleted-totp", "tfa-marked",
-          "tfa-site", "tfa-with-totp"}},
-        {"two-factor to set up", [&] { return sorted(audit.getTwoFASupportedItemUUIDS()); },
+        {"two-factor sites",
+         [&] { return keys(audit.getTwoFAItemsAndDomains()); },
+         {"breached", "breached-empty-password", "breached-same-second", "tfa-deleted-totp", "tfa-marked", "tfa-site",
+          "tfa-with-totp"}},
+        {"two-factor to set up",
+         [&] { return sorted(audit.getTwoFASupportedItemUUIDS()); },
          {"breached", "breached-empty-password", "breached-same-second", "tfa-site"}},
     };
     for (const Case& c : cases)

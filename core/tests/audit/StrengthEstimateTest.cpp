@@ -1,5 +1,5 @@
-#include "strength/PasswordStrengthEstimator.h"
 #include "generator/PassphraseRecipe.h"
+#include "strength/PasswordStrengthEstimator.h"
 
 #include <gtest/gtest.h>
 #include <zxcvbn.h>
@@ -33,8 +33,17 @@ TEST(StrengthFromEntropy, ScoreBands)
 TEST(StrengthFromEntropy, CrackTimeTextsByEntropy)
 {
     const std::pair<int32_t, const char*> cases[] = {
-        {38, "less than a second"}, {39, "second"}, {40, "seconds"}, {45, "minute"}, {46, "minutes"},
-        {51, "hours"}, {55, "day"}, {60, "month"}, {65, "years"}, {69, "decades"}, {71, "centuries"},
+        {38, "less than a second"},
+        {39, "second"},
+        {40, "seconds"},
+        {45, "minute"},
+        {46, "minutes"},
+        {51, "hours"},
+        {55, "day"},
+        {60, "month"},
+        {65, "years"},
+        {69, "decades"},
+        {71, "centuries"},
         {1000, "centuries"},
     };
     for (const auto& [bits, text] : cases)
@@ -63,9 +72,21 @@ TEST(StrengthFromEntropy, EntropyAboveTheCapKeepsItsValueButRatesLikeTheCap)
 TEST(StrengthCrackText, UnitBoundariesAndPlurals)
 {
     const std::pair<double, const char*> cases[] = {
-        {0.99, "less than a second"}, {1, "second"}, {1.49, "second"}, {1.5, "seconds"}, {59.9, "seconds"},
-        {60, "minute"}, {95, "minutes"}, {3599, "minutes"}, {3600, "hour"}, {86399, "hours"},
-        {86400, "day"}, {130000, "days"}, {2678400, "month"}, {32140800, "year"}, {321408000, "decade"},
+        {0.99, "less than a second"},
+        {1, "second"},
+        {1.49, "second"},
+        {1.5, "seconds"},
+        {59.9, "seconds"},
+        {60, "minute"},
+        {95, "minutes"},
+        {3599, "minutes"},
+        {3600, "hour"},
+        {86399, "hours"},
+        {86400, "day"},
+        {130000, "days"},
+        {2678400, "month"},
+        {32140800, "year"},
+        {321408000, "decade"},
         {3214080000.0, "centuries"},
     };
     for (const auto& [seconds, text] : cases)

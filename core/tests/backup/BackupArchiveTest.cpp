@@ -79,8 +79,8 @@ TEST_F(BackupArchive, SingleVaultHoldsItsFilesAndDescription)
 
     ASSERT_TRUE(Backup::makeBackupOfVault(primary, target, temp));
 
-    EXPECT_EQ(entryNames(target), "primary/vault.kelvradb\nprimary/vault.json\nprimary/" + kAttachPresent +
-                                      ".kelvraattach\nbackup.info\n")
+    EXPECT_EQ(entryNames(target),
+              "primary/vault.kelvradb\nprimary/vault.json\nprimary/" + kAttachPresent + ".kelvraattach\nbackup.info\n")
         << "the missing attachment file is left out";
     const auto info = infoOf(target);
     ASSERT_EQ(info.size(), 1u);
@@ -125,8 +125,8 @@ TEST_F(BackupArchive, AllVaultsListsOpenVaultsPrimaryFirst)
     EXPECT_EQ(info[1]["vault_uuid"], kThirdUuid);
     EXPECT_EQ(info[1]["vault_name"], "Open one");
     EXPECT_EQ(info[1]["vault_items_count"], 0);
-    EXPECT_EQ(entryNames(target), "primary/vault.kelvradb\nprimary/vault.json\n" + kThirdUuid +
-                                      "/vault.kelvradb\n" + kThirdUuid + "/vault.json\nbackup.info\n");
+    EXPECT_EQ(entryNames(target), "primary/vault.kelvradb\nprimary/vault.json\n" + kThirdUuid + "/vault.kelvradb\n" +
+                                      kThirdUuid + "/vault.json\nbackup.info\n");
 }
 
 TEST_F(BackupArchive, RefusalsAndFailures)

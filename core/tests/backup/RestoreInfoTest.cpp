@@ -69,8 +69,8 @@ TEST_F(RestoreInfo, ArchiveOfTheBackupWriterUnpacksWithItsDescription)
     const auto answer = info(dir.path() + "b.kelvrabackup");
     ASSERT_EQ(answer["success"], true) << answer.dump();
     EXPECT_EQ(answer["backup_temp_path"], restore);
-    EXPECT_EQ(answer["backup_info"], nlohmann::json::parse(zipper("read " + quote(dir.path() + "b.kelvrabackup") +
-                                                                  " backup.info").out));
+    EXPECT_EQ(answer["backup_info"],
+              nlohmann::json::parse(zipper("read " + quote(dir.path() + "b.kelvrabackup") + " backup.info").out));
     EXPECT_TRUE(fs::is_regular_file(restore + "primary/vault.kelvradb"));
     EXPECT_TRUE(fs::is_regular_file(restore + "primary/vault.json"));
     EXPECT_FALSE(fs::exists(restore + "stale")) << "the restore folder is emptied first";

@@ -1,10 +1,10 @@
 #include "../support/CoreConfig.h"
 #include "cmd/CommandProcessor.h"
-#include "notify/ScheduleSync.h"
-#include "notify/ServiceHooks.h"
 #include "cmd/VaultProcessor.h"
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
+#include "notify/ServiceHooks.h"
 #include "utils/Log.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -47,8 +47,7 @@ protected:
         dir = new CmdTest::TempDir();
         const std::string root = dir->path();
         auto& core = CommandProcessor::instance();
-        ASSERT_TRUE(succeeded(core.process(command("master", "config",
-                                                   TestSupport::coreConfigData(root)))));
+        ASSERT_TRUE(succeeded(core.process(command("master", "config", TestSupport::coreConfigData(root)))));
         ASSERT_TRUE(succeeded(
             core.processWithSecret(command("master", "create", {{"vault_name", "Main"}}), SecureString("pw-1"))));
         for (const char* uuid : {kSecond, kThird})
@@ -161,8 +160,8 @@ TEST_F(CommandFlow, ScreenLogTextStaysOneLine)
     setLogLevel(LogInfo);
     setLogCallback(keepLine);
     logLines().clear();
-    const std::string reply = CommandProcessor::instance().process(
-        command("utils", "type_utils_action_logging", {{"message", "first\nInfo: [forged] second\r"}, {"scope", "UI\n"}}));
+    const std::string reply = CommandProcessor::instance().process(command(
+        "utils", "type_utils_action_logging", {{"message", "first\nInfo: [forged] second\r"}, {"scope", "UI\n"}}));
     setLogCallback(nullptr);
     setLogLevel(level);
     EXPECT_EQ(reply, R"({"success":true})");

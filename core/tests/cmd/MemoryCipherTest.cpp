@@ -82,11 +82,11 @@ TEST(MemoryCipher, TextsThatAreNotOursGiveTheEmptySecret)
     altered[30] = digits[flipped >> 4];
     altered[31] = digits[flipped & 0xf];
     const std::string cases[] = {
-        "",                                    // the empty secret
-        altered,                               // padding check fails
-        sealed.substr(0, sealed.size() - 2),   // not whole blocks
-        sealed.substr(0, sealed.size() - 32),  // a block cut off: no partial secret
-        "nothex",                              // nothing decodes
+        "",                                   // the empty secret
+        altered,                              // padding check fails
+        sealed.substr(0, sealed.size() - 2),  // not whole blocks
+        sealed.substr(0, sealed.size() - 32), // a block cut off: no partial secret
+        "nothex",                             // nothing decodes
     };
     for (const auto& text : cases)
         EXPECT_EQ(plain(cipher.decrypt(text)), "") << text;

@@ -1,7 +1,7 @@
-#include "utils/MemoryCipher.h"
 #include "codec/Parser.h"
 #include "records/Item.h"
 #include "utils/Clock.h"
+#include "utils/MemoryCipher.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ std::unique_ptr<Item> makeItem(const char* note = "")
 
 ItemField& addField(Item& item, int32_t uid, const std::string& type, const char* value)
 {
-    item.fields.push_back(std::make_unique<ItemField>(item.uuid, uid, "L", type, makeSecureString(value), 0, 0, 1, 5,
-                                                      5, static_cast<int32_t>(item.fields.size()), 0, 0, 0));
+    item.fields.push_back(std::make_unique<ItemField>(item.uuid, uid, "L", type, makeSecureString(value), 0, 0, 1, 5, 5,
+                                                      static_cast<int32_t>(item.fields.size()), 0, 0, 0));
     item.fields.back()->strength = -1;
     return *item.fields.back();
 }

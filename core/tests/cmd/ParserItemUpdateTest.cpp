@@ -1,8 +1,8 @@
-#include "utils/MemoryCipher.h"
 #include "codec/Parser.h"
 #include "records/CatalogLabelSource.h"
 #include "records/Item.h"
 #include "records/ItemFieldTypes.h"
+#include "utils/MemoryCipher.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +67,9 @@ protected:
                 {"auto_submit", 1},
                 {"note", ""},
                 {"icon", {{"type", 1}, {"image", {{"file", "misc/login"}}}, {"uuid", ""}, {"fav", ""}}},
-                {"fields", json::array({field(10, "Username", "username", "alice", 1),
-                                        field(11, "Password", "password", "old-secret", 2),
-                                        field(20, "Memo", "text", "", 3)})}};
+                {"fields",
+                 json::array({field(10, "Username", "username", "alice", 1),
+                              field(11, "Password", "password", "old-secret", 2), field(20, "Memo", "text", "", 3)})}};
     }
 
     static std::unique_ptr<Item> update(const json& record, bool& changed, bool checkOnly = false)
@@ -90,8 +90,8 @@ TEST_F(ParserItemUpdate, NewItemNormalisesTitleAndTakesDefaults)
         std::string stored;
     };
     for (const Case& c : {Case{"", "No Title"}, Case{"A\tB\nC", "ABC"}, Case{" Keep  me ", " Keep  me "}}) {
-        json record = {{"title", c.title}, {"uuid", "u"}, {"vault_uuid", "v"}, {"template", "note.default"},
-                       {"category", "c"}};
+        json record = {
+            {"title", c.title}, {"uuid", "u"}, {"vault_uuid", "v"}, {"template", "note.default"}, {"category", "c"}};
         std::string error;
         auto item = Parser::parseItemJSON(record, error);
         ASSERT_TRUE(item);
@@ -163,9 +163,10 @@ TEST_F(ParserItemUpdate, FieldRecordsAndTheirErrors)
     EXPECT_EQ(f->type, "text");
     EXPECT_EQ(f->historical, 1);
     EXPECT_EQ(f->sensitive, 0);
-    EXPECT_THROW(Parser::parseItemFieldJSON(
-                     {{"item_field_uid", 3}, {"label", "x"}, {"orde", 1}, {"is_vault_password", 1}}, "i", 1, "t", error),
-                 json::type_error);
+    EXPECT_THROW(
+        Parser::parseItemFieldJSON({{"item_field_uid", 3}, {"label", "x"}, {"orde", 1}, {"is_vault_password", 1}}, "i",
+                                   1, "t", error),
+        json::type_error);
 }
 
 TEST_F(ParserItemUpdate, SensitiveReadsNumbersAndBooleans)
@@ -176,8 +177,8 @@ TEST_F(ParserItemUpdate, SensitiveReadsNumbersAndBooleans)
     };
     for (const Case& c : {Case{true, 1}, Case{false, 0}, Case{3, 3}, Case{"yes", 0}}) {
         std::string error;
-        auto f = Parser::parseItemFieldJSON({{"item_field_uid", 1}, {"label", "x"}, {"orde", 1}, {"sensitive", c.value}},
-                                            "i", 1, "t", error);
+        auto f = Parser::parseItemFieldJSON(
+            {{"item_field_uid", 1}, {"label", "x"}, {"orde", 1}, {"sensitive", c.value}}, "i", 1, "t", error);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->sensitive, c.stored) << c.value.dump();
     }
@@ -222,8 +223,8 @@ TEST_F(ParserItemUpdate, UpdateRulesTable)
         {"note", [](json& r) { r["note"] = seal("n"); }, false, true},
         {"orde", [](json& r) { r["fields"][0]["orde"] = 9; }, false, true},
         {"orde in check-only mode", [](json& r) { r["fields"][0]["orde"] = 9; }, true, false},
-        {"built-in label while stored empty, check-only",
-         [](json& r) { r["fields"][0]["label"] = "Username"; }, true, false},
+        {"built-in label while stored empty, check-only", [](json& r) { r["fields"][0]["label"] = "Username"; }, true,
+         false},
         {"custom label", [](json& r) { r["fields"][0]["label"] = "Login"; }, false, true},
         {"excluded", [](json& r) { r["fields"][1]["excluded"] = 1; }, false, true},
         {"field omitted", [](json& r) { r["fields"].erase(2); }, false, true},
@@ -326,7 +327,10 @@ TEST_F(ParserItemUpdate, FailuresDropTheItem)
     };
     const Case cases[] = {
         {[](json& r) { r["fields"][0]["type"] = "word#"; }, "invalid field type"},
-        {[](json& r) { r["fields"].push_back({{"item_field_uid", 40}, {"orde", 1}}); }, "Uid or label or order is null"},
+        {[](json& r) {
+             r["fields"].push_back({{"item_field_uid", 40}, {"orde", 1}});
+         },
+         "Uid or label or order is null"},
     };
     for (const Case& c : cases) {
         json record = sameRecord();

@@ -1,13 +1,13 @@
+#include "utils/Config.h"
 #include "audit/AuditTower.h"
 #include "cmd/CoreStartup.h"
 #include "updatechecker/UpdateChecker.h"
-#include "utils/Config.h"
 #include "utils/Log.h"
 #include "utils/NetworkConfig.h"
 #include "utils/ZipArchive.h"
 
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -45,7 +45,8 @@ std::string readFile(const fs::path& path)
 }
 
 // Entries are (name in the archive, content).
-void makeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries, const fs::path& work)
+void makeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries,
+             const fs::path& work)
 {
     ZipArchive zip(path.string(), ZipArchive::Mode::Write);
     int n = 0;
@@ -129,9 +130,12 @@ TEST_F(ConfigTest, InitReadsTheDictionary)
     };
     const Case cases[] = {
         {"as given", json::object(), {"Desk", "7.1.0", "Linux", false, true, -1}},
-        {"defaults", {{"device_name", nullptr}, {"app_version", nullptr}, {"os_name", nullptr}},
+        {"defaults",
+         {{"device_name", nullptr}, {"app_version", nullptr}, {"os_name", nullptr}},
          {"Unkown Device", "6.0.0", "Unknown OS", false, true, -1}},
-        {"mobile on a chromebook", {{"mobile", 1}, {"isRunningOnChromebook", true}}, {"Desk", "7.1.0", "Linux", true, true, -1}},
+        {"mobile on a chromebook",
+         {{"mobile", 1}, {"isRunningOnChromebook", true}},
+         {"Desk", "7.1.0", "Linux", true, true, -1}},
         {"mobile", {{"mobile", 1}}, {"Desk", "7.1.0", "Linux", true, false, -1}},
         {"mobile as a boolean", {{"mobile", true}}, {"Desk", "7.1.0", "Linux", true, false, -1}},
         {"mobile zero", {{"mobile", 0}, {"isRunningOnChromebook", true}}, {"Desk", "7.1.0", "Linux", false, true, -1}},
@@ -175,10 +179,12 @@ TEST_F(ConfigTest, MissingEntriesAreReportedInOrder)
         std::string message;
     };
     const Case cases[] = {
-        {{{"template_path", nullptr}, {"root_path", nullptr}}, "templatesFilePath not found in config dict++++++++++++++++++++"},
+        {{{"template_path", nullptr}, {"root_path", nullptr}},
+         "templatesFilePath not found in config dict++++++++++++++++++++"},
         {{{"logintemplate_path", ""}}, "loginTemplatesFilePathJSON not found in config dict++++++++++++++++++++"},
         {{{"legacyicon_path", nullptr}}, "legacyIconsFilePathJSON not found in config dict++++++++++++++++++++"},
-        {{{"root_path", nullptr}, {"temp_path", nullptr}}, "COMMAND_DATA_ROOTPATH not found in config dict++++++++++++++++++++"},
+        {{{"root_path", nullptr}, {"temp_path", nullptr}},
+         "COMMAND_DATA_ROOTPATH not found in config dict++++++++++++++++++++"},
         {{{"asset_path", ""}}, "COMMAND_DATA_ASSET_PATH not found in config dict++++++++++++++++++++"},
         {{{"temp_path", nullptr}}, "COMMAND_DATA_TEMP_PATH not found in config dict++++++++++++++++++++"},
         {{{"device_name", ""}}, "COMMAND_CURRENT_DEVICE_NAME not found in config dict++++++++++++++++++++"},
@@ -250,14 +256,15 @@ TEST_F(ConfigTest, InitHandsSettingsToTheirOwners)
     EXPECT_EQ(u.authToken, "tok");
     EXPECT_EQ(UpdateChecker::getInstance().autoCheckDisabled.load(), 1);
     EXPECT_TRUE(checks.empty()) << "configuring starts no update check";
-    NetworkConfig::getInstance().setFromJson({{"proxy_info_object", {{"proxy_port", 80}}}, {"net_config_ca_cert_path", ""}});
+    NetworkConfig::getInstance().setFromJson(
+        {{"proxy_info_object", {{"proxy_port", 80}}}, {"net_config_ca_cert_path", ""}});
 }
 
 TEST_F(ConfigTest, AssetArchivesAreUnpackedBeforeTheCataloguesLoad)
 {
     fs::create_directories(assets);
-    makeZip(assets + "assets.zip",
-            {{"templates.json", "T"}, {"legacy.json", "L"}, {"icons/item/login.png", "png"}}, base / "work");
+    makeZip(assets + "assets.zip", {{"templates.json", "T"}, {"legacy.json", "L"}, {"icons/item/login.png", "png"}},
+            base / "work");
     makeZip(assets + "wifi.zip", {{"wifi/network.png", "w"}}, base / "work");
     ASSERT_TRUE(config.init(dictionary()));
     EXPECT_EQ(loads, (std::vector<std::string>{"legacy:L", "templates:T"}));
@@ -402,8 +409,19 @@ TEST_F(ConfigTest, Update)
         {"new package id starts a check", {{"app_package_id", "pkg.one"}}, true, true, {{12, 0}}, 0, {}},
         {"same package id again", {{"app_package_id", "pkg.one"}}, true, true, {}, 0, {}},
         {"new token starts a check without a count", {{"auth_token", "t1"}}, true, true, {{-1, 0}}, 0, {}},
-        {"reload templates", {{"template_path", (base / "templates.json").string()}}, true, true, {}, 0, {"templates:T2"}},
-        {"templates that do not load", {{"template_path", (base / "missing.json").string()}}, true, false, {}, 0,
+        {"reload templates",
+         {{"template_path", (base / "templates.json").string()}},
+         true,
+         true,
+         {},
+         0,
+         {"templates:T2"}},
+        {"templates that do not load",
+         {{"template_path", (base / "missing.json").string()}},
+         true,
+         false,
+         {},
+         0,
          {"templates:"}},
     };
     for (const Case& c : cases) {

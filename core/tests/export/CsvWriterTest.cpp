@@ -35,10 +35,14 @@ TEST(CsvRowFormat, QuotesAsTheDelimiterSays)
         QString line;
     } cases[] = {
         {"every value quoted, quotes doubled", "\"", {"a", "b\"c", ""}, "\"a\",\"b\"\"c\",\"\"\r\n"},
-        {"no delimiter: only values with a separator or line break", "",
-         {"plain", "with,comma", "two\nlines", "cr\rhere", ""}, "plain,\"with,comma\",\"two\nlines\",\"cr\rhere\",\r\n"},
+        {"no delimiter: only values with a separator or line break",
+         "",
+         {"plain", "with,comma", "two\nlines", "cr\rhere", ""},
+         "plain,\"with,comma\",\"two\nlines\",\"cr\rhere\",\r\n"},
         {"a delimiter of its own", "'", {"it's"}, "'it''s'\r\n"},
-        {"text outside ASCII stays as it is", "\"", {QString::fromUtf8("Grüße ✓")},
+        {"text outside ASCII stays as it is",
+         "\"",
+         {QString::fromUtf8("Grüße ✓")},
          QString::fromUtf8("\"Grüße ✓\"\r\n")},
     };
     for (const auto& c : cases) {

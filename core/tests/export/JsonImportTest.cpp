@@ -2,8 +2,8 @@
 
 #include "export/VaultExport.h"
 #include "import/Importer.h"
-#include "records/FieldHistoryEntry.h"
 #include "records/Category.h"
+#include "records/FieldHistoryEntry.h"
 #include "records/Folder.h"
 #include "records/Template.h"
 
@@ -129,12 +129,12 @@ TEST_F(JsonImport, RoundTripOfEveryTemplateWithTagsCustomIconsAndAttachments)
         ASSERT_TRUE(primary->folderManager()->addItemsToFolder({uuids[0], uuids[1]}, work, 9));
         ASSERT_TRUE(primary->folderManager()->addItemsToFolder({uuids[1]}, home, 9));
         AttachmentManager* files = primary->attachmentManager();
-        ASSERT_TRUE(files->addAttachment(Attachment(uuidN(0xa1), uuids[0], "small.txt", 3, "text/plain", 4, 4, 0, 0,
-                                                    Attachment::Unknown),
-                                         bytes("abc").get()));
-        ASSERT_TRUE(files->addAttachment(Attachment(uuidN(0xa2), uuids[0], "big.bin", 5000, "application/x", 4, 4, 0,
-                                                    1, Attachment::Unknown),
-                                         bytes(std::string(5000, '\xfe')).get()));
+        ASSERT_TRUE(files->addAttachment(
+            Attachment(uuidN(0xa1), uuids[0], "small.txt", 3, "text/plain", 4, 4, 0, 0, Attachment::Unknown),
+            bytes("abc").get()));
+        ASSERT_TRUE(files->addAttachment(
+            Attachment(uuidN(0xa2), uuids[0], "big.bin", 5000, "application/x", 4, 4, 0, 1, Attachment::Unknown),
+            bytes(std::string(5000, '\xfe')).get()));
     }
 
     const json first = json::parse(exportVaultToJSON(primary, false, false, false));
@@ -360,11 +360,15 @@ TEST_F(JsonImport, RepeatedImportsTagMatchingAndAttachmentEntries)
     const json document = json::parse(R"({
         "folders":[{"title":"Work","uuid":"d-work","parent_uuid":"d-other"},
                    {"title":"Mail","uuid":"d-mail","parent_uuid":"d-work"},
-                   {"title":"Other","uuid":")" + uuidN(0x7a3) + R"("}],
-        "custom_icons":[{"uuid":")" + kIcon + R"(","data":"6e6577"}],
-        "items":[{"title":"A","folders":["d-work",{"uuid":"d-mail"},{"uuid":5},"unknown",7,")" + uuidN(0x7a3) + R"("],
+                   {"title":"Other","uuid":")" +
+                                      uuidN(0x7a3) + R"("}],
+        "custom_icons":[{"uuid":")" + kIcon +
+                                      R"(","data":"6e6577"}],
+        "items":[{"title":"A","folders":["d-work",{"uuid":"d-mail"},{"uuid":5},"unknown",7,")" +
+                                      uuidN(0x7a3) + R"("],
                   "attachments":[{"name":"no data"},{"name":"null","data":null},{"name":"empty","data":""},
-                                 {"name":"ordered","data":"b2s=","order":9,"uuid":")" + uuidN(0xa9) + R"("},
+                                 {"name":"ordered","data":"b2s=","order":9,"uuid":")" +
+                                      uuidN(0xa9) + R"("},
                                  {"data":"eA==\n"}, 5]}]})");
     ASSERT_TRUE(Importer().importJson2Vault(document, primary));
     ASSERT_TRUE(Importer().importJson2Vault(document, primary));

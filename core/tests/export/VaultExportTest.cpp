@@ -18,8 +18,7 @@ const std::string kIconWithoutBytes = "1c0a1c0a-0000-4000-8000-000000000002";
 
 class VaultExport : public ExchangeFixture {
 protected:
-    json whole(const std::shared_ptr<Vault>& vault, bool itemsOnly = false, bool trashed = false,
-               bool archived = false)
+    json whole(const std::shared_ptr<Vault>& vault, bool itemsOnly = false, bool trashed = false, bool archived = false)
     {
         return json::parse(exportVaultToJSON(vault, itemsOnly, trashed, archived));
     }
@@ -43,8 +42,8 @@ protected:
     }
     std::string addPlain(Vault& vault, const std::string& uuid, const std::string& title, Icon icon = Icon())
     {
-        auto item = std::make_unique<Item>(uuid, vault.getUUID(), 1, 2, 3, title, "", nullptr, icon, 0, 0, 0, 1,
-                                           "misc", "misc.other", 0, 0, 0);
+        auto item = std::make_unique<Item>(uuid, vault.getUUID(), 1, 2, 3, title, "", nullptr, icon, 0, 0, 0, 1, "misc",
+                                           "misc.other", 0, 0, 0);
         EXPECT_TRUE(vault.addItem(std::move(item)));
         return uuid;
     }
@@ -82,15 +81,15 @@ TEST_F(VaultExport, ItemObjectsCarryFieldsHistoryTagsAndAttachments)
         const auto lock = primary->lock();
         ASSERT_TRUE(primary->folderManager()->addFolder(Folder(tag, "Work", "", "1008", 1700000005, false)));
         ASSERT_TRUE(primary->folderManager()->addItemToFolder(uuidN(1), tag, 7));
-        ASSERT_TRUE(files->addAttachment(Attachment(uuidN(0xa0), uuidN(1), "empty.txt", 0, "text/plain", 70, 70, 0,
-                                                    0, Attachment::Unknown),
-                                         bytes("").get()));
-        ASSERT_TRUE(files->addAttachment(Attachment(uuidN(0xa1), uuidN(1), "one.bin", 1, "application/x", 71, 71, 0,
-                                                    1, Attachment::Unknown),
-                                         bytes("\x01").get()));
-        ASSERT_TRUE(files->addAttachment(Attachment(uuidN(0xa2), uuidN(1), "big.bin", 5000, "application/x", 72, 72,
-                                                    0, 2, Attachment::Unknown),
-                                         bytes(std::string(5000, 'L')).get()));
+        ASSERT_TRUE(files->addAttachment(
+            Attachment(uuidN(0xa0), uuidN(1), "empty.txt", 0, "text/plain", 70, 70, 0, 0, Attachment::Unknown),
+            bytes("").get()));
+        ASSERT_TRUE(files->addAttachment(
+            Attachment(uuidN(0xa1), uuidN(1), "one.bin", 1, "application/x", 71, 71, 0, 1, Attachment::Unknown),
+            bytes("\x01").get()));
+        ASSERT_TRUE(files->addAttachment(
+            Attachment(uuidN(0xa2), uuidN(1), "big.bin", 5000, "application/x", 72, 72, 0, 2, Attachment::Unknown),
+            bytes(std::string(5000, 'L')).get()));
     }
     // The large attachment's own file goes missing: its object has no "data".
     ASSERT_TRUE(std::filesystem::remove(files->attachmentFilePath(uuidN(0xa2))));
@@ -100,9 +99,9 @@ TEST_F(VaultExport, ItemObjectsCarryFieldsHistoryTagsAndAttachments)
     std::set<std::string> keys;
     for (const auto& member : item.items())
         keys.insert(member.key());
-    EXPECT_EQ(keys, (std::set<std::string>{"attachments", "auto_submit", "category", "favorite", "fields", "folders",
-                                           "icon", "note", "subtitle", "template_type", "title", "updated_at",
-                                           "uuid"}));
+    EXPECT_EQ(keys,
+              (std::set<std::string>{"attachments", "auto_submit", "category", "favorite", "fields", "folders", "icon",
+                                     "note", "subtitle", "template_type", "title", "updated_at", "uuid"}));
     EXPECT_EQ(item["uuid"], uuidN(1));
     EXPECT_EQ(item["template_type"], "login.default");
     EXPECT_EQ(item["category"], "login");
@@ -149,11 +148,10 @@ TEST_F(VaultExport, ItemObjectsCarryFieldsHistoryTagsAndAttachments)
     EXPECT_GE(extra["uid"].get<int>(), 5001);
 
     EXPECT_EQ(item["folders"], json::array({tag}));
-    EXPECT_EQ(document["folders"], json::array({{{"uuid", tag},
-                                                 {"title", "Work"},
-                                                 {"parent_uuid", ""},
-                                                 {"icon", "1008"},
-                                                 {"updated_at", 1700000005}}}));
+    EXPECT_EQ(
+        document["folders"],
+        json::array(
+            {{{"uuid", tag}, {"title", "Work"}, {"parent_uuid", ""}, {"icon", "1008"}, {"updated_at", 1700000005}}}));
     ASSERT_EQ(item["attachments"].size(), 3u);
     EXPECT_EQ(item["attachments"][0], (json{{"name", "empty.txt"},
                                             {"kind", "text/plain"},
@@ -210,9 +208,9 @@ TEST_F(VaultExport, CustomIconsRepeatPerItemAndModesDropWhatTheyLeaveOut)
     EXPECT_FALSE(selection.contains("folders"));
     EXPECT_EQ(selection["items"][0]["folders"], json::array({uuidN(0x7a9)}));
     EXPECT_EQ(selected, selection.dump()) << "the selection document is compact";
-    EXPECT_FALSE(json::parse(exportSelectedItemsToJSON(
-                                 json::array({{{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}}), true))
-                     .contains("custom_icons"));
+    EXPECT_FALSE(
+        json::parse(exportSelectedItemsToJSON(json::array({{{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}}), true))
+            .contains("custom_icons"));
 }
 
 TEST_F(VaultExport, WholeVaultDocumentByContentAndFlags)

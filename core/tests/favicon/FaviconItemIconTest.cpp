@@ -1,6 +1,6 @@
 #include "../support/TempDir.h"
-#include "notify/ServiceHooks.h"
 #include "favicon/FaviconController.h"
+#include "notify/ServiceHooks.h"
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "utils/Config.h"
@@ -27,9 +27,8 @@ std::unique_ptr<Item> itemWithUrls(const std::vector<std::string>& urls, const I
                                        "login.default", 0, 0, 0);
     int32_t order = 1;
     for (const auto& url : urls)
-        item->fields.push_back(std::make_unique<ItemField>(item->uuid, order, "Address", "url",
-                                                           makeSecureString(url.c_str()), 0, 0, 1, 1, 1, order, 0,
-                                                           0, 0));
+        item->fields.push_back(std::make_unique<ItemField>(
+            item->uuid, order, "Address", "url", makeSecureString(url.c_str()), 0, 0, 1, 1, 1, order, 0, 0, 0));
     return item;
 }
 
@@ -78,8 +77,9 @@ TEST_F(FaviconItemIcon, ANewSiteIsShownAndLookedUpForTheItem)
     EXPECT_EQ(item->icon.fav, "new.example.org:8443") << "the first non-empty url, with its port";
     EXPECT_EQ(item->icon.file, "misc/login") << "no built-in image for these sites";
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0], json({{"reason", 4},
-                               {"request", {{"vault_uuid", kVault}, {"uuid", kItemUuid}, {"domain", "new.example.org:8443"}}}}));
+    EXPECT_EQ(queued[0],
+              json({{"reason", 4},
+                    {"request", {{"vault_uuid", kVault}, {"uuid", kItemUuid}, {"domain", "new.example.org:8443"}}}}));
 
     // The same site again: nothing changes and nothing more is asked for.
     EXPECT_FALSE(controller.fetchFavUrlForItem(*item, false));
@@ -106,14 +106,26 @@ TEST_F(FaviconItemIcon, ADefaultLoginIconTakesTheSitesBuiltInImage)
         bool changed;
     };
     const Case cases[] = {
-        {"first url without an image, second with one", {"https://nothing.test/", "https://example.com:8443/x"},
-         Icon(), "web/example.com", true},
-        {"site already shown: the image is still taken", {"https://example.com/"},
-         iconOf(Icon::BuiltIn, "misc/login", "", "example.com"), "web/example.com", true},
-        {"a chosen built-in icon stays", {"https://example.com/"}, iconOf(Icon::BuiltIn, "bank/card", "", ""),
-         "bank/card", true},
-        {"no site has an image", {"https://nothing.test/"}, iconOf(Icon::BuiltIn, "misc/login", "", "nothing.test"),
-         "misc/login", false},
+        {"first url without an image, second with one",
+         {"https://nothing.test/", "https://example.com:8443/x"},
+         Icon(),
+         "web/example.com",
+         true},
+        {"site already shown: the image is still taken",
+         {"https://example.com/"},
+         iconOf(Icon::BuiltIn, "misc/login", "", "example.com"),
+         "web/example.com",
+         true},
+        {"a chosen built-in icon stays",
+         {"https://example.com/"},
+         iconOf(Icon::BuiltIn, "bank/card", "", ""),
+         "bank/card",
+         true},
+        {"no site has an image",
+         {"https://nothing.test/"},
+         iconOf(Icon::BuiltIn, "misc/login", "", "nothing.test"),
+         "misc/login",
+         false},
     };
     for (const auto& c : cases) {
         auto item = itemWithUrls(c.urls, c.icon);

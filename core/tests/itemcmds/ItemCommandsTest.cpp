@@ -6,15 +6,15 @@
 #include "audit/AndAppAssociationChecker.h"
 #include "audit/AuditTower.h"
 #include "cmd/CommandProcessor.h"
-#include "utils/MemoryCipher.h"
 #include "cmd/NativeListResult.h"
 #include "db/Statement.h"
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
 #include "records/Item.h"
-#include "settings/SecureSettings.h"
 #include "records/TemplateCatalog.h"
+#include "settings/SecureSettings.h"
 #include "utils/Clock.h"
+#include "utils/MemoryCipher.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -87,7 +87,8 @@ protected:
         for (const char* uuid : {"primary", kSecond}) {
             auto v = vault(uuid);
             auto lock = v->lock();
-            ASSERT_TRUE(db::exec(v->connection(), "DELETE FROM item; DELETE FROM itemfield; DELETE FROM folder_items;"));
+            ASSERT_TRUE(
+                db::exec(v->connection(), "DELETE FROM item; DELETE FROM itemfield; DELETE FROM folder_items;"));
         }
         recorder->take();
     }
@@ -136,12 +137,14 @@ TEST_F(ItemCommands, NativeListGivesRowsOfEveryVaultWithSummedCounts)
         auto v = vault("primary");
         auto lock = v->lock();
         ASSERT_TRUE(db::exec(v->connection(), "INSERT INTO folder_items(folder_uuid,item_uuid,updated_at,deleted) "
-                                              "VALUES('T1','" + uuidN(1) + "',1,0),('T1','" + uuidN(2) + "',1,0)"));
+                                              "VALUES('T1','" +
+                                                  uuidN(1) + "',1,0),('T1','" + uuidN(2) + "',1,0)"));
         auto s = vault(kSecond);
         auto lock2 = s->lock();
         // The same item uuid in the other vault must not count for the primary vault's tag.
         ASSERT_TRUE(db::exec(s->connection(), "INSERT INTO folder_items(folder_uuid,item_uuid,updated_at,deleted) "
-                                              "VALUES('T1','" + uuidN(4) + "',1,0)"));
+                                              "VALUES('T1','" +
+                                                  uuidN(4) + "',1,0)"));
     }
     const auto result = native("list_native",
                                {{"SHOULD_COUNT", true},
@@ -232,8 +235,9 @@ TEST_F(ItemCommands, TrashCycleAndPurgeOnlyOfTrashedItems)
     EXPECT_EQ(json::parse(events[0].data)["item_meta_list"][0]["trashed"], 1);
 
     // Item 2 is listed but not in the trash: it stays.
-    const json both = {{"item_meta_list",
-                        {{{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}, {{"uuid", uuidN(2)}, {"vault_uuid", "primary"}}}}};
+    const json both = {
+        {"item_meta_list",
+         {{{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}, {{"uuid", uuidN(2)}, {"vault_uuid", "primary"}}}}};
     EXPECT_EQ(run("delete_from_trash", both), json({{"success", true}}));
     events = recorder->take();
     ASSERT_EQ(events.size(), 1u);
@@ -253,8 +257,8 @@ TEST_F(ItemCommands, MultipleItemsOverManyItemsAndTwoVaults)
         auto lock = v->lock();
         std::vector<std::unique_ptr<Item>> many;
         for (int n = 1; n <= 1200; ++n) {
-            many.push_back(std::make_unique<Item>(uuidN(n), "primary", 1, 1, 1, "t", "", makeSecureString(""), Icon(), 0, 0, 0, 1,
-                                                  "login", "login.default", 0, 0, 0));
+            many.push_back(std::make_unique<Item>(uuidN(n), "primary", 1, 1, 1, "t", "", makeSecureString(""), Icon(),
+                                                  0, 0, 0, 1, "login", "login.default", 0, 0, 0));
             list.push_back({{"uuid", uuidN(n)}, {"vault_uuid", "primary"}});
         }
         ASSERT_TRUE(v->addItems(std::move(many)));
@@ -344,7 +348,9 @@ TEST_F(ItemCommands, AppAssociationOfOneItem)
         {{{"uuid", uuidN(1)}, {"android_package_name", "com.example.app"}, {"android_package_key", "EF:01"}},
          {{"success", true}, {"url_found", false}}},
         {{{"android_package_name", "com.example.app"}, {"android_package_key", "AB:CD"}},
-         {{"error", "Data needs to contain single vault and single item's uuid"}, {"error_code", -1}, {"success", false}}},
+         {{"error", "Data needs to contain single vault and single item's uuid"},
+          {"error_code", -1},
+          {"success", false}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run("match_item_pkg_sha", c.first), c.second) << c.first.dump();
@@ -410,15 +416,19 @@ TEST_F(ItemCommands, SingleItemRefusals)
         {"get_totp", {{"vault_uuid", "primary"}}, "Item UUID not found or is not a string."},
         {"get_totp", {{"uuid", uuidN(1)}}, "Item vault_uuid not found or is not a string."},
         {"get_totp", {{"uuid", uuidN(1)}, {"vault_uuid", "nosuch"}}, "Vault not found for given UUID."},
-        {"get_totp", {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}, {"field_uid", "3"}},
+        {"get_totp",
+         {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}, {"field_uid", "3"}},
          "Field uid not found or is not a number."},
         {"get_first_field_value", {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}, "Field type not found ."},
-        {"get_first_field_value", {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}, {"field_type", 1}},
+        {"get_first_field_value",
+         {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}, {"field_type", 1}},
          "Field type is neither string nor array ."},
-        {"add_new_field", {{"uuid", uuidN(9)}, {"vault_uuid", "primary"}, {"field", json::object()}},
+        {"add_new_field",
+         {{"uuid", uuidN(9)}, {"vault_uuid", "primary"}, {"field", json::object()}},
          "Item not found for given UUID."},
         {"update_wearable", {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}}, "wearable value not found in data."},
-        {"update_wearable", {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}, {"wearable", 1}},
+        {"update_wearable",
+         {{"uuid", uuidN(1)}, {"vault_uuid", "primary"}, {"wearable", 1}},
          "Unknown error or data malformed."},
         {"frobnicate", json::object(), "Unknown action for type 'item'."},
     };

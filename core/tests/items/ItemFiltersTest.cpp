@@ -89,9 +89,10 @@ protected:
         ASSERT_TRUE(items->increaseUsageCount(uuidN(5)));
         ASSERT_TRUE(items->updatePwnedResultOfItemField(uuidN(6), 3, true));
         ASSERT_TRUE(items->excludeItemsFromAudit({uuidN(9)}, 1));
-        exec("UPDATE itemfield SET expiry=10, value_updated_at=2000 WHERE item_uuid='" + uuidN(2) + "' AND type='password'");
-        exec("UPDATE itemfield SET expiry=" + std::to_string(4 * 86400) + ", value_updated_at=" +
-             std::to_string(now) + " WHERE item_uuid='" + uuidN(6) + "' AND type='password'");
+        exec("UPDATE itemfield SET expiry=10, value_updated_at=2000 WHERE item_uuid='" + uuidN(2) +
+             "' AND type='password'");
+        exec("UPDATE itemfield SET expiry=" + std::to_string(4 * 86400) + ", value_updated_at=" + std::to_string(now) +
+             " WHERE item_uuid='" + uuidN(6) + "' AND type='password'");
         exec("UPDATE item SET updated_at=500, meta_updated_at=500, field_updated_at=500");
         exec("UPDATE item SET updated_at=900 WHERE uuid='" + uuidN(3) + "'");
         exec("INSERT INTO folder_items(folder_uuid,item_uuid,updated_at,deleted) VALUES('F1','" + uuidN(1) +
@@ -131,27 +132,37 @@ TEST_F(ItemFilters, EachFilterSelectsItsItems)
         {"template", {{"filter", "template"}, {"uuid", "login.default"}}, u({1, 5, 6})},
         {"folder of this vault", {{"filter", "folder"}, {"uuid", "F1"}, {"vault_uuid", "primary"}}, u({1})},
         {"folder of another vault", {{"filter", "folder"}, {"uuid", "F1"}, {"vault_uuid", "other"}}, {}},
-        {"match_url by host", {{"filter", "match_url"}, {"match_url", "example.com"},
-                               {"SP_BROWSER_KEY_MATCH_HOSTNAME_ON_AUTOFILL", true}}, u({1})},
+        {"match_url by host",
+         {{"filter", "match_url"}, {"match_url", "example.com"}, {"SP_BROWSER_KEY_MATCH_HOSTNAME_ON_AUTOFILL", true}},
+         u({1})},
         {"match_url by registrable domain", {{"filter", "match_url"}, {"match_url", "EXAMPLE.com"}}, u({1, 2})},
-        {"match_url with www.", {{"filter", "match_url"}, {"match_url", "www.example.com"},
-                                 {"SP_BROWSER_KEY_MATCH_HOSTNAME_ON_AUTOFILL", true}}, u({1})},
+        {"match_url with www.",
+         {{"filter", "match_url"},
+          {"match_url", "www.example.com"},
+          {"SP_BROWSER_KEY_MATCH_HOSTNAME_ON_AUTOFILL", true}},
+         u({1})},
         {"match_url empty", {{"filter", "match_url"}, {"match_url", ""}}, {}},
         {"match_url with LIKE characters", {{"filter", "match_url"}, {"match_url", "%"}}, {}},
-        {"match_field_value", {{"filter", "match_field_value"}, {"type", "app_pkg"}, {"value", "com.example.app"}},
+        {"match_field_value",
+         {{"filter", "match_field_value"}, {"type", "app_pkg"}, {"value", "com.example.app"}},
          u({6})},
-        {"search_value_in_fields", {{"filter", "search_value_in_fields"}, {"searching_fields", {"username"}},
-                                    {"value", "ALI"}}, u({1})},
+        {"search_value_in_fields",
+         {{"filter", "search_value_in_fields"}, {"searching_fields", {"username"}}, {"value", "ALI"}},
+         u({1})},
         {"search_value_in_fields never in passwords",
-         {{"filter", "search_value_in_fields"}, {"searching_fields", {"password"}}, {"value", "S3cret"}}, {}},
-        {"search_value_in_fields in titles", {{"filter", "search_value_in_fields"}, {"searching_fields", json::array()},
-                                              {"value", "bank"}, {"title", true}}, u({2})},
+         {{"filter", "search_value_in_fields"}, {"searching_fields", {"password"}}, {"value", "S3cret"}},
+         {}},
+        {"search_value_in_fields in titles",
+         {{"filter", "search_value_in_fields"},
+          {"searching_fields", json::array()},
+          {"value", "bank"},
+          {"title", true}},
+         u({2})},
         {"wearable", {{"filter", "wearable"}}, u({2})},
         {"wearable changed after", {{"filter", "wearable"}, {"timestamp", 0}}, u({2})},
         {"wearable not changed after", {{"filter", "wearable"}, {"timestamp", 600}}, {}},
         {"non_favorites", {{"filter", "non_favorites"}}, u({2, 5, 6, 8, 9})},
-        {"not_in_folder", {{"filter", "not_in_folder"}, {"uuid", "F1"}, {"vault_uuid", "primary"}},
-         u({2, 5, 6, 8, 9})},
+        {"not_in_folder", {{"filter", "not_in_folder"}, {"uuid", "F1"}, {"vault_uuid", "primary"}}, u({2, 5, 6, 8, 9})},
         {"trash", {{"filter", "trash"}}, u({3})},
         {"archived", {{"filter", "archived"}}, u({4})},
         {"totp", {{"filter", "totp"}}, u({2})},

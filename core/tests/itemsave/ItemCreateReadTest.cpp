@@ -103,8 +103,8 @@ TEST_F(ItemCreateRead, ItemReadsInTheirShapes)
 {
     json record = loginRecord(kItem, "Mail");
     record["favorite"] = 1;
-    record["fields"].push_back({{"item_field_uid", 20}, {"label", "PIN"}, {"orde", 3}, {"type", "pin"},
-                                {"value", protect("1234")}});
+    record["fields"].push_back(
+        {{"item_field_uid", 20}, {"label", "PIN"}, {"orde", 3}, {"type", "pin"}, {"value", protect("1234")}});
     ASSERT_EQ(item("add", {{"item", record}}), json({{"success", true}}));
     const json id = {{"uuid", kItem}, {"vault_uuid", "primary"}};
     json watchOnly = id;

@@ -64,9 +64,8 @@ void ItemSaveTest::SetUp()
         auto v = vault(uuid);
         ASSERT_TRUE(v && v->isReady());
         auto lock = v->lock();
-        ASSERT_TRUE(Kelvra::db::exec(v->connection(),
-                                     "DELETE FROM item; DELETE FROM itemfield; DELETE FROM folder; "
-                                     "DELETE FROM folder_items; DELETE FROM template;"));
+        ASSERT_TRUE(Kelvra::db::exec(v->connection(), "DELETE FROM item; DELETE FROM itemfield; DELETE FROM folder; "
+                                                      "DELETE FROM folder_items; DELETE FROM template;"));
     }
     events().take();
     syncs();

@@ -6,10 +6,10 @@
 #include "../audit/EventRecorder.h"
 #include "../processors/ProcessorFixture.h"
 
-#include "utils/MemoryCipher.h"
 #include "db/Statement.h"
 #include "records/FolderManager.h"
 #include "records/Item.h"
+#include "utils/MemoryCipher.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -50,9 +50,15 @@ inline json loginRecord(const std::string& uuid, const std::string& title, const
             {"category", "login"},
             {"title", title},
             {"fields",
-             {{{"item_field_uid", 10}, {"label", "Username"}, {"orde", 1}, {"type", "username"},
+             {{{"item_field_uid", 10},
+               {"label", "Username"},
+               {"orde", 1},
+               {"type", "username"},
                {"value", protect("alice")}},
-              {{"item_field_uid", 11}, {"label", "Password"}, {"orde", 2}, {"type", "password"},
+              {{"item_field_uid", 11},
+               {"label", "Password"},
+               {"orde", 2},
+               {"type", "password"},
                {"value", protect(password)}}}}};
 }
 

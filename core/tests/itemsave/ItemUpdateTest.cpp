@@ -28,13 +28,20 @@ TEST_F(ItemUpdate, AddThenSavesPublishWhatChangedInOrder)
     };
     const std::vector<Case> cases = {
         {"same record, same tags",
-         {{"item", loginRecord(kItem, "Mail")}, {"tags", tags(R"([["Work","Projects"]])")}}, {}, {"Work/Projects"}, {}},
+         {{"item", loginRecord(kItem, "Mail")}, {"tags", tags(R"([["Work","Projects"]])")}},
+         {},
+         {"Work/Projects"},
+         {}},
         {"tags only",
          {{"item", loginRecord(kItem, "Mail")}, {"tags", tags(R"([["Work","Projects"],["Home"]])")}},
-         {"reload/folder", "item_folder_changed/folder"}, {"Home", "Work/Projects"}, {"primary"}},
+         {"reload/folder", "item_folder_changed/folder"},
+         {"Home", "Work/Projects"},
+         {"primary"}},
         {"title changed, no tags: the item leaves its tags",
          {{"item", loginRecord(kItem, "Mail 2")}},
-         {"reload/folder", "item_folder_changed/folder", "itemchanged/item"}, {}, {"primary"}},
+         {"reload/folder", "item_folder_changed/folder", "itemchanged/item"},
+         {},
+         {"primary"}},
         {"form data only", {{"item", loginRecord(kItem, "Mail 2")}, {"form_data", {{"login", "#user"}}}}, {}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -53,7 +60,10 @@ TEST_F(ItemUpdate, NativeListByTagAndCategoryFollowsSaves)
 {
     ASSERT_EQ(item("add", {{"item", loginRecord(kItem, "Mail")}, {"tags", tags(R"([["Work","Projects"]])")}}),
               json({{"success", true}}));
-    json note = {{"uuid", kOther}, {"vault_uuid", "primary"}, {"template", "note.default"}, {"category", "note"},
+    json note = {{"uuid", kOther},
+                 {"vault_uuid", "primary"},
+                 {"template", "note.default"},
+                 {"category", "note"},
                  {"title", "Memo"}};
     ASSERT_EQ(item("add", {{"item", note}}), json({{"success", true}}));
     std::string tag;
@@ -65,7 +75,8 @@ TEST_F(ItemUpdate, NativeListByTagAndCategoryFollowsSaves)
         tag = tags.front();
     }
     auto titles = [](const json& data) {
-        const auto result = Kelvra::CommandProcessor::instance().processNativeList("list_native", data.dump(), "primary");
+        const auto result =
+            Kelvra::CommandProcessor::instance().processNativeList("list_native", data.dump(), "primary");
         EXPECT_FALSE(result.error) << result.errorMessage;
         std::vector<std::string> out;
         for (const auto& row : result.rows)
@@ -84,7 +95,8 @@ TEST_F(ItemUpdate, NativeListByTagAndCategoryFollowsSaves)
 
 TEST_F(ItemUpdate, MalformedTagsAreRefusedBeforeAnythingIsWritten)
 {
-    ASSERT_EQ(item("add", {{"item", loginRecord(kItem, "Mail")}, {"tags", tags(R"([["Work"]])")}}), json({{"success", true}}));
+    ASSERT_EQ(item("add", {{"item", loginRecord(kItem, "Mail")}, {"tags", tags(R"([["Work"]])")}}),
+              json({{"success", true}}));
     events().take();
     for (const json& malformed : {tags(R"([["Home"],7])"), tags(R"([["Home",3]])")}) {
         for (const char* action : {"update", "update_fields_only"}) {
@@ -128,7 +140,9 @@ TEST_F(ItemUpdate, RefusalsAnswerTheirTextsAndChangeNothing)
         {"update", {{"item", loginRecord(kItem, "x")}}, "nosuch", "Vault is not opened. Open or Create vault first."},
         // "all" means the primary vault, which does not hold this item.
         {"update", {{"item", loginRecord(inSecond, "x")}}, "all", "Unknown error or data malformed."},
-        {"add", {{"item", noTitle}}, "primary",
+        {"add",
+         {{"item", noTitle}},
+         "primary",
          "Error while adding the item:Title or UUId or Template type or category json is null"},
         {"check_update", {{"item", {{"uuid", 5}}}}, "primary", "ITEM UUID NOT FOUND IN DATA."},
         {"update_fields_only", {{"item", {{"title", "x"}}}}, "primary", "ITEM UUID NOT FOUND IN DATA."},
@@ -148,8 +162,8 @@ TEST_F(ItemUpdate, RefusalsAnswerTheirTextsAndChangeNothing)
 
 TEST_F(ItemUpdate, SaveWithoutFieldsRenewsTheSubtitle)
 {
-    const json note = {{"uuid", kOther}, {"vault_uuid", "primary"}, {"template", "note.default"},
-                       {"category", "note"}, {"title", "Memo"}, {"note", protect("first line\nmore")}};
+    const json note = {{"uuid", kOther},     {"vault_uuid", "primary"}, {"template", "note.default"},
+                       {"category", "note"}, {"title", "Memo"},         {"note", protect("first line\nmore")}};
     ASSERT_EQ(item("add", {{"item", note}}), json({{"success", true}}));
     json changed = note;
     changed["note"] = protect("another start\nmore");
@@ -169,9 +183,8 @@ TEST_F(ItemUpdate, AddStoresTheItemInTheVaultThatHoldsIt)
     ASSERT_EQ(item("add", {{"item", second}}), json({{"success", true}}));
     for (const auto& e : events().take())
         EXPECT_EQ(e.vault, "primary");
-    const auto duplicates =
-        Kelvra::CommandProcessor::instance().processNativeList("list_native", json{{"filter", "duplicate"}}.dump(),
-                                                               "primary");
+    const auto duplicates = Kelvra::CommandProcessor::instance().processNativeList(
+        "list_native", json{{"filter", "duplicate"}}.dump(), "primary");
     ASSERT_FALSE(duplicates.error) << duplicates.errorMessage;
     EXPECT_EQ(duplicates.rows.size(), 2u);
     auto v = vault();
@@ -181,7 +194,8 @@ TEST_F(ItemUpdate, AddStoresTheItemInTheVaultThatHoldsIt)
 
 TEST_F(ItemUpdate, CheckUpdateAndFieldValueUpdates)
 {
-    ASSERT_EQ(item("add", {{"item", loginRecord(kItem, "Mail")}, {"tags", tags(R"([["Work"]])")}}), json({{"success", true}}));
+    ASSERT_EQ(item("add", {{"item", loginRecord(kItem, "Mail")}, {"tags", tags(R"([["Work"]])")}}),
+              json({{"success", true}}));
     events().take();
     syncs();
     EXPECT_EQ(item("check_update", {{"item", loginRecord(kItem, "Mail")}}), json({{"changed", false}}));
@@ -198,8 +212,9 @@ TEST_F(ItemUpdate, CheckUpdateAndFieldValueUpdates)
     EXPECT_EQ(tagPathsOf(kItem), std::vector<std::string>{"Work"});
     EXPECT_TRUE(events().take().empty());
 
-    EXPECT_EQ(item("update_fields_only", {{"item", {{"uuid", kItem}}}, {"form_data", {{"a", 1}}}, {"tags", json::array()}}),
-              json({{"success", true}}));
+    EXPECT_EQ(
+        item("update_fields_only", {{"item", {{"uuid", kItem}}}, {"form_data", {{"a", 1}}}, {"tags", json::array()}}),
+        json({{"success", true}}));
     EXPECT_EQ(eventNames(), std::vector<std::string>{"reload/folder"});
     EXPECT_TRUE(tagPathsOf(kItem).empty());
     EXPECT_TRUE(syncs().empty());
@@ -226,7 +241,8 @@ TEST_F(ItemUpdate, AddingTagsToManyItems)
     EXPECT_EQ(item("add_tags_item_list", {{"item_meta_list", list}}), json({{"success", true}}));
     EXPECT_TRUE(events().take().empty());
     EXPECT_EQ(syncs(), std::vector<std::string>{"primary"});
-    EXPECT_EQ(item("add_tags_item_list", {{"item_meta_list", list}, {"tags", tags(R"([["Home"],7])")}}).value("error_code", 0),
+    EXPECT_EQ(item("add_tags_item_list", {{"item_meta_list", list}, {"tags", tags(R"([["Home"],7])")}})
+                  .value("error_code", 0),
               -990);
 }
 

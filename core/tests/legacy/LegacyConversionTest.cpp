@@ -27,8 +27,13 @@ namespace {
 std::string fieldJson(int uid, const std::string& type, const std::string& label, const std::string& value,
                       int time = 1400)
 {
-    return nlohmann::json({{"uid", uid}, {"updatetime", time}, {"label", label}, {"value", value}, {"type", type},
-                           {"sensitive", type == "password" ? 1 : 0}, {"isdeleted", 0}})
+    return nlohmann::json({{"uid", uid},
+                           {"updatetime", time},
+                           {"label", label},
+                           {"value", value},
+                           {"type", type},
+                           {"sensitive", type == "password" ? 1 : 0},
+                           {"isdeleted", 0}})
         .dump();
 }
 
@@ -112,8 +117,8 @@ TEST_F(LegacyConversion, EncryptedFileBecomesItemsWithTheirMarksAndHistory)
           {{"uuid", U2}, {"record", cardJson(U2, "login.default", {})}, {"trashed", 1}, {"update_time", 1700}},
           {{"uuid", "not-a-uuid"}, {"record", cardJson("not-a-uuid", "login.default", {})}},
           {{"uuid", U3},
-           {"record", cardJson(U3, "nothing.known", {fieldJson(4, "text", "A", "a"), fieldJson(9, "url", "B",
-                                                                                                  "https://x.org")})},
+           {"record",
+            cardJson(U3, "nothing.known", {fieldJson(4, "text", "A", "a"), fieldJson(9, "url", "B", "https://x.org")})},
            {"category", "import"}}}},
         {"favorites", {U1}},
         {"folder_cards", {{"watch-folder-uuid", U1}}},
@@ -162,11 +167,13 @@ TEST_F(LegacyConversion, PlainFilesFollowTheLoginRuleAndTheirVersion)
     // usernames fills the template, the earlier and a uid above 4999 are appended.
     const std::string v4 = dir.file("v4.db");
     const std::string record = P1 + "\t1000\tlogin.work\t3\tBank\tnote\t4\t"
-                               "1\t900\tFirst\tbob\t11\t0\t"
-                               "2\t901\tSecond\trob\t11\t0\t"
-                               "3\t902\tPass\tpw\t1\t1\t"
-                               "5000\t903\tOther\tpw2\t1\t1";
-    ASSERT_TRUE(makeLegacyDb(v4, {{"kind", "plain"}, {"password", "m"}, {"version", 4},
+                                    "1\t900\tFirst\tbob\t11\t0\t"
+                                    "2\t901\tSecond\trob\t11\t0\t"
+                                    "3\t902\tPass\tpw\t1\t1\t"
+                                    "5000\t903\tOther\tpw2\t1\t1";
+    ASSERT_TRUE(makeLegacyDb(v4, {{"kind", "plain"},
+                                  {"password", "m"},
+                                  {"version", 4},
                                   {"cards", {{{"uuid", P1}, {"record", record}, {"update_time", 1000}}}}}));
     ASSERT_TRUE(convert(v4, "m"));
     auto login = item(P1);
@@ -180,10 +187,13 @@ TEST_F(LegacyConversion, PlainFilesFollowTheLoginRuleAndTheirVersion)
     // Version 2: separators go, labels of template-matched fields are cleared.
     const std::string v2 = dir.file("v2.db");
     const std::string card = P2 + "\t1000\tcards.combilock\t3\tLock\t\t2\t"
-                             "0\t900\tLocker\tgym\t0\t0\t"
-                             "7\t900\t---\t\t8\t0";
-    ASSERT_TRUE(makeLegacyDb(v2, {{"kind", "plain"}, {"password", "m"}, {"version", 2},
-                                  {"cards", {{{"uuid", P2}, {"record", card}}}}, {"favorites", {P2}}}));
+                                  "0\t900\tLocker\tgym\t0\t0\t"
+                                  "7\t900\t---\t\t8\t0";
+    ASSERT_TRUE(makeLegacyDb(v2, {{"kind", "plain"},
+                                  {"password", "m"},
+                                  {"version", 2},
+                                  {"cards", {{{"uuid", P2}, {"record", card}}}},
+                                  {"favorites", {P2}}}));
     ASSERT_TRUE(convert(v2, "m"));
     auto bank = item(P2);
     ASSERT_TRUE(bank);
@@ -281,14 +291,14 @@ TEST_F(LegacyConversion, PlainFolderTreeWithARepeatedFolderEnds)
     // uuid under itself must not send the walk round for ever.
     const std::string top = "0000f010-0000-4000-8000-00000000f010";
     const std::string record = P1 + "\t1000\tnotes.default\t3\tMemo\tnote\t0";
-    ASSERT_TRUE(makeLegacyDb(dir.file("v4.db"),
-                             {{"kind", "plain"},
-                              {"password", "m"},
-                              {"version", 4},
-                              {"cards", {{{"uuid", P1}, {"record", record}}}},
-                              {"folders", {{{"uuid", top}, {"title", "Top"}}, {{"uuid", top}, {"title", "Again"},
-                                                                               {"parent", top}}}},
-                              {"folder_cards", {{top, P1}}}}));
+    ASSERT_TRUE(makeLegacyDb(
+        dir.file("v4.db"),
+        {{"kind", "plain"},
+         {"password", "m"},
+         {"version", 4},
+         {"cards", {{{"uuid", P1}, {"record", record}}}},
+         {"folders", {{{"uuid", top}, {"title", "Top"}}, {{"uuid", top}, {"title", "Again"}, {"parent", top}}}},
+         {"folder_cards", {{top, P1}}}}));
     ASSERT_TRUE(convert(dir.file("v4.db"), "m"));
     EXPECT_EQ(folderUuidsOf(P1), std::vector<std::string>{top});
 }

@@ -27,8 +27,12 @@ nlohmann::json encryptedFile(int version)
             {"password", "master pw"},
             {"version", version},
             {"cards",
-             {{{"uuid", "c-1"}, {"record", kCardJson}, {"category", "login"}, {"subtitle", "alice"},
-               {"update_time", 1500}, {"formfields", R"({"WATCHFIELDUIDS":["1"]})"}},
+             {{{"uuid", "c-1"},
+               {"record", kCardJson},
+               {"category", "login"},
+               {"subtitle", "alice"},
+               {"update_time", 1500},
+               {"formfields", R"({"WATCHFIELDUIDS":["1"]})"}},
               {{"uuid", "c-2"}, {"record", kCardJson}, {"trashed", 1}, {"update_time", 1600}}}},
             {"folders",
              {{{"uuid", "f-1"}, {"title", "Work"}, {"icon", 1009}, {"update_time", 10}},
@@ -36,8 +40,11 @@ nlohmann::json encryptedFile(int version)
             {"folder_cards", {{"f-1", "c-1"}, {"f-2", ""}}},
             {"favorites", {"c-1"}},
             {"attachments",
-             {{{"uuid", "a-1"}, {"card", "c-1"}, {"meta", R"({"filename":"x.txt","kind":"text/plain","size":"3"})"},
-               {"data_hex", "616263"}, {"timestamp", 99}}}},
+             {{{"uuid", "a-1"},
+               {"card", "c-1"},
+               {"meta", R"({"filename":"x.txt","kind":"text/plain","size":"3"})"},
+               {"data_hex", "616263"},
+               {"timestamp", 99}}}},
             {"history", {{{"password", "old1"}, {"timestamp", 1}}, {{"password", "new2"}, {"timestamp", 2}}}}};
 }
 
@@ -142,16 +149,11 @@ TEST(LegacyDatabase, OpeningRefusesWrongPasswordsDamageAndUnknownVersions)
         const char* password;
         bool opens;
     } cases[] = {
-        {"plain v4", plainFile(4), "master pw", true},
-        {"plain v2", plainFile(2), "master pw", true},
-        {"plain v0", plainFile(0), "master pw", true},
-        {"plain v1", plainFile(1), "master pw", false},
-        {"plain v5", plainFile(5), "master pw", false},
-        {"plain wrong password", plainFile(4), "other", false},
-        {"enc v5", encryptedFile(5), "master pw", true},
-        {"enc v1", encryptedFile(1), "master pw", true},
-        {"enc v6", encryptedFile(6), "master pw", false},
-        {"enc wrong password", encryptedFile(5), "other", false},
+        {"plain v4", plainFile(4), "master pw", true},    {"plain v2", plainFile(2), "master pw", true},
+        {"plain v0", plainFile(0), "master pw", true},    {"plain v1", plainFile(1), "master pw", false},
+        {"plain v5", plainFile(5), "master pw", false},   {"plain wrong password", plainFile(4), "other", false},
+        {"enc v5", encryptedFile(5), "master pw", true},  {"enc v1", encryptedFile(1), "master pw", true},
+        {"enc v6", encryptedFile(6), "master pw", false}, {"enc wrong password", encryptedFile(5), "other", false},
     };
     for (auto& c : cases) {
         const std::string path = dir.file(std::string(c.name) + ".db");
@@ -242,7 +244,8 @@ TEST(LegacyDatabase, CreatedFileIsWrittenAndReadBack)
     EXPECT_EQ(reader->checkIntegrity(), 1);
     // The sqlcipher tool reads it with the same key and iteration count.
     const std::string command = "printf \"PRAGMA key='vault pw';\\nPRAGMA kdf_iter='24000';\\n"
-                                "select Urls from Cards;\\n\" | sqlcipher '" + path + "'";
+                                "select Urls from Cards;\\n\" | sqlcipher '" +
+                                path + "'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     char line[256] = {};

@@ -29,8 +29,7 @@ TEST(LegacyExport, VaultItemsFavouritesAndHistoryReadBack)
         login->favorite = 1;
         login->icon.file = "no/such/icon";
         login->fields.push_back(std::make_unique<ItemField>(uuidN(1), 11, "Password", "password",
-                                                            makeSecureString("s3cret"), 0, 1, 1, 100, 300, 1, 0, 0,
-                                                            0));
+                                                            makeSecureString("s3cret"), 0, 1, 1, 100, 300, 1, 0, 0, 0));
         ASSERT_TRUE(vault->addItem(std::move(login)));
         ASSERT_TRUE(vault->addItem(VaultsFixture::item(uuidN(2), vault->getUUID(), "Binned")));
         ASSERT_TRUE(vault->itemManager()->markItemsTrashed({uuidN(2)}, 1));

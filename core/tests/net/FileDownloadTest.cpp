@@ -131,7 +131,8 @@ TEST_F(FileDownloadTest, ProgressCallback)
             lastTotal = total;
             return now > 0 ? c.answer : 0;
         };
-        const DownloadResult r = downloadToFile({server.url("http", "/bytes?size=3000000"), target, c.showProgress, progress});
+        const DownloadResult r =
+            downloadToFile({server.url("http", "/bytes?size=3000000"), target, c.showProgress, progress});
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(called.load(), c.called);
         if (c.code == 0) {

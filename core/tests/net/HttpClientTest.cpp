@@ -52,8 +52,8 @@ TEST_F(HttpClientTest, EachKindSendsItsMethodAndBody)
         std::string body;
         bool withFile;
         const char* method;
-        std::string sent;        // the bytes the server received
-        bool responseCollected;  // the echo comes back as the response body
+        std::string sent;       // the bytes the server received
+        bool responseCollected; // the echo comes back as the response body
     };
     const Case cases[] = {
         {"get", HttpClient::Get, "", false, "GET", "", true},
@@ -175,8 +175,8 @@ TEST_F(HttpClientTest, ResponseHeadersKeepRawValuesAndLastOneWins)
 {
     // Two redirects (each with its own Content-Length and Location) end at a page with headers
     // "Name:" (nothing after it) and "X-Spaced:  padded ".
-    auto response = HttpClient::performGet(
-        requestFor("http", "/redirect/1?to=/respond%3Fheader%3DName:%26header%3DX-Spaced:%2520padded%2520%26body%3Dend"));
+    auto response = HttpClient::performGet(requestFor(
+        "http", "/redirect/1?to=/respond%3Fheader%3DName:%26header%3DX-Spaced:%2520padded%2520%26body%3Dend"));
     ASSERT_EQ(response->getStatusCode(), 200);
     EXPECT_EQ(response->getBody(), "end");
     EXPECT_EQ(response->getUrl(), server.url("http", "/respond?header=Name:&header=X-Spaced:%20padded%20&body=end"));
@@ -270,8 +270,7 @@ TEST_F(HttpClientTest, RedirectsAreLimitedForEveryKind)
         {"a loop ends for propfind", HttpClient::Propfind, "/loop", CURLE_TOO_MANY_REDIRECTS},
         {"no redirect to a file", HttpClient::Get, "/redirect-to?url=file:///etc/hostname", CURLE_UNSUPPORTED_PROTOCOL},
         {"no redirect to ftp", HttpClient::Get, "/redirect-to?url=ftp://127.0.0.1:1/x", CURLE_UNSUPPORTED_PROTOCOL},
-        {"http to https is fine", HttpClient::Get,
-         "/redirect-to?url=" + server.url("https", "/empty"), 200},
+        {"http to https is fine", HttpClient::Get, "/redirect-to?url=" + server.url("https", "/empty"), 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,20 +291,34 @@ TEST_F(HttpClientTest, ExtraOptionsApplyByKindButNeverWeakenSafety)
         std::string cookie; // the Cookie header the server saw
     };
     const Case cases[] = {
-        {"text option reaches the library", "/echo", {{CURLOPT_COOKIE, "flavour=oat", CurlOption::Text}}, 200,
+        {"text option reaches the library",
+         "/echo",
+         {{CURLOPT_COOKIE, "flavour=oat", CurlOption::Text}},
+         200,
          "flavour=oat"},
         {"int option read from 0L", "/redirect/0", {{CURLOPT_FOLLOWLOCATION, "0L", CurlOption::Int}}, 302, ""},
         {"kind 3 is an int too", "/redirect/0", {{CURLOPT_FOLLOWLOCATION, "0", CurlOption::IntAlso}}, 302, ""},
         {"unknown kind is skipped", "/echo", {{CURLOPT_COOKIE, "skipped=1", 7}}, 200, ""},
-        {"later options replace earlier ones", "/echo",
-         {{CURLOPT_COOKIE, "first=1", CurlOption::Text}, {CURLOPT_COOKIE, "second=2", CurlOption::Text}}, 200,
+        {"later options replace earlier ones",
+         "/echo",
+         {{CURLOPT_COOKIE, "first=1", CurlOption::Text}, {CURLOPT_COOKIE, "second=2", CurlOption::Text}},
+         200,
          "second=2"},
-        {"redirect limit cannot be raised", "/loop", {{CURLOPT_MAXREDIRS, "50", CurlOption::Long}}, CURLE_TOO_MANY_REDIRECTS,
+        {"redirect limit cannot be raised",
+         "/loop",
+         {{CURLOPT_MAXREDIRS, "50", CurlOption::Long}},
+         CURLE_TOO_MANY_REDIRECTS,
          ""},
-        {"redirect limit can be lowered", "/redirect/2", {{CURLOPT_MAXREDIRS, "1", CurlOption::Long}},
-         CURLE_TOO_MANY_REDIRECTS, ""},
-        {"protocols cannot be widened", "/redirect-to?url=file:///etc/hostname",
-         {{CURLOPT_REDIR_PROTOCOLS_STR, "all", CurlOption::Text}}, CURLE_UNSUPPORTED_PROTOCOL, ""},
+        {"redirect limit can be lowered",
+         "/redirect/2",
+         {{CURLOPT_MAXREDIRS, "1", CurlOption::Long}},
+         CURLE_TOO_MANY_REDIRECTS,
+         ""},
+        {"protocols cannot be widened",
+         "/redirect-to?url=file:///etc/hostname",
+         {{CURLOPT_REDIR_PROTOCOLS_STR, "all", CurlOption::Text}},
+         CURLE_UNSUPPORTED_PROTOCOL,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,7 +334,8 @@ TEST_F(HttpClientTest, ExtraOptionsApplyByKindButNeverWeakenSafety)
     }
 
     HttpRequest r = requestFor("https_wrong_host", "/empty");
-    r.setCurlOptions({{CURLOPT_SSL_VERIFYPEER, "0", CurlOption::Long}, {CURLOPT_SSL_VERIFYHOST, "0", CurlOption::Long}});
+    r.setCurlOptions(
+        {{CURLOPT_SSL_VERIFYPEER, "0", CurlOption::Long}, {CURLOPT_SSL_VERIFYHOST, "0", CurlOption::Long}});
     EXPECT_EQ(HttpClient::performGet(r)->getStatusCode(), CURLE_PEER_FAILED_VERIFICATION);
 }
 
@@ -343,7 +357,8 @@ TEST_F(HttpClientTest, TimeLimits)
     const Case cases[] = {
         {"total limit ends a stalled transfer", "/stall?bytes=10", 300, {}, CURLE_OPERATION_TIMEDOUT},
         {"total limit covers a slow body", "/drip?bytes=50&interval=0.02", 300, {}, CURLE_OPERATION_TIMEDOUT},
-        {"no total limit: a stall ends by the speed rule", "/stall?bytes=10", -1, shortWindow, CURLE_OPERATION_TIMEDOUT},
+        {"no total limit: a stall ends by the speed rule", "/stall?bytes=10", -1, shortWindow,
+         CURLE_OPERATION_TIMEDOUT},
         {"no total limit: under 30 bytes a second ends", "/drip?bytes=25&interval=0.1", -1, shortWindow,
          CURLE_OPERATION_TIMEDOUT},
         {"no total limit: above 30 bytes a second goes on", "/drip?bytes=150&interval=0.01", -1, wideWindow, 200},

@@ -1,5 +1,5 @@
-#include "utils/HttpClient.h"
 #include "utils/HttpResponse.h"
+#include "utils/HttpClient.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,12 @@ namespace {
 
 TEST(HttpResponseTest, ErrorRanges)
 {
-    struct Case { int status; bool error; };
-    const Case cases[] = {{-1, true}, {0, false}, {1, true}, {28, true}, {99, true}, {100, false}, {200, false},
-                          {399, false}, {400, true}, {404, true}, {599, true}, {600, false}};
+    struct Case {
+        int status;
+        bool error;
+    };
+    const Case cases[] = {{-1, true},   {0, false},   {1, true},   {28, true},  {99, true},  {100, false},
+                          {200, false}, {399, false}, {400, true}, {404, true}, {599, true}, {600, false}};
     for (const Case& c : cases) {
         HttpResponse r;
         r.setStatusCode(c.status);
@@ -37,15 +40,16 @@ TEST(HttpResponseTest, DiagnosticText)
     r.setBody("hello");
     r.setStatusCode(201);
     r.setHeaders({{"B", " 2"}, {"A", " 1"}});
-    EXPECT_EQ(r.toString(),
-              "Http Response String\nUrl : https://example.test/x\nBody : hello\nHtppStatus Code : 201"
-              "\nIs File object Available : False\nResponse header size : 2\n------HEADERS------\n"
-              "A :  1\nB :  2\n");
+    EXPECT_EQ(r.toString(), "Http Response String\nUrl : https://example.test/x\nBody : hello\nHtppStatus Code : 201"
+                            "\nIs File object Available : False\nResponse header size : 2\n------HEADERS------\n"
+                            "A :  1\nB :  2\n");
 }
 
 TEST(UrlEscapeTest, EncodesAllButUnreservedBytes)
 {
-    struct Case { std::string in, out; };
+    struct Case {
+        std::string in, out;
+    };
     const Case cases[] = {
         {"", ""},
         {"AZaz09-._~", "AZaz09-._~"},

@@ -24,11 +24,14 @@ inline void clearProxyEnvironment()
 // Automatic proxy mode with no proxy data, and the given CA bundle.
 inline void useDirectConnection(const std::string& caPath)
 {
-    Kelvra::NetworkConfig::getInstance().setFromJson(
-        {{"proxy_info_object",
-          {{"proxy_type", 0}, {"proxy_hostname", ""}, {"proxy_port", 80}, {"proxy_protocol", 0},
-           {"proxy_username", ""}, {"proxy_password", ""}}},
-         {"net_config_ca_cert_path", caPath}});
+    Kelvra::NetworkConfig::getInstance().setFromJson({{"proxy_info_object",
+                                                       {{"proxy_type", 0},
+                                                        {"proxy_hostname", ""},
+                                                        {"proxy_port", 80},
+                                                        {"proxy_protocol", 0},
+                                                        {"proxy_username", ""},
+                                                        {"proxy_password", ""}}},
+                                                      {"net_config_ca_cert_path", caPath}});
 }
 
 class ScratchDir {

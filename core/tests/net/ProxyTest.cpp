@@ -42,11 +42,14 @@ protected:
 
     void useManualProxy(const std::string& listener, const std::string& user, const std::string& password)
     {
-        NetworkConfig::getInstance().setFromJson(
-            {{"proxy_info_object",
-              {{"proxy_type", 2}, {"proxy_hostname", "127.0.0.1"}, {"proxy_port", server.port(listener)},
-               {"proxy_protocol", 0}, {"proxy_username", user}, {"proxy_password", password}}},
-             {"net_config_ca_cert_path", server.caPath()}});
+        NetworkConfig::getInstance().setFromJson({{"proxy_info_object",
+                                                   {{"proxy_type", 2},
+                                                    {"proxy_hostname", "127.0.0.1"},
+                                                    {"proxy_port", server.port(listener)},
+                                                    {"proxy_protocol", 0},
+                                                    {"proxy_username", user},
+                                                    {"proxy_password", password}}},
+                                                  {"net_config_ca_cert_path", server.caPath()}});
     }
 
     std::string proxyOrigin(const std::string& listener, const std::string& credentials = "") const
@@ -67,16 +70,26 @@ TEST_F(ProxyTest, SystemProxyAnswerForAnAddress)
     };
     const Case cases[] = {
         {"nothing configured", {}, "https://example.com/", "[]"},
-        {"https proxy with credentials", {{"https_proxy", "http://u:p@127.0.0.1:3128"}}, "https://example.com/",
+        {"https proxy with credentials",
+         {{"https_proxy", "http://u:p@127.0.0.1:3128"}},
+         "https://example.com/",
          R"([{"hostname":"127.0.0.1","port":3128,"username":"u","password":"p"}])"},
-        {"http proxy without credentials", {{"http_proxy", "http://10.0.0.1:8080"}}, "http://example.com/a?b",
+        {"http proxy without credentials",
+         {{"http_proxy", "http://10.0.0.1:8080"}},
+         "http://example.com/a?b",
          R"([{"hostname":"10.0.0.1","port":8080,"username":"","password":""}])"},
-        {"http proxy also serves https", {{"http_proxy", "http://10.0.0.2:81"}}, "https://example.com/",
+        {"http proxy also serves https",
+         {{"http_proxy", "http://10.0.0.2:81"}},
+         "https://example.com/",
          R"([{"hostname":"10.0.0.2","port":81,"username":"","password":""}])"},
-        {"no_proxy exempts the host", {{"http_proxy", "http://10.0.0.1:8080"}, {"no_proxy", "example.com"}},
-         "http://example.com/", "[]"},
-        {"no_proxy names another host", {{"http_proxy", "http://10.0.0.1:8080"}, {"no_proxy", "other.org"}},
-         "http://example.com/", R"([{"hostname":"10.0.0.1","port":8080,"username":"","password":""}])"},
+        {"no_proxy exempts the host",
+         {{"http_proxy", "http://10.0.0.1:8080"}, {"no_proxy", "example.com"}},
+         "http://example.com/",
+         "[]"},
+        {"no_proxy names another host",
+         {{"http_proxy", "http://10.0.0.1:8080"}, {"no_proxy", "other.org"}},
+         "http://example.com/",
+         R"([{"hostname":"10.0.0.1","port":8080,"username":"","password":""}])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,8 +97,7 @@ TEST_F(ProxyTest, SystemProxyAnswerForAnAddress)
         for (const auto& [name, value] : c.environment)
             ::setenv(name, value, 1);
         EXPECT_EQ(ThreadHandler_desktop::instance().systemProxyForUrl(c.url), c.expected);
-        EXPECT_EQ(ThreadHandler_desktop::instance().systemProxiesForUrl(c.url).size(),
-                  json::parse(c.expected).size());
+        EXPECT_EQ(ThreadHandler_desktop::instance().systemProxiesForUrl(c.url).size(), json::parse(c.expected).size());
     }
 }
 
@@ -123,14 +135,23 @@ TEST_F(ProxyTest, AutomaticProxyFollowsTheSystemAnswer)
         json authorization;
     };
     const Case cases[] = {
-        {"http proxy with credentials", {{"http_proxy", proxyOrigin("proxy", "bob:pw@")}}, "http", true,
+        {"http proxy with credentials",
+         {{"http_proxy", proxyOrigin("proxy", "bob:pw@")}},
+         "http",
+         true,
          "Basic Ym9iOnB3"},
-        {"a user without password sends no credentials", {{"http_proxy", proxyOrigin("proxy", "bob@")}}, "http", true,
+        {"a user without password sends no credentials",
+         {{"http_proxy", proxyOrigin("proxy", "bob@")}},
+         "http",
+         true,
          nullptr},
         // The system answer (not the library's own reading of the environment) decides: the library
         // alone would never send https through http_proxy.
         {"http proxy tunnels https", {{"http_proxy", proxyOrigin("proxy")}}, "https", true, nullptr},
-        {"no_proxy goes direct", {{"http_proxy", proxyOrigin("proxy")}, {"no_proxy", "127.0.0.1"}}, "http", false,
+        {"no_proxy goes direct",
+         {{"http_proxy", proxyOrigin("proxy")}, {"no_proxy", "127.0.0.1"}},
+         "http",
+         false,
          nullptr},
         {"nothing configured goes direct", {}, "https", false, nullptr},
     };

@@ -1,5 +1,5 @@
-#include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
+#include "notify/INMSubscriber.h"
 #include "utils/Log.h"
 
 #include <gtest/gtest.h>

@@ -33,8 +33,8 @@ std::string fileOf(size_t size, char fill)
 nlohmann::json attachment(const std::string& uuid, const std::string& name, const std::string& path,
                           const std::string& item = kItem)
 {
-    return {{"name", name}, {"uuid", uuid},  {"mime", "text/plain"}, {"item_uuid", item},
-            {"updated_at", 1}, {"orde", 0}, {"size", 0},            {"path", path}};
+    return {{"name", name}, {"uuid", uuid}, {"mime", "text/plain"}, {"item_uuid", item}, {"updated_at", 1},
+            {"orde", 0},    {"size", 0},    {"path", path}};
 }
 
 nlohmann::json add(const nlohmann::json& element)
@@ -58,8 +58,8 @@ TEST(AttachmentCommands, FiveMebibytesAreTheLimitAndTheBytesComeBackWhole)
     EXPECT_EQ(listed["attachments"][0]["exists"], true);
     EXPECT_EQ(listed["attachments"][0]["vault_uuid"], "primary");
 
-    const auto fetched =
-        run("attachment", "fetch_attachment", {{"uuid", "a1000000-0000-4000-8000-000000000001"}, {"vault_uuid", "primary"}});
+    const auto fetched = run("attachment", "fetch_attachment",
+                             {{"uuid", "a1000000-0000-4000-8000-000000000001"}, {"vault_uuid", "primary"}});
     const std::string content = CmdTest::readText(exact);
     EXPECT_EQ(fetched["data"],
               Kelvra::base64Encode(reinterpret_cast<const unsigned char*>(content.data()), content.size()));
@@ -70,10 +70,10 @@ TEST(AttachmentCommands, ExportKeepsEveryFileInsideTheChosenFolder)
     const char* const item = "e2222222-2222-4222-8222-222222222222";
     addItem(item, "../../outside");
     const std::string small = fileOf(10, 'c');
-    for (const auto& [uuid, name] : std::vector<std::pair<std::string, std::string>>{
-             {"a2000000-0000-4000-8000-000000000001", "../../escape.txt"},
-             {"a2000000-0000-4000-8000-000000000002", "same.txt"},
-             {"a2000000-0000-4000-8000-000000000003", "same.txt"}})
+    for (const auto& [uuid, name] :
+         std::vector<std::pair<std::string, std::string>>{{"a2000000-0000-4000-8000-000000000001", "../../escape.txt"},
+                                                          {"a2000000-0000-4000-8000-000000000002", "same.txt"},
+                                                          {"a2000000-0000-4000-8000-000000000003", "same.txt"}})
         ASSERT_TRUE(add(attachment(uuid, name, small, item))["success"].get<bool>());
 
     const std::string root = ProcTest::ProcessorEnvironment::root();
@@ -98,25 +98,26 @@ TEST(AttachmentCommands, ChangesAnnounceTheItemAndMissingVaultsAreRefused)
 {
     const char* const item = "e3333333-3333-4333-8333-333333333333";
     addItem(item, "Events");
-    ASSERT_TRUE(add(attachment("a3000000-0000-4000-8000-000000000001", "n.txt", fileOf(3, 'd'), item))["success"]
-                    .get<bool>());
-    EXPECT_TRUE(run("attachment", "rename_attachment",
-                    {{"name", "m.txt"}, {"uuid", "a3000000-0000-4000-8000-000000000001"}, {"vault_uuid", "primary"}})
-                    ["success"]
-                    .get<bool>());
+    ASSERT_TRUE(
+        add(attachment("a3000000-0000-4000-8000-000000000001", "n.txt", fileOf(3, 'd'), item))["success"].get<bool>());
+    EXPECT_TRUE(
+        run("attachment", "rename_attachment",
+            {{"name", "m.txt"}, {"uuid", "a3000000-0000-4000-8000-000000000001"}, {"vault_uuid", "primary"}})["success"]
+            .get<bool>());
     EXPECT_EQ(run("attachment", "get_for_item", {{"uuid", item}, {"vault_uuid", "primary"}})["attachments"][0]["name"],
               "m.txt");
     EXPECT_TRUE(run("attachment", "delete_attachment",
-                    {{"uuid", "a3000000-0000-4000-8000-000000000001"}, {"item_uuid", item}, {"vault_uuid", "primary"}})
-                    ["success"]
+                    {{"uuid", "a3000000-0000-4000-8000-000000000001"},
+                     {"item_uuid", item},
+                     {"vault_uuid", "primary"}})["success"]
                     .get<bool>());
     EXPECT_TRUE(run("attachment", "get_for_item", {{"uuid", item}, {"vault_uuid", "primary"}})["attachments"].empty());
 
     for (const char* action : {"add_attachment", "update_attachment"})
         EXPECT_EQ(run("attachment", action,
                       {{"vault_uuid", "9b4e28ba-2fa1-4d2c-883f-0016d3cca427"},
-                       {"attachments", {attachment("a3000000-0000-4000-8000-000000000002", "x", fileOf(3, 'e'), item)}}})
-                      ["error"],
+                       {"attachments",
+                        {attachment("a3000000-0000-4000-8000-000000000002", "x", fileOf(3, 'e'), item)}}})["error"],
                   "Vault not found or closed")
             << action;
 }
@@ -154,11 +155,12 @@ TEST(AttachmentCommands, ARefusedElementKeepsTheEarlierOnesAndLeavesTheItemTimes
     nlohmann::json second = attachment("a6000000-0000-4000-8000-000000000002", "m.txt", "", item);
     second.erase("path");
     const auto events = ProcTest::recordEvents();
-    EXPECT_EQ(run("attachment", "add_attachment",
-                  {{"vault_uuid", "primary"},
-                   {"attachments", {attachment("a6000000-0000-4000-8000-000000000001", "n.txt", fileOf(4, 'h'), item),
-                                    second}}}),
-              (nlohmann::json{{"error", "Path not found in Attachment data."}, {"error_code", -1}, {"success", false}}));
+    EXPECT_EQ(
+        run("attachment", "add_attachment",
+            {{"vault_uuid", "primary"},
+             {"attachments",
+              {attachment("a6000000-0000-4000-8000-000000000001", "n.txt", fileOf(4, 'h'), item), second}}}),
+        (nlohmann::json{{"error", "Path not found in Attachment data."}, {"error_code", -1}, {"success", false}}));
 
     EXPECT_EQ(run("attachment", "get_for_item", {{"uuid", item}, {"vault_uuid", "primary"}})["attachments"].size(), 1u);
     EXPECT_EQ(events->count("item/item_attachment_changed@primary"), 1);

@@ -20,6 +20,7 @@ TEST(CatalogueThroughCommands, AConfigurationUpdateReloadsTheItemLabels)
               (nlohmann::json{{"success", false}}));
     EXPECT_EQ(Kelvra::catalogLabelForField("login.default", 13), "Webseite");
 
-    EXPECT_TRUE(run("master", "update_config", {{"template_path", folder + "templates_en.json"}})["success"].get<bool>());
+    EXPECT_TRUE(
+        run("master", "update_config", {{"template_path", folder + "templates_en.json"}})["success"].get<bool>());
     EXPECT_EQ(Kelvra::catalogLabelForField("login.default", 13), "Website");
 }

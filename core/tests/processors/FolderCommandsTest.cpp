@@ -19,16 +19,17 @@ void addItem(const std::string& vaultUuid, const std::string& uuid)
     auto vault = vaultOf(vaultUuid);
     ASSERT_TRUE(vault);
     auto lock = vault->lock();
-    ASSERT_TRUE(vault->addItem(std::make_unique<Kelvra::Item>(uuid, vaultUuid, 100, 100, 100, "Item " + uuid, "",
-                                                              nullptr, Kelvra::Icon(), 0, 0, 0, 0, "login", "login", 0,
-                                                              0, 0)));
+    ASSERT_TRUE(
+        vault->addItem(std::make_unique<Kelvra::Item>(uuid, vaultUuid, 100, 100, 100, "Item " + uuid, "", nullptr,
+                                                      Kelvra::Icon(), 0, 0, 0, 0, "login", "login", 0, 0, 0)));
 }
 
 nlohmann::json addTag(const std::string& uuid, const std::string& title, const std::string& parents,
                       const std::string& vaults)
 {
-    return run("folder", "add_folder",
-               {{"uuid", uuid}, {"title", title}, {"icon", "tag"}, {"parent_uuid", parents}, {"parent_vault_uuid", vaults}});
+    return run(
+        "folder", "add_folder",
+        {{"uuid", uuid}, {"title", title}, {"icon", "tag"}, {"parent_uuid", parents}, {"parent_vault_uuid", vaults}});
 }
 
 nlohmann::json link(const std::string& tags, const std::string& vaults, const nlohmann::json& items)
@@ -94,8 +95,8 @@ TEST(FolderCommands, TreeMergesByPathAcrossVaultsWithEachVaultsOwnChildren)
     ASSERT_TRUE(addTag(onlySecond, "Theirs", top, second())["success"].get<bool>());
     ASSERT_TRUE(addTag(shared, " Both ", top + "," + top, "primary," + second())["success"].get<bool>());
 
-    const auto reply = run("folder", "list", {{"parent_uuid", top + "," + top}, {"vault_uuid", "primary," + second()}},
-                           "all");
+    const auto reply =
+        run("folder", "list", {{"parent_uuid", top + "," + top}, {"vault_uuid", "primary," + second()}}, "all");
     ASSERT_EQ(reply["success"], true);
     std::map<std::string, nlohmann::json> byTitle;
     for (const auto& node : reply["folders"])
@@ -130,7 +131,8 @@ TEST(FolderCommands, ALoopInTheParentChainEndsTheWalks)
         EXPECT_TRUE(below[0]["children"].empty());
     }
 
-    EXPECT_TRUE(run("folder", "get_full_name_for_tag", {{"uuid", b}, {"vault_uuid", "primary"}})["success"].get<bool>());
+    EXPECT_TRUE(
+        run("folder", "get_full_name_for_tag", {{"uuid", b}, {"vault_uuid", "primary"}})["success"].get<bool>());
     EXPECT_EQ(run("folder", "delete_folder", {{"uuid", a}, {"vault_uuid", "primary"}}),
               (nlohmann::json{{"success", true}}));
     EXPECT_EQ(run("folder", "get_full_name_for_tag", {{"uuid", b}, {"vault_uuid", "primary"}})["name"], "");
@@ -152,7 +154,8 @@ TEST(FolderCommands, LinksFollowTheirVaultAndUnknownVaultsAreIgnored)
     EXPECT_EQ(names["foldernames"][0][0]["uuid"], tag);
     EXPECT_EQ(run("folder", "count", {{"uuid", tag + "," + tag}, {"vault_uuid", "primary," + second()}})["count"], 1);
 
-    const nlohmann::json unlink = {{"uuid", tag + "," + tag}, {"vault_uuid", "primary," + second()}, {"item_meta_list", items}};
+    const nlohmann::json unlink = {
+        {"uuid", tag + "," + tag}, {"vault_uuid", "primary," + second()}, {"item_meta_list", items}};
     EXPECT_EQ(run("folder", "remove_item_folders", unlink), (nlohmann::json{{"success", true}}));
     EXPECT_EQ(run("folder", "count", {{"uuid", tag}, {"vault_uuid", second()}})["count"], 0);
     EXPECT_TRUE(run("folder", "get_folder_names", {{"uuid", item}, {"vault_uuid", second()}})["foldernames"].empty());

@@ -30,17 +30,18 @@ nlohmann::json save(const std::string& uuid, const std::string& path)
 TEST(IconCommands, ImagesUnderOneHundredThousandBytesAreKept)
 {
     EXPECT_EQ(save(kIcon, imageOf(99999, 'a')), (nlohmann::json{{"success", true}}));
-    EXPECT_EQ(save("b2222222-2222-4222-8222-222222222222", imageOf(100000, 'b')),
-              (nlohmann::json{{"error", "Icon data size is greater than expected. 100000"},
-                              {"error_code", -987},
-                              {"success", false}}));
+    EXPECT_EQ(
+        save("b2222222-2222-4222-8222-222222222222", imageOf(100000, 'b')),
+        (nlohmann::json{
+            {"error", "Icon data size is greater than expected. 100000"}, {"error_code", -987}, {"success", false}}));
     const auto listed = run("icon", "get_all_custom_icons", {{"type", 2}}, "all");
     EXPECT_FALSE(listed.contains("success"));
     ASSERT_EQ(listed["icons"].size(), 1u);
     EXPECT_EQ(listed["icons"][0]["uuid"], kIcon);
     EXPECT_EQ(listed["icons"][0]["vault_uuid"], "primary");
     EXPECT_EQ(CmdTest::readText(listed["icons"][0]["path"]), std::string(99999, 'a'));
-    EXPECT_EQ(run("icon", "get_all_custom_icons", {{"type", "2"}})["error"], "Icon Type is not found or is not a number.");
+    EXPECT_EQ(run("icon", "get_all_custom_icons", {{"type", "2"}})["error"],
+              "Icon Type is not found or is not a number.");
 }
 
 TEST(IconCommands, TheSharedCacheFollowsReplacementAndDeletion)
@@ -63,8 +64,10 @@ TEST(IconCommands, CopiesGoBetweenOpenVaultsOnly)
     EXPECT_EQ(run("icon", "copy_icon_vault", {{"src_vault_uuid", "primary"}, {"target_vault_uuid", ProcTest::kSecond}}),
               (nlohmann::json{{"success", false}}));
     EXPECT_TRUE(run("icon", "copy_icon_vault",
-                    {{"src_vault_uuid", "primary"}, {"target_vault_uuid", ProcTest::kSecond}, {"uuid", kIcon}, {"type", 2}})
-                    ["success"]
+                    {{"src_vault_uuid", "primary"},
+                     {"target_vault_uuid", ProcTest::kSecond},
+                     {"uuid", kIcon},
+                     {"type", 2}})["success"]
                     .get<bool>());
     const auto listed = run("icon", "get_all_custom_icons", {{"type", 2}}, ProcTest::kSecond);
     ASSERT_EQ(listed["icons"].size(), 1u);

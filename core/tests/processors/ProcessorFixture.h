@@ -70,16 +70,15 @@ public:
         dir_ = std::make_unique<CmdTest::TempDir>();
         const std::string root = dir_->path();
         auto& core = Kelvra::CommandProcessor::instance();
-        const auto configured = nlohmann::json::parse(core.process(command(
-            "master", "config",
-            TestSupport::coreConfigData(root))));
+        const auto configured =
+            nlohmann::json::parse(core.process(command("master", "config", TestSupport::coreConfigData(root))));
         ASSERT_TRUE(configured.value("success", false)) << configured.dump();
         ASSERT_TRUE(nlohmann::json::parse(core.processWithSecret(command("master", "create", {{"vault_name", "Main"}}),
                                                                  Kelvra::SecureString("pw-1")))
                         .value("success", false));
-        ASSERT_TRUE(nlohmann::json::parse(core.processWithSecret(
-                                              command("master", "create", {{"vault_name", "Second"}}, kSecond),
-                                              Kelvra::SecureString("pw-2")))
+        ASSERT_TRUE(nlohmann::json::parse(
+                        core.processWithSecret(command("master", "create", {{"vault_name", "Second"}}, kSecond),
+                                               Kelvra::SecureString("pw-2")))
                         .value("success", false));
     }
     void TearDown() override { dir_.reset(); }

@@ -13,11 +13,11 @@ namespace {
 void addBrowserRows()
 {
     ASSERT_TRUE(Kelvra::SecureSettings::instance().withConnection([](sqlite3* db) {
-        for (const char* sql : {
-                 "INSERT INTO srpauth_new(username,salt,verifier,info) VALUES('ext-1','AB','CD','{\"name\":\"firefox\"}')",
-                 "INSERT INTO srpauth_new(username,salt,verifier,info) VALUES('ext-2','AB','CD','{\"name\":\"chrome\"}')",
-                 "INSERT INTO browser(path,info,status) VALUES('/usr/bin/evil','{\"path\":\"/usr/bin/evil\"}',-2)",
-                 "INSERT INTO browser(path,info,status) VALUES('/usr/bin/good','{\"path\":\"/usr/bin/good\"}',1)"}) {
+        for (const char* sql :
+             {"INSERT INTO srpauth_new(username,salt,verifier,info) VALUES('ext-1','AB','CD','{\"name\":\"firefox\"}')",
+              "INSERT INTO srpauth_new(username,salt,verifier,info) VALUES('ext-2','AB','CD','{\"name\":\"chrome\"}')",
+              "INSERT INTO browser(path,info,status) VALUES('/usr/bin/evil','{\"path\":\"/usr/bin/evil\"}',-2)",
+              "INSERT INTO browser(path,info,status) VALUES('/usr/bin/good','{\"path\":\"/usr/bin/good\"}',1)"}) {
             Kelvra::db::Statement s(db, sql);
             if (!s || !s.run())
                 return false;
@@ -31,8 +31,8 @@ void addBrowserRows()
 TEST(SecuritySettingsBrowsers, ListsRemovesAndDisconnectsOnlyTheNamedClient)
 {
     // The listing makes the tables on first use in a settings database that predates them.
-    EXPECT_EQ(run("settings", "get_authorized_browsers"), (nlohmann::json{{"paired", nlohmann::json::array()},
-                                                                           {"success", true}}));
+    EXPECT_EQ(run("settings", "get_authorized_browsers"),
+              (nlohmann::json{{"paired", nlohmann::json::array()}, {"success", true}}));
     addBrowserRows();
     EXPECT_EQ(run("settings", "get_authorized_browsers")["paired"],
               nlohmann::json::parse(R"([{"info":{"name":"firefox"},"username":"ext-1"},
@@ -43,7 +43,8 @@ TEST(SecuritySettingsBrowsers, ListsRemovesAndDisconnectsOnlyTheNamedClient)
     std::vector<std::string> told;
     auto& server = Kelvra::ExtensionServer::getInstance();
     for (const char* name : {"ext-1", "ext-2", "/usr/bin/evil"})
-        server.registerClient(name, [&told, name](const std::string& message) { told.push_back(name + (":" + message)); });
+        server.registerClient(name,
+                              [&told, name](const std::string& message) { told.push_back(name + (":" + message)); });
 
     EXPECT_TRUE(run("settings", "delete_paired_browser", {{"username", "ext-1"}})["success"].get<bool>());
     EXPECT_TRUE(run("settings", "delete_failed_browser", {{"path", "/usr/bin/evil"}})["success"].get<bool>());
@@ -78,7 +79,8 @@ TEST(SecuritySettingsBrowsers, BrowserInfoThatIsNotJsonFailsTheListing)
 
 TEST(SecuritySettingsFavicons, AValueWithoutANumberLeavesLaterReadersWorking)
 {
-    ASSERT_TRUE(Kelvra::SecureSettings::instance().setStringForKey("SP_USE_FAV_URL_ICONS_NEW", std::string("garbage"), "primary"));
+    ASSERT_TRUE(Kelvra::SecureSettings::instance().setStringForKey("SP_USE_FAV_URL_ICONS_NEW", std::string("garbage"),
+                                                                   "primary"));
     // Readers of the switch take the default instead of failing.
     EXPECT_EQ(run("settings", "int_for_key", {{"key", "SP_USE_FAV_URL_ICONS_NEW"}}),
               (nlohmann::json{{"success", true}, {"value", 0}}));

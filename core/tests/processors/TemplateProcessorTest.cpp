@@ -37,19 +37,21 @@ TEST_F(TemplateCommands, HiddenPiecesHideExactlyTheirCategories)
     expected.erase(second);
     EXPECT_EQ(uuidsOf(shown["categories"]), expected);
     // The same list on the dispatcher's path.
-    EXPECT_EQ(uuidsOf(run("template", "get_categories", {{"hidden_categories", {first + ",," + second}}})["categories"]),
-              expected);
+    EXPECT_EQ(
+        uuidsOf(run("template", "get_categories", {{"hidden_categories", {first + ",," + second}}})["categories"]),
+        expected);
 }
 
 TEST_F(TemplateCommands, LoginTemplatesComeAfterTheCustomAndBuiltInOnes)
 {
-    ASSERT_TRUE(run("template", "add_template",
-                    {{"vault_uuid", "primary"},
-                     {"uuid", "f1111111-1111-4111-8111-111111111111"},
-                     {"title", "My login"},
-                     {"cateogry_uuid", "login"},
-                     {"icon", {{"type", 1}, {"image", {{"file", "misc/login"}}}, {"uuid", ""}, {"fav", ""}}}})["success"]
-                    .get<bool>());
+    ASSERT_TRUE(
+        run("template", "add_template",
+            {{"vault_uuid", "primary"},
+             {"uuid", "f1111111-1111-4111-8111-111111111111"},
+             {"title", "My login"},
+             {"cateogry_uuid", "login"},
+             {"icon", {{"type", 1}, {"image", {{"file", "misc/login"}}}, {"uuid", ""}, {"fav", ""}}}})["success"]
+            .get<bool>());
     CmdTest::writeText(ProcTest::ProcessorEnvironment::root() + "l.json",
                        R"({"login":[{"icon":"web/example.com","title":"Example"}]})");
     const auto templates = run("template", "get_templates", {{"uuid", "login"}}, "all")["templates"];
@@ -67,8 +69,9 @@ TEST_F(TemplateCommands, LoginTemplatesComeAfterTheCustomAndBuiltInOnes)
     EXPECT_EQ(named["template"]["icon"]["image"]["file"], "web/example.com");
     EXPECT_FALSE(named["template"]["field_json"].empty());
     const auto plain = run("template", "get_template", {{"vault_uuid", "primary"}, {"uuid", "login.Nowhere"}});
-    EXPECT_EQ(plain["template"]["title"], run("template", "get_template", {{"vault_uuid", "primary"},
-                                                                         {"uuid", "login.default"}})["template"]["title"]);
+    EXPECT_EQ(
+        plain["template"]["title"],
+        run("template", "get_template", {{"vault_uuid", "primary"}, {"uuid", "login.default"}})["template"]["title"]);
 }
 
 TEST_F(TemplateCommands, BlankTemplateTakesItsIconFromTheCategory)
@@ -79,7 +82,9 @@ TEST_F(TemplateCommands, BlankTemplateTakesItsIconFromTheCategory)
     EXPECT_EQ(builtIn["template"]["cateogry_uuid"], "login");
 
     ASSERT_TRUE(run("template", "add_category",
-                    {{"vault_uuid", "primary"}, {"uuid", "d1111111-1111-4111-8111-111111111111"}, {"title", "Mine"},
+                    {{"vault_uuid", "primary"},
+                     {"uuid", "d1111111-1111-4111-8111-111111111111"},
+                     {"title", "Mine"},
                      {"icon", "21"}})["success"]
                     .get<bool>());
     const auto custom = run("template", "create_blank_template",

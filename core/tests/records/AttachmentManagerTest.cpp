@@ -1,6 +1,6 @@
+#include "records/AttachmentManager.h"
 #include "db/Connection.h"
 #include "db/Statement.h"
-#include "records/AttachmentManager.h"
 #include "vault/VaultIdentity.h"
 
 #include <gtest/gtest.h>
@@ -152,8 +152,8 @@ TEST_F(AttachmentManagerTest, AttachmentFileOpensInTheSqlcipherToolWithItsKey)
     EXPECT_NE(output.find("1|2000|" + uuid), std::string::npos) << output;
 
     // Without the key the tool cannot read it.
-    const std::string bare = "echo 'select count(*) from sqlite_master;' | sqlcipher '" + folder + uuid +
-                             ".kelvraattach' > /dev/null 2>&1";
+    const std::string bare =
+        "echo 'select count(*) from sqlite_master;' | sqlcipher '" + folder + uuid + ".kelvraattach' > /dev/null 2>&1";
     EXPECT_NE(std::system(bare.c_str()), 0);
 }
 

@@ -1,6 +1,6 @@
+#include "records/FolderManager.h"
 #include "db/Connection.h"
 #include "db/Statement.h"
-#include "records/FolderManager.h"
 
 #include <gtest/gtest.h>
 

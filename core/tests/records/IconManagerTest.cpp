@@ -1,7 +1,7 @@
+#include "records/IconManager.h"
 #include "db/Connection.h"
 #include "db/Statement.h"
 #include "records/Icon.h"
-#include "records/IconManager.h"
 #include "records/IconNames.h"
 #include "records/LegacyIconMap.h"
 #include "utils/Config.h"

@@ -64,7 +64,9 @@ TEST_F(IdenticalPasswordsTest, ReusedPasswordsGroupByTheirInitials)
 
 TEST_F(IdenticalPasswordsTest, DifferentReusedPasswordsWithTheSameInitialsShareOneGroup)
 {
-    fill({{"A", "a1", 11, "h1", "ab"}, {"A", "a2", 11, "h1", "ab"}, {"A", "a3", 11, "h2", "ab"},
+    fill({{"A", "a1", 11, "h1", "ab"},
+          {"A", "a2", 11, "h1", "ab"},
+          {"A", "a3", 11, "h2", "ab"},
           {"A", "a4", 11, "h2", "ab"}});
     EXPECT_EQ(itemGroups("A").at("ab").size(), 4u);
     EXPECT_EQ(pairGroups("A").at("ab").size(), 4u);

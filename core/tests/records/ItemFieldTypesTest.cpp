@@ -10,9 +10,8 @@ TEST(ItemFieldTypes, MembershipIsExactAndCaseSensitive)
         const char* text;
         bool member;
     } cases[] = {
-        {"password", true},  {"Password", false},   {"ccValidfrom", true}, {"ccValidFrom", false},
-        {"separator", false}, {"note", false},      {"", false},           {"text ", false},
-        {"ccTxnpassword", true}, {"apppackage", true},
+        {"password", true}, {"Password", false}, {"ccValidfrom", true}, {"ccValidFrom", false},  {"separator", false},
+        {"note", false},    {"", false},         {"text ", false},      {"ccTxnpassword", true}, {"apppackage", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isItemFieldType(c.text), c.member) << c.text;
@@ -24,9 +23,8 @@ TEST(ItemFieldTypes, PasswordTypesAreTheSuffixTest)
         const char* type;
         bool password;
     } cases[] = {
-        {"password", true}, {"ccTxnpassword", true}, {"oldpassword", true}, {"passwords", false},
-        {"Password", false}, {"pin", false},         {"ccPin", false},      {"ccCvc", false},
-        {"", false},
+        {"password", true}, {"ccTxnpassword", true}, {"oldpassword", true}, {"passwords", false}, {"Password", false},
+        {"pin", false},     {"ccPin", false},        {"ccCvc", false},      {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isPasswordFieldType(c.type), c.password) << c.type;

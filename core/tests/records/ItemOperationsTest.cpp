@@ -19,11 +19,10 @@ std::unique_ptr<Item> emptyItem()
                                   1, "login", "login.default", 1, 5, 40);
 }
 
-void add(Item& item, int32_t uid, const std::string& type, const std::string& value, int32_t order,
-         int32_t deleted = 0)
+void add(Item& item, int32_t uid, const std::string& type, const std::string& value, int32_t order, int32_t deleted = 0)
 {
-    item.fields.push_back(std::make_unique<ItemField>(item.uuid, uid, "label", type, text(value), deleted, 0, 1, 1, 1,
-                                                      order, 0, 0, 0));
+    item.fields.push_back(
+        std::make_unique<ItemField>(item.uuid, uid, "label", type, text(value), deleted, 0, 1, 1, 1, order, 0, 0, 0));
 }
 
 TEST(ItemOperations, FieldsAddedToAnEmptyItem)

@@ -24,15 +24,17 @@ struct F {
     int sensitive = 0;
 };
 
-std::unique_ptr<Item> makeItem(const std::string& templateType, const std::string& category, const std::vector<F>& fields,
-                               const char* note = nullptr)
+std::unique_ptr<Item> makeItem(const std::string& templateType, const std::string& category,
+                               const std::vector<F>& fields, const char* note = nullptr)
 {
-    auto item = std::make_unique<Item>(kUuid, "primary", 1, 2, 3, "Title", "old", note ? makeSecureString(note) : nullptr,
-                                       Icon(), 0, 0, 0, 1, category, templateType, 0, 0, 0);
+    auto item =
+        std::make_unique<Item>(kUuid, "primary", 1, 2, 3, "Title", "old", note ? makeSecureString(note) : nullptr,
+                               Icon(), 0, 0, 0, 1, category, templateType, 0, 0, 0);
     int uid = 1;
     for (const auto& f : fields)
-        item->fields.push_back(std::make_unique<ItemField>(kUuid, uid++, "label", f.type, makeSecureString(f.value.c_str()),
-                                                           f.deleted, f.sensitive, 1, 10, 10, f.order, 0, 0, 0));
+        item->fields.push_back(std::make_unique<ItemField>(kUuid, uid++, "label", f.type,
+                                                           makeSecureString(f.value.c_str()), f.deleted, f.sensitive, 1,
+                                                           10, 10, f.order, 0, 0, 0));
     return item;
 }
 
@@ -57,27 +59,64 @@ TEST(ItemSubtitle, FollowsTheTemplateRules)
         const char* note;
         std::string subtitle;
     } cases[] = {
-        {"login skips a sensitive username", "login.default", "login",
-         {{"username", "alice", 1, 0, 1}, {"url", "https://a.example", 2}}, nullptr, "https://a.example"},
-        {"login takes list position after sorting by order", "login.default", "login",
-         {{"email", "bob@example.com", 5}, {"phone", "555", 2}}, nullptr, "555"},
+        {"login skips a sensitive username",
+         "login.default",
+         "login",
+         {{"username", "alice", 1, 0, 1}, {"url", "https://a.example", 2}},
+         nullptr,
+         "https://a.example"},
+        {"login takes list position after sorting by order",
+         "login.default",
+         "login",
+         {{"email", "bob@example.com", 5}, {"phone", "555", 2}},
+         nullptr,
+         "555"},
         {"login without candidates has no fallback", "login.default", "login", {{"text", "plain", 1}}, nullptr, ""},
-        {"login skips deleted and empty", "login.default", "login",
-         {{"username", "gone", 1, 1}, {"username", "", 2}, {"email", "  e@x  ", 3}}, nullptr, "e@x"},
-        {"card masks all but the last four", "creditcard.default", "creditcard",
-         {{"ccNumber", "4111111111111111", 1}}, nullptr, "***** 1111"},
-        {"card by category", "bank.custom", "creditcard", {{"ccNumber", "5500 0000 0000 0004", 1}}, nullptr, "***** 0004"},
+        {"login skips deleted and empty",
+         "login.default",
+         "login",
+         {{"username", "gone", 1, 1}, {"username", "", 2}, {"email", "  e@x  ", 3}},
+         nullptr,
+         "e@x"},
+        {"card masks all but the last four",
+         "creditcard.default",
+         "creditcard",
+         {{"ccNumber", "4111111111111111", 1}},
+         nullptr,
+         "***** 1111"},
+        {"card by category",
+         "bank.custom",
+         "creditcard",
+         {{"ccNumber", "5500 0000 0000 0004", 1}},
+         nullptr,
+         "***** 0004"},
         {"card of four digits", "creditcard.default", "creditcard", {{"ccNumber", "1234", 1}}, nullptr, ""},
-        {"sensitive card number falls back to the fields", "creditcard.default", "creditcard",
-         {{"ccNumber", "4111111111111111", 1, 0, 1}, {"ccName", "A HOLDER", 2}}, nullptr, "A HOLDER"},
+        {"sensitive card number falls back to the fields",
+         "creditcard.default",
+         "creditcard",
+         {{"ccNumber", "4111111111111111", 1, 0, 1}, {"ccName", "A HOLDER", 2}},
+         nullptr,
+         "A HOLDER"},
         {"note: first line without blanks", "note.default", "note", {}, "\n  First line\nsecond line", "First line"},
         {"note: long first line is cut to 40", "note.default", "note", {}, longLine.c_str(), std::string(40, 'n')},
         {"note: absent", "note.default", "note", {}, nullptr, ""},
-        {"fields: totp and options are skipped", "identity.default", "identity",
-         {{"totp", "otpauth://x", 1}, {"cardtype_options", "visa", 2}, {"text", "third", 3}}, nullptr, "third"},
-        {"fields: multiline gives its first line", "other.default", "other",
-         {{"multiline", "  \n line one\nline two", 1}}, nullptr, "line one"},
-        {"fields: a cut never splits a character", "other.default", "other", {{"multiline", emojiAt40, 1}}, nullptr,
+        {"fields: totp and options are skipped",
+         "identity.default",
+         "identity",
+         {{"totp", "otpauth://x", 1}, {"cardtype_options", "visa", 2}, {"text", "third", 3}},
+         nullptr,
+         "third"},
+        {"fields: multiline gives its first line",
+         "other.default",
+         "other",
+         {{"multiline", "  \n line one\nline two", 1}},
+         nullptr,
+         "line one"},
+        {"fields: a cut never splits a character",
+         "other.default",
+         "other",
+         {{"multiline", emojiAt40, 1}},
+         nullptr,
          std::string(39, 'a')},
         {"fields: none left", "other.default", "other", {{"text", "", 1}, {"password", "x", 2, 0, 1}}, nullptr, ""},
     };
@@ -141,14 +180,17 @@ TEST(FieldHistory, ReadingKeepsWhatCouldBeRead)
         std::string json;
         std::vector<std::string> values;
     } cases[] = {
-        {"plain entries of older data", R"([{"value":"a","updated_at":5},{"value":"b","updated_at":4,"encrypted":false}])",
+        {"plain entries of older data",
+         R"([{"value":"a","updated_at":5},{"value":"b","updated_at":4,"encrypted":false}])",
          {"a", "b"}},
         {"sealed entry", "[{\"encrypted\":true,\"updated_at\":1,\"value\":\"" + sealed + "\"}]", {"secret"}},
         {"entry under another key keeps the stored text",
          "[{\"encrypted\":true,\"updated_at\":1,\"value\":\"" + std::string(sealed.size(), '0') + "\"}]",
          {std::string(sealed.size(), '0')}},
         {"first entry without a time stops at once", R"([{"value":"a"},{"value":"b","updated_at":4}])", {}},
-        {"a bad later entry keeps the earlier ones", R"([{"value":"a","updated_at":5},{"value":3,"updated_at":4}])", {"a"}},
+        {"a bad later entry keeps the earlier ones",
+         R"([{"value":"a","updated_at":5},{"value":3,"updated_at":4}])",
+         {"a"}},
         {"not JSON", "not json", {}},
         {"not an array", R"({"value":"a","updated_at":5})", {}},
     };
@@ -210,8 +252,12 @@ TEST(ItemFieldChanges, RestoreFromHistory)
 
 TEST(ItemFieldRules, InitialAuditRangeAndExtra)
 {
-    ItemField accented(kUuid, 1, "l", "password", makeSecureString("\xC3\xA9" "bc"), 0, 0, 1, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(accented.getInitial(), "\xC3\xA9" "b");
+    ItemField accented(kUuid, 1, "l", "password",
+                       makeSecureString("\xC3\xA9"
+                                        "bc"),
+                       0, 0, 1, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(accented.getInitial(), "\xC3\xA9"
+                                     "b");
     ItemField txn(kUuid, 1, "l", "ccTxnpassword", makeSecureString("xyz"), 0, 0, 1, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(txn.getInitial(), "xy");
     ItemField text(kUuid, 1, "l", "text", makeSecureString("xyz"), 0, 0, 1, 0, 0, 0, 0, 0, 0);
@@ -279,8 +325,8 @@ TEST(ItemFieldRules, ConstructorsAndItemOperations)
 
     auto item = makeItem("login.default", "login",
                          {{"username", "u1", 1}, {"email", "e1", 2}, {"phone", "p1", 3, 1}, {"text", "t", 4}});
-    item->fields.push_back(std::make_unique<ItemField>(kUuid, 1, "dup", "text", makeSecureString("last"), 0, 0, 1, 0, 0,
-                                                       9, 0, 0, 0));
+    item->fields.push_back(
+        std::make_unique<ItemField>(kUuid, 1, "dup", "text", makeSecureString("last"), 0, 0, 1, 0, 0, 9, 0, 0, 0));
     EXPECT_EQ(item->getUsernameFieldValues(), (std::vector<std::string>{"u1", "e1"}));
     EXPECT_TRUE(item->removeField(1));
     EXPECT_EQ(*item->fields[0]->value, "u1") << "the last field with the uid goes first";

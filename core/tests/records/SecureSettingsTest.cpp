@@ -1,5 +1,5 @@
-#include "db/Statement.h"
 #include "settings/SecureSettings.h"
+#include "db/Statement.h"
 
 #include "../cmd/CmdTestSupport.h"
 
@@ -82,8 +82,14 @@ TEST_F(SecureSettingsTest, NumbersReadTheLeadingDecimalValue)
         int64_t asInt64;
     };
     const Case cases[] = {
-        {nullptr, 5, 5},       {"", 5, 5},       {"abc", 0, 5},  {"12abc", 12, 12},
-        {" 7", 7, 7},          {"-42", -42, -42}, {"+3", 3, 3},  {"2147483648", 0, 2147483648LL},
+        {nullptr, 5, 5},
+        {"", 5, 5},
+        {"abc", 0, 5},
+        {"12abc", 12, 12},
+        {" 7", 7, 7},
+        {"-42", -42, -42},
+        {"+3", 3, 3},
+        {"2147483648", 0, 2147483648LL},
         {"99999999999999999999", 0, 5},
     };
     for (const auto& c : cases) {
@@ -179,7 +185,8 @@ TEST_F(SecureSettingsTest, FaviconAddressesAreReplacedAndWrittenAllOrNothing)
     openFresh();
     EXPECT_EQ(settings.getFavUrlForDomain(""), "");
     EXPECT_TRUE(settings.removeFavForDomains({}));
-    ASSERT_TRUE(settings.addOrUpdateFavUrls({{"a.com", "https://a.com/1.png", 1}, {"b.com", "https://b.com/1.png", 2}}));
+    ASSERT_TRUE(
+        settings.addOrUpdateFavUrls({{"a.com", "https://a.com/1.png", 1}, {"b.com", "https://b.com/1.png", 2}}));
     ASSERT_TRUE(settings.addOrUpdateFavUrls({{"a.com", "https://a.com/2.png", 2}}));
     EXPECT_EQ(settings.getFavUrlForDomain("a.com"), "https://a.com/2.png");
     EXPECT_EQ(settings.getDomainsWithFavStatus(2), (std::vector<std::string>{"b.com", "a.com"}));

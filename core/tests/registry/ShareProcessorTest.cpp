@@ -2,11 +2,11 @@
 // gets the plain passphrase only for the length of its call.
 #include "RegistrySupport.h"
 
-#include "utils/MemoryCipher.h"
+#include "cmd/ShareProcessor.h"
 #include "share/ShareHelper.h"
 #include "utils/Config.h"
+#include "utils/MemoryCipher.h"
 #include "utils/Utility.h"
-#include "cmd/ShareProcessor.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
 
@@ -89,6 +89,7 @@ public:
     std::vector<std::string> calls;
     std::vector<std::string> passphrases;
     std::vector<std::string> vaults;
+
 private:
     void record(const std::string& call, const std::string& passphrase, const std::shared_ptr<Vault>& vault)
     {
@@ -168,8 +169,10 @@ TEST_F(ShareActions, ImportsReachOnlyOpenVaults)
 TEST_F(ShareActions, GeneratingTakesThePassphraseAsItArrivesReadingDecryptsIt)
 {
     const std::string sealed = protect("open sesame");
-    EXPECT_EQ(processor.processShareGenerate({{"items", 1}}, sealed, false), (nlohmann::json{{"card", {{"items", 1}}}}));
-    EXPECT_EQ(processor.processShareGenerate({{"items", 2}}, "as typed", true), (nlohmann::json{{"qr", {{"items", 2}}}}));
+    EXPECT_EQ(processor.processShareGenerate({{"items", 1}}, sealed, false),
+              (nlohmann::json{{"card", {{"items", 1}}}}));
+    EXPECT_EQ(processor.processShareGenerate({{"items", 2}}, "as typed", true),
+              (nlohmann::json{{"qr", {{"items", 2}}}}));
     processor.processShareLink("kelvra://share?y", sealed);
     processor.processShareLink("kelvra://share?z", "");
     EXPECT_EQ(helper.passphrases, (std::vector<std::string>{sealed, "as typed", "open sesame", ""}));

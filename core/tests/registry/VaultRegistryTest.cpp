@@ -5,12 +5,12 @@
 
 #include "db/Connection.h"
 #include "db/Statement.h"
-#include "vault/CacheManager.h"
 #include "records/IconManager.h"
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "utils/Config.h"
 #include "utils/Utility.h"
+#include "vault/CacheManager.h"
 #include "vault/ItemManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
@@ -48,10 +48,10 @@ std::string readFile(const std::string& path)
 
 std::unique_ptr<Item> note(const std::string& uuid, const std::string& title)
 {
-    auto item = std::make_unique<Item>(uuid, "", 1, 1, 1, title, "", secure("text"), Icon(), 0, 0, 0, 1,
-                                       "secure_note", "secure_note.default", 0, 0, 0);
-    auto field = std::make_unique<ItemField>(uuid, 1, "Password", "password", secure("hunter2"), 0, 1, 1, 1, 1, 1,
-                                             0, 0, 0);
+    auto item = std::make_unique<Item>(uuid, "", 1, 1, 1, title, "", secure("text"), Icon(), 0, 0, 0, 1, "secure_note",
+                                       "secure_note.default", 0, 0, 0);
+    auto field =
+        std::make_unique<ItemField>(uuid, 1, "Password", "password", secure("hunter2"), 0, 1, 1, 1, 1, 1, 0, 0, 0);
     field->changed = true;
     item->fields.push_back(std::move(field));
     return item;
@@ -163,8 +163,13 @@ TEST_F(VaultRegistry, ChangedPrimaryPasswordKeepsTheSaltAndRefusesTheOldOne)
 TEST_F(VaultRegistry, FolderNamesComeOnlyFromVaultUuids)
 {
     createPrimary();
-    const char* refused[] = {"../escape", "primary", "sync", "", "ABCDEF01-0000-4000-8000-000000000001",
-                             "0000000a-0000-4000-8000-00000000000a/..", "0000000a_0000-4000-8000-00000000000a"};
+    const char* refused[] = {"../escape",
+                             "primary",
+                             "sync",
+                             "",
+                             "ABCDEF01-0000-4000-8000-000000000001",
+                             "0000000a-0000-4000-8000-00000000000a/..",
+                             "0000000a_0000-4000-8000-00000000000a"};
     for (const char* uuid : refused) {
         EXPECT_FALSE(manager.createNewVault("x", uuid, "vault/v3", *secure("p"), "", nullptr, kIterations)) << uuid;
         int result = -1;

@@ -122,8 +122,11 @@ protected:
     }
     nlohmann::json backupRequest(bool fromBackups, bool welcome, nlohmann::json info)
     {
-        return {{"vault_name", "Restored"}, {"is_restore_from_backups", fromBackups}, {"welcome", welcome},
-                {"backup_info", std::move(info)}, {"backup_temp_path", backup}};
+        return {{"vault_name", "Restored"},
+                {"is_restore_from_backups", fromBackups},
+                {"welcome", welcome},
+                {"backup_info", std::move(info)},
+                {"backup_temp_path", backup}};
     }
     static nlohmann::json bothVaults()
     {
@@ -252,7 +255,8 @@ TEST_F(RestoreCommands, TakingOverAVaultFolderDeletesItOnlyOnceRestored)
     EXPECT_EQ(wrong.value("success", true), false);
     EXPECT_TRUE(wrong.contains("result"));
     EXPECT_TRUE(std::filesystem::exists(folder));
-    const nlohmann::json reply = run("validate_restore_vault", {{"path", folder}, {"vault_name", "Taken"}}, "second pw");
+    const nlohmann::json reply =
+        run("validate_restore_vault", {{"path", folder}, {"vault_name", "Taken"}}, "second pw");
     ASSERT_TRUE(reply.value("success", false)) << reply;
     EXPECT_EQ(reply.value("attachments", nlohmann::json()), nlohmann::json::array());
     EXPECT_FALSE(std::filesystem::exists(folder));
@@ -268,11 +272,14 @@ const char* const kCard = "0000c001-0000-4000-8000-00000000c001";
 std::string legacyFile(const std::string& folder, const std::string& name)
 {
     const std::string path = folder + name;
-    const std::string card = std::string(R"({"uuid":")") + kCard +
-                             R"(","updatetime":50,"iconid":1,"name":"Old mail","note":"","templatetype":"login.default",)"
-                             R"("fields":[{"uid":10,"label":"User","value":"al","type":"username","sensitive":0,"isdeleted":0}]})";
+    const std::string card =
+        std::string(R"({"uuid":")") + kCard +
+        R"(","updatetime":50,"iconid":1,"name":"Old mail","note":"","templatetype":"login.default",)"
+        R"("fields":[{"uid":10,"label":"User","value":"al","type":"username","sensitive":0,"isdeleted":0}]})";
     const bool made = LegacyTest::makeLegacyDb(
-        path, {{"kind", "encrypted"}, {"password", "old master"}, {"version", 5},
+        path, {{"kind", "encrypted"},
+               {"password", "old master"},
+               {"version", 5},
                {"cards", {{{"uuid", kCard}, {"record", card}, {"category", "login"}, {"update_time", 50}}}}});
     return made ? path : "";
 }
@@ -303,9 +310,8 @@ TEST_F(RestoreCommands, UpgradeFallsBackToTheCloudCopy)
     ASSERT_FALSE(cloud.empty());
     EXPECT_EQ(run("validate_restore_vault5", {{"path", backup}}, "wrong").value("error_code", 0), -991);
     VaultManager::instance().removeAllVaults();
-    const nlohmann::json reply =
-        run("upgrade_db5", {{"path", backup + "missing.db"}, {"path_cloud", cloud}, {"vault_name", "Up"}},
-            "old master");
+    const nlohmann::json reply = run(
+        "upgrade_db5", {{"path", backup + "missing.db"}, {"path_cloud", cloud}, {"vault_name", "Up"}}, "old master");
     EXPECT_TRUE(reply.value("success", false)) << reply;
     EXPECT_EQ(reply.value("error_code", 0), -998);
     EXPECT_EQ(titleOf(VaultManager::instance().getPrimaryVault(), kCard), "Old mail");

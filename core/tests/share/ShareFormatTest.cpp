@@ -60,9 +60,8 @@ std::string textOf(const SecureMemory::ByteArray* bytes)
 std::unique_ptr<SecureString> secure(const char* text) { return makeSecureString(text); }
 
 struct TempFile {
-    std::string path = std::filesystem::temp_directory_path().string() + "/kelvra-card-" +
-                       std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) +
-                       ".kelvracard";
+    std::string path = std::filesystem::temp_directory_path().string() + "/kelvra-card-" + std::to_string(getpid()) +
+                       "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".kelvracard";
     ~TempFile() { std::remove(path.c_str()); }
 };
 
@@ -89,7 +88,8 @@ TEST(ShareLinkFormat, LinkLayoutTagsAndBase64Escapes)
     bool sawPlus = false;
     std::string firstTag;
     for (int i = 0; i < 40; ++i) {
-        const std::string link = ShareLink::make(ShareLink::kShareAddress, "payload " + std::to_string(i), *secure("k"));
+        const std::string link =
+            ShareLink::make(ShareLink::kShareAddress, "payload " + std::to_string(i), *secure("k"));
         Url url(link);
         const std::string data = url.queryValue("data");
         const std::string tag = url.queryValue("tag");
@@ -130,8 +130,8 @@ TEST(ShareLinkFormat, IndependentLinksDecryptAndWrongPassphrasesDoNot)
     EXPECT_EQ(textOf(ShareLink::decrypt(fallbackLink, *secure("")).get()), payload);
     // No data at all, or a short one, fits nothing.
     EXPECT_TRUE(ShareLink::decrypt("kelvracard://share?tag=x", *secure(""))->empty());
-    EXPECT_TRUE(ShareLink::decrypt("kelvracard://share?data=AAAA&tag=0000000a-0000-4000-8000-00000000000a",
-                                   *secure(""))->empty());
+    EXPECT_TRUE(ShareLink::decrypt("kelvracard://share?data=AAAA&tag=0000000a-0000-4000-8000-00000000000a", *secure(""))
+                    ->empty());
 }
 
 TEST(ShareCardFormat, CardsOpenBothWays)
@@ -163,7 +163,10 @@ TEST(ShareCardFormat, UnusableCardFiles)
     struct Case {
         const char* text;
         int code;
-    } cases[] = {{"not json", -979}, {"{}", -979}, {"[]", -979}, {R"({"e-data":"","e-tag":"t"})", -979},
+    } cases[] = {{"not json", -979},
+                 {"{}", -979},
+                 {"[]", -979},
+                 {R"({"e-data":"","e-tag":"t"})", -979},
                  {R"({"e-data":"00","e-tag":""})", -979}};
     for (const auto& c : cases) {
         std::ofstream(file.path, std::ios::trunc) << c.text;

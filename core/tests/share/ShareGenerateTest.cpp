@@ -58,20 +58,18 @@ protected:
         auto& vault = vaults.primary;
         auto guard = vault->lock();
         auto mail = VaultsFixture::item(uuidN(1), vault->getUUID(), "Mail: a/b");
-        mail->fields.push_back(std::make_unique<ItemField>(uuidN(1), 10, "", "username", secure("alice"), 0, 0, 1,
-                                                           100, 100, 1, 0, 0, 0));
-        mail->fields.push_back(std::make_unique<ItemField>(uuidN(1), 11, "Secret", "password", secure("pw+/1"), 0, 1,
-                                                           1, 100, 100, 2, 0, 0, 0));
+        mail->fields.push_back(
+            std::make_unique<ItemField>(uuidN(1), 10, "", "username", secure("alice"), 0, 0, 1, 100, 100, 1, 0, 0, 0));
+        mail->fields.push_back(std::make_unique<ItemField>(uuidN(1), 11, "Secret", "password", secure("pw+/1"), 0, 1, 1,
+                                                           100, 100, 2, 0, 0, 0));
         mail->icon = Icon(Icon::Custom, icon);
         ASSERT_TRUE(vault->addItem(std::move(mail)));
         ASSERT_TRUE(vault->addItem(VaultsFixture::item(uuidN(2), vault->getUUID(), "Other")));
         AttachmentManager& attachments = *vault->attachmentManager();
-        ASSERT_TRUE(attachments.addAttachment(Attachment(uuidN(0xa1), uuidN(1), "../key.txt", 5, "text/plain", 7, 7, 0,
-                                                         0, -1),
-                                              bytesOf("hello").get()));
-        ASSERT_TRUE(attachments.addAttachment(Attachment(uuidN(0xb1), uuidN(2), "theirs.txt", 6, "text/plain", 7, 7, 0,
-                                                         0, -1),
-                                              bytesOf("theirs").get()));
+        ASSERT_TRUE(attachments.addAttachment(
+            Attachment(uuidN(0xa1), uuidN(1), "../key.txt", 5, "text/plain", 7, 7, 0, 0, -1), bytesOf("hello").get()));
+        ASSERT_TRUE(attachments.addAttachment(
+            Attachment(uuidN(0xb1), uuidN(2), "theirs.txt", 6, "text/plain", 7, 7, 0, 0, -1), bytesOf("theirs").get()));
         ASSERT_TRUE(vault->iconManager()->addOrUpdateIcon(icon, bytesOf("\x01\x02").get(), 0, 1));
     }
     nlohmann::json entry(int n, const std::string& vaultUuid = "primary")
@@ -99,8 +97,9 @@ TEST_F(ShareGenerate, LinksCardsAndPlainCopiesOpenIndependently)
     EXPECT_EQ(result.at("title"), "Mail: a/b");
     ASSERT_EQ(result.at("links").size(), 1u);
     const std::string link = result.at("links")[0];
-    EXPECT_TRUE(std::regex_match(link, std::regex("kelvracard://share\\?data=[A-Za-z0-9%/=]+&tag=[0-9a-f]{8}-[0-9a-f]{4}-"
-                                                  "[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
+    EXPECT_TRUE(
+        std::regex_match(link, std::regex("kelvracard://share\\?data=[A-Za-z0-9%/=]+&tag=[0-9a-f]{8}-[0-9a-f]{4}-"
+                                          "[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
         << link;
     const nlohmann::json payload = nlohmann::json::parse(runPeer("open-link", "s3cret", link));
     std::vector<std::string> keys;
@@ -152,7 +151,8 @@ TEST_F(ShareGenerate, QrLinksFallbackPassphraseAndTags)
     ASSERT_EQ(qr.at("links").size(), 2u);
     const std::string first = qr.at("links")[0];
     EXPECT_EQ(first.rfind("kelvracard://qrcode?data=", 0), 0u);
-    const nlohmann::json payload = nlohmann::json::parse(runPeer("open-link", ShareConfig::fallbackPassphrase(), first));
+    const nlohmann::json payload =
+        nlohmann::json::parse(runPeer("open-link", ShareConfig::fallbackPassphrase(), first));
     EXPECT_EQ(payload.at("uuid"), uuidN(1));
     EXPECT_FALSE(payload.contains("note"));
     EXPECT_FALSE(nlohmann::json::parse(runPeer("open-link", ShareConfig::fallbackPassphrase(), qr.at("links")[1]))
@@ -167,8 +167,10 @@ TEST_F(ShareGenerate, QrLinksFallbackPassphraseAndTags)
     EXPECT_TRUE(share.at("plain-attachments").empty());
     EXPECT_FALSE(share.contains("importable"));
     EXPECT_EQ(ShareHelper::instance().generateShareCard(nlohmann::json::object(), "k"),
-              (nlohmann::json{{"links", nlohmann::json::array()}, {"plain-attachments", nlohmann::json::array()},
-                              {"plain-text", ""}, {"title", ""}}));
+              (nlohmann::json{{"links", nlohmann::json::array()},
+                              {"plain-attachments", nlohmann::json::array()},
+                              {"plain-text", ""},
+                              {"title", ""}}));
 }
 
 TEST_F(ShareGenerate, MissingOrLockedVaultsAndMalformedEntries)
@@ -186,7 +188,8 @@ TEST_F(ShareGenerate, MissingOrLockedVaultsAndMalformedEntries)
     noFields.erase("fields");
     nlohmann::json badAttachments = entry(1);
     badAttachments["attachments"] = {1, 2};
-    for (const auto& bad : {noFields, badAttachments, nlohmann::json{{"uuid", 5}, {"vault_uuid", "primary"}, {"fields", {}}}})
+    for (const auto& bad :
+         {noFields, badAttachments, nlohmann::json{{"uuid", 5}, {"vault_uuid", "primary"}, {"fields", {}}}})
         EXPECT_THROW(ShareHelper::instance().generateShareCard({{"items", {bad}}}, "k"), nlohmann::json::exception)
             << bad;
 }

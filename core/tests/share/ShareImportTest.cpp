@@ -34,8 +34,8 @@ protected:
         auto existing = VaultsFixture::item(uuidN(1), vault->getUUID(), "Old title", 1000);
         existing->fields.push_back(std::make_unique<ItemField>(uuidN(1), 10, "", "username", secure("old user"), 0, 0,
                                                                1, 1000, 1000, 1, 0, 0, 0));
-        existing->fields.push_back(std::make_unique<ItemField>(uuidN(1), 13, "", "url", secure("https://keep.me"), 0,
-                                                               0, 1, 1000, 1000, 2, 0, 0, 0));
+        existing->fields.push_back(std::make_unique<ItemField>(uuidN(1), 13, "", "url", secure("https://keep.me"), 0, 0,
+                                                               1, 1000, 1000, 2, 0, 0, 0));
         auto guard = vault->lock();
         ASSERT_TRUE(vault->addItem(std::move(existing)));
         ASSERT_TRUE(vault->addItem(VaultsFixture::item(uuidN(2), vault->getUUID(), "Gone")));
@@ -134,7 +134,8 @@ TEST_F(ShareImportInto, CardStopsAtTheFirstFailingItem)
 {
     nlohmann::json bad = shared(9, "Bad", 1, "u", 1);
     bad["uuid"] = "nope";
-    const nlohmann::json content = nlohmann::json::array({shared(8, "First", 1, "u", 1), bad, shared(10, "Third", 1, "u", 1)});
+    const nlohmann::json content =
+        nlohmann::json::array({shared(8, "First", 1, "u", 1), bad, shared(10, "Third", 1, "u", 1)});
     const std::string path = vaults.root() + "three.kelvracard";
     ASSERT_TRUE(ShareCardFile::write(path, content.dump(), *secure("p")));
     const nlohmann::json selection =
@@ -187,8 +188,10 @@ TEST_F(ShareImportInto, AttachmentsAndIconsNeverReplaceAnotherItemsRecords)
     nlohmann::json entry = shared(1, "Shared", 5000, "u", 2000);
     entry["icon"] = {{"type", 2}, {"uuid", icon}, {"image", {{"file", "misc/login"}}}};
     entry["custom-icon"] = {{"uuid", icon}, {"data", "0a0b"}};
-    entry["attachments"] = {attachment(mine, base64("new\n")), attachment(theirs, base64("x")),
-                            attachment("../../evil", base64("y")), attachment(uuidN(0xc1), base64(large), "big.bin"),
+    entry["attachments"] = {attachment(mine, base64("new\n")),
+                            attachment(theirs, base64("x")),
+                            attachment("../../evil", base64("y")),
+                            attachment(uuidN(0xc1), base64(large), "big.bin"),
                             {{"uuid", uuidN(0xd1)}, {"name", "no data"}}};
     const std::string path = vaults.root() + "card.kelvracard";
     ASSERT_TRUE(ShareCardFile::write(path, nlohmann::json::array({entry}).dump(), *secure("p")));
@@ -276,8 +279,8 @@ TEST_F(ShareImportInto, AnAttachmentWithAValueOfTheWrongKindFailsAloneAndOthersG
     badName["name"] = 5;
     nlohmann::json badTime = attachment(uuidN(0xe3), base64("b"));
     badTime["updated"] = "late";
-    entry["attachments"] = {badName, badTime, attachment(uuidN(0xe4), base64("c")),
-                            {{"uuid", uuidN(0xe5)}, {"data", base64("d")}}};
+    entry["attachments"] = {
+        badName, badTime, attachment(uuidN(0xe4), base64("c")), {{"uuid", uuidN(0xe5)}, {"data", base64("d")}}};
     const std::string path = vaults.root() + "card.kelvracard";
     ASSERT_TRUE(ShareCardFile::write(path, nlohmann::json::array({entry}).dump(), *secure("p")));
     EXPECT_FALSE(ShareHelper::instance().importShareFromFile(path, pick(4), vault, *secure("p")));

@@ -47,9 +47,10 @@ protected:
 TEST_F(SharePreview, LinksTellWhereTheirItemIs)
 {
     const std::string link = ShareLink::make(ShareLink::kShareAddress, payload(1, "Mail"), *secure("k"));
-    EXPECT_EQ(preview(link, "k"),
-              nlohmann::json({{"uuid", uuidN(1)}, {"title", "Mail"}, {"success", true}, {"exists", true},
-                              {"vault_uuid", "primary"}}));
+    EXPECT_EQ(
+        preview(link, "k"),
+        nlohmann::json(
+            {{"uuid", uuidN(1)}, {"title", "Mail"}, {"success", true}, {"exists", true}, {"vault_uuid", "primary"}}));
     // Pasted with line breaks and blanks inside its data.
     std::string broken = link;
     broken.insert(30, "\r\n  ");
@@ -90,14 +91,16 @@ TEST_F(SharePreview, OlderLinksFindDeletedRowsToo)
 {
     const std::string key = ShareConfig::oldLinkKeyText();
     auto oldLink = [&](int n, const std::string& title) {
-        const std::string card = nlohmann::json({{"uuid", uuidN(n)}, {"iconid", 1}, {"name", title}, {"note", ""},
-                                                 {"templatetype", "login.default"}})
-                                     .dump();
+        const std::string card =
+            nlohmann::json(
+                {{"uuid", uuidN(n)}, {"iconid", 1}, {"name", title}, {"note", ""}, {"templatetype", "login.default"}})
+                .dump();
         return runPeer("make-old-link", key, "-", card);
     };
-    EXPECT_EQ(preview(oldLink(2, "Gone"), ""),
-              nlohmann::json({{"uuid", uuidN(2)}, {"title", "Gone"}, {"success", true}, {"exists", false},
-                              {"vault_uuid", "primary"}}));
+    EXPECT_EQ(
+        preview(oldLink(2, "Gone"), ""),
+        nlohmann::json(
+            {{"uuid", uuidN(2)}, {"title", "Gone"}, {"success", true}, {"exists", false}, {"vault_uuid", "primary"}}));
     EXPECT_EQ(preview(oldLink(9, "New"), "").value("exists", true), false);
     EXPECT_EQ(preview(runPeer("make-old-link", "another key text", "-", "{}"), ""),
               nlohmann::json({{"success", false}}));

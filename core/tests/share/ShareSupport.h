@@ -91,8 +91,8 @@ public:
                                               const std::string& title, int64_t updatedAt = 1000)
     {
         return std::make_unique<Kelvra::Item>(uuid, vaultUuid, updatedAt, updatedAt, updatedAt, title, "",
-                                              Kelvra::makeSecureString("a note"), Kelvra::Icon(), 0, 0, 0, 1,
-                                              "login", "login.default", 0, 0, 0);
+                                              Kelvra::makeSecureString("a note"), Kelvra::Icon(), 0, 0, 0, 1, "login",
+                                              "login.default", 0, 0, 0);
     }
 
     std::shared_ptr<Kelvra::Vault> primary;

@@ -60,8 +60,8 @@ TEST(StartupRepairs, ACommandEntryStartRunsTheCoresOwnRepairs)
     TestSupport::TempDir dir;
     auto& core = CommandProcessor::instance();
     ASSERT_TRUE(succeeded(core.process(command("master", "config", TestSupport::coreConfigData(dir.path())))));
-    ASSERT_TRUE(succeeded(core.processWithSecret(command("master", "create", {{"vault_name", "Main"}}),
-                                                 SecureString("pw-1"))));
+    ASSERT_TRUE(
+        succeeded(core.processWithSecret(command("master", "create", {{"vault_name", "Main"}}), SecureString("pw-1"))));
 
     // The identical-password index is rebuilt by the open sequence.
     ASSERT_TRUE(SecureSettings::instance().setIntForKey("identical_version_info_key", 3, SecureSettings::kPrimary));

@@ -1,16 +1,16 @@
 #include "TemplateTestSupport.h"
 
+#include "cmd/TemplateServices.h"
 #include "records/CatalogueLanguage.h"
-#include "records/LegacyIconMap.h"
 #include "records/Category.h"
+#include "records/LegacyIconMap.h"
 #include "records/Template.h"
 #include "records/TemplateCatalog.h"
-#include "cmd/TemplateServices.h"
 #include "utils/Config.h"
 #include "utils/FileUtils.h"
 
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -30,7 +30,8 @@ TEST(CatalogueLanguage, FallbackChainEndsInEnglish)
 {
     // Resources as shipped: English and German.
     const auto exists = [](const std::string& path) {
-        return path.rfind(":/", 0) == 0 && std::filesystem::exists(resourcesFolder() + path.substr(path.rfind('/') + 1));
+        return path.rfind(":/", 0) == 0 &&
+               std::filesystem::exists(resourcesFolder() + path.substr(path.rfind('/') + 1));
     };
     const struct {
         const char* setting;
@@ -38,14 +39,14 @@ TEST(CatalogueLanguage, FallbackChainEndsInEnglish)
         const char* resource;
     } cases[] = {
         {"de", {"fr-FR"}, "de"},
-        {"fr", {"de-DE"}, "en"},           // a chosen language without a file: no system fallback
-        {"de-DE", {"de-DE"}, "en"},        // a chosen code is not shortened
-        {"Default", {"de"}, "en"},         // "default" is compared exactly
+        {"fr", {"de-DE"}, "en"},    // a chosen language without a file: no system fallback
+        {"de-DE", {"de-DE"}, "en"}, // a chosen code is not shortened
+        {"Default", {"de"}, "en"},  // "default" is compared exactly
         {"default", {"de-DE", "fr"}, "de"},
         {"default", {"de_AT"}, "de"},
         {"default", {"de"}, "de"},
         {"default", {"pt-BR"}, "en"},
-        {"default", {"fr", "de"}, "en"},   // only the first system language counts
+        {"default", {"fr", "de"}, "en"}, // only the first system language counts
         {"default", {}, "en"},
         {"default", {"en-US"}, "en"},
     };
@@ -70,8 +71,8 @@ TEST(LegacyIconMap, ShippedMapNamesAllIdsOnce)
         int32_t id;
         const char* name;
     } cases[] = {
-        {21, "misc/login"}, {999, "misc/login"}, {150, ""}, {13, "cc/visa"}, {128, "web/google_drive"},
-        {126, "misc/briefcase"}, {95, "radio_inc"}, {-1, "misc/login"},
+        {21, "misc/login"},        {999, "misc/login"},     {150, ""},         {13, "cc/visa"},
+        {128, "web/google_drive"}, {126, "misc/briefcase"}, {95, "radio_inc"}, {-1, "misc/login"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(legacyIconName(c.id), c.name) << c.id;
@@ -121,9 +122,12 @@ protected:
     void usePath(const std::string& loginTemplates)
     {
         const nlohmann::json d = {
-            {"root_path", base + "root/"},   {"asset_path", base + "assets/"},
-            {"temp_path", base + "temp/"},   {"device_name", "test"},
-            {"template_path", "unused"},     {"legacyicon_path", "unused"},
+            {"root_path", base + "root/"},
+            {"asset_path", base + "assets/"},
+            {"temp_path", base + "temp/"},
+            {"device_name", "test"},
+            {"template_path", "unused"},
+            {"legacyicon_path", "unused"},
             {"logintemplate_path", loginTemplates},
             {"net_config", nlohmann::json::object()},
             {"update_and_analytics_config", nlohmann::json::object()},

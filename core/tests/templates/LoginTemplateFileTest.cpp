@@ -1,8 +1,8 @@
 #include "records/TemplateCatalog.h"
 #include "utils/Config.h"
 
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -23,9 +23,12 @@ protected:
         base = ::mkdtemp(pattern);
         base += "/";
         const nlohmann::json d = {
-            {"root_path", base + "root/"},   {"asset_path", base + "assets/"},
-            {"temp_path", base + "temp/"},   {"device_name", "test"},
-            {"template_path", "unused"},     {"legacyicon_path", "unused"},
+            {"root_path", base + "root/"},
+            {"asset_path", base + "assets/"},
+            {"temp_path", base + "temp/"},
+            {"device_name", "test"},
+            {"template_path", "unused"},
+            {"legacyicon_path", "unused"},
             {"logintemplate_path", base + "login.json"},
             {"net_config", nlohmann::json::object()},
             {"update_and_analytics_config", nlohmann::json::object()},

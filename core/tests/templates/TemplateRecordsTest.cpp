@@ -3,8 +3,8 @@
 #include "records/Template.h"
 #include "utils/Clock.h"
 
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -40,7 +40,8 @@ TEST(CategoryRecord, ParseChecksNullsBeforeTypes)
 TEST(CategoryRecord, UpdateAppliesChangedStringsOnly)
 {
     Category category("u", "T", "i", 0);
-    EXPECT_FALSE(Parser::parseCategoryJSONForUpdate(json::parse(R"({"title":"T","icon":"i","uuid":"other"})"), category));
+    EXPECT_FALSE(
+        Parser::parseCategoryJSONForUpdate(json::parse(R"({"title":"T","icon":"i","uuid":"other"})"), category));
     EXPECT_FALSE(Parser::parseCategoryJSONForUpdate(json::parse(R"({"title":7,"icon":null})"), category));
     EXPECT_EQ(category.uuid, "u");
     EXPECT_TRUE(Parser::parseCategoryJSONForUpdate(json::parse(R"({"icon":"j"})"), category));
@@ -59,7 +60,8 @@ TEST(TemplateRecord, ParseRequiresItsKeysInOrder)
     for (const char* record : failures)
         EXPECT_EQ(Parser::parseTemplateJSON(json::parse(record)), nullptr) << record;
 
-    const auto bare = Parser::parseTemplateJSON(json::parse(R"({"title":"T","icon":{"type":1},"uuid":"u","cateogry_uuid":"c"})"));
+    const auto bare =
+        Parser::parseTemplateJSON(json::parse(R"({"title":"T","icon":{"type":1},"uuid":"u","cateogry_uuid":"c"})"));
     ASSERT_TRUE(bare);
     EXPECT_TRUE(bare->fields.empty());
     // A field record that lacks a key is the JSON library's error.

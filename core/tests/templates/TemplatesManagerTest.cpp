@@ -6,8 +6,8 @@
 #include "records/Template.h"
 #include "records/TemplatesManager.h"
 
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -88,13 +88,13 @@ TEST_F(TemplatesManagerTest, CategoryNameCheck)
         const char* ownUuid;
         bool exists;
     } cases[] = {
-        {"Hobby", "", true},       // a new category with a live custom title
-        {"Hobby", "c-1", false},   // saved again under its own title
-        {"Hobby", "c-3", true},    // another category taking that title
-        {"hobby", "", false},      // case counts
-        {"Login", "", true},       // a built-in title
-        {"Login", "c-1", true},    // built-in titles count whatever the uuid
-        {"Gone", "", false},       // the title of a deleted category is free
+        {"Hobby", "", true},     // a new category with a live custom title
+        {"Hobby", "c-1", false}, // saved again under its own title
+        {"Hobby", "c-3", true},  // another category taking that title
+        {"hobby", "", false},    // case counts
+        {"Login", "", true},     // a built-in title
+        {"Login", "c-1", true},  // built-in titles count whatever the uuid
+        {"Gone", "", false},     // the title of a deleted category is free
         {"Fresh", "", false},
     };
     for (const auto& c : cases)

@@ -161,12 +161,9 @@ TEST_F(CryptoTest, RefusedInputsGiveNull)
         const char* aad;
     };
     const Case encryptCases[] = {
-        {"no plaintext", nullptr, 16, 44, kNistAad},
-        {"empty plaintext", plain_.data(), 0, 44, kNistAad},
-        {"43-byte key", plain_.data(), 16, 43, kNistAad},
-        {"15-byte aad", plain_.data(), 16, 44, aad15.c_str()},
-        {"no aad", plain_.data(), 16, 44, nullptr},
-        {"aad not hex", plain_.data(), 16, 44, "zz"},
+        {"no plaintext", nullptr, 16, 44, kNistAad},      {"empty plaintext", plain_.data(), 0, 44, kNistAad},
+        {"43-byte key", plain_.data(), 16, 43, kNistAad}, {"15-byte aad", plain_.data(), 16, 44, aad15.c_str()},
+        {"no aad", plain_.data(), 16, 44, nullptr},       {"aad not hex", plain_.data(), 16, 44, "zz"},
     };
     for (const Case& c : encryptCases) {
         SCOPED_TRACE(c.name);
@@ -175,12 +172,9 @@ TEST_F(CryptoTest, RefusedInputsGiveNull)
     EXPECT_EQ(Crypto::encrypt(plain_.data(), 16, nullptr, 44, kNistAad), nullptr);
 
     const Case decryptCases[] = {
-        {"no sealed value", nullptr, 32, 44, kNistAad},
-        {"only a tag", sealed.data(), 16, 44, kNistAad},
-        {"shorter than a tag", sealed.data(), 15, 44, kNistAad},
-        {"43-byte key", sealed.data(), 32, 43, kNistAad},
-        {"15-byte aad", sealed.data(), 32, 44, aad15.c_str()},
-        {"no aad", sealed.data(), 32, 44, nullptr},
+        {"no sealed value", nullptr, 32, 44, kNistAad},          {"only a tag", sealed.data(), 16, 44, kNistAad},
+        {"shorter than a tag", sealed.data(), 15, 44, kNistAad}, {"43-byte key", sealed.data(), 32, 43, kNistAad},
+        {"15-byte aad", sealed.data(), 32, 44, aad15.c_str()},   {"no aad", sealed.data(), 32, 44, nullptr},
     };
     for (const Case& c : decryptCases) {
         SCOPED_TRACE(c.name);
@@ -204,8 +198,8 @@ TEST_F(CryptoTest, RefusalLinesNeverCarryThePlaintext)
                           "Plain text  (null) \n");
     EXPECT_EQ(g_lines[2], "Debug: [CRYPTO:]  Kelvra::Crypto::decrypt  Either cipher,key is null. KeyLength is: 44 "
                           "ciphertextlength: 14 Cipher text \n");
-    EXPECT_EQ(g_lines[3], "Debug: [CRYPTO:]  Kelvra::Crypto::decrypt  aData length is less than 16.  " + aad15 +
-                              " 15\n");
+    EXPECT_EQ(g_lines[3],
+              "Debug: [CRYPTO:]  Kelvra::Crypto::decrypt  aData length is less than 16.  " + aad15 + " 15\n");
     for (const std::string& line : g_lines)
         EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
 
@@ -220,8 +214,15 @@ TEST(Digests, KnownAnswers)
     using Fn = std::unique_ptr<SecureMemory::ByteArray> (*)(const void*, std::int32_t, bool);
     const std::string abc = "abc";
     const std::string two = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-    const std::string four = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
-    struct Case { const char* name; Fn fn; const std::string& message; std::int32_t size; const char* digest; };
+    const std::string four = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrl"
+                             "mnopqrsmnopqrstnopqrstu";
+    struct Case {
+        const char* name;
+        Fn fn;
+        const std::string& message;
+        std::int32_t size;
+        const char* digest;
+    };
     // FIPS 180 examples.
     const Case cases[] = {
         {"sha1 abc", &Crypto::sha1, abc, 20, "a9993e364706816aba3e25717850c26c9cd0d89d"},
@@ -305,8 +306,15 @@ TEST(Kdf, RefusalsGiveAnEmptyResult)
 {
     const Bytes salt = fromHex("000102030405060708090a0b0c0d0e0f");
     const std::string pw = "correct horse";
-    struct Case { const char* name; const void* pw; std::int32_t pwLength; const void* extra; std::int32_t extraLength;
-                  const void* salt; int iterations; };
+    struct Case {
+        const char* name;
+        const void* pw;
+        std::int32_t pwLength;
+        const void* extra;
+        std::int32_t extraLength;
+        const void* salt;
+        int iterations;
+    };
     const Case cases[] = {
         {"iterations 0", pw.data(), len(pw), nullptr, 0, salt.data(), 0},
         {"negative iterations", pw.data(), len(pw), nullptr, 0, salt.data(), -5},

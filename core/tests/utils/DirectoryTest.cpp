@@ -63,15 +63,18 @@ TEST(Directories, CreateOneLevel)
 {
     TempDir dir;
     writeText(dir / "file", "x");
-    struct Case { std::string path; bool hidden; bool result; bool isDir; };
+    struct Case {
+        std::string path;
+        bool hidden;
+        bool result;
+        bool isDir;
+    };
     const Case cases[] = {
-        {dir / "new", false, true, true},
-        {dir / ".sync/", true, true, true},
-        {dir / "new", false, true, true},        // already there
-        {dir / "a/b", false, false, false},      // no parents are made
-        {dir / "file", false, false, false},     // a file is in the way
-        {dir / "file/sub", false, false, false},
-        {"", false, false, false},
+        {dir / "new", false, true, true},        {dir / ".sync/", true, true, true},
+        {dir / "new", false, true, true},    // already there
+        {dir / "a/b", false, false, false},  // no parents are made
+        {dir / "file", false, false, false}, // a file is in the way
+        {dir / "file/sub", false, false, false}, {"", false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utility::createDirAtPath(c.path, c.hidden), c.result) << c.path;
@@ -107,10 +110,10 @@ TEST_F(DeletionTest, RefusesPathsOutsideTheRoot)
 {
     const std::string cases[] = {
         outside,
-        root,                                   // the root itself
-        root + "/Vaults/../../outside",         // climbs out
+        root,                           // the root itself
+        root + "/Vaults/../../outside", // climbs out
         root + "/../outside",
-        root + "x/sibling",                     // shares a prefix, is no child
+        root + "x/sibling", // shares a prefix, is no child
     };
     std::filesystem::create_directories(root + "x/sibling");
     for (const std::string& path : cases)
@@ -138,7 +141,8 @@ TEST_F(DeletionTest, ShortPathsAreRefused)
     EXPECT_FALSE(Utility::deleteDirAtPath("Vaults/"));
     KelvraTest::LogCapture log;
     EXPECT_FALSE(Utility::deleteDirAtPath("/", root));
-    EXPECT_TRUE(log.contains("Attention you are trying to delete a directory whose length is less than 10 characters."));
+    EXPECT_TRUE(
+        log.contains("Attention you are trying to delete a directory whose length is less than 10 characters."));
 }
 
 TEST_F(DeletionTest, SymbolicLinksAreRemovedNeverEntered)
@@ -177,7 +181,7 @@ TEST_F(DeletionTest, ClearKeepsTheFolderAndReportsEveryFailure)
     EXPECT_TRUE(Utility::clearDirectory(temp));
     EXPECT_TRUE(Utility::pathExists(temp));
     EXPECT_EQ(namesIn(temp), Names{});
-    EXPECT_TRUE(Utility::clearDirectory(temp));          // empty
+    EXPECT_TRUE(Utility::clearDirectory(temp));           // empty
     EXPECT_TRUE(Utility::clearDirectory(root + "/none")); // missing
     EXPECT_FALSE(Utility::clearDirectory(outside));
     EXPECT_EQ(readText(outside + "/keep.txt"), "precious");

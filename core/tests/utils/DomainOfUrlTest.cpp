@@ -8,7 +8,11 @@ using namespace Kelvra;
 
 TEST(DomainOfUrl, RegistrableDomainsAndHostsWithPorts)
 {
-    struct Case { std::string url; bool withPort; std::string expected; };
+    struct Case {
+        std::string url;
+        bool withPort;
+        std::string expected;
+    };
     const Case cases[] = {
         {"  https://mail.example.com/inbox  ", false, "example.com"},
         {"mail.example.com", false, "example.com"},
@@ -24,10 +28,14 @@ TEST(DomainOfUrl, RegistrableDomainsAndHostsWithPorts)
         {"localhost", false, "localhost"},
         {"http://localhost:3000/", true, "localhost:3000"},
         {"printer.intranet.lan", false, "printer.intranet.lan"}, // no listed suffix: the host
-        {"co.uk", false, "co.uk"},                                // a public suffix itself
+        {"co.uk", false, "co.uk"},                               // a public suffix itself
         {"https://user:secret@Login.Example.COM/", false, "example.com"},
-        {"https://b\xc3\xbc" "cher.de/", false, "xn--bcher-kva.de"},
-        {"https://shop.b\xc3\xbc" "cher.de/", true, "shop.xn--bcher-kva.de"},
+        {"https://b\xc3\xbc"
+         "cher.de/",
+         false, "xn--bcher-kva.de"},
+        {"https://shop.b\xc3\xbc"
+         "cher.de/",
+         true, "shop.xn--bcher-kva.de"},
         {"alice.github.io", false, "alice.github.io"}, // private suffixes count too
         {"ftp://files.example.org/pub", false, "example.org"},
         {"", false, ""},
@@ -39,10 +47,14 @@ TEST(DomainOfUrl, RegistrableDomainsAndHostsWithPorts)
 
 TEST(DomainOfUrl, SuffixRulesWithWildcardsAndExceptions)
 {
-    struct Case { std::string host; std::string suffix; std::string registrable; };
+    struct Case {
+        std::string host;
+        std::string suffix;
+        std::string registrable;
+    };
     const Case cases[] = {
         {"www.example.com", ".com", "example.com"},
-        {"city.kawasaki.jp", ".kawasaki.jp", "city.kawasaki.jp"}, // exception to *.kawasaki.jp
+        {"city.kawasaki.jp", ".kawasaki.jp", "city.kawasaki.jp"},       // exception to *.kawasaki.jp
         {"shop.x.kawasaki.jp", ".x.kawasaki.jp", "shop.x.kawasaki.jp"}, // wildcard rule
         {"10.0.0.1", "", "10.0.0.1"},
         {"intranet", "", "intranet"},

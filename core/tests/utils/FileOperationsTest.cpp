@@ -136,7 +136,11 @@ TEST(DuplicatePath, NumbersAccumulate)
 {
     TempDir dir;
     std::filesystem::create_directories(dir / "my.folder");
-    struct Case { std::vector<std::string> present; std::string path; std::string expected; };
+    struct Case {
+        std::vector<std::string> present;
+        std::string path;
+        std::string expected;
+    };
     const Case cases[] = {
         {{}, "photo.jpg", "photo.jpg"},
         {{"photo.jpg"}, "photo.jpg", "photo(1).jpg"},
@@ -168,21 +172,24 @@ TEST(FileReaders, WholeFileAndFirstBytes)
     writeText(dir / "seventeen", std::string("0123456789abcdefg"));
     std::filesystem::create_directories(dir / "folder");
 
-    struct Case { std::string name; int32_t count; bool present; std::string bytes; };
+    struct Case {
+        std::string name;
+        int32_t count;
+        bool present;
+        std::string bytes;
+    };
     const Case firstBytes[] = {
-        {"sixteen", 16, false, ""},
-        {"seventeen", 16, true, "0123456789abcdef"},
-        {"seventeen", 0, true, ""},
-        {"seventeen", -1, false, ""},
-        {"empty", 0, false, ""},
-        {"missing", 1, false, ""},
+        {"sixteen", 16, false, ""}, {"seventeen", 16, true, "0123456789abcdef"},
+        {"seventeen", 0, true, ""}, {"seventeen", -1, false, ""},
+        {"empty", 0, false, ""},    {"missing", 1, false, ""},
         {"folder", 1, false, ""},
     };
     for (const Case& c : firstBytes) {
         auto buffer = Utility::readFirstBytesFromFile(dir / c.name, c.count);
         ASSERT_EQ(buffer != nullptr, c.present) << c.name << " " << c.count;
         if (buffer) {
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer->data), static_cast<std::size_t>(buffer->length)), c.bytes);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer->data), static_cast<std::size_t>(buffer->length)),
+                      c.bytes);
             EXPECT_EQ(buffer->data[buffer->length], 0) << "a zero byte follows the data";
         }
     }

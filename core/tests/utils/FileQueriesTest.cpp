@@ -40,7 +40,12 @@ TEST(FileQueries, KindsOfEntries)
     ASSERT_EQ(::symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
     writeText(dir / "\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac.kelvradb", "12345"); // ü 日本
 
-    struct Case { std::string name; bool isFile; bool isDir; int64_t size; };
+    struct Case {
+        std::string name;
+        bool isFile;
+        bool isDir;
+        int64_t size;
+    };
     const Case cases[] = {
         {"file.txt", true, false, 3},
         {"sub", false, true, 0},
@@ -80,10 +85,13 @@ TEST(FileQueries, PlainSqliteHeader)
     writeText(dir / "short", "SQLIT");
     writeText(dir / "other", "PK\x03\x04 zip");
 
-    struct Case { std::string name; bool plain; };
+    struct Case {
+        std::string name;
+        bool plain;
+    };
     const Case cases[] = {
-        {"plain.db", true}, {"vault.kelvradb", false}, {"upper", true}, {"lower", true},
-        {"short-line", false}, {"short", false}, {"other", false}, {"missing", false},
+        {"plain.db", true},    {"vault.kelvradb", false}, {"upper", true},  {"lower", true},
+        {"short-line", false}, {"short", false},          {"other", false}, {"missing", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utility::isPlainSQLiteFile(dir / c.name), c.plain) << c.name;

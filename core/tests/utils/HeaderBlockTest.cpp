@@ -69,7 +69,10 @@ TEST_F(HeaderBlockTest, HeaderTextIsKeptByteForByte)
 TEST_F(HeaderBlockTest, FailedSplitsLeaveTheOutputsAlone)
 {
     const std::string block1023 = std::string(1023, ' ') + std::string(1, '\0');
-    struct Case { const char* what; std::string content; };
+    struct Case {
+        const char* what;
+        std::string content;
+    };
     const Case cases[] = {
         {"shorter than the header block", std::string("{}\0", 3)},
         {"header block without a zero byte", std::string(1024, '{') + "payload"},
@@ -117,16 +120,17 @@ TEST_F(HeaderBlockTest, FailedJoinsLeaveTheOutputAlone)
     writeText(dir / "header", "{}");
     writeText(dir / "empty-header", "");
     writeText(dir / "big-header", "\"" + std::string(1022, 'x') + "\""); // 1024 bytes
-    struct Case { std::string payload; std::string header; };
+    struct Case {
+        std::string payload;
+        std::string header;
+    };
     const Case cases[] = {
-        {"missing", "header"},
-        {"payload", "missing"},
-        {"payload", "empty-header"},
-        {"payload", "big-header"},
-        {"payload", ""}, // a folder as header
+        {"missing", "header"},     {"payload", "missing"}, {"payload", "empty-header"},
+        {"payload", "big-header"}, {"payload", ""}, // a folder as header
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(Utility::joinHeaderFile(dir / c.payload, dir / c.header, dir / "out")) << c.payload << "+" << c.header;
+        EXPECT_FALSE(Utility::joinHeaderFile(dir / c.payload, dir / c.header, dir / "out"))
+            << c.payload << "+" << c.header;
         EXPECT_EQ(readText(dir / "out"), "previous upload");
     }
     EXPECT_FALSE(Utility::joinHeaderFile(dir / "payload", dir / "header", dir / "missing-dir/out"));
@@ -156,5 +160,6 @@ TEST_F(HeaderBlockTest, LargestHeaderStillHasItsZeroByte)
     EXPECT_EQ(readText(dir / "sync")[1023], '\0');
     ASSERT_TRUE(split(dir / "sync"));
     EXPECT_EQ(readText(dir / "vault.json"), header);
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"header", "payload", "sync", "vault.json", "vault.kelvradb"}));
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"header", "payload", "sync", "vault.json", "vault.kelvradb"}));
 }

@@ -93,21 +93,26 @@ TEST(HexEncode, WithNulCountsTheTerminator)
 
 TEST(HexDecode, Examples)
 {
-    struct Case { const char* text; std::int32_t length; std::vector<std::uint8_t> bytes; };
+    struct Case {
+        const char* text;
+        std::int32_t length;
+        std::vector<std::uint8_t> bytes;
+    };
     const Case cases[] = {
         {"0a1B", 4, {0x0a, 0x1b}},
         {"0a-1b", 5, {0x0a, 0x1b}},
         {"deadbeef", 8, {0xde, 0xad, 0xbe, 0xef}},
         {"DE-AD-BE-EF", 11, {0xde, 0xad, 0xbe, 0xef}},
-        {"0b7a1c3e-0000-4000-8000-000000000001", 36,
+        {"0b7a1c3e-0000-4000-8000-000000000001",
+         36,
          {0x0b, 0x7a, 0x1c, 0x3e, 0, 0, 0x40, 0, 0x80, 0, 0, 0, 0, 0, 0, 0x01}},
-        {"abc", 3, {0xab}},         // the pending half byte is dropped
+        {"abc", 3, {0xab}}, // the pending half byte is dropped
         {"zz", 2, {}},
-        {"a-b", 3, {}},             // a dash inside a pair ends decoding
+        {"a-b", 3, {}}, // a dash inside a pair ends decoding
         {"--ab--cd", 8, {0xab, 0xcd}},
-        {"ab cd", 5, {0xab}},       // any other character ends decoding
+        {"ab cd", 5, {0xab}}, // any other character ends decoding
         {"0x12", 4, {}},
-        {"0a1b", 3, {0x0a}},        // only the given length is read
+        {"0a1b", 3, {0x0a}}, // only the given length is read
         {"ab\0cd", 5, {0xab}},
         {"", 0, {}},
         {"a", 1, {}},
@@ -157,13 +162,19 @@ TEST(HexDecode, EveryCharacterIsClassifiedLikeIsxdigit)
 
 TEST(HexDecode, CoreReportsStopPositionAndFullOutput)
 {
-    struct Case { const char* in; std::size_t room; int result; std::size_t written; std::size_t stop; };
+    struct Case {
+        const char* in;
+        std::size_t room;
+        int result;
+        std::size_t written;
+        std::size_t stop;
+    };
     const Case cases[] = {
         {"abcd", 2, 0, 2, 4},
-        {"abc", 2, -1, 1, 2},     // stop moves back to the dropped digit
+        {"abc", 2, -1, 1, 2}, // stop moves back to the dropped digit
         {"ab-cd", 2, 0, 2, 5},
-        {"ab-c-d", 3, -1, 1, 3},  // "-" inside a pair stops at it, then the pending digit is dropped
-        {"abcdef", 2, -1, 2, 4},  // output full
+        {"ab-c-d", 3, -1, 1, 3}, // "-" inside a pair stops at it, then the pending digit is dropped
+        {"abcdef", 2, -1, 2, 4}, // output full
         {"ab?cd", 2, 0, 1, 2},
     };
     for (const Case& c : cases) {

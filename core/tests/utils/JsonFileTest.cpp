@@ -19,15 +19,14 @@ TEST(JsonFile, WrittenPrettyWithCrLfOnEveryLine)
     const json value = {{"name", "B\xc3\xbcro"}, {"list", {1, 2}}, {"text", "a\nb"}};
     ASSERT_TRUE(writeJSONToFilePath(dir / "vault.json", value));
     const std::string text = readText(dir / "vault.json");
-    EXPECT_EQ(text,
-              "{\r\n"
-              "    \"list\": [\r\n"
-              "        1,\r\n"
-              "        2\r\n"
-              "    ],\r\n"
-              "    \"name\": \"B\xc3\xbcro\",\r\n"
-              "    \"text\": \"a\\nb\"\r\n"
-              "}\r\n");
+    EXPECT_EQ(text, "{\r\n"
+                    "    \"list\": [\r\n"
+                    "        1,\r\n"
+                    "        2\r\n"
+                    "    ],\r\n"
+                    "    \"name\": \"B\xc3\xbcro\",\r\n"
+                    "    \"text\": \"a\\nb\"\r\n"
+                    "}\r\n");
     EXPECT_EQ(FileUtils::readJSONFromFilePath(dir / "vault.json"), value);
 }
 
@@ -50,7 +49,11 @@ TEST(JsonFile, WriteFailureIsReported)
 TEST(JsonFile, ReadingTolerantOfBomAndTrailingText)
 {
     TempDir dir;
-    struct Case { const char* what; std::string content; json expected; };
+    struct Case {
+        const char* what;
+        std::string content;
+        json expected;
+    };
     const Case cases[] = {
         {"plain", "{\"a\":1}", {{"a", 1}}},
         {"byte-order mark", "\xef\xbb\xbf{\"a\":1}", {{"a", 1}}},

@@ -44,14 +44,15 @@ protected:
 
 TEST_F(LogTest, LineLayoutPerLevel)
 {
-    struct Case { int level; const char* tag; const char* expected; };
+    struct Case {
+        int level;
+        const char* tag;
+        const char* expected;
+    };
     const Case cases[] = {
-        {LogError, "Vault", "Error: [Vault]  open 3\n"},
-        {LogWarning, "", "Warning:  open 3\n"},
-        {LogInfo, "Timer", "Info: [Timer]  open 3\n"},
-        {LogDebug, "CRYPTO:", "Debug: [CRYPTO:]  open 3\n"},
-        {LogVerbose, "X", "Verbose: [X]  open 3\n"},
-        {-1, "X", "[X]  open 3\n"},
+        {LogError, "Vault", "Error: [Vault]  open 3\n"}, {LogWarning, "", "Warning:  open 3\n"},
+        {LogInfo, "Timer", "Info: [Timer]  open 3\n"},   {LogDebug, "CRYPTO:", "Debug: [CRYPTO:]  open 3\n"},
+        {LogVerbose, "X", "Verbose: [X]  open 3\n"},     {-1, "X", "[X]  open 3\n"},
     };
     for (const Case& c : cases) {
         g_lines.clear();
@@ -80,7 +81,10 @@ TEST_F(LogTest, DisabledLevelIsNotComposed)
 {
     setLogLevel(LogInfo);
     int evaluated = 0;
-    auto part = [&] { ++evaluated; return "x"; };
+    auto part = [&] {
+        ++evaluated;
+        return "x";
+    };
     KLOG(LogDebug, "T") << part();
     EXPECT_TRUE(g_lines.empty());
     EXPECT_EQ(evaluated, 0);

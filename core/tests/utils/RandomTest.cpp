@@ -92,9 +92,8 @@ TEST(ShuffleSecureString, PermutesBytesInPlace)
         SecureString s = original;
         shuffleSecureString(s);
         SecureString sorted = s;
-        std::sort(sorted.begin(), sorted.end(), [](char a, char b) {
-            return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
-        });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](char a, char b) { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); });
         ASSERT_EQ(sorted, original) << "bytes lost or duplicated";
         outcomes.emplace(s.data(), s.size());
         ++movedFromFirst[static_cast<unsigned char>(s[0])];

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Kelvra;
@@ -34,10 +34,7 @@ std::string pemOf(EVP_PKEY* key)
 // The other process of the exchange: its own key pair, the same derivation, and sealing.
 class Peer {
 public:
-    explicit Peer(const char* curve = "P-256")
-        : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve))
-    {
-    }
+    explicit Peer(const char* curve = "P-256") : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve)) {}
     std::string publicPem() const { return pemOf(key_.get()); }
 
     bool agree(const std::string& channelPem)
@@ -99,7 +96,8 @@ Bytes open(SecretChannel& channel, const Bytes& sealed, int* result)
     return out;
 }
 
-const Bytes kSecret = {'v', 'a', 'u', 'l', 't', 0x00, 0xFF, 0x00, 'k', 'e', 'y', 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+const Bytes kSecret = {'v', 'a',  'u',  'l',  't',  0x00, 0xFF, 0x00, 'k', 'e',
+                       'y', 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
 
 TEST(SecretChannelTest, PeerSealedSecretOpens)
 {
@@ -183,7 +181,8 @@ TEST(SecretChannelTest, BadPeerKeysLeaveNoKeyMaterial)
 
         testing::internal::CaptureStdout();
         EXPECT_FALSE(channel.deriveSharedKey(c.pem.data(), c.pem.size())) << c.name;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not set the peer key into derivation context") << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not set the peer key into derivation context")
+            << c.name;
         int result = 0;
         open(channel, sealed, &result);
         EXPECT_EQ(result, -1) << "the earlier key is still in use after: " << c.name;
@@ -223,10 +222,7 @@ TEST(SecretChannelTest, DerivationNeedsAnOwnKeyPair)
     EXPECT_EQ(channel.decrypt(sealed.data(), sealed.size(), Bytes(16).data()), -1);
 }
 
-TEST(SecretChannelTest, ProcessWideInstanceIsOne)
-{
-    EXPECT_EQ(&SecretChannel::instance(), &SecretChannel::instance());
-}
+TEST(SecretChannelTest, ProcessWideInstanceIsOne) { EXPECT_EQ(&SecretChannel::instance(), &SecretChannel::instance()); }
 
 // A peer written with another library (python3-cryptography) agrees on the derivation.
 TEST(SecretChannelTest, InteroperatesWithAnIndependentPeer)
@@ -238,11 +234,13 @@ TEST(SecretChannelTest, InteroperatesWithAnIndependentPeer)
 
     SecretChannel channel;
     const std::string pem = channelPem(channel);
-    const std::filesystem::path pemFile = std::filesystem::temp_directory_path() / ("kelvra-ecdh-" + std::to_string(::getpid()));
+    const std::filesystem::path pemFile =
+        std::filesystem::temp_directory_path() / ("kelvra-ecdh-" + std::to_string(::getpid()));
     std::ofstream(pemFile) << pem;
 
     const std::string plainHex = "00ff7661756c742d6b6579";
-    const std::string command = "python3 " + std::string(dataDir) + "/ecdh_peer.py " + plainHex + " < " + pemFile.string();
+    const std::string command =
+        "python3 " + std::string(dataDir) + "/ecdh_peer.py " + plainHex + " < " + pemFile.string();
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

@@ -112,7 +112,10 @@ TEST_F(SecureMemoryTest, SecureZeroReturnsEndOfRange)
 
 TEST_F(SecureMemoryTest, ByteArrayHasSpareZeroByteAndRecordsLock)
 {
-    struct Case { std::int32_t length; bool lock; };
+    struct Case {
+        std::int32_t length;
+        bool lock;
+    };
     for (const Case& c : {Case{0, false}, Case{1, true}, Case{44, false}, Case{99, true}}) {
         SCOPED_TRACE(c.length);
         SecureMemory::ByteArray bytes(c.length, c.lock);

@@ -59,7 +59,11 @@ TEST(SecureStringFactories, WideStringReservesUnits)
 
 TEST(Utf8ToUtf16, ValidAndInvalidSequences)
 {
-    struct Case { const char* name; std::string utf8; std::u16string utf16; };
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::u16string utf16;
+    };
     const Case cases[] = {
         {"ascii", "abc", u"abc"},
         {"two bytes", "\xC3\xA9", {0x00E9}},
@@ -95,7 +99,11 @@ TEST(Utf8ToUtf16, ValidAndInvalidSequences)
 
 TEST(Utf16ToUtf8, ValidAndUnpairedSurrogates)
 {
-    struct Case { const char* name; std::u16string utf16; std::string utf8; };
+    struct Case {
+        const char* name;
+        std::u16string utf16;
+        std::string utf8;
+    };
     const Case cases[] = {
         {"ascii", u"abc", "abc"},
         {"U+007F", {0x007F}, "\x7F"},
@@ -126,8 +134,8 @@ TEST(Utf16ToUtf8, ValidAndUnpairedSurrogates)
 TEST(UtfConversion, RoundTripAcrossPlanes)
 {
     std::u16string all;
-    for (char32_t cp : {U'\x01', U'\x7F', U'\x80', U'\u07FF', U'\u0800', U'\uD7FF', U'\uE000', U'\uFFFD',
-                        U'\U00010000', U'\U0001F600', U'\U0010FFFF'}) {
+    for (char32_t cp : {U'\x01', U'\x7F', U'\x80', U'\u07FF', U'\u0800', U'\uD7FF', U'\uE000', U'\uFFFD', U'\U00010000',
+                        U'\U0001F600', U'\U0010FFFF'}) {
         if (cp < 0x10000) {
             all.push_back(static_cast<char16_t>(cp));
         } else {

@@ -61,7 +61,11 @@ int matches(sqlite3* db, const std::optional<std::string>& text, const std::opti
 TEST(SqlRegexp, LiteralCaseInsensitiveContainment)
 {
     Db db = openMemoryDb();
-    struct Case { std::optional<std::string> text; std::optional<std::string> pattern; int expected; };
+    struct Case {
+        std::optional<std::string> text;
+        std::optional<std::string> pattern;
+        int expected;
+    };
     const Case cases[] = {
         {"abc", "a.c", 0}, // no pattern syntax: '.' is a dot
         {"xA.Cx", "a.c", 1},
@@ -70,9 +74,9 @@ TEST(SqlRegexp, LiteralCaseInsensitiveContainment)
         {std::nullopt, "", 1},
         {std::nullopt, "a", 0},
         {"a", std::nullopt, 1},
-        {"grüne Äpfel", "äPFEL", 1},    // Unicode case folding, not only ASCII
+        {"grüne Äpfel", "äPFEL", 1}, // Unicode case folding, not only ASCII
         {"ΣΟΦΊΑ", "σοφία", 1},
-        {"straße", "STRASSE", 0},       // simple folding: ß is no "ss"
+        {"straße", "STRASSE", 0}, // simple folding: ß is no "ss"
         {"price [50%]", "[50%]", 1},
         {"a*b", ".*", 0},
         {"ab", "abc", 0},

@@ -11,7 +11,12 @@ using Pieces = std::vector<std::string>;
 
 TEST(StringUtilsSplit, PiecesForDelimiterAndLimit)
 {
-    struct Case { std::string text; char delimiter; int max; Pieces expected; };
+    struct Case {
+        std::string text;
+        char delimiter;
+        int max;
+        Pieces expected;
+    };
     const Case cases[] = {
         {"a,,b", ',', -1, {"a", "", "b"}},
         {"a,b,", ',', -1, {"a", "b"}},
@@ -31,7 +36,11 @@ TEST(StringUtilsSplit, PiecesForDelimiterAndLimit)
 
 TEST(StringUtilsStringToLong, ValuesAndLoggedFailures)
 {
-    struct Case { std::string text; int64_t expected; const char* logged; };
+    struct Case {
+        std::string text;
+        int64_t expected;
+        const char* logged;
+    };
     const Case cases[] = {
         {"  42xyz", 42, nullptr},
         {"-7", -7, nullptr},
@@ -57,20 +66,26 @@ TEST(StringUtilsStringToLong, ValuesAndLoggedFailures)
 
 TEST(CapitaliseFirst, FirstCharacterOnly)
 {
-    struct Case { std::string text; std::string expected; };
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
     const Case cases[] = {
         {"example", "Example"},
         {"", ""},
         {"Example", "Example"},
         {"1password", "1password"},
-        {"\xc3\xa9lan", "\xc3\x89lan"},                 // élan -> Élan
+        {"\xc3\xa9lan", "\xc3\x89lan"},                           // élan -> Élan
         {"\xd1\x8f\xd0\xbd\xd0\xb4", "\xd0\xaf\xd0\xbd\xd0\xb4"}, // Cyrillic я -> Я, rest kept
-        {"\xc3\x9f", "\xc3\x9f"},                       // ß has no single-letter upper case
-        {"\xc7\x86x", "\xc7\x84x"},                     // dž -> DŽ (simple mapping)
+        {"\xc3\x9f", "\xc3\x9f"},                                 // ß has no single-letter upper case
+        {"\xc7\x86x", "\xc7\x84x"},                               // dž -> DŽ (simple mapping)
         {"\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac"}, // no case in CJK
-        {"\xf0\x90\x90\xa8", "\xf0\x90\x90\xa8"},       // supplementary: first unit is a surrogate
-        {"\xff" "abc", "\xff" "abc"},                   // not UTF-8: left alone
-        {"a\xff", "A\xff"},                             // later bytes untouched
+        {"\xf0\x90\x90\xa8", "\xf0\x90\x90\xa8"},                 // supplementary: first unit is a surrogate
+        {"\xff"
+         "abc",
+         "\xff"
+         "abc"},            // not UTF-8: left alone
+        {"a\xff", "A\xff"}, // later bytes untouched
     };
     for (const Case& c : cases)
         EXPECT_EQ(capitaliseFirst(c.text), c.expected) << c.text;
@@ -78,7 +93,13 @@ TEST(CapitaliseFirst, FirstCharacterOnly)
 
 TEST(UtilityText, PrefixSuffixAndContainment)
 {
-    struct Case { std::string text; std::string part; bool begins; bool ends; bool contains; };
+    struct Case {
+        std::string text;
+        std::string part;
+        bool begins;
+        bool ends;
+        bool contains;
+    };
     const Case cases[] = {
         {"vault.kelvradb", "vault", true, false, true},
         {"vault.kelvradb", ".kelvradb", false, true, true},
@@ -154,7 +175,11 @@ TEST(UtilityText, SortedSetOperations)
 
 TEST(UtilityText, CharacterClassesOfTheCLocale)
 {
-    struct Case { std::string a; std::string b; bool equal; };
+    struct Case {
+        std::string a;
+        std::string b;
+        bool equal;
+    };
     const Case pairs[] = {
         {"SQLite", "sqlite", true},
         {"abc", "abcd", false},
@@ -165,7 +190,11 @@ TEST(UtilityText, CharacterClassesOfTheCLocale)
     for (const Case& c : pairs)
         EXPECT_EQ(Utility::equalsIgnoreCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
 
-    struct Classes { std::string text; bool allDigits; bool nonAlnum; };
+    struct Classes {
+        std::string text;
+        bool allDigits;
+        bool nonAlnum;
+    };
     const Classes classes[] = {
         {"", true, false},
         {"0123456789", true, false},

@@ -1,5 +1,5 @@
-#include "utils/Base32.h"
 #include "utils/Totp.h"
+#include "utils/Base32.h"
 
 #include <gtest/gtest.h>
 
@@ -33,35 +33,35 @@ TEST_P(TotpVectors, MatchPublishedCodesForEachDigitCount)
 {
     const VectorCase& c = GetParam();
     for (int digits : {6, 7, 8}) {
-        const std::string uri = "otpauth://totp/Kelvra:alice@example.com?secret=" + c.seed + "&algorithm=" + c.algorithm +
-                                "&digits=" + std::to_string(digits) + "&issuer=Kelvra";
+        const std::string uri = "otpauth://totp/Kelvra:alice@example.com?secret=" + c.seed +
+                                "&algorithm=" + c.algorithm + "&digits=" + std::to_string(digits) + "&issuer=Kelvra";
         std::string error;
         EXPECT_EQ(computeTotpCodeAt(uri, c.time, &error), c.code8.substr(8 - digits)) << uri;
         EXPECT_EQ(error, "");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rfc6238, TotpVectors, ::testing::Values(
-    VectorCase{"SHA1", kSha1Seed, 59, "94287082"},
-    VectorCase{"SHA1", kSha1Seed, 1111111109, "07081804"},
-    VectorCase{"SHA1", kSha1Seed, 1111111111, "14050471"},
-    VectorCase{"SHA1", kSha1Seed, 1234567890, "89005924"},
-    VectorCase{"SHA1", kSha1Seed, 2000000000, "69279037"},
-    VectorCase{"SHA1", kSha1Seed, 20000000000, "65353130"},
-    VectorCase{"SHA256", kSha256Seed, 59, "46119246"},
-    VectorCase{"SHA256", kSha256Seed, 1111111109, "68084774"},
-    VectorCase{"sha256", kSha256Seed, 1111111111, "67062674"},
-    VectorCase{"Sha256", kSha256Seed, 1234567890, "91819424"},
-    VectorCase{"SHA256", kSha256Seed, 2000000000, "90698825"},
-    VectorCase{"SHA256", kSha256Seed, 20000000000, "77737706"},
-    VectorCase{"SHA512", kSha512Seed, 59, "90693936"},
-    VectorCase{"sha512", kSha512Seed, 1111111109, "25091201"},
-    VectorCase{"SHA512", kSha512Seed, 1111111111, "99943326"},
-    VectorCase{"SHA512", kSha512Seed, 1234567890, "93441116"},
-    VectorCase{"sHa512", kSha512Seed, 2000000000, "38618901"},
-    VectorCase{"SHA512", kSha512Seed, 20000000000, "47863826"},
-    // Unknown names fall back to SHA-1.
-    VectorCase{"MD5", kSha1Seed, 59, "94287082"}));
+INSTANTIATE_TEST_SUITE_P(Rfc6238, TotpVectors,
+                         ::testing::Values(VectorCase{"SHA1", kSha1Seed, 59, "94287082"},
+                                           VectorCase{"SHA1", kSha1Seed, 1111111109, "07081804"},
+                                           VectorCase{"SHA1", kSha1Seed, 1111111111, "14050471"},
+                                           VectorCase{"SHA1", kSha1Seed, 1234567890, "89005924"},
+                                           VectorCase{"SHA1", kSha1Seed, 2000000000, "69279037"},
+                                           VectorCase{"SHA1", kSha1Seed, 20000000000, "65353130"},
+                                           VectorCase{"SHA256", kSha256Seed, 59, "46119246"},
+                                           VectorCase{"SHA256", kSha256Seed, 1111111109, "68084774"},
+                                           VectorCase{"sha256", kSha256Seed, 1111111111, "67062674"},
+                                           VectorCase{"Sha256", kSha256Seed, 1234567890, "91819424"},
+                                           VectorCase{"SHA256", kSha256Seed, 2000000000, "90698825"},
+                                           VectorCase{"SHA256", kSha256Seed, 20000000000, "77737706"},
+                                           VectorCase{"SHA512", kSha512Seed, 59, "90693936"},
+                                           VectorCase{"sha512", kSha512Seed, 1111111109, "25091201"},
+                                           VectorCase{"SHA512", kSha512Seed, 1111111111, "99943326"},
+                                           VectorCase{"SHA512", kSha512Seed, 1234567890, "93441116"},
+                                           VectorCase{"sHa512", kSha512Seed, 2000000000, "38618901"},
+                                           VectorCase{"SHA512", kSha512Seed, 20000000000, "47863826"},
+                                           // Unknown names fall back to SHA-1.
+                                           VectorCase{"MD5", kSha1Seed, 59, "94287082"}));
 
 struct TextCase {
     std::string text;
@@ -80,28 +80,25 @@ TEST_P(TotpTexts, ReadSecretAndParameters)
     EXPECT_EQ(error.empty(), !GetParam().code.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TotpTexts, ::testing::Values(
-    TextCase{kSha1Seed, "050471"},
-    TextCase{"gezdgnbvgy3tqojqgezdgnbvgy3tqojq", "050471"},
-    TextCase{"GEZD GNBV GY3T QOJQ GEZD GNBV GY3T QOJQ", "050471"},
-    TextCase{kSha1Seed + "====", "050471"},
-    TextCase{"GEZD-GNBV-GY3T-QOJQ-GEZD-GNBV-GY3T-QOJQ", "050471"},
-    // Non-ASCII characters are dropped before anything else.
-    TextCase{"GEZD\xC2\xA0GNBVGY3TQOJQGEZDGNBVGY3TQOJQ", "050471"},
-    TextCase{"otpauth://totp/x?secret=" + kSha1Seed, "050471"},
-    TextCase{"otpauth://totp/x?secret=gezd gnbv gy3t qojq gezd gnbv gy3t qojq&digits=8", "14050471"},
-    TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&digits=6", "050471"},
-    TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&digits=9", "050471"},
-    TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&digits=eight", "050471"},
-    TextCase{"otpauth://totp/x?digits=7&secret=" + kSha1Seed, "4050471"},
-    TextCase{"otpauth://hotp/x?secret=" + kSha1Seed + "&algorithm=", "050471"},
-    TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&period=60", "050471"},
-    // Without a secret the whole URI is taken as one, and ':' and '/' are not Base32.
-    TextCase{"otpauth://totp/x?issuer=Kelvra", ""},
-    TextCase{"GEZD#GNBV", ""},
-    TextCase{"", ""},
-    TextCase{"====", ""},
-    TextCase{std::string(161, 'A'), ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TotpTexts,
+    ::testing::Values(TextCase{kSha1Seed, "050471"}, TextCase{"gezdgnbvgy3tqojqgezdgnbvgy3tqojq", "050471"},
+                      TextCase{"GEZD GNBV GY3T QOJQ GEZD GNBV GY3T QOJQ", "050471"},
+                      TextCase{kSha1Seed + "====", "050471"},
+                      TextCase{"GEZD-GNBV-GY3T-QOJQ-GEZD-GNBV-GY3T-QOJQ", "050471"},
+                      // Non-ASCII characters are dropped before anything else.
+                      TextCase{"GEZD\xC2\xA0GNBVGY3TQOJQGEZDGNBVGY3TQOJQ", "050471"},
+                      TextCase{"otpauth://totp/x?secret=" + kSha1Seed, "050471"},
+                      TextCase{"otpauth://totp/x?secret=gezd gnbv gy3t qojq gezd gnbv gy3t qojq&digits=8", "14050471"},
+                      TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&digits=6", "050471"},
+                      TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&digits=9", "050471"},
+                      TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&digits=eight", "050471"},
+                      TextCase{"otpauth://totp/x?digits=7&secret=" + kSha1Seed, "4050471"},
+                      TextCase{"otpauth://hotp/x?secret=" + kSha1Seed + "&algorithm=", "050471"},
+                      TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&period=60", "050471"},
+                      // Without a secret the whole URI is taken as one, and ':' and '/' are not Base32.
+                      TextCase{"otpauth://totp/x?issuer=Kelvra", ""}, TextCase{"GEZD#GNBV", ""}, TextCase{"", ""},
+                      TextCase{"====", ""}, TextCase{std::string(161, 'A'), ""}));
 
 TEST(TotpTest, PadsShortValuesWithZeros)
 {
@@ -116,8 +113,8 @@ TEST(TotpTest, PadsShortValuesWithZeros)
 TEST(TotpTest, BadUriGivesReasonWithoutTheSecret)
 {
     const std::string secret = "JBSWY3DPEHPK3PXP";
-    for (const std::string& text : {"otpauth://totp/x?secret=" + secret + "&issuer=%zz", "otpauth://to|tp/x?secret=" + secret,
-                                    "otpauth://totp:99999/x?secret=" + secret}) {
+    for (const std::string& text : {"otpauth://totp/x?secret=" + secret + "&issuer=%zz",
+                                    "otpauth://to|tp/x?secret=" + secret, "otpauth://totp:99999/x?secret=" + secret}) {
         std::string error;
         std::string code;
         EXPECT_NO_THROW(code = computeTotpCodeAt(text, 59, &error)) << text;
@@ -147,7 +144,8 @@ TEST(TotpTest, NextPeriodIsTheFollowingCode)
 
 TEST(HotpTest, Rfc4226Vectors)
 {
-    const char* expected[] = {"755224", "287082", "359152", "969429", "338314", "254676", "287922", "162583", "399871", "520489"};
+    const char* expected[] = {"755224", "287082", "359152", "969429", "338314",
+                              "254676", "287922", "162583", "399871", "520489"};
     for (std::uint32_t counter = 0; counter < 10; ++counter) {
         const std::int32_t value = computeHotp(kSha1Seed, counter, 1000000, TotpDigest::Sha1);
         EXPECT_EQ(value, std::stoi(expected[counter])) << counter;
@@ -185,22 +183,17 @@ TEST_P(Base32Decode, Decodes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Base32Decode, ::testing::Values(
-    Base32Case{"", 0, ""},
-    Base32Case{"MY", 1, "f"},
-    Base32Case{"MZXQ", 2, "fo"},
-    Base32Case{"MZXW6", 3, "foo"},
-    Base32Case{"MZXW6YQ", 4, "foob"},
-    Base32Case{"MZXW6YTB", 5, "fooba"},
-    Base32Case{"MZXW6YTBOI", 6, "foobar"},
-    Base32Case{"mzxw-6ytb oi\r\n", 6, "foobar"},
-    // 0, 1 and 8 stand for O, L and B.
-    Base32Case{"MZXW6YTB0I", 6, "foobar"},
-    Base32Case{"1111", 2, std::string("\x5A\xD6", 2)},
-    Base32Case{"8888", 2, std::string("\x08\x42", 2)},
-    Base32Case{"MZXW6===", -1, ""},
-    Base32Case{"MZ9W", -1, ""},
-    Base32Case{std::string("MZ\0W", 4), -1, ""}));
+INSTANTIATE_TEST_SUITE_P(Table, Base32Decode,
+                         ::testing::Values(Base32Case{"", 0, ""}, Base32Case{"MY", 1, "f"}, Base32Case{"MZXQ", 2, "fo"},
+                                           Base32Case{"MZXW6", 3, "foo"}, Base32Case{"MZXW6YQ", 4, "foob"},
+                                           Base32Case{"MZXW6YTB", 5, "fooba"}, Base32Case{"MZXW6YTBOI", 6, "foobar"},
+                                           Base32Case{"mzxw-6ytb oi\r\n", 6, "foobar"},
+                                           // 0, 1 and 8 stand for O, L and B.
+                                           Base32Case{"MZXW6YTB0I", 6, "foobar"},
+                                           Base32Case{"1111", 2, std::string("\x5A\xD6", 2)},
+                                           Base32Case{"8888", 2, std::string("\x08\x42", 2)},
+                                           Base32Case{"MZXW6===", -1, ""}, Base32Case{"MZ9W", -1, ""},
+                                           Base32Case{std::string("MZ\0W", 4), -1, ""}));
 
 TEST(Base32Test, StopsWhenTheRoomIsFull)
 {

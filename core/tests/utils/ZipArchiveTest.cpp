@@ -88,7 +88,8 @@ protected:
 TEST_F(ZipArchiveTest, ExtractAllKeepsTheFolderStructure)
 {
     const std::string big(100000, 'x');
-    const fs::path path = makeArchive({{"a/b/c.txt", "c"}, {"a/d.txt", "d"}, {"empty/", ""}, {"zero.bin", ""}, {"big.bin", big}});
+    const fs::path path =
+        makeArchive({{"a/b/c.txt", "c"}, {"a/d.txt", "d"}, {"empty/", ""}, {"zero.bin", ""}, {"big.bin", big}});
     ZipArchive archive(path.string());
     ASSERT_TRUE(archive.extractAll(dest_.string()));
     EXPECT_EQ(filesBelow(dest_), (std::set<std::string>{"a/b/c.txt", "a/d.txt", "zero.bin", "big.bin"}));
@@ -107,8 +108,11 @@ TEST_F(ZipArchiveTest, ExtractAllKeepsTheFolderStructure)
 
 TEST_F(ZipArchiveTest, ExtractFolderFlattensItsFiles)
 {
-    const fs::path path = makeArchive({{"Kelvra/", ""}, {"Kelvra/vault.kelvradb", "db"}, {"Kelvra/sub/x.txt", "x"},
-                                       {"KelvraOther/z.txt", "z"}, {"other/y.txt", "y"}});
+    const fs::path path = makeArchive({{"Kelvra/", ""},
+                                       {"Kelvra/vault.kelvradb", "db"},
+                                       {"Kelvra/sub/x.txt", "x"},
+                                       {"KelvraOther/z.txt", "z"},
+                                       {"other/y.txt", "y"}});
     ZipArchive archive(path.string());
     ASSERT_TRUE(archive.extractFolder("Kelvra", dest_.string()));
     EXPECT_EQ(filesBelow(dest_), (std::set<std::string>{"vault.kelvradb", "x.txt"}));
@@ -146,8 +150,8 @@ TEST_P(ZipUnsafeNames, RefusedAndNothingWrittenOutside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ZipUnsafeNames,
-                         ::testing::Values("../evil.txt", "..\\evil.txt", "a/../../evil.txt", "two/../../evil.txt", "two/..",
-                                           "..", "a\\..\\..\\evil.txt", "ABS", "/evil.txt"));
+                         ::testing::Values("../evil.txt", "..\\evil.txt", "a/../../evil.txt", "two/../../evil.txt",
+                                           "two/..", "..", "a\\..\\..\\evil.txt", "ABS", "/evil.txt"));
 
 TEST_F(ZipArchiveTest, NeverWritesThroughSymbolicLinks)
 {

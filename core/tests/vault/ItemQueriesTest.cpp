@@ -34,8 +34,9 @@ protected:
         VaultFixture::SetUp();
         // The smallest stand-ins for the folder and attachment tables the vault made.
         ASSERT_TRUE(exec("DROP TABLE folder_items; DROP TABLE attachment;"));
-        ASSERT_TRUE(exec("CREATE TABLE folder_items(ID INTEGER PRIMARY KEY, folder_uuid TEXT, item_uuid TEXT, deleted INTEGER);"
-                         "CREATE TABLE attachment(ID INTEGER PRIMARY KEY, item_uuid TEXT, name TEXT, deleted INTEGER);"));
+        ASSERT_TRUE(
+            exec("CREATE TABLE folder_items(ID INTEGER PRIMARY KEY, folder_uuid TEXT, item_uuid TEXT, deleted INTEGER);"
+                 "CREATE TABLE attachment(ID INTEGER PRIMARY KEY, item_uuid TEXT, name TEXT, deleted INTEGER);"));
     }
     // An item row in the given state; `columns`/`values` add or override columns.
     void item(const std::string& uuid, const std::string& columns = "", const std::string& values = "")
@@ -44,14 +45,15 @@ protected:
                          (values.empty() ? "" : "," + values) + ")"))
             << uuid;
         ASSERT_TRUE(exec("update item set title='T '||uuid, template=coalesce(template,'login.default'), "
-                         "category=coalesce(category,'cat-a'), icon=coalesce(icon,'') where uuid='" + uuid + "'"));
+                         "category=coalesce(category,'cat-a'), icon=coalesce(icon,'') where uuid='" +
+                         uuid + "'"));
     }
     void field(const std::string& uuid, int uid, const std::string& type, const std::string& value, int order = 1,
                int deleted = 0)
     {
-        ASSERT_TRUE(exec("insert into itemfield(item_uuid,item_field_uid,type,value,orde,deleted,label) values('" + uuid +
-                         "'," + std::to_string(uid) + ",'" + type + "','" + value + "'," + std::to_string(order) + "," +
-                         std::to_string(deleted) + ",'')"));
+        ASSERT_TRUE(exec("insert into itemfield(item_uuid,item_field_uid,type,value,orde,deleted,label) values('" +
+                         uuid + "'," + std::to_string(uid) + ",'" + type + "','" + value + "'," +
+                         std::to_string(order) + "," + std::to_string(deleted) + ",'')"));
     }
 };
 
@@ -67,7 +69,8 @@ TEST_F(ItemQueries, ListsTakeOnlyTheItemsInTheirState)
     item("other-category", "category,template", "'cat-b','card.default'");
     for (const char* u : {"active", "trashed", "archived", "deleted", "trashed-archived", "other-category"}) {
         field(u, 1, "totp", "otpauth://totp/x");
-        ASSERT_TRUE(exec(std::string("insert into folder_items(folder_uuid,item_uuid,deleted) values('f1','") + u + "',0)"));
+        ASSERT_TRUE(
+            exec(std::string("insert into folder_items(folder_uuid,item_uuid,deleted) values('f1','") + u + "',0)"));
         ASSERT_TRUE(exec(std::string("insert into attachment(item_uuid,name,deleted) values('") + u + "','a.txt',0)"));
     }
     item("unlinked");
@@ -120,8 +123,7 @@ TEST_F(ItemQueries, ItemsForUuidsTakesListsOfAnyLength)
     ASSERT_TRUE(exec("BEGIN"));
     for (int i = 0; i < 2500; ++i) {
         uuids.push_back("bulk-" + std::to_string(i));
-        item(uuids.back(), "trashed,deleted",
-             std::string(i % 10 == 0 ? "1" : "0") + "," + (i % 500 == 1 ? "1" : "0"));
+        item(uuids.back(), "trashed,deleted", std::string(i % 10 == 0 ? "1" : "0") + "," + (i % 500 == 1 ? "1" : "0"));
     }
     ASSERT_TRUE(exec("COMMIT"));
     EXPECT_TRUE(items->getItemsForUUIDs({}, false).empty());

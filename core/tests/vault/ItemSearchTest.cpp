@@ -72,14 +72,14 @@ TEST_F(ItemSearch, TitleWordsMustAllMatchInAnyCaseAndOrder)
         const char* text;
         List expected;
     } cases[] = {
-        {"FOO", {uuidN(1), uuidN(3)}},  // sorted ascending, not in title order
+        {"FOO", {uuidN(1), uuidN(3)}}, // sorted ascending, not in title order
         {"foo bar", {uuidN(1)}},
         {"bar foo", {uuidN(1)}},
-        {"foo  bar", {uuidN(1)}},       // an empty word restricts nothing
+        {"foo  bar", {uuidN(1)}}, // an empty word restricts nothing
         {" baz", {uuidN(2)}},
-        {"zz foo", {}},                 // the first word finds nothing
-        {"baz foo bar", {}},            // the first two share no item
-        {"ärger öl", {uuidN(4)}},       // letters beyond ASCII ignore case too
+        {"zz foo", {}},           // the first word finds nothing
+        {"baz foo bar", {}},      // the first two share no item
+        {"ärger öl", {uuidN(4)}}, // letters beyond ASCII ignore case too
         {"", {}},
     };
     for (const auto& c : cases)
@@ -99,14 +99,8 @@ TEST_F(ItemSearch, SpecialCharactersMatchLiterally)
         const char* text;
         List expected;
     } cases[] = {
-        {"%", {uuidN(1)}},
-        {"_", {uuidN(2)}},
-        {"*", {uuidN(3)}},
-        {"(", {uuidN(3)}},
-        {".*", {}},
-        {"\\", {uuidN(4)}},
-        {"'", {uuidN(5)}},
-        {"' OR 1=1 --", {}},
+        {"%", {uuidN(1)}}, {"_", {uuidN(2)}},  {"*", {uuidN(3)}}, {"(", {uuidN(3)}},
+        {".*", {}},        {"\\", {uuidN(4)}}, {"'", {uuidN(5)}}, {"' OR 1=1 --", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(search(c.text, 0), c.expected) << "'" << c.text << "'";

@@ -25,8 +25,11 @@ protected:
             batch.push_back(makeLogin(u, "Title " + u, "user", "pw-" + u));
         ASSERT_TRUE(items->addItems(batch));
     }
-    void resetTimes() { ASSERT_TRUE(exec("update item set meta_updated_at=1,field_updated_at=1,updated_at=1; "
-                                         "update itemfield set updated_at=1")); }
+    void resetTimes()
+    {
+        ASSERT_TRUE(exec("update item set meta_updated_at=1,field_updated_at=1,updated_at=1; "
+                         "update itemfield set updated_at=1"));
+    }
 };
 
 } // namespace
@@ -76,7 +79,8 @@ TEST_F(ItemState, DeletionBlanksEverythingButTheRow)
     EXPECT_EQ(one("select uuid,title,subtitle,deleted,note,icon,length(key) from item where uuid='" + kA + "'"),
               kA + "|Title " + kA + "|user|1|||0");
     EXPECT_EQ(all("select distinct label||'/'||value||'/'||history||'/'||initial||'/'||hash||'/'||deleted||'/'||"
-                  "strength||'/'||expiry from itemfield where item_uuid='" + kA + "'"),
+                  "strength||'/'||expiry from itemfield where item_uuid='" +
+                  kA + "'"),
               "/////1/-1/-1");
     EXPECT_EQ(items->getItem(kA), nullptr);
     EXPECT_TRUE(items->getItemByUuid(kA)) << "the row is still there for sync";
@@ -172,10 +176,12 @@ TEST_F(ItemState, IconMaintenance)
     EXPECT_EQ(Icon::fromJSONString(one("select icon from item where uuid='" + kB + "'")), mention);
     EXPECT_TRUE(items->removeCustomIconFromItems("").empty());
 
-    ASSERT_TRUE(exec("update itemfield set value='https://www.shop.example.com:8443/x' where type='url' and item_uuid='" +
-                     kA + "'"));
+    ASSERT_TRUE(
+        exec("update itemfield set value='https://www.shop.example.com:8443/x' where type='url' and item_uuid='" + kA +
+             "'"));
     ASSERT_TRUE(items->refreshFavDomainsForAllItems(0, false));
-    EXPECT_EQ(Icon::fromJSONString(one("select icon from item where uuid='" + kA + "'")).fav, "www.shop.example.com:8443");
+    EXPECT_EQ(Icon::fromJSONString(one("select icon from item where uuid='" + kA + "'")).fav,
+              "www.shop.example.com:8443");
     EXPECT_EQ(Icon::fromJSONString(one("select icon from item where uuid='" + kB + "'")).fav, mention.fav)
         << "an icon with a favicon domain is kept without force";
     ASSERT_TRUE(items->refreshFavDomainsForAllItems(0, true));

@@ -3,10 +3,10 @@
 #include "VaultTestSupport.h"
 
 #include "audit/AuditUtils.h"
+#include "audit/PwnedCheckEntry.h"
 #include "db/Statement.h"
 #include "records/Item.h"
 #include "vault/ItemManager.h"
-#include "audit/PwnedCheckEntry.h"
 #include "vault/Vault.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,8 @@ protected:
     // A login item (username uid 1, url uid 2, password uid 3), then `sql` run on its row.
     void add(int n, const std::string& title, const std::string& itemSql = "")
     {
-        ASSERT_TRUE(items->addItem(*makeLogin(uuidN(n), title, "user" + std::to_string(n), "pass" + std::to_string(n))));
+        ASSERT_TRUE(
+            items->addItem(*makeLogin(uuidN(n), title, "user" + std::to_string(n), "pass" + std::to_string(n))));
         if (!itemSql.empty())
             exec("update item set " + itemSql + " where uuid='" + uuidN(n) + "'");
     }
@@ -87,10 +88,10 @@ TEST_F(ItemSummary, CountsFollowTheItemStates)
     } cases[] = {
         {"archived", items->getArchivedItemsCount(), 1},
         {"favourites", items->getFavoriteItemsCount(), 1},
-        {"not deleted", items->getItemsCount(), 7},   // 1,2,3,4,5,7,9; the untitled one is not counted by title
-        {"active", items->getActiveItemsCount(), 4},  // 1,2,7,9
-        {"totp", items->getTotpItemsCount(), 2},      // counted by uuid: the untitled item too
-        {"trash", items->getTrashedItemsCount(), 2},  // the trashed and archived one is trash, not archive
+        {"not deleted", items->getItemsCount(), 7},  // 1,2,3,4,5,7,9; the untitled one is not counted by title
+        {"active", items->getActiveItemsCount(), 4}, // 1,2,7,9
+        {"totp", items->getTotpItemsCount(), 2},     // counted by uuid: the untitled item too
+        {"trash", items->getTrashedItemsCount(), 2}, // the trashed and archived one is trash, not archive
         {"wearable", items->getWearableItemsCount(), 1},
         {"category with a quote", items->getItemsCountForCategory("it's mine"), 1},
         {"category login", items->getItemsCountForCategory("login"), 3},
@@ -109,15 +110,32 @@ TEST_F(ItemSummary, NotYetCheckedPasswordsCountByFieldAndReservedRange)
     add(1, "a");
     // Fields of the reserved audit range 4001-4998 never count; its edges do.
     exec("insert into itemfield(item_uuid,item_field_uid,type,value,deleted,excluded,strength,pwned_check_time) values"
-         "('" + uuidN(1) + "',4000,'password','x',0,0,1,0),"
-         "('" + uuidN(1) + "',4001,'password','x',0,0,1,0),"
-         "('" + uuidN(1) + "',4998,'password','x',0,0,1,0),"
-         "('" + uuidN(1) + "',4999,'ccTxnpassword','x',0,0,1,0),"
-         "('" + uuidN(1) + "',10,'Password','x',0,0,1,0),"
-         "('" + uuidN(1) + "',11,'password','x',0,0,-2,0),"
-         "('" + uuidN(1) + "',12,'password','x',0,1,1,0),"
-         "('" + uuidN(1) + "',13,'password','',0,0,1,0),"
-         "('" + uuidN(1) + "',14,'password','x',0,0,1,1700000000)");
+         "('" +
+         uuidN(1) +
+         "',4000,'password','x',0,0,1,0),"
+         "('" +
+         uuidN(1) +
+         "',4001,'password','x',0,0,1,0),"
+         "('" +
+         uuidN(1) +
+         "',4998,'password','x',0,0,1,0),"
+         "('" +
+         uuidN(1) +
+         "',4999,'ccTxnpassword','x',0,0,1,0),"
+         "('" +
+         uuidN(1) +
+         "',10,'Password','x',0,0,1,0),"
+         "('" +
+         uuidN(1) +
+         "',11,'password','x',0,0,-2,0),"
+         "('" +
+         uuidN(1) +
+         "',12,'password','x',0,1,1,0),"
+         "('" +
+         uuidN(1) +
+         "',13,'password','',0,0,1,0),"
+         "('" +
+         uuidN(1) + "',14,'password','x',0,0,1,1700000000)");
     // uid 3 (the login's password), 4000, 4999, 10 ("Password")
     EXPECT_EQ(items->getCountOfNotPwnedItems(false), 4);
     // ...and the one already looked up
@@ -149,10 +167,17 @@ TEST_F(ItemSummary, AttachmentNamesMatchLiterallyWithoutRegardToCase)
     add(2, "two");
     add(3, "trashed", "trashed=1");
     exec("insert into attachment(uuid,item_uuid,name,deleted) values"
-         "('a1','" + uuidN(1) + "','Scan 100%.PDF',0),"
-         "('a2','" + uuidN(2) + "','scan.pdf',0),"
-         "('a3','" + uuidN(2) + "','old.pdf',1),"
-         "('a4','" + uuidN(3) + "','scan.pdf',0)");
+         "('a1','" +
+         uuidN(1) +
+         "','Scan 100%.PDF',0),"
+         "('a2','" +
+         uuidN(2) +
+         "','scan.pdf',0),"
+         "('a3','" +
+         uuidN(2) +
+         "','old.pdf',1),"
+         "('a4','" +
+         uuidN(3) + "','scan.pdf',0)");
     EXPECT_EQ(sorted(items->getItemUUIDsByAttachmentName("SCAN", 0, 0)), sorted({uuidN(1), uuidN(2)}));
     EXPECT_EQ(items->getItemUUIDsByAttachmentName("100%", 0, 0), std::vector<std::string>{uuidN(1)});
     EXPECT_EQ(items->getItemUUIDsByAttachmentName("s.n", 0, 0), std::vector<std::string>{});
@@ -243,7 +268,7 @@ TEST_F(ItemSummary, AuditCountsAndHashQueue)
     setField(3, 3, "excluded=1, pwned_check_time=20");
     setField(5, 3, "item_field_uid=4001");
 
-    EXPECT_EQ(items->getNumOfAuditFields(), 2);  // items 1 and 2
+    EXPECT_EQ(items->getNumOfAuditFields(), 2); // items 1 and 2
     EXPECT_EQ(items->getNumOfPwnedFields(), 1);
     // The excluded field's lookup time counts here.
     EXPECT_TRUE(items->isCheckPwnedRunOnce());
@@ -270,7 +295,8 @@ TEST_F(ItemSummary, ArgonScanSkipsRowsItCannotDecryptAndGoesOn)
     exec("update item set key=x'' where uuid='" + uuidN(2) + "'");
     // One changed digit: the tag no longer verifies.
     exec("update itemfield set value=(case substr(value,1,1) when '0' then '1' else '0' end)||substr(value,2) "
-         "where item_uuid='" + uuidN(3) + "' and type='password'");
+         "where item_uuid='" +
+         uuidN(3) + "' and type='password'");
 
     const auto queue = items->getUUIDandArgonHashForNotPwnedItems(false);
     std::vector<std::string> queued;

@@ -124,7 +124,8 @@ TEST_F(ItemTables, OlderTablesAreUpgradedOnceAndRecorded)
 
     // Once recorded, the conversion does not run again.
     ASSERT_TRUE(db::exec(connection.get(), "update itemfield set history='[{\"value\":\"later\",\"updated_at\":9}]' "
-                                           "where item_uuid='" + kBank + "'"));
+                                           "where item_uuid='" +
+                                               kBank + "'"));
     ASSERT_TRUE(items.createTables());
     EXPECT_EQ(one("select history from itemfield where item_uuid='" + kBank + "'"),
               R"([{"value":"later","updated_at":9}])");
@@ -138,11 +139,13 @@ TEST_F(ItemTables, SwappedExpiryAndExclusionAreRepaired)
     ASSERT_TRUE(items.createTables());
     items.fixSyncSwappedFields();
     const std::string rows = one("select group_concat(item_field_uid||':'||expiry||':'||excluded, ' ') from (select * "
-                                 "from itemfield where item_uuid='" + kMail + "' order by item_field_uid)");
+                                 "from itemfield where item_uuid='" +
+                                 kMail + "' order by item_field_uid)");
     EXPECT_EQ(rows, "1:0:1 2:1728000000:0 3:0:1 4:1728000123:0");
     items.fixSyncSwappedFields();
     EXPECT_EQ(one("select group_concat(item_field_uid||':'||expiry||':'||excluded, ' ') from (select * from itemfield "
-                  "where item_uuid='" + kMail + "' order by item_field_uid)"),
+                  "where item_uuid='" +
+                  kMail + "' order by item_field_uid)"),
               rows)
         << "repaired rows are not found again";
 }

@@ -57,8 +57,8 @@ protected:
     std::unique_ptr<Vault> createVault(const std::string& uuid = "primary", int iterations = kIterations)
     {
         auto vault = std::make_unique<Vault>(folder(), "vault", uuid);
-        auto key = vault->create("Main", "vault/v2", *secure(kPassword), "", nullptr, iterations, "aes-256-cbc",
-                                 "pbkdf2");
+        auto key =
+            vault->create("Main", "vault/v2", *secure(kPassword), "", nullptr, iterations, "aes-256-cbc", "pbkdf2");
         EXPECT_TRUE(key);
         return vault;
     }
@@ -97,17 +97,19 @@ TEST_F(VaultDatabase, CreatedVaultOpensInTheCommandLineToolWithAnIndependentKey)
     ASSERT_EQ(key.size(), 99u);
     EXPECT_EQ(key.substr(66, 32), hexOfFileHead(dbPath())) << "the key carries the file's salt";
 
-    auto identity = sqlcipher(dbPath(), key,
-                              "SELECT ID,Version,Signature,length(Sync_UUID),Hash,length(Info) FROM Identity;");
+    auto identity =
+        sqlcipher(dbPath(), key, "SELECT ID,Version,Signature,length(Sync_UUID),Hash,length(Info) FROM Identity;");
     EXPECT_EQ(identity.status, 0) << identity.out;
     EXPECT_EQ(trimmed(identity.out), "1|6|TarnovaDb|36||44");
 
-    auto tables = sqlcipher(dbPath(), key, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
-                                           "WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name);");
+    auto tables = sqlcipher(dbPath(), key,
+                            "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                            "WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name);");
     EXPECT_EQ(trimmed(tables.out), "Identity,attachment,category,custom_icon,folder,folder_items,item,itemfield,"
                                    "password_history,preferences,share_info,template,vault_info,versions");
 
-    auto credentials = sqlcipher(dbPath(), key, "SELECT vault_uuid,length(mp),length(keyfile),length(key) FROM vault_info;");
+    auto credentials =
+        sqlcipher(dbPath(), key, "SELECT vault_uuid,length(mp),length(keyfile),length(key) FROM vault_info;");
     EXPECT_EQ(trimmed(credentials.out), "primary|" + std::to_string(kPassword.size() + 16) + "|0|115");
 
     std::string wrong = key;
@@ -138,11 +140,14 @@ TEST_F(VaultDatabase, OpenResultsFollowTheIdentityRow)
         std::string sql;
         int result;
     } cases[] = {
-        {"older", kIdentitySql + "INSERT INTO Identity VALUES(1,5,'TarnovaDb','u','',randomblob(44));", OpenResult::OlderVersion},
-        {"newer", kIdentitySql + "INSERT INTO Identity VALUES(1,7,'TarnovaDb','u','',randomblob(44));", OpenResult::NewerVersion},
+        {"older", kIdentitySql + "INSERT INTO Identity VALUES(1,5,'TarnovaDb','u','',randomblob(44));",
+         OpenResult::OlderVersion},
+        {"newer", kIdentitySql + "INSERT INTO Identity VALUES(1,7,'TarnovaDb','u','',randomblob(44));",
+         OpenResult::NewerVersion},
         {"no identity", "CREATE TABLE other(x);", OpenResult::NotAVault},
         {"empty identity", kIdentitySql, OpenResult::NotAVault},
-        {"other signature", kIdentitySql + "INSERT INTO Identity VALUES(1,6,'Tarnova','u','',randomblob(44));", OpenResult::NotAVault},
+        {"other signature", kIdentitySql + "INSERT INTO Identity VALUES(1,6,'Tarnova','u','',randomblob(44));",
+         OpenResult::NotAVault},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +178,8 @@ TEST_F(VaultDatabase, MissingOrTooShortFilesGiveNoDatabase)
 
 TEST_F(VaultDatabase, PlainSqliteFileWithForgedIdentityNeverOpens)
 {
-    auto plain = sqlcipher(dbPath(), "", kIdentitySql + "INSERT INTO Identity VALUES(1,6,'TarnovaDb',"
+    auto plain = sqlcipher(dbPath(), "",
+                           kIdentitySql + "INSERT INTO Identity VALUES(1,6,'TarnovaDb',"
                                           "'0f8fad5b-d9cb-469f-a165-70867728950e','',randomblob(44));");
     ASSERT_EQ(plain.status, 0) << plain.out;
     ASSERT_TRUE(Utility::isPlainSQLiteFile(dbPath()));

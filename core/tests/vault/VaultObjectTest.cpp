@@ -1,14 +1,14 @@
 // The vault object: its meta file, dirty mask, item operations with their
 // cache and dirty marks, and the filtered lists and search of one vault.
-#include "cmd/VaultSearch.h"
 #include "../support/NumberedUuid.h"
 #include "VaultTestSupport.h"
+#include "cmd/VaultSearch.h"
 
 #include "db/Statement.h"
-#include "vault/CacheManager.h"
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "utils/Config.h"
+#include "vault/CacheManager.h"
 #include "vault/ItemListFilter.h"
 #include "vault/ItemManager.h"
 #include "vault/OpenResult.h"
@@ -93,7 +93,7 @@ TEST_F(VaultObject, MetaFileHasItsKeysInByteOrderWithCrLfLines)
     }
     EXPECT_EQ(lines, 15u);
     const auto json = nlohmann::json::parse(text);
-    EXPECT_EQ(json.size(), 13u);  // written by create, before the database opened
+    EXPECT_EQ(json.size(), 13u); // written by create, before the database opened
     EXPECT_EQ(json["version"], 6);
     EXPECT_EQ(json["encryption_algo"], "aes-256-cbc");
     EXPECT_EQ(json["kdf_algo"], "pbkdf2");
@@ -144,15 +144,63 @@ TEST_F(VaultObject, MalformedMetaFileIsAnErrorOfThatVaultOnly)
     } cases[] = {
         {"not JSON", "{ this is not json", false, 0, 0},
         {"an array", "[1,2,3]", false, 0, 0},
-        {"kdf_iter missing", [&] { auto j = good; j.erase("kdf_iter"); return j.dump(); }(), false, 0, 0},
-        {"kdf_iter a text", [&] { auto j = good; j["kdf_iter"] = "2"; return j.dump(); }(), false, 0, 0},
-        {"name a number", [&] { auto j = good; j["vault_name"] = 5; return j.dump(); }(), false, 0, 0},
-        {"device null", [&] { auto j = good; j["creating_device"] = nullptr; return j.dump(); }(), false, 0, 0},
-        {"fractional count", [&] { auto j = good; j["kdf_iter"] = 2.9; return j.dump(); }(), true, 2, 0},
+        {"kdf_iter missing",
+         [&] {
+             auto j = good;
+             j.erase("kdf_iter");
+             return j.dump();
+         }(),
+         false, 0, 0},
+        {"kdf_iter a text",
+         [&] {
+             auto j = good;
+             j["kdf_iter"] = "2";
+             return j.dump();
+         }(),
+         false, 0, 0},
+        {"name a number",
+         [&] {
+             auto j = good;
+             j["vault_name"] = 5;
+             return j.dump();
+         }(),
+         false, 0, 0},
+        {"device null",
+         [&] {
+             auto j = good;
+             j["creating_device"] = nullptr;
+             return j.dump();
+         }(),
+         false, 0, 0},
+        {"fractional count",
+         [&] {
+             auto j = good;
+             j["kdf_iter"] = 2.9;
+             return j.dump();
+         }(),
+         true, 2, 0},
         {"former key file key",
-         [&] { auto j = good; j.erase("have_keyfile"); j["haveKeyFile"] = 1; return j.dump(); }(), true, 2, 1},
-        {"key file as boolean", [&] { auto j = good; j["have_keyfile"] = true; return j.dump(); }(), true, 2, 1},
-        {"no icon", [&] { auto j = good; j.erase("vault_icon"); return j.dump(); }(), true, 2, 0},
+         [&] {
+             auto j = good;
+             j.erase("have_keyfile");
+             j["haveKeyFile"] = 1;
+             return j.dump();
+         }(),
+         true, 2, 1},
+        {"key file as boolean",
+         [&] {
+             auto j = good;
+             j["have_keyfile"] = true;
+             return j.dump();
+         }(),
+         true, 2, 1},
+        {"no icon",
+         [&] {
+             auto j = good;
+             j.erase("vault_icon");
+             return j.dump();
+         }(),
+         true, 2, 0},
     };
     for (const auto& c : cases) {
         writeFile(vault->getMetaFilePath(), c.text);
@@ -201,10 +249,9 @@ TEST_F(VaultObject, NameAndIconChangesRewriteOnlyWhenTheyChange)
     EXPECT_EQ(meta()["creating_device"], "marker");
     vault->setVaultName("Renamed");
     EXPECT_EQ(meta()["vault_name"], "Renamed");
-    EXPECT_EQ(vault->getInfo(), (nlohmann::json{{"vault_name", "Renamed"},
-                                                {"vault_uuid", "primary"},
-                                                {"have_keyfile", false},
-                                                {"open", true}}));
+    EXPECT_EQ(vault->getInfo(),
+              (nlohmann::json{
+                  {"vault_name", "Renamed"}, {"vault_uuid", "primary"}, {"have_keyfile", false}, {"open", true}}));
 }
 
 TEST_F(VaultObject, ItemWritesReachTheCacheAndTheDirtyMaskEvenWhenTheyFail)
@@ -219,7 +266,6 @@ TEST_F(VaultObject, ItemWritesReachTheCacheAndTheDirtyMaskEvenWhenTheyFail)
     EXPECT_FALSE(vault->addItem(makeLogin(uuidN(1), "again", "u", "p")));
     EXPECT_EQ(storedDirty(), 7);
     EXPECT_EQ(vault->getItemsCount(), 1);
-
 }
 
 TEST_F(VaultObject, FilteredListsNarrowTheSearch)
@@ -259,10 +305,8 @@ TEST_F(VaultObject, FilteredListsNarrowTheSearch)
         const char* filter;
         const char* message;
     } missing[] = {
-        {"category", "category uuid not found in data."},
-        {"folder", "folder uuid not found in data."},
-        {"not_in_folder", "folder uuid not found in data."},
-        {"olderthan", "-timestamp- not found in data."},
+        {"category", "category uuid not found in data."},    {"folder", "folder uuid not found in data."},
+        {"not_in_folder", "folder uuid not found in data."}, {"olderthan", "-timestamp- not found in data."},
         {"expiring", "-expiryuuid- not found in data."},
     };
     for (const auto& m : missing) {
@@ -291,8 +335,8 @@ TEST_F(VaultObject, DuplicateGroupsCarryTheirKey)
     for (const auto& r : records)
         got.emplace_back(r->duplicateGroup, r->uuid);
     std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
-                       {"ot", uuidN(4)}, {"sa", uuidN(1)}, {"sa", uuidN(2)}}));
+    EXPECT_EQ(got,
+              (std::vector<std::pair<std::string, std::string>>{{"ot", uuidN(4)}, {"sa", uuidN(1)}, {"sa", uuidN(2)}}));
 }
 
 TEST_F(VaultObject, SearchCommandRepliesWithItemObjects)
@@ -308,8 +352,8 @@ TEST_F(VaultObject, SearchCommandRepliesWithItemObjects)
     EXPECT_EQ(all.size(), 2u);
     EXPECT_FALSE(all[0].contains("url"));
 
-    const auto withExtras = searchVaultItems(*vault, 
-        {{"search_text", "login"}, {"options", 0}, {"url", false}, {"totp", 0}, {"attachment", "yes"}});
+    const auto withExtras = searchVaultItems(
+        *vault, {{"search_text", "login"}, {"options", 0}, {"url", false}, {"totp", 0}, {"attachment", "yes"}});
     ASSERT_EQ(withExtras.size(), 1u);
     EXPECT_EQ(withExtras[0]["uuid"], uuidN(1));
     EXPECT_EQ(withExtras[0]["url"], "https://example.com/login");

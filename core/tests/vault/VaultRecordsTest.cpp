@@ -1,8 +1,8 @@
 #include "VaultTestSupport.h"
 
-#include "utils/MemoryCipher.h"
 #include "db/Statement.h"
 #include "settings/SecureSettings.h"
+#include "utils/MemoryCipher.h"
 #include "utils/Utility.h"
 #include "vault/OpenResult.h"
 #include "vault/PasswordGenerator.h"
@@ -135,7 +135,8 @@ TEST_F(VaultRecords, PreferencesAreSealedAndScopedToTheirVault)
     // A value copied into another vault's table does not open there: it reads as absent.
     auto other = secondVault(kSecondA);
     ASSERT_TRUE(db::exec(other->connection(), "insert into preferences(vault,key,value) values('primary','copied',X'" +
-                                                  one("select hex(value) from preferences where key='pw_recipe'") + "')"));
+                                                  one("select hex(value) from preferences where key='pw_recipe'") +
+                                                  "')"));
     EXPECT_EQ(other->vaultSettings()->getPreference("copied", "primary", "", false), nullptr);
 }
 
@@ -202,11 +203,12 @@ TEST_F(VaultRecords, GeneratedPasswordHistory)
     EXPECT_EQ(trimmed(opened.out), hexOf("Gen-1!"));
 
     auto other = secondVault(kSecondA);
-    ASSERT_TRUE(db::exec(other->connection(), "insert into password_history(uuid,password,created_at,domain,deleted,extra) "
-                                              "values('" + first + "',X'" +
-                                                  one("select hex(password) from password_history where uuid='" + first +
-                                                      "'") +
-                                                  "',5,'example.com',0,'')"));
+    ASSERT_TRUE(
+        db::exec(other->connection(), "insert into password_history(uuid,password,created_at,domain,deleted,extra) "
+                                      "values('" +
+                                          first + "',X'" +
+                                          one("select hex(password) from password_history where uuid='" + first + "'") +
+                                          "',5,'example.com',0,'')"));
     auto foreign = other->passwordGenerator()->getPasswordHistory();
     ASSERT_EQ(foreign.size(), 1u);
     EXPECT_EQ(*foreign[0]->password, "") << "an entry of another vault does not open";

@@ -1,9 +1,9 @@
 #include "VaultTestSupport.h"
 
+#include "cmd/TemplateServices.h"
 #include "notify/ServiceHooks.h"
 #include "records/Category.h"
 #include "records/Template.h"
-#include "cmd/TemplateServices.h"
 #include "records/TemplatesManager.h"
 #include "vault/Vault.h"
 

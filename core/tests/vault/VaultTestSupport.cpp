@@ -1,7 +1,7 @@
 #include "VaultTestSupport.h"
 
-#include "records/Item.h"
 #include "db/Statement.h"
+#include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
@@ -89,8 +89,8 @@ void addField(Kelvra::Item& item, int uid, const std::string& type, const std::s
     item.fields.push_back(std::move(field));
 }
 
-std::unique_ptr<Kelvra::Item> makeLogin(const std::string& uuid, const std::string& title,
-                                        const std::string& username, const std::string& password)
+std::unique_ptr<Kelvra::Item> makeLogin(const std::string& uuid, const std::string& title, const std::string& username,
+                                        const std::string& password)
 {
     auto item = std::make_unique<Kelvra::Item>(uuid, "primary", 100, 200, 300, title, "", secure("a note"),
                                                Kelvra::Icon(), 0, 0, 0, 1, "login", "login.default", 0, 0, 0);

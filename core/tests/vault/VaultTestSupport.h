@@ -14,7 +14,7 @@ namespace Kelvra {
 class Item;
 class ItemManager;
 class Vault;
-}
+} // namespace Kelvra
 
 namespace VaultTest {
 
@@ -43,8 +43,8 @@ void openSecureSettings(const std::string& dir);
 void closeSecureSettings();
 
 // A login item with a username, a url and a password field (uids 1, 2, 3).
-std::unique_ptr<Kelvra::Item> makeLogin(const std::string& uuid, const std::string& title,
-                                        const std::string& username, const std::string& password);
+std::unique_ptr<Kelvra::Item> makeLogin(const std::string& uuid, const std::string& title, const std::string& username,
+                                        const std::string& password);
 void addField(Kelvra::Item& item, int uid, const std::string& type, const std::string& value, int order);
 
 // A new ready vault (uuid "primary", fast key derivation) in a temporary

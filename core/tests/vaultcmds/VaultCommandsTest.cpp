@@ -6,12 +6,12 @@
 #include "audit/AndAppAssociationChecker.h"
 #include "audit/AuditConfig.h"
 #include "audit/AuditTower.h"
-#include "cmd/AppLoginMatcher.h"
 #include "audit/PwnedPasswordsChecker.h"
+#include "cmd/AppLoginMatcher.h"
 #include "cmd/CommandProcessor.h"
-#include "notify/ServiceHooks.h"
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
+#include "notify/ServiceHooks.h"
 #include "records/Icon.h"
 #include "records/Item.h"
 #include "vault/ItemManager.h"
@@ -47,7 +47,10 @@ std::string command(const std::string& type, const std::string& action, const nl
         .dump();
 }
 
-nlohmann::json run(const std::string& request) { return nlohmann::json::parse(CommandProcessor::instance().process(request)); }
+nlohmann::json run(const std::string& request)
+{
+    return nlohmann::json::parse(CommandProcessor::instance().process(request));
+}
 
 nlohmann::json runWithSecret(const std::string& request, const char* secret)
 {
@@ -57,8 +60,8 @@ nlohmann::json runWithSecret(const std::string& request, const char* secret)
 std::unique_ptr<SecureString> secure(const char* text) { return std::make_unique<SecureString>(text); }
 
 // A login with one password field per given password (uids 1, 2, ...).
-std::unique_ptr<Item> login(const std::string& uuid, const std::string& title, const std::vector<const char*>& passwords,
-                            int32_t trashed = 0)
+std::unique_ptr<Item> login(const std::string& uuid, const std::string& title,
+                            const std::vector<const char*>& passwords, int32_t trashed = 0)
 {
     auto item = std::make_unique<Item>(uuid, "", 1, 1, 1, title, "", secure(""), Icon(), 0, trashed, 0, 1, "login",
                                        "login.default", 0, 0, 0);
@@ -98,10 +101,9 @@ protected:
         NotificationManager::instance().addSubscriber(recorder);
         dir = new CmdTest::TempDir();
         const std::string root = dir->path();
-        ASSERT_TRUE(run(command("master", "config",
-                                TestSupport::coreConfigData(root)))
-                        .value("success", false));
-        ASSERT_TRUE(runWithSecret(command("master", "create", {{"vault_name", "Main"}}), "pw-1").value("success", false));
+        ASSERT_TRUE(run(command("master", "config", TestSupport::coreConfigData(root))).value("success", false));
+        ASSERT_TRUE(
+            runWithSecret(command("master", "create", {{"vault_name", "Main"}}), "pw-1").value("success", false));
         ASSERT_TRUE(runWithSecret(command("master", "create", {{"vault_name", "Second"}}, kSecond), "pw-2")
                         .value("success", false));
     }
@@ -184,7 +186,8 @@ TEST_F(VaultCommands, RenameWithoutCredentialsItemTouchesNoItem)
     addItem("primary", login("22222222-2222-4222-8222-222222222222", "Unrelated", {"x"}));
     EXPECT_EQ(run(command("vault", "change_vault_name", {{"vault_name", "Second"}}, kSecond)),
               nlohmann::json({{"success", true}}));
-    EXPECT_EQ(run(command("vault", "change_vault_name", {{"vault_name", "Main"}})), nlohmann::json({{"success", true}}));
+    EXPECT_EQ(run(command("vault", "change_vault_name", {{"vault_name", "Main"}})),
+              nlohmann::json({{"success", true}}));
     for (const auto& e : recorder->take())
         EXPECT_NE(e.name, "itemchanged");
     EXPECT_EQ(storedItem("primary", "22222222-2222-4222-8222-222222222222")->title, "Unrelated");
@@ -252,8 +255,8 @@ TEST_F(VaultCommands, PwnedCountsFollowTheCheckedState)
 TEST_F(VaultCommands, AuditStatusOfOneItem)
 {
     addItem("primary", login("66666666-6666-4666-8666-666666666666", "Weak", {"abc"}));
-    const nlohmann::json reply =
-        run(command("audit", "get_audit_status", {{"vault_uuid", "primary"}, {"uuid", "66666666-6666-4666-8666-666666666666"}}));
+    const nlohmann::json reply = run(command(
+        "audit", "get_audit_status", {{"vault_uuid", "primary"}, {"uuid", "66666666-6666-4666-8666-666666666666"}}));
     EXPECT_TRUE(reply.value("isWeak", false)) << reply.dump();
     EXPECT_FALSE(reply.value("isPwned", true));
     EXPECT_FALSE(reply.value("isIdentical", true));
@@ -274,8 +277,8 @@ TEST_F(VaultCommands, AppAssociationMatching)
         {{{"domain", "example.com"}, {"package_name", "com.example.app"}, {"sha_256", "AB:CD"}}})));
     const std::string uuid = "77777777-7777-4777-8777-777777777777";
     auto item = login(uuid, "Site", {"pw"});
-    auto url = std::make_unique<ItemField>(uuid, 9, "URL", "url", secure("https://example.com/login"), 0, 0, 1, 1, 1,
-                                           9, 0, 0, 0);
+    auto url = std::make_unique<ItemField>(uuid, 9, "URL", "url", secure("https://example.com/login"), 0, 0, 1, 1, 1, 9,
+                                           0, 0, 0);
     url->changed = true;
     item->fields.push_back(std::move(url));
     addItem("primary", std::move(item));
@@ -292,9 +295,13 @@ TEST_F(VaultCommands, AppAssociationMatching)
         {{{"uuid", uuid}, {"android_package_name", "com.other.app"}, {"android_package_key", "AB:CD"}},
          {{"success", true}, {"url_found", false}}},
         {{{"android_package_name", "com.example.app"}, {"android_package_key", "AB:CD"}},
-         {{"error", "Data needs to contain single vault and single item's uuid"}, {"error_code", -1}, {"success", false}}},
+         {{"error", "Data needs to contain single vault and single item's uuid"},
+          {"error_code", -1},
+          {"success", false}}},
         {{{"uuid", uuid}, {"vault_uuid", "2c4e28ba-2fa1-4d2c-883f-0016d3cca427"}},
-         {{"error", "Data needs to contain single vault and single item's uuid"}, {"error_code", -1}, {"success", false}}},
+         {{"error", "Data needs to contain single vault and single item's uuid"},
+          {"error_code", -1},
+          {"success", false}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AppLoginMatcher::matchItemPackageShaForItem(c.data), c.reply) << c.data.dump();
@@ -309,8 +316,9 @@ TEST_F(VaultCommands, AppAssociationMatching)
                                           {"success", true},
                                           {"username_found", false}}));
     ASSERT_TRUE(run(command("master", "lock_opened")).value("success", false));
-    EXPECT_EQ(run(match),
-              nlohmann::json({{"error", "App is not opened. Current State:4"}, {"error_code", -1}, {"success", false}}));
+    EXPECT_EQ(
+        run(match),
+        nlohmann::json({{"error", "App is not opened. Current State:4"}, {"error_code", -1}, {"success", false}}));
     ASSERT_TRUE(run(command("master", "unlock_opened")).value("success", false));
     removeItem("primary", uuid);
 }

@@ -17,8 +17,8 @@ protected:
     static bool save(const std::string& password, const SecureMemory::ByteArray* key, const std::string& path,
                      bool updateOnly = false)
     {
-        return VaultProcessor::instance().saveKeyFileAsItem(SecureString(password.c_str()), key, "Work", kFirst,
-                                                            path, updateOnly);
+        return VaultProcessor::instance().saveKeyFileAsItem(SecureString(password.c_str()), key, "Work", kFirst, path,
+                                                            updateOnly);
     }
 
     static std::unique_ptr<SecureMemory::ByteArray> key(uint8_t fill)
@@ -103,8 +103,8 @@ TEST_F(CredentialsItem, TrashedOrDeletedItemsComeBackAndRefreshOnlyCreatesNothin
     {
         auto v = vault("primary");
         auto lock = v->lock();
-        ASSERT_TRUE(db::exec(v->connection(), std::string("UPDATE item SET trashed=1,archived=1 WHERE uuid='") +
-                                                  kFirst + "'"));
+        ASSERT_TRUE(
+            db::exec(v->connection(), std::string("UPDATE item SET trashed=1,archived=1 WHERE uuid='") + kFirst + "'"));
     }
     ASSERT_TRUE(save("Master-2", nullptr, "", true));
     auto item = stored();
@@ -133,9 +133,8 @@ TEST_F(CredentialsItem, FailedKeyFileWriteKeepsTheEarlierAttachment)
     {
         auto v = vault("primary");
         auto lock = v->lock();
-        ASSERT_TRUE(db::exec(v->connection(),
-                             "CREATE TRIGGER refuse_attachments BEFORE INSERT ON attachment "
-                             "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        ASSERT_TRUE(db::exec(v->connection(), "CREATE TRIGGER refuse_attachments BEFORE INSERT ON attachment "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     }
     auto k2 = key(0x02);
     EXPECT_FALSE(save("Master-2", k2.get(), "/k/work.key"));

@@ -1,10 +1,10 @@
 // The item list and counts as JSON, and search counts.
 #include "VaultItemsFixture.h"
 
-#include "utils/MemoryCipher.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
+#include "utils/MemoryCipher.h"
 
 using namespace Kelvra;
 using namespace VaultItemsTest;
@@ -145,8 +145,8 @@ TEST_F(ItemListCounts, ListWritesTheSiteIconAddressOfEachItemWhenTheSettingAsks)
 
 TEST_F(ItemListCounts, AllCountSumsTheSidebarOverTheVaults)
 {
-    const json reply = run("all_count",
-                           {{"categories", {"login,note", "nosuch"}}, {"folders", {t1 + "," + t2, t2}}}, "all");
+    const json reply =
+        run("all_count", {{"categories", {"login,note", "nosuch"}}, {"folders", {t1 + "," + t2, t2}}}, "all");
     ASSERT_TRUE(reply.value("success", false)) << reply.dump();
     EXPECT_EQ(reply["total"], 6);
     EXPECT_EQ(reply["allitems"], 9);
@@ -160,8 +160,14 @@ TEST_F(ItemListCounts, AllCountSumsTheSidebarOverTheVaults)
     // An item linked to both folders counts once.
     EXPECT_EQ(reply["folders"], json({{t1 + "," + t2, 1}, {t2, 1}}));
     // Without "audit" only the cross-vault identical count is filled in.
-    EXPECT_EQ(reply["audit"], json({{"breached", 0}, {"excluded", 0}, {"expired", 0}, {"expiring-soon", 0},
-                                    {"identical", 2}, {"pwned", 0}, {"twoFA", 0}, {"weak", 0}}));
+    EXPECT_EQ(reply["audit"], json({{"breached", 0},
+                                    {"excluded", 0},
+                                    {"expired", 0},
+                                    {"expiring-soon", 0},
+                                    {"identical", 2},
+                                    {"pwned", 0},
+                                    {"twoFA", 0},
+                                    {"weak", 0}}));
     const json one = run("all_count", json::object(), kFirst);
     EXPECT_EQ(one["allitems"], 4);
     EXPECT_EQ(one["total"], 6);

@@ -17,11 +17,11 @@ protected:
 
     static void addIdentity(const std::string& vaultUuid, int n, const std::string& email)
     {
-        auto item = std::make_unique<Item>(uuidN(n), vaultUuid, 1, 1, 1, "Id " + std::to_string(n), "",
-                                           makeSecureString(""), Icon(), 0, 0, 0, 0, "identity", "identity.default",
-                                           0, 0, 0);
-        auto field = std::make_unique<ItemField>(item->uuid, 150, "E-mail", "email", makeSecureString(email.c_str()),
-                                                 0, 0, 1, 1, 1, 1, 0, 0, 0);
+        auto item =
+            std::make_unique<Item>(uuidN(n), vaultUuid, 1, 1, 1, "Id " + std::to_string(n), "", makeSecureString(""),
+                                   Icon(), 0, 0, 0, 0, "identity", "identity.default", 0, 0, 0);
+        auto field = std::make_unique<ItemField>(item->uuid, 150, "E-mail", "email", makeSecureString(email.c_str()), 0,
+                                                 0, 1, 1, 1, 1, 0, 0, 0);
         field->changed = true;
         item->fields.push_back(std::move(field));
         auto v = vault(vaultUuid);
@@ -83,7 +83,8 @@ TEST_F(ItemQueries, ItemMetaListGroupsByVaultAndSkipsUnknownVaults)
     addItem("primary", 2, "Pw-2!");
     addItem(kFirst, 3, "Pw-3!");
     setRow("primary", "trashed=1", 2);
-    EXPECT_EQ(run("get_item_meta_list", {{"uuids", json::array()}}), json({{"items", json::array()}, {"success", true}}));
+    EXPECT_EQ(run("get_item_meta_list", {{"uuids", json::array()}}),
+              json({{"items", json::array()}, {"success", true}}));
     const json reply = run("get_item_meta_list", {{"uuids",
                                                    {{{"uuid", uuidN(1)}, {"vault_uuid", "primary"}},
                                                     {{"uuid", uuidN(2)}, {"vault_uuid", "primary"}},
@@ -136,10 +137,12 @@ TEST_F(ItemQueries, ChangedItemsForAutofillListDeletedItemsWithoutFields)
         }
         EXPECT_EQ(item["isPasswordExists"], true);
         // The password itself is never listed.
-        EXPECT_EQ(item["fields"], json({{{"item_field_uid", 2}, {"orde", 1}, {"type", "username"}, {"value", "alice"}}}));
+        EXPECT_EQ(item["fields"],
+                  json({{{"item_field_uid", 2}, {"orde", 1}, {"type", "username"}, {"value", "alice"}}}));
     }
     const int64_t later = 4102444800; // 2100-01-01
-    EXPECT_TRUE(run("get_changed_items_for_ios_autofill", {{"vault_uuid", kFirst}, {"timestamp", later}})["items"].empty());
+    EXPECT_TRUE(
+        run("get_changed_items_for_ios_autofill", {{"vault_uuid", kFirst}, {"timestamp", later}})["items"].empty());
 }
 
 TEST_F(ItemQueries, MostUsedFieldValuesAndClearingRecentUseOverSelectedVaults)
@@ -150,9 +153,9 @@ TEST_F(ItemQueries, MostUsedFieldValuesAndClearingRecentUseOverSelectedVaults)
     addIdentity(kFirst, 5, "a@example.org");
     addIdentity(kFirst, 6, "a@example.org");
     const json reply = run("get_most_used_field", {{"field_type", "email"}}, "all");
-    EXPECT_EQ(reply, json({{"email",
-                            {{{"count", 3}, {"value", "a@example.org"}}, {{"count", 2}, {"value", "a@example.org"}}}},
-                           {"success", true}}));
+    EXPECT_EQ(reply,
+              json({{"email", {{{"count", 3}, {"value", "a@example.org"}}, {{"count", 2}, {"value", "a@example.org"}}}},
+                    {"success", true}}));
     EXPECT_EQ(run("get_most_used_field", {{"field_type", "email"}, {"prefix", "b"}})["email"], json::array());
 
     setRow("primary", "usage_count=5,last_used=9", 1);

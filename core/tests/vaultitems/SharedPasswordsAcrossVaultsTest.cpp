@@ -73,8 +73,8 @@ TEST_F(SharedPasswords, SearchKeepsOnlyTheHitsAndOtherFiltersListPerVault)
     EXPECT_EQ(rowsOf(native("search_native", {{"filter", "duplicate"}, {"search_text", "Findme"}, {"options", 0}})),
               (std::map<std::string, std::string>{{std::string(kFirst) + "/" + uuidN(12), "Ot"}}));
     // One vault: its own groups only.
-    const auto one = CommandProcessor::instance().processNativeList("list_native", R"({"filter":"duplicate"})",
-                                                                     "primary");
+    const auto one =
+        CommandProcessor::instance().processNativeList("list_native", R"({"filter":"duplicate"})", "primary");
     EXPECT_FALSE(one.error) << one.errorMessage;
     EXPECT_TRUE(one.rows.empty());
     EXPECT_EQ(rowsOf(native("list_native", {{"filter", "favorites"}})).size(), 0u);

@@ -11,8 +11,8 @@
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
 #include "records/Item.h"
-#include "settings/SecureSettings.h"
 #include "records/TemplateCatalog.h"
+#include "settings/SecureSettings.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -24,10 +24,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,9 +112,9 @@ protected:
                                                   const std::string& category = "login")
     {
         using namespace Kelvra;
-        auto item = std::make_unique<Item>(uuidN(n), vaultUuid, 100, 200, 300, "Item " + std::to_string(n), "",
-                                           makeSecureString("note"), Icon(), 0, 0, 0, 1, category, "login.default",
-                                           0, 0, 0);
+        auto item =
+            std::make_unique<Item>(uuidN(n), vaultUuid, 100, 200, 300, "Item " + std::to_string(n), "",
+                                   makeSecureString("note"), Icon(), 0, 0, 0, 1, category, "login.default", 0, 0, 0);
         auto user = std::make_unique<ItemField>(item->uuid, 2, "User", "username", makeSecureString("alice"), 0, 0, 1,
                                                 1000, 1000, 1, 0, 0, 0);
         auto field = std::make_unique<ItemField>(item->uuid, 3, "Password", "password",

@@ -208,8 +208,9 @@ TEST_F(VaultTransfer, MoveFromTwoVaultsDeletesEachSourceAfterItsCopyIsStored)
 TEST_F(VaultTransfer, MoveIntoItsOwnVaultKeepsOneItemUnderANewUuid)
 {
     addRichItem("primary", 1);
-    EXPECT_EQ(run("move_items_to_vault", {{"item_meta_list", list({{uuidN(1), "primary"}})}, {"vault_uuid", "primary"}}),
-              json({{"success", true}}));
+    EXPECT_EQ(
+        run("move_items_to_vault", {{"item_meta_list", list({{uuidN(1), "primary"}})}, {"vault_uuid", "primary"}}),
+        json({{"success", true}}));
     const auto uuids = uuidsOf("primary");
     ASSERT_EQ(uuids.size(), 1u);
     EXPECT_NE(uuids[0], uuidN(1));
@@ -229,9 +230,9 @@ TEST_F(VaultTransfer, UnreadableAttachmentHoldsBackTheMoveOfThatItemOnly)
         const std::string file = v->attachmentManager()->attachmentFilePath(uuidN(201));
         ASSERT_TRUE(std::filesystem::remove(file)) << file;
     }
-    EXPECT_EQ(run("copy_items_to_vault", {{"item_meta_list", list({{uuidN(1), "primary"}})}, {"vault_uuid", kFirst}},
-                  kFirst),
-              json({{"success", true}}));
+    EXPECT_EQ(
+        run("copy_items_to_vault", {{"item_meta_list", list({{uuidN(1), "primary"}})}, {"vault_uuid", kFirst}}, kFirst),
+        json({{"success", true}}));
     const auto copies = uuidsOf(kFirst);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(attachmentsOf(kFirst, copies[0]).size(), 1u);
@@ -276,9 +277,9 @@ TEST_F(VaultTransfer, RefusedStoreLeavesTheSourcesAndNoOrphansInTheTarget)
         ASSERT_TRUE(db::exec(v->connection(), "CREATE TRIGGER refuse_items BEFORE INSERT ON item "
                                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     }
-    EXPECT_EQ(run("move_items_to_vault", {{"item_meta_list", list({{uuidN(1), "primary"}})}, {"vault_uuid", kFirst}},
-                  kFirst),
-              json({{"success", false}}));
+    EXPECT_EQ(
+        run("move_items_to_vault", {{"item_meta_list", list({{uuidN(1), "primary"}})}, {"vault_uuid", kFirst}}, kFirst),
+        json({{"success", false}}));
     auto v = vault(kFirst);
     auto lock = v->lock();
     ASSERT_TRUE(db::exec(v->connection(), "DROP TRIGGER refuse_items;"));
@@ -301,15 +302,20 @@ TEST_F(VaultTransfer, UnknownTargetsAndSourcesCopyNothingOrAreSkipped)
         size_t copiesInFirst;
     };
     const std::vector<Case> cases = {
-        {"move_items_to_vault", {{"item_meta_list", list({{uuidN(1), "primary"}})}, {"vault_uuid", "nosuch"}},
-         {{"success", false}}, 0},
-        {"move_items", {{"item_meta_list", list({{uuidN(1), "primary"}})}, {"vault_uuid", kFirst}},
-         {{"success", false}}, 0},
+        {"move_items_to_vault",
+         {{"item_meta_list", list({{uuidN(1), "primary"}})}, {"vault_uuid", "nosuch"}},
+         {{"success", false}},
+         0},
+        {"move_items",
+         {{"item_meta_list", list({{uuidN(1), "primary"}})}, {"vault_uuid", kFirst}},
+         {{"success", false}},
+         0},
         // Elements naming no vault or no item are skipped; the rest is copied.
         {"copy_items_to_vault",
          {{"item_meta_list", list({{uuidN(1), "nosuch"}, {uuidN(9), "primary"}, {uuidN(1), "primary"}})},
           {"vault_uuid", kFirst}},
-         {{"success", true}}, 1},
+         {{"success", true}},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data.dump());

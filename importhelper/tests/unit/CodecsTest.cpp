@@ -33,8 +33,8 @@ TEST(Base64, RoundTripsEveryRemainderLength)
         std::string bytes;
         std::string text;
     } cases[] = {
-        {"", ""}, {"h", "aA=="}, {"he", "aGU="}, {"hel", "aGVs"}, {"hello", "aGVsbG8="},
-        {std::string("\0\xff\xfe", 3), "AP/+"},
+        {"", ""},        {"h", "aA=="},         {"he", "aGU="},
+        {"hel", "aGVs"}, {"hello", "aGVsbG8="}, {std::string("\0\xff\xfe", 3), "AP/+"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encodeBase64(c.bytes), c.text);
@@ -52,9 +52,9 @@ TEST(Base64, LineBreaksAreSkippedOtherFaultsKeepTheWholeQuantaBefore)
         const char* bytes;
     } cases[] = {
         {"aGVs\r\nbG8=\n", true, "hello"},
-        {"aGVsbG8", false, "hel"},     // missing padding
-        {"aGVs bG8=", false, "hel"},   // a blank is no part of the alphabet
-        {"aGVsbG8=aGVs", false, "hel"},  // data after the padding
+        {"aGVsbG8", false, "hel"},      // missing padding
+        {"aGVs bG8=", false, "hel"},    // a blank is no part of the alphabet
+        {"aGVsbG8=aGVs", false, "hel"}, // data after the padding
         {"a===", false, ""},
         {"aGV*", false, ""},
     };
@@ -110,8 +110,11 @@ TEST(AttachmentBudget, RefusesWhatNoLongerFits)
     EXPECT_THROW(budget.charge(1), ImportFailure);
 
     const nlohmann::json record = attachmentRecord("a.txt", "hello");
-    EXPECT_EQ(record, (nlohmann::json{{"compressed", false}, {"data", "aGVsbG8="}, {"format", "base64"},
-                                      {"kind", "text/plain"}, {"name", "a.txt"}}));
+    EXPECT_EQ(record, (nlohmann::json{{"compressed", false},
+                                      {"data", "aGVsbG8="},
+                                      {"format", "base64"},
+                                      {"kind", "text/plain"},
+                                      {"name", "a.txt"}}));
 }
 
-}  // namespace
+} // namespace

@@ -7,10 +7,7 @@ using nlohmann::json;
 
 namespace {
 
-json folder(const char* uuid, const char* parent)
-{
-    return {{"uuid", uuid}, {"parent_uuid", parent}, {"title", uuid}};
-}
+json folder(const char* uuid, const char* parent) { return {{"uuid", uuid}, {"parent_uuid", parent}, {"title", uuid}}; }
 
 std::string parents(const json& records)
 {
@@ -38,4 +35,4 @@ TEST(FolderRecords, EveryRingIsCutOnceAndTreesStayAsTheyAre)
     }
 }
 
-}  // namespace
+} // namespace

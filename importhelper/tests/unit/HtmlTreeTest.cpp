@@ -1,5 +1,5 @@
-#include "roboform/RoboForm.h"
 #include "utils/HtmlTree.h"
+#include "roboform/RoboForm.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ struct Parsed {
 TEST(HtmlTree, QueriesByTagAndAttributeCondition)
 {
     const Parsed tree("<div class='a b'><span class='b'>1</span><span>2</span><span class='ab'>3</span>"
-                        "<span class='b' style='x'>4</span></div>");
+                      "<span class='b' style='x'>4</span></div>");
     const HtmlNode* div = firstBelow(tree.root(), "div");
     ASSERT_NE(div, nullptr);
     const auto texts = [](const std::vector<const HtmlNode*>& nodes) {
@@ -34,8 +34,9 @@ TEST(HtmlTree, QueriesByTagAndAttributeCondition)
     EXPECT_EQ(texts(allBelow(div, "span", {{"class", "b", AttributeMatch::Word}})), "14");
     EXPECT_EQ(texts(allBelow(div, "span", {{"class", "b", AttributeMatch::Exact}})), "14");
     EXPECT_EQ(texts(allBelow(div, "span", {{"class", "", AttributeMatch::Exact}})), "2");
-    EXPECT_EQ(texts(allBelow(div, "span", {{"class", "b", AttributeMatch::Word}, {"style", "", AttributeMatch::Exact}})),
-              "1");
+    EXPECT_EQ(
+        texts(allBelow(div, "span", {{"class", "b", AttributeMatch::Word}, {"style", "", AttributeMatch::Exact}})),
+        "1");
     EXPECT_EQ(firstBelow(tree.root(), "div", {{"class", "b", AttributeMatch::Exact}}), nullptr);
     EXPECT_NE(firstBelow(tree.root(), "div", {{"class", "b", AttributeMatch::Word}}), nullptr);
     // The node itself is never below itself.
@@ -45,7 +46,7 @@ TEST(HtmlTree, QueriesByTagAndAttributeCondition)
 TEST(HtmlTree, TextsSiblingsAndImpliedElements)
 {
     const Parsed tree("<table><tr><td>  </td><td> a &amp; b <b>bold</b> tail</td></tr></table>"
-                        "heading<table id='second'></table><p>p</p>");
+                      "heading<table id='second'></table><p>p</p>");
     // The parser adds the tbody of every table.
     ASSERT_NE(firstBelow(tree.root(), "tbody"), nullptr);
     const std::vector<const HtmlNode*> cells = allBelow(tree.root(), "td");
@@ -71,14 +72,14 @@ TEST(HtmlTree, NestingDepthIsEstimatedFromTheTags)
         {"", 0},
         {"<div><div></div></div>", 2},
         {"<div><br><img src='a>b'><p/></div>", 1},
-        {"<div></span></x><div>", 2},             // stray end tags close nothing
-        {"<div><b><i></div><div>", 3},            // an end tag closes what lies above its element
+        {"<div></span></x><div>", 2},  // stray end tags close nothing
+        {"<div><b><i></div><div>", 3}, // an end tag closes what lies above its element
         {"<!-- <div><div> --><div>", 1},
-        {"<script><div><div></script><div>", 1},     // raw text holds no tags
+        {"<script><div><div></script><div>", 1}, // raw text holds no tags
         {"<TABLE><DIV><Div>", 3},
-        {"<table><tr><td>a<td>b<tr><td>c<p>d<p>e<li>f<li>", 1},  // end tags the parser implies
-        {"<div/><div/>", 2},                      // the slash closes nothing in HTML
-        {"<svg><path/><path/><g></g></svg>", 2},  // but it does in SVG
+        {"<table><tr><td>a<td>b<tr><td>c<p>d<p>e<li>f<li>", 1}, // end tags the parser implies
+        {"<div/><div/>", 2},                                    // the slash closes nothing in HTML
+        {"<svg><path/><path/><g></g></svg>", 2},                // but it does in SVG
         {"a < b <3 <!doctype html>", 0},
     };
     for (const auto& c : cases)
@@ -125,4 +126,4 @@ TEST(RoboFormText, NoteCellsKeepLineBreaksAndTheTextOfInnerElements)
     EXPECT_EQ(heavyNoteDriver(firstBelow(tree.root(), "td")), "one\ntwo\nthree bold deep\nfour");
 }
 
-}  // namespace
+} // namespace

@@ -73,4 +73,4 @@ TEST(ImportDocument, FolderRecordsAndVariants)
     EXPECT_EQ(json::parse(keeping.run([] { throw ImportFailure::text("x"); }).document)["folders"].size(), 2u);
 }
 
-}  // namespace
+} // namespace

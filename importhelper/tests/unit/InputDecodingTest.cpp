@@ -1,5 +1,5 @@
-#include "utils/ImportFailure.h"
 #include "utils/InputDecoding.h"
+#include "utils/ImportFailure.h"
 #include "utils/InputFile.h"
 #include "utils/TextDecoding.h"
 
@@ -57,7 +57,8 @@ TEST(Utf16, DecodesByByteOrderMark)
     EXPECT_EQ(decodeInput("\xFF\xFE"), "");
     // Broken input still decodes: an unpaired surrogate and an odd last byte.
     EXPECT_EQ(decodeInput(utf16le(u"a") + std::string("\x00\xD8", 2) + std::string("b\0", 2) + "\x41"),
-              "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+              "a\xef\xbf\xbd"
+              "b\xef\xbf\xbd");
     // No mark: bytes as they are, a UTF-8 mark included; UTF-16 without a mark is not guessed.
     EXPECT_EQ(decodeInput("\xEF\xBB\xBFx"), "\xEF\xBB\xBFx");
     EXPECT_EQ(decodeInput(utf16le(u"ab", false)), utf16le(u"ab", false));
@@ -115,9 +116,6 @@ TEST(InputFile, RefusesMoreThanTheLimit)
     }
 }
 
-TEST(InputFile, DirectoryIsAReadFailure)
-{
-    EXPECT_THROW(readWholeFile("/tmp"), ImportFailure);
-}
+TEST(InputFile, DirectoryIsAReadFailure) { EXPECT_THROW(readWholeFile("/tmp"), ImportFailure); }
 
-}  // namespace
+} // namespace

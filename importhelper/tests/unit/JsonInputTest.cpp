@@ -1,5 +1,5 @@
-#include "utils/ImportFailure.h"
 #include "utils/JsonInput.h"
+#include "utils/ImportFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -35,4 +35,4 @@ TEST(JsonInput, AbsentAndNullMembersAreAlikeOtherKindsFail)
     }
 }
 
-}  // namespace
+} // namespace

@@ -27,10 +27,10 @@ TEST(JsonWriter, EscapesTexts)
         {"\xe2\x80\xa8\xe2\x80\xa9", "\"\\u2028\\u2029\""},
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91\""},
         {"x\xffy", "\"x\\ufffdy\""},
-        {"\xe2\x82", "\"\\ufffd\\ufffd\""},                 // truncated sequence: one per byte
-        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                 // overlong solidus
-        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},      // encoded surrogate
-        {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},               // a real U+FFFD stays as it is
+        {"\xe2\x82", "\"\\ufffd\\ufffd\""},            // truncated sequence: one per byte
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},            // overlong solidus
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""}, // encoded surrogate
+        {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},          // a real U+FFFD stays as it is
     };
     for (const StringCase& c : cases)
         EXPECT_EQ(writeJson(json(c.input)), c.written) << c.written;
@@ -58,9 +58,17 @@ TEST(JsonWriter, WritesNumbers)
     EXPECT_EQ(writeJson(json(18446744073709551615ULL)), "18446744073709551615");
 
     const std::vector<std::pair<double, std::string>> doubles = {
-        {1.5, "1.5"},         {0.1, "0.1"},          {100.0, "100"},        {-0.0, "-0"},
-        {1e20, "100000000000000000000"},             {1e21, "1e+21"},       {1.5e300, "1.5e+300"},
-        {0.000001, "0.000001"}, {1e-7, "1e-7"},      {1.25e-10, "1.25e-10"}, {123456789.125, "123456789.125"},
+        {1.5, "1.5"},
+        {0.1, "0.1"},
+        {100.0, "100"},
+        {-0.0, "-0"},
+        {1e20, "100000000000000000000"},
+        {1e21, "1e+21"},
+        {1.5e300, "1.5e+300"},
+        {0.000001, "0.000001"},
+        {1e-7, "1e-7"},
+        {1.25e-10, "1.25e-10"},
+        {123456789.125, "123456789.125"},
         {0.30000000000000004, "0.30000000000000004"},
     };
     for (const auto& [value, text] : doubles)
@@ -68,4 +76,4 @@ TEST(JsonWriter, WritesNumbers)
     EXPECT_EQ(writeJson(json(std::nan(""))), "null");
 }
 
-}  // namespace
+} // namespace

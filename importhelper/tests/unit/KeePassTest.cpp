@@ -22,10 +22,7 @@ ParseResult parseResult(const std::string& xml)
     return importer.Parse(dir.write("export.xml", xml), "");
 }
 
-json parseWith(const std::string& xml)
-{
-    return json::parse(parseResult(xml).document);
-}
+json parseWith(const std::string& xml) { return json::parse(parseResult(xml).document); }
 
 TEST(KeePass, AnEntryMissingOptionalElementsDoesNotAbortTheImport)
 {
@@ -89,12 +86,12 @@ TEST(KeePass, ManyReferencesToOneBinaryCountAgainstTheTotal)
     std::string entries;
     for (int i = 0; i < 200; ++i)
         entries += "<Entry><Binary><Key>z.bin</Key><Value Ref=\"0\"/></Binary></Entry>";
-    const ParseResult result =
-        parseResult("<KeePassFile><Meta><Binaries><Binary ID=\"0\" Compressed=\"False\">" + encodeBase64(zeros) +
-                    "</Binary></Binaries></Meta><Root><Group><Name>G</Name>" + entries + "</Group></Root></KeePassFile>");
+    const ParseResult result = parseResult(
+        "<KeePassFile><Meta><Binaries><Binary ID=\"0\" Compressed=\"False\">" + encodeBase64(zeros) +
+        "</Binary></Binaries></Meta><Root><Group><Name>G</Name>" + entries + "</Group></Root></KeePassFile>");
     EXPECT_TRUE(result.failed);
     EXPECT_TRUE(endsWith(result.document, "\"message\":\"The attachments are too large to import (more than 128 MiB in "
                                           "all)\"}"));
 }
 
-}  // namespace
+} // namespace

@@ -1,5 +1,5 @@
-#include "onepasswordpif/AttachmentFolder.h"
 #include "onepasswordpif/OnePasswordPIF.h"
+#include "onepasswordpif/AttachmentFolder.h"
 
 #include "TempDirectory.h"
 
@@ -23,8 +23,9 @@ json importExport(const std::string& path)
 
 std::string itemLine(const std::string& uuid, const std::string& contents = "{}")
 {
-    return "{\"uuid\":\"" + uuid + "\",\"typeName\":\"securenotes.SecureNote\",\"title\":\"t\",\"secureContents\":" +
-           contents + "}\n***5642bee8-a5ff-11dc-8314-0800200c9a66***\n";
+    return "{\"uuid\":\"" + uuid +
+           "\",\"typeName\":\"securenotes.SecureNote\",\"title\":\"t\",\"secureContents\":" + contents +
+           "}\n***5642bee8-a5ff-11dc-8314-0800200c9a66***\n";
 }
 
 std::vector<std::string> attachmentNames(const json& item)
@@ -48,9 +49,9 @@ TEST(OnePasswordPIF, AttachmentsNeverComeFromOutsideTheItemsFolder)
     const std::string linkedUuid = "AAAA0000AAAA0000AAAA0000AAAA0000";
     ASSERT_EQ(symlink((dir.path() / "outside").c_str(), (dir.path() / "export/attachments" / linkedUuid).c_str()), 0);
 
-    const std::string path = dir.write("export/export.1pif", itemLine(kUuid) + itemLine(linkedUuid) +
-                                                                 itemLine("../../outside") + itemLine("..") +
-                                                                 itemLine(std::string(kUuid) + "/."));
+    const std::string path =
+        dir.write("export/export.1pif", itemLine(kUuid) + itemLine(linkedUuid) + itemLine("../../outside") +
+                                            itemLine("..") + itemLine(std::string(kUuid) + "/."));
     const json document = importExport(path);
     ASSERT_EQ(document["error"], false) << document.dump();
     ASSERT_EQ(document["items"].size(), 5u);
@@ -72,9 +73,16 @@ TEST(OnePasswordPIF, FolderNamesTakenFromTheExportMustBePlain)
         const char* uuid;
         bool plain;
     } cases[] = {
-        {"0123456789ABCDEF0123456789ABCDEF", true}, {"c2c8a1e0-4d3b-4e8e-9b5e-0a1b2c3d4e5f", true},
-        {"", false}, {".", false}, {"..", false}, {"a/b", false}, {"a\\b", false}, {"a.b", false},
-        {"name with blank", false}, {"\xc3\xa9", false},
+        {"0123456789ABCDEF0123456789ABCDEF", true},
+        {"c2c8a1e0-4d3b-4e8e-9b5e-0a1b2c3d4e5f", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"a.b", false},
+        {"name with blank", false},
+        {"\xc3\xa9", false},
         {"0123456789012345678901234567890123456789012345678901234567890123", true},
         {"01234567890123456789012345678901234567890123456789012345678901234", false},
     };
@@ -95,7 +103,7 @@ TEST(OnePasswordPIF, AnAttachmentOverTheLimitFailsTheImport)
 TEST(OnePasswordPIF, AnOverLongLineIsAnErrorALongOneIsNot)
 {
     TempDirectory dir;
-    const std::string note(1 << 20, 'n');  // far beyond what a 64 KiB line reader takes
+    const std::string note(1 << 20, 'n'); // far beyond what a 64 KiB line reader takes
     const json longLine =
         importExport(dir.write("long.1pif", itemLine("A1", "{\"notesPlain\":\"" + note + "\"}") + itemLine("A2")));
     ASSERT_EQ(longLine["error"], false);
@@ -115,21 +123,21 @@ TEST(OnePasswordPIF, MonthYearValuesInTheirShortestForm)
         const char* v;
         const char* value;
     } cases[] = {
-        {"202512", "12/2025"}, {"2025", "2025"}, {"202512.0", "12/2025"}, {"12.5", "12.5"},
-        {"1000000", "1e+06"}, {"123456", "56/1234"}, {"-2025", "-2025"}, {"0.00001", "1e-05"},
-        {"0.001", "0.001"},
+        {"202512", "12/2025"}, {"2025", "2025"},   {"202512.0", "12/2025"}, {"12.5", "12.5"},   {"1000000", "1e+06"},
+        {"123456", "56/1234"}, {"-2025", "-2025"}, {"0.00001", "1e-05"},    {"0.001", "0.001"},
     };
     TempDirectory dir;
     for (const auto& c : cases) {
-        const std::string contents = "{\"sections\":[{\"title\":\"s\",\"fields\":[{\"k\":\"monthYear\",\"t\":\"x\",\"v\":" +
-                                     std::string(c.v) + "}]}]}";
+        const std::string contents =
+            "{\"sections\":[{\"title\":\"s\",\"fields\":[{\"k\":\"monthYear\",\"t\":\"x\",\"v\":" + std::string(c.v) +
+            "}]}]}";
         const json document = importExport(dir.write("m.1pif", itemLine("A1", contents)));
         ASSERT_EQ(document["error"], false) << c.v;
         EXPECT_EQ(document["items"][0]["fields"][1]["value"], c.value) << c.v;
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -146,4 +154,4 @@ TEST(OnePasswordPIF, FillerValuesAreDroppedOnlyFromUndesignatedEntries)
     EXPECT_EQ(document["items"][0]["fields"][0]["sensitive"], 1);
 }
 
-}  // namespace
+} // namespace

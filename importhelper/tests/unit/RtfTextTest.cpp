@@ -26,7 +26,7 @@ TEST(RtfText, StripsMarkupRuleByRule)
         {"a}b", "ab"},
         // A backslash takes pairs while their second character is a letter, digit or backslash.
         {"\\par Hello", "r Hello"},
-        {"\\pard\\plain x", ""},  // the blank and x form one more pair
+        {"\\pard\\plain x", ""}, // the blank and x form one more pair
         {"\\'e9t\\'e9", "9"},
         {"\\\\\\\\x", ""},
         {"\\\na", "\na"},
@@ -62,4 +62,4 @@ TEST(RtfText, LongLinesOfMarkupStayLinear)
     EXPECT_EQ(stripRtfMarkup(mixed), "");
 }
 
-}  // namespace
+} // namespace

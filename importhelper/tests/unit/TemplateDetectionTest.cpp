@@ -38,11 +38,26 @@ TEST(DetectTemplate, LowerCasesTheCallersLabels)
 TEST(FieldTypeFromValue, GuessesFromTheValue)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"42", "numeric"}, {"-7", "numeric"}, {"+7", "numeric"}, {"2147483647", "numeric"},
-        {"-2147483648", "numeric"}, {"2147483648", "text"}, {"4111111111111111", "text"},
-        {"+", "text"}, {"a@b.c", "email"}, {"a@b", "text"}, {"http://x", "url"}, {"HTTP://X", "text"},
-        {"see www", "url"}, {"12/2024", "date"}, {"2024-12-31", "date"}, {"555-1234", "date"},
-        {"2024/12-31", "text"}, {"12/27", "date"}, {"", "text"}, {"-", "text"},
+        {"42", "numeric"},
+        {"-7", "numeric"},
+        {"+7", "numeric"},
+        {"2147483647", "numeric"},
+        {"-2147483648", "numeric"},
+        {"2147483648", "text"},
+        {"4111111111111111", "text"},
+        {"+", "text"},
+        {"a@b.c", "email"},
+        {"a@b", "text"},
+        {"http://x", "url"},
+        {"HTTP://X", "text"},
+        {"see www", "url"},
+        {"12/2024", "date"},
+        {"2024-12-31", "date"},
+        {"555-1234", "date"},
+        {"2024/12-31", "text"},
+        {"12/27", "date"},
+        {"", "text"},
+        {"-", "text"},
     };
     for (const auto& [value, type] : cases)
         EXPECT_EQ(FieldTypeFromValue(value), type) << value;
@@ -60,4 +75,4 @@ TEST(GenericTemplateTable, KeysShareTheirEntries)
     EXPECT_FALSE(table.at("login").title.has_value());
 }
 
-}  // namespace
+} // namespace

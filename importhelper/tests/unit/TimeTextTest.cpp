@@ -45,15 +45,15 @@ TEST(TimeText, LocalOffsetAndDatesFollowTheZone)
         EXPECT_EQ(localDayMonthYear(489110400), "2/7/1985");
     }
     {
-        ZoneOverride zone("Etc/GMT-2");  // two hours east
+        ZoneOverride zone("Etc/GMT-2"); // two hours east
         EXPECT_EQ(localUtcOffset(), 7200);
         EXPECT_EQ(localDayMonthYear(0), "1/1/1970");
     }
     {
-        ZoneOverride zone("Etc/GMT+5");  // five hours west
+        ZoneOverride zone("Etc/GMT+5"); // five hours west
         EXPECT_EQ(localUtcOffset(), -18000);
         EXPECT_EQ(localDayMonthYear(0), "31/12/1969");
     }
 }
 
-}  // namespace
+} // namespace

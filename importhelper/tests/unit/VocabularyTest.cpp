@@ -35,14 +35,14 @@ TEST(FieldType, ExactMatchThenLongestContainedSynonym)
         {"Password", "password"},
         {"Notes", "note"},
         {"Card Number", "ccNumber"},
-        {"Card Number:", "ccNumber"},          // "card number" outranks "number"
-        {"Expiry Date", "ccExpiry"},            // "expiry" (6) outranks "date" (4)
-        {"Login_password", "password"},         // "password" outranks "login"
-        {"telephonePin", "phone"},              // "phone" (5) outranks "tel" and "pin"
+        {"Card Number:", "ccNumber"},   // "card number" outranks "number"
+        {"Expiry Date", "ccExpiry"},    // "expiry" (6) outranks "date" (4)
+        {"Login_password", "password"}, // "password" outranks "login"
+        {"telephonePin", "phone"},      // "phone" (5) outranks "tel" and "pin"
         {"Valid From", "ccValidfrom"},
-        {"validFrom", "text"},                  // the stored "validFrom" is never met by a lower-cased label
-        {"Security Question", "url"},           // contains "uri"
-        {"Web Site", "url"},                    // through "web"; the stored "Web Site" never matches
+        {"validFrom", "text"},        // the stored "validFrom" is never met by a lower-cased label
+        {"Security Question", "url"}, // contains "uri"
+        {"Web Site", "url"},          // through "web"; the stored "Web Site" never matches
         {"Bank Name", "ccBankname"},
         {"Transection Password", "ccTxnpassword"},
         {"One-Time Password", "totp"},
@@ -116,4 +116,4 @@ TEST(GenerateFoldersMap, KeysFoldersByTheirWholePath)
     EXPECT_TRUE(v.GenerateFoldersMap({}).empty());
 }
 
-}  // namespace
+} // namespace

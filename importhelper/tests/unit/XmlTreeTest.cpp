@@ -102,4 +102,4 @@ TEST(XmlTree, DeepNestingIsRefusedNotAStackOverflow)
     EXPECT_FALSE(tree.parse(xml, error));
 }
 
-}  // namespace
+} // namespace
