@@ -12,6 +12,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TREES = {"core": ("Core layers", "core/src"), "importhelper": ("Import helper layers", "importhelper")}
 INCLUDE = re.compile(r'\s*#\s*include\s*"([^"/]+)/[^"]+"')
+RELATIVE = re.compile(r'\s*#\s*include\s*"\.\./')
 
 
 def read_order(title):
@@ -42,6 +43,10 @@ def violations(tree, ranks):
                 path = os.path.join(directory, name)
                 with open(path, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
+                        if RELATIVE.match(line):
+                            # A path up from the file escapes the include roots.
+                            yield f"{os.path.relpath(path, ROOT)}:{number}: includes by a path up (\"../\")"
+                            continue
                         match = INCLUDE.match(line)
                         target = match and match.group(1)
                         if target in ranks and target != folder and ranks[target] >= ranks[folder]:

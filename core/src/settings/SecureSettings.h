@@ -119,11 +119,11 @@ public:
     // two different reused passwords with the same initials share one group.
     void getIdenticalPasswords(std::map<std::string, std::set<std::pair<std::string, std::string>>>& groups,
                                const std::string& vaultUuid);
+    bool clear_identical();
     // The four below read the open vaults and are defined with the vault layer
     // (vault/SecureSettingsVaults.cpp).
     // Whether another item (of the vault, or "all") shares one of the item's passwords.
     bool isItemIdentical(const std::string& vaultUuid, const std::string& itemUuid);
-    bool clear_identical();
     // Rebuilds every listed vault's rows unless the index is already in its current form.
     bool rebuildIdenticalPasswords(const std::vector<std::string>& vaultUuids);
     // Brings one vault's rows up to date: all of them, or those of the items

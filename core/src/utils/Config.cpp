@@ -73,6 +73,8 @@ bool Config::init(const nlohmann::json& d)
     const Listeners owners = listeners();
     if (owners.auditDataPath)
         owners.auditDataPath(d.value("auditdata_path", ""));
+    else
+        KLOG(LogDebug, kTag) << "No owner of the audit data path installed";
     templatePath = d.value("template_path", "");
     legacyIconPath = d.value("legacyicon_path", "");
     netConfig = d.value("net_config", nlohmann::json());
@@ -116,6 +118,8 @@ bool Config::init(const nlohmann::json& d)
     NetworkConfig::getInstance().setFromJson(netConfig);
     if (owners.configured)
         owners.configured(updateConfig);
+    else
+        KLOG(LogDebug, kTag) << "No owner of the update configuration installed";
     return true;
 }
 
@@ -127,6 +131,8 @@ bool Config::update(const nlohmann::json& d, int itemCount)
 
     if (const Listeners owners = listeners(); owners.updated)
         owners.updated(d, itemCount);
+    else
+        KLOG(LogDebug, kTag) << "No owner of the update settings installed";
 
     const std::string templatePath = d.value("template_path", "");
     if (templatePath.empty())

@@ -1,6 +1,6 @@
 #include "utils/ExportFileName.h"
 
-#include "CmdTestSupport.h"
+#include "../cmd/CmdTestSupport.h"
 
 #include <gtest/gtest.h>
 
