@@ -2,6 +2,7 @@
 #include "shell/app/QmlRegistration.h"
 #include "shell/app/StartupSteps.h"
 #include "shell/portable/PortableSettings.h"
+#include "shell/util/UIUtils.h"
 #include "utils/AppExiting.h"
 
 #include <QSettings>
@@ -20,7 +21,9 @@ int main(int argc, char** argv)
     if (app.isRunning())
         return app.sendMessage(secondStartMessage(argc, argv), 5000) ? 0 : 1;
 
-    // The crash handler starts here, before the data folder is settled.
+    // The crash handler starts here, before the data folder is settled; its dump
+    // folder is what makes the local data folder exist for the chooser.
+    crashDumpFolder();
     if (!settleDataFolder(*PortableSettings::instance()))
         return 0;
     if (Kelvra::isAppExiting())

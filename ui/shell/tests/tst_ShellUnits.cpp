@@ -215,6 +215,14 @@ private slots:
         QCOMPARE(hostFromUrlText(url, withPort), host);
     }
 
+    void internationalHostsInBothForms()
+    {
+        const QString url = QString::fromUtf8("https://www.b\u00fccher.de/x");
+        QCOMPARE(hostFromUrlText(url, false), QString("xn--bcher-kva.de"));
+        QCOMPARE(displayHostFromUrlText(url, false), QString::fromUtf8("b\u00fccher.de"));
+        QCOMPARE(displayHostFromUrlText("https://exa mple.com", true), QString());
+    }
+
     void iconAndCloudNames()
     {
         const QVariantMap builtIn{{"type", 1}, {"image", QVariantMap{{"file", "bank.png"}}}};

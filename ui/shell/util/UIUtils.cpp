@@ -3,6 +3,7 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/portable/PortableSettings.h"
 #include "shell/style/KelvraStyle.h"
+#include "utils/PublicSuffix.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -54,18 +55,18 @@ QString hostText(const QString& text, bool withPort, QUrl::ComponentFormattingOp
     const QString host = url.host(form);
     if (withPort)
         return url.port() >= 1 ? host + ":" + QString::number(url.port()) : host;
-    const QString tld = url.topLevelDomain(QUrl::FullyDecoded);
+    const QString aceHost = url.host(QUrl::FullyEncoded).toLower();
+    const QString tld = QString::fromStdString(Kelvra::longestPublicSuffix(aceHost.toStdString()));
     if (tld.isEmpty())
         return host;
-    const QString decodedHost = url.host(QUrl::FullyDecoded);
-    const int cut = decodedHost.lastIndexOf(tld);
-    QString rest = cut >= 0 ? decodedHost.left(cut) : decodedHost;
+    const int cut = aceHost.lastIndexOf(tld);
+    QString rest = cut >= 0 ? aceHost.left(cut) : aceHost;
     if (rest.contains('.'))
         rest = rest.mid(rest.lastIndexOf('.') + 1);
-    QString domain = rest + tld;
-    if (form == QUrl::FullyEncoded)
-        domain = QString::fromLatin1(QUrl::toAce(domain));
-    return domain.isEmpty() ? host : domain;
+    const QString domain = rest + tld;
+    if (domain == tld)
+        return host;
+    return form == QUrl::FullyEncoded ? domain : QUrl::fromAce(domain.toLatin1());
 }
 
 QString customIconUrl(const QString& uuid, const QString& vaultUuid)
