@@ -1,7 +1,9 @@
 #include "shell/portable/PortablePathChooserDialog.h"
 #include "shell/portable/PortableSettings.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QListView>
@@ -141,6 +143,41 @@ private slots:
         });
         QCOMPARE(dialog->exec(), int(QDialog::Accepted));
         QCOMPARE(settings.dataPath(), data + "/");
+    }
+
+    void browsedFolderIsRememberedWhenAsked()
+    {
+        PortableSettings settings(program());
+        QDir().mkpath(settings.localDataPath());
+        const QString data = folder("Browsed");
+        auto* dialog = new PortablePathChooserDialog(nullptr, &settings);
+        QCOMPARE(dialog->findChild<QLabel*>("TitleLabel")->text(), QString("Welcome to Portable version of Kelvra"));
+        QVERIFY(dialog->findChild<QWidget*>("recentListWidget")->isHidden());
+        dialog->setFolderPicker([data](QWidget*) { return data; });
+        auto* remember = dialog->findChild<QCheckBox*>("saveRecentCheckBox");
+        auto* browse = dialog->findChild<QPushButton*>("browsePushButton");
+        auto* ok = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        QVERIFY(browse->isEnabled());
+        QTimer::singleShot(0, dialog, [=] {
+            browse->click();
+            QVERIFY(remember->isEnabled());
+            remember->setChecked(true);
+            QVERIFY(ok->isEnabled());
+            ok->click();
+        });
+        QCOMPARE(dialog->exec(), int(QDialog::Accepted));
+        QCOMPARE(settings.recentPaths(), QStringList{data});
+        QCOMPARE(settings.lastAccessedDatabasePath(), QString("../../Browsed"));
+        QCOMPARE(settings.dataPath(), data + "/");
+    }
+
+    void withoutALocalDataFolderBrowsingIsRefused()
+    {
+        PortableSettings settings(program());
+        std::unique_ptr<PortablePathChooserDialog> dialog(new PortablePathChooserDialog(nullptr, &settings));
+        QVERIFY(!dialog->findChild<QPushButton*>("browsePushButton")->isEnabled());
+        QCOMPARE(dialog->findChild<QLabel*>("statusLabel")->text(),
+                 QString("Unable to run app from current location. Please change portable executable location."));
     }
 
     void removingTheSelectedRowLeavesNothingToOpen()

@@ -1,5 +1,7 @@
 #include "shell/app/CoreConfiguration.h"
 #include "shell/app/DiagnosticLog.h"
+#include "shell/app/GraphicsCommands.h"
+#include "shell/app/StartupSteps.h"
 #include "shell/app/Preferences.h"
 #include "shell/app/QmlRegistration.h"
 #include "shell/app/SingleInstance.h"
@@ -21,6 +23,7 @@
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -370,6 +373,48 @@ private slots:
                 Qt::QueuedConnection);
         std::thread([&] { emit source.reason(KelvraEnum::SidebarCountForUUID); }).join();
         QTRY_COMPARE(received, KelvraEnum::SidebarCountForUUID);
+    }
+
+    void secondStartMessageAndThemePreRead()
+    {
+        char program[] = "KelvraPortable", a[] = "a", b[] = "b", c[] = "c", accent[] = "caf\xc3\xa9";
+        char* none[] = {program};
+        char* three[] = {program, a, b, c};
+        char* utf8[] = {program, accent};
+        QCOMPARE(secondStartMessage(1, none), QString());
+        QCOMPARE(secondStartMessage(4, three), QString("a b c"));
+        QCOMPARE(secondStartMessage(2, utf8), QString::fromUtf8("caf\xc3\xa9"));
+
+        QTemporaryDir dir;
+        QSettings native(dir.filePath("native.conf"), QSettings::IniFormat);
+        qunsetenv("QT_SCALE_FACTOR_ROUNDING_POLICY");
+        QCOMPARE(themePreRead(native), 1);
+        applyThemePreRead(native);
+        QCOMPARE(qgetenv("QT_SCALE_FACTOR_ROUNDING_POLICY"), QByteArray("PassThrough"));
+        native.setValue("General/appTheme", 0);
+        qunsetenv("QT_SCALE_FACTOR_ROUNDING_POLICY");
+        applyThemePreRead(native);
+        QVERIFY(!qEnvironmentVariableIsSet("QT_SCALE_FACTOR_ROUNDING_POLICY"));
+    }
+
+    void graphicsCommandsChangeTheirKeys()
+    {
+        QTemporaryDir config;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(), "Kelvra");
+        applyGraphicsCommand(1, false);
+        store.sync();
+        QCOMPARE(store.value("Graphics/opengl").toString(), QString("software"));
+        applyGraphicsCommand(1, false);
+        store.sync();
+        QVERIFY(!store.contains("Graphics/opengl"));
+        applyGraphicsCommand(4, false);
+        store.sync();
+        QCOMPARE(store.value("Graphics/scale").toString(), QString("ceil"));
+        applyGraphicsCommand(9, false);
+        applyGraphicsCommand(2, false);
+        store.sync();
+        QVERIFY(!store.contains("Graphics/scale"));
     }
 
     void singleInstanceHandsOverTheText()

@@ -141,6 +141,22 @@ private slots:
         QCOMPARE(exitCodeOf(*handOver, 10000), 0);
         stop(*next);
     }
+
+    void withoutAPrimaryVaultTheChooserOpens()
+    {
+        QFile::remove(tree.data() + "/Vaults/primary/vault.kelvradb");
+        QFile::remove(tree.root.filePath(".cache/templates.json"));
+        auto first = start();
+        QTest::qWait(3000);
+        QCOMPARE(first->state(), QProcess::Running);
+        QVERIFY(!first->readAllStandardOutput().contains("first-frame"));
+        QVERIFY(!QFileInfo::exists(tree.root.filePath(".cache/templates.json")));
+        QVERIFY(QFileInfo(tree.root.filePath(".cache/Crashes")).isDir());
+        // The chooser's own loop still answers a second start.
+        auto second = start({"b"});
+        QCOMPARE(exitCodeOf(*second, 10000), 0);
+        stop(*first);
+    }
 };
 
 QTEST_GUILESS_MAIN(StartupTest)
