@@ -15,7 +15,10 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include <X11/XKBlib.h>
 #include <sys/random.h>
+
+#include <memory>
 
 #include <cstdint>
 
@@ -126,9 +129,20 @@ QString clipboardText() { return QGuiApplication::clipboard()->text(QClipboard::
 
 void setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); }
 
-// The keyboard state needs the X server's keyboard extension, which this build
-// does not link; the Caps Lock hint is then not shown.
-bool isCapsLockOn() { return false; }
+bool isCapsLockOn()
+{
+    // The X server's keyboard indicators; without an X display there is no answer.
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return false;
+    std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(display.constData()), XCloseDisplay);
+    if (!connection)
+        return false;
+    unsigned int indicators = 0;
+    if (XkbGetIndicatorState(connection.get(), XkbUseCoreKbd, &indicators) != Success)
+        return false;
+    return (indicators & 1u) != 0;
+}
 
 bool isInternalFixedDrive(const QString& path)
 {
