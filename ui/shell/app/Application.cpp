@@ -39,8 +39,6 @@ MainWindow* Application::mainWindow() { return instance() ? instance()->mainWind
 
 VersionInfo* Application::versionInfo() { return instance() ? instance()->versionInfo_ : nullptr; }
 
-DeviceInfo* Application::deviceInfo() { return instance() ? instance()->deviceInfo_ : nullptr; }
-
 QString Application::faviconFolderPath()
 {
     const QString folder = localDataLocation() + "fav" + QDir::separator();
@@ -95,7 +93,8 @@ void Application::createComponents()
     branding_ = new Branding(this);
     // Then UtilityWorker, BackupRestoreHandler, PasswordHistoryModel.
     versionInfo_ = new VersionInfo(this);
-    // Then FaviconHandler.
+    // Then FaviconHandler. The helper hears the core's events once NotificationManagerUI
+    // exists and is handed to it here.
     utilsNotificationHelper_ = new UtilsNotificationHelper(nullptr, this);
 
     // Wiring: the lock chain between LoginAuthManager, PrimaryVault and AutoLocker

@@ -31,7 +31,6 @@ public:
     static CommandProcessorUI* commandProcessorUI();
     static MainWindow* mainWindow();
     static VersionInfo* versionInfo();
-    static DeviceInfo* deviceInfo();
 
     static QString faviconFolderPath();
     static QString customIconFolderPath();

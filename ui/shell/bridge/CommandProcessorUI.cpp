@@ -181,6 +181,8 @@ void CommandProcessorUI::runNextCloudCommand(const QJsonObject& command)
 
 void CommandProcessorUI::afterUnlock()
 {
+    // The application waits for the global pool before it deletes its children,
+    // so the job never outlives this object.
     QThreadPool::globalInstance()->start([this, core = core_] {
         // One exchange decides which job is the first: two unlocks in quick
         // succession never both run the first-unlock step.

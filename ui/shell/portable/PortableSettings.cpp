@@ -39,6 +39,7 @@ QString firstHardwareAddress()
 
 PortableSettings* PortableSettings::instance()
 {
+    // Never destroyed: the folders are read until the very end of the process.
     static PortableSettings* settings = new PortableSettings(QCoreApplication::applicationDirPath());
     return settings;
 }

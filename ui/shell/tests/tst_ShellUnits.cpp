@@ -1,6 +1,8 @@
 #include "shell/app/CoreConfiguration.h"
 #include "shell/app/DiagnosticLog.h"
 #include "shell/app/GraphicsCommands.h"
+#include "shell/app/MainWindow.h"
+#include "shell/info/Branding.h"
 #include "shell/app/StartupSteps.h"
 #include "shell/app/Preferences.h"
 #include "shell/app/QmlRegistration.h"
@@ -22,6 +24,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickWindow>
 #include <QQmlEngine>
 #include <QSettings>
 #include <QSignalSpy>
@@ -68,6 +72,13 @@ class ShellUnitsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The program renders in software on the basic loop; so do these tests.
+        qputenv("QSG_RENDER_LOOP", "basic");
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    }
+
     void proxyAddress_data()
     {
         QTest::addColumn<QString>("text");
@@ -415,6 +426,31 @@ private slots:
         applyGraphicsCommand(2, false);
         store.sync();
         QVERIFY(!store.contains("Graphics/scale"));
+    }
+
+    void rootScreenLoadsWithoutWarnings()
+    {
+        static QStringList warnings;
+        warnings.clear();
+        const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                warnings << text;
+        });
+        QTemporaryDir dir;
+        Preferences preferences(nullptr, dir.path());
+        KelvraStyle::registerKelvraStyle(&preferences);
+        Branding branding;
+        VersionInfo version;
+        MainWindow window;
+        window.rootContext()->setContextProperty("cBranding", &branding);
+        window.rootContext()->setContextProperty("cVersionInfo", &version);
+        QSignalSpy shown(&window, &MainWindow::firstFrameShown);
+        window.loadQml();
+        QVERIFY(window.window());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.window()->title(), QString("Kelvra"));
+        qInstallMessageHandler(previous);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
     void singleInstanceHandsOverTheText()
