@@ -3,6 +3,7 @@
 #include "shell/app/GraphicsCommands.h"
 #include "shell/app/MainWindow.h"
 #include "shell/info/Branding.h"
+#include "shell/info/DeviceInfo.h"
 #include "shell/app/StartupSteps.h"
 #include "shell/app/Preferences.h"
 #include "shell/app/QmlRegistration.h"
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -426,6 +428,34 @@ private slots:
         applyGraphicsCommand(2, false);
         store.sync();
         QVERIFY(!store.contains("Graphics/scale"));
+    }
+
+    void brandingDeviceAndVersionFacts()
+    {
+        QCOMPARE(Branding().resourcePathForName("windows/thumbnail.png"), QString(":/Kelvra/windows/thumbnail.png"));
+        QVERIFY(Branding::cloudClientInfo("OneDrive").isEmpty());
+        QVERIFY(Branding::cloudClientInfo("").isEmpty());
+
+        DeviceInfo fusion("Fusion");
+        QVERIFY(fusion.showNativeMenus());
+        QVERIFY(!DeviceInfo("Universal").showNativeMenus());
+        QSignalSpy modes(&fusion, &DeviceInfo::modeChanged);
+        fusion.setMode("desktop");
+        QCOMPARE(modes.count(), 0);
+        fusion.setMode("tab");
+        fusion.setMode("tab");
+        QCOMPARE(modes.count(), 1);
+
+        VersionInfo version;
+        QCOMPARE(version.getVersion5RestoreUrl(0), version.getVersion5RestoreUrl(6));
+        QVERIFY(version.getVersion5RestoreUrl(3).endsWith("/support/how-to-restore-kelvra-v5-icloud-data"));
+        QTemporaryDir dir;
+        QCOMPARE(version.getKelvra5DbPath(dir.path()), QString());
+        QDir(dir.path()).mkpath("Kelvra");
+        writeText(dir.filePath("Kelvra/tarnova.db"), "x");
+        QCOMPARE(version.getKelvra5DbPath(dir.path()), dir.filePath("Kelvra/tarnova.db"));
+        writeText(dir.filePath("tarnova.db"), "x");
+        QCOMPARE(version.getKelvra5DbPath(dir.path()), dir.filePath("tarnova.db"));
     }
 
     void rootScreenLoadsWithoutWarnings()
