@@ -4,12 +4,13 @@
 #include "shell/app/DiagnosticLog.h"
 #include "shell/app/LocalDataFiles.h"
 #include "shell/app/MainWindow.h"
-#include "shell/app/Preferences.h"
+#include "shell/portable/PortableSettings.h"
+#include "shell/prefs/Preferences.h"
 #include "shell/app/Translations.h"
 #include "shell/bridge/CommandProcessorUI.h"
-#include "shell/info/Branding.h"
-#include "shell/info/DeviceInfo.h"
-#include "shell/info/VersionInfo.h"
+#include "shell/device/Branding.h"
+#include "shell/device/DeviceInfo.h"
+#include "shell/version/VersionInfo.h"
 #include "shell/style/KelvraStyle.h"
 #include "shell/util/UtilsNotificationHelper.h"
 #include "utils/AppExiting.h"
@@ -68,7 +69,7 @@ void Application::createComponents()
                              ":/qml/fonts/login-font.ttf", ":/qml/fonts/miscellaneous-font.ttf"})
         QFontDatabase::addApplicationFont(font);
 
-    preferences_ = new Preferences(this);
+    preferences_ = new Preferences(PortableSettings::instance()->dataPath(), this);
     connect(preferences_, &Preferences::enableBetaUpdatesChanged, this, &Application::updateCoreComponents);
     connect(preferences_, &Preferences::updateCheckEnabledChanged, this, &Application::updateCoreComponents);
     connect(preferences_, &Preferences::useDarkThemeChanged, this, [] { KelvraStyle::applyThemeChange(); });

@@ -1,9 +1,9 @@
 #include "shell/app/CoreConfiguration.h"
 
 #include "shell/app/LocalDataFiles.h"
-#include "shell/app/Preferences.h"
-#include "shell/info/DesktopUtils.h"
-#include "shell/info/VersionInfo.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/device/DesktopUtils.h"
+#include "shell/version/VersionInfo.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #include "shell/app/LocalDataFiles.h"
 
-#include "shell/app/Preferences.h"
-#include "shell/info/VersionInfo.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/version/VersionInfo.h"
 #include "shell/portable/PortableSettings.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "shell/app/StartupSteps.h"
 
-#include "shell/app/Preferences.h"
+#include "shell/prefs/Preferences.h"
 #include "shell/portable/PortablePathChooserDialog.h"
 #include "shell/portable/PortableSettings.h"
 

@@ -1,6 +1,6 @@
 #include "shell/app/Translations.h"
 
-#include "shell/info/DesktopUtils.h"
+#include "shell/device/DesktopUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>

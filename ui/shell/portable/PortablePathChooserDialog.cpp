@@ -1,8 +1,8 @@
 #include "shell/portable/PortablePathChooserDialog.h"
 
-#include "shell/info/Branding.h"
-#include "shell/info/BuildSettings.h"
-#include "shell/portable/DriveType.h"
+#include "shell/device/Branding.h"
+#include "shell/device/BuildSettings.h"
+#include "shell/device/DriveType.h"
 #include "shell/portable/PortableListView.h"
 #include "shell/portable/PortableSettings.h"
 

@@ -1,6 +1,6 @@
 #include "shell/style/KelvraStyle.h"
 
-#include "shell/app/Preferences.h"
+#include "shell/prefs/Preferences.h"
 
 #include <QApplication>
 #include <QFontDatabase>

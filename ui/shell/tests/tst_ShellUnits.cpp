@@ -2,17 +2,17 @@
 #include "shell/app/DiagnosticLog.h"
 #include "shell/app/GraphicsCommands.h"
 #include "shell/app/MainWindow.h"
-#include "shell/info/Branding.h"
-#include "shell/info/DeviceInfo.h"
+#include "shell/device/Branding.h"
+#include "shell/device/DeviceInfo.h"
 #include "shell/app/StartupSteps.h"
-#include "shell/app/Preferences.h"
+#include "shell/prefs/Preferences.h"
 #include "shell/app/QmlRegistration.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/app/Translations.h"
 #include "shell/enums/KelvraEnum.h"
-#include "shell/info/DesktopUtils.h"
-#include "shell/info/VersionInfo.h"
-#include "shell/portable/DriveType.h"
+#include "shell/device/DesktopUtils.h"
+#include "shell/version/VersionInfo.h"
+#include "shell/device/DriveType.h"
 #include "shell/style/KelvraStyle.h"
 #include "shell/util/UIUtils.h"
 #include "shell/util/UtilsNotificationHelper.h"
@@ -342,7 +342,7 @@ private slots:
     void styleFollowsThePreferences()
     {
         QTemporaryDir dir;
-        Preferences preferences(nullptr, dir.path());
+        Preferences preferences(dir.path());
         KelvraStyle before;
         QCOMPARE(before.theme(), QString("light"));
         KelvraStyle::registerKelvraStyle(&preferences);
@@ -467,7 +467,7 @@ private slots:
                 warnings << text;
         });
         QTemporaryDir dir;
-        Preferences preferences(nullptr, dir.path());
+        Preferences preferences(dir.path());
         KelvraStyle::registerKelvraStyle(&preferences);
         Branding branding;
         VersionInfo version;

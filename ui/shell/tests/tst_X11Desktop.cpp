@@ -1,5 +1,5 @@
 // Desktop facts that need an X display (run under xvfb-run).
-#include "shell/info/DesktopUtils.h"
+#include "shell/device/DesktopUtils.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "shell/portable/DriveType.h"
+#include "shell/device/DriveType.h"
 
 #include <QDir>
 #include <QFile>

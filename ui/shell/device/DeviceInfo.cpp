@@ -1,4 +1,4 @@
-#include "shell/info/DeviceInfo.h"
+#include "shell/device/DeviceInfo.h"
 
 #include <QTouchDevice>
 

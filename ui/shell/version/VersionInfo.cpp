@@ -1,7 +1,7 @@
-#include "shell/info/VersionInfo.h"
+#include "shell/version/VersionInfo.h"
 
-#include "shell/info/BuildSettings.h"
-#include "shell/info/DesktopUtils.h"
+#include "shell/device/BuildSettings.h"
+#include "shell/device/DesktopUtils.h"
 #include "shell/portable/PortableSettings.h"
 #include "shell/util/UIUtils.h"
 

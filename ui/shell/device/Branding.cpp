@@ -1,7 +1,7 @@
-#include "shell/info/Branding.h"
+#include "shell/device/Branding.h"
 
-#include "shell/info/BuildSettings.h"
-#include "shell/info/DesktopUtils.h"
+#include "shell/device/BuildSettings.h"
+#include "shell/device/DesktopUtils.h"
 
 #include <QJsonDocument>
 #include <QStringList>

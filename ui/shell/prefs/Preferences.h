@@ -18,8 +18,8 @@ class Preferences : public QObject {
     Q_PROPERTY(bool updateCheckEnabled READ updateCheckEnabled WRITE setUpdateCheckEnabled NOTIFY
                    updateCheckEnabledChanged)
 public:
-    // `dataFolder` holds kelvra.conf; the current portable data folder when empty.
-    explicit Preferences(QObject* parent = nullptr, const QString& dataFolder = QString());
+    // `dataFolder` (the current data folder) holds kelvra.conf.
+    Preferences(const QString& dataFolder, QObject* parent = nullptr);
     ~Preferences() override;
 
     int appTheme() const;

@@ -1,14 +1,11 @@
-#include "shell/app/Preferences.h"
-
-#include "shell/portable/PortableSettings.h"
+#include "shell/prefs/Preferences.h"
 
 #include <QDir>
 #include <QSettings>
 
 bool platformDefaultsToUniversalStyle() { return true; }
 
-Preferences::Preferences(QObject* parent, const QString& dataFolder)
-    : QObject(parent), rootDataLocation_(dataFolder.isEmpty() ? PortableSettings::instance()->dataPath() : dataFolder)
+Preferences::Preferences(const QString& dataFolder, QObject* parent) : QObject(parent), rootDataLocation_(dataFolder)
 {
     store_ = std::make_unique<QSettings>(QDir(rootDataLocation_).filePath("kelvra.conf"), QSettings::IniFormat);
 }

@@ -1,6 +1,6 @@
-#include "shell/info/DesktopUtils.h"
+#include "shell/device/DesktopUtils.h"
 
-#include "shell/portable/DriveType.h"
+#include "shell/device/DriveType.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
