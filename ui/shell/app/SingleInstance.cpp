@@ -68,6 +68,12 @@ SingleInstanceChannel::SingleInstanceChannel(const QString& socketPath, int wait
             listen();
             return;
         }
+        // A lock that cannot even be written (a read-only runtime folder) guards
+        // nothing; the program then runs without the single-instance guard.
+        if (lock_.error() == QLockFile::PermissionError || lock_.error() == QLockFile::UnknownError) {
+            listen();
+            return;
+        }
         if (deadline.hasExpired())
             return; // a first instance holds the lock but does not listen: nothing can be delivered
         QThread::msleep(20);

@@ -90,6 +90,7 @@ struct PortablePathChooserDialog::Widgets {
         recentListWidget = named(new QWidget(widget), "recentListWidget");
         auto* listLayout = named(new QHBoxLayout(recentListWidget), "horizontalLayout_3");
         listLayout->setSpacing(0);
+        listLayout->setContentsMargins(20, 0, 0, 0);
         recentListView = named(new PortableListView(recentListWidget), "recentListView");
         listLayout->addWidget(recentListView);
         browserRadioButton = named(new QRadioButton(tr("Other"), widget), "browserRadioButton");
