@@ -24,6 +24,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -321,6 +322,35 @@ private slots:
         QVERIFY(!isStartedMinimized({"prog", "-Minimize"}));
         for (int i = 0; i < 1000; ++i)
             QVERIFY(secureRandomInt() >= 0);
+    }
+
+    void autostartEntryAndMail()
+    {
+        QTemporaryDir dir;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+        QVERIFY(setAutostart(true));
+        QFile entry(dir.filePath("config/autostart/kelvra.desktop"));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("\" -minimize\n"));
+        entry.close();
+        QVERIFY(setAutostart(false));
+        QVERIFY(!entry.exists());
+
+        // A mail program that records how it was called.
+        const QString record = dir.filePath("mail.args");
+        writeText(dir.filePath("xdg-email"), QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(record).toUtf8());
+        QFile::setPermissions(dir.filePath("xdg-email"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+        QVERIFY(sendMail("Kelvra 6.6 Feedback", "Product: Kelvra", {"/tmp/a.log"}));
+        QTRY_VERIFY(QFileInfo(record).size() > 0);
+        QFile args(record);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
+                 QStringList({"--subject", "Kelvra 6.6 Feedback", "--body", "Product: Kelvra", "--attach", "/tmp/a.log"}));
+        qputenv("PATH", oldPath);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 
     void driveTypesFromTheMountTable()
