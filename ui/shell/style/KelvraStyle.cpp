@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QQuickStyle>
 #include <QStyleFactory>
 
@@ -14,7 +15,8 @@ namespace {
 
 struct StyleState {
     QString theme = QStringLiteral("light");
-    const Preferences* preferences = nullptr;
+    // Guarded: a style read after the preferences are gone falls back to the defaults.
+    QPointer<const Preferences> preferences;
     std::vector<KelvraStyle*> live;
 };
 
