@@ -2,6 +2,7 @@
 #include "shell/portable/PortableSettings.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QDir>
@@ -14,6 +15,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+// Records the addresses handed to the desktop instead of opening them.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 // A portable tree: <root>/Drive/Tools/App is the program folder, so the
 // settings folder is <root>/Drive/.
@@ -169,6 +179,21 @@ private slots:
         QCOMPARE(settings.recentPaths(), QStringList{data});
         QCOMPARE(settings.lastAccessedDatabasePath(), QString("../../Browsed"));
         QCOMPARE(settings.dataPath(), data + "/");
+    }
+
+    void helpOpensTheOnlineGuideAndKeepsTheDialog()
+    {
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("https", &recorder, "open");
+        PortableSettings settings(program());
+        std::unique_ptr<PortablePathChooserDialog> dialog(new PortablePathChooserDialog(nullptr, &settings));
+        dialog->show();
+        dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Help)->click();
+        QDesktopServices::unsetUrlHandler("https");
+        QCOMPARE(recorder.opened.size(), 1);
+        QCOMPARE(recorder.opened.first().path(), QString("/docs/portable/use.html"));
+        QCOMPARE(recorder.opened.first().fragment(), QString("using-kelvra-portable"));
+        QVERIFY(dialog->isVisible());
     }
 
     void withoutALocalDataFolderBrowsingIsRefused()
