@@ -1,0 +1,161 @@
+#include "shell/app/Application.h"
+
+#include "shell/app/CoreConfiguration.h"
+#include "shell/app/DiagnosticLog.h"
+#include "shell/app/LocalDataFiles.h"
+#include "shell/app/MainWindow.h"
+#include "shell/portable/PortableSettings.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/app/Translations.h"
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/device/Branding.h"
+#include "shell/device/DeviceInfo.h"
+#include "shell/version/VersionInfo.h"
+#include "shell/style/KelvraStyle.h"
+#include "shell/util/UtilsNotificationHelper.h"
+#include "utils/AppExiting.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QQmlContext>
+#include <QTimer>
+
+Application::Application(int& argc, char** argv) : SingleInstanceApplication(argc, argv) {}
+
+Application::~Application()
+{
+    delete mainWindow_;
+    mainWindow_ = nullptr;
+    if (preferences_)
+        resetTempFolder();
+}
+
+Application* Application::instance() { return qobject_cast<Application*>(QCoreApplication::instance()); }
+
+Preferences* Application::preferences() { return instance() ? instance()->preferences_ : nullptr; }
+
+CommandProcessorUI* Application::commandProcessorUI() { return instance() ? instance()->commandProcessorUI_ : nullptr; }
+
+MainWindow* Application::mainWindow() { return instance() ? instance()->mainWindow_ : nullptr; }
+
+VersionInfo* Application::versionInfo() { return instance() ? instance()->versionInfo_ : nullptr; }
+
+QString Application::faviconFolderPath()
+{
+    const QString folder = localDataLocation() + "fav" + QDir::separator();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString Application::customIconFolderPath()
+{
+    return localDataLocation() + QDir::separator() + "icons" + QDir::separator();
+}
+
+void Application::initialise()
+{
+    createComponents();
+    createMainWindow();
+    // The assistant window is created here, after the main window, with its own engine.
+    installEventFilter(this);
+    configureCore();
+    // The command line is handled here, after the core knows its folders.
+    connect(this, &QCoreApplication::aboutToQuit, this, &Application::shutDown);
+}
+
+void Application::createComponents()
+{
+    for (const char* font : {":/qml/fonts/toolbar-font.ttf", ":/qml/fonts/category-font.ttf",
+                             ":/qml/fonts/login-font.ttf", ":/qml/fonts/miscellaneous-font.ttf"})
+        QFontDatabase::addApplicationFont(font);
+
+    preferences_ = new Preferences(PortableSettings::instance()->dataPath(), this);
+    connect(preferences_, &Preferences::enableBetaUpdatesChanged, this, &Application::updateCoreComponents);
+    connect(preferences_, &Preferences::updateCheckEnabledChanged, this, &Application::updateCoreComponents);
+    connect(preferences_, &Preferences::useDarkThemeChanged, this, [] { KelvraStyle::applyThemeChange(); });
+
+    installTranslations(preferences_->selectedLanguage());
+    KelvraStyle::registerKelvraStyle(preferences_);
+    if (preferences_->appTheme() == 0) {
+        QFont font = QApplication::font();
+        font.setPointSize(font.pointSize() + 1);
+        QApplication::setFont(font);
+    }
+    // The platform bridge wrapper's window signals are connected here.
+
+    commandProcessorUI_ = new CommandProcessorUI(this);
+    // Then, in this order: NotificationManagerUI, SecurePreferences (whose logging
+    // switch reaches handleLoggingStatusChanged), VaultModel, PassphraseModel.
+
+    deviceInfo_ = new DeviceInfo(KelvraStyle::styleName(), this);
+    // Then CustomIconModel, IconModel (both without parent), ClipboardManager,
+    // AutoLocker, PrimaryVault, LoginAuthManager, ShareImporter, ShareExporter,
+    // PrintModel, AlertsManager, ExtensionHandler, AutoBackupManager.
+    branding_ = new Branding(this);
+    // Then UtilityWorker, BackupRestoreHandler, PasswordHistoryModel.
+    versionInfo_ = new VersionInfo(this);
+    // Then FaviconHandler. The helper hears the core's events once NotificationManagerUI
+    // exists and is handed to it here.
+    utilsNotificationHelper_ = new UtilsNotificationHelper(nullptr, this);
+
+    // Wiring: the lock chain between LoginAuthManager, PrimaryVault and AutoLocker
+    // and the session events of the AutoLocker's desktop manager go here.
+    connect(this, &SingleInstanceApplication::messageReceived, this, &Application::processMessage);
+    connect(this, &SingleInstanceApplication::messageReceived, this, &Application::messageReceivedFromURIScheme);
+}
+
+void Application::setContextProperties(QQmlContext* context)
+{
+    context->setContextProperty("cApplication", this);
+    context->setContextProperty("cPreferences", preferences_);
+    context->setContextProperty("cDeviceInfo", deviceInfo_);
+    context->setContextProperty("cBranding", branding_);
+    context->setContextProperty("cMainWindow", mainWindow_);
+    context->setContextProperty("cVersionInfo", versionInfo_);
+    // The other components' properties and the "customicon", "fonticon" and
+    // "favicon" image providers are added with their components.
+}
+
+void Application::createMainWindow()
+{
+    mainWindow_ = new MainWindow(this);
+    setContextProperties(mainWindow_->rootContext());
+    mainWindow_->loadQml();
+}
+
+void Application::configureCore()
+{
+    QDir().mkpath(preferences_->rootDataLocation());
+    resetTempFolder();
+    copyAssetsArchive(*preferences_);
+    const QJsonObject reply = commandProcessorUI_->sendCommand(coreConfigurationCommand(gatherCoreConfiguration(*preferences_)));
+    // The reply's "primary_vault" sets the primary vault's state once PrimaryVault exists.
+    Q_UNUSED(reply);
+}
+
+void Application::updateCoreComponents()
+{
+    commandProcessorUI_->sendCommand(
+        updateConfigurationCommand(preferences_->enableBetaUpdates(), preferences_->updateCheckEnabled()));
+}
+
+void Application::handleLoggingStatusChanged(bool enabled) { switchDiagnosticLogging(enabled, diagnosticsLogPath()); }
+
+void Application::processMessage(const QString& message)
+{
+    // "showassistant" opens the assistant window once it exists; every other
+    // text (the empty one of a start without arguments too) shows the main window.
+    if (message.startsWith("showassistant"))
+        return;
+    if (mainWindow_)
+        mainWindow_->setVisible(true);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event)
+{
+    // User activity for the auto-lock and the activation handling are added with
+    // AutoLocker and the assistant window; no event is consumed.
+    return SingleInstanceApplication::eventFilter(watched, event);
+}
+
+void Application::shutDown() { Kelvra::appExitingFlag().store(1); }

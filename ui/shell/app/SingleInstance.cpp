@@ -1,0 +1,153 @@
+#include "shell/app/SingleInstance.h"
+
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint32 kMaxMessageBytes = 1 << 20;
+constexpr char kAck = '\x06';
+
+bool connectTo(QLocalSocket& socket, const QString& path)
+{
+    socket.connectToServer(path);
+    return socket.waitForConnected(200);
+}
+
+QByteArray frame(const QString& message)
+{
+    const QByteArray text = message.toUtf8();
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << static_cast<quint32>(text.size());
+    bytes.append(text);
+    return bytes;
+}
+
+} // namespace
+
+QString singleInstanceSocketPath(const QString& applicationName)
+{
+    QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        // A folder of our own, private to this user; refused when someone else owns it.
+        folder = QDir::tempPath() + QString("/kelvra-%1").arg(getuid());
+        mkdir(QFile::encodeName(folder).constData(), 0700);
+        struct stat info {};
+        if (lstat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_uid != getuid() ||
+            !S_ISDIR(info.st_mode))
+            folder = QDir::homePath();
+        else
+            chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+    return QDir(folder).filePath(applicationName + ".socket");
+}
+
+SingleInstanceChannel::SingleInstanceChannel(const QString& socketPath, int waitMs, QObject* parent)
+    : QObject(parent), socketPath_(socketPath), lock_(socketPath + ".lock")
+{
+    // Never stale by age: only a lock whose process has gone is taken over.
+    lock_.setStaleLockTime(0);
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        auto socket = std::make_unique<QLocalSocket>();
+        if (connectTo(*socket, socketPath_)) {
+            client_ = std::move(socket);
+            return;
+        }
+        if (lock_.tryLock(0)) {
+            listen();
+            return;
+        }
+        // A lock that cannot even be written (a read-only runtime folder) guards
+        // nothing; the program then runs without the single-instance guard.
+        if (lock_.error() == QLockFile::PermissionError || lock_.error() == QLockFile::UnknownError) {
+            listen();
+            return;
+        }
+        if (deadline.hasExpired())
+            return; // a first instance holds the lock but does not listen: nothing can be delivered
+        QThread::msleep(20);
+    }
+}
+
+SingleInstanceChannel::~SingleInstanceChannel()
+{
+    if (server_)
+        server_->close();
+}
+
+void SingleInstanceChannel::listen()
+{
+    // A socket file left by a crashed first instance would make listen() fail.
+    QLocalServer::removeServer(socketPath_);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    server_->listen(socketPath_);
+    chmod(QFile::encodeName(socketPath_).constData(), 0600);
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+            readFrom(socket);
+        }
+    });
+}
+
+void SingleInstanceChannel::readFrom(QLocalSocket* socket)
+{
+    if (socket->bytesAvailable() < static_cast<qint64>(sizeof(quint32)))
+        return;
+    QDataStream in(socket->peek(sizeof(quint32)));
+    quint32 size = 0;
+    in >> size;
+    if (size > kMaxMessageBytes) {
+        socket->abort();
+        return;
+    }
+    if (socket->bytesAvailable() < static_cast<qint64>(sizeof(quint32) + size))
+        return;
+    socket->read(sizeof(quint32));
+    const QString message = QString::fromUtf8(socket->read(size));
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    emit messageReceived(message);
+    socket->write(&kAck, 1);
+    socket->flush();
+    socket->disconnectFromServer();
+}
+
+bool SingleInstanceChannel::sendMessage(const QString& message, int timeoutMs)
+{
+    if (!client_)
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    client_->write(frame(message));
+    while (client_->bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !client_->waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+            return false;
+    }
+    while (client_->bytesAvailable() < 1) {
+        if (deadline.hasExpired() || !client_->waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            return false;
+    }
+    char answer = 0;
+    return client_->read(&answer, 1) == 1 && answer == kAck;
+}
+
+SingleInstanceApplication::SingleInstanceApplication(int& argc, char** argv)
+    : QApplication(argc, argv),
+      channel_(std::make_unique<SingleInstanceChannel>(singleInstanceSocketPath(applicationName())))
+{
+    connect(channel_.get(), &SingleInstanceChannel::messageReceived, this, &SingleInstanceApplication::messageReceived);
+}
+
+SingleInstanceApplication::~SingleInstanceApplication() = default;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QApplication>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One running instance per user over a local socket. The first start holds a
+// lock file and listens; a later start connects and hands over its text, which
+// counts as delivered only when the first answers. A lock left by a crashed
+// process is taken over and its stale socket removed.
+class SingleInstanceChannel : public QObject {
+    Q_OBJECT
+public:
+    // Decides at once (waiting at most `waitMs` for a first instance that holds
+    // the lock but is not listening yet).
+    explicit SingleInstanceChannel(const QString& socketPath, int waitMs = 5000, QObject* parent = nullptr);
+    ~SingleInstanceChannel() override;
+
+    bool isPrimary() const { return server_ != nullptr; }
+    // Secondary only: the text reached the first instance within `timeoutMs`.
+    bool sendMessage(const QString& message, int timeoutMs);
+
+signals:
+    void messageReceived(const QString& message);
+
+private:
+    void listen();
+    void readFrom(QLocalSocket* socket);
+
+    QString socketPath_;
+    QLockFile lock_;
+    QLocalServer* server_ = nullptr;
+    std::unique_ptr<QLocalSocket> client_;
+};
+
+// The socket of this user's instance: in $XDG_RUNTIME_DIR, else in a private
+// folder of the temporary folder.
+QString singleInstanceSocketPath(const QString& applicationName);
+
+// The application object that knows whether it is the running instance.
+class SingleInstanceApplication : public QApplication {
+    Q_OBJECT
+public:
+    SingleInstanceApplication(int& argc, char** argv);
+    ~SingleInstanceApplication() override;
+
+    bool isRunning() const { return !channel_->isPrimary(); }
+    bool sendMessage(const QString& message, int timeoutMs) { return channel_->sendMessage(message, timeoutMs); }
+
+signals:
+    void messageReceived(const QString& message);
+
+private:
+    std::unique_ptr<SingleInstanceChannel> channel_;
+};

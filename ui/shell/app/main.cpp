@@ -1,0 +1,34 @@
+#include "shell/app/Application.h"
+#include "shell/app/QmlRegistration.h"
+#include "shell/app/StartupSteps.h"
+#include "shell/portable/PortableSettings.h"
+#include "shell/util/UIUtils.h"
+#include "utils/AppExiting.h"
+
+#include <QSettings>
+
+#include <curl/curl.h>
+
+int main(int argc, char** argv)
+{
+    curl_global_init(CURL_GLOBAL_ALL);
+    prepareProcessEnvironment();
+    QSettings nativeSettings;
+    applyThemePreRead(nativeSettings);
+
+    Application app(argc, argv);
+    qInstallMessageHandler(dropQtMessage);
+    if (app.isRunning())
+        return app.sendMessage(secondStartMessage(argc, argv), 5000) ? 0 : 1;
+
+    // The crash handler starts here, before the data folder is settled; its dump
+    // folder is what makes the local data folder exist for the chooser.
+    crashDumpFolder();
+    if (!settleDataFolder(*PortableSettings::instance()))
+        return 0;
+    if (Kelvra::isAppExiting())
+        return -1;
+    registerQmlTypes();
+    app.initialise();
+    return app.exec();
+}

@@ -1,0 +1,203 @@
+#include "shell/bridge/CommandProcessorUI.h"
+
+#include "shell/bridge/BridgeJson.h"
+#include "shell/bridge/CommandWorkers.h"
+#include "shell/bridge/CoreCalls.h"
+#include "shell/bridge/CoreEntry.h"
+#include "shell/bridge/PoolTasks.h"
+
+#include <QThreadPool>
+#include <QUuid>
+
+#include <exception>
+
+namespace {
+
+QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QObject* contextOr(QObject* receiver, QObject* fallback) { return receiver ? receiver : fallback; }
+
+template <typename Worker>
+void startThread(Worker* worker)
+{
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::InheritPriority);
+}
+
+} // namespace
+
+CommandProcessorUI::CommandProcessorUI(QObject* parent) : CommandProcessorUI(Shell::makeKelvraCoreEntry(), parent) {}
+
+CommandProcessorUI::CommandProcessorUI(std::shared_ptr<Shell::CoreEntry> core, QObject* parent)
+    : QObject(parent), core_(std::move(core))
+{
+}
+
+CommandProcessorUI::~CommandProcessorUI() = default;
+
+QJsonObject CommandProcessorUI::sendCommand(const QJsonObject& command) const
+{
+    return Shell::callProcess(*core_, command);
+}
+
+QJsonObject CommandProcessorUI::sendCommandWithSecret(const QJsonObject& command, const Secret& secret) const
+{
+    const Kelvra::SecureString empty;
+    return Shell::callProcessWithSecret(*core_, Shell::requestText(command), secret ? *secret : empty);
+}
+
+QJsonObject CommandProcessorUI::sendCloudCommand(const QJsonObject& command) const
+{
+    return Shell::callCloud(*core_, command);
+}
+
+void CommandProcessorUI::setActiveVault(const QString& vaultUuid) const
+{
+    try {
+        core_->setActiveVault(vaultUuid.toStdString());
+    } catch (const std::exception&) {
+        // Only a hint for the core; a refusal changes nothing the caller relies on.
+    }
+}
+
+QString CommandProcessorUI::encryptToProtectedText(const Kelvra::SecureString& secret) const
+{
+    try {
+        return QString::fromStdString(core_->encryptSecret(secret));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QString CommandProcessorUI::encryptToProtectedText(const QString& plainText) const
+{
+    Kelvra::SecureString secret;
+    secret.reserve(Kelvra::kSecureStringReserve);
+    const QByteArray utf8 = plainText.toUtf8();
+    secret.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+    return encryptToProtectedText(secret);
+}
+
+CommandProcessorUI::Secret CommandProcessorUI::decryptToSecureString(const QString& protectedText) const
+{
+    try {
+        return core_->decryptSecret(protectedText.toStdString());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+QString CommandProcessorUI::decryptToQString(const QString& protectedText) const
+{
+    const Secret secret = decryptToSecureString(protectedText);
+    return secret ? QString::fromUtf8(secret->data(), static_cast<int>(secret->size())) : QString();
+}
+
+CommandProcessorUI::Secret CommandProcessorUI::secureQuery(const char* action, const QString& vaultUuid) const
+{
+    try {
+        return core_->processSecure(action, vaultUuid.toStdString());
+    } catch (const std::exception&) {
+        // "Cannot open PRIMARY vault" and the like: an absent secret for the caller.
+        return nullptr;
+    }
+}
+
+CommandProcessorUI::Secret CommandProcessorUI::getDerivedKeyForVault(const QString& vaultUuid) const
+{
+    return secureQuery("get_derived_key_for_vault", vaultUuid);
+}
+
+CommandProcessorUI::Secret CommandProcessorUI::getMasterPasswordForVault(const QString& vaultUuid) const
+{
+    return secureQuery("get_mp_for_vault", vaultUuid);
+}
+
+CommandProcessorUI::Secret CommandProcessorUI::getKeyFileForVault(const QString& vaultUuid) const
+{
+    return secureQuery("get_keyfile_for_vault", vaultUuid);
+}
+
+QString CommandProcessorUI::runInBackground(const QJsonObject& command, QObject* receiver, ReplyHandler handler)
+{
+    auto* worker = new BackgroundCommandWorker(core_, command);
+    worker->setObjectName(newRequestId());
+    connect(worker, &BackgroundCommandWorker::resultReady, contextOr(receiver, this),
+            [handler = std::move(handler)](const QJsonObject& result) {
+                if (handler)
+                    handler(result);
+            });
+    const QString id = worker->objectName();
+    startThread(worker);
+    return id;
+}
+
+QString CommandProcessorUI::runMasterCommand(const QJsonObject& command, Secret& secret, QObject* receiver,
+                                             ReplyHandler handler)
+{
+    auto* worker = new MasterCommandWorker(core_, secret, QString::fromStdString(Shell::requestText(command)));
+    worker->setObjectName(newRequestId());
+    connect(worker, &MasterCommandWorker::resultReady, contextOr(receiver, this),
+            [handler = std::move(handler)](const QJsonObject& result) {
+                if (handler)
+                    handler(result);
+            });
+    const QString id = worker->objectName();
+    startThread(worker);
+    return id;
+}
+
+QString CommandProcessorUI::runBackgroundTask(const QJsonObject& command, QObject* receiver, SuccessHandler handler)
+{
+    auto* task = new BackgroundTask(core_, command);
+    const QString id = newRequestId();
+    task->setObjectName(id);
+    connect(task, &BackgroundTask::resultReady, contextOr(receiver, this), [handler = std::move(handler)](bool ok) {
+        if (handler)
+            handler(ok);
+    });
+    QThreadPool::globalInstance()->start(task, 0);
+    return id;
+}
+
+QString CommandProcessorUI::runSyncTask(const QJsonObject& command, QObject* receiver, SuccessHandler handler)
+{
+    auto* task = new BackgroundTaskSync(core_, command);
+    const QString id = newRequestId();
+    task->setObjectName(id);
+    connect(task, &BackgroundTaskSync::resultReady, contextOr(receiver, this),
+            [handler = std::move(handler)](bool ok) {
+                if (handler)
+                    handler(ok);
+            });
+    QThreadPool::globalInstance()->start(task, 0);
+    return id;
+}
+
+void CommandProcessorUI::runNextCloudCommand(const QJsonObject& command)
+{
+    startThread(new NextCloudCommandWorker(core_, command));
+}
+
+void CommandProcessorUI::afterUnlock()
+{
+    // The application waits for the global pool before it deletes its children,
+    // so the job never outlives this object.
+    QThreadPool::globalInstance()->start([this, core = core_] {
+        // One exchange decides which job is the first: two unlocks in quick
+        // succession never both run the first-unlock step.
+        const bool first = firstUnlockPending_.exchange(false);
+        try {
+            core->afterUnlock(first);
+        } catch (const std::exception&) {
+            // The post-unlock work is best effort; the unlock itself stands.
+        }
+        if (first)
+            emit firstUnlockDone();
+    });
+}
+
+void runTask(std::function<void()> callback)
+{
+    QThreadPool::globalInstance()->start(new BackgroundTask(std::move(callback)), 0);
+}

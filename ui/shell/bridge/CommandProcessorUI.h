@@ -1,0 +1,81 @@
+#pragma once
+
+#include "shell/enums/KelvraEnum.h"
+#include "utils/SecureString.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace Shell {
+class CoreEntry;
+}
+
+// The user interface's only door into the core. Synchronous calls run on the
+// caller's thread; the starters run one command on a worker thread or the global
+// pool and hand its result to the handler the caller gave, on the receiver's
+// thread. Each result reaches only the caller that started the command: two
+// master commands in flight never see each other's result.
+class CommandProcessorUI : public QObject {
+    Q_OBJECT
+public:
+    using Secret = std::unique_ptr<Kelvra::SecureString>;
+    using ReplyHandler = std::function<void(const QJsonObject& result)>;
+    using SuccessHandler = std::function<void(bool success)>;
+
+    explicit CommandProcessorUI(QObject* parent = nullptr);
+    CommandProcessorUI(std::shared_ptr<Shell::CoreEntry> core, QObject* parent = nullptr);
+    ~CommandProcessorUI() override;
+
+    QJsonObject sendCommand(const QJsonObject& command) const;
+    QJsonObject sendCommandWithSecret(const QJsonObject& command, const Secret& secret) const;
+    QJsonObject sendCloudCommand(const QJsonObject& command) const;
+    void setActiveVault(const QString& vaultUuid) const;
+
+    QString encryptToProtectedText(const Kelvra::SecureString& secret) const;
+    QString encryptToProtectedText(const QString& plainText) const;
+    Secret decryptToSecureString(const QString& protectedText) const;
+    QString decryptToQString(const QString& protectedText) const;
+
+    // Null when the vault keeps no such secret or the core refuses the query.
+    Secret getDerivedKeyForVault(const QString& vaultUuid) const;
+    Secret getMasterPasswordForVault(const QString& vaultUuid) const;
+    Secret getKeyFileForVault(const QString& vaultUuid) const;
+
+    // Each starter returns the request id of the command it started. The handler
+    // runs on `receiver`'s thread and is dropped when `receiver` is destroyed first.
+    QString runInBackground(const QJsonObject& command, QObject* receiver, ReplyHandler handler);
+    // Takes the secret over: `secret` is empty afterwards.
+    QString runMasterCommand(const QJsonObject& command, Secret& secret, QObject* receiver, ReplyHandler handler);
+    QString runBackgroundTask(const QJsonObject& command, QObject* receiver, SuccessHandler handler);
+    QString runSyncTask(const QJsonObject& command, QObject* receiver, SuccessHandler handler);
+    void runNextCloudCommand(const QJsonObject& command);
+
+    // The core's post-unlock step on the global pool; the first one of the process
+    // passes true and then emits firstUnlockDone.
+    void afterUnlock();
+
+    std::shared_ptr<Shell::CoreEntry> core() const { return core_; }
+
+signals:
+    void syncedVaultCountRecieved(int count);
+    void gotListResult(const QVariantList& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
+                       const KelvraEnum::RefreshReason reason);
+    void gotListResultForHelper(const QVariantList& itemsList, const QVariantMap& itemCounts,
+                                const QString& requestUUID, const KelvraEnum::RefreshReason reason);
+    void firstUnlockDone();
+
+private:
+    Secret secureQuery(const char* action, const QString& vaultUuid) const;
+
+    std::shared_ptr<Shell::CoreEntry> core_;
+    std::atomic<bool> firstUnlockPending_{true};
+};
+
+// Runs a callback on the global pool; nothing is reported back.
+void runTask(std::function<void()> callback);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "utils/SecureString.h"
+
+#include <QJsonObject>
+
+#include <string>
+
+namespace Shell {
+
+class CoreEntry;
+
+// Synchronous calls of the core entries on the caller's thread. Nothing the core
+// throws passes these: an exception becomes the core's error reply (-990).
+QJsonObject callProcess(CoreEntry& core, const QJsonObject& command);
+QJsonObject callProcessWithSecret(CoreEntry& core, const std::string& request, const Kelvra::SecureString& secret);
+QJsonObject callCloud(CoreEntry& core, const QJsonObject& command);
+
+} // namespace Shell

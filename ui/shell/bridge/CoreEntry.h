@@ -1,0 +1,31 @@
+#pragma once
+
+#include "utils/SecureString.h"
+
+#include <memory>
+#include <string>
+
+namespace Shell {
+
+// The core's command entries as the user interface calls them. The bridge talks
+// only to this interface so that its tests can put a scripted core behind it.
+class CoreEntry {
+public:
+    virtual ~CoreEntry() = default;
+
+    virtual std::string process(const std::string& request) = 0;
+    virtual std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) = 0;
+    virtual std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) = 0;
+    // Secrets kept by a vault; null when there is none. May throw.
+    virtual std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action,
+                                                                const std::string& vaultUuid) = 0;
+    virtual std::string encryptSecret(const Kelvra::SecureString& secret) = 0;
+    virtual std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) = 0;
+    virtual void setActiveVault(const std::string& vaultUuid) = 0;
+    virtual void afterUnlock(bool firstUnlock) = 0;
+};
+
+// The core library of this process.
+std::shared_ptr<CoreEntry> makeKelvraCoreEntry();
+
+} // namespace Shell

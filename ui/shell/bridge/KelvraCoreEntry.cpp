@@ -1,0 +1,49 @@
+// The one place of the user interface that includes the core's command entry.
+#include "shell/bridge/CoreEntry.h"
+
+#include "cmd/CommandProcessor.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Shell {
+
+namespace {
+
+// No cloud command entry is linked into this build: cloud commands fail with
+// the core's request-error form instead of reaching a processor that is absent.
+constexpr const char* kNoCloudReply =
+    R"({"error":"Cloud commands are not available in this build.","error_code":-1,"success":false})";
+
+class KelvraCoreEntry final : public CoreEntry {
+public:
+    std::string process(const std::string& request) override { return core().process(request); }
+    std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override
+    {
+        return core().processWithSecret(request, secret);
+    }
+    std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString&) override
+    {
+        return Kelvra::makeSecureString(kNoCloudReply);
+    }
+    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action,
+                                                        const std::string& vaultUuid) override
+    {
+        return core().processSecure(action, nlohmann::json::object(), vaultUuid);
+    }
+    std::string encryptSecret(const Kelvra::SecureString& secret) override { return core().encryptSecret(secret); }
+    std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override
+    {
+        return core().decryptSecret(protectedText);
+    }
+    void setActiveVault(const std::string& vaultUuid) override { core().setActiveVault(vaultUuid); }
+    void afterUnlock(bool firstUnlock) override { core().afterUnlock(firstUnlock); }
+
+private:
+    static Kelvra::CommandProcessor& core() { return Kelvra::CommandProcessor::instance(); }
+};
+
+} // namespace
+
+std::shared_ptr<CoreEntry> makeKelvraCoreEntry() { return std::make_shared<KelvraCoreEntry>(); }
+
+} // namespace Shell

@@ -1,0 +1,163 @@
+#include "shell/device/DesktopUtils.h"
+
+#include "shell/device/DriveType.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <X11/XKBlib.h>
+#include <sys/random.h>
+
+#include <memory>
+
+#include <cstdint>
+
+namespace {
+
+QString readSysText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+QString dmiValue(const QString& sysRoot, const char* name)
+{
+    const QString value = readSysText(sysRoot + "/class/dmi/id/" + name);
+    return value.isEmpty() ? QStringLiteral("Not set") : value;
+}
+
+QString autostartFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/autostart/kelvra.desktop";
+}
+
+} // namespace
+
+QString currentAppVersion() { return QStringLiteral("6.6.1"); }
+
+QString currentBuildNumber() { return QString::number(789); }
+
+QString osName() { return QStringLiteral("linux"); }
+
+QString osNameVersion() { return osName() + "|" + QSysInfo::productVersion(); }
+
+QString deviceName() { return QSysInfo::machineHostName(); }
+
+QString deviceType(const QString& sysRoot)
+{
+    const QDir supplies(sysRoot + "/class/power_supply");
+    for (const QString& entry : supplies.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString base = supplies.filePath(entry);
+        // A peripheral's battery (a mouse) has scope "Device"; it does not power the system.
+        if (readSysText(base + "/type") == "Battery" && readSysText(base + "/scope") != "Device")
+            return QStringLiteral("laptop");
+    }
+    return QStringLiteral("desktop");
+}
+
+QString caCertificatePath() { return {}; }
+
+QString systemUiLanguage()
+{
+    const QStringList languages = QLocale::system().uiLanguages();
+    return languages.isEmpty() ? QString() : languages.first();
+}
+
+QString importerPath() { return QCoreApplication::applicationDirPath() + "/importer_kelvra"; }
+
+QString computerManufacturer(const QString& sysRoot) { return dmiValue(sysRoot, "sys_vendor"); }
+
+QString computerModel(const QString& sysRoot) { return dmiValue(sysRoot, "product_name"); }
+
+bool isStartedMinimized(const QStringList& arguments) { return arguments.size() > 1 && arguments.at(1) == "-minimize"; }
+
+bool setAutostart(bool enable)
+{
+    const QString path = autostartFile();
+    if (!enable) {
+        QFile::remove(path);
+        return true;
+    }
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString program = QCoreApplication::applicationFilePath();
+        file.write(QString("[Desktop Entry]\nType=Application\nName=Kelvra\nExec=\"%1\" -minimize\n"
+                           "X-GNOME-Autostart-enabled=true\n")
+                       .arg(program)
+                       .toUtf8());
+    }
+    return true;
+}
+
+bool sendMail(const QString& subject, const QString& body, const QStringList& attachments)
+{
+    // xdg-email hands the message to the user's mail program with its attachments.
+    const QString xdgEmail = QStandardPaths::findExecutable("xdg-email");
+    if (!xdgEmail.isEmpty()) {
+        QStringList arguments{"--subject", subject, "--body", body};
+        for (const QString& file : attachments)
+            arguments << "--attach" << file;
+        if (QProcess::startDetached(xdgEmail, arguments))
+            return true;
+    }
+    const QString encodedBody = QString::fromLatin1(QUrl::toPercentEncoding(body));
+    return QDesktopServices::openUrl(QUrl(QString("mailto:?subject=%1&body=%2").arg(subject, encodedBody),
+                                          QUrl::TolerantMode));
+}
+
+void clearClipboard()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QString(), QClipboard::Clipboard);
+    clipboard->clear(QClipboard::Clipboard);
+}
+
+QString clipboardText() { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
+
+void setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); }
+
+bool isCapsLockOn()
+{
+    // The X server's keyboard indicators; without an X display there is no answer.
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return false;
+    std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(display.constData()), XCloseDisplay);
+    if (!connection)
+        return false;
+    unsigned int indicators = 0;
+    if (XkbGetIndicatorState(connection.get(), XkbUseCoreKbd, &indicators) != Success)
+        return false;
+    return (indicators & 1u) != 0;
+}
+
+bool isInternalFixedDrive(const QString& path)
+{
+    return driveTypeText(path) == QLatin1String("Hard disk");
+}
+
+int secureRandomInt()
+{
+    std::uint32_t value = 0;
+    if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value))
+        return 1;
+    // Masking keeps the result non-negative for every draw (abs(INT_MIN) would not).
+    return static_cast<int>(value & 0x7fffffffu);
+}
+
+// No signing key of the maker is part of this build, so no downloaded set-up
+// program can be verified and none is accepted.
+bool verifySetupSignature(const QString&) { return false; }

@@ -1,0 +1,3 @@
+#include "shell/enums/KelvraEnum.h"
+
+KelvraEnum::KelvraEnum(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,80 @@
+#include "ScriptedCore.h"
+
+#include <QJsonDocument>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+std::string ScriptedCore::answer(const std::string& request, const std::string& secret)
+{
+    std::lock_guard<std::mutex> command(commandMutex_);
+    const int now = ++inside_;
+    if (now > maxInside_)
+        maxInside_ = now;
+    {
+        std::lock_guard<std::mutex> lock(recordMutex_);
+        requests_.push_back(request);
+    }
+    if (commandMillis)
+        std::this_thread::sleep_for(std::chrono::milliseconds(commandMillis));
+    --inside_;
+    const QJsonObject parsed = QJsonDocument::fromJson(QByteArray::fromStdString(request)).object();
+    return reply ? reply(parsed, secret) : std::string();
+}
+
+std::string ScriptedCore::process(const std::string& request) { return answer(request, {}); }
+
+std::string ScriptedCore::processWithSecret(const std::string& request, const Kelvra::SecureString& secret)
+{
+    return answer(request, std::string(secret.begin(), secret.end()));
+}
+
+std::unique_ptr<Kelvra::SecureString> ScriptedCore::processCloud(const Kelvra::SecureString& request)
+{
+    {
+        std::lock_guard<std::mutex> lock(recordMutex_);
+        requests_.emplace_back(request.begin(), request.end());
+    }
+    return cloudReply ? cloudReply() : nullptr;
+}
+
+std::unique_ptr<Kelvra::SecureString> ScriptedCore::processSecure(const std::string& action, const std::string&)
+{
+    if (action == "get_derived_key_for_vault")
+        throw std::runtime_error("Cannot open PRIMARY vault");
+    return Kelvra::makeSecureString(("secret-of-" + action).c_str());
+}
+
+std::string ScriptedCore::encryptSecret(const Kelvra::SecureString& secret)
+{
+    return "enc:" + std::string(secret.begin(), secret.end());
+}
+
+std::unique_ptr<Kelvra::SecureString> ScriptedCore::decryptSecret(const std::string& protectedText)
+{
+    if (protectedText.rfind("enc:", 0) != 0)
+        return nullptr;
+    return Kelvra::makeSecureString(protectedText.substr(4).c_str());
+}
+
+void ScriptedCore::setActiveVault(const std::string&) {}
+
+void ScriptedCore::afterUnlock(bool firstUnlock)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    afterUnlock_.push_back(firstUnlock);
+}
+
+std::vector<std::string> ScriptedCore::requests() const
+{
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    return requests_;
+}
+
+std::vector<bool> ScriptedCore::afterUnlockCalls() const
+{
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    return afterUnlock_;
+}

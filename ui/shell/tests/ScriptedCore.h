@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shell/bridge/CoreEntry.h"
+
+#include <QJsonObject>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A core whose replies the test writes. Like the real core it serialises its
+// main and secret entries on one mutex; it records what reached it.
+class ScriptedCore final : public Shell::CoreEntry {
+public:
+    // Answers a parsed request; may throw to stand for a failing core.
+    std::function<std::string(const QJsonObject& request, const std::string& secret)> reply;
+    std::function<std::unique_ptr<Kelvra::SecureString>()> cloudReply;
+    int commandMillis = 0; // time each command spends inside the core
+
+    std::string process(const std::string& request) override;
+    std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
+    std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) override;
+    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action, const std::string& vaultUuid) override;
+    std::string encryptSecret(const Kelvra::SecureString& secret) override;
+    std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override;
+    void setActiveVault(const std::string& vaultUuid) override;
+    void afterUnlock(bool firstUnlock) override;
+
+    std::vector<std::string> requests() const;
+    std::vector<bool> afterUnlockCalls() const;
+    int maxInside() const { return maxInside_; }
+
+private:
+    std::string answer(const std::string& request, const std::string& secret);
+
+    mutable std::mutex recordMutex_;
+    std::mutex commandMutex_;
+    std::vector<std::string> requests_;
+    std::vector<bool> afterUnlock_;
+    std::atomic<int> inside_{0};
+    std::atomic<int> maxInside_{0};
+};

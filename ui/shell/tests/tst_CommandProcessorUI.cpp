@@ -1,0 +1,246 @@
+#include "ScriptedCore.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/CoreEntry.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+#include <stdexcept>
+
+namespace {
+
+std::string compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+} // namespace
+
+class CommandProcessorUITest : public QObject {
+    Q_OBJECT
+
+private:
+    std::shared_ptr<ScriptedCore> core;
+    std::unique_ptr<CommandProcessorUI> bridge;
+
+private slots:
+    void init()
+    {
+        core = std::make_shared<ScriptedCore>();
+        bridge = std::make_unique<CommandProcessorUI>(core);
+    }
+
+    void cleanup()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        bridge.reset();
+    }
+
+    void replyIsReadLeniently_data()
+    {
+        QTest::addColumn<QString>("replyText");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<int>("keys");
+        QTest::newRow("empty text") << "" << false << 0;
+        QTest::newRow("not json") << "{oops" << false << 0;
+        QTest::newRow("array") << "[true]" << false << 0;
+        QTest::newRow("success as text") << R"({"success":"true"})" << false << 1;
+        QTest::newRow("success true") << R"({"success":true,"n":1})" << true << 2;
+        QTest::newRow("text after a NUL byte") << QString::fromLatin1(R"({"success":true})") + QChar(0) + "junk"
+                                               << true << 1;
+    }
+
+    void replyIsReadLeniently()
+    {
+        QFETCH(QString, replyText);
+        QFETCH(bool, success);
+        QFETCH(int, keys);
+        const QByteArray utf8 = replyText.toUtf8();
+        core->reply = [utf8](const QJsonObject&, const std::string&) { return utf8.toStdString(); };
+        const QJsonObject reply = bridge->sendCommand({{"type", "utils"}, {"action", "x"}, {"data", QJsonObject()}});
+        QCOMPARE(reply.value("success").toBool(false), success);
+        QCOMPARE(reply.size(), keys);
+    }
+
+    void requestIsIndentedUtf8AndNonAsciiSurvives()
+    {
+        std::string seen;
+        core->reply = [&seen](const QJsonObject& request, const std::string&) {
+            seen = request.value("data").toObject().value("title").toString().toStdString();
+            return std::string(R"({"success":true,"title":"Grüße"})");
+        };
+        const QJsonObject reply = bridge->sendCommand(
+            {{"type", "item"}, {"action", "add"}, {"data", QJsonObject{{"title", QString::fromUtf8("Café")}}}});
+        QCOMPARE(QString::fromStdString(seen), QString::fromUtf8("Café"));
+        QCOMPARE(reply.value("title").toString(), QString::fromUtf8("Grüße"));
+        QVERIFY(core->requests().front().find("\n    \"action\"") != std::string::npos);
+    }
+
+    void exceptionsOfTheCoreNeverEscape()
+    {
+        core->reply = [](const QJsonObject&, const std::string&) -> std::string { throw std::runtime_error("boom"); };
+        const QJsonObject reply = bridge->sendCommand({{"type", "item"}, {"action", "add"}});
+        QCOMPARE(reply.value("success").toBool(true), false);
+        QCOMPARE(reply.value("error_code").toInt(), -990);
+        QVERIFY(reply.value("error").toString().endsWith("boom"));
+
+        QVERIFY(!bridge->getDerivedKeyForVault("primary"));
+        const auto password = bridge->getMasterPasswordForVault("primary");
+        QVERIFY(password);
+        QCOMPARE(QString::fromStdString(std::string(password->begin(), password->end())),
+                 QString("secret-of-get_mp_for_vault"));
+
+        bool called = false;
+        bridge->runInBackground({{"type", "item"}, {"action", "all_count"}}, this,
+                                [&called](const QJsonObject& result) {
+                                    called = true;
+                                    QCOMPARE(result.value("data").toObject().value("error_code").toInt(), -990);
+                                });
+        QTRY_VERIFY(called);
+    }
+
+    void protectedTextRoundTrip()
+    {
+        const QString text = bridge->encryptToProtectedText(QString("abc"));
+        QCOMPARE(bridge->decryptToQString(text), QString("abc"));
+        QCOMPARE(bridge->decryptToQString(QString()), QString());
+    }
+
+    void backgroundResultCarriesTheCommandsMeta()
+    {
+        core->reply = [](const QJsonObject&, const std::string&) { return std::string(R"({"success":true,"count":7})"); };
+        QJsonObject result;
+        Qt::HANDLE handlerThread = nullptr;
+        const QJsonObject command{{"type", "item"},
+                                  {"action", "all_count"},
+                                  {"data", QJsonObject{{"meta", QJsonObject{{"x", 1}, {"type", "caller"}}}}}};
+        const QString id = bridge->runInBackground(command, this, [&](const QJsonObject& r) {
+            result = r;
+            handlerThread = QThread::currentThreadId();
+        });
+        QVERIFY(!id.isEmpty());
+        QTRY_VERIFY(!result.isEmpty());
+        QCOMPARE(compact(result.value("meta").toObject()), std::string(R"({"action":"all_count","type":"item","x":1})"));
+        QCOMPARE(result.value("data").toObject().value("count").toInt(), 7);
+        QCOMPARE(handlerThread, QThread::currentThreadId());
+    }
+
+    void eachMasterResultReachesOnlyItsCaller()
+    {
+        core->commandMillis = 50;
+        core->reply = [](const QJsonObject& request, const std::string& secret) {
+            return compact(QJsonObject{{"success", true},
+                                       {"name", request.value("data").toObject().value("name")},
+                                       {"secret", QString::fromStdString(secret)}});
+        };
+        QJsonObject first, second;
+        int firstCalls = 0, secondCalls = 0;
+        auto secretA = Kelvra::makeSecureString("pw-a");
+        auto secretB = Kelvra::makeSecureString("pw-b");
+        const QString idA = bridge->runMasterCommand(
+            {{"type", "master"}, {"action", "open"}, {"data", QJsonObject{{"name", "a"}}}}, secretA, this,
+            [&](const QJsonObject& r) { first = r, ++firstCalls; });
+        const QString idB = bridge->runMasterCommand(
+            {{"type", "master"}, {"action", "open"}, {"data", QJsonObject{{"name", "b"}}}}, secretB, this,
+            [&](const QJsonObject& r) { second = r, ++secondCalls; });
+        QVERIFY(!secretA && !secretB);
+        QVERIFY(idA != idB);
+        QTRY_VERIFY(firstCalls == 1 && secondCalls == 1);
+        QTest::qWait(50);
+        QCOMPARE(firstCalls + secondCalls, 2);
+        QCOMPARE(first.value("name").toString(), QString("a"));
+        QCOMPARE(first.value("secret").toString(), QString("pw-a"));
+        QCOMPARE(second.value("name").toString(), QString("b"));
+        QCOMPARE(core->maxInside(), 1);
+    }
+
+    void guiCallWaitsForTheWorkersCommand()
+    {
+        core->commandMillis = 150;
+        core->reply = [](const QJsonObject& request, const std::string&) {
+            return compact(QJsonObject{{"success", true}, {"action", request.value("action")}});
+        };
+        auto secret = Kelvra::makeSecureString("pw");
+        bool masterDone = false;
+        bridge->runMasterCommand({{"type", "master"}, {"action", "open"}}, secret, this,
+                                 [&](const QJsonObject&) { masterDone = true; });
+        QTRY_VERIFY(!core->requests().empty());
+        bridge->sendCommand({{"type", "utils"}, {"action", "generate_uuid"}});
+        const auto seen = core->requests();
+        QCOMPARE(seen.size(), size_t(2));
+        QVERIFY(seen[0].find("\"open\"") != std::string::npos);
+        QCOMPARE(core->maxInside(), 1);
+        QTRY_VERIFY(masterDone);
+    }
+
+    void resultOfAGoneReceiverIsDropped()
+    {
+        core->commandMillis = 50;
+        core->reply = [](const QJsonObject&, const std::string&) { return std::string(R"({"success":true})"); };
+        bool called = false;
+        auto receiver = std::make_unique<QObject>();
+        bridge->runInBackground({{"type", "item"}, {"action", "all_count"}}, receiver.get(),
+                                [&called](const QJsonObject&) { called = true; });
+        receiver.reset();
+        QTest::qWait(200);
+        QVERIFY(!called);
+    }
+
+    void poolTasksReportSuccessAsBoolean()
+    {
+        core->reply = [](const QJsonObject&, const std::string&) { return std::string(R"({"success":true})"); };
+        core->cloudReply = [] { return Kelvra::makeSecureString(R"({"disconnected":true})"); };
+        int results = 0;
+        bool taskOk = false, syncOk = true;
+        bridge->runBackgroundTask({{"type", "item"}, {"action", "copy_items_to_vault"}}, this,
+                                  [&](bool ok) { taskOk = ok, ++results; });
+        bridge->runSyncTask({{"type", "sync"}, {"action", "disable_sync"}}, this, [&](bool ok) { syncOk = ok, ++results; });
+        QTRY_COMPARE(results, 2);
+        QVERIFY(taskOk);
+        QVERIFY(!syncOk);
+    }
+
+    void runTaskRunsTheCallbackOnAPoolThread()
+    {
+        std::atomic<Qt::HANDLE> thread{nullptr};
+        runTask([&thread] { thread = QThread::currentThreadId(); });
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(thread.load() != nullptr);
+        QVERIFY(thread.load() != QThread::currentThreadId());
+    }
+
+    void firstUnlockIsSignalledOnce()
+    {
+        QSignalSpy done(bridge.get(), &CommandProcessorUI::firstUnlockDone);
+        bridge->afterUnlock();
+        bridge->afterUnlock();
+        bridge->afterUnlock();
+        QThreadPool::globalInstance()->waitForDone();
+        QTRY_COMPARE(done.count(), 1);
+        QTest::qWait(20);
+        QCOMPARE(done.count(), 1);
+        const auto calls = core->afterUnlockCalls();
+        QCOMPARE(int(calls.size()), 3);
+        QCOMPARE(int(std::count(calls.begin(), calls.end(), true)), 1);
+    }
+
+    void realCoreProtectsAndOpensSecrets()
+    {
+        CommandProcessorUI real(Shell::makeKelvraCoreEntry());
+        const QString text = real.encryptToProtectedText(QString::fromUtf8("abc"));
+        QVERIFY(text.size() >= 32);
+        QVERIFY(text != "abc");
+        QCOMPARE(real.decryptToQString(text), QString("abc"));
+        QCOMPARE(real.decryptToQString(QString()), QString());
+        // An unconfigured core answers with its error reply, not an exception.
+        const QJsonObject reply = real.sendCommand({{"type", "vault"}, {"action", "list"}, {"data", QJsonObject()}});
+        QCOMPARE(reply.value("success").toBool(true), false);
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandProcessorUITest)
+#include "tst_CommandProcessorUI.moc"
