@@ -12,8 +12,9 @@ int main(int argc, char** argv)
     qputenv("QMLSCENE_DEVICE", "softwarecontext");
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
-                    "Window { visible: true; width: 880; height: 600; Text { anchors.centerIn: parent; text: \"Kelvra\" } }");
+    engine.loadData(
+        "import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
+        "Window { visible: true; width: 880; height: 600; Text { anchors.centerIn: parent; text: \"Kelvra\" } }");
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window)
         return 2;

@@ -4,15 +4,15 @@
 #include "shell/app/DiagnosticLog.h"
 #include "shell/app/LocalDataFiles.h"
 #include "shell/app/MainWindow.h"
-#include "shell/portable/PortableSettings.h"
-#include "shell/prefs/Preferences.h"
 #include "shell/app/Translations.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/device/Branding.h"
 #include "shell/device/DeviceInfo.h"
-#include "shell/version/VersionInfo.h"
+#include "shell/portable/PortableSettings.h"
+#include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
 #include "shell/util/UtilsNotificationHelper.h"
+#include "shell/version/VersionInfo.h"
 #include "utils/AppExiting.h"
 
 #include <QDir>
@@ -128,7 +128,8 @@ void Application::configureCore()
     QDir().mkpath(preferences_->rootDataLocation());
     resetTempFolder();
     copyAssetsArchive(*preferences_);
-    const QJsonObject reply = commandProcessorUI_->sendCommand(coreConfigurationCommand(gatherCoreConfiguration(*preferences_)));
+    const QJsonObject reply =
+        commandProcessorUI_->sendCommand(coreConfigurationCommand(gatherCoreConfiguration(*preferences_)));
     // The reply's "primary_vault" sets the primary vault's state once PrimaryVault exists.
     Q_UNUSED(reply);
 }

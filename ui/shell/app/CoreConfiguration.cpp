@@ -1,8 +1,8 @@
 #include "shell/app/CoreConfiguration.h"
 
 #include "shell/app/LocalDataFiles.h"
-#include "shell/prefs/Preferences.h"
 #include "shell/device/DesktopUtils.h"
+#include "shell/prefs/Preferences.h"
 #include "shell/version/VersionInfo.h"
 
 #include <QLocale>
@@ -62,9 +62,9 @@ QJsonObject coreConfigurationCommand(const CoreConfigurationInputs& in)
                              {"app_package_id", VersionInfo::applicationIdentifier(in.betaUpdates)},
                              {"update_auto_check_disabled", !in.updateCheckEnabled}};
     const ProxyAddress proxy = parseProxyAddress(in.proxyServerAddress);
-    QJsonObject net{{"proxy_info_object", QJsonObject{{"proxy_type", in.proxyType},
-                                                      {"proxy_hostname", proxy.host},
-                                                      {"proxy_port", proxy.port}}}};
+    QJsonObject net{
+        {"proxy_info_object",
+         QJsonObject{{"proxy_type", in.proxyType}, {"proxy_hostname", proxy.host}, {"proxy_port", proxy.port}}}};
     if (!caCertificatePath().isEmpty())
         net.insert("net_config_ca_cert_path", caCertificatePath());
     const QJsonObject data{{"root_path", in.rootPath},

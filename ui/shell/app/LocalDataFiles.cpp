@@ -1,8 +1,8 @@
 #include "shell/app/LocalDataFiles.h"
 
+#include "shell/portable/PortableSettings.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/version/VersionInfo.h"
-#include "shell/portable/PortableSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +62,8 @@ QString legacyIconsFilePath() { return writeResource(":/resources/legacy.json", 
 
 QString auditDataFilePath()
 {
-    const bool testing = !VersionInfo::testUpdateSwitch().isEmpty() && QFile::exists(":/resources/auditTowerData-test.json");
+    const bool testing =
+        !VersionInfo::testUpdateSwitch().isEmpty() && QFile::exists(":/resources/auditTowerData-test.json");
     return writeResource(testing ? ":/resources/auditTowerData-test.json" : ":/resources/auditTowerData.json",
                          "auditTowerData.json");
 }

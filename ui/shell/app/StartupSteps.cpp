@@ -1,8 +1,8 @@
 #include "shell/app/StartupSteps.h"
 
-#include "shell/prefs/Preferences.h"
 #include "shell/portable/PortablePathChooserDialog.h"
 #include "shell/portable/PortableSettings.h"
+#include "shell/prefs/Preferences.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -42,9 +42,9 @@ TranslationFiles chooseTranslationFiles(const QString& selectedLanguage, const Q
 
 void installTranslations(const QString& selectedLanguage)
 {
-    const TranslationFiles files = chooseTranslationFiles(selectedLanguage, systemUiLanguage(), [](const QString& name) {
-        return QFile::exists(QString("%1/%2").arg(kFolder, name));
-    });
+    const TranslationFiles files =
+        chooseTranslationFiles(selectedLanguage, systemUiLanguage(),
+                               [](const QString& name) { return QFile::exists(QString("%1/%2").arg(kFolder, name)); });
     for (const QString& name : {files.application, files.qt}) {
         if (name.isEmpty())
             continue;

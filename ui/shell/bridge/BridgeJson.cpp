@@ -8,10 +8,7 @@ namespace Shell {
 
 namespace {
 
-std::string upToFirstNul(const char* bytes, size_t size)
-{
-    return std::string(bytes, strnlen(bytes, size));
-}
+std::string upToFirstNul(const char* bytes, size_t size) { return std::string(bytes, strnlen(bytes, size)); }
 
 } // namespace
 

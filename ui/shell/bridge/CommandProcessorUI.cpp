@@ -165,11 +165,10 @@ QString CommandProcessorUI::runSyncTask(const QJsonObject& command, QObject* rec
     auto* task = new BackgroundTaskSync(core_, command);
     const QString id = newRequestId();
     task->setObjectName(id);
-    connect(task, &BackgroundTaskSync::resultReady, contextOr(receiver, this),
-            [handler = std::move(handler)](bool ok) {
-                if (handler)
-                    handler(ok);
-            });
+    connect(task, &BackgroundTaskSync::resultReady, contextOr(receiver, this), [handler = std::move(handler)](bool ok) {
+        if (handler)
+            handler(ok);
+    });
     QThreadPool::globalInstance()->start(task, 0);
     return id;
 }

@@ -16,7 +16,7 @@ QString Branding::resourcePath(const QString& resource) { return QString(":/%1/%
 
 QJsonObject Branding::cloudClientInfo(const QString& service)
 {
-    static const QStringList known = {"dropbox", "googledrive", "onedrive", "onedrive_business",
+    static const QStringList known = {"dropbox", "googledrive",  "onedrive", "onedrive_business",
                                       "box",     "icloud_drive", "icloud"};
     if (!known.contains(service))
         return {};

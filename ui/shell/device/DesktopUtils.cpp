@@ -114,8 +114,8 @@ bool sendMail(const QString& subject, const QString& body, const QStringList& at
             return true;
     }
     const QString encodedBody = QString::fromLatin1(QUrl::toPercentEncoding(body));
-    return QDesktopServices::openUrl(QUrl(QString("mailto:?subject=%1&body=%2").arg(subject, encodedBody),
-                                          QUrl::TolerantMode));
+    return QDesktopServices::openUrl(
+        QUrl(QString("mailto:?subject=%1&body=%2").arg(subject, encodedBody), QUrl::TolerantMode));
 }
 
 void clearClipboard()
@@ -144,10 +144,7 @@ bool isCapsLockOn()
     return (indicators & 1u) != 0;
 }
 
-bool isInternalFixedDrive(const QString& path)
-{
-    return driveTypeText(path) == QLatin1String("Hard disk");
-}
+bool isInternalFixedDrive(const QString& path) { return driveTypeText(path) == QLatin1String("Hard disk"); }
 
 int secureRandomInt()
 {

@@ -38,9 +38,9 @@ const char* const kWelcomeText = QT_TRANSLATE_NOOP(
 
 QString systemFolderPicker(QWidget* parent)
 {
-    return QFileDialog::getExistingDirectory(parent, QCoreApplication::translate("PortablePathChooserDialog",
-                                                                                 "Choose data location"),
-                                             QDir::homePath(), QFileDialog::ShowDirsOnly);
+    return QFileDialog::getExistingDirectory(
+        parent, QCoreApplication::translate("PortablePathChooserDialog", "Choose data location"), QDir::homePath(),
+        QFileDialog::ShowDirsOnly);
 }
 
 template <typename T>
@@ -116,12 +116,10 @@ struct PortablePathChooserDialog::Widgets {
             "WarningLabel");
         warningLabel->setStyleSheet("color:red;");
         warningLabel->setWordWrap(true);
-        for (QWidget* w : std::initializer_list<QWidget*>{titleLabel, recentRadioButton, welcomeLabel,
-                                                          recentListWidget, browserRadioButton, browserWidget,
-                                                          warningLabel})
+        for (QWidget* w : std::initializer_list<QWidget*>{titleLabel, recentRadioButton, welcomeLabel, recentListWidget,
+                                                          browserRadioButton, browserWidget, warningLabel})
             stack->addWidget(w);
-        buttonBox = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
-                                                   QDialogButtonBox::Help,
+        buttonBox = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help,
                                                Qt::Horizontal, dialog),
                           "buttonBox");
         outer->addWidget(widget);
@@ -184,7 +182,8 @@ PortablePathChooserDialog::PortablePathChooserDialog(QWidget* parent, PortableSe
     connect(ui_->recentListView, &QListView::doubleClicked, this, &PortablePathChooserDialog::onDoubleClicked);
     connect(ui_->recentListView, &PortableListView::deleteActionTriggered, this,
             &PortablePathChooserDialog::onCellToDeleted);
-    connect(ui_->browsePushButton, &QPushButton::clicked, this, &PortablePathChooserDialog::on_browsePushButton_clicked);
+    connect(ui_->browsePushButton, &QPushButton::clicked, this,
+            &PortablePathChooserDialog::on_browsePushButton_clicked);
     connect(ui_->buttonBox, &QDialogButtonBox::clicked, this, &PortablePathChooserDialog::on_buttonBox_clicked);
     connect(this, &QDialog::finished, this, &QObject::deleteLater);
 }
@@ -250,9 +249,9 @@ void PortablePathChooserDialog::acceptBrowsedFolder(const QString& folder)
 
 void PortablePathChooserDialog::onCellToDeleted()
 {
-    const QModelIndexList selected =
-        ui_->recentListView->selectionModel() ? ui_->recentListView->selectionModel()->selectedIndexes()
-                                              : QModelIndexList();
+    const QModelIndexList selected = ui_->recentListView->selectionModel()
+                                         ? ui_->recentListView->selectionModel()->selectedIndexes()
+                                         : QModelIndexList();
     if (selected.isEmpty() || !model_)
         return;
     const auto answer = QMessageBox::warning(this, tr("Warning"), tr("Are you sure you want to remove this path?"),
@@ -282,7 +281,8 @@ void PortablePathChooserDialog::on_buttonBox_clicked(QAbstractButton* button)
             QTimer::singleShot(100, qApp, &QCoreApplication::quit);
         break;
     case QDialogButtonBox::HelpRole:
-        QDesktopServices::openUrl(QUrl(QStringLiteral(KELVRA_DOCS_HOST "/docs/portable/use.html#using-kelvra-portable")));
+        QDesktopServices::openUrl(
+            QUrl(QStringLiteral(KELVRA_DOCS_HOST "/docs/portable/use.html#using-kelvra-portable")));
         break;
     default:
         break;

@@ -15,8 +15,8 @@ class Preferences : public QObject {
     Q_PROPERTY(int appTheme READ appTheme CONSTANT)
     Q_PROPERTY(bool useDarkTheme READ useDarkTheme WRITE setUseDarkTheme NOTIFY useDarkThemeChanged)
     Q_PROPERTY(bool enableBetaUpdates READ enableBetaUpdates WRITE setEnableBetaUpdates NOTIFY enableBetaUpdatesChanged)
-    Q_PROPERTY(bool updateCheckEnabled READ updateCheckEnabled WRITE setUpdateCheckEnabled NOTIFY
-                   updateCheckEnabledChanged)
+    Q_PROPERTY(
+        bool updateCheckEnabled READ updateCheckEnabled WRITE setUpdateCheckEnabled NOTIFY updateCheckEnabledChanged)
 public:
     // `dataFolder` (the current data folder) holds kelvra.conf.
     Preferences(const QString& dataFolder, QObject* parent = nullptr);

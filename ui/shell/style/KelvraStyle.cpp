@@ -145,8 +145,7 @@ QString KelvraStyle::monospaceFamily()
 void KelvraStyle::registerKelvraStyle(const Preferences* preferences)
 {
     state().preferences = preferences;
-    qmlRegisterUncreatableType<KelvraStyle>("KelvraStyle", 1, 0, "KelvraStyle",
-                                            "KelvraStyle is an attached property");
+    qmlRegisterUncreatableType<KelvraStyle>("KelvraStyle", 1, 0, "KelvraStyle", "KelvraStyle is an attached property");
     QQuickStyle::setStyle(styleName());
     readThemeFromPreferences();
     applyWidgetPalette();

@@ -22,7 +22,8 @@ public:
     std::string process(const std::string& request) override;
     std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
     std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) override;
-    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action, const std::string& vaultUuid) override;
+    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action,
+                                                        const std::string& vaultUuid) override;
     std::string encryptSecret(const Kelvra::SecureString& secret) override;
     std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override;
     void setActiveVault(const std::string& vaultUuid) override;

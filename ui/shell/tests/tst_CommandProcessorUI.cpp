@@ -50,8 +50,8 @@ private slots:
         QTest::newRow("array") << "[true]" << false << 0;
         QTest::newRow("success as text") << R"({"success":"true"})" << false << 1;
         QTest::newRow("success true") << R"({"success":true,"n":1})" << true << 2;
-        QTest::newRow("text after a NUL byte") << QString::fromLatin1(R"({"success":true})") + QChar(0) + "junk"
-                                               << true << 1;
+        QTest::newRow("text after a NUL byte")
+            << QString::fromLatin1(R"({"success":true})") + QChar(0) + "junk" << true << 1;
     }
 
     void replyIsReadLeniently()
@@ -112,7 +112,9 @@ private slots:
 
     void backgroundResultCarriesTheCommandsMeta()
     {
-        core->reply = [](const QJsonObject&, const std::string&) { return std::string(R"({"success":true,"count":7})"); };
+        core->reply = [](const QJsonObject&, const std::string&) {
+            return std::string(R"({"success":true,"count":7})");
+        };
         QJsonObject result;
         Qt::HANDLE handlerThread = nullptr;
         const QJsonObject command{{"type", "item"},
@@ -124,7 +126,8 @@ private slots:
         });
         QVERIFY(!id.isEmpty());
         QTRY_VERIFY(!result.isEmpty());
-        QCOMPARE(compact(result.value("meta").toObject()), std::string(R"({"action":"all_count","type":"item","x":1})"));
+        QCOMPARE(compact(result.value("meta").toObject()),
+                 std::string(R"({"action":"all_count","type":"item","x":1})"));
         QCOMPARE(result.value("data").toObject().value("count").toInt(), 7);
         QCOMPARE(handlerThread, QThread::currentThreadId());
     }
@@ -141,12 +144,12 @@ private slots:
         int firstCalls = 0, secondCalls = 0;
         auto secretA = Kelvra::makeSecureString("pw-a");
         auto secretB = Kelvra::makeSecureString("pw-b");
-        const QString idA = bridge->runMasterCommand(
-            {{"type", "master"}, {"action", "open"}, {"data", QJsonObject{{"name", "a"}}}}, secretA, this,
-            [&](const QJsonObject& r) { first = r, ++firstCalls; });
-        const QString idB = bridge->runMasterCommand(
-            {{"type", "master"}, {"action", "open"}, {"data", QJsonObject{{"name", "b"}}}}, secretB, this,
-            [&](const QJsonObject& r) { second = r, ++secondCalls; });
+        const QString idA =
+            bridge->runMasterCommand({{"type", "master"}, {"action", "open"}, {"data", QJsonObject{{"name", "a"}}}},
+                                     secretA, this, [&](const QJsonObject& r) { first = r, ++firstCalls; });
+        const QString idB =
+            bridge->runMasterCommand({{"type", "master"}, {"action", "open"}, {"data", QJsonObject{{"name", "b"}}}},
+                                     secretB, this, [&](const QJsonObject& r) { second = r, ++secondCalls; });
         QVERIFY(!secretA && !secretB);
         QVERIFY(idA != idB);
         QTRY_VERIFY(firstCalls == 1 && secondCalls == 1);
@@ -198,7 +201,8 @@ private slots:
         bool taskOk = false, syncOk = true;
         bridge->runBackgroundTask({{"type", "item"}, {"action", "copy_items_to_vault"}}, this,
                                   [&](bool ok) { taskOk = ok, ++results; });
-        bridge->runSyncTask({{"type", "sync"}, {"action", "disable_sync"}}, this, [&](bool ok) { syncOk = ok, ++results; });
+        bridge->runSyncTask({{"type", "sync"}, {"action", "disable_sync"}}, this,
+                            [&](bool ok) { syncOk = ok, ++results; });
         QTRY_COMPARE(results, 2);
         QVERIFY(taskOk);
         QVERIFY(!syncOk);

@@ -33,7 +33,8 @@ private slots:
         in.proxyServerAddress = "127.0.0.1:3128";
 
         CommandProcessorUI bridge;
-        const QJsonObject before = bridge.sendCommand({{"type", "vault"}, {"action", "get_vaults"}, {"data", QJsonObject()}});
+        const QJsonObject before =
+            bridge.sendCommand({{"type", "vault"}, {"action", "get_vaults"}, {"data", QJsonObject()}});
         QCOMPARE(before.value("error_code").toInt(), -986);
 
         const QJsonObject reply = bridge.sendCommand(coreConfigurationCommand(in));
@@ -43,7 +44,8 @@ private slots:
 
         const QJsonObject update = bridge.sendCommand(updateConfigurationCommand(true, false));
         QVERIFY2(update.value("success").toBool(false), qPrintable(QJsonDocument(update).toJson()));
-        const QJsonObject uuid = bridge.sendCommand({{"type", "utils"}, {"action", "generate_uuid"}, {"data", QJsonObject()}});
+        const QJsonObject uuid =
+            bridge.sendCommand({{"type", "utils"}, {"action", "generate_uuid"}, {"data", QJsonObject()}});
         QCOMPARE(uuid.value("uuid").toString().size(), 36);
     }
 };

@@ -2,34 +2,34 @@
 #include "shell/app/DiagnosticLog.h"
 #include "shell/app/GraphicsCommands.h"
 #include "shell/app/MainWindow.h"
-#include "shell/device/Branding.h"
-#include "shell/device/DeviceInfo.h"
-#include "shell/app/StartupSteps.h"
-#include "shell/prefs/Preferences.h"
 #include "shell/app/QmlRegistration.h"
 #include "shell/app/SingleInstance.h"
+#include "shell/app/StartupSteps.h"
 #include "shell/app/Translations.h"
-#include "shell/enums/KelvraEnum.h"
+#include "shell/device/Branding.h"
 #include "shell/device/DesktopUtils.h"
-#include "shell/version/VersionInfo.h"
+#include "shell/device/DeviceInfo.h"
 #include "shell/device/DriveType.h"
+#include "shell/enums/KelvraEnum.h"
+#include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
 #include "shell/util/UIUtils.h"
 #include "shell/util/UtilsNotificationHelper.h"
+#include "shell/version/VersionInfo.h"
 #include "utils/Log.h"
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QImage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlContext>
-#include <QQuickWindow>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -87,13 +87,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
-        QTest::newRow("host and port") << "proxy.local:3128" << "proxy.local" << 3128;
-        QTest::newRow("bare host") << "proxy.local" << "proxy.local" << 8080;
-        QTest::newRow("letters as port") << "proxy.local:abc" << "proxy.local" << 8080;
-        QTest::newRow("empty") << "" << "" << 8080;
-        QTest::newRow("last colon counts") << "[::1]:8888" << "[::1]" << 8888;
-        QTest::newRow("digits then text") << "h: 81x" << "h" << 81;
-        QTest::newRow("too large") << "h:99999999999" << "h" << 8080;
+        QTest::newRow("host and port") << "proxy.local:3128"
+                                       << "proxy.local" << 3128;
+        QTest::newRow("bare host") << "proxy.local"
+                                   << "proxy.local" << 8080;
+        QTest::newRow("letters as port") << "proxy.local:abc"
+                                         << "proxy.local" << 8080;
+        QTest::newRow("empty") << ""
+                               << "" << 8080;
+        QTest::newRow("last colon counts") << "[::1]:8888"
+                                           << "[::1]" << 8888;
+        QTest::newRow("digits then text") << "h: 81x"
+                                          << "h" << 81;
+        QTest::newRow("too large") << "h:99999999999"
+                                   << "h" << 8080;
     }
 
     void proxyAddress()
@@ -347,8 +354,9 @@ private slots:
         QTRY_VERIFY(QFileInfo(record).size() > 0);
         QFile args(record);
         QVERIFY(args.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
-                 QStringList({"--subject", "Kelvra 6.6 Feedback", "--body", "Product: Kelvra", "--attach", "/tmp/a.log"}));
+        QCOMPARE(
+            QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
+            QStringList({"--subject", "Kelvra 6.6 Feedback", "--body", "Product: Kelvra", "--attach", "/tmp/a.log"}));
         qputenv("PATH", oldPath);
         qputenv("XDG_CONFIG_HOME", oldConfig);
     }
@@ -412,8 +420,9 @@ private slots:
 
         ReasonSource source;
         KelvraEnum::RefreshReason received = KelvraEnum::None;
-        connect(&source, &ReasonSource::reason, this, [&](KelvraEnum::RefreshReason r) { received = r; },
-                Qt::QueuedConnection);
+        connect(
+            &source, &ReasonSource::reason, this, [&](KelvraEnum::RefreshReason r) { received = r; },
+            Qt::QueuedConnection);
         std::thread([&] { emit source.reason(KelvraEnum::SidebarCountForUUID); }).join();
         QTRY_COMPARE(received, KelvraEnum::SidebarCountForUUID);
     }
@@ -492,10 +501,11 @@ private slots:
     {
         static QStringList warnings;
         warnings.clear();
-        const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type != QtDebugMsg && type != QtInfoMsg)
-                warnings << text;
-        });
+        const auto previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type != QtDebugMsg && type != QtInfoMsg)
+                    warnings << text;
+            });
         QTemporaryDir dir;
         Preferences preferences(dir.path());
         KelvraStyle::registerKelvraStyle(&preferences);

@@ -84,34 +84,56 @@ QString builtInIconUrl(const QVariantMap& icon)
 QString cloudDisplayName(int remoteType)
 {
     switch (remoteType) {
-    case 2: return "Dropbox";
-    case 3: return "iCloud";
-    case 4: return "Google Drive";
-    case 5: return "OneDrive";
-    case 6: return "Box";
-    case 8: return "Folder";
-    case 9: return "Webdav";
-    case 11: return "iCloud Drive";
-    case 12: return "OneDrive";
-    case 13: return "Nextcloud";
-    default: return "Cloud";
+    case 2:
+        return "Dropbox";
+    case 3:
+        return "iCloud";
+    case 4:
+        return "Google Drive";
+    case 5:
+        return "OneDrive";
+    case 6:
+        return "Box";
+    case 8:
+        return "Folder";
+    case 9:
+        return "Webdav";
+    case 11:
+        return "iCloud Drive";
+    case 12:
+        return "OneDrive";
+    case 13:
+        return "Nextcloud";
+    default:
+        return "Cloud";
     }
 }
 
 QString cloudTypeName(int remoteType)
 {
     switch (remoteType) {
-    case 2: return "dropbox";
-    case 3: return "icloud";
-    case 4: return "googledrive";
-    case 5: return "onedrive";
-    case 6: return "box";
-    case 8: return "folder";
-    case 9: return "webdav";
-    case 11: return "icloud_drive";
-    case 12: return "onedrive_business";
-    case 13: return "nextcloud";
-    default: return "cloud";
+    case 2:
+        return "dropbox";
+    case 3:
+        return "icloud";
+    case 4:
+        return "googledrive";
+    case 5:
+        return "onedrive";
+    case 6:
+        return "box";
+    case 8:
+        return "folder";
+    case 9:
+        return "webdav";
+    case 11:
+        return "icloud_drive";
+    case 12:
+        return "onedrive_business";
+    case 13:
+        return "nextcloud";
+    default:
+        return "cloud";
     }
 }
 
