@@ -10,7 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,5 +99,60 @@ void BM_ImportOf10000Items(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_ImportOf10000Items)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+long residentKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+// 50,000 items into an empty vault: at least 8,000 items a second, and the
+// process's resident peak during the import (the parsed document included)
+// at most 300 MB.
+void BM_ImportOf50000Items(benchmark::State& state)
+{
+    auto& v = vaults();
+    auto document = nlohmann::json::parse(exportVaultToJSON(v.source, false, false, false));
+    const nlohmann::json one = document["items"];
+    for (int copy = 1; copy < 5; ++copy)
+        for (const auto& item : one)
+            document["items"].push_back(item);
+    const double count = static_cast<double>(document["items"].size());
+    std::vector<double> rates;
+    long peakKiB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = v.make("target" + std::to_string(v.target++) + "/");
+        // Resets the peak to the present size (Linux 4.0 and later).
+        std::ofstream("/proc/self/clear_refs") << "5";
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = Importer().importJson2Vault(document, target);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peakKiB = std::max(peakKiB, residentKiB("VmHWM"));
+        if (!ok) {
+            state.SkipWithError("import failed");
+            return;
+        }
+        rates.push_back(count / seconds);
+    }
+    std::sort(rates.begin(), rates.end());
+    const double rate = rates[rates.size() / 2];
+    const double peakMB = static_cast<double>(peakKiB) / 1024.0;
+    state.counters["items_per_s"] = rate;
+    state.counters["per_budget_rate"] = 8000.0 / rate;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["per_budget_peak"] = peakMB / 300.0;
+    if (rate < 8000 || peakMB > 300)
+        state.SkipWithError(("import of " + std::to_string(rate) + " items/s with a peak of " + std::to_string(peakMB) +
+                             " MB; the budget is 8000 items/s and 300 MB")
+                                .c_str());
+}
+BENCHMARK(BM_ImportOf50000Items)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -6,17 +6,21 @@
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "utils/Clock.h"
+#include "vault/OpenResult.h"
 #include "vault/Vault.h"
 
 #include <sqlcipher/sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -46,6 +50,12 @@ void addField(Item& item, int uid, const std::string& type, const std::string& v
     item.fields.push_back(std::move(field));
 }
 
+std::map<int, std::unique_ptr<SecureMemory::ByteArray>>& rawKeys()
+{
+    static std::map<int, std::unique_ptr<SecureMemory::ByteArray>> keys;
+    return keys;
+}
+
 // Every third item a favourite, every fifth weak, every seventh expiring, every second with a totp field.
 std::shared_ptr<Vault> vaultOf(int count)
 {
@@ -56,7 +66,8 @@ std::shared_ptr<Vault> vaultOf(int count)
     const std::string dir = folder() + std::to_string(count) + "/";
     std::filesystem::create_directories(dir);
     vault = std::make_shared<Vault>(dir, "vault", "primary");
-    vault->create("Bench", "vault/v2", *makeSecureString("pw"), "", nullptr, 2, "aes-256-cbc", "pbkdf2");
+    rawKeys()[count] =
+        vault->create("Bench", "vault/v2", *makeSecureString("pw"), "", nullptr, 2, "aes-256-cbc", "pbkdf2");
     std::vector<std::unique_ptr<Item>> items;
     for (int n = 0; n < count; ++n) {
         auto item =
@@ -106,6 +117,78 @@ void BM_ListNativeAll(benchmark::State& state) { listNative(state, ""); }
 void BM_ListNativeFavorites(benchmark::State& state) { listNative(state, "favorites"); }
 void BM_ListNativeWeak(benchmark::State& state) { listNative(state, "weak"); }
 void BM_ListNativeExpiring(benchmark::State& state) { listNative(state, "expiring"); }
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void reportAgainstBudget(benchmark::State& state, const std::vector<double>& seconds, double budgetMs)
+{
+    const double ms = 1000 * median(seconds);
+    state.counters["median_ms"] = ms;
+    state.counters["per_budget"] = ms / budgetMs;
+    if (ms > budgetMs)
+        state.SkipWithError(
+            ("median " + std::to_string(ms) + " ms, over the budget of " + std::to_string(budgetMs) + " ms").c_str());
+}
+
+// The first list after an unlock, when no page of the vault is in the
+// connection's cache yet: at most 50 ms for 10,000 items, 80 ms with the URL
+// and one-time-code columns.
+void listAfterUnlock(benchmark::State& state, const nlohmann::json& data, double budgetMs)
+{
+    constexpr int kItems = 10000;
+    auto vault = vaultOf(kItems);
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vault->close();
+        if (vault->open(*rawKeys()[kItems]) != OpenResult::Ready) {
+            state.SkipWithError("the vault does not open");
+            return;
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = ItemProcessor::processNativeListCommand("list_native", data, {vault});
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (result.rows.size() != static_cast<size_t>(kItems)) {
+            state.SkipWithError("wrong row count");
+            return;
+        }
+    }
+    reportAgainstBudget(state, seconds, budgetMs);
+}
+
+void BM_ListNativeFirstCall(benchmark::State& state) { listAfterUnlock(state, nlohmann::json::object(), 50); }
+void BM_ListNativeFirstCallUrlTotp(benchmark::State& state)
+{
+    listAfterUnlock(state, {{"url", true}, {"totp", true}}, 80);
+}
+BENCHMARK(BM_ListNativeFirstCall)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ListNativeFirstCallUrlTotp)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// Searching titles, notes and field values of 10,000 items for two words: at most 30 ms.
+void BM_SearchEverything(benchmark::State& state)
+{
+    auto vault = vaultOf(10000);
+    const nlohmann::json data = {{"search_text", "USER12 example"}, {"options", 1}};
+    std::vector<double> seconds;
+    size_t rows = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = ItemProcessor::processNativeListCommand("search_native", data, {vault});
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        rows = result.rows.size();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    if (rows != 111)
+        state.SkipWithError(("found " + std::to_string(rows) + " items, not 111").c_str());
+    else
+        reportAgainstBudget(state, seconds, 30);
+}
+BENCHMARK(BM_SearchEverything)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 BENCHMARK(BM_ListNativeAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNativeFavorites)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -10,7 +10,9 @@
 #include "vault/Vault.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -204,23 +206,43 @@ void BM_RecentItems(benchmark::State& state)
 }
 BENCHMARK(BM_RecentItems)->Unit(benchmark::kMillisecond);
 
-// Unlocking is one key derivation plus opening the file: the ratio of the
-// two, measured in the same run, should stay at or below 1.3.
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Unlocking is one key derivation plus opening the file. Derivation and unlock
+// alternate in the same run and their medians are compared: at most 1.1 times
+// the derivation at 20 items, 1.2 times at 10,000. The settings database's own
+// passphrase derivation, which the first unlock of a session adds, is shown
+// beside it (settings_per_kdf) and is not part of the budget.
 void BM_UnlockAgainstBareKdf(benchmark::State& state)
 {
-    const std::string folder = scratch().sub("unlock");
+    const int items = static_cast<int>(state.range(0));
+    const double budget = items <= 20 ? 1.1 : 1.2;
+    const std::string folder = scratch().sub("unlock" + std::to_string(items));
     {
         Vault vault(folder, "vault", "primary");
         vault.create("Unlock", "vault/v2", *secure("bench password"), "", nullptr, kUnlockIterations, "aes-256-cbc",
                      "pbkdf2");
-        auto batch = makeItems(200);
-        vault.itemManager()->addItems(batch);
+        for (int first = 0; first < items; first += kBatchItems) {
+            auto batch = makeItems(std::min(kBatchItems, items - first), first);
+            vault.itemManager()->addItems(batch);
+        }
+    }
+    {
+        // The first open after the items arrived does the one-time work (repairs, index).
+        Vault vault(folder, "vault", "primary");
+        vault.unlock(*secure("bench password"), nullptr, -1);
     }
     auto salt = randomBytes(Crypto::kSaltLength);
     const std::string password = "bench password";
+    const std::string settingsPath = scratch().path() + "kelvrasettings.db";
     using Clock = std::chrono::steady_clock;
-    double kdfSeconds = 0;
-    double unlockSeconds = 0;
+    std::vector<double> kdf;
+    std::vector<double> unlock;
+    std::vector<double> settings;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         auto key = Crypto::kdf(password.data(), static_cast<int32_t>(password.size()), nullptr, 0, salt->data,
@@ -229,16 +251,30 @@ void BM_UnlockAgainstBareKdf(benchmark::State& state)
         benchmark::DoNotOptimize(key);
         Vault vault(folder, "vault", "primary");
         const int result = vault.unlock(*secure(password), nullptr, -1);
+        // What the unlock reply reads.
+        benchmark::DoNotOptimize(vault.getMetaJson());
         const auto t2 = Clock::now();
-        if (result != OpenResult::Ready)
+        SecureSettings::instance().close();
+        const bool reopened = SecureSettings::instance().open(settingsPath, *secure(std::string(64, 'b')));
+        const auto t3 = Clock::now();
+        if (result != OpenResult::Ready || !reopened) {
             state.SkipWithError("unlock failed");
-        kdfSeconds += std::chrono::duration<double>(t1 - t0).count();
-        unlockSeconds += std::chrono::duration<double>(t2 - t1).count();
+            return;
+        }
+        kdf.push_back(std::chrono::duration<double>(t1 - t0).count());
+        unlock.push_back(std::chrono::duration<double>(t2 - t1).count());
+        settings.push_back(std::chrono::duration<double>(t3 - t2).count());
     }
-    state.counters["kdf_ms"] = 1000 * kdfSeconds / static_cast<double>(state.iterations());
-    state.counters["unlock_ms"] = 1000 * unlockSeconds / static_cast<double>(state.iterations());
-    state.counters["unlock_per_kdf"] = unlockSeconds / kdfSeconds;
+    const double ratio = median(unlock) / median(kdf);
+    state.counters["kdf_ms"] = 1000 * median(kdf);
+    state.counters["unlock_ms"] = 1000 * median(unlock);
+    state.counters["unlock_per_kdf"] = ratio;
+    state.counters["settings_per_kdf"] = median(settings) / median(kdf);
+    if (ratio > budget)
+        state.SkipWithError(
+            ("unlock takes " + std::to_string(ratio) + " times the key derivation, over " + std::to_string(budget))
+                .c_str());
 }
-BENCHMARK(BM_UnlockAgainstBareKdf)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UnlockAgainstBareKdf)->Arg(20)->Arg(kVaultItems)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace

@@ -2,6 +2,8 @@
 // generated export (50,000 CSV rows, 5,000 HTML login cards).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -105,12 +108,27 @@ long runImporter(const std::vector<std::string>& arguments, benchmark::State& st
     return usage.ru_maxrss;
 }
 
-void runBenchmark(benchmark::State& state, const std::string& file, const std::vector<std::string>& arguments)
+// A budget of 0 seconds is none; else the median run fails the benchmark when it takes longer.
+void runBenchmark(benchmark::State& state, const std::string& file, const std::vector<std::string>& arguments,
+                  double budgetSeconds = 0)
 {
     long peak = 0;
-    for (auto _ : state)
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         peak = std::max(peak, runImporter(arguments, state));
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
     state.counters["peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
+    if (budgetSeconds > 0 && !seconds.empty()) {
+        std::sort(seconds.begin(), seconds.end());
+        const double median = seconds[seconds.size() / 2];
+        state.counters["per_budget"] = median / budgetSeconds;
+        if (median > budgetSeconds)
+            state.SkipWithError(("median run of " + std::to_string(median) + " s, over the budget of " +
+                                 std::to_string(budgetSeconds) + " s")
+                                    .c_str());
+    }
     state.counters["input_MiB"] = [&] {
         std::ifstream in(file, std::ios::binary | std::ios::ate);
         return static_cast<double>(in.tellg()) / (1024.0 * 1024.0);
@@ -121,7 +139,7 @@ void runBenchmark(benchmark::State& state, const std::string& file, const std::v
 void BM_GenericCsv50k(benchmark::State& state)
 {
     const std::string file = writeGenericCsv();
-    runBenchmark(state, file, {"-ln", "en", "generic-csv", file, "-ty", "login"});
+    runBenchmark(state, file, {"-ln", "en", "generic-csv", file, "-ty", "login"}, 2.0);
 }
 
 void BM_LastPassCsv50k(benchmark::State& state)

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -70,93 +71,116 @@ NativeCountOptions parseNativeCountOptions(const nlohmann::json& data, bool mult
     return options;
 }
 
+namespace {
+
+// Walks the rows (sorted by uuid) beside a map keyed by uuid and hands each
+// row that has an entry to fn.
+template <typename Map, typename Fn>
+void joinByUuid(NativeListRow* first, NativeListRow* last, const Map& map, Fn fn)
+{
+    auto entry = map.begin();
+    for (NativeListRow* row = first; row != last && entry != map.end(); ++row) {
+        while (entry != map.end() && entry->first < row->uuid)
+            ++entry;
+        if (entry != map.end() && entry->first == row->uuid)
+            fn(*row, entry->second);
+    }
+}
+
+template <typename Map, typename Fn>
+void lookUpByUuid(NativeListRow* first, NativeListRow* last, const Map& map, Fn fn)
+{
+    for (NativeListRow* row = first; row != last; ++row) {
+        const auto found = map.find(row->uuid);
+        if (found != map.end())
+            fn(*row, found->second);
+    }
+}
+
+} // namespace
+
 void buildNativeListRows(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
                          const NativeListOptions& options, std::vector<NativeListRow>& rows)
 {
-    std::map<std::string, NativeListRow> byUuid;
-    std::set<std::string> favDomains;
-    for (const auto& item : items) {
-        if (!item || byUuid.count(item->uuid))
-            continue;
-        NativeListRow row;
-        row.uuid = item->uuid;
-        row.vault_uuid = item->vaultUuid;
-        row.title = item->title;
-        row.category = item->category;
-        row.subtitle = item->subtitle;
-        row.fav_url = item->icon.fav;
-        row.icon = item->icon.toJSONString();
-        row.initial = item->duplicateGroup;
-        row.favorite = item->favorite;
-        row.trashed = item->trashed;
-        row.archived = item->archived;
-        row.wearable = item->wearable;
-        row.usage_count = item->usageCount;
-        row.last_used = item->lastUsed;
-        row.meta_updated_at = item->metaUpdatedAt;
-        row.field_updated_at = item->fieldUpdatedAt;
-        row.created_at = item->createdAt;
-        if (!item->icon.fav.empty())
-            favDomains.insert(item->icon.fav);
-        byUuid.emplace(item->uuid, std::move(row));
-    }
-    if (byUuid.empty())
+    // Rows come in uuid order, one per uuid (the first item of a uuid wins).
+    std::vector<const ItemMeta*> sorted;
+    sorted.reserve(items.size());
+    for (const auto& item : items)
+        if (item)
+            sorted.push_back(item.get());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const ItemMeta* a, const ItemMeta* b) { return a->uuid < b->uuid; });
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [](const ItemMeta* a, const ItemMeta* b) { return a->uuid == b->uuid; }),
+                 sorted.end());
+    if (sorted.empty())
         return;
 
+    const size_t base = rows.size();
+    rows.resize(base + sorted.size());
+    std::set<std::string> favDomains;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const ItemMeta& item = *sorted[i];
+        NativeListRow& row = rows[base + i];
+        row.uuid = item.uuid;
+        row.vault_uuid = item.vaultUuid;
+        row.title = item.title;
+        row.category = item.category;
+        row.subtitle = item.subtitle;
+        row.fav_url = item.icon.fav;
+        row.icon = item.icon.toJSONString();
+        row.initial = item.duplicateGroup;
+        row.favorite = item.favorite;
+        row.trashed = item.trashed;
+        row.archived = item.archived;
+        row.wearable = item.wearable;
+        row.usage_count = item.usageCount;
+        row.last_used = item.lastUsed;
+        row.meta_updated_at = item.metaUpdatedAt;
+        row.field_updated_at = item.fieldUpdatedAt;
+        row.created_at = item.createdAt;
+        if (!item.icon.fav.empty())
+            favDomains.insert(item.icon.fav);
+    }
+    NativeListRow* first = rows.data() + base;
+    NativeListRow* last = rows.data() + rows.size();
+
     // fav_url holds the domain until the addresses of all domains are read at once.
-    const auto favUrls =
-        SecureSettings::instance().getFavUrlsForDomains(std::vector<std::string>(favDomains.begin(), favDomains.end()));
-    for (auto& entry : byUuid) {
-        const auto found = favUrls.find(entry.second.fav_url);
-        entry.second.fav_url = found == favUrls.end() ? std::string() : found->second;
+    if (!favDomains.empty()) {
+        const auto favUrls = SecureSettings::instance().getFavUrlsForDomains(
+            std::vector<std::string>(favDomains.begin(), favDomains.end()));
+        for (NativeListRow* row = first; row != last; ++row) {
+            if (row->fav_url.empty())
+                continue;
+            const auto found = favUrls.find(row->fav_url);
+            row->fav_url = found == favUrls.end() ? std::string() : found->second;
+        }
     }
 
     ItemManager& itemManager = *vault.itemManager();
-    if (options.wantUrl) {
-        const auto urls = itemManager.getUUIDsAndFirstFieldValueOfAllItems("url");
-        for (auto& entry : byUuid) {
-            const auto found = urls.find(entry.first);
-            if (found != urls.end())
-                entry.second.url = found->second;
-        }
-    }
+    if (options.wantUrl)
+        joinByUuid(first, last, itemManager.getUUIDsAndFirstFieldValueOfAllItems("url"),
+                   [](NativeListRow& row, const std::string& url) { row.url = url; });
     if (options.wantTotp) {
         // The seed is a secret: rows carry it as protected text, like every command reply.
-        const auto seeds = itemManager.getUUIDsAndFirstFieldValueOfAllItems("totp");
-        for (auto& entry : byUuid) {
-            const auto found = seeds.find(entry.first);
-            if (found != seeds.end())
-                entry.second.totp = MemoryCipher::instance().encrypt(found->second);
-        }
+        joinByUuid(
+            first, last, itemManager.getUUIDsAndFirstFieldValueOfAllItems("totp"),
+            [](NativeListRow& row, const std::string& seed) { row.totp = MemoryCipher::instance().encrypt(seed); });
     }
-    std::vector<std::string> uuids;
-    uuids.reserve(byUuid.size());
-    for (const auto& entry : byUuid)
-        uuids.push_back(entry.first);
     if (options.wantAttachmentCount) {
-        const auto counts = vault.attachmentManager()->getAttachmentCountsForItems(uuids);
-        for (auto& entry : byUuid) {
-            const auto found = counts.find(entry.first);
-            entry.second.att_count = found == counts.end() ? 0 : found->second;
-        }
+        std::vector<std::string> uuids;
+        uuids.reserve(sorted.size());
+        for (const ItemMeta* item : sorted)
+            uuids.push_back(item->uuid);
+        joinByUuid(first, last, vault.attachmentManager()->getAttachmentCountsForItems(uuids),
+                   [](NativeListRow& row, int32_t count) { row.att_count = count; });
     }
-    if (options.wantStrength) {
-        const auto weak = vault.securityInspector()->getWeakItemUUIDs();
-        for (auto& entry : byUuid) {
-            const auto found = weak.find(entry.first);
-            entry.second.strength = found == weak.end() ? 0 : found->second;
-        }
-    }
-    if (options.wantExpiry) {
-        const auto days = vault.securityInspector()->getExpiringRemainingDaysOfItems();
-        for (auto& entry : byUuid) {
-            const auto found = days.find(entry.first);
-            entry.second.expiring_in = found == days.end() ? -1 : found->second;
-        }
-    }
-    rows.reserve(rows.size() + byUuid.size());
-    for (auto& entry : byUuid)
-        rows.push_back(std::move(entry.second));
+    if (options.wantStrength)
+        lookUpByUuid(first, last, vault.securityInspector()->getWeakItemUUIDs(),
+                     [](NativeListRow& row, int32_t strength) { row.strength = strength; });
+    if (options.wantExpiry)
+        lookUpByUuid(first, last, vault.securityInspector()->getExpiringRemainingDaysOfItems(),
+                     [](NativeListRow& row, int32_t days) { row.expiring_in = days; });
 }
 
 } // namespace Kelvra

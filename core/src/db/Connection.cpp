@@ -1,11 +1,17 @@
 #include "db/Connection.h"
 
+#include "db/StatementCache.h"
+
 #include <sqlcipher/sqlite3.h>
 
 namespace Kelvra {
 namespace db {
 
-void ConnectionCloser::operator()(sqlite3* connection) const { sqlite3_close(connection); }
+void ConnectionCloser::operator()(sqlite3* connection) const
+{
+    dropStatementCache(connection);
+    sqlite3_close(connection);
+}
 
 ConnectionPtr openConnection(const std::string& path, std::string* error, bool create)
 {
@@ -26,6 +32,7 @@ int closeConnection(ConnectionPtr& connection)
     if (!connection)
         return SQLITE_OK;
     sqlite3* raw = connection.release();
+    dropStatementCache(raw);
     const int rc = sqlite3_close(raw);
     // A statement still alive elsewhere keeps the connection busy; let SQLite
     // close it as soon as that statement ends instead of losing the handle.

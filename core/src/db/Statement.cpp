@@ -1,5 +1,7 @@
 #include "db/Statement.h"
 
+#include "db/StatementCache.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <utility>
@@ -17,20 +19,44 @@ Statement::Statement(sqlite3* connection, const std::string& sql) : connection_(
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement Statement::cached(sqlite3* connection, const std::string& sql)
+{
+    Statement s;
+    s.connection_ = connection;
+    s.sql_ = sql;
+    s.cached_ = true;
+    const CachedStatement taken = takeCachedStatement(connection, sql);
+    s.stmt_ = taken.stmt;
+    s.epoch_ = taken.epoch;
+    return s;
+}
+
+Statement::~Statement() { release(); }
+
+void Statement::release()
+{
+    if (cached_)
+        returnCachedStatement(connection_, sql_, {stmt_, epoch_});
+    else
+        sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+}
 
 Statement::Statement(Statement&& other) noexcept
-    : connection_(other.connection_), stmt_(std::exchange(other.stmt_, nullptr)), sql_(std::move(other.sql_))
+    : connection_(other.connection_), stmt_(std::exchange(other.stmt_, nullptr)), sql_(std::move(other.sql_)),
+      cached_(other.cached_), epoch_(other.epoch_)
 {
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(stmt_);
+        release();
         connection_ = other.connection_;
         stmt_ = std::exchange(other.stmt_, nullptr);
         sql_ = std::move(other.sql_);
+        cached_ = other.cached_;
+        epoch_ = other.epoch_;
     }
     return *this;
 }

@@ -14,6 +14,9 @@ namespace db {
 class Statement {
 public:
     Statement(sqlite3* connection, const std::string& sql);
+    // The same statement, taken from the connection's small cache and given
+    // back to it (reset, without bindings) when this object goes away.
+    static Statement cached(sqlite3* connection, const std::string& sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -51,9 +54,14 @@ public:
     const std::string& sql() const { return sql_; }
 
 private:
+    Statement() = default;
+    void release();
+
     sqlite3* connection_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     std::string sql_;
+    bool cached_ = false;
+    uint64_t epoch_ = 0;
 };
 
 // Runs statements without parameters (DDL, transaction control). The error

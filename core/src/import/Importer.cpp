@@ -2,14 +2,17 @@
 #include "import/Importer.h"
 
 #include "backup/Restore.h"
+#include "db/Transaction.h"
 #include "favicon/FaviconController.h"
 #include "import/ImportValues.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
+#include "records/AuditPasswordField.h"
 #include "records/Folder.h"
 #include "records/FolderManager.h"
 #include "records/IconManager.h"
 #include "records/Item.h"
+#include "settings/SecureSettings.h"
 #include "utils/Base64.h"
 #include "utils/Clock.h"
 #include "utils/Config.h"
@@ -17,6 +20,8 @@
 #include "utils/Log.h"
 #include "utils/SecureMemory.h"
 #include "utils/Uuid.h"
+#include "vault/CacheManager.h"
+#include "vault/ItemManager.h"
 #include "vault/Vault.h"
 
 #include <nlohmann/json.hpp>
@@ -191,6 +196,75 @@ bool importAttachments(const std::vector<KeptItem>& kept, Vault& vault)
     return stored;
 }
 
+// Items are built and stored a batch at a time, so
+// that a large document never has all its items in memory at once.
+constexpr size_t kItemsPerBatch = 500;
+
+std::unique_ptr<Item> importedItem(const json& object, const std::string& vaultUuid, int64_t now)
+{
+    auto item = itemFromImportJSON(object, vaultUuid);
+    item->setUuid(newUuidString());
+    try {
+        item->makeSubtitle();
+    } catch (const std::exception& error) {
+        KLOG(LogDebug, kTag) << "subtitle kept as read: " << error.what();
+    }
+    if (FaviconController::instance().fetchFavUrlForItem(*item, true))
+        item->metaUpdatedAt = now;
+    return item;
+}
+
+// All items in one transaction (stored whole or not at all), in batches; the
+// identical-password index and the login cache learn of them once, at the end.
+bool storeItems(const json& items, Vault& vault, std::vector<KeptItem>& kept)
+{
+    ItemManager* manager = vault.itemManager();
+    const int64_t now = currentTimeSeconds();
+    std::vector<AuditPasswordField> fill;
+    std::vector<AuditPasswordField> remove;
+    std::vector<std::string> uuids;
+    kept.reserve(items.size());
+    uuids.reserve(items.size());
+    db::Transaction tx(vault.connection());
+    if (!tx.active()) {
+        KLOG(LogDebug, kTag) << "the items could not be stored" << tx.error();
+        return false;
+    }
+    // Imported field values may carry the swapped columns: the next open repairs them.
+    manager->markSwapRepairPending();
+    std::vector<std::unique_ptr<Item>> batch;
+    batch.reserve(kItemsPerBatch);
+    auto flush = [&] {
+        if (batch.empty())
+            return true;
+        if (!manager->addItems(batch, false))
+            return false;
+        for (const auto& item : batch)
+            manager->collectIdenticalPasswordEntries(*item, fill, remove);
+        batch.clear();
+        return true;
+    };
+    for (const auto& object : items) {
+        auto item = importedItem(object, vault.getUUID(), now);
+        kept.push_back({item->uuid, &arrayOr(object, "folders"), &arrayOr(object, "attachments")});
+        uuids.push_back(item->uuid);
+        batch.push_back(std::move(item));
+        if (batch.size() == kItemsPerBatch && !flush())
+            break;
+    }
+    if (!flush() || !tx.commit()) {
+        KLOG(LogDebug, kTag) << "the items could not be stored";
+        return false;
+    }
+    SecureSettings& settings = SecureSettings::instance();
+    settings.identical_fill_passwords(fill);
+    settings.remove_from_identical(remove);
+    if (Config::getInstance().isDesktopOrChromebook())
+        vault.loginCache()->addItem(uuids);
+    vault.markDirty(DirtyItemsAndFields, true);
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<Attachment> Importer::parseAttachmentJSON(const json& object, const std::string& itemUuid,
@@ -217,28 +291,10 @@ bool Importer::importJson2Vault(const json& document, const std::shared_ptr<Vaul
     bool stored = importIcons(arrayOr(document, "custom_icons"), *vault);
     const auto tagUuids = importTags(arrayOr(document, "folders"), *vault, stored);
 
-    const int64_t now = currentTimeSeconds();
-    std::vector<std::unique_ptr<Item>> built;
     std::vector<KeptItem> kept;
-    built.reserve(items.size());
-    kept.reserve(items.size());
-    for (const auto& object : items) {
-        auto item = itemFromImportJSON(object, vault->getUUID());
-        item->setUuid(newUuidString());
-        try {
-            item->makeSubtitle();
-        } catch (const std::exception& error) {
-            KLOG(LogDebug, kTag) << "subtitle kept as read: " << error.what();
-        }
-        if (FaviconController::instance().fetchFavUrlForItem(*item, true))
-            item->metaUpdatedAt = now;
-        kept.push_back({item->uuid, &arrayOr(object, "folders"), &arrayOr(object, "attachments")});
-        built.push_back(std::move(item));
-    }
-    if (!built.empty() && !vault->addItems(std::move(built))) {
-        KLOG(LogDebug, kTag) << "the items could not be stored";
+    if (!items.empty() && !storeItems(items, *vault, kept))
         return false;
-    }
+    const int64_t now = currentTimeSeconds();
 
     std::map<std::string, std::vector<std::string>> links;
     for (const auto& item : kept)

@@ -236,6 +236,8 @@ bool addOrMergeSharedItem(std::unique_ptr<Item> item, Vault& vault, bool addDupl
     if (!items || !item)
         return false;
     const std::string vaultUuid = vault.getUUID();
+    // Field values from another installation may carry the swapped columns.
+    items->markSwapRepairPending();
     auto existing = items->getItemByUuid(item->uuid);
     if (!existing || existing->deleted || addDuplicate) {
         if (existing && existing->deleted && !addDuplicate) {

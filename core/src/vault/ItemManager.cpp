@@ -152,7 +152,32 @@ bool ItemManager::createTables()
     if (!checkIfUpdatetimeColumnsExists())
         migrateUpdateTimeToColumns();
     updateHistoriesIfRequired();
+    createReadIndexes();
     return ok;
+}
+
+void ItemManager::createReadIndexes()
+{
+    // Two small covering indexes: the item counts and the first URL and
+    // one-time-code field of every item read them instead of every row (each
+    // page read from the file is decrypted). Both are partial on conditions
+    // that only those queries state, so no other query plan changes; any
+    // SQLite reader of the file simply keeps them up to date. The sync copy
+    // keeps the schema it had.
+    if (vaultUuid_ == "sync")
+        return;
+    const std::string statements[] = {
+        std::string("CREATE INDEX IF NOT EXISTS ") + INDEX_ITEM_COUNTS + " ON " + TABLE_ITEM + "(" + COL_TRASHED + "," +
+            COL_ARCHIVED + "," + COL_DELETED + "," + COL_TITLE + ") WHERE " + COUNTED_ITEM,
+        std::string("CREATE INDEX IF NOT EXISTS ") + INDEX_FIRST_VALUES + " ON " + TABLE_ITEMFIELD + "(" + COL_TYPE +
+            "," + COL_ITEM_UUID + "," + COL_ORDER + "," + COL_ITEM_FIELD_UID + "," + COL_DELETED + "," + COL_VALUE +
+            ") WHERE " + FIRST_VALUE_FIELD,
+    };
+    for (const std::string& sql : statements) {
+        std::string error;
+        if (!db::exec(database_, sql, &error))
+            KLOG(LogDebug, kTag) << "a read index cannot be made" << error;
+    }
 }
 
 bool ItemManager::checkIfUpdatetimeColumnsExists()
@@ -327,7 +352,24 @@ void ItemManager::markVaultPasswordFields(const UuidList& uuids)
     setVersionForKey(VERSION_EXTRA, 1);
 }
 
-void ItemManager::fixSyncSwappedFields()
+void ItemManager::fixSyncSwappedFieldsIfPending()
+{
+    if (getVersionForKey(VERSION_SWAP_CHECKED) == 1)
+        return;
+    if (fixSwappedFields())
+        setVersionForKey(VERSION_SWAP_CHECKED, 1);
+}
+
+void ItemManager::markSwapRepairPending()
+{
+    db::Statement s(database_, std::string("DELETE FROM ") + TABLE_VERSIONS + " WHERE " + COL_VERSION_KEY + "=?");
+    if (!s || !s.bind(1, std::string(VERSION_SWAP_CHECKED)) || !s.run())
+        KLOG(LogDebug, kTag) << "the swap repair could not be marked as due" << db::errorText(database_);
+}
+
+void ItemManager::fixSyncSwappedFields() { fixSwappedFields(); }
+
+bool ItemManager::fixSwappedFields()
 {
     struct Swapped {
         int32_t uid;
@@ -342,7 +384,7 @@ void ItemManager::fixSyncSwappedFields()
             byItem[s.text(0)].push_back({s.integer(1), s.integer64(2), s.integer64(3)});
     }
     if (byItem.empty())
-        return;
+        return true;
 
     // All or nothing: a repair that stops half way would leave some rows swapped
     // and the next open could not tell them apart.
@@ -364,7 +406,9 @@ void ItemManager::fixSyncSwappedFields()
     }
     if (!ok || !tx.commit()) {
         KLOG(LogDebug, "Kelvra::ItemManager::fixSyncSwappedFields") << db::errorText(database_);
+        return false;
     }
+    return true;
 }
 
 } // namespace Kelvra

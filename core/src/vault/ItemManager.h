@@ -57,6 +57,11 @@ public:
     bool setVersionForKey(const std::string& key, int32_t value);
     void markVaultPasswordFields(const UuidList& uuids);
     void fixSyncSwappedFields();
+    // The swap repair scans every field row, so it runs only when an import or a
+    // merge can have brought swapped rows in since it last ran (and once for a
+    // vault that never recorded a run).
+    void fixSyncSwappedFieldsIfPending();
+    void markSwapRepairPending();
 
     // Item lists.
     ItemMetaList getAllActiveItems();
@@ -99,7 +104,9 @@ public:
 
     // Item writes: each is one transaction, stored whole or rolled back.
     bool addItem(const Item& item);
-    bool addItems(const std::vector<std::unique_ptr<Item>>& items);
+    // A caller that stores many batches in its own transaction refreshes the
+    // identical-password index once at its end (refreshIdentical false).
+    bool addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical = true);
     bool addOrUpdateField(const ItemField& field, const std::string& itemUuid, const SecureMemory::ByteArray* itemKey,
                           const std::vector<std::string>& userWords);
     bool updateItem(const Item& item);
@@ -175,6 +182,8 @@ private:
 
     ItemMetaList queryItems(const std::string& sql, const Binder& bind);
     int32_t runCountQuery(const std::string& sql, const Binder& bind);
+    bool fixSwappedFields();
+    void createReadIndexes();
     UuidList searchWords(const ItemSearchRequest& request);
     UuidList searchPasswords(const ItemSearchRequest& request);
     UuidList get_item_uuids_for_query(const std::string& sql, const Binder& bind);

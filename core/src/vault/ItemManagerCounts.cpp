@@ -57,9 +57,13 @@ int32_t ItemManager::getItemsCountForCategory(const std::string& category)
 
 int32_t ItemManager::getFavoriteItemsCount() { return runCountQuery(countOf(COL_TITLE, kActive + " and favorite=1")); }
 
-int32_t ItemManager::getItemsCount() { return runCountQuery(countOf(COL_TITLE, "deleted=0")); }
+// COUNT(title) over the rows the count index holds: the same number, read from the index.
+int32_t ItemManager::getItemsCount() { return runCountQuery(countOf("*", COUNTED_ITEM)); }
 
-int32_t ItemManager::getActiveItemsCount() { return runCountQuery(countOf(COL_TITLE, kActive)); }
+int32_t ItemManager::getActiveItemsCount()
+{
+    return runCountQuery(countOf("*", std::string(COUNTED_ITEM) + " and trashed=0 and archived=0"));
+}
 
 int32_t ItemManager::getTotpItemsCount()
 {

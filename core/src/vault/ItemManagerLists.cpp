@@ -11,6 +11,7 @@
 #include "vault/ItemTables.h"
 
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Kelvra {
@@ -264,18 +265,49 @@ std::map<std::string, std::set<std::string>> ItemManager::getItemUUIDandDomains(
 
 std::map<std::string, std::string> ItemManager::getUUIDsAndFirstFieldValueOfAllItems(const std::string& type)
 {
-    std::map<std::string, std::string> values;
-    // A bare column beside min() takes its value from the row holding the minimum.
-    db::Statement s(database_, std::string("select item_uuid,value,min(orde) from ") + TABLE_ITEMFIELD +
-                                   " where type=? and value!='' and deleted=0 group by item_uuid");
+    // One pass over the rows, the first field chosen here: a grouping in SQL
+    // walks the uuid index and reads every field row out of order. The first field is the one of lowest order (a field
+    // without one comes only after those with one), then of lowest number.
+    struct First {
+        std::string value;
+        bool hasOrder = false;
+        int64_t order = 0;
+        int32_t uid = 0;
+    };
+    std::unordered_map<std::string, First> firsts;
+    // The fields of the index also state its condition, so that it is used.
+    const bool indexed = type == "url" || type == "totp";
+    db::Statement s(database_, std::string("select item_uuid,value,orde,item_field_uid from ") + TABLE_ITEMFIELD +
+                                   " where type=? and value!='' and deleted=0" +
+                                   (indexed ? std::string(" and ") + FIRST_VALUE_FIELD : std::string()));
     if (!s || !s.bind(1, type)) {
         KLOG(LogDebug, kTag) << "Error while preparing query of "
                              << "Kelvra::ItemManager::getUUIDsAndFirstFieldValueOfAllItems"
                              << "  from database." << db::errorText(database_);
-        return values;
+        return {};
     }
-    while (s.step() == db::Statement::Step::Row)
-        values[s.text(0)] = s.text(1);
+    while (s.step() == db::Statement::Step::Row) {
+        const bool hasOrder = !s.isNull(2);
+        const int64_t order = s.integer64(2);
+        const int32_t uid = s.integer(3);
+        auto [it, added] = firsts.try_emplace(s.text(0));
+        First& first = it->second;
+        bool better = added;
+        if (!added) {
+            if (hasOrder != first.hasOrder)
+                better = hasOrder;
+            else if (hasOrder && order != first.order)
+                better = order < first.order;
+            else
+                // Among fields without an order the grouping kept the last one.
+                better = hasOrder ? uid < first.uid : uid > first.uid;
+        }
+        if (better)
+            first = {s.text(1), hasOrder, order, uid};
+    }
+    std::map<std::string, std::string> values;
+    for (auto& [uuid, first] : firsts)
+        values.emplace(uuid, std::move(first.value));
     return values;
 }
 

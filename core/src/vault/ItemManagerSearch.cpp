@@ -82,7 +82,8 @@ std::string wordStatement(const ItemSearchRequest& request, const Chunk* chunk)
         fieldWhere += " and item_field_uid not between 4000 and 4999";
     return std::string("select uuid from ") + TABLE_ITEM + " where " + where + " and (uuid in (select item_uuid from " +
            TABLE_ITEMFIELD + " where " + fieldWhere +
-           " and ((value REGEXP ?1 and type not like '%password') or label REGEXP ?1)) or title REGEXP ?1 or note "
+           // The cheap type test first: a password field's value (long sealed hex) is never searched.
+           " and ((type not like '%password' and value REGEXP ?1) or label REGEXP ?1)) or title REGEXP ?1 or note "
            "REGEXP ?1)";
 }
 

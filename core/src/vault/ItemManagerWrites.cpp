@@ -43,7 +43,7 @@ std::string hexDigest(const SecureString& value)
 
 bool ItemManager::insertItemRow(const Item& item, const SecureMemory::ByteArray& key, int64_t updatedAt)
 {
-    db::Statement s(database_, insertItemSql());
+    db::Statement s = db::Statement::cached(database_, insertItemSql());
     if (!s) {
         fail("Error while preparing query of adding item.");
         return false;
@@ -99,7 +99,7 @@ bool ItemManager::addItem(const Item& item)
     return refreshIdenticalPasswords(item);
 }
 
-bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items)
+bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical)
 {
     const int64_t now = currentTimeSeconds();
     db::Transaction tx(database_);
@@ -118,7 +118,7 @@ bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items)
         KLOG(LogDebug, kTag) << "Error while commiting transaction of adding item." << tx.error();
         return false;
     }
-    return refreshIdenticalPasswords(items);
+    return !refreshIdentical || refreshIdenticalPasswords(items);
 }
 
 bool ItemManager::addOrUpdateField(const ItemField& field, const std::string& itemUuid,
@@ -126,8 +126,9 @@ bool ItemManager::addOrUpdateField(const ItemField& field, const std::string& it
 {
     bool exists = false;
     {
-        db::Statement s(database_, std::string("select ") + COL_ID + " from " + TABLE_ITEMFIELD + " where " +
-                                       COL_ITEM_UUID + "=? and " + COL_ITEM_FIELD_UID + "=?");
+        static const std::string sql = std::string("select ") + COL_ID + " from " + TABLE_ITEMFIELD + " where " +
+                                       COL_ITEM_UUID + "=? and " + COL_ITEM_FIELD_UID + "=?";
+        db::Statement s = db::Statement::cached(database_, sql);
         exists = s && s.bind(1, itemUuid) && s.bind(2, field.uid) && s.step() == db::Statement::Step::Row;
     }
 
@@ -152,18 +153,17 @@ bool ItemManager::addOrUpdateField(const ItemField& field, const std::string& it
     auto history = field.writeHistoryToJSON(itemKey);
     const std::string extra = field.extraJSON();
 
-    std::string sql;
-    if (exists)
-        sql = std::string("update ") + TABLE_ITEMFIELD +
-              " set label=?,value=?,deleted=?,sensitive=?,historical=?,type=?,form_id=?,updated_at=?,"
-              "value_updated_at=?,orde=?,wearable=?,history=?,initial=?,hash=?,strength=?,algo_version=?,"
-              "excluded=?,expiry=?,pwned_check_time=0,extra=? where item_uuid=? and item_field_uid=?";
-    else
-        sql = std::string("INSERT INTO ") + TABLE_ITEMFIELD +
-              "(item_uuid,item_field_uid,label,value,deleted,sensitive,historical,type,form_id,updated_at,"
-              "value_updated_at,orde,wearable,history,initial,hash,strength,algo_version,excluded,expiry,extra) "
-              "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
-    db::Statement s(database_, sql);
+    static const std::string updateSql =
+        std::string("update ") + TABLE_ITEMFIELD +
+        " set label=?,value=?,deleted=?,sensitive=?,historical=?,type=?,form_id=?,updated_at=?,"
+        "value_updated_at=?,orde=?,wearable=?,history=?,initial=?,hash=?,strength=?,algo_version=?,"
+        "excluded=?,expiry=?,pwned_check_time=0,extra=? where item_uuid=? and item_field_uid=?";
+    static const std::string insertSql =
+        std::string("INSERT INTO ") + TABLE_ITEMFIELD +
+        "(item_uuid,item_field_uid,label,value,deleted,sensitive,historical,type,form_id,updated_at,"
+        "value_updated_at,orde,wearable,history,initial,hash,strength,algo_version,excluded,expiry,extra) "
+        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+    db::Statement s = db::Statement::cached(database_, exists ? updateSql : insertSql);
     if (!s) {
         fail("Error preparing query of adding/updating item field.", false);
         return false;

@@ -61,6 +61,14 @@ constexpr const char* COL_FOLDER_UUID = "folder_uuid";
 
 constexpr const char* VERSION_HISTORY = "itemfield-history";
 constexpr const char* VERSION_EXTRA = "itemfield_extra_version";
+// The items the counts count: not deleted and with a title.
+constexpr const char* INDEX_ITEM_COUNTS = "item_counts";
+constexpr const char* COUNTED_ITEM = "deleted=0 AND title IS NOT NULL";
+// The fields whose first value of every item the lists show.
+constexpr const char* INDEX_FIRST_VALUES = "itemfield_first_values";
+constexpr const char* FIRST_VALUE_FIELD = "deleted=0 AND value!='' AND type IN ('url','totp')";
+// Present once the swap repair has run since the last import or merge.
+constexpr const char* VERSION_SWAP_CHECKED = "itemfield_swap_checked";
 
 } // namespace ItemTables
 } // namespace Kelvra

@@ -35,6 +35,7 @@ namespace {
 constexpr const char* kTag = "Vault";
 constexpr int32_t kDefaultIterations = 100000;
 constexpr int32_t kPasswordChangedFlag = 512;
+constexpr int kCacheKiB = 64 * 1024;
 
 std::string deviceName() { return Config::getInstance().getDeviceName(); }
 
@@ -237,7 +238,7 @@ int Vault::open(const SecureMemory::ByteArray& rawKey)
     ready_ = true;
     runTagsRepair();
     if (uuid_ != kSyncUuid)
-        itemManager_->fixSyncSwappedFields();
+        itemManager_->fixSyncSwappedFieldsIfPending();
     KLOG(LogDebug, "Vault:") << "opened" << meta_.vault_name << uuid_ << "at" << currentTimeSeconds();
     return result;
 }
@@ -324,8 +325,12 @@ std::string Vault::getSyncUuid()
 
 bool Vault::initManagers()
 {
-    createVaultInfoTable();
     sqlite3* db = connection_.get();
+    // Room for the whole of a large vault's pages: each page read from the
+    // file is decrypted, so a cache smaller than the item tables decrypts
+    // them again on every list. A connection setting; the file is unchanged.
+    db::exec(db, "PRAGMA cache_size = -" + std::to_string(kCacheKiB) + ";");
+    createVaultInfoTable();
     itemManager_ = std::make_unique<ItemManager>(db, uuid_);
     folderManager_ = std::make_unique<FolderManager>(db);
     attachmentManager_ = std::make_unique<AttachmentManager>(folderPath_, db, uuid_);

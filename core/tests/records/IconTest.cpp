@@ -47,3 +47,64 @@ TEST(Icon, InvalidUtf8NeverThrows)
     ASSERT_NO_THROW(text = icon.toJSONString());
     EXPECT_FALSE(text.empty());
 }
+
+TEST(Icon, TextIsWhatTheJsonLibraryWrites)
+{
+    const std::string controls = std::string("a\"b\\c/d\b\f\n\r\t") + '\x01' + '\x1f' + '\x7f' + "e";
+    struct Case {
+        int32_t type;
+        std::string file;
+        std::string uuid;
+        std::string fav;
+    };
+    const Case cases[] = {
+        {1, "misc/login", "", ""},          {2, "", "0f8fad5b-d9cb-469f-a165-70867728950e", "example.com"},
+        {-7, controls, controls, controls}, {1, "b\xc3\xa4nk/x", "", "m\xc3\xbcller.de"}, // UTF-8
+        {1, "ok", "", "bad\xff"}, // invalid UTF-8: the domain is dropped
+    };
+    for (const Case& c : cases) {
+        Icon icon;
+        icon.type = c.type;
+        icon.file = c.file;
+        icon.uuid = c.uuid;
+        icon.fav = c.fav;
+        nlohmann::json expected = {{"type", c.type}, {"image", {{"file", c.file}}}, {"uuid", c.uuid}, {"fav", c.fav}};
+        std::string text;
+        try {
+            text = expected.dump();
+        } catch (const nlohmann::json::exception&) {
+            expected["fav"] = "";
+            text = expected.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        }
+        EXPECT_EQ(icon.toJSONString(), text) << c.file;
+    }
+}
+
+TEST(Icon, ReadsEveryTextAsTheJsonLibraryDoes)
+{
+    const char* texts[] = {
+        R"({"fav":"","image":{"file":"misc/login"},"type":1,"uuid":""})",
+        R"({"fav":"example.com","image":{"file":""},"type":2,"uuid":"0f8fad5b-d9cb-469f-a165-70867728950e"})",
+        R"({"fav":"a\"b","image":{"file":"x"},"type":1,"uuid":""})",
+        R"({"fav":"","image":{"file":"x"},"type":-12,"uuid":""})",
+        R"({"fav":"","image":{"file":"x"},"type":2147483647,"uuid":""})",
+        R"({"fav":"","image":{"file":"x"},"type":012,"uuid":""})",
+        R"({"fav":"","image":{"file":"x"},"type":1.5,"uuid":""})",
+        R"({"fav":"","image":{"file":"x"},"type":1,"uuid":""} )",
+        R"({"fav":"","image":{"file":"x"},"type":1,"uuid":""}x)",
+        R"({"fav":"","image":{"file":"x"},"type":1,"uuid":"")",
+        R"({"image":{"file":"x"},"fav":"d","type":2,"uuid":"u"})",
+        "{\"fav\":\"m\xc3\xbcller\",\"image\":{\"file\":\"x\"},\"type\":1,\"uuid\":\"\"}",
+        "{\"fav\":\"a\tb\",\"image\":{\"file\":\"x\"},\"type\":1,\"uuid\":\"\"}",
+    };
+    for (const char* text : texts) {
+        Icon expected;
+        expected.file = "misc/login";
+        try {
+            expected = Icon::fromJSON(nlohmann::json::parse(text));
+        } catch (const nlohmann::json::exception&) {
+            expected = Icon(Icon::BuiltIn, "misc/login");
+        }
+        EXPECT_EQ(Icon::fromJSONString(text), expected) << text;
+    }
+}

@@ -81,6 +81,14 @@ TEST(SqlRegexp, LiteralCaseInsensitiveContainment)
         {"a*b", ".*", 0},
         {"ab", "abc", 0},
         {"", "", 1},
+        // Characters outside ASCII that fold onto ASCII letters, both ways round.
+        {"Temperature 5\xE2\x84\xAA", "5k", 1}, // KELVIN SIGN folds to "k"
+        {"bank", "BAN\xE2\x84\xAA", 1},
+        {"kilo", "\xE2\x84\xAAILO", 1},
+        {"loooong text ending in Mail", "MAIL", 1},
+        {"a@b[c]", "A`B{C}", 0}, // only letters fold: '@' is no '`'
+        {"ZZ", "zz", 1},
+        {"mmmmMAIx", "mail", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(matches(db.get(), c.text, c.pattern), c.expected)

@@ -168,6 +168,29 @@ TEST_F(ItemQueries, UrlLookupMatchesTheTextLiterally)
     }
 }
 
+TEST_F(ItemQueries, FirstFieldOfEveryItemIsTheOneTheGroupingPicked)
+{
+    // (item, uid, order or NULL, value, deleted): ties, missing orders, rows written out of order.
+    const char* rows[] = {
+        "('a',5,2,'a5',0",    "('a',3,2,'a3',0",    "('a',9,7,'a9',0", "('b',2,NULL,'b2',0", "('b',7,NULL,'b7',0",
+        "('b',4,NULL,'b4',0", "('c',8,NULL,'c8',0", "('c',6,3,'c6',0", "('c',1,NULL,'c1',0", "('d',1,-4,'d1',0",
+        "('d',2,-4,'',0",     "('d',3,-9,'d3',1",   "('e',1,0,'e1',0",
+    };
+    for (const char* row : rows)
+        ASSERT_TRUE(exec(std::string("insert into itemfield(item_uuid,item_field_uid,orde,value,deleted,type) values") +
+                         row + ",'url')"));
+    ASSERT_TRUE(exec("insert into itemfield(item_uuid,item_field_uid,orde,value,deleted,type) values"
+                     "('e',2,-1,'other type',0,'email')"));
+    const std::string grouped = all("select item_uuid||'='||value from (select item_uuid,value,min(orde) from "
+                                    "itemfield indexed by sqlite_autoindex_itemfield_1 where type='url' and "
+                                    "value!='' and deleted=0 group by item_uuid) order by item_uuid");
+    std::string found;
+    for (const auto& [uuid, value] : items->getUUIDsAndFirstFieldValueOfAllItems("url"))
+        found += (found.empty() ? "" : ",") + uuid + "=" + value;
+    EXPECT_EQ(found, grouped);
+    EXPECT_EQ(found, "a=a3,b=b7,c=c6,d=d1,e=e1");
+}
+
 TEST_F(ItemQueries, FieldValueLookups)
 {
     item("a");
@@ -192,6 +215,8 @@ TEST_F(ItemQueries, FieldValueLookups)
     auto firsts = items->getUUIDsAndFirstFieldValueOfAllItems("email");
     EXPECT_EQ(firsts["a"], "first@example.com");
     EXPECT_EQ(firsts["b"], "zero@example.com") << "order 0 counts";
+    EXPECT_EQ(firsts.count("d"), 1u) << "items in every state";
+    EXPECT_EQ(firsts.size(), 7u);
 
     EXPECT_EQ(items->getFieldValue("a", 2), "first@example.com");
     EXPECT_EQ(items->getFieldValue("a", 4), "") << "deleted field";

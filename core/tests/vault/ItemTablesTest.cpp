@@ -150,6 +150,76 @@ TEST_F(ItemTables, SwappedExpiryAndExclusionAreRepaired)
         << "repaired rows are not found again";
 }
 
+TEST_F(ItemTables, SwapRepairRunsOnceAndAgainOnlyAfterAnImportOrMerge)
+{
+    ASSERT_TRUE(db::exec(connection.get(), dataFile("older-item-tables.sql")));
+    ItemManager items(connection.get(), "primary");
+    ASSERT_TRUE(items.createTables());
+    const std::string query = "select group_concat(item_field_uid||':'||expiry||':'||excluded, ' ') from (select * "
+                              "from itemfield where item_uuid='" +
+                              kMail + "' order by item_field_uid)";
+    const std::string repaired = "1:0:1 2:1728000000:0 3:0:1 4:1728000123:0";
+    // A vault that never recorded a run is repaired at once.
+    items.fixSyncSwappedFieldsIfPending();
+    EXPECT_EQ(one(query), repaired);
+
+    const std::string swapAgain =
+        "update itemfield set expiry=0, excluded=1728000000 where item_field_uid=2 and item_uuid='" + kMail + "'";
+    ASSERT_TRUE(db::exec(connection.get(), swapAgain));
+    items.fixSyncSwappedFieldsIfPending();
+    EXPECT_EQ(one(query), "1:0:1 2:0:1728000000 3:0:1 4:1728000123:0") << "no import since: not scanned again";
+
+    items.markSwapRepairPending();
+    items.fixSyncSwappedFieldsIfPending();
+    EXPECT_EQ(one(query), repaired);
+    EXPECT_EQ(items.getVersionForKey("itemfield_swap_checked"), 1);
+}
+
+TEST_F(ItemTables, CountsAndFirstValuesReadTheirIndexesAndGiveWhatTheyAlwaysGave)
+{
+    ItemManager items(connection.get(), "primary");
+    ASSERT_TRUE(items.createTables());
+    // uuid, title, deleted, trashed, archived
+    const char* rows[] = {
+        "('a','A',0,0,0)", "('b','B',0,0,0)",    "('c',NULL,0,0,0)",   "('d','D',1,0,0)",
+        "('e','E',0,1,0)", "('f','F',0,0,1)",    "('g','G',0,1,1)",    "('h',NULL,1,1,1)",
+        "('i','',0,0,0)",  "('j','J',NULL,0,0)", "('k','K',0,NULL,0)",
+    };
+    for (const char* row : rows)
+        ASSERT_TRUE(db::exec(connection.get(),
+                             std::string("insert into item(uuid,title,deleted,trashed,archived) values") + row));
+    EXPECT_EQ(items.getActiveItemsCount(), std::stoi(one("select count(title) from item where deleted=0 and "
+                                                         "trashed=0 and archived=0")));
+    EXPECT_EQ(items.getActiveItemsCount(), 3);
+    EXPECT_EQ(items.getItemsCount(), std::stoi(one("select count(title) from item where deleted=0")));
+    EXPECT_EQ(items.getItemsCount(), 7);
+
+    const std::string activePlan =
+        one("explain query plan select COUNT(*) from item where deleted=0 AND title IS NOT NULL and trashed=0 and "
+            "archived=0");
+    EXPECT_NE(activePlan.find("COVERING INDEX item_counts"), std::string::npos) << activePlan;
+    const std::string listPlan = one("explain query plan select uuid from item where deleted=0 and trashed=0 and "
+                                     "archived=0");
+    EXPECT_EQ(listPlan.find("item_counts"), std::string::npos) << "other queries keep their plans: " << listPlan;
+
+    const std::string firstValuePlan =
+        one("explain query plan select item_uuid,value,orde,item_field_uid from itemfield where type='url' and "
+            "value!='' and deleted=0 and deleted=0 AND value!='' AND type IN ('url','totp')");
+    EXPECT_NE(firstValuePlan.find("COVERING INDEX itemfield_first_values"), std::string::npos) << firstValuePlan;
+    const std::string totpCountPlan =
+        one("explain query plan select count(*) from itemfield where deleted=0 and type='totp' and value!=''");
+    EXPECT_EQ(totpCountPlan.find("itemfield_first_values"), std::string::npos) << totpCountPlan;
+
+    // The sync copy keeps the schema it came with.
+    db::ConnectionPtr sync = db::openConnection(":memory:");
+    ItemManager syncItems(sync.get(), "sync");
+    ASSERT_TRUE(syncItems.createTables());
+    db::Statement index(sync.get(), "select count(*) from sqlite_master where type='index' and name in "
+                                    "('item_counts','itemfield_first_values')");
+    ASSERT_EQ(index.step(), db::Statement::Step::Row);
+    EXPECT_EQ(index.integer(0), 0);
+}
+
 TEST_F(ItemTables, VersionFlagsAndFieldRowsReplaceTheirOlderSelves)
 {
     ItemManager items(connection.get(), "primary");

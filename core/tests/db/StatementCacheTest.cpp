@@ -1,0 +1,69 @@
+#include "db/Connection.h"
+#include "db/Statement.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <gtest/gtest.h>
+
+using namespace Kelvra;
+
+namespace {
+
+int openStatements(sqlite3* connection)
+{
+    int count = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(connection, nullptr); s; s = sqlite3_next_stmt(connection, s))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(StatementCache, ACachedStatementComesBackResetAndUnbound)
+{
+    db::ConnectionPtr connection = db::openConnection(":memory:");
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(db::exec(connection.get(), "create table t(v); insert into t values(1),(2),(3);"));
+    const std::string sql = "select ?1, count(*) from t";
+    {
+        db::Statement s = db::Statement::cached(connection.get(), sql);
+        ASSERT_TRUE(s.bind(1, std::string("bound")));
+        ASSERT_EQ(s.step(), db::Statement::Step::Row);
+        EXPECT_EQ(s.text(0), "bound");
+        // Left in the middle of its rows, as a reader that found what it wanted.
+    }
+    EXPECT_EQ(openStatements(connection.get()), 1) << "kept for the next use";
+    {
+        db::Statement s = db::Statement::cached(connection.get(), sql);
+        ASSERT_EQ(s.step(), db::Statement::Step::Row);
+        EXPECT_TRUE(s.isNull(0)) << "no binding survives";
+        EXPECT_EQ(s.integer(1), 3);
+        // A second use of the same text while the first is out gets its own statement.
+        db::Statement other = db::Statement::cached(connection.get(), sql);
+        ASSERT_EQ(other.step(), db::Statement::Step::Row);
+        EXPECT_EQ(openStatements(connection.get()), 2);
+    }
+    EXPECT_EQ(openStatements(connection.get()), 1);
+    // A write through the table is not blocked by the idle statement.
+    EXPECT_TRUE(db::exec(connection.get(), "drop table t"));
+    EXPECT_EQ(db::closeConnection(connection), SQLITE_OK) << "idle statements go with the connection";
+}
+
+TEST(StatementCache, AStatementOutAtCloseIsFinalizedWhenItEnds)
+{
+    db::ConnectionPtr connection = db::openConnection(":memory:");
+    ASSERT_TRUE(connection);
+    sqlite3* old = connection.get();
+    {
+        db::Statement out = db::Statement::cached(old, "select 1");
+        ASSERT_TRUE(out.ok());
+        EXPECT_NE(db::closeConnection(connection), SQLITE_OK) << "busy: SQLite closes it when the statement ends";
+        // A new connection (perhaps at the same address) must not receive the old statement.
+        connection = db::openConnection(":memory:");
+        ASSERT_TRUE(connection);
+    }
+    db::Statement fresh = db::Statement::cached(connection.get(), "select 1");
+    ASSERT_EQ(fresh.step(), db::Statement::Step::Row);
+    EXPECT_EQ(fresh.integer(0), 1);
+    EXPECT_EQ(openStatements(connection.get()), 1);
+}
