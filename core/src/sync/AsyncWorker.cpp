@@ -28,15 +28,9 @@ AsyncWorker::AsyncWorker(std::shared_ptr<sqlite3> connection, std::shared_ptr<Re
 {
 }
 
-AsyncWorker::~AsyncWorker()
-{
-    cancelPendingResults();
-}
+AsyncWorker::~AsyncWorker() { cancelPendingResults(); }
 
-int AsyncWorker::adaptorType() const
-{
-    return adaptor_ ? adaptor_->getRemoteType() : RemoteFolderLegacy;
-}
+int AsyncWorker::adaptorType() const { return adaptor_ ? adaptor_->getRemoteType() : RemoteFolderLegacy; }
 
 void AsyncWorker::cancelPendingResults()
 {

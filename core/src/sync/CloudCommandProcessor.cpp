@@ -66,9 +66,8 @@ std::string CloudCommandProcessor::processCommand(const std::string& command)
         if (!type.is_null() && !action.is_null() && data.is_object())
             return compactJson(dispatch(type.get<std::string>(), action.get<std::string>(), data));
         if (data.is_object())
-            return compactJson(errorReply(
-                formatString("Input must include -%s- and -%s- keys.", "action", "type"),
-                -1));
+            return compactJson(
+                errorReply(formatString("Input must include -%s- and -%s- keys.", "action", "type"), -1));
         return compactJson(errorReply("Data is not valid object", -1));
     } catch (const std::exception& e) {
         return compactJson(errorReply(e.what(), -1));

@@ -91,37 +91,16 @@ CloudManager::~CloudManager()
         remote_->setAuthRefreshCallback(nullptr);
 }
 
-bool CloudManager::isUsable() const
-{
-    return connection_ != nullptr;
-}
+bool CloudManager::isUsable() const { return connection_ != nullptr; }
 
-std::string CloudManager::cloudMetaPath() const
-{
-    return syncFolder_ + getRemoteName() + ".json";
-}
-std::string CloudManager::cloudDatabasePath() const
-{
-    return syncFolder_ + getRemoteName() + ".kelvradb";
-}
-std::string CloudManager::syncFilePath() const
-{
-    return syncFolder_ + getRemoteName() + ".kelvradbsync";
-}
-std::string CloudManager::uploadFilePath() const
-{
-    return syncFolder_ + getRemoteName() + ".kelvradbupload";
-}
+std::string CloudManager::cloudMetaPath() const { return syncFolder_ + getRemoteName() + ".json"; }
+std::string CloudManager::cloudDatabasePath() const { return syncFolder_ + getRemoteName() + ".kelvradb"; }
+std::string CloudManager::syncFilePath() const { return syncFolder_ + getRemoteName() + ".kelvradbsync"; }
+std::string CloudManager::uploadFilePath() const { return syncFolder_ + getRemoteName() + ".kelvradbupload"; }
 
-int CloudManager::getRemoteType() const
-{
-    return remote_ ? remote_->getRemoteType() : RemoteFolderLegacy;
-}
+int CloudManager::getRemoteType() const { return remote_ ? remote_->getRemoteType() : RemoteFolderLegacy; }
 
-std::string CloudManager::getRemoteName() const
-{
-    return remote_ ? remote_->getRemoteName() : std::string();
-}
+std::string CloudManager::getRemoteName() const { return remote_ ? remote_->getRemoteName() : std::string(); }
 
 void CloudManager::setCloudDirty(bool dirty)
 {
@@ -141,10 +120,7 @@ bool CloudManager::setMetaString(const std::string& key, const std::string& valu
 {
     return metaDb_ && metaDb_->setString(key, value);
 }
-bool CloudManager::setMetaInt(const std::string& key, int64_t value)
-{
-    return metaDb_ && metaDb_->setInt(key, value);
-}
+bool CloudManager::setMetaInt(const std::string& key, int64_t value) { return metaDb_ && metaDb_->setInt(key, value); }
 
 void CloudManager::requestLatest()
 {
@@ -221,8 +197,7 @@ void CloudManager::handleFileDownload(const std::string& text)
 
 void CloudManager::uploadLatest()
 {
-    if (!uploadWorker_ ||
-        !Utility::joinHeaderFile(cloudDatabasePath(), cloudMetaPath(), uploadFilePath())) {
+    if (!uploadWorker_ || !Utility::joinHeaderFile(cloudDatabasePath(), cloudMetaPath(), uploadFilePath())) {
         owner_->handleUploadRequestFailed(compactJson({{"error_code", kSyncPackFailed}}));
         return;
     }
@@ -258,10 +233,7 @@ bool CloudManager::unpackSyncFile()
     return Utility::splitHeaderFile(syncFilePath(), cloudDatabasePath(), cloudMetaPath());
 }
 
-void CloudManager::adoptDownloadedRevision()
-{
-    setMetaString("revision", getMetaString("download_revision"));
-}
+void CloudManager::adoptDownloadedRevision() { setMetaString("revision", getMetaString("download_revision")); }
 
 void CloudManager::downloadAttachmentsForUUIDs(const std::vector<std::string>& uuids)
 {
@@ -293,8 +265,7 @@ void CloudManager::handleAttachmentsDownload(const std::string& result)
         return;
     const nlohmann::json data = {{"sync_last_done_time", static_cast<uint64_t>(owner_->lastDoneTime())},
                                  {"sync_last_attempt_time", static_cast<uint64_t>(owner_->lastAttemptTime())}};
-    NotificationManager::instance().notify("download_att_downloaded", "cloud", compactJson(data),
-                                           owner_->vaultUuid());
+    NotificationManager::instance().notify("download_att_downloaded", "cloud", compactJson(data), owner_->vaultUuid());
 }
 
 void CloudManager::uploadAttachmentsForUUIDs(const std::vector<std::string>& uuids)
@@ -334,10 +305,7 @@ void CloudManager::handleAttachmentsUpload(const std::string& text)
         owner_->handleUploadRequestFailed(text);
 }
 
-bool CloudManager::clearAllDataFromAdaptor()
-{
-    return remote_ && remote_->clearAllDataFromAdaptor();
-}
+bool CloudManager::clearAllDataFromAdaptor() { return remote_ && remote_->clearAllDataFromAdaptor(); }
 
 int CloudManager::checkIfAttachmentIsInDownloadQueue(const std::string& uuid)
 {

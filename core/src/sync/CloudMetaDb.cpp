@@ -18,15 +18,9 @@ constexpr const char* kValue = "value";
 
 } // namespace
 
-CloudMetaDb::CloudMetaDb(std::shared_ptr<sqlite3> connection) : connection_(std::move(connection))
-{
-    createTable();
-}
+CloudMetaDb::CloudMetaDb(std::shared_ptr<sqlite3> connection) : connection_(std::move(connection)) { createTable(); }
 
-CloudMetaDb::~CloudMetaDb()
-{
-    KLOG(LogDebug, kTag) << "Kelvra::CloudMetaDb::~CloudMetaDb";
-}
+CloudMetaDb::~CloudMetaDb() { KLOG(LogDebug, kTag) << "Kelvra::CloudMetaDb::~CloudMetaDb"; }
 
 bool CloudMetaDb::createTable()
 {
@@ -92,10 +86,7 @@ bool CloudMetaDb::setString(const std::string& key, const std::string& value)
     return false;
 }
 
-bool CloudMetaDb::setInt(const std::string& key, int64_t value)
-{
-    return setString(key, std::to_string(value));
-}
+bool CloudMetaDb::setInt(const std::string& key, int64_t value) { return setString(key, std::to_string(value)); }
 
 bool CloudMetaDb::clear()
 {

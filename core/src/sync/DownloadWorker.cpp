@@ -38,10 +38,7 @@ DownloadWorker::DownloadWorker(std::shared_ptr<sqlite3> connection, std::shared_
     startTime_ = currentTimeSeconds();
 }
 
-void DownloadWorker::start()
-{
-    dequeueNextFromDatabase(std::string());
-}
+void DownloadWorker::start() { dequeueNextFromDatabase(std::string()); }
 
 void DownloadWorker::createTable()
 {
@@ -216,8 +213,7 @@ int DownloadWorker::checkIfAttachmentIsInDownloadQueue(const std::string& uuid)
     db::Statement update(connection(), "UPDATE download set updated_at=0 where uuid=?;");
     if (!update) {
         KLOG(LogDebug, kTag) << "Error preparing query of setting updatetime to 0 in" << update.errorText();
-    }
-    else if (!update.bind(1, uuid) || !update.run()) {
+    } else if (!update.bind(1, uuid) || !update.run()) {
         KLOG(LogDebug, kTag) << "Error executing query of setting updatetime to 0 in sync meta database.";
     }
     // The queue's flags belong to the application thread.

@@ -72,10 +72,7 @@ bool isIdleSyncState(int state)
     }
 }
 
-void SyncManager::setStallSeconds(int seconds)
-{
-    stallSeconds() = seconds;
-}
+void SyncManager::setStallSeconds(int seconds) { stallSeconds() = seconds; }
 
 std::shared_ptr<SyncManager> SyncManager::create(const std::string& vaultUuid, const std::string& vaultFolder,
                                                  std::shared_ptr<RemoteAdaptor> remote)
@@ -99,10 +96,7 @@ SyncManager::~SyncManager()
     Timer::get_shared_instance().invalidateCallForKey(watchdogKey_);
 }
 
-bool SyncManager::isRunning() const
-{
-    return !isIdleSyncState(state_);
-}
+bool SyncManager::isRunning() const { return !isIdleSyncState(state_); }
 
 bool SyncManager::isError() const
 {
@@ -122,10 +116,7 @@ void SyncManager::setErrorInfo(const std::string& info)
     syncErrorInfo_ = info;
 }
 
-int SyncManager::getRemoteType() const
-{
-    return cloudManager_ ? cloudManager_->getRemoteType() : 0;
-}
+int SyncManager::getRemoteType() const { return cloudManager_ ? cloudManager_->getRemoteType() : 0; }
 
 int64_t SyncManager::lastDoneTime() const
 {
@@ -194,7 +185,8 @@ bool SyncManager::requestAbortNow(int seconds)
 bool SyncManager::abortIfRequired()
 {
     if (isAppExiting()) {
-        KLOG(LogDebug, kTag) << "!!!ABORTING THREAD DUE TO APP EXIT!!!" << "sync aborted";
+        KLOG(LogDebug, kTag) << "!!!ABORTING THREAD DUE TO APP EXIT!!!"
+                             << "sync aborted";
         abortRequested_ = false;
         emitSyncAbored();
         return true;
@@ -292,10 +284,7 @@ void SyncManager::finishSync(bool changed)
     scheduleSyncNow(-1);
 }
 
-void SyncManager::setLastResult(nlohmann::json result)
-{
-    lastResult_ = std::move(result);
-}
+void SyncManager::setLastResult(nlohmann::json result) { lastResult_ = std::move(result); }
 
 void SyncManager::disable()
 {

@@ -10,10 +10,7 @@ namespace Kelvra {
 
 namespace {
 
-int cloudId(const CloudManager* cloud)
-{
-    return cloud ? cloud->getRemoteType() : 1;
-}
+int cloudId(const CloudManager* cloud) { return cloud ? cloud->getRemoteType() : 1; }
 
 } // namespace
 

@@ -51,14 +51,8 @@ TaskList& tasks()
 
 } // namespace
 
-void startSyncTask(std::function<void()> task)
-{
-    tasks().add(std::async(std::launch::async, std::move(task)));
-}
+void startSyncTask(std::function<void()> task) { tasks().add(std::async(std::launch::async, std::move(task))); }
 
-void waitForSyncTasks()
-{
-    tasks().waitAll();
-}
+void waitForSyncTasks() { tasks().waitAll(); }
 
 } // namespace Kelvra

@@ -100,9 +100,8 @@ void UploadWorker::dequeueNextFromDatabase()
         [remote, entry]() -> std::string {
             nlohmann::json answer;
             if (remote)
-                answer = nlohmann::json::parse(remote->upload(kUploadRemoteArgument, entry.destinationPath,
-                                                              entry.srcPath),
-                                               nullptr, false);
+                answer = nlohmann::json::parse(
+                    remote->upload(kUploadRemoteArgument, entry.destinationPath, entry.srcPath), nullptr, false);
             if (!answer.is_object())
                 answer = nlohmann::json::parse(taskFailureReply("the upload answer is no JSON object"));
             answer["uuid"] = entry.uuid;

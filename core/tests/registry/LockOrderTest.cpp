@@ -28,10 +28,11 @@ TEST(RegistryLockOrder, LookupsUnderAVaultLockDoNotWaitForTheRegistry)
     VaultManager& manager = VaultManager::instance();
     manager.reset();
     manager.loadPrimaryVault(root.path());
-    auto primary = manager.createPrimaryVault("Main", *secure("pw"), "", nullptr, 1000);
-    ASSERT_TRUE(primary);
+    ASSERT_TRUE(manager.createPrimaryVault("Main", *secure("pw"), "", nullptr, 1000));
+    auto secondary = manager.createNewVault("Second", uuidN(1), "vault/v3", *secure("pw2"), "", nullptr, 1000);
+    ASSERT_TRUE(secondary);
 
-    std::unique_lock<std::recursive_mutex> vaultLock = primary->lock();
+    std::unique_lock<std::recursive_mutex> vaultLock = secondary->lock();
     std::atomic<bool> registryBusy{false};
     // Holds the registry's lock and then waits for the vault this thread holds.
     std::thread registry([&] {
@@ -47,7 +48,7 @@ TEST(RegistryLockOrder, LookupsUnderAVaultLockDoNotWaitForTheRegistry)
     const bool answered = lookup.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     EXPECT_TRUE(answered);
     if (answered)
-        EXPECT_EQ(manager.getOpenVaults().size(), 1u);
+        EXPECT_EQ(manager.getOpenVaults().size(), 2u);
     vaultLock.unlock();
     registry.join();
     if (answered)

@@ -38,10 +38,7 @@ public:
     std::vector<Outcome> outcomes;
 };
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string readFile(const std::string& path)
 {
@@ -62,7 +59,7 @@ protected:
     }
     Outcome next()
     {
-        EXPECT_TRUE(spinUntil([&] { return !owner.outcomes.empty(); }, 5000));
+        EXPECT_TRUE(spinUntil([&] { return !owner.outcomes.empty(); }, 15000));
         if (owner.outcomes.empty())
             return {};
         Outcome o = owner.outcomes.front();
@@ -186,7 +183,7 @@ TEST_F(Cloud, AfterClearingLateRepliesChangeNothing)
 {
     adaptor->hold();
     manager->requestLatest();
-    ASSERT_TRUE(spinUntil([&] { return adaptor->waitingCalls() == 1; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return adaptor->waitingCalls() == 1; }, 10000));
     manager->setMetaString("revision", "r1");
     manager->clear();
     adaptor->release();

@@ -15,15 +15,9 @@ using namespace Kelvra;
 
 namespace {
 
-nlohmann::json parsed(const std::string& text)
-{
-    return nlohmann::json::parse(text);
-}
+nlohmann::json parsed(const std::string& text) { return nlohmann::json::parse(text); }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 class FolderRemote : public ::testing::Test {
 protected:

@@ -107,8 +107,8 @@ TEST(SyncErrorNumber, ComposesTypeStepAndCode)
 {
     const struct {
         int type, step, code, expected;
-    } cases[] = {{2, 15, -993, 215993}, {6, 4, 404, 604404}, {1, 10, -996, 110996},
-                 {8, 4, -977, 804977}, {9, 10, 401, 910401}, {14, 10, 401, 1410401}};
+    } cases[] = {{2, 15, -993, 215993}, {6, 4, 404, 604404},  {1, 10, -996, 110996},
+                 {8, 4, -977, 804977},  {9, 10, 401, 910401}, {14, 10, 401, 1410401}};
     for (const auto& c : cases)
         EXPECT_EQ(makeSyncErrorCode(c.type, c.step, c.code), c.expected) << c.type << "/" << c.step << "/" << c.code;
 }

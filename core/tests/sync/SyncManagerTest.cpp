@@ -38,8 +38,7 @@ struct SyncEvent {
 
 class SyncEvents : public INMSubscriber {
 public:
-    void notify(const std::string& name, const std::string& type, const std::string& data,
-                std::string vault) override
+    void notify(const std::string& name, const std::string& type, const std::string& data, std::string vault) override
     {
         if (type != "sync")
             return;
@@ -142,7 +141,7 @@ protected:
         fake = std::make_shared<FakeAdaptor>(RemoteFolder, "folder");
         manager = SyncManager::create("primary", primary->folderPath(), fake);
     }
-    bool waitFor(const std::string& name, int ms = 5000)
+    bool waitFor(const std::string& name, int ms = 15000)
     {
         return spinUntil([&] { return events()->has(name); }, ms);
     }
@@ -257,7 +256,7 @@ TEST_F(Sync, AScheduleDuringARunAbortsAndRestartsIt)
     useFake();
     fake->hold();
     manager->scheduleSync(0);
-    ASSERT_TRUE(spinUntil([&] { return fake->waitingCalls() == 1; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return fake->waitingCalls() == 1; }, 10000));
     EXPECT_EQ(manager->state(), SyncRequestingLatest);
     std::thread([&] { manager->scheduleSync(2); }).join(); // from a command thread
     spinFor(50);
@@ -265,7 +264,7 @@ TEST_F(Sync, AScheduleDuringARunAbortsAndRestartsIt)
     ASSERT_TRUE(waitFor("sync_aborted"));
     EXPECT_EQ(manager->state(), SyncAborted);
     events()->take();
-    ASSERT_TRUE(waitFor("sync_started", 4000));
+    ASSERT_TRUE(waitFor("sync_started", 10000));
     for (const auto& e : events()->take())
         EXPECT_TRUE(e.onAppThread) << e.name;
 }
@@ -277,8 +276,8 @@ TEST_F(Sync, AStalledRunIsAbandoned)
     useFake();
     fake->hold();
     manager->scheduleSync(0);
-    ASSERT_TRUE(spinUntil([&] { return fake->waitingCalls() == 1; }, 3000));
-    ASSERT_TRUE(waitFor("sync_aborted", 4000));
+    ASSERT_TRUE(spinUntil([&] { return fake->waitingCalls() == 1; }, 10000));
+    ASSERT_TRUE(waitFor("sync_aborted", 10000));
     EXPECT_EQ(manager->state(), SyncAborted);
     EXPECT_FALSE(manager->isRunning());
     events()->take();

@@ -35,10 +35,7 @@ inline void spinFor(int ms)
     spinUntil([] { return false; }, ms);
 }
 
-inline bool onApplicationThread()
-{
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
+inline bool onApplicationThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
 // One recorded adaptor call.
 struct Call {

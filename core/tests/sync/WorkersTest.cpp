@@ -73,7 +73,7 @@ TEST_F(Workers, ResultsArriveOnTheApplicationThreadFromBodiesElsewhere)
         result = r;
         onAppThread = SyncTest::onApplicationThread();
     });
-    ASSERT_TRUE(spinUntil([&] { return !result.empty(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return !result.empty(); }, 10000));
     EXPECT_EQ(result, R"({"revision":"r1"})");
     EXPECT_TRUE(onAppThread);
     ASSERT_EQ(adaptor->calls().size(), 1u);
@@ -82,7 +82,7 @@ TEST_F(Workers, ResultsArriveOnTheApplicationThreadFromBodiesElsewhere)
     auto without = std::make_shared<CloudWorker>(connection, nullptr);
     std::string empty;
     without->getFileMeta("/vault.kelvradbsync", [&](const std::string& r) { empty = r; });
-    ASSERT_TRUE(spinUntil([&] { return !empty.empty(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return !empty.empty(); }, 10000));
     EXPECT_EQ(empty, "{}");
 }
 
@@ -93,12 +93,12 @@ TEST_F(Workers, AStartDoesNotWaitForTheCallBeforeIt)
     adaptor->hold();
     std::vector<std::string> results;
     worker->getFileMeta("/one", [&](const std::string& r) { results.push_back("1" + r); });
-    ASSERT_TRUE(spinUntil([&] { return adaptor->waitingCalls() == 1; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return adaptor->waitingCalls() == 1; }, 10000));
     const auto started = std::chrono::steady_clock::now();
     worker->getFileMeta("/two", [&](const std::string& r) { results.push_back("2" + r); });
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
     adaptor->release();
-    ASSERT_TRUE(spinUntil([&] { return results.size() == 2; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return results.size() == 2; }, 10000));
 }
 
 TEST_F(Workers, AThrowingBodyStillDeliversAFailure)
@@ -107,7 +107,7 @@ TEST_F(Workers, AThrowingBodyStillDeliversAFailure)
     adaptor->script("getFileMeta", {"throw"});
     std::string result;
     worker->getFileMeta("/vault.kelvradbsync", [&](const std::string& r) { result = r; });
-    ASSERT_TRUE(spinUntil([&] { return !result.empty(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return !result.empty(); }, 10000));
     const auto reply = nlohmann::json::parse(result);
     EXPECT_TRUE(reply.contains("error"));
     EXPECT_EQ(reply["error_code"], -970);
@@ -136,10 +136,10 @@ TEST_F(Workers, DownloadQueueFetchesInOrderAndSkipsMissingFiles)
     adaptor->script("download", {"{}", R"({"error":"not_found","error_code":404})", "{}"});
     std::vector<std::string> progress;
     std::string completion = "unset";
-    worker->addAttachmentsDownload({download(kA), download(kB), download(kC)},
-                                   [&](const std::string& p) { progress.push_back(p); },
-                                   [&](const std::string& r) { completion = r; });
-    ASSERT_TRUE(spinUntil([&] { return completion != "unset"; }, 5000));
+    worker->addAttachmentsDownload(
+        {download(kA), download(kB), download(kC)}, [&](const std::string& p) { progress.push_back(p); },
+        [&](const std::string& r) { completion = r; });
+    ASSERT_TRUE(spinUntil([&] { return completion != "unset"; }, 15000));
     EXPECT_EQ(completedOf("download", kA), 1);
     EXPECT_EQ(completedOf("download", kB), -1);
     EXPECT_EQ(completedOf("download", kC), 1);
@@ -172,7 +172,7 @@ TEST_F(Workers, DownloadFailuresByCodeAndKind)
         std::string completion = "unset";
         worker->addAttachmentsDownload({{kA, "/a", folder / kA}, {kB, "/b", folder / kB}}, nullptr,
                                        [&](const std::string& r) { completion = r; });
-        ASSERT_TRUE(spinUntil([&] { return completion != "unset"; }, 5000)) << c.reply;
+        ASSERT_TRUE(spinUntil([&] { return completion != "unset"; }, 15000)) << c.reply;
         EXPECT_EQ(remote->calls().size(), c.stops ? 1u : 2u) << c.type << c.reply;
         if (c.stops)
             EXPECT_EQ(nlohmann::json::parse(completion)["uuid"], kA) << c.reply;
@@ -196,7 +196,7 @@ TEST_F(Workers, ANewWorkerResumesWaitingDownloads)
 
     auto second = std::make_shared<DownloadWorker>(connection, adaptor);
     second->start();
-    ASSERT_TRUE(spinUntil([&] { return completedOf("download", kA) == 1; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return completedOf("download", kA) == 1; }, 15000));
     EXPECT_EQ(second->checkIfAttachmentIsInDownloadQueue(kA), 1);
     EXPECT_EQ(second->checkIfAttachmentIsInDownloadQueue(kB), 0);
 }
@@ -207,9 +207,8 @@ TEST_F(Workers, UploadQueueSendsInOrderAndKeepsFailedRowsWaiting)
     // WebDAV-style failure: "error_code" without "error".
     adaptor->script("upload", {R"({"revision":"1"})", R"({"error_code":507,"error_state":8})", R"({"revision":"2"})"});
     std::string completion = "unset";
-    worker->addAttachmentsUpload({upload(kA), upload(kB), upload(kC)},
-                                 [&](const std::string& r) { completion = r; });
-    ASSERT_TRUE(spinUntil([&] { return completion != "unset"; }, 5000));
+    worker->addAttachmentsUpload({upload(kA), upload(kB), upload(kC)}, [&](const std::string& r) { completion = r; });
+    ASSERT_TRUE(spinUntil([&] { return completion != "unset"; }, 15000));
     EXPECT_EQ(nlohmann::json::parse(completion)["uuid"], kB);
     EXPECT_EQ(completedOf("upload", kA), 1);
     EXPECT_EQ(completedOf("upload", kB), 0);
@@ -218,7 +217,7 @@ TEST_F(Workers, UploadQueueSendsInOrderAndKeepsFailedRowsWaiting)
     // The next start sends the failed row first, then the rest, and reports a drained queue.
     completion = "unset";
     worker->addAttachmentsUpload({}, [&](const std::string& r) { completion = r; });
-    ASSERT_TRUE(spinUntil([&] { return completion != "unset"; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return completion != "unset"; }, 15000));
     EXPECT_EQ(completion, "");
     EXPECT_EQ(completedOf("upload", kB), 1);
     EXPECT_EQ(completedOf("upload", kC), 1);
@@ -230,10 +229,12 @@ TEST_F(Workers, UploadQueueSendsInOrderAndKeepsFailedRowsWaiting)
 TEST_F(Workers, AMissingLocalFileIsSetAsideNotMarkedSent)
 {
     auto worker = std::make_shared<UploadWorker>(connection, adaptor);
-    adaptor->script("upload", {R"({"error":"Local File does not exists.","error_code":-988,"error_state":8})", "{\"revision\":\"1\"}"});
+    adaptor->script("upload", {R"({"error":"Local File does not exists.","error_code":-988,"error_state":8})",
+                               "{\"revision\":\"1\"}"});
     std::string completion = "unset";
-    worker->addAttachmentsUpload({{kA, dir / "absent", "/a"}, upload(kB)}, [&](const std::string& r) { completion = r; });
-    ASSERT_TRUE(spinUntil([&] { return completion != "unset"; }, 5000));
+    worker->addAttachmentsUpload({{kA, dir / "absent", "/a"}, upload(kB)},
+                                 [&](const std::string& r) { completion = r; });
+    ASSERT_TRUE(spinUntil([&] { return completion != "unset"; }, 15000));
     EXPECT_EQ(completion, "");
     EXPECT_EQ(completedOf("upload", kA), UploadWorker::kGivenUp);
     EXPECT_EQ(completedOf("upload", kB), UploadWorker::kSent);

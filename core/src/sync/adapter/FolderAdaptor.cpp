@@ -14,15 +14,17 @@ constexpr int kRootGone = -977;
 constexpr int kNotFound = 404;
 constexpr int kCopyFailed = 500;
 
-nlohmann::json failure(int state, int code)
-{
-    return {{"error_state", state}, {"error_code", code}};
-}
+nlohmann::json failure(int state, int code) { return {{"error_state", state}, {"error_code", code}}; }
 
 // A remote path names a file below the root; one that climbs out of it names nothing.
-bool staysBelowRoot(const std::string& remotePath)
+bool staysBelowRoot(const std::string& remotePath) { return remotePath.find("..") == std::string::npos; }
+
+// The folder and any missing parents.
+void createWithParents(const std::string& path)
 {
-    return remotePath.find("..") == std::string::npos;
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        Utility::createDirAtPath(path.substr(0, slash), false);
+    Utility::createDirAtPath(path, false);
 }
 
 } // namespace
@@ -31,14 +33,15 @@ void FolderAdaptor::setAuthentication(const std::string& record)
 {
     nlohmann::json parsed = nlohmann::json::parse(record, nullptr, false);
     if (parsed.is_discarded()) {
-        KLOG(LogDebug, "FolderAdaptor") << "JSON Crashed:" << "the sign-in record does not parse";
+        KLOG(LogDebug, "FolderAdaptor") << "JSON Crashed:"
+                                        << "the sign-in record does not parse";
         return;
     }
     const auto folder = parsed.find("auth_result_url");
     if (folder == parsed.end() || !folder->is_string() || folder->get<std::string>().empty())
         return;
     const std::string root = folder->get<std::string>() + "/" + "Kelvra" + "/";
-    Utility::createDirAtPath(root, false);
+    createWithParents(root);
     std::lock_guard<std::mutex> lock(mutex_);
     rootPath_ = root;
 }
@@ -84,20 +87,17 @@ std::string FolderAdaptor::upload(int, const std::string& remotePath, const std:
     const std::string destination = root + remotePath;
     if (!Utility::copyFile(localPath, destination, false))
         return compactJson(failure(OperationUpload, kCopyFailed));
-    return compactJson({{"error_state", OperationUpload},
-                        {"revision", std::to_string(Utility::fileModificationTime(destination))}});
+    return compactJson(
+        {{"error_state", OperationUpload}, {"revision", std::to_string(Utility::fileModificationTime(destination))}});
 }
 
-std::string FolderAdaptor::remove(int, const std::string&)
-{
-    return "{}";
-}
+std::string FolderAdaptor::remove(int, const std::string&) { return "{}"; }
 
 std::string FolderAdaptor::createFolder(int, const std::string& remotePath)
 {
     const std::string path = pathFor(remotePath);
     if (!path.empty())
-        Utility::createDirAtPath(path, false);
+        createWithParents(path);
     return "{}";
 }
 
