@@ -11,7 +11,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TREES = {"core": ("Core layers", "core/src"), "importhelper": ("Import helper layers", "importhelper")}
-INCLUDE = re.compile(r'\s*#\s*include\s*"([^"/]+)/[^"]+"')
+INCLUDE = re.compile(r'\s*#\s*include\s*"([^"]+)/[^"/]+"')
 RELATIVE = re.compile(r'\s*#\s*include\s*"\.\./')
 
 
@@ -33,10 +33,23 @@ def read_order(title):
     return ranks
 
 
+def layer_of(path, ranks):
+    """The deepest layer folder that holds `path` (a folder path such as "sync/adapter")."""
+    parts = path.split("/")
+    for end in range(len(parts), 0, -1):
+        candidate = "/".join(parts[:end])
+        if candidate in ranks:
+            return candidate
+    return None
+
+
 def violations(tree, ranks):
     base = os.path.join(ROOT, tree)
     for folder in sorted(ranks):
-        for directory, _, files in sorted(os.walk(os.path.join(base, folder))):
+        for directory, subdirectories, files in sorted(os.walk(os.path.join(base, folder))):
+            # A nested layer folder is checked as a layer of its own.
+            here = os.path.relpath(directory, base).replace(os.sep, "/")
+            subdirectories[:] = [d for d in subdirectories if f"{here}/{d}" not in ranks]
             for name in sorted(files):
                 if not name.endswith((".h", ".hpp", ".cpp")):
                     continue
@@ -48,7 +61,7 @@ def violations(tree, ranks):
                             yield f"{os.path.relpath(path, ROOT)}:{number}: includes by a path up (\"../\")"
                             continue
                         match = INCLUDE.match(line)
-                        target = match and match.group(1)
+                        target = match and layer_of(match.group(1), ranks)
                         if target in ranks and target != folder and ranks[target] >= ranks[folder]:
                             yield f"{os.path.relpath(path, ROOT)}:{number}: {folder} may not include {target}/"
 

@@ -8,6 +8,7 @@
 //   {"entry":"secure","action":"...","vault":"...","hide":true}   the answer, or its length;
 //                                  a later {"entry":"secret","secret_from":"last_secure",...} sends it
 //   {"entry":"share","request":{...},"vault":"..."}
+//   {"entry":"cloud","request":{...}}                   the cloud command entry (sync, common, restore)
 //   {"entry":"encrypt","text":"..."}   then {"entry":"decrypt"} opens the last protected text,
 //                                  and "$PROTECTED" in a "process" request stands for it
 //   {"entry":"after_unlock","first":true}, {"entry":"settings_open"}
@@ -30,6 +31,7 @@
 #include "cmd/TemplateServices.h"
 #include "notify/NotificationManager.h"
 #include "settings/SecureSettings.h"
+#include "sync/CloudCommandProcessor.h"
 #include "utils/Hex.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
@@ -113,6 +115,8 @@ public:
                     ? lastSecure_
                     : Kelvra::SecureString(command.at("secret").get<std::string>().c_str());
             reply(Driver::revealReply(core.processWithSecret(requestText(command), secret), command));
+        } else if (entry == "cloud") {
+            reply(Kelvra::CloudCommandProcessor::getInstance().processCommand(requestText(command)));
         } else if (entry == "native") {
             const nlohmann::json& data = command.at("data");
             reply("native " + nativeResultText(

@@ -7,6 +7,7 @@
 #include "cmd/VaultPwnedCheckHost.h"
 #include "favicon/FaviconController.h"
 #include "notify/ServiceHooks.h"
+#include "sync/CloudCommandProcessor.h"
 #include "updatechecker/UpdateChecker.h"
 #include "utils/Config.h"
 
@@ -68,6 +69,21 @@ void installVaultServiceHooks()
     hooks.checkForUpdateOnFirstStart = [] { UpdateChecker::getInstance().checkForUpdate(-1, 0); };
 }
 
+// The sync managers of the vaults, made and scheduled by the unlock, the data-folder change, the
+// backup and every local change.
+void installSyncHooks()
+{
+    auto& hooks = serviceHooks();
+    hooks.initSyncManagers = [] { CloudCommandProcessor::getInstance().initSyncManagers(); };
+    hooks.stopSyncManagers = [] { CloudCommandProcessor::getInstance().resetSyncManagers(); };
+    hooks.scheduleSyncForAllVaults = [](int seconds) {
+        CloudCommandProcessor::getInstance().scheduleSyncForAllVaults(seconds);
+    };
+    hooks.scheduleVaultSync = [](const std::string& vaultUuid) {
+        CloudCommandProcessor::getInstance().scheduleSyncForVault(vaultUuid);
+    };
+}
+
 } // namespace
 
 void installCoreServices()
@@ -81,6 +97,7 @@ void installCoreServices()
         installRepairHooks();
         installConfigListeners();
         installVaultServiceHooks();
+        installSyncHooks();
         PwnedPasswordsChecker::getInstance().setDefaultHost(std::make_shared<VaultPwnedCheckHost>());
     });
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 
 namespace Kelvra {
 
@@ -48,6 +49,19 @@ std::shared_ptr<Vault> makeVault(const std::string& folder, const std::string& u
 
 bool hasDatabase(const std::string& folder) { return Utility::isFile(folder + kFileBaseName + ".kelvradb"); }
 
+} // namespace
+
+// Guards the two lists for the lookups (getVault, getPrimaryVault, getSecondaryVaults,
+// getOpenVaults), which take only this lock. It is never held while another lock is taken, so a
+// thread holding a vault's lock (publishing an item event, a sync writing items) can look vaults
+// up while another thread holds the registry's lock and waits for that vault. Changes of the
+// lists hold both. The registry is one per process, and so is this lock.
+namespace {
+std::mutex& listMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 } // namespace
 
 VaultManager& VaultManager::instance()
@@ -88,10 +102,16 @@ bool VaultManager::loadPrimaryVault(const std::string& rootPath)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!rootPath.empty())
         Config::getInstance().setRootPath(rootPath.back() == '/' ? rootPath : rootPath + "/");
-    secondaryVaults_.clear();
     const std::string folder = vaultFolder(Vault::kPrimaryUuid);
-    primaryVault_ = hasDatabase(folder) ? makeVault(folder, Vault::kPrimaryUuid) : nullptr;
-    return primaryVault_ != nullptr;
+    VaultPtr primary = hasDatabase(folder) ? makeVault(folder, Vault::kPrimaryUuid) : nullptr;
+    std::vector<VaultPtr> dropped;
+    VaultPtr droppedPrimary = primary;
+    {
+        std::lock_guard<std::mutex> list(listMutex());
+        dropped.swap(secondaryVaults_);
+        primaryVault_.swap(droppedPrimary);
+    }
+    return primary != nullptr;
 }
 
 int VaultManager::unlockPrimaryVault(const SecureString& password, const SecureMemory::ByteArray* keyFileData)
@@ -145,8 +165,10 @@ void VaultManager::openSecondaryVaults()
             const std::string folder = vaultFolder(uuid);
             if (!hasDatabase(folder))
                 continue;
-            if (auto vault = makeVault(folder, uuid))
+            if (auto vault = makeVault(folder, uuid)) {
+                std::lock_guard<std::mutex> list(listMutex());
                 secondaryVaults_.push_back(std::move(vault));
+            }
         }
     }
     for (const auto& vault : secondaryVaults_) {
@@ -182,6 +204,7 @@ VaultManager::VaultPtr VaultManager::createPrimaryVault(const std::string& name,
         vault->create(name, "vault/v2", password, keyFilePath, keyFileData, iterations, "aes-256-cbc", "pbkdf2");
     if (!rawKey)
         return nullptr;
+    std::lock_guard<std::mutex> list(listMutex());
     primaryVault_ = vault;
     return vault;
 }
@@ -214,7 +237,10 @@ VaultManager::VaultPtr VaultManager::createNewVault(const std::string& name, con
         auto guard = primaryVault_->lock();
         primaryVault_->addVaultInfo(uuid, password, *rawKey, keyFileData);
     }
-    secondaryVaults_.push_back(vault);
+    {
+        std::lock_guard<std::mutex> list(listMutex());
+        secondaryVaults_.push_back(vault);
+    }
     return vault;
 }
 
@@ -252,9 +278,13 @@ VaultManager::VaultPtr VaultManager::restoreVaultFromDir(const std::string& sour
             auto guard = primaryVault_->lock();
             primaryVault_->addVaultInfo(uuid, password, *key, keyFileData);
         }
+        std::lock_guard<std::mutex> list(listMutex());
         secondaryVaults_.push_back(vault);
     } else {
-        primaryVault_ = vault;
+        {
+            std::lock_guard<std::mutex> list(listMutex());
+            primaryVault_ = vault;
+        }
         openOrCreateSecureSettings();
     }
     return vault;
@@ -284,6 +314,7 @@ bool VaultManager::deleteVault(const std::string& uuid)
     }
     for (auto it = secondaryVaults_.rbegin(); it != secondaryVaults_.rend(); ++it) {
         if ((*it)->getUUID() == uuid) {
+            std::lock_guard<std::mutex> list(listMutex());
             secondaryVaults_.erase(std::next(it).base());
             break;
         }
@@ -304,11 +335,15 @@ bool VaultManager::removeAllVaults()
     };
     if (primaryVault_) {
         remove(primaryVault_);
+        std::lock_guard<std::mutex> list(listMutex());
         primaryVault_.reset();
     }
     for (const auto& vault : secondaryVaults_)
         remove(vault);
-    secondaryVaults_.clear();
+    {
+        std::lock_guard<std::mutex> list(listMutex());
+        secondaryVaults_.clear();
+    }
     SecureSettings::instance().close();
     ok = Utility::deleteFileAtPath(Config::getInstance().getSecureSettingsPath()) && ok;
     ok = Utility::deleteDirAtPath(Config::getInstance().getVaultsPath()) && ok;
@@ -318,7 +353,7 @@ bool VaultManager::removeAllVaults()
 
 VaultManager::VaultPtr VaultManager::getVault(const std::string& uuid) const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> list(listMutex());
     if (uuid == Vault::kPrimaryUuid)
         return primaryVault_;
     for (const auto& vault : secondaryVaults_)
@@ -329,19 +364,19 @@ VaultManager::VaultPtr VaultManager::getVault(const std::string& uuid) const
 
 VaultManager::VaultPtr VaultManager::getPrimaryVault() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> list(listMutex());
     return primaryVault_;
 }
 
 std::vector<VaultManager::VaultPtr> VaultManager::getSecondaryVaults() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> list(listMutex());
     return secondaryVaults_;
 }
 
 std::vector<VaultManager::VaultPtr> VaultManager::getOpenVaults() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> list(listMutex());
     std::vector<VaultPtr> vaults;
     if (primaryVault_)
         vaults.push_back(primaryVault_);
@@ -512,8 +547,13 @@ void VaultManager::repairVaultPasswordItems()
 void VaultManager::reset()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    secondaryVaults_.clear();
-    primaryVault_.reset();
+    std::vector<VaultPtr> dropped;
+    VaultPtr droppedPrimary;
+    {
+        std::lock_guard<std::mutex> list(listMutex());
+        dropped.swap(secondaryVaults_);
+        droppedPrimary.swap(primaryVault_);
+    }
     SecureSettings::instance().close();
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Kelvra {
+
+class SyncManager;
+
+// The process-wide entry of the cloud commands ("sync", "common", "restore") and the registry of
+// the sync managers, one per vault whose sync is enabled. Commands are serialised on a mutex of
+// their own; the registry has its own lock and calls the managers outside it.
+class CloudCommandProcessor {
+public:
+    // A command handler: the command's "data" to the reply object.
+    using Handler = std::function<nlohmann::json(CloudCommandProcessor&, const nlohmann::json& data)>;
+
+    static CloudCommandProcessor& getInstance();
+
+    std::string processCommand(const std::string& command);
+    // The handlers of a command type; the sync, account and restore commands install theirs.
+    void setHandler(const std::string& type, const std::string& action, Handler handler);
+
+    void initSyncManagers();
+    // Stops and drops every manager and clears the initialised flag; their sync data stays.
+    bool resetSyncManagers();
+    // Disables and drops every manager, removing their sync data.
+    void clearSyncManagers();
+    void scheduleSyncForAllVaults(int seconds);
+    void scheduleSyncForVault(const std::string& vaultUuid);
+
+    std::shared_ptr<SyncManager> getSyncManager(const std::string& vaultUuid) const;
+    // False when the vault has one already.
+    bool addSyncManager(const std::string& vaultUuid, std::shared_ptr<SyncManager> manager);
+    std::shared_ptr<SyncManager> removeSyncManager(const std::string& vaultUuid);
+    std::vector<std::shared_ptr<SyncManager>> syncManagers() const;
+
+    static nlohmann::json errorReply(const std::string& message, int code);
+
+private:
+    CloudCommandProcessor() = default;
+    nlohmann::json dispatch(const std::string& type, const std::string& action, const nlohmann::json& data);
+    Handler handlerFor(const std::string& type, const std::string& action) const;
+
+    std::mutex commandMutex_;
+    std::mutex initMutex_;
+    mutable std::mutex handlersMutex_;
+    std::map<std::string, std::map<std::string, Handler>> handlers_;
+    mutable std::mutex registryMutex_;
+    std::unordered_map<std::string, std::shared_ptr<SyncManager>> syncManagers_;
+    bool managersInitialised_ = false;
+};
+
+} // namespace Kelvra

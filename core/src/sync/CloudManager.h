@@ -1,0 +1,95 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace Kelvra {
+
+class CloudAuthStore;
+class CloudManagerOwner;
+class CloudMetaDb;
+class CloudWorker;
+class DownloadWorker;
+class RemoteAdaptor;
+class UploadWorker;
+
+// The side of a vault's sync that talks to the remote: the sync folder with syncmeta.db, the
+// revision check and transfer of the vault file, the attachment queues and the token refresh.
+// Outcomes go to the owner; results and handlers run on the application thread.
+class CloudManager {
+public:
+    static constexpr const char* kRemoteVaultFile = "/vault.kelvradbsync";
+
+    CloudManager(const std::string& vaultFolder, const std::string& syncFolder, std::shared_ptr<RemoteAdaptor> remote,
+                 CloudManagerOwner* owner);
+    ~CloudManager();
+    CloudManager(const CloudManager&) = delete;
+    CloudManager& operator=(const CloudManager&) = delete;
+
+    // False when syncmeta.db did not open: nothing can then be transferred.
+    bool isUsable() const;
+
+    void requestLatest();
+    void uploadLatest();
+    void downloadAttachmentsForUUIDs(const std::vector<std::string>& uuids);
+    void uploadAttachmentsForUUIDs(const std::vector<std::string>& uuids);
+    bool unpackSyncFile();
+    void adoptDownloadedRevision();
+
+    // Callable from the merge task's thread too.
+    void setCloudDirty(bool dirty);
+    bool isCloudDirty() const { return cloudDirty_; }
+    std::string getMetaString(const std::string& key, const std::string& defaultValue = {});
+    int64_t getMetaInt(const std::string& key, int64_t defaultValue = 0);
+    bool setMetaString(const std::string& key, const std::string& value);
+    bool setMetaInt(const std::string& key, int64_t value);
+
+    std::string cloudMetaPath() const;
+    std::string cloudDatabasePath() const;
+    std::string syncFilePath() const;
+    std::string uploadFilePath() const;
+    const std::string& syncFolder() const { return syncFolder_; }
+    const std::string& vaultFolder() const { return vaultFolder_; }
+    int getRemoteType() const;
+    std::string getRemoteName() const;
+    const std::shared_ptr<RemoteAdaptor>& remote() const { return remote_; }
+
+    // Synchronous on the caller's thread.
+    bool clearAllDataFromAdaptor();
+    int checkIfAttachmentIsInDownloadQueue(const std::string& uuid);
+    // Withdraws the results of the workers' single calls (an abandoned run); the queues go on.
+    void cancelPendingResults();
+    // Stops the delivery of every worker result.
+    void stop();
+    // Stops result delivery, empties the three tables and deletes the sync folder.
+    void clear();
+    bool isStopped() const { return stopped_; }
+
+    void handleMetaData(const std::string& reply);
+    void handleFileDownload(const std::string& reply);
+    void handleFileUpload(const std::string& reply);
+    void handleAttachmentsDownload(const std::string& result);
+    void handleAttachmentsDownloadProgress(const std::string& progress);
+    void handleAttachmentsUpload(const std::string& result);
+
+private:
+    std::shared_ptr<sqlite3> connection_;
+    CloudManagerOwner* owner_;
+    std::shared_ptr<RemoteAdaptor> remote_;
+    std::shared_ptr<UploadWorker> uploadWorker_;
+    std::shared_ptr<DownloadWorker> downloadWorker_;
+    std::shared_ptr<CloudWorker> cloudWorker_;
+    std::shared_ptr<CloudMetaDb> metaDb_;
+    std::shared_ptr<CloudAuthStore> authStore_;
+    const std::string vaultFolder_;
+    const std::string syncFolder_;
+    std::atomic<bool> cloudDirty_{false};
+    std::atomic<bool> stopped_{false};
+};
+
+} // namespace Kelvra

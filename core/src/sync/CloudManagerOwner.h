@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Kelvra {
+
+// What a cloud manager reports to the sync manager that owns it (application thread).
+class CloudManagerOwner {
+public:
+    virtual ~CloudManagerOwner() = default;
+
+    virtual std::string vaultUuid() const = 0;
+    virtual int64_t lastDoneTime() const = 0;
+    virtual int64_t lastAttemptTime() const = 0;
+
+    virtual void handleLatestRequestDone(const std::string& reply) = 0;
+    virtual void handleLatestRequestFailed(const std::string& reply) = 0;
+    virtual void handleLatestRequestFileNotFound() = 0;
+    virtual void handleUploadReqestDone(const std::string& reply) = 0;
+    virtual void handleUploadRequestFailed(const std::string& reply) = 0;
+};
+
+} // namespace Kelvra

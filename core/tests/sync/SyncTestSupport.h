@@ -1,0 +1,148 @@
+#pragma once
+// The application object of the sync tests, a wait that turns its event loop, and a scripted
+// remote that answers chosen replies and can hold a call until the test releases it.
+
+#include "../support/TempDir.h"
+
+#include "sync/adapter/RemoteAdaptor.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace SyncTest {
+
+inline bool spinUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+inline void spinFor(int ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+inline bool onApplicationThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+// One recorded adaptor call.
+struct Call {
+    std::string operation, remotePath, localPath;
+    bool onApplicationThread;
+};
+
+// Answers each operation from its script (first entry first, the last one repeated), "{}" when
+// none is scripted. A download that succeeds writes `downloadBytes` to the local path. While
+// held, every call waits until release().
+class FakeAdaptor : public Kelvra::RemoteAdaptor {
+public:
+    explicit FakeAdaptor(int type = Kelvra::RemoteFolder, std::string name = "fake")
+        : type_(type), name_(std::move(name))
+    {
+    }
+
+    void script(const std::string& operation, std::vector<std::string> replies)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        scripts_[operation] = std::deque<std::string>(replies.begin(), replies.end());
+    }
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
+    std::vector<Call> calls()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+    int waitingCalls()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return waiting_;
+    }
+    std::string downloadBytes = "remote bytes";
+    std::function<void(const std::string&)> refresh;
+
+    void setAuthentication(const std::string& record) override { authentication = record; }
+    std::string download(int, const std::string& remotePath, const std::string& localPath) override
+    {
+        std::string reply = answer("download", remotePath, localPath);
+        if (reply.find("error") == std::string::npos) {
+            FILE* f = std::fopen(localPath.c_str(), "wb");
+            if (f) {
+                std::fwrite(downloadBytes.data(), 1, downloadBytes.size(), f);
+                std::fclose(f);
+            }
+        }
+        return reply;
+    }
+    std::string upload(int, const std::string& remotePath, const std::string& localPath) override
+    {
+        return answer("upload", remotePath, localPath);
+    }
+    std::string remove(int, const std::string& path) override { return answer("remove", path, ""); }
+    std::string createFolder(int, const std::string& path) override { return answer("createFolder", path, ""); }
+    std::string getFileMeta(int, const std::string& path) override { return answer("getFileMeta", path, ""); }
+    std::string getFolderMeta(int, const std::string& path) override { return answer("getFolderMeta", path, ""); }
+    bool clearAllDataFromAdaptor() override { return answer("clear", "", "") != "false"; }
+    int getRemoteType() const override { return type_; }
+    std::string getRemoteName() const override { return name_; }
+    void setAuthRefreshCallback(AuthRefreshCallback callback) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refresh = std::move(callback);
+    }
+
+    std::string authentication;
+
+private:
+    std::string answer(const std::string& operation, const std::string& remotePath, const std::string& localPath)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        calls_.push_back({operation, remotePath, localPath, QCoreApplication::instance() && onApplicationThread()});
+        ++waiting_;
+        released_.wait(lock, [this] { return !held_; });
+        --waiting_;
+        auto& script = scripts_[operation];
+        if (script.empty())
+            return "{}";
+        std::string reply = script.front();
+        if (script.size() > 1)
+            script.pop_front();
+        if (reply == "throw")
+            throw std::runtime_error("scripted failure");
+        return reply;
+    }
+
+    const int type_;
+    const std::string name_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+    int waiting_ = 0;
+    std::map<std::string, std::deque<std::string>> scripts_;
+    std::vector<Call> calls_;
+};
+
+} // namespace SyncTest
