@@ -8,9 +8,11 @@
 #include "vault/ItemManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
+#include "vault/VaultDamage.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -204,17 +206,32 @@ void BM_RecentItems(benchmark::State& state)
 }
 BENCHMARK(BM_RecentItems)->Unit(benchmark::kMillisecond);
 
-// Unlocking is one key derivation plus opening the file: the ratio of the
-// two, measured in the same run, should stay at or below 1.3.
+// The integrity check every open runs, over the 10,000-item vault.
+void BM_QuickCheck(benchmark::State& state)
+{
+    ReadVault& v = readVault();
+    std::string problem;
+    for (auto _ : state)
+        if (!passesQuickCheck(v.vault->connection(), &problem))
+            state.SkipWithError(problem.c_str());
+}
+BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond);
+
+// Unlocking is one key derivation plus opening the file (its integrity check
+// included): the ratio of the two, measured in the same run, should stay at
+// or below 1.3, also for a vault of 10,000 items.
 void BM_UnlockAgainstBareKdf(benchmark::State& state)
 {
-    const std::string folder = scratch().sub("unlock");
+    const int items = static_cast<int>(state.range(0));
+    const std::string folder = scratch().sub("unlock" + std::to_string(items));
     {
         Vault vault(folder, "vault", "primary");
         vault.create("Unlock", "vault/v2", *secure("bench password"), "", nullptr, kUnlockIterations, "aes-256-cbc",
                      "pbkdf2");
-        auto batch = makeItems(200);
-        vault.itemManager()->addItems(batch);
+        for (int first = 0; first < items; first += kBatchItems) {
+            auto batch = makeItems(std::min(kBatchItems, items - first), first);
+            vault.itemManager()->addItems(batch);
+        }
     }
     auto salt = randomBytes(Crypto::kSaltLength);
     const std::string password = "bench password";
@@ -239,6 +256,6 @@ void BM_UnlockAgainstBareKdf(benchmark::State& state)
     state.counters["unlock_ms"] = 1000 * unlockSeconds / static_cast<double>(state.iterations());
     state.counters["unlock_per_kdf"] = unlockSeconds / kdfSeconds;
 }
-BENCHMARK(BM_UnlockAgainstBareKdf)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UnlockAgainstBareKdf)->Arg(200)->Arg(kVaultItems)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
