@@ -118,7 +118,7 @@ TEST_F(VaultObject, MetaFileIsReadBackAndDefaultsWithoutOne)
     vault->close();
     auto again = std::make_unique<Vault>(dir.path(), "vault", "primary");
     EXPECT_TRUE(again->metaError().empty());
-    EXPECT_EQ(again->kdfIterations(), 2);
+    EXPECT_EQ(again->kdfIterations(), 100000);
     EXPECT_EQ(again->vaultName(), "Main");
     EXPECT_EQ(again->vaultIcon(), "vault/v2");
     EXPECT_EQ(again->unlock(*secure("pw"), nullptr, -1), OpenResult::Ready);
