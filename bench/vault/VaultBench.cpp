@@ -8,6 +8,7 @@
 #include "vault/ItemManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
+#include "vault/VaultDamage.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -205,6 +206,17 @@ void BM_RecentItems(benchmark::State& state)
         benchmark::DoNotOptimize(v.vault->itemManager()->getRecentItems());
 }
 BENCHMARK(BM_RecentItems)->Unit(benchmark::kMillisecond);
+
+// The integrity check every open runs, over the 10,000-item vault.
+void BM_QuickCheck(benchmark::State& state)
+{
+    ReadVault& v = readVault();
+    std::string problem;
+    for (auto _ : state)
+        if (!passesQuickCheck(v.vault->connection(), &problem))
+            state.SkipWithError(problem.c_str());
+}
+BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond);
 
 double median(std::vector<double> values)
 {

@@ -9,6 +9,7 @@
 #include "cmd/TemplateProcessor.h"
 #include "cmd/VaultProcessor.h"
 #include "codec/ErrorResult.h"
+#include "db/DamagedReads.h"
 #include "utils/FormatString.h"
 #include "utils/JsonText.h"
 #include "utils/MemoryCipher.h"
@@ -17,6 +18,7 @@
 
 #include <exception>
 #include <set>
+#include <stdexcept>
 
 namespace Kelvra {
 
@@ -69,6 +71,23 @@ std::string missingKeys() { return formatString("Input must include -%s- and -%s
 constexpr const char* kDataNotObject = "Data is not valid object";
 constexpr const char* kExceptionPrefix = "Exception occur.";
 
+constexpr const char* kDamagedRead = "The vault file is damaged: a read of it failed.";
+
+// Whether a read of an open vault failed while this thread ran the command:
+// its reply would be an empty list or a count of 0, so it is replaced.
+class DamagedReadWatch {
+public:
+    bool seen() const { return db::damagedReadCount() != before_; }
+
+private:
+    uint64_t before_ = db::damagedReadCount();
+};
+
+nlohmann::json tooDeepResult()
+{
+    return makeErrorResult(formatString("Input nests deeper than %d levels.", kMaxJsonDepth), ErrorCode::kFailed);
+}
+
 } // namespace
 
 CommandProcessor& CommandProcessor::instance()
@@ -82,6 +101,8 @@ CommandProcessor& CommandProcessor::instance()
 
 std::string CommandProcessor::process(const std::string& request)
 {
+    if (jsonNestsDeeperThan(request))
+        return compactJson(tooDeepResult());
     std::string reply;
     Failure failure;
     {
@@ -92,8 +113,12 @@ std::string CommandProcessor::process(const std::string& request)
                 failure.set(missingKeys(), ErrorCode::kFailed);
             else if (!e.data.is_object())
                 failure.set(kDataNotObject, ErrorCode::kFailed);
-            else
+            else {
+                const DamagedReadWatch watch;
                 reply = route(e.type.get<std::string>(), e.action.get<std::string>(), e.vaultUuid, e.data);
+                if (watch.seen())
+                    failure.set(kDamagedRead, ErrorCode::kFailed);
+            }
         } catch (const std::exception& error) {
             failure.set(std::string(kExceptionPrefix) + error.what(), ErrorCode::kException);
         }
@@ -141,6 +166,8 @@ std::string CommandProcessor::matchAppLogins(const nlohmann::json& data)
 
 std::string CommandProcessor::processWithSecret(const std::string& request, const SecureString& secret)
 {
+    if (jsonNestsDeeperThan(request))
+        return compactJson(tooDeepResult());
     std::lock_guard<std::mutex> lock(mutex_);
     try {
         const Envelope e = readEnvelope(nlohmann::json::parse(request));
@@ -152,9 +179,11 @@ std::string CommandProcessor::processWithSecret(const std::string& request, cons
         auto& vaults = VaultProcessor::instance();
         if (action == "estimate")
             return compactJson(PwGenerateProcessor::processEstimateStrength(e.data, secret));
-        if (action == "open_derived")
-            return compactJson(vaults.openDerived(secret));
-        return vaults.processMasterCommandWithSecret(action, e.vaultUuid, e.data, secret);
+        const DamagedReadWatch watch;
+        std::string reply = action == "open_derived"
+                                ? compactJson(vaults.openDerived(secret))
+                                : vaults.processMasterCommandWithSecret(action, e.vaultUuid, e.data, secret);
+        return watch.seen() ? compactJson(makeErrorResult(kDamagedRead, ErrorCode::kFailed)) : reply;
     } catch (const std::exception& error) {
         return compactJson(makeErrorResult(std::string(kExceptionPrefix) + error.what(), ErrorCode::kException));
     }
@@ -164,9 +193,17 @@ NativeListResult CommandProcessor::processNativeList(const std::string& action, 
                                                      const std::string& vaultUuid)
 {
     NativeListResult result;
+    if (jsonNestsDeeperThan(data)) {
+        result.errorMessage = tooDeepResult().value("error", std::string());
+        result.error = true;
+        return result;
+    }
     try {
         std::lock_guard<std::mutex> lock(mutex_);
+        const DamagedReadWatch watch;
         VaultProcessor::instance().processNativeList(result, action, nlohmann::json::parse(data), vaultUuid);
+        if (watch.seen())
+            throw std::runtime_error(kDamagedRead);
     } catch (const std::exception& error) {
         // The lock is released before the failed result is built.
         NativeListResult failed;
@@ -176,6 +213,8 @@ NativeListResult CommandProcessor::processNativeList(const std::string& action, 
     }
     return result;
 }
+
+std::string CommandProcessor::refusalOfDeepRequest() { return compactJson(tooDeepResult()); }
 
 std::string CommandProcessor::encryptSecret(const SecureString& secret)
 {

@@ -61,6 +61,8 @@ private:
     nlohmann::json processImport(const nlohmann::json& document, const std::string& vaultUuid,
                                  const std::string& folderName);
     std::string matchAppLogins(const nlohmann::json& data);
+    // The error reply to a request nested too deep to be parsed safely.
+    static std::string refusalOfDeepRequest();
 
     std::mutex mutex_;
 };

@@ -37,6 +37,8 @@ nlohmann::json withSuccess(nlohmann::json share)
 // which arrives in protected form; neither it nor the request is logged.
 std::string CommandProcessor::processShare(const std::string& request, const std::string& vaultUuid)
 {
+    if (jsonNestsDeeperThan(request))
+        return refusalOfDeepRequest();
     try {
         const nlohmann::json command = nlohmann::json::parse(request);
         const std::string type = textOr(command, "type");

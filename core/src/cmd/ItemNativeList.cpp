@@ -29,6 +29,18 @@ void logRequestedVaults(size_t count)
     KLOG(LogDebug, kTag) << "Number of vaults requested for: " << static_cast<int64_t>(count);
 }
 
+// A typed search text may be part of a secret: the log shows its length only.
+nlohmann::json dataForLog(const nlohmann::json& data)
+{
+    nlohmann::json shown = data;
+    if (shown.is_object()) {
+        const auto it = shown.find("search_text");
+        if (it != shown.end() && it->is_string())
+            *it = "(" + std::to_string(it->get<std::string>().size()) + " bytes)";
+    }
+    return shown;
+}
+
 } // namespace
 
 NativeListResult ItemProcessor::processNativeListCommand(const std::string& action, const nlohmann::json& data,
@@ -37,7 +49,8 @@ NativeListResult ItemProcessor::processNativeListCommand(const std::string& acti
     if (logLevel() >= LogDebug) {
         KLOG(LogDebug, kTag) << kRule;
         KLOG(LogDebug, kTag) << "ACTION: " << action;
-        KLOG(LogDebug, kTag) << "DATA: " << data.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
+        KLOG(LogDebug, kTag) << "DATA: "
+                             << dataForLog(data).dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     const bool multipleVaults = vaults.size() != 1;
     logRequestedVaults(vaults.size());

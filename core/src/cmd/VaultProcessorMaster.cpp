@@ -175,7 +175,9 @@ nlohmann::json VaultProcessor::openFailure(int result)
 {
     auto primary = VaultManager::instance().getPrimaryVault();
     const auto hint = primary ? hints_.find(primary->getUUID()) : hints_.end();
-    nlohmann::json reply = makeErrorResult(CommandText::kOpenFailed, result);
+    // A damaged file is named as such: retyping the password cannot help there.
+    const std::string damage = primary ? primary->openError() : std::string();
+    nlohmann::json reply = makeErrorResult(damage.empty() ? CommandText::kOpenFailed : damage, result);
     reply["hint"] = hint != hints_.end() ? hint->second : std::string();
     reply["result"] = result;
     return reply;

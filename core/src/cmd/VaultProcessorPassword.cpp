@@ -46,8 +46,10 @@ nlohmann::json VaultProcessor::changePassword(const std::shared_ptr<Vault>& vaul
         const double requested = iterIt->get<double>();
         if (requested == 0)
             iterations = kKeepIterations;
-        else if (requested < kMinimumIterations || requested > 0x7fffffff)
+        else if (requested < kMinimumIterations)
             return makeErrorResult("The iteration count must be at least 100000.", ErrorCode::kFailed);
+        else if (requested > kMaximumVaultIterations)
+            return makeErrorResult("The iteration count must be at most 10000000.", ErrorCode::kFailed);
         else
             iterations = static_cast<int>(requested);
     }

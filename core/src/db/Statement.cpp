@@ -1,6 +1,7 @@
 #include "db/Statement.h"
 
 #include "db/StatementCache.h"
+#include "db/DamagedReads.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -13,7 +14,9 @@ Statement::Statement(sqlite3* connection, const std::string& sql) : connection_(
 {
     if (!connection_)
         return;
-    if (sqlite3_prepare_v2(connection_, sql_.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_prepare_v2(connection_, sql_.c_str(), -1, &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        noteResult(connection_, rc);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
     }
@@ -96,12 +99,14 @@ Statement::Step Statement::step()
 {
     if (!stmt_)
         return Step::Error;
-    switch (sqlite3_step(stmt_)) {
+    const int rc = sqlite3_step(stmt_);
+    switch (rc) {
     case SQLITE_ROW:
         return Step::Row;
     case SQLITE_DONE:
         return Step::Done;
     default:
+        noteResult(connection_, rc);
         return Step::Error;
     }
 }
@@ -156,6 +161,7 @@ bool exec(sqlite3* connection, const std::string& sql, std::string* error)
     }
     char* message = nullptr;
     const int rc = sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, &message);
+    noteResult(connection, rc);
     if (rc != SQLITE_OK && error)
         *error = message ? message : sqlite3_errmsg(connection);
     sqlite3_free(message);

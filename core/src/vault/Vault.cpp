@@ -1,6 +1,7 @@
 #include "vault/Vault.h"
 
 #include "audit/SecurityInspector.h"
+#include "db/DamagedReads.h"
 #include "db/Statement.h"
 #include "records/AttachmentManager.h"
 #include "records/FolderManager.h"
@@ -19,6 +20,7 @@
 #include "vault/ItemManager.h"
 #include "vault/OpenResult.h"
 #include "vault/PasswordGenerator.h"
+#include "vault/VaultDamage.h"
 #include "vault/VaultIdentity.h"
 #include "vault/VaultSettings.h"
 
@@ -36,6 +38,9 @@ constexpr const char* kTag = "Vault";
 constexpr int32_t kDefaultIterations = 100000;
 constexpr int32_t kPasswordChangedFlag = 512;
 constexpr int kCacheKiB = 64 * 1024;
+// Given to a vault whose vault.json was lost and is written again.
+constexpr const char* kRecoveredName = "Recovered vault";
+constexpr const char* kIterationsError = "vault.json: kdf_iter out of range";
 
 std::string deviceName() { return Config::getInstance().getDeviceName(); }
 
@@ -51,6 +56,7 @@ Vault::Vault(const std::string& folderPath, const std::string& fileBaseName, con
         } else {
             KLOG(LogDebug, kTag) << " )))))))))))  META JSON FILE NOT FOUND ((((((((((((  " << getMetaFilePath();
             setDefaultMeta();
+            metaMissing_ = true;
         }
     } else {
         databaseExists_ = false;
@@ -84,8 +90,13 @@ bool Vault::readMetaFile()
         metaError_ = "vault.json cannot be read";
     } else if (!VaultMeta::fromJson(meta, meta_, &error)) {
         metaError_ = "vault.json: " + error;
+    } else if (meta_.kdf_iter < kMinimumVaultIterations || meta_.kdf_iter > kMaximumVaultIterations) {
+        metaError_ = kIterationsError;
     } else {
         metaError_.clear();
+        metaMissing_ = false;
+        const auto count = meta.find("vault_items_count");
+        storedItemsCount_ = count != meta.end() && count->is_number_integer() ? count->get<int64_t>() : -1;
         return true;
     }
     KLOG(LogDebug, kTag) << metaError_ << getMetaFilePath();
@@ -192,6 +203,9 @@ int Vault::unlock(const SecureString& password, const SecureMemory::ByteArray* k
 {
     if (!databaseExists_)
         return OpenResult::NoDatabase;
+    // A damaged count could make the derivation run for hours: refused before.
+    if (iterations == -1 && !metaError_.empty())
+        return refuseOpen(metaErrorText(), metaError_);
     if (iterations == -1)
         iterations = meta_.kdf_iter;
     auto rawKey = prepare_key_for_cipher(password, keyFileData, iterations);
@@ -212,11 +226,13 @@ int Vault::open(const SecureMemory::ByteArray& rawKey)
     db::closeConnection(connection_);
     isOpen_ = false;
     ready_ = false;
-    if (Utility::isPlainSQLiteFile(getDatabasePath())) {
-        KLOG(LogDebug, "VAULT") << "error in opening sqlcipher database:"
-                                << "an unencrypted database is never a vault";
-        return OpenResult::Failed;
-    }
+    openError_.clear();
+    // A raw key needs no iteration count: only a vault.json that cannot be read stops it.
+    if (!metaError_.empty() && metaError_ != kIterationsError)
+        return refuseOpen(metaErrorText(), metaError_);
+    const std::string damage = damageOfDatabaseFile(getDatabasePath());
+    if (!damage.empty())
+        return refuseOpen(OpenError::kDatabaseDamaged, damage);
     std::string error;
     connection_ = db::openConnection(getDatabasePath(), &error, false);
     if (!connection_) {
@@ -224,23 +240,64 @@ int Vault::open(const SecureMemory::ByteArray& rawKey)
         return OpenResult::Failed;
     }
     if (!keyVaultConnection(connection_.get(), rawKey)) {
+        // A wrong key fails as "not a database"; a malformed schema means the key fit.
+        const bool malformed = (sqlite3_errcode(connection_.get()) & 0xff) == SQLITE_CORRUPT;
         db::closeConnection(connection_);
-        return OpenResult::Failed;
+        return malformed ? refuseOpen(OpenError::kDatabaseDamaged, "the schema is malformed") : OpenResult::Failed;
+    }
+    std::string problem;
+    if (!passesQuickCheck(connection_.get(), &problem)) {
+        db::closeConnection(connection_);
+        return refuseOpen(OpenError::kDatabaseDamaged, problem);
     }
     isOpen_ = true;
     registerRegexpFunction(connection_.get());
     int result = checkVaultIdentity(connection_.get());
+    if (result == OpenResult::Ready && !readIdentity())
+        result = OpenResult::Failed;
+    if (result == OpenResult::Failed && db::isDamageCode(sqlite3_extended_errcode(connection_.get()))) {
+        db::closeConnection(connection_);
+        isOpen_ = false;
+        return refuseOpen(OpenError::kDatabaseDamaged, "the vault's identity cannot be read");
+    }
     if (result != OpenResult::Ready)
         return result;
-    if (!readIdentity())
-        return OpenResult::Failed;
     initManagers();
     ready_ = true;
+    db::watchConnection(connection_.get(), uuid_);
+    if (uuid_ != kSyncUuid)
+        refreshMetaFileAfterOpen();
     runTagsRepair();
     if (uuid_ != kSyncUuid)
         itemManager_->fixSyncSwappedFieldsIfPending();
     KLOG(LogDebug, "Vault:") << "opened" << meta_.vault_name << uuid_ << "at" << currentTimeSeconds();
     return result;
+}
+
+int Vault::refuseOpen(const char* text, const std::string& detail)
+{
+    KLOG(LogError, "VAULT") << "vault" << uuid_ << "not opened:" << detail;
+    openError_ = text;
+    return OpenResult::Failed;
+}
+
+const char* Vault::metaErrorText() const
+{
+    return metaError_ == kIterationsError ? OpenError::kIterationsOutOfRange : OpenError::kSettingsDamaged;
+}
+
+void Vault::refreshMetaFileAfterOpen()
+{
+    // A lost vault.json is written again from what the database opened with;
+    // a count left behind by an interrupted write is brought up to date.
+    if (metaMissing_ && meta_.vault_name.empty())
+        meta_.vault_name = kRecoveredName;
+    if (metaMissing_ || storedItemsCount_ != itemManager_->getActiveItemsCount()) {
+        if (saveMetaFile()) {
+            metaMissing_ = false;
+            storedItemsCount_ = itemManager_->getActiveItemsCount();
+        }
+    }
 }
 
 bool Vault::close()

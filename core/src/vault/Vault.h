@@ -103,6 +103,9 @@ public:
     void setDefaultMeta();
     void markDirty(int32_t flags, bool touch);
     const std::string& metaError() const { return metaError_; }
+    // Why the last open failed when the reason is not a wrong key (a damaged
+    // file, a damaged vault.json); empty otherwise.
+    const std::string& openError() const { return openError_; }
 
     nlohmann::json getInfo() const;
     void setVaultName(const std::string& name);
@@ -185,6 +188,9 @@ private:
     std::unique_ptr<SecureMemory::ByteArray> sealRecord(const void* data, int32_t length) const;
     std::unique_ptr<SecureMemory::ByteArray> readCredential(const char* column, const std::string& vaultUuid);
     void discardFailedCreate(bool removeMetaFile);
+    int refuseOpen(const char* text, const std::string& detail);
+    const char* metaErrorText() const;
+    void refreshMetaFileAfterOpen();
     bool restoreBackup(const std::string& backupPath, const SecureMemory::ByteArray& key);
 
     std::unique_ptr<ItemManager> itemManager_;
@@ -203,6 +209,9 @@ private:
     std::string uuid_;
     VaultMeta meta_;
     std::string metaError_;
+    std::string openError_;
+    bool metaMissing_ = false;
+    int64_t storedItemsCount_ = -1;
     bool databaseExists_ = false;
     // Read without the vault's lock by the registry's listings.
     std::atomic<bool> isOpen_{false};

@@ -8,6 +8,11 @@
 namespace Kelvra {
 
 // The values a vault keeps in its plain meta file vault.json.
+// Iteration counts a vault may be derived with; anything else in vault.json is
+// damage (a huge count would keep an unlock busy for hours).
+constexpr int kMinimumVaultIterations = 100000;
+constexpr int kMaximumVaultIterations = 10000000;
+
 struct VaultMeta {
     std::string vault_name;
     std::string vault_icon = "vault/v3";

@@ -35,7 +35,7 @@ using namespace RegistryTest;
 
 namespace {
 
-constexpr int kIterations = 1000;
+constexpr int kIterations = 100000;
 const std::string kPassword = "correct horse";
 
 std::string readFile(const std::string& path)

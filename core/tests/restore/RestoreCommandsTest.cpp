@@ -88,11 +88,11 @@ protected:
         manager.removeAllVaults();
         backup = root + "temp/backup-" + std::to_string(counter++) + "/";
         std::filesystem::create_directories(backup);
-        auto primary = manager.createPrimaryVault("Backup", SecureString("backup pw"), "", nullptr, 2);
+        auto primary = manager.createPrimaryVault("Backup", SecureString("backup pw"), "", nullptr, 100000);
         ASSERT_TRUE(primary);
         manager.openOrCreateSecureSettings();
         addItem(primary, uuid(0xb), "B");
-        auto second = manager.createNewVault("Two", kSecond, "vault/v3", SecureString("second pw"), "", nullptr, 2);
+        auto second = manager.createNewVault("Two", kSecond, "vault/v3", SecureString("second pw"), "", nullptr, 100000);
         ASSERT_TRUE(second);
         addItem(second, uuid(0x5), "S");
         {
@@ -108,7 +108,7 @@ protected:
         ASSERT_TRUE(Utility::copyDirectory(vaults + kSecond + "/", backup + kSecond + "/", false));
         manager.removeAllVaults();
         // The vaults in use: a primary vault (password "current pw") holding item C.
-        current = manager.createPrimaryVault("Current", SecureString("current pw"), "", nullptr, 2);
+        current = manager.createPrimaryVault("Current", SecureString("current pw"), "", nullptr, 100000);
         ASSERT_TRUE(current);
         manager.openOrCreateSecureSettings();
         addItem(current, uuid(0xc), "C");

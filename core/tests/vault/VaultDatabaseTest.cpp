@@ -21,7 +21,7 @@ using namespace VaultTest;
 
 namespace {
 
-constexpr int kIterations = 1000;
+constexpr int kIterations = 100000;
 const std::string kPassword = "correct horse";
 const std::string kIdentitySql = "CREATE TABLE Identity(ID INTEGER PRIMARY KEY AUTOINCREMENT CHECK (ID=1), Version "
                                  "INTEGER, Signature TEXT, Sync_UUID TEXT, Hash TEXT, Info BLOB);";
@@ -233,9 +233,9 @@ TEST_F(VaultDatabase, FailedCreateLeavesNothingThatBlocksTheNextOne)
 
 TEST_F(VaultDatabase, UnlockUsesTheIterationCountOfTheMetaFile)
 {
-    createVault("primary", 1500)->close();
+    createVault("primary", 150000)->close();
     const auto meta = nlohmann::json::parse(readFile(folder() + "vault.json"));
-    EXPECT_EQ(meta.at("kdf_iter"), 1500);
+    EXPECT_EQ(meta.at("kdf_iter"), 150000);
     EXPECT_EQ(meta.at("version"), 6);
     EXPECT_EQ(meta.at("encryption_algo"), "aes-256-cbc");
     EXPECT_EQ(meta.at("kdf_algo"), "pbkdf2");
@@ -244,7 +244,7 @@ TEST_F(VaultDatabase, UnlockUsesTheIterationCountOfTheMetaFile)
     EXPECT_EQ(meta.at("vault_name"), "Main");
 
     Vault vault(folder(), "vault", "primary");
-    EXPECT_EQ(vault.kdfIterations(), 1500);
+    EXPECT_EQ(vault.kdfIterations(), 150000);
     EXPECT_EQ(vault.unlock(*secure(kPassword), nullptr, kIterations), OpenResult::Failed);
     EXPECT_EQ(vault.unlock(*secure(kPassword), nullptr, -1), OpenResult::Ready);
 }
@@ -278,7 +278,7 @@ TEST_F(VaultDatabase, ChangePasswordKeepsTheSaltAndLocksOutTheOldPassword)
     auto vault = createVault();
     const std::string salt = hexOfFileHead(dbPath());
     const auto before = nlohmann::json::parse(readFile(folder() + "vault.json"));
-    ASSERT_TRUE(vault->changePassword(*secure("battery staple"), "", nullptr, 1200));
+    ASSERT_TRUE(vault->changePassword(*secure("battery staple"), "", nullptr, 120000));
     EXPECT_EQ(vault->vaultSettings()->getPreferenceInt("dirty", "primary") & 512, 512);
     auto stored = vault->getVaultInfoPassword("primary");
     ASSERT_TRUE(stored);
@@ -287,11 +287,12 @@ TEST_F(VaultDatabase, ChangePasswordKeepsTheSaltAndLocksOutTheOldPassword)
     EXPECT_EQ(hexOfFileHead(dbPath()), salt);
 
     const auto after = nlohmann::json::parse(readFile(folder() + "vault.json"));
-    EXPECT_EQ(after.at("kdf_iter"), 1200);
+    EXPECT_EQ(after.at("kdf_iter"), 120000);
     EXPECT_GE(after.at("last_password_changed_time").get<int64_t>(),
               before.at("last_password_changed_time").get<int64_t>());
 
-    EXPECT_EQ(trimmed(sqlcipher(dbPath(), peerKey("battery staple", 1200), "SELECT Version FROM Identity;").out), "6");
+    EXPECT_EQ(trimmed(sqlcipher(dbPath(), peerKey("battery staple", 120000), "SELECT Version FROM Identity;").out),
+              "6");
     Vault reopened(folder(), "vault", "primary");
     EXPECT_EQ(reopened.unlock(*secure(kPassword), nullptr, kIterations), OpenResult::Failed);
     EXPECT_EQ(reopened.unlock(*secure("battery staple"), nullptr, -1), OpenResult::Ready);

@@ -60,7 +60,7 @@ protected:
     {
         openSecureSettings(dir.path());
         vault = std::make_unique<Vault>(dir.path(), "vault", "primary");
-        ASSERT_TRUE(vault->create("Main", "vault/v2", *secure("pw"), "", nullptr, 2, "aes-256-cbc", "pbkdf2"));
+        ASSERT_TRUE(vault->create("Main", "vault/v2", *secure("pw"), "", nullptr, 100000, "aes-256-cbc", "pbkdf2"));
     }
     void TearDown() override
     {
@@ -97,7 +97,7 @@ TEST_F(VaultObject, MetaFileHasItsKeysInByteOrderWithCrLfLines)
     EXPECT_EQ(json["version"], 6);
     EXPECT_EQ(json["encryption_algo"], "aes-256-cbc");
     EXPECT_EQ(json["kdf_algo"], "pbkdf2");
-    EXPECT_EQ(json["kdf_iter"], 2);
+    EXPECT_EQ(json["kdf_iter"], 100000);
     EXPECT_EQ(json["have_keyfile"], 0);
     EXPECT_EQ(json["vault_icon"], "vault/v2");
     EXPECT_EQ(json["vault_uuid"], "primary");
@@ -118,7 +118,7 @@ TEST_F(VaultObject, MetaFileIsReadBackAndDefaultsWithoutOne)
     vault->close();
     auto again = std::make_unique<Vault>(dir.path(), "vault", "primary");
     EXPECT_TRUE(again->metaError().empty());
-    EXPECT_EQ(again->kdfIterations(), 2);
+    EXPECT_EQ(again->kdfIterations(), 100000);
     EXPECT_EQ(again->vaultName(), "Main");
     EXPECT_EQ(again->vaultIcon(), "vault/v2");
     EXPECT_EQ(again->unlock(*secure("pw"), nullptr, -1), OpenResult::Ready);
@@ -175,10 +175,10 @@ TEST_F(VaultObject, MalformedMetaFileIsAnErrorOfThatVaultOnly)
         {"fractional count",
          [&] {
              auto j = good;
-             j["kdf_iter"] = 2.9;
+             j["kdf_iter"] = 100000.9;
              return j.dump();
          }(),
-         true, 2, 0},
+         true, 100000, 0},
         {"former key file key",
          [&] {
              auto j = good;
@@ -186,21 +186,21 @@ TEST_F(VaultObject, MalformedMetaFileIsAnErrorOfThatVaultOnly)
              j["haveKeyFile"] = 1;
              return j.dump();
          }(),
-         true, 2, 1},
+         true, 100000, 1},
         {"key file as boolean",
          [&] {
              auto j = good;
              j["have_keyfile"] = true;
              return j.dump();
          }(),
-         true, 2, 1},
+         true, 100000, 1},
         {"no icon",
          [&] {
              auto j = good;
              j.erase("vault_icon");
              return j.dump();
          }(),
-         true, 2, 0},
+         true, 100000, 0},
     };
     for (const auto& c : cases) {
         writeFile(vault->getMetaFilePath(), c.text);
