@@ -99,6 +99,9 @@ ParseResult KeePass::Parse(const std::string& file, const std::string&)
 
 void KeePass::readBinaryPool(const XmlElement* meta)
 {
+    // Every inflated entry counts, referred to or not: a small file must not
+    // unpack into more than the attachments of one import may hold.
+    size_t poolLeft = kMaxAttachmentTotalBytes;
     for (const XmlElement* binary : allElements(meta, "Binary")) {
         // A pool entry without an identifier cannot be referred to.
         if (!hasAttribute(binary, "ID"))
@@ -109,17 +112,24 @@ void KeePass::readBinaryPool(const XmlElement* meta)
             Base64Decoded decoded = decodeBase64(text);
             if (!decoded.ok)
                 throw ImportFailure::text("illegal base64 data in the binary " + attribute(binary, "ID"));
+            std::string content;
             // KeePass also writes uncompressed binaries; everything else is gzip.
             if (attribute(binary, "Compressed") == "False") {
                 if (decoded.bytes.size() > kMaxAttachmentBytes)
                     throw ImportFailure::text("An attachment is larger than " +
                                               std::to_string(kMaxAttachmentBytes >> 20) + " MiB");
-                entry.content = std::move(decoded.bytes);
+                content = std::move(decoded.bytes);
             } else {
-                entry.content = gunzip(decoded.bytes, kMaxAttachmentBytes);
+                content = gunzip(decoded.bytes, kMaxAttachmentBytes);
             }
-            entry.base64 = encodeBase64(entry.content);
-            entry.kind = mimeTypeOf(entry.content);
+            decoded.bytes = std::string();
+            if (content.size() > poolLeft)
+                throw ImportFailure::text("The file is too large to import (its attachments unpack to more than " +
+                                          std::to_string(kMaxAttachmentTotalBytes >> 20) + " MiB)");
+            poolLeft -= content.size();
+            entry.size = content.size();
+            entry.kind = mimeTypeOf(content);
+            entry.base64 = encodeBase64(content);
         }
         m_pool[attribute(binary, "ID")] = std::move(entry);
     }
@@ -257,7 +267,7 @@ nlohmann::json KeePass::attachments(const XmlElement* entry, const XmlElement* h
         const auto found = m_pool.find(attribute(value, "Ref"));
         if (found == m_pool.end() || found->second.base64.empty())
             continue;
-        m_budget.charge(found->second.content.size());
+        m_budget.charge(found->second.size);
         list.push_back(attachmentRecord(elementText(key), found->second.base64, found->second.kind));
     }
     return list;

@@ -22,10 +22,11 @@ protected:
     explicit KeePass(bool withHistory) : m_withHistory(withHistory) {}
 
 private:
+    // Only the encoded form is kept; the inflated bytes go once the kind is known.
     struct PoolEntry {
-        std::string content;
         std::string base64;
         std::string kind;
+        size_t size = 0;
     };
     struct EntryString {
         const XmlElement* element;

@@ -6,7 +6,9 @@
 #include "utils/JsonText.h"
 #include "vault/Vault.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Driver {
@@ -23,39 +25,63 @@ std::string joined(const std::vector<std::string>& list)
     return text;
 }
 
+template <typename T>
+struct NotDeduced {
+    using type = T;
+};
+
+// Prints the call, then runs whatever the core installed, so a transcript sees
+// the core's own wiring and not a replacement of it.
+template <typename... Args>
+void wrap(std::function<void(Args...)>& hook,
+          typename NotDeduced<std::function<std::string(const Args&...)>>::type describe)
+{
+    auto real = std::move(hook);
+    hook = [real = std::move(real), describe = std::move(describe)](Args... args) {
+        called(describe(args...));
+        if (real)
+            real(args...);
+    };
+}
+
+template <typename... Args>
+void wrapNamed(std::function<void(Args...)>& hook, const std::string& name)
+{
+    wrap(hook, [name](const Args&...) { return name; });
+}
+
+std::string vaultCall(const std::string& name, const Kelvra::Vault& v) { return name + " " + v.getUUID(); }
+
 } // namespace
 
 void installPrintingHooks()
 {
-    // The core installs its own repairs on first use; the stand-ins go in after them.
+    // The core installs its own services on first use; the printers wrap them.
     Kelvra::CommandProcessor::instance();
     auto& h = Kelvra::serviceHooks();
-    h.loadSessionCounters = [] { called("loadSessionCounters"); };
-    h.checkBreachedItems = [] { called("checkBreachedItems"); };
-    h.handleMasterPasswordUsed = [] { called("handleMasterPasswordUsed"); };
-    h.forceFaviconRefreshOnce = [] { called("forceFaviconRefreshOnce"); };
-    h.retryPendingFaviconFetches = [] { called("retryPendingFaviconFetches"); };
-    h.queueFavUrlFetch = [](int kind, const nlohmann::json& request) {
-        called("queueFavUrlFetch " + std::to_string(kind) + " " + Kelvra::compactJson(request));
-    };
-    h.favIconEnabledChanged = [](bool enabled) {
-        called(std::string("favIconEnabledChanged ") + (enabled ? "on" : "off"));
-    };
-    h.initSyncManagers = [] { called("initSyncManagers"); };
-    h.stopSyncManagers = [] { called("stopSyncManagers"); };
-    h.scheduleSyncForAllVaults = [](int seconds) { called("scheduleSyncForAllVaults " + std::to_string(seconds)); };
-    h.scheduleVaultSync = [](const std::string& uuid) { called("scheduleVaultSync " + uuid); };
-    h.onAppUnlocked = [](int items) { called("onAppUnlocked " + std::to_string(items)); };
-    h.rebuildIdenticalPasswords = [](const std::vector<std::string>& uuids) {
-        called("rebuildIdenticalPasswords " + joined(uuids));
-    };
-    h.fixAttachmentsWithNullUpdatedAt = [](Kelvra::Vault& v) {
-        called("fixAttachmentsWithNullUpdatedAt " + v.getUUID());
-    };
-    h.fixOrphanedTemplatesAfterCatDeleted = [](Kelvra::Vault& v) {
-        called("fixOrphanedTemplatesAfterCatDeleted " + v.getUUID());
-    };
-    h.fixWrongOrderedTemplates = [](Kelvra::Vault& v) { called("fixWrongOrderedTemplates " + v.getUUID()); };
+    wrapNamed(h.loadSessionCounters, "loadSessionCounters");
+    wrapNamed(h.checkBreachedItems, "checkBreachedItems");
+    wrapNamed(h.handleMasterPasswordUsed, "handleMasterPasswordUsed");
+    wrapNamed(h.forceFaviconRefreshOnce, "forceFaviconRefreshOnce");
+    wrapNamed(h.retryPendingFaviconFetches, "retryPendingFaviconFetches");
+    wrap(h.queueFavUrlFetch, [](const int& kind, const nlohmann::json& request) {
+        return "queueFavUrlFetch " + std::to_string(kind) + " " + Kelvra::compactJson(request);
+    });
+    wrap(h.favIconEnabledChanged,
+         [](const bool& enabled) { return std::string("favIconEnabledChanged ") + (enabled ? "on" : "off"); });
+    wrapNamed(h.initSyncManagers, "initSyncManagers");
+    wrapNamed(h.stopSyncManagers, "stopSyncManagers");
+    wrap(h.scheduleSyncForAllVaults,
+         [](const int& seconds) { return "scheduleSyncForAllVaults " + std::to_string(seconds); });
+    wrap(h.scheduleVaultSync, [](const std::string& uuid) { return "scheduleVaultSync " + uuid; });
+    wrap(h.onAppUnlocked, [](const int& items) { return "onAppUnlocked " + std::to_string(items); });
+    wrap(h.rebuildIdenticalPasswords,
+         [](const std::vector<std::string>& uuids) { return "rebuildIdenticalPasswords " + joined(uuids); });
+    wrap(h.fixAttachmentsWithNullUpdatedAt,
+         [](const Kelvra::Vault& v) { return vaultCall("fixAttachmentsWithNullUpdatedAt", v); });
+    wrap(h.fixOrphanedTemplatesAfterCatDeleted,
+         [](const Kelvra::Vault& v) { return vaultCall("fixOrphanedTemplatesAfterCatDeleted", v); });
+    wrap(h.fixWrongOrderedTemplates, [](const Kelvra::Vault& v) { return vaultCall("fixWrongOrderedTemplates", v); });
 }
 
 } // namespace Driver

@@ -1,6 +1,8 @@
 #include "audit/AuditTower.h"
 
+#include "audit/BreachChecker.h"
 #include "audit/SettingsAccess.h"
+#include "audit/TwoFAChecker.h"
 #include "db/Statement.h"
 #include "utils/Clock.h"
 #include "utils/FileUtils.h"
@@ -103,6 +105,16 @@ std::shared_ptr<IAudit> AuditTower::getChecker(const std::string& registryKey) c
     std::lock_guard<std::mutex> lock(stateMutex_);
     const auto it = checkers_.find(registryKey);
     return it == checkers_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<BreachChecker> AuditTower::getBreachChecker() const
+{
+    return getChecker<BreachChecker>(BreachChecker::kRegistryKey);
+}
+
+std::shared_ptr<TwoFAChecker> AuditTower::getTwoFAChecker() const
+{
+    return getChecker<TwoFAChecker>(TwoFAChecker::kRegistryKey);
 }
 
 bool AuditTower::execute(const std::string& sql, std::string* error)

@@ -22,7 +22,9 @@ namespace Kelvra {
 namespace db {
 class Statement;
 }
+class BreachChecker;
 class SettingsAccess;
+class TwoFAChecker;
 
 // The audit reference store: known breaches, two-factor sites and app-to-domain
 // associations in three tables of the secure settings database, loaded once from
@@ -68,6 +70,9 @@ public:
     {
         return std::dynamic_pointer_cast<Checker>(getChecker(registryKey));
     }
+    // The checkers under their own keys; empty when none (or one of another type) is registered.
+    std::shared_ptr<BreachChecker> getBreachChecker() const;
+    std::shared_ptr<TwoFAChecker> getTwoFAChecker() const;
 
     // Creates every registered checker's table; throws std::runtime_error on failure.
     bool createTables();

@@ -370,7 +370,7 @@ SecurityInspector::TimeMap SecurityInspector::getOldestPasswordChangeTimes()
 SecurityInspector::TextSetMap SecurityInspector::getBreachedItemsAndDomains()
 {
     TextSetMap out;
-    auto checker = AuditTower::getInstance().getChecker<BreachChecker>(BreachChecker::kRegistryKey);
+    auto checker = AuditTower::getInstance().getBreachChecker();
     if (!checker) {
         KLOG(LogDebug, "Kelvra::SecurityInspector::getBreachedItemsAndDomains")
             << "Cannot get instance of bChecker from auditTower";
@@ -416,7 +416,7 @@ SecurityInspector::TextSetMap SecurityInspector::getBreachedItemsAndDomains()
 SecurityInspector::TextSetMap SecurityInspector::getTwoFAItemsAndDomains()
 {
     TextSetMap out;
-    auto checker = AuditTower::getInstance().getChecker<TwoFAChecker>(TwoFAChecker::kRegistryKey);
+    auto checker = AuditTower::getInstance().getTwoFAChecker();
     if (!checker) {
         KLOG(LogDebug, "Kelvra::SecurityInspector::getTwoFAItemsAndDomains")
             << "Cannot create instance of TwoFA from AuditTower";

@@ -28,14 +28,9 @@ std::string text(const nlohmann::json& data, const char* key, const char* fallba
     return it != data.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
 }
 
-// An export that yields nothing to write is a failure, not an empty success:
-// the whole-vault document is empty only when it was refused, a selection
-// without items is the empty object (icons come only with their items).
-nlohmann::json exportReply(std::string document, bool needsItems)
-{
-    const bool written = !document.empty() && !(needsItems && document == "{}");
-    return {{"result", std::move(document)}, {"success", written}};
-}
+// Every refusal is an empty "result" beside "success" true: callers read an
+// empty or "{}" result as nothing to write.
+nlohmann::json exportReply(std::string document) { return {{"result", std::move(document)}, {"success", true}}; }
 
 } // namespace
 
@@ -74,14 +69,13 @@ nlohmann::json CommandProcessor::processImportExport(const std::string& action, 
         const auto selection = nlohmann::json::parse(text(data, "import_export_data_selected", "{}"));
         // A locked application hands out no vault content.
         if (VaultProcessor::instance().state() != StateOpen)
-            return exportReply(std::string(), true);
-        return exportReply(exportSelectedItemsToJSON(selection, flag(data, "import_export_data_only_items")), true);
+            return exportReply(std::string());
+        return exportReply(exportSelectedItemsToJSON(selection, flag(data, "import_export_data_only_items")));
     }
     if (action == "export")
         return exportReply(exportVault(vaultUuid, flag(data, "import_export_data_only_items"),
                                        flag(data, "import_export_data_include_trashed"),
-                                       flag(data, "import_export_data_include_archived")),
-                           false);
+                                       flag(data, "import_export_data_include_archived")));
     if (action == "import") {
         const auto document = nlohmann::json::parse(text(data, "import_export_data", "{}"));
         return processImport(document, vaultUuid, text(data, "import_export_data_folder_name", ""));

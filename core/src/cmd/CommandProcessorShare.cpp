@@ -4,6 +4,8 @@
 #include "codec/ErrorResult.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
+#include "utils/SecureMemory.h"
+#include "utils/SecureString.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +33,22 @@ nlohmann::json withSuccess(nlohmann::json share)
     return share;
 }
 
+// The plain passphrase of a share being made, in secure memory; the request's
+// own copy is zeroed once it has been taken.
+std::unique_ptr<SecureString> takePlainKey(nlohmann::json& data)
+{
+    if (!data.is_object())
+        return makeSecureString(nullptr);
+    const auto it = data.find("share_data_key");
+    if (it == data.end() || it->is_null())
+        return makeSecureString(nullptr);
+    std::string& text = it->get_ref<std::string&>(); // throws for a key that is no text, as any other read
+
+    auto secret = makeSecureString(text.c_str());
+    secureZero(text.data(), text.size());
+    return secret;
+}
+
 } // namespace
 
 // Share cards and links are read and written under the share passphrase,
@@ -40,22 +58,25 @@ std::string CommandProcessor::processShare(const std::string& request, const std
     if (jsonNestsDeeperThan(request))
         return refusalOfDeepRequest();
     try {
-        const nlohmann::json command = nlohmann::json::parse(request);
+        nlohmann::json command = nlohmann::json::parse(request);
         const std::string type = textOr(command, "type");
         const std::string action = textOr(command, "action");
         KLOG(LogDebug, "CommandProcessor::processShare") << action << " and vaultUUID " << vaultUuid;
-        const nlohmann::json data = command.is_object() ? command.value("data", nlohmann::json()) : nlohmann::json();
+        // Moved out, not copied: the only copy of a plain passphrase is zeroed below.
+        nlohmann::json data =
+            command.is_object() && command.contains("data") ? std::move(command["data"]) : nlohmann::json();
         const nlohmann::json options =
             data.is_object() ? data.value("share_data_options", nlohmann::json()) : nlohmann::json();
-        const std::string key = textOr(data, "share_data_key");
+        const bool generate = action == "share_generate" || action == "share_generate_qr";
+        // The making actions get the passphrase as typed; the others in protected form.
+        const std::string key = generate ? std::string() : textOr(data, "share_data_key");
         if (type != "share")
             return compactJson(makeErrorResult("Wrong COMMAND_TYPE sent", ErrorCode::kFailed));
         auto& share = ShareProcessor::instance();
         nlohmann::json reply;
-        if (action == "share_generate")
-            reply = withSuccess(share.processShareGenerate(options, key, false));
-        else if (action == "share_generate_qr")
-            reply = withSuccess(share.processShareGenerate(options, key, true));
+        if (generate)
+            reply =
+                withSuccess(share.processShareGenerate(options, *takePlainKey(data), action == "share_generate_qr"));
         else if (action == "share_file")
             reply = share.processShareFile(textOr(data, "share_data_file"), key);
         else if (action == "share_link")

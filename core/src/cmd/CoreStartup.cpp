@@ -1,7 +1,9 @@
 #include "cmd/CoreStartup.h"
 
+#include "alerts/AlertManager.h"
 #include "audit/AuditTower.h"
 #include "audit/PwnedPasswordsChecker.h"
+#include "cmd/ItemProcessor.h"
 #include "cmd/RepairHooks.h"
 #include "cmd/TemplateServices.h"
 #include "cmd/VaultPwnedCheckHost.h"
@@ -84,6 +86,25 @@ void installSyncHooks()
     };
 }
 
+// The unlock and erase sequences reach the alerts and the site-icon switch.
+void installUnlockServiceHooks()
+{
+    auto& hooks = serviceHooks();
+    hooks.loadSessionCounters = [] { AlertManager::getInstance().loadCounters(); };
+    hooks.checkBreachedItems = [] { AlertManager::getInstance().raiseBreachAlert(); };
+    hooks.handleMasterPasswordUsed = [] { AlertManager::getInstance().handleMasterPasswordUsed(); };
+    hooks.favIconEnabledChanged = [](bool enabled) { FaviconController::instance().favIconEnabledChanged(enabled); };
+}
+
+// The share import writes items below the command layer and reports them through its events.
+void installItemEventHooks()
+{
+    auto& hooks = serviceHooks();
+    hooks.notifyItemAdded = &ItemProcessor::notifyItemAdded;
+    hooks.notifyItemChanged = &ItemProcessor::notifyItemChanged;
+    hooks.notifyItemRestored = &ItemProcessor::notifyItemRestored;
+}
+
 } // namespace
 
 void installCoreServices()
@@ -92,12 +113,13 @@ void installCoreServices()
     std::call_once(once, [] {
         // The configuration command reads the built-in catalogues through these.
         installCatalogueLoaders();
-        // The open and unlock sequences reach the core's own repairs through
-        // hooks; stand-ins installed later replace them.
+        // The open and unlock sequences reach the core's own repairs through hooks.
         installRepairHooks();
         installConfigListeners();
         installVaultServiceHooks();
         installSyncHooks();
+        installUnlockServiceHooks();
+        installItemEventHooks();
         PwnedPasswordsChecker::getInstance().setDefaultHost(std::make_shared<VaultPwnedCheckHost>());
     });
 }

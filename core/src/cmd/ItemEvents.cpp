@@ -51,6 +51,11 @@ void ItemProcessor::notifyItemChanged(const std::string& itemUuid, Vault& vault)
     publish(itemUuid, vault, "itemchanged", "item", After::Sync);
 }
 
+void ItemProcessor::notifyItemRestored(const std::string& itemUuid, Vault& vault)
+{
+    publish(itemUuid, vault, "restore_trash", "item", After::Sync);
+}
+
 void ItemProcessor::notifyItemAttachmentChanged(const std::string& itemUuid, Vault& vault)
 {
     publish(itemUuid, vault, "item_attachment_changed", "item", After::Sync);

@@ -15,6 +15,7 @@
 #include "utils/Clock.h"
 #include "utils/DomainOfUrl.h"
 #include "utils/JsonText.h"
+#include "vault/CacheManager.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -41,6 +42,13 @@ UuidList trashedAmong(ItemManager& items, const UuidList& uuids)
         if (item->trashed == 1)
             trashed.push_back(item->uuid);
     return trashed;
+}
+
+// A login that left the live items is never offered by the autofill again.
+void dropFromLoginCache(Vault& vault, const UuidList& uuids)
+{
+    if (CacheManager* cache = vault.loginCache())
+        cache->removeItems(uuids);
 }
 
 bool fillIndex(Vault& vault, const UuidList& uuids)
@@ -112,8 +120,10 @@ nlohmann::json ItemProcessor::processMultipleItems(const std::string& action, co
         if (action == "move_trash" || action == "move_archived") {
             const bool trash = action == "move_trash";
             ok = trash ? items.markItemsTrashed(uuids, 1) : items.markItemsArchived(uuids, 1);
-            if (ok)
+            if (ok) {
                 SecureSettings::instance().remove_from_identical(groupVault, uuids);
+                dropFromLoginCache(*vault, uuids);
+            }
             event = trash ? "trashed" : "archived";
         } else if (action == "restore_from_trash" || action == "restore_from_archived") {
             const bool trash = action == "restore_from_trash";
@@ -152,6 +162,7 @@ nlohmann::json ItemProcessor::processMultipleItems(const std::string& action, co
                     vault->attachmentManager()->deleteAttachmentsOfItem(uuid);
                     vault->folderManager()->removeItemFromAllFolders(uuid);
                 }
+                dropFromLoginCache(*vault, trashed);
                 // A purged item must not stay in the index, where it would break the cross-vault listing.
                 SecureSettings::instance().remove_from_identical(groupVault, trashed);
                 const bool favicons = FaviconController::instance().removeFavForUnusedDomains(domains);

@@ -52,6 +52,8 @@ public:
     static void notifyItemAdded(const std::string& itemUuid, Vault& vault);
     static void notifyItemFolderChanged(const std::string& itemUuid, Vault& vault);
     static void notifyItemChanged(const std::string& itemUuid, Vault& vault);
+    // An item that left the trash.
+    static void notifyItemRestored(const std::string& itemUuid, Vault& vault);
     static void notifyItemAttachmentChanged(const std::string& itemUuid, Vault& vault);
 };
 

@@ -85,18 +85,20 @@ nlohmann::json itemRead(const std::string& action, ItemManager& items, const std
     if (!item)
         return failed(kItemNotFound);
     if (action == "get_item")
-        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{false, true, activeVaultUuid})},
+        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{false, true, true, activeVaultUuid})},
                 {"success", true}};
     if (action == "get_item_autofill_only")
-        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{false, false, ""})}, {"success", true}};
+        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{false, true, false, ""})},
+                {"success", true}};
     if (action == "get_item_wearable")
-        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{true, false, ""})}, {"success", true}};
+        return {{"item", Parser::itemMetaWithAuditToJSON(*item, ItemJsonOptions{true, false, false, ""})},
+                {"success", true}};
     // "duplicate_item": a copy for the editor, stored only when the user saves it.
     auto copy = item->cloneWithNewUuid(newUuidString());
     if (!copy)
         return failed("Item could not be duplicated.");
     KLOG(LogDebug, "ItemProcessor") << "duplicate item" << copy->title << copy->uuid;
-    nlohmann::json json = Parser::itemMetaWithAuditToJSON(*copy, ItemJsonOptions{false, false, ""});
+    nlohmann::json json = Parser::itemMetaWithAuditToJSON(*copy, ItemJsonOptions{false, true, false, ""});
     json["favorite"] = 0;
     return {{"item", json}, {"success", true}};
 }

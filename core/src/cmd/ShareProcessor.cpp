@@ -45,7 +45,7 @@ ShareProcessor& ShareProcessor::instance()
 
 ShareProcessor::ShareProcessor(ShareHelper& helper) : helper_(helper) {}
 
-nlohmann::json ShareProcessor::processShareGenerate(const nlohmann::json& options, const std::string& passphrase,
+nlohmann::json ShareProcessor::processShareGenerate(const nlohmann::json& options, const SecureString& passphrase,
                                                     bool qr)
 {
     return qr ? helper_.generateQRShareCard(options, passphrase) : helper_.generateShareCard(options, passphrase);

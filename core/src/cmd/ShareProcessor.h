@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/SecureString.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -19,8 +21,8 @@ public:
     // A processor working with another helper.
     explicit ShareProcessor(ShareHelper& helper);
 
-    // The passphrase is taken as it arrives.
-    nlohmann::json processShareGenerate(const nlohmann::json& options, const std::string& passphrase, bool qr);
+    // The passphrase is taken as it arrives, already in secure memory.
+    nlohmann::json processShareGenerate(const nlohmann::json& options, const SecureString& passphrase, bool qr);
     nlohmann::json processShareFile(const std::string& filePath, const std::string& protectedPassphrase);
     nlohmann::json processShareLink(const std::string& link, const std::string& protectedPassphrase);
     // False, without touching the passphrase, when the vault is unknown or not open.

@@ -7,6 +7,7 @@
 #include "codec/ErrorResult.h"
 #include "notify/NotificationManager.h"
 #include "notify/ServiceHooks.h"
+#include "records/AttachmentManager.h"
 #include "settings/SecureSettings.h"
 #include "utils/Config.h"
 #include "utils/JsonText.h"
@@ -99,22 +100,15 @@ bool copyBackupFolders(const nlohmann::json& info, const std::string& tempPath, 
     return true;
 }
 
-// Attachments kept in files of their own ("<uuid>.kelvraattach") beside the database.
-std::vector<std::string> externalAttachmentUuids(const std::string& folder)
+// The source folder of a take-over goes once it is restored. It may lie below
+// the data root or below the program's own temporary folder, where the
+// restore screens download a vault from a cloud account; nothing else is
+// deleted.
+bool deleteRestoredSource(const std::string& path)
 {
-    static const std::string suffix = ".kelvraattach";
-    std::vector<std::string> uuids;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file(ec) || name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string uuid = name.substr(0, name.size() - suffix.size());
-        if (VaultManager::isValidVaultUuid(uuid, false))
-            uuids.push_back(uuid);
-    }
-    return uuids;
+    // Each guarded deletion refuses a path that is not strictly below its root.
+    const std::string temp = Config::getInstance().getTempPath();
+    return (!temp.empty() && Utility::deleteDirAtPath(path, temp)) || Utility::deleteDirAtPath(path);
 }
 
 void closeRegisteredVaults()
@@ -371,19 +365,28 @@ nlohmann::json VaultProcessor::validateRestoreVault(const nlohmann::json& data, 
         const int result = trial.unlock(secret, keyOrNull(keyFile), -1);
         if (result != OpenResult::Ready)
             return {{"success", false}, {"result", result}};
+        // The database names the attachments with files of their own: a
+        // folder downloaded from a cloud account holds only the database.
+        if (AttachmentManager* records = trial.attachmentManager())
+            attachments = records->getExternalAttachmentUuids();
         trial.close();
-        attachments = externalAttachmentUuids(path);
     }
     int result = OpenResult::Failed;
     auto vault = manager.restoreVaultFromDir(path, result, targetUuid, secret, keyOrNull(keyFile));
+    bool sourceDue = false, sourceDeleted = false;
     if (result == OpenResult::Ready && vault) {
         const std::string syncFolder = Config::getInstance().getSyncPathForVault(targetUuid);
         if (!syncFolder.empty())
             Utility::copyDirectory(path + "sync/", syncFolder, true);
         // The source goes only once its copy is proven, and only when no
         // attachment file of it is still wanted by the caller.
-        if (attachments.empty())
-            Utility::deleteDirAtPath(path);
+        sourceDue = attachments.empty();
+        if (sourceDue) {
+            sourceDeleted = deleteRestoredSource(path);
+            if (!sourceDeleted) {
+                KLOG(LogWarning, kTag) << "the restored source folder was kept:" << path;
+            }
+        }
     }
     if (vault) {
         auto guard = vault->lock();
@@ -397,6 +400,8 @@ nlohmann::json VaultProcessor::validateRestoreVault(const nlohmann::json& data, 
                             {"path", vault ? vault->folderPath() : std::string()},
                             {"result", result},
                             {"vault_uuid", targetUuid}};
+    if (sourceDue)
+        reply["source_deleted"] = sourceDeleted;
     setState(StateOpen);
     if (!hadPrimary) {
         if (auto primary = manager.getPrimaryVault())

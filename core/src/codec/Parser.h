@@ -28,6 +28,8 @@ struct PasswordHistoryRecord;
 struct ItemJsonOptions {
     // Note and field values as plain text instead of protected (MemoryCipher) text.
     bool plainValues = false;
+    // No field gets its "history".
+    bool noHistory = false;
     // "fav_url" of the icon's favicon domain is written.
     bool favUrl = false;
     // Whose identical-password groups flag the item's reused passwords.

@@ -32,6 +32,15 @@ bool flagOr(const nlohmann::json& options, const char* key, bool fallback)
     return it != options.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
+// A passphrase flag: a boolean, or a number that is true when it is not 0.
+bool flagOrNumber(const nlohmann::json& options, const char* key, bool fallback)
+{
+    const auto it = options.find(key);
+    if (it != options.end() && it->is_number())
+        return it->get<double>() != 0;
+    return flagOr(options, key, fallback);
+}
+
 std::string textOr(const nlohmann::json& options, const char* key, const std::string& fallback)
 {
     const auto it = options.find(key);
@@ -76,10 +85,10 @@ std::unique_ptr<DicewareOptions> Parser::parseDicewareOptions(const nlohmann::js
     o->separators = separators->get<std::string>();
     o->listname = textOr(options, "listname", o->listname);
     o->nwords = countOr(options, "nwords", o->nwords);
-    o->uppercase = flagOr(options, "uppercase", o->uppercase);
-    o->d_digits = flagOr(options, "d_digits", o->d_digits);
-    o->diceware_random_digits = flagOr(options, "diceware_random_digits", o->diceware_random_digits);
-    o->diceware_random_uppercases = flagOr(options, "diceware_random_uppercases", o->diceware_random_uppercases);
+    o->uppercase = flagOrNumber(options, "uppercase", o->uppercase);
+    o->d_digits = flagOrNumber(options, "d_digits", o->d_digits);
+    o->diceware_random_digits = flagOrNumber(options, "diceware_random_digits", o->diceware_random_digits);
+    o->diceware_random_uppercases = flagOrNumber(options, "diceware_random_uppercases", o->diceware_random_uppercases);
     return o;
 }
 

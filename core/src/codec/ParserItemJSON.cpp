@@ -168,7 +168,7 @@ nlohmann::json Parser::itemMetaWithAuditToJSON(const Item& item, const ItemJsonO
             KLOG(LogDebug, "Parser") << "Invalid ItemField" << item.title;
             continue;
         }
-        fields.push_back(itemFieldToJSON(*field, item.templateType, options.plainValues, true));
+        fields.push_back(itemFieldToJSON(*field, item.templateType, options.plainValues, options.noHistory));
         if ((field->type == ".twoFA" || field->type == "totp") && !field->value->empty() && !field->deleted)
             audit["isTwoFAExists"] = true;
         if (isAuditedPassword(*field))
@@ -200,7 +200,7 @@ nlohmann::json Parser::breachesToJSON(const Item& item)
         }
     }
     nlohmann::json list = nlohmann::json::array();
-    const auto checker = AuditTower::getInstance().getChecker<BreachChecker>(BreachChecker::kRegistryKey);
+    const auto checker = AuditTower::getInstance().getBreachChecker();
     if (!checker)
         return list;
     for (const auto& breach : checker->getBreachInfoForDomains(domains, since))
@@ -225,7 +225,7 @@ nlohmann::json Parser::twoFAToJSON(const Item& item)
         domains.push_back(domainOfUrl(text, true));
     }
     nlohmann::json list = nlohmann::json::array();
-    const auto checker = AuditTower::getInstance().getChecker<TwoFAChecker>(TwoFAChecker::kRegistryKey);
+    const auto checker = AuditTower::getInstance().getTwoFAChecker();
     if (!checker)
         return list;
     for (const auto& info : checker->getTwoFAInfoForDomains(domains))

@@ -2,6 +2,7 @@
 // generated passwords into a vault.
 #include "legacy/Keychain2Vault.h"
 
+#include "favicon/FaviconController.h"
 #include "legacy/Keychain4.h"
 #include "legacy/LegacyAttachment.h"
 #include "legacy/Zezezado5.h"
@@ -237,6 +238,8 @@ void convertKeychain(Keychain& keychain, Vault& vault)
             if (std::find(watched.begin(), watched.end(), uuid) != watched.end())
                 item->wearable = 1;
         }
+        // The site's image and favicon domain now; the lookup is queued once below.
+        FaviconController::instance().fetchFavUrlForItem(*item, true);
         itemUuids.insert(item->uuid);
         items.push_back(std::move(item));
     }

@@ -157,8 +157,11 @@ void LegacyCard::readFormData(const std::string& text)
     if (text.empty())
         return;
     formData = nlohmann::json::parse(text);
-    if (!formData.is_object())
+    // JSON that is no object ("null", "[]") names no watch list: every field is watched.
+    if (!formData.is_object()) {
+        watchAllFields();
         return;
+    }
     const auto submit = formData.find("autosubmit_login");
     if (submit != formData.end() && !submit->is_null()) {
         if (submit->is_string())
@@ -174,6 +177,11 @@ void LegacyCard::readFormData(const std::string& text)
             watchFieldUids.push_back(uid.is_string() ? std::stoi(uid.get<std::string>()) : uid.get<std::int32_t>());
         return;
     }
+    watchAllFields();
+}
+
+void LegacyCard::watchAllFields()
+{
     watchFieldUids.clear();
     for (const auto& f : fields)
         if (!f->deleted)

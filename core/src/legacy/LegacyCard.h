@@ -81,6 +81,7 @@ public:
 
 private:
     void setCategoryFromTemplateType();
+    void watchAllFields();
     LegacyCardField placeholder_;
 };
 

@@ -16,6 +16,11 @@ class Vault;
 // function once at start-up, before the first command; a hook that is not
 // installed is skipped with a debug line, as a failing step of that work would be.
 struct ServiceHooks {
+    // Item events of the command layer: the screens' refresh, the alert
+    // bookkeeping of a new item and the vault's sync. The caller holds the vault's lock.
+    std::function<void(const std::string& itemUuid, Vault&)> notifyItemAdded;
+    std::function<void(const std::string& itemUuid, Vault&)> notifyItemChanged;
+    std::function<void(const std::string& itemUuid, Vault&)> notifyItemRestored;
     // Alerts.
     std::function<void()> loadSessionCounters;
     std::function<void()> checkBreachedItems;

@@ -206,9 +206,8 @@ nlohmann::json attachmentForCard(const std::string& attachmentUuid, Vault& vault
     return record ? attachmentToExportJSON(*record, vault) : nlohmann::json();
 }
 
-nlohmann::json ShareHelper::generateShareCard(const nlohmann::json& options, const std::string& passphrase)
+nlohmann::json ShareHelper::generateShareCard(const nlohmann::json& options, const SecureString& passphrase)
 {
-    const auto secret = makeSecureString(passphrase.c_str());
     nlohmann::json links = nlohmann::json::array();
     nlohmann::json plainAttachments = nlohmann::json::array();
     nlohmann::json cards = nlohmann::json::array();
@@ -238,7 +237,7 @@ nlohmann::json ShareHelper::generateShareCard(const nlohmann::json& options, con
                     plainAttachments.push_back(writeAttachmentToTemp(*record, *vault));
             }
             nlohmann::json payload = payloadOf(*item, entry);
-            const std::string link = ShareLink::make(ShareLink::kShareAddress, compactJson(payload), *secret);
+            const std::string link = ShareLink::make(ShareLink::kShareAddress, compactJson(payload), passphrase);
             if (!link.empty())
                 links.push_back(link);
             if (!entry.importable)
@@ -264,7 +263,7 @@ nlohmann::json ShareHelper::generateShareCard(const nlohmann::json& options, con
     if (!cards.empty() && !folder.empty()) {
         const std::string path = Utility::pathInCreatedDir(shareFileName(title) + ".kelvracard", folder);
         // A card that could not be written is not named: a mail would carry a missing or stale file.
-        if (ShareCardFile::write(path, compactJson(cards), *secret))
+        if (ShareCardFile::write(path, compactJson(cards), passphrase))
             result["importable"] = path;
         else
             KLOG(LogDebug, kTag) << "share card could not be written";
@@ -272,9 +271,8 @@ nlohmann::json ShareHelper::generateShareCard(const nlohmann::json& options, con
     return result;
 }
 
-nlohmann::json ShareHelper::generateQRShareCard(const nlohmann::json& options, const std::string& passphrase)
+nlohmann::json ShareHelper::generateQRShareCard(const nlohmann::json& options, const SecureString& passphrase)
 {
-    const auto secret = makeSecureString(passphrase.c_str());
     nlohmann::json links = nlohmann::json::array();
     const nlohmann::json items = options.is_object() ? options.value("items", nlohmann::json()) : nlohmann::json();
     if (!items.is_null()) {
@@ -290,7 +288,7 @@ nlohmann::json ShareHelper::generateQRShareCard(const nlohmann::json& options, c
             if (!item)
                 continue;
             const std::string link =
-                ShareLink::make(ShareLink::kQrAddress, compactJson(payloadOf(*item, entry)), *secret);
+                ShareLink::make(ShareLink::kQrAddress, compactJson(payloadOf(*item, entry)), passphrase);
             if (!link.empty())
                 links.push_back(link);
         }

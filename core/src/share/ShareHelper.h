@@ -21,8 +21,8 @@ public:
     static ShareHelper& instance();
     virtual ~ShareHelper() = default;
 
-    virtual nlohmann::json generateShareCard(const nlohmann::json& options, const std::string& passphrase);
-    virtual nlohmann::json generateQRShareCard(const nlohmann::json& options, const std::string& passphrase);
+    virtual nlohmann::json generateShareCard(const nlohmann::json& options, const SecureString& passphrase);
+    virtual nlohmann::json generateQRShareCard(const nlohmann::json& options, const SecureString& passphrase);
     // The previews of "share_file" and "share_link".
     virtual nlohmann::json getShareFromFile(const std::string& filePath, const SecureString& passphrase);
     virtual nlohmann::json getShareFromLink(const std::string& link, const SecureString& passphrase);

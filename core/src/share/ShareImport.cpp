@@ -1,8 +1,6 @@
 #include "share/ShareImport.h"
 
-#include "codec/Parser.h"
-#include "notify/NotificationManager.h"
-#include "notify/ScheduleSync.h"
+#include "notify/ServiceHooks.h"
 #include "records/IconManager.h"
 #include "records/Item.h"
 #include "records/Template.h"
@@ -118,12 +116,6 @@ void copyFieldValues(const ItemField& from, ItemField& to)
             std::make_unique<FieldHistoryEntry>(std::make_unique<SecureString>(*entry->value), entry->updatedAt));
 }
 
-void publish(const char* event, const ItemMeta& item, const std::string& vaultUuid)
-{
-    NotificationManager::instance().notify(event, "item", compactJson(Parser::itemMetaToJSON(item, false)), vaultUuid);
-    scheduleSyncForVault(vaultUuid);
-}
-
 std::unique_ptr<Item> shaped(std::unique_ptr<Item> item)
 {
     auto rebuilt = rebuildItemOnTemplate(item->templateType, *item);
@@ -235,19 +227,20 @@ bool addOrMergeSharedItem(std::unique_ptr<Item> item, Vault& vault, bool addDupl
     ItemManager* items = vault.itemManager();
     if (!items || !item)
         return false;
-    const std::string vaultUuid = vault.getUUID();
     // Field values from another installation may carry the swapped columns.
     items->markSwapRepairPending();
+    auto& hooks = serviceHooks();
     auto existing = items->getItemByUuid(item->uuid);
-    if (!existing || existing->deleted || addDuplicate) {
-        if (existing && existing->deleted && !addDuplicate) {
-            if (!items->purgeItem(item->uuid))
-                return false;
-        }
-        if (existing && !existing->deleted && addDuplicate)
+    // A deleted row is replaced whatever add-duplicate says: a new item under
+    // its uuid would collide with it.
+    const bool replacesDeleted = existing && existing->deleted;
+    if (!existing || replacesDeleted || addDuplicate) {
+        if (replacesDeleted && !items->purgeItem(item->uuid))
+            return false;
+        if (existing && !replacesDeleted)
             item->setUuid(newUuidString());
         auto added = shaped(std::move(item));
-        if (existing && existing->deleted && !addDuplicate) {
+        if (replacesDeleted) {
             const std::int64_t now = currentTimeSeconds();
             added->metaUpdatedAt = now;
             added->fieldUpdatedAt = now;
@@ -256,12 +249,12 @@ bool addOrMergeSharedItem(std::unique_ptr<Item> item, Vault& vault, bool addDupl
         }
         for (auto& field : added->fields)
             field->changed = true;
-        const ItemMeta meta = *added;
+        const std::string uuid = added->uuid;
         if (!vault.addItem(std::move(added)))
             return false;
         if (storedUuid)
-            *storedUuid = meta.uuid;
-        publish("item_added", meta, vaultUuid);
+            *storedUuid = uuid;
+        callHook(hooks.notifyItemAdded, "notifyItemAdded", uuid, vault);
         return true;
     }
     auto current = items->getItem(item->uuid);
@@ -272,12 +265,15 @@ bool addOrMergeSharedItem(std::unique_ptr<Item> item, Vault& vault, bool addDupl
     current->makeSubtitle();
     current->trashed = 0;
     current->archived = 0;
-    const ItemMeta meta = *current;
+    const std::string uuid = current->uuid;
     if (!vault.updateItem(std::move(current)))
         return false;
     if (storedUuid)
-        *storedUuid = meta.uuid;
-    publish(wasTrashed ? "restore_trash" : "itemchanged", meta, vaultUuid);
+        *storedUuid = uuid;
+    if (wasTrashed)
+        callHook(hooks.notifyItemRestored, "notifyItemRestored", uuid, vault);
+    else
+        callHook(hooks.notifyItemChanged, "notifyItemChanged", uuid, vault);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "vault/CacheManager.h"
 
+#include <algorithm>
+
 namespace Kelvra {
 
 CacheManager::CacheManager(sqlite3* connection, const std::string& vaultUuid)
@@ -29,6 +31,16 @@ void CacheManager::refreshItem(const std::string& itemUuid)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.push_back(itemUuid);
+}
+
+void CacheManager::removeItems(const std::vector<std::string>& itemUuids)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [&](const std::string& uuid) {
+                                      return std::find(itemUuids.begin(), itemUuids.end(), uuid) != itemUuids.end();
+                                  }),
+                   pending_.end());
 }
 
 void CacheManager::startBackgroundRefresh()

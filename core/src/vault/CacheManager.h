@@ -28,6 +28,9 @@ public:
 
     void addItem(const std::vector<std::string>& itemUuids);
     void refreshItem(const std::string& itemUuid);
+    // Drops the items' lookup rows, so that a trashed, archived or deleted
+    // login is no longer offered.
+    void removeItems(const std::vector<std::string>& itemUuids);
     void startBackgroundRefresh();
 
     // The logins kept under `key` (a web host in the login cache, an app's

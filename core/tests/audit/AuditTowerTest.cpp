@@ -57,8 +57,8 @@ protected:
     }
 
     static AuditTower& tower() { return AuditTower::getInstance(); }
-    std::shared_ptr<BreachChecker> breaches() { return tower().getChecker<BreachChecker>(BreachChecker::kRegistryKey); }
-    std::shared_ptr<TwoFAChecker> twoFA() { return tower().getChecker<TwoFAChecker>(TwoFAChecker::kRegistryKey); }
+    std::shared_ptr<BreachChecker> breaches() { return tower().getBreachChecker(); }
+    std::shared_ptr<TwoFAChecker> twoFA() { return tower().getTwoFAChecker(); }
     int64_t timestamp() { return settings_->int64ForKey(AuditTower::kTimestampKey, 0, "primary"); }
     std::string writeFile(const std::string& name, const json& content)
     {
@@ -81,6 +81,9 @@ TEST_F(ReferenceStore, RegistryKnowsEachCheckerOnceAndByType)
 {
     EXPECT_FALSE(tower().registerChecker<BreachChecker>());
     EXPECT_TRUE(breaches());
+    EXPECT_EQ(breaches(), tower().getChecker<BreachChecker>(BreachChecker::kRegistryKey));
+    EXPECT_EQ(twoFA(), tower().getChecker<TwoFAChecker>(TwoFAChecker::kRegistryKey));
+    EXPECT_TRUE(twoFA());
     EXPECT_TRUE(tower().getChecker<AndAppAssociationChecker>(AndAppAssociationChecker::kRegistryKey));
     EXPECT_FALSE(tower().getChecker<TwoFAChecker>(BreachChecker::kRegistryKey)); // another type there
     EXPECT_FALSE(tower().getChecker("no_such_checker"));

@@ -28,10 +28,11 @@ ItemField& addField(Item& item, int32_t uid, const std::string& type, const char
     return *item.fields.back();
 }
 
-json fullJson(const Item& item, bool plainValues = true)
+json fullJson(const Item& item, bool plainValues = true, bool noHistory = true)
 {
     ItemJsonOptions options;
     options.plainValues = plainValues;
+    options.noHistory = noHistory;
     options.vaultUuid = "primary";
     return Parser::itemMetaWithAuditToJSON(item, options);
 }
@@ -77,7 +78,7 @@ TEST(ParserItemJSON, ValuesPlainOrProtectedAndHistoryAlwaysProtected)
     const json plainJson = fullJson(*item, true);
     EXPECT_EQ(plainJson["note"], "my note");
     EXPECT_EQ(plainJson["fields"][0]["value"], "s3cret");
-    EXPECT_FALSE(plainJson["fields"][0].contains("history")) << "the full item JSON asks for no history";
+    EXPECT_FALSE(plainJson["fields"][0].contains("history")) << "no history asked for";
     EXPECT_FALSE(plainJson["fields"][0].contains("strength")) << "not estimated";
     EXPECT_EQ(plainJson["fields"][1]["value"], "");
 
@@ -92,6 +93,13 @@ TEST(ParserItemJSON, ValuesPlainOrProtectedAndHistoryAlwaysProtected)
     EXPECT_EQ(*MemoryCipher::instance().decrypt(withHistory["history"][0]["value"]), "older");
     EXPECT_EQ(withHistory["history"][1]["updated_at"], 3);
     EXPECT_FALSE(Parser::itemFieldToJSON(*item->fields[1], "login.default", true, false).contains("history"));
+
+    // The watch's shape: plain values with their history, the history still protected.
+    const json watchJson = fullJson(*item, true, false);
+    EXPECT_EQ(watchJson["fields"][0]["value"], "s3cret");
+    ASSERT_EQ(watchJson["fields"][0]["history"].size(), 2u);
+    EXPECT_EQ(*MemoryCipher::instance().decrypt(watchJson["fields"][0]["history"][1]["value"]), "oldest");
+    EXPECT_FALSE(watchJson["fields"][1].contains("history"));
 }
 
 TEST(ParserItemJSON, AuditSectionOfPasswordsAndCards)

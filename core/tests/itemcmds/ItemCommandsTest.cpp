@@ -15,6 +15,7 @@
 #include "settings/SecureSettings.h"
 #include "utils/Clock.h"
 #include "utils/MemoryCipher.h"
+#include "vault/CacheManager.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -233,6 +234,18 @@ TEST_F(ItemCommands, TrashCycleAndPurgeOnlyOfTrashedItems)
     EXPECT_EQ(events[0].name, "trashed");
     EXPECT_EQ(events[0].type, "item");
     EXPECT_EQ(json::parse(events[0].data)["item_meta_list"][0]["trashed"], 1);
+    // A trashed or archived login leaves the autofill cache; the others stay.
+    const auto cached = [this] {
+        auto v = vault("primary");
+        auto lock = v->lock();
+        return v->loginCache()->pendingItems();
+    };
+    EXPECT_EQ(cached(), std::vector<std::string>{uuidN(2)});
+    addItem("primary", 3, "login", "Pw-c-3!");
+    EXPECT_EQ(run("move_archived", {{"item_meta_list", {{{"uuid", uuidN(3)}, {"vault_uuid", "primary"}}}}}),
+              json({{"success", true}}));
+    EXPECT_EQ(cached(), std::vector<std::string>{uuidN(2)});
+    recorder->take();
 
     // Item 2 is listed but not in the trash: it stays.
     const json both = {

@@ -124,9 +124,22 @@ TEST_F(ItemCreateRead, ItemReadsInTheirShapes)
         types.push_back(field["type"]);
     EXPECT_EQ(types, (std::vector<std::string>{"username", "password"}));
 
+    // A changed PIN keeps the old one: the watch gets it, the editor's read does not.
+    {
+        auto v = vault();
+        auto lock = v->lock();
+        auto stored = v->itemManager()->getItem(kItem);
+        ASSERT_TRUE(stored);
+        stored->updateFieldValue(*Kelvra::makeSecureString("5678"), 20, 2000);
+        ASSERT_TRUE(v->updateItem(std::move(stored)));
+    }
     const auto watch = item("get_item_wearable", id)["item"];
     ASSERT_EQ(watch["fields"].size(), 1u);
-    EXPECT_EQ(watch["fields"][0]["value"], "1234");
+    EXPECT_EQ(watch["fields"][0]["value"], "5678");
+    ASSERT_EQ(watch["fields"][0]["history"].size(), 1u) << watch;
+    EXPECT_EQ(*Kelvra::MemoryCipher::instance().decrypt(watch["fields"][0]["history"][0]["value"]), "1234");
+    for (const auto& field : item("get_item", id)["item"]["fields"])
+        EXPECT_FALSE(field.contains("history")) << field;
 
     const auto copy = item("duplicate_item", id);
     ASSERT_EQ(copy["success"], true);

@@ -147,6 +147,9 @@ TEST(LegacyFormData, WatchListAndAutoSubmit)
         {R"({"WATCHFIELDUIDS":["3",1],"autosubmit_login":0})", false, {3, 1}},
         {R"({"autosubmit_login":false})", true, {1, 3}},
         {R"({"autosubmit_login":"0"})", false, {1, 3}},
+        // Valid JSON that is no object names no watch list either.
+        {"null", true, {1, 3}},
+        {"[]", true, {1, 3}},
     };
     for (const auto& c : cases) {
         LegacyCard card;

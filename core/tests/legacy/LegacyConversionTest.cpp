@@ -11,6 +11,7 @@
 #include "records/Item.h"
 #include "records/LegacyIconMap.h"
 #include "records/TemplateCatalog.h"
+#include "utils/Config.h"
 #include "utils/Log.h"
 #include "vault/ItemManager.h"
 #include "vault/PasswordGenerator.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 using namespace Kelvra;
 using namespace LegacyTest;
@@ -301,4 +303,29 @@ TEST_F(LegacyConversion, PlainFolderTreeWithARepeatedFolderEnds)
          {"folder_cards", {{top, P1}}}}));
     ASSERT_TRUE(convert(dir.file("v4.db"), "m"));
     EXPECT_EQ(folderUuidsOf(P1), std::vector<std::string>{top});
+}
+
+// A converted login with the default login image takes its site's built-in
+// image, as an imported one does.
+TEST_F(LegacyConversion, ConvertedLoginsTakeTheirSitesImage)
+{
+    const std::string assets = dir.path() + "assets/";
+    std::filesystem::create_directories(assets + "icons/item/web");
+    std::ofstream(assets + "icons/item/web/example.com.png") << "png";
+    // Only the asset folder matters here; the rest of the configuration stays unset.
+    Config::getInstance().init({{"asset_path", assets}, {"root_path", vaults.root()}});
+    const std::string path = dir.file("plain.db");
+    std::string card = cardJson(
+        U1, "login.default",
+        {fieldJson(10, "username", "User", "al"), fieldJson(13, "url", "Site", "https://www.example.com/login")});
+    const std::string defaultIcon = R"("iconid":7)";
+    card.replace(card.find(defaultIcon), defaultIcon.size(), R"("iconid":21)");
+    ASSERT_TRUE(makeLegacyDb(path, {{"kind", "encrypted"},
+                                    {"password", "master"},
+                                    {"version", 5},
+                                    {"cards", {{{"uuid", U1}, {"record", card}, {"category", "login"}}}}}));
+    ASSERT_TRUE(convert(path, "master"));
+    auto login = item(U1);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->icon.file, "web/example.com");
 }

@@ -46,14 +46,14 @@ void watchBlock(const void* pointer)
 // Records what the processor hands over; answers true and a small value.
 class RecordingHelper : public ShareHelper {
 public:
-    nlohmann::json generateShareCard(const nlohmann::json& options, const std::string& passphrase) override
+    nlohmann::json generateShareCard(const nlohmann::json& options, const SecureString& passphrase) override
     {
-        record("card", passphrase, nullptr);
+        record("card", std::string(passphrase.c_str()), nullptr);
         return {{"card", options}};
     }
-    nlohmann::json generateQRShareCard(const nlohmann::json& options, const std::string& passphrase) override
+    nlohmann::json generateQRShareCard(const nlohmann::json& options, const SecureString& passphrase) override
     {
-        record("qr card", passphrase, nullptr);
+        record("qr card", std::string(passphrase.c_str()), nullptr);
         return {{"qr", options}};
     }
     nlohmann::json getShareFromFile(const std::string& path, const SecureString& passphrase) override
@@ -169,9 +169,9 @@ TEST_F(ShareActions, ImportsReachOnlyOpenVaults)
 TEST_F(ShareActions, GeneratingTakesThePassphraseAsItArrivesReadingDecryptsIt)
 {
     const std::string sealed = protect("open sesame");
-    EXPECT_EQ(processor.processShareGenerate({{"items", 1}}, sealed, false),
+    EXPECT_EQ(processor.processShareGenerate({{"items", 1}}, *makeSecureString(sealed.c_str()), false),
               (nlohmann::json{{"card", {{"items", 1}}}}));
-    EXPECT_EQ(processor.processShareGenerate({{"items", 2}}, "as typed", true),
+    EXPECT_EQ(processor.processShareGenerate({{"items", 2}}, *makeSecureString("as typed"), true),
               (nlohmann::json{{"qr", {{"items", 2}}}}));
     processor.processShareLink("kelvra://share?y", sealed);
     processor.processShareLink("kelvra://share?z", "");

@@ -5,6 +5,8 @@
 
 #include "cmd/CommandProcessor.h"
 #include "cmd/VaultProcessor.h"
+#include "records/Attachment.h"
+#include "records/AttachmentManager.h"
 #include "records/Item.h"
 #include "records/TemplateCatalog.h"
 #include "utils/Config.h"
@@ -66,7 +68,10 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-restore-XXXXXX").string();
         ASSERT_TRUE(::mkdtemp(pattern.data()));
         root = pattern + "/";
+        // The temporary folder lies outside the data root, as the local cache folder does.
+        cache = pattern + "-cache/";
         nlohmann::json config = TestSupport::coreConfigData(root);
+        config["temp_path"] = cache;
         const auto reply = nlohmann::json::parse(CommandProcessor::instance().process(
             nlohmann::json{{"type", "master"}, {"action", "config"}, {"data", config}, {"vault_uuid", "primary"}}
                 .dump()));
@@ -78,6 +83,7 @@ protected:
         VaultManager::instance().reset();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
+        std::filesystem::remove_all(cache, ec);
     }
 
     // A backup folder: a primary vault (password "backup pw") holding item B,
@@ -86,7 +92,7 @@ protected:
     {
         auto& manager = VaultManager::instance();
         manager.removeAllVaults();
-        backup = root + "temp/backup-" + std::to_string(counter++) + "/";
+        backup = cache + "backup-" + std::to_string(counter++) + "/";
         std::filesystem::create_directories(backup);
         auto primary = manager.createPrimaryVault("Backup", SecureString("backup pw"), "", nullptr, 100000);
         ASSERT_TRUE(primary);
@@ -134,12 +140,14 @@ protected:
     }
 
     static std::string root;
+    static std::string cache;
     static int counter;
     std::string backup;
     std::shared_ptr<Vault> current;
 };
 
 std::string RestoreCommands::root;
+std::string RestoreCommands::cache;
 int RestoreCommands::counter = 0;
 
 } // namespace
@@ -259,9 +267,50 @@ TEST_F(RestoreCommands, TakingOverAVaultFolderDeletesItOnlyOnceRestored)
         run("validate_restore_vault", {{"path", folder}, {"vault_name", "Taken"}}, "second pw");
     ASSERT_TRUE(reply.value("success", false)) << reply;
     EXPECT_EQ(reply.value("attachments", nlohmann::json()), nlohmann::json::array());
-    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "below the temporary folder, outside the data root";
+    EXPECT_EQ(reply.value("source_deleted", false), true);
     auto vault = VaultManager::instance().getVault(reply.value("vault_uuid", ""));
     EXPECT_EQ(titleOf(vault, uuid(0x5)), "S");
+}
+
+// A folder downloaded from a cloud account holds only the database: the
+// attachments to fetch are the ones its database names.
+TEST_F(RestoreCommands, TakingOverListsTheAttachmentsTheDatabaseNames)
+{
+    const std::string folder = backup + kSecond + "/";
+    const std::string big = uuid(0xa7);
+    {
+        Vault source(folder, "vault", kSecond);
+        auto guard = source.lock();
+        ASSERT_EQ(source.unlock(SecureString("second pw"), nullptr, -1), 3);
+        SecureMemory::ByteArray bytes(4000, false);
+        const Attachment record(big, uuid(0x5), "big.bin", 4000, "application/octet-stream", 1, 1, 0, 0,
+                                Attachment::Unknown);
+        ASSERT_TRUE(source.attachmentManager()->addAttachment(record, &bytes));
+        source.close();
+    }
+    std::filesystem::remove(folder + big + ".kelvraattach");
+    const nlohmann::json reply = run("validate_restore_vault", {{"path", folder}}, "second pw");
+    ASSERT_TRUE(reply.value("success", false)) << reply;
+    EXPECT_EQ(reply.value("attachments", nlohmann::json()), nlohmann::json::array({big}));
+    EXPECT_TRUE(std::filesystem::exists(folder)) << "kept for the attachment downloads";
+    EXPECT_FALSE(reply.contains("source_deleted"));
+}
+
+// Outside the data root and the program's temporary folder nothing is deleted,
+// and the reply says so.
+TEST_F(RestoreCommands, TakingOverReportsASourceItMayNotDelete)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-elsewhere-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const std::string folder = pattern + "/vault/";
+    ASSERT_TRUE(Utility::copyDirectory(backup + kSecond + "/", folder, false));
+    const nlohmann::json reply = run("validate_restore_vault", {{"path", folder}}, "second pw");
+    ASSERT_TRUE(reply.value("success", false)) << reply;
+    EXPECT_EQ(reply.value("source_deleted", true), false);
+    EXPECT_TRUE(std::filesystem::exists(folder));
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
 }
 
 namespace {

@@ -91,7 +91,7 @@ TEST_F(ShareGenerate, LinksCardsAndPlainCopiesOpenIndependently)
     mail["plain"] = 2.5;
     mail["importable"] = false; // present: the item goes into the card all the same
     mail["attachments"] = {uuidN(0xa1), uuidN(0xb1), uuidN(0xff)};
-    const nlohmann::json result = ShareHelper::instance().generateShareCard({{"items", {mail}}}, "s3cret");
+    const nlohmann::json result = ShareHelper::instance().generateShareCard({{"items", {mail}}}, *secure("s3cret"));
 
     ASSERT_TRUE(result.is_object()) << result;
     EXPECT_EQ(result.at("title"), "Mail: a/b");
@@ -145,7 +145,7 @@ TEST_F(ShareGenerate, LinksCardsAndPlainCopiesOpenIndependently)
 TEST_F(ShareGenerate, QrLinksFallbackPassphraseAndTags)
 {
     const nlohmann::json options = {{"items", {entry(1), entry(2)}}};
-    const nlohmann::json qr = ShareHelper::instance().generateQRShareCard(options, "");
+    const nlohmann::json qr = ShareHelper::instance().generateQRShareCard(options, *secure(""));
     ASSERT_TRUE(qr.is_object());
     ASSERT_EQ(qr.size(), 1u);
     ASSERT_EQ(qr.at("links").size(), 2u);
@@ -160,13 +160,13 @@ TEST_F(ShareGenerate, QrLinksFallbackPassphraseAndTags)
     EXPECT_NE(Url(first).queryValue("tag"), Url(qr.at("links")[1].get<std::string>()).queryValue("tag"));
 
     // Without "plain" or "importable": links only, no card, no copies.
-    const nlohmann::json share = ShareHelper::instance().generateShareCard(options, "");
+    const nlohmann::json share = ShareHelper::instance().generateShareCard(options, *secure(""));
     EXPECT_EQ(share.at("links").size(), 2u);
     EXPECT_EQ(share.at("title"), "Other");
     EXPECT_EQ(share.at("plain-text"), "");
     EXPECT_TRUE(share.at("plain-attachments").empty());
     EXPECT_FALSE(share.contains("importable"));
-    EXPECT_EQ(ShareHelper::instance().generateShareCard(nlohmann::json::object(), "k"),
+    EXPECT_EQ(ShareHelper::instance().generateShareCard(nlohmann::json::object(), *secure("k")),
               (nlohmann::json{{"links", nlohmann::json::array()},
                               {"plain-attachments", nlohmann::json::array()},
                               {"plain-text", ""},
@@ -181,8 +181,8 @@ TEST_F(ShareGenerate, MissingOrLockedVaultsAndMalformedEntries)
     }
     for (const std::string& vaultUuid : {uuidN(0x5ec), uuidN(0xdead)}) {
         const nlohmann::json options = {{"items", {entry(1), entry(1, vaultUuid)}}};
-        EXPECT_EQ(ShareHelper::instance().generateShareCard(options, "k"), nlohmann::json("")) << vaultUuid;
-        EXPECT_EQ(ShareHelper::instance().generateQRShareCard(options, "k"), nlohmann::json("")) << vaultUuid;
+        EXPECT_EQ(ShareHelper::instance().generateShareCard(options, *secure("k")), nlohmann::json("")) << vaultUuid;
+        EXPECT_EQ(ShareHelper::instance().generateQRShareCard(options, *secure("k")), nlohmann::json("")) << vaultUuid;
     }
     nlohmann::json noFields = entry(1);
     noFields.erase("fields");
@@ -190,6 +190,7 @@ TEST_F(ShareGenerate, MissingOrLockedVaultsAndMalformedEntries)
     badAttachments["attachments"] = {1, 2};
     for (const auto& bad :
          {noFields, badAttachments, nlohmann::json{{"uuid", 5}, {"vault_uuid", "primary"}, {"fields", {}}}})
-        EXPECT_THROW(ShareHelper::instance().generateShareCard({{"items", {bad}}}, "k"), nlohmann::json::exception)
+        EXPECT_THROW(ShareHelper::instance().generateShareCard({{"items", {bad}}}, *secure("k")),
+                     nlohmann::json::exception)
             << bad;
 }

@@ -1,7 +1,11 @@
 // Shared items into a vault: new, restored from the trash, replacing a
 // deleted row, duplicated, or merged with newer values winning; their
 // attachments and custom icons, which never replace another item's.
+#include "../support/EventLog.h"
 #include "ShareSupport.h"
+
+#include "cmd/CoreStartup.h"
+#include "notify/NotificationManager.h"
 
 #include "records/AttachmentManager.h"
 #include "records/IconManager.h"
@@ -26,6 +30,22 @@ protected:
     {
         const char* base = std::getenv("KELVRA_TEST_DATA");
         TemplateCatalog::instance().load(std::string(base ? base : "data") + "/../../../resources/templates_en.json");
+        // The item events the import reports through are the core's own.
+        installCoreServices();
+        NotificationManager::instance().addSubscriber(events());
+    }
+    static std::shared_ptr<TestSupport::EventLog> events()
+    {
+        static auto log = std::make_shared<TestSupport::EventLog>();
+        return log;
+    }
+    static std::vector<std::string> itemEvents()
+    {
+        std::vector<std::string> names;
+        for (const auto& e : events()->take())
+            if (e.type == "item")
+                names.push_back(e.name);
+        return names;
     }
     void SetUp() override
     {
@@ -98,13 +118,17 @@ TEST_F(ShareImportInto, TrashDeletedRowsAndDuplicates)
         auto guard = vault->lock();
         ASSERT_TRUE(vault->itemManager()->markItemsTrashed({uuidN(1)}, 1));
     }
+    events()->take();
     ASSERT_TRUE(importLink(shared(1, "T", 900, "u", 2000), pick(1)));
     EXPECT_EQ(read(1)->trashed, 0);
+    EXPECT_EQ(itemEvents(), std::vector<std::string>{"restore_trash"});
 
-    ASSERT_TRUE(importLink(shared(2, "Back again", 900, "u", 2000), pick(2)));
+    // The share screen always asks for a duplicate: a deleted row is still replaced.
+    ASSERT_TRUE(importLink(shared(2, "Back again", 900, "u", 2000), pick(2, true)));
     auto back = read(2);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->title, "Back again");
+    EXPECT_EQ(itemEvents(), std::vector<std::string>{"item_added"});
 
     ASSERT_TRUE(importLink(shared(1, "Copy", 900, "u", 2000), pick(1, true)));
     auto guard = vault->lock();

@@ -59,6 +59,37 @@ TEST(KeePass, AnEntryMissingOptionalElementsDoesNotAbortTheImport)
     EXPECT_EQ(document["items"][1]["createdAt"], 1577836800 - 7200);
 }
 
+std::string gzipped(const std::string& data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    std::string packed(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+
+TEST(KeePass, PoolEntriesNoEntryRefersToStillCountAgainstTheTotal)
+{
+    // Three entries of 50 MiB each, none referred to: 150 MiB to unpack.
+    const std::string packed = encodeBase64(gzipped(std::string(50u << 20, '\0')));
+    std::string pool;
+    for (int id = 0; id < 3; ++id)
+        pool += "<Binary ID=\"" + std::to_string(id) + "\">" + packed + "</Binary>";
+    const ParseResult result = parseResult("<KeePassFile><Meta><Binaries>" + pool +
+                                           "</Binaries></Meta><Root><Group><Name>G</Name><Entry><String><Key>Title"
+                                           "</Key><Value>t</Value></String></Entry></Group></Root></KeePassFile>");
+    EXPECT_TRUE(result.failed);
+    const json document = json::parse(result.document);
+    EXPECT_EQ(document["error"], true);
+    EXPECT_EQ(document["message"], "The file is too large to import (its attachments unpack to more than 128 MiB)");
+}
+
 TEST(KeePass, AnAttachmentThatUnpacksBeyondTheLimitEndsInTheErrorDocument)
 {
     const std::string zeros(kMaxAttachmentBytes + 1, '\0');
