@@ -4,7 +4,9 @@
 #include "audit/PwnedPasswordsChecker.h"
 #include "cmd/RepairHooks.h"
 #include "cmd/TemplateServices.h"
+#include "cmd/VaultProcessor.h"
 #include "cmd/VaultPwnedCheckHost.h"
+#include "extension/ExtensionServer.h"
 #include "favicon/FaviconController.h"
 #include "notify/ServiceHooks.h"
 #include "updatechecker/UpdateChecker.h"
@@ -68,6 +70,12 @@ void installVaultServiceHooks()
     hooks.checkForUpdateOnFirstStart = [] { UpdateChecker::getInstance().checkForUpdate(-1, 0); };
 }
 
+// The browser-extension channel gates its messages on the application state.
+void installExtensionChannelHooks()
+{
+    ExtensionServer::getInstance().setApplicationStateProvider([] { return VaultProcessor::instance().state(); });
+}
+
 } // namespace
 
 void installCoreServices()
@@ -81,6 +89,7 @@ void installCoreServices()
         installRepairHooks();
         installConfigListeners();
         installVaultServiceHooks();
+        installExtensionChannelHooks();
         PwnedPasswordsChecker::getInstance().setDefaultHost(std::make_shared<VaultPwnedCheckHost>());
     });
 }
