@@ -5,6 +5,7 @@
 #include "extension/ExtensionMessage.h"
 #include "extension/ExtensionServer.h"
 #include "extension/IExtensionListener.h"
+#include "extension/OldExtensionProtocol.h"
 #include "extension/PeerInfo.h"
 #include "extension/SRPAuth.h"
 #include "notify/NotificationManager.h"
@@ -106,10 +107,12 @@ void ExtensionClient::holdForUnlock(const std::string& message)
 std::string ExtensionClient::processMessage(const std::string& message)
 {
     nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        return {}; // neither an envelope nor a message of ours
-    const std::string command = commandOf(parsed);
+    const bool envelope = !parsed.is_discarded() && parsed.is_object();
+    if (!envelope && state_ == ClientState::Paired)
+        return {};
+    const std::string command = envelope ? commandOf(parsed) : std::string();
     if (state_ != ClientState::Paired) {
+        // The user check comes first, also for old extensions: their key is no proof of anything.
         const bool differentUser = BrowserFireWall::isDifferentUser(*peer_);
         KLOG(LogDebug, kTag) << "process" << peer_->processName << "different user" << differentUser;
         if (peer_->processName == kBlockerProcess) {
@@ -127,6 +130,8 @@ std::string ExtensionClient::processMessage(const std::string& message)
             sendAndClose(ExtensionWords::kDisconnect);
             return {};
         }
+        if (!envelope)
+            return processOldProtocol(message);
     }
     const int application = appState();
     KLOG(LogDebug, kTag) << "application state" << application << "client state" << static_cast<int>(state_);
@@ -164,6 +169,19 @@ std::string ExtensionClient::processMessage(const std::string& message)
         return {};
     }
     return {};
+}
+
+std::string ExtensionClient::processOldProtocol(const std::string& message)
+{
+    const std::string plaintext = OldExtensionProtocol::decrypt(message);
+    KLOG(LogDebug, kTag) << "old protocol message of" << static_cast<uint64_t>(plaintext.size()) << "bytes";
+    if (plaintext.empty())
+        return {};
+    bool warn = false;
+    std::string reply = OldExtensionProtocol::reply(plaintext, &warn);
+    if (warn)
+        tellAssistant("old_extension_warning", plaintext, connectionId_);
+    return reply;
 }
 
 std::string ExtensionClient::processPairing(const std::string& message)

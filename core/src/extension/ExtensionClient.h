@@ -57,6 +57,7 @@ private:
     std::string processUnlockedMessage(const std::string& message);
     std::string processUnlockedDecrypted(const std::string& command, const nlohmann::json& payload);
     std::string processPairing(const std::string& message);
+    std::string processOldProtocol(const std::string& message);
     std::string refuseBrowser(int code, nlohmann::json result, bool close);
     std::string plain(const std::string& command, const nlohmann::json& payload) const;
     void holdForUnlock(const std::string& message);

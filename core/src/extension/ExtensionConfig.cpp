@@ -24,4 +24,16 @@ std::vector<std::string> knownExtensionOriginList()
             o.firefoxBeta, o.chrome[2],         o.edgeBeta,  o.edge,      o.chrome[3], o.chrome[4]};
 }
 
+const std::string& oldProtocolKey()
+{
+    static const std::string key = KELVRA_EXT_OLD_PROTOCOL_KEY;
+    return key;
+}
+
+const std::string& oldProtocolIv()
+{
+    static const std::string iv = KELVRA_EXT_OLD_PROTOCOL_IV;
+    return iv;
+}
+
 } // namespace Kelvra

@@ -24,4 +24,8 @@ const ExtensionOrigins& extensionOrigins();
 // The fixed origins in their table order (twelve rows).
 std::vector<std::string> knownExtensionOriginList();
 
+// Key and IV of the old extensions' messages (16 characters each).
+const std::string& oldProtocolKey();
+const std::string& oldProtocolIv();
+
 } // namespace Kelvra

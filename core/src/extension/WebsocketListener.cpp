@@ -173,16 +173,13 @@ void WebsocketListener::stop()
 {
     lws_context* context = nullptr;
     {
+        // Other threads stop waking the loop before the context goes.
         std::lock_guard<std::mutex> lock(contextMutex_);
-        context = context_;
+        std::swap(context, context_);
     }
     // Destroying the context closes every connection through the callback.
     if (context)
         lws_context_destroy(context);
-    {
-        std::lock_guard<std::mutex> lock(contextMutex_);
-        context_ = nullptr;
-    }
     state_.store(static_cast<int32_t>(RunningState::Stopped));
 }
 
@@ -208,14 +205,15 @@ void WebsocketListener::run(int32_t firstPort, int32_t lastPort, std::string int
 
     ServiceTick serviceTick;
     std::memset(&serviceTick.sul, 0, sizeof serviceTick.sul);
-    serviceTick.context = context_;
-    lws_sul_schedule(context_, 0, &serviceTick.sul, tick, kServicePass);
+    lws_context* context = context_;
+    serviceTick.context = context;
+    lws_sul_schedule(context, 0, &serviceTick.sul, tick, kServicePass);
     while (true) {
         if (isAppExiting())
             return; // the port stays bound until the process ends
         if (runningState() == RunningState::Stopping)
             break;
-        lws_service(context_, 0);
+        lws_service(context, 0);
     }
     lws_sul_cancel(&serviceTick.sul);
     stop();

@@ -3,6 +3,7 @@
 #include "ChannelTestSupport.h"
 
 #include "extension/BrowserSRPStore.h"
+#include "extension/ExtensionConfig.h"
 #include "extension/ExtensionServer.h"
 #include "extension/PairingThrottle.h"
 #include "extension/WebsocketListener.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -100,8 +102,14 @@ protected:
             });
         });
         std::promise<int32_t> bound;
+        // The pairing case uses the program's own range; the others a range of their own,
+        // so that the cases can run side by side.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const int32_t first = name.rfind("AClientPairs", 0) == 0
+                                  ? 10391
+                                  : 10400 + static_cast<int32_t>(std::hash<std::string>()(name) % 100) * 5;
         server.startServer(
-            10391, 10395, interfaceAddress, [&bound](int32_t p) { bound.set_value(p); }, "127.0.0.1");
+            first, first + 4, interfaceAddress, [&bound](int32_t p) { bound.set_value(p); }, "127.0.0.1");
         auto future = bound.get_future();
         ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         port = future.get();
@@ -182,6 +190,17 @@ TEST_F(ExtensionChannelTest, AnUnpairedClientGetsNothingHandled)
 }
 
 TEST_F(ExtensionChannelTest, AFragmentedMessageIsJoined) { EXPECT_EQ(runClient(arguments("fragments")).status, 0); }
+
+TEST_F(ExtensionChannelTest, AnOldExtensionIsAnsweredOnlyItsGreetingAndReported)
+{
+    EXPECT_EQ(runClient(arguments("old " + Kelvra::oldProtocolKey() + " " + Kelvra::oldProtocolIv())).status, 0);
+    std::vector<std::string> warnings;
+    for (const auto& note : ChannelTest::AssistantRecorder::instance().notes())
+        if (note.name == "old_extension_warning")
+            warnings.push_back(note.data);
+    EXPECT_EQ(warnings, std::vector<std::string>{R"({"type":"something"})"});
+    EXPECT_EQ(handled.load(), 0);
+}
 
 TEST_F(ExtensionChannelTest, AClientOfAnotherUserIsTurnedAway)
 {

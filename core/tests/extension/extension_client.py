@@ -13,6 +13,7 @@ a failed check exits 1 with the reason on standard error.
   extension_client.py PORT unpaired             asks without pairing
   extension_client.py PORT otheruser            expects to be turned away as another user
   extension_client.py PORT fragments            sends one message in three fragments
+  extension_client.py PORT old KEY IV           speaks the old protocol
 """
 import hashlib
 import json
@@ -254,11 +255,34 @@ def scenario_fragments(port):
     ws.close()
 
 
+def scenario_old(port, key, iv):
+    from cryptography.hazmat.primitives import padding
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+    import base64
+
+    def sealed(obj):
+        padder = padding.PKCS7(128).padder()
+        data = padder.update(dump(obj).encode()) + padder.finalize()
+        encryptor = Cipher(algorithms.AES(key.encode()), modes.CBC(iv.encode())).encryptor()
+        return base64.b64encode(encryptor.update(data) + encryptor.finalize()).decode()
+
+    ws = connect(port)
+    ws.send(sealed({"type": "connected"}))
+    ws.settimeout(20)
+    answer = ws.recv()
+    expect(answer == '["configure",["appVersion","6.0.0","error",["code",0,"string","Unknow error"]]]',
+           "configure text expected: " + answer)
+    ws.send(sealed({"type": "something"}))
+    ws.send("bm90IHNlYWxlZA==")
+    nothing_within(ws, 1.0)
+    ws.close()
+
+
 def main(args):
     port, name, rest = int(args[0]), args[1], args[2:]
     scenarios = {"pair": scenario_pair, "reconnect": scenario_reconnect, "wrongpin": scenario_wrongpin,
                  "wrongkey": scenario_wrongkey,
-                 "unpaired": scenario_unpaired, "otheruser": scenario_otheruser, "fragments": scenario_fragments}
+                 "unpaired": scenario_unpaired, "otheruser": scenario_otheruser, "fragments": scenario_fragments, "old": scenario_old}
     scenarios[name](port, *rest)
     return 0
 
