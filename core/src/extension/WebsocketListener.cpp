@@ -85,7 +85,15 @@ bool isInternetSocket(int fd)
 WebsocketListener::WebsocketListener()
 {
     static std::once_flag quiet;
-    std::call_once(quiet, [] { lws_set_log_level(LLL_ERR, nullptr); });
+    // The library's own lines (a port already taken, among them) go to our log at debug level.
+    std::call_once(quiet, [] {
+        lws_set_log_level(LLL_ERR | LLL_WARN, [](int, const char* line) {
+            std::string text(line ? line : "");
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            KLOG(LogDebug, "libwebsockets") << text;
+        });
+    });
     frame_.resize(LWS_PRE + kFrameBytes);
 }
 

@@ -83,6 +83,14 @@ protected:
         server.setRequestHandler(
             [this](Kelvra::ExtensionClient& client, const std::string& command, const json& payload) {
                 ++handled;
+                if (command == "wait_for_unpair") {
+                    // The user removes the pairing in the settings while the connection is open.
+                    std::lock_guard<std::mutex> lock(answersMutex);
+                    answers.emplace_back([identity = client.pairedIdentity()] {
+                        ExtensionServer::getInstance().disconnectClient(identity);
+                    });
+                    return std::string();
+                }
                 client.sendMessage(command + "_result", {{"echo", payload}});
                 return std::string();
             });
@@ -182,6 +190,12 @@ TEST_F(ExtensionChannelTest, AWrongPinIsRefusedEndsTheSessionAndStoresNothing)
     EXPECT_EQ(handled.load(), 0);
 }
 
+TEST_F(ExtensionChannelTest, RemovingThePairingEndsItsLiveConnection)
+{
+    EXPECT_EQ(runClient(arguments("unpair ext-4 4711")).status, 0);
+    EXPECT_EQ(handled.load(), 1);
+}
+
 TEST_F(ExtensionChannelTest, AnUnpairedClientGetsNothingHandled)
 {
     EXPECT_EQ(runClient(arguments("unpaired")).status, 0);
@@ -229,17 +243,17 @@ TEST_F(ExtensionChannelTest, StoppingReportsTheStoppedListenerOnce)
 
 TEST(WebsocketListener, TakesTheFirstFreePortOfItsRange)
 {
-    PortHolder first(10591), second(10592);
+    PortHolder first(10301), second(10302);
     ASSERT_GE(first.fd, 0);
     ASSERT_GE(second.fd, 0);
     auto listener = std::make_shared<Kelvra::WebsocketListener>();
     std::promise<int32_t> bound;
     listener->startListening(
-        10591, 10595, "127.0.0.1", [&bound](int32_t p) { bound.set_value(p); }, "");
+        10301, 10305, "127.0.0.1", [&bound](int32_t p) { bound.set_value(p); }, "");
     auto future = bound.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(future.get(), 10593);
-    EXPECT_EQ(listener->getPort(), 10593);
+    EXPECT_EQ(future.get(), 10303);
+    EXPECT_EQ(listener->getPort(), 10303);
     EXPECT_FALSE(listener->sendMessage("no-such-connection", "text"));
     EXPECT_TRUE(listener->stopListening());
     listener->waitUntilFinished();
@@ -249,14 +263,14 @@ TEST(WebsocketListener, TakesTheFirstFreePortOfItsRange)
 TEST(WebsocketListener, WithEveryPortTakenTheTaskEndsWithoutCallingBack)
 {
     std::vector<std::unique_ptr<PortHolder>> holders;
-    for (int p = 10596; p <= 10598; ++p) {
+    for (int p = 10306; p <= 10308; ++p) {
         holders.push_back(std::make_unique<PortHolder>(p));
         ASSERT_GE(holders.back()->fd, 0);
     }
     auto listener = std::make_shared<Kelvra::WebsocketListener>();
     bool called = false;
     listener->startListening(
-        10596, 10598, "127.0.0.1", [&called](int32_t) { called = true; }, "");
+        10306, 10308, "127.0.0.1", [&called](int32_t) { called = true; }, "");
     // Before it binds, a stop is refused and does not stop a later server.
     listener->waitUntilFinished();
     EXPECT_FALSE(called);

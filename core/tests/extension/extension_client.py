@@ -8,6 +8,7 @@ a failed check exits 1 with the reason on standard error.
 
   extension_client.py PORT pair ID PIN          pairs, exchanges encrypted messages, prints the long-term key
   extension_client.py PORT reconnect ID KEY     pairs again with the long-term key
+  extension_client.py PORT unpair ID PIN        pairs, then waits until the pairing is removed
   extension_client.py PORT wrongpin ID PIN      pairs with a PIN the user did not type
   extension_client.py PORT wrongkey ID KEY      reconnects with a wrong long-term key
   extension_client.py PORT unpaired             asks without pairing
@@ -185,6 +186,19 @@ def scenario_pair(port, ident, pin):
     ws.close()
 
 
+def scenario_unpair(port, ident, pin):
+    ws = connect(port)
+    result, message = srp(ws, ident, pin, "srp_step1")
+    expect(result is not None and message["command"] == "srp_success_configured", "pairing failed")
+    ws.send(result[0].seal("wait_for_unpair", {}))
+    expect(receive(ws) == {"command": "disconnect", "encrypted": False, "payload": {}}, "no disconnect on unpair")
+    try:
+        data = ws.recv()
+        expect(not data, "answer after the disconnect: %s" % data)
+    except websocket.WebSocketConnectionClosedException:
+        pass
+
+
 def scenario_reconnect(port, ident, key):
     ws = connect(port)
     result, message = srp(ws, ident, key, "srp_paired")
@@ -280,7 +294,8 @@ def scenario_old(port, key, iv):
 
 def main(args):
     port, name, rest = int(args[0]), args[1], args[2:]
-    scenarios = {"pair": scenario_pair, "reconnect": scenario_reconnect, "wrongpin": scenario_wrongpin,
+    scenarios = {"pair": scenario_pair, "reconnect": scenario_reconnect,
+                 "unpair": scenario_unpair, "wrongpin": scenario_wrongpin,
                  "wrongkey": scenario_wrongkey,
                  "unpaired": scenario_unpaired, "otheruser": scenario_otheruser, "fragments": scenario_fragments, "old": scenario_old}
     scenarios[name](port, *rest)
