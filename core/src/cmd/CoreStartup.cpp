@@ -6,7 +6,9 @@
 #include "cmd/ItemProcessor.h"
 #include "cmd/RepairHooks.h"
 #include "cmd/TemplateServices.h"
+#include "cmd/VaultProcessor.h"
 #include "cmd/VaultPwnedCheckHost.h"
+#include "extension/ExtensionServer.h"
 #include "favicon/FaviconController.h"
 #include "notify/ServiceHooks.h"
 #include "sync/CloudCommandProcessor.h"
@@ -103,7 +105,12 @@ void installItemEventHooks()
     hooks.notifyItemAdded = &ItemProcessor::notifyItemAdded;
     hooks.notifyItemChanged = &ItemProcessor::notifyItemChanged;
     hooks.notifyItemRestored = &ItemProcessor::notifyItemRestored;
-}
+
+    // The browser-extension channel gates its messages on the application state.
+    void installExtensionChannelHooks()
+    {
+        ExtensionServer::getInstance().setApplicationStateProvider([] { return VaultProcessor::instance().state(); });
+    }
 
 } // namespace
 
@@ -120,6 +127,7 @@ void installCoreServices()
         installSyncHooks();
         installUnlockServiceHooks();
         installItemEventHooks();
+        installExtensionChannelHooks();
         PwnedPasswordsChecker::getInstance().setDefaultHost(std::make_shared<VaultPwnedCheckHost>());
     });
 }

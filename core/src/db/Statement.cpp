@@ -1,7 +1,7 @@
 #include "db/Statement.h"
 
-#include "db/StatementCache.h"
 #include "db/DamagedReads.h"
+#include "db/StatementCache.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -1,8 +1,17 @@
 #include "extension/ExtensionServer.h"
 
+#include "extension/IExtensionListener.h"
+#include "extension/WebsocketListener.h"
+#include "notify/NotificationManager.h"
+#include "utils/Log.h"
+
 #include <algorithm>
 
 namespace Kelvra {
+
+namespace {
+constexpr const char* kTag = "ExtensionServer";
+}
 
 ExtensionServer& ExtensionServer::getInstance()
 {
@@ -10,17 +19,140 @@ ExtensionServer& ExtensionServer::getInstance()
     return *server;
 }
 
-void ExtensionServer::registerClient(const std::string& name, Sender send)
+void ExtensionServer::startServer(int32_t firstPort, int32_t lastPort, const std::string& interfaceAddress,
+                                  StartedCallback started, std::string hostName)
+{
+    KLOG(LogDebug, kTag) << "Kelvra::ExtensionServer::startServer";
+    auto listener = std::make_shared<WebsocketListener>();
+    listener->setServer(this);
+    listener->startListening(firstPort, lastPort, interfaceAddress, std::move(started), hostName);
+    std::vector<std::shared_ptr<IExtensionListener>> finished;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        listeners_.push_back(listener);
+        finished.swap(stoppedListeners_);
+    }
+    // Destroyed outside the lock: a listener waits for its task to end.
+    finished.clear();
+}
+
+void ExtensionServer::stopServer()
+{
+    KLOG(LogDebug, kTag) << "Kelvra::ExtensionServer::stopServer";
+    std::vector<std::shared_ptr<IExtensionListener>> running;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running = listeners_;
+    }
+    for (const auto& listener : running)
+        listener->stopListening();
+}
+
+size_t ExtensionServer::listenerCount() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    clients_.push_back({name, std::move(send)});
+    return listeners_.size();
+}
+
+std::shared_ptr<ExtensionClient> ExtensionServer::getClient(const std::string& connectionId)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = clients_.find(connectionId);
+    return it == clients_.end() ? nullptr : it->second;
+}
+
+bool ExtensionServer::postToClient(const std::string& connectionId, std::function<void(ExtensionClient&)> call)
+{
+    IExtensionListener* listener = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = clientListeners_.find(connectionId);
+        if (it == clientListeners_.end())
+            return false;
+        listener = it->second;
+    }
+    return listener->post([this, connectionId, call = std::move(call)] {
+        if (const auto client = getClient(connectionId))
+            call(*client);
+    });
+}
+
+std::string ExtensionServer::getClientInfo(const std::string& connectionId)
+{
+    const auto client = getClient(connectionId);
+    return client ? client->browserInfoJson() : std::string();
+}
+
+bool ExtensionServer::disconnectBrowser(const std::string& browserPath)
+{
+    std::string found;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& entry : clients_) {
+            if (entry.second->browserPath() == browserPath) {
+                found = entry.first;
+                break;
+            }
+        }
+    }
+    return !found.empty() && postToClient(found, [](ExtensionClient& client) { client.sendDisconnect(); });
+}
+
+bool ExtensionServer::handlePin(const std::string& connectionId, const SecureString& pin)
+{
+    auto copy = std::make_shared<SecureString>(pin);
+    return postToClient(connectionId, [copy](ExtensionClient& client) { client.handlePin(*copy); });
+}
+
+bool ExtensionServer::browserVerified(const std::string& connectionId)
+{
+    return postToClient(connectionId, [](ExtensionClient& client) { client.browserVerified(); });
+}
+
+bool ExtensionServer::handleUnlockResult(const std::string& connectionId, bool unlocked)
+{
+    return postToClient(connectionId, [unlocked](ExtensionClient& client) { client.handleUnlockResult(unlocked); });
+}
+
+void ExtensionServer::setRequestHandler(ExtensionClient::RequestHandler handler)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    requestHandler_ = std::move(handler);
+}
+
+ExtensionClient::RequestHandler ExtensionServer::requestHandler() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requestHandler_;
+}
+
+void ExtensionServer::setApplicationStateProvider(std::function<int()> provider)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    applicationState_ = std::move(provider);
+}
+
+int ExtensionServer::applicationState() const
+{
+    std::function<int()> provider;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        provider = applicationState_;
+    }
+    return provider ? provider() : 0;
+}
+
+void ExtensionServer::registerClient(const std::string& name, Sender send, const std::string& owner)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    named_.push_back({name, std::move(send), owner});
 }
 
 void ExtensionServer::unregisterClient(const std::string& name)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    clients_.erase(std::remove_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.name == name; }),
-                   clients_.end());
+    named_.erase(std::remove_if(named_.begin(), named_.end(), [&](const Named& c) { return c.name == name; }),
+                 named_.end());
 }
 
 void ExtensionServer::disconnectClient(const std::string& name)
@@ -28,14 +160,67 @@ void ExtensionServer::disconnectClient(const std::string& name)
     Sender send;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = std::find_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.name == name; });
-        if (it == clients_.end())
+        const auto it = std::find_if(named_.begin(), named_.end(), [&](const Named& c) { return c.name == name; });
+        if (it == named_.end())
             return;
         send = it->send;
     }
     // Sent outside the lock: the client's send may unregister it.
     if (send)
         send("disconnect");
+}
+
+std::string ExtensionServer::messageReceived(const std::string& connectionId, const std::string& message)
+{
+    const auto client = getClient(connectionId);
+    return client ? client->processMessage(message) : std::string();
+}
+
+void ExtensionServer::connected(const std::string& connectionId, std::shared_ptr<PeerInfo> peer,
+                                IExtensionListener* listener)
+{
+    KLOG(LogDebug, kTag) << "Kelvra::ExtensionServer::connected" << connectionId;
+    auto client = std::make_shared<ExtensionClient>(connectionId, listener, std::move(peer));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        clients_[connectionId] = client;
+        clientListeners_[connectionId] = listener;
+    }
+    client->sendMessage(client->buildGreeting());
+}
+
+void ExtensionServer::disconnected(const std::string& connectionId)
+{
+    KLOG(LogDebug, kTag) << "Kelvra::ExtensionServer::disconnected" << connectionId;
+    std::shared_ptr<ExtensionClient> client;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = clients_.find(connectionId);
+        if (it != clients_.end()) {
+            client = it->second;
+            clients_.erase(it);
+        }
+        clientListeners_.erase(connectionId);
+        named_.erase(std::remove_if(named_.begin(), named_.end(),
+                                    [&](const Named& c) { return !c.owner.empty() && c.owner == connectionId; }),
+                     named_.end());
+    }
+    // The client is destroyed here, outside the lock, unless another holder keeps it.
+}
+
+void ExtensionServer::stopped(IExtensionListener* listener)
+{
+    KLOG(LogDebug, kTag) << "Kelvra::ExtensionServer::stopped";
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                                     [&](const std::shared_ptr<IExtensionListener>& l) { return l.get() == listener; });
+        if (it != listeners_.end()) {
+            stoppedListeners_.push_back(*it);
+            listeners_.erase(it);
+        }
+    }
+    NotificationManager::instance().notify("ServerNotification", "Stopped", "{}", "primary");
 }
 
 } // namespace Kelvra

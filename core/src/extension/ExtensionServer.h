@@ -1,39 +1,91 @@
 #pragma once
 
+#include "extension/ExtensionClient.h"
+#include "extension/IExternalServer.h"
+#include "utils/SecureString.h"
+
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace Kelvra {
 
-// The browser-extension channel's register of connected clients, each under
-// the name it paired with (or the path of its browser program). The channel
-// itself registers a client's send function when it connects; what the core
-// asks of the register is that a removed pairing ends its connection.
-class ExtensionServer {
+class IExtensionListener;
+
+// The browser-extension channel: starts and stops the WebSocket listeners,
+// keeps one client per connection and hands each message to its client.
+// The channel's own calls arrive on the listener thread; calls from other
+// threads that act on a client are posted to that thread.
+class ExtensionServer : public IExternalServer {
 public:
     using Sender = std::function<void(const std::string& message)>;
+    using StartedCallback = std::function<void(int32_t port)>;
 
     static ExtensionServer& getInstance();
 
     ExtensionServer(const ExtensionServer&) = delete;
     ExtensionServer& operator=(const ExtensionServer&) = delete;
 
-    void registerClient(const std::string& name, Sender send);
+    void startServer(int32_t firstPort, int32_t lastPort, const std::string& interfaceAddress, StartedCallback started,
+                     std::string hostName);
+    void stopServer();
+    std::shared_ptr<ExtensionClient> getClient(const std::string& connectionId);
+    // {"name","path","pid"} of the connection's browser; empty when there is no such client.
+    std::string getClientInfo(const std::string& connectionId);
+    // Tells the first connection (in id order) from that browser program to disconnect.
+    bool disconnectBrowser(const std::string& browserPath);
+
+    // The assistant's answers for one connection, run on its listener's thread.
+    bool handlePin(const std::string& connectionId, const SecureString& pin);
+    bool browserVerified(const std::string& connectionId);
+    bool handleUnlockResult(const std::string& connectionId, bool unlocked);
+
+    // Where decrypted requests of paired extensions go; without one they get no reply.
+    void setRequestHandler(ExtensionClient::RequestHandler handler);
+    ExtensionClient::RequestHandler requestHandler() const;
+    // The command layer's application state (0 to 6); 0 until one is installed.
+    void setApplicationStateProvider(std::function<int()> provider);
+    int applicationState() const;
+
+    // The register of connections by the name they paired with, so that a
+    // removed pairing ends its connection. `owner` ties entries to one connection.
+    void registerClient(const std::string& name, Sender send, const std::string& owner = {});
     void unregisterClient(const std::string& name);
     // Sends "disconnect" to the first client registered under `name`; nothing when none is.
     void disconnectClient(const std::string& name);
 
+    // IExternalServer, on the listener thread.
+    std::string messageReceived(const std::string& connectionId, const std::string& message) override;
+    void connected(const std::string& connectionId, std::shared_ptr<PeerInfo> peer,
+                   IExtensionListener* listener) override;
+    void disconnected(const std::string& connectionId) override;
+    void stopped(IExtensionListener* listener) override;
+
+    // Listeners still running (tests).
+    size_t listenerCount() const;
+
 private:
     ExtensionServer() = default;
+    ~ExtensionServer() override = default;
+    bool postToClient(const std::string& connectionId, std::function<void(ExtensionClient&)> call);
 
-    struct Client {
+    struct Named {
         std::string name;
         Sender send;
+        std::string owner;
     };
-    std::mutex mutex_;
-    std::vector<Client> clients_;
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<IExtensionListener>> listeners_;
+    std::vector<std::shared_ptr<IExtensionListener>> stoppedListeners_;
+    std::map<std::string, std::shared_ptr<ExtensionClient>> clients_;
+    std::map<std::string, IExtensionListener*> clientListeners_;
+    ExtensionClient::RequestHandler requestHandler_;
+    std::function<int()> applicationState_;
+    std::vector<Named> named_;
 };
 
 } // namespace Kelvra

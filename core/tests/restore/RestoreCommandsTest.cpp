@@ -98,7 +98,8 @@ protected:
         ASSERT_TRUE(primary);
         manager.openOrCreateSecureSettings();
         addItem(primary, uuid(0xb), "B");
-        auto second = manager.createNewVault("Two", kSecond, "vault/v3", SecureString("second pw"), "", nullptr, 100000);
+        auto second =
+            manager.createNewVault("Two", kSecond, "vault/v3", SecureString("second pw"), "", nullptr, 100000);
         ASSERT_TRUE(second);
         addItem(second, uuid(0x5), "S");
         {

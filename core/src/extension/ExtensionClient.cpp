@@ -1,0 +1,402 @@
+#include "extension/ExtensionClient.h"
+
+#include "extension/BrowserFireWall.h"
+#include "extension/BrowserSRPStore.h"
+#include "extension/ExtensionMessage.h"
+#include "extension/ExtensionServer.h"
+#include "extension/IExtensionListener.h"
+#include "extension/OldExtensionProtocol.h"
+#include "extension/PeerInfo.h"
+#include "extension/SRPAuth.h"
+#include "notify/NotificationManager.h"
+#include "settings/SecureSettings.h"
+#include "utils/Config.h"
+#include "utils/JsonText.h"
+#include "utils/Log.h"
+
+namespace Kelvra {
+
+namespace {
+
+constexpr const char* kTag = "ExtensionClient";
+constexpr const char* kBlockerProcess = "swi_fc.exe";
+
+// Application states of the command layer.
+enum : int {
+    NotConfigured = 0,
+    ClosedPrimary = 1,
+    NoVault = 2,
+    Open = 3,
+    LockedOpen = 4,
+    LockedClosed = 5,
+    LockedPin = 6
+};
+
+bool isActionCommand(const std::string& command)
+{
+    return command == ExtensionWords::kBrowserActionClick || command == ExtensionWords::kShortcutPressed;
+}
+
+std::string commandOf(const nlohmann::json& message)
+{
+    const auto it = message.find(ExtensionWords::kCommand);
+    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+int appState() { return ExtensionServer::getInstance().applicationState(); }
+
+int32_t primaryInt(const char* key, int32_t fallback)
+{
+    return SecureSettings::instance().intForKey(key, fallback, ExtensionWords::kPrimaryVault);
+}
+
+void tellAssistant(const char* name, const std::string& data, const std::string& clientUuid)
+{
+    NotificationManager::instance().notifyHelperUI(name, data, clientUuid);
+}
+
+} // namespace
+
+ExtensionClient::ExtensionClient(std::string connectionId, IExtensionListener* listener, std::shared_ptr<PeerInfo> peer)
+    : connectionId_(std::move(connectionId)), listener_(listener), pairing_(std::make_unique<SRPAuth>(connectionId_)),
+      peer_(std::move(peer))
+{
+}
+
+ExtensionClient::~ExtensionClient() = default;
+
+std::string ExtensionClient::pairedIdentity() const { return pairing_->pairedIdentity(); }
+
+std::string ExtensionClient::plain(const std::string& command, const nlohmann::json& payload) const
+{
+    return makePlainEnvelope(command, payload);
+}
+
+std::string ExtensionClient::buildGreeting() const
+{
+    const int state = appState();
+    const Config& config = Config::getInstance();
+    const std::string version = config.getAppVersion();
+    const std::string os = config.getOsName();
+    return plain(ExtensionWords::kGreetings,
+                 {{"result", "success"},
+                  {"message", "greetings"},
+                  {"version", version.empty() ? "6.0.0" : version},
+                  {"min_supported_extension", "6.0.0"},
+                  {"os", os.empty() ? "Unknown OS" : os},
+                  {"primary_loaded", !(state == ClosedPrimary || state == LockedClosed)},
+                  {"vault_state", state},
+                  {ExtensionWords::kAutosaveNewLogin, primaryInt(ExtensionWords::kAutosaveNewLogin, 1) != 0}});
+}
+
+std::string ExtensionClient::browserInfoJson() const
+{
+    if (!peer_)
+        return {};
+    return compactJson({{"name", peer_->processName}, {"path", peer_->processPath}, {"pid", peer_->processId}});
+}
+
+std::string ExtensionClient::browserPath() const { return peer_ ? peer_->processPath : std::string(); }
+
+void ExtensionClient::holdForUnlock(const std::string& message)
+{
+    pendingMessage_ = message;
+    tellAssistant(ExtensionWords::kRequestFirstUnlock, "{}", connectionId_);
+}
+
+std::string ExtensionClient::processMessage(const std::string& message)
+{
+    nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
+    const bool envelope = !parsed.is_discarded() && parsed.is_object();
+    if (!envelope && state_ == ClientState::Paired)
+        return {};
+    const std::string command = envelope ? commandOf(parsed) : std::string();
+    if (state_ != ClientState::Paired) {
+        // The user check comes first, also for old extensions: their key is no proof of anything.
+        const bool differentUser = BrowserFireWall::isDifferentUser(*peer_);
+        KLOG(LogDebug, kTag) << "process" << peer_->processName << "different user" << differentUser;
+        if (peer_->processName == kBlockerProcess) {
+            pendingVerificationMessage_ = message;
+            tellAssistant(ExtensionWords::kExtensionBlockerProcess,
+                          compactJson({{"path", peer_->processPath}, {"process_name", peer_->processName}}),
+                          connectionId_);
+            return {};
+        }
+        if (differentUser) {
+            KLOG(LogInfo, "Kelvra Browser Extension Server")
+                << "Received request from browser extension running in different user.";
+            sendMessage(plain(ExtensionWords::kDifferentUser, {{ExtensionWords::kPort, peer_->peerPort},
+                                                               {ExtensionWords::kServerPort, listener_->getPort()}}));
+            sendAndClose(ExtensionWords::kDisconnect);
+            return {};
+        }
+        if (!envelope)
+            return processOldProtocol(message);
+    }
+    const int application = appState();
+    KLOG(LogDebug, kTag) << "application state" << application << "client state" << static_cast<int>(state_);
+    if (application == NoVault)
+        return plain(ExtensionWords::kVaultNotExists, {{ExtensionWords::kActionResponse, command}});
+    if (application == ClosedPrimary) {
+        if (command == ExtensionWords::kRequestFirstUnlock) {
+            tellAssistant(ExtensionWords::kRequestFirstUnlock, "{}", connectionId_);
+            return {};
+        }
+        return plain(ExtensionWords::kPrimaryVaultNotOpened, nlohmann::json::object());
+    }
+    switch (state_) {
+    case ClientState::Connected:
+        return processVerifyMessage(message);
+    case ClientState::Verified:
+        if (application == Open)
+            return processPairing(message);
+        if (isActionCommand(command))
+            holdForUnlock(message);
+        return {};
+    case ClientState::Paired:
+        if (application == Open)
+            return processUnlockedMessage(message);
+        if (application == LockedOpen || application == LockedClosed || application == LockedPin) {
+            if (isActionCommand(command)) {
+                holdForUnlock(message);
+                return {};
+            }
+            if (command == ExtensionWords::kSaveItem || command == ExtensionWords::kCheckDuplicate)
+                return processUnlockedMessage(message);
+            return {};
+        }
+        holdForUnlock(message);
+        return {};
+    }
+    return {};
+}
+
+std::string ExtensionClient::processOldProtocol(const std::string& message)
+{
+    const std::string plaintext = OldExtensionProtocol::decrypt(message);
+    KLOG(LogDebug, kTag) << "old protocol message of" << static_cast<uint64_t>(plaintext.size()) << "bytes";
+    if (plaintext.empty())
+        return {};
+    bool warn = false;
+    std::string reply = OldExtensionProtocol::reply(plaintext, &warn);
+    if (warn)
+        tellAssistant("old_extension_warning", plaintext, connectionId_);
+    return reply;
+}
+
+std::string ExtensionClient::processPairing(const std::string& message)
+{
+    std::string reply = pairing_->process(message, browserInfoJson());
+    if (pairing_->state() == 1) {
+        state_ = ClientState::Paired;
+        // Removing the pairing in the settings ends this connection.
+        IExtensionListener* listener = listener_;
+        const std::string id = connectionId_;
+        ExtensionServer::getInstance().registerClient(
+            pairing_->pairedIdentity(),
+            [listener, id](const std::string&) {
+                listener->sendMessage(id, makePlainEnvelope(ExtensionWords::kDisconnect, nlohmann::json::object()));
+                listener->closeConnection(id);
+            },
+            connectionId_);
+    }
+    if (pairing_->mustClose())
+        closeAfterFailedProof();
+    return reply;
+}
+
+void ExtensionClient::closeAfterFailedProof()
+{
+    // The reply is queued first; the close follows it on the wire.
+    IExtensionListener* listener = listener_;
+    const std::string id = connectionId_;
+    listener->post([listener, id] { listener->closeConnection(id); });
+}
+
+std::string ExtensionClient::refuseBrowser(int code, nlohmann::json result, bool close)
+{
+    result[ExtensionWords::kPath] = peer_->processPath;
+    result[ExtensionWords::kOrigin] = peer_->origin;
+    result[ExtensionWords::kPort] = peer_->peerPort;
+    result[ExtensionWords::kServerPort] = listener_->getPort();
+    const std::string text =
+        plain(ExtensionWords::kBrowserNotTrusted,
+              {{ExtensionWords::kCode, code}, {ExtensionWords::kLogs, {{ExtensionWords::kBrowser, result}}}});
+    if (!close)
+        return text;
+    sendAndClose(text);
+    tellAssistant(ExtensionWords::kHideHelper, "{}", connectionId_);
+    return {};
+}
+
+std::string ExtensionClient::processVerifyMessage(const std::string& message)
+{
+    if (primaryInt(ExtensionWords::kAllowOnlyVerifiedBrowser, 1) == 0) {
+        // Without the signature rule the origin still has to be one of ours.
+        if (!BrowserFireWall::isKnownExtensionOrigin(peer_->origin)) {
+            KLOG(LogInfo, kTag) << "Browser extension origin invalid.";
+            return refuseBrowser(BrowserFireWall::UnknownOrigin, {{ExtensionWords::kCode, 2}}, true);
+        }
+        state_ = ClientState::Verified;
+        return processMessage(message);
+    }
+    nlohmann::json result = BrowserFireWall::startValidation(*peer_);
+    const int code = result.value(ExtensionWords::kCode, 7);
+    KLOG(LogDebug, kTag) << "validation code" << code;
+    switch (code) {
+    case BrowserFireWall::Verified:
+        KLOG(LogInfo, kTag) << "Browser extension validation succeded.";
+        state_ = ClientState::Verified;
+        return processMessage(message);
+    case BrowserFireWall::NotVerified: {
+        KLOG(LogInfo, kTag) << "Browser extension validation failed.";
+        auto& store = BrowserSRPStore::instance();
+        if (BrowserFireWall::isAllowedBrowser(result, store.getAllowedBrowsers())) {
+            state_ = ClientState::Verified;
+            return processMessage(message);
+        }
+        if (store.getFailtCountForBrowserPath(peer_->processPath) < -2) {
+            nlohmann::json browser = result;
+            browser[ExtensionWords::kPath] = peer_->processPath;
+            sendMessage(
+                plain(ExtensionWords::kBrowserNotTrusted,
+                      {{ExtensionWords::kCode, 7}, {ExtensionWords::kLogs, {{ExtensionWords::kBrowser, browser}}}}));
+            sendDisconnect();
+            listener_->closeConnection(connectionId_);
+            return {};
+        }
+        pendingVerificationMessage_ = message;
+        result[ExtensionWords::kPid] = peer_->processId;
+        result[ExtensionWords::kPath] = peer_->processPath;
+        result[ExtensionWords::kName] = peer_->processName;
+        tellAssistant(ExtensionWords::kAskBrowserVerification, compactJson(result), connectionId_);
+        return {};
+    }
+    case BrowserFireWall::OtherSession:
+        // The same condition as the different-user gate, and closed the same way.
+        sendMessage(plain(ExtensionWords::kDifferentUser, {{ExtensionWords::kPort, peer_->peerPort},
+                                                           {ExtensionWords::kServerPort, listener_->getPort()}}));
+        sendAndClose(ExtensionWords::kDisconnect);
+        return {};
+    case BrowserFireWall::UnknownOrigin:
+        KLOG(LogInfo, kTag) << "Browser extension origin invalid.";
+        return refuseBrowser(code, result, true);
+    default:
+        KLOG(LogInfo, kTag) << "Browser extension validation failed.";
+        return refuseBrowser(code, result, false);
+    }
+}
+
+std::string ExtensionClient::processUnlockedMessage(const std::string& message)
+{
+    if (message.empty())
+        return {};
+    try {
+        const nlohmann::json parsed = nlohmann::json::parse(message);
+        const auto encrypted = parsed.find(ExtensionWords::kEncrypted);
+        if (encrypted == parsed.end() || !encrypted->is_boolean() || !encrypted->get<bool>())
+            return plain(ExtensionWords::kUseSrp, nlohmann::json::object());
+        const auto plaintext = pairing_->decrypt(parsed.at(ExtensionWords::kPayload).get<std::string>(),
+                                                 parsed.at(ExtensionWords::kAdata).get<std::string>());
+        if (!plaintext || plaintext->length < 1) {
+            KLOG(LogDebug, kTag) << "decryption failed";
+            return plain(ExtensionWords::kDecryptionFailed, nlohmann::json::object());
+        }
+        const nlohmann::json payload =
+            nlohmann::json::parse(reinterpret_cast<const char*>(plaintext->data),
+                                  reinterpret_cast<const char*>(plaintext->data) + plaintext->length);
+        const auto uuid = payload.find(ExtensionWords::kUuid);
+        requestUuid_ = uuid != payload.end() ? *uuid : nlohmann::json();
+        const auto tab = payload.find(ExtensionWords::kTabId);
+        requestTabId_ = tab != payload.end() ? *tab : nlohmann::json();
+        return processUnlockedDecrypted(commandOf(parsed), payload);
+    } catch (const std::exception& e) {
+        // The exception's text may quote decrypted data: only its kind is logged.
+        KLOG(LogDebug, kTag) << "request not handled:"
+                             << (dynamic_cast<const nlohmann::json::exception*>(&e) ? "json error" : "error");
+        return {};
+    }
+}
+
+std::string ExtensionClient::processUnlockedDecrypted(const std::string& command, const nlohmann::json& payload)
+{
+    KLOG(LogDebug, kTag) << "ExtensionClient::processUnlockedDecrypted " << command << " : " << connectionId_ << " : "
+                         << peer_->peerAddress;
+    if (appState() != Open && command != ExtensionWords::kSaveItem)
+        return compactJson({{"error", "App is locked."}, {"error_code", -1}, {"success", false}});
+    if (command == ExtensionWords::kInputIconClicked)
+        inputIconClicked_ = true;
+    const RequestHandler handler = ExtensionServer::getInstance().requestHandler();
+    if (!handler) {
+        // Nothing answers a request that nothing handled.
+        KLOG(LogDebug, kTag) << "no handler for" << command;
+        return {};
+    }
+    return handler(*this, command, payload);
+}
+
+void ExtensionClient::handlePin(const SecureString& pin)
+{
+    if (pin.empty()) {
+        sendMessage(plain("srp_user_cancelled", nlohmann::json::object()));
+        return;
+    }
+    sendMessage(pairing_->handlePin(pin));
+}
+
+void ExtensionClient::browserVerified()
+{
+    const std::string message = pendingVerificationMessage_;
+    pendingVerificationMessage_.clear();
+    if (!message.empty())
+        sendMessage(processVerifyMessage(message));
+}
+
+void ExtensionClient::handleUnlockResult(bool unlocked)
+{
+    const std::string pending = pendingMessage_;
+    pendingMessage_.clear();
+    if (!unlocked) {
+        sendMessage(plain("first_unlock_cancelled", nlohmann::json::object()));
+        return;
+    }
+    if (pending.empty()) {
+        sendMessage(plain("first_unlock_success", nlohmann::json::object()));
+        return;
+    }
+    sendMessage(processMessage(pending));
+}
+
+bool ExtensionClient::sendMessage(const std::string& command, const nlohmann::json& payload)
+{
+    nlohmann::json copy = payload;
+    if (!requestUuid_.is_null())
+        copy[ExtensionWords::kUuid] = requestUuid_;
+    if (!requestTabId_.is_null())
+        copy[ExtensionWords::kTabId] = requestTabId_;
+    if (inputIconClicked_)
+        copy[ExtensionWords::kActionResponse] = ExtensionWords::kInputIconClicked;
+    KLOG(LogDebug, kTag) << "Kelvra::ExtensionClient::sendMessage";
+    const std::string text = pairing_->makeResponse(command, copy, true);
+    requestUuid_ = nullptr;
+    requestTabId_ = nullptr;
+    inputIconClicked_ = false;
+    return sendMessage(text);
+}
+
+bool ExtensionClient::sendMessage(const std::string& text)
+{
+    KLOG(LogDebug, kTag) << "Kelvra::ExtensionClient::sendMessage";
+    return !text.empty() && listener_->sendMessage(connectionId_, text);
+}
+
+void ExtensionClient::sendAndClose(const std::string& text)
+{
+    listener_->sendMessage(connectionId_, text);
+    sendDisconnect();
+    listener_->closeConnection(connectionId_);
+}
+
+void ExtensionClient::sendDisconnect() { sendMessage(plain(ExtensionWords::kDisconnect, nlohmann::json::object())); }
+
+} // namespace Kelvra

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace Kelvra {
+
+// The envelopes of the browser-extension channel. The plain one carries the
+// payload in clear: {"command","encrypted":false,"payload"}; the encrypted one
+// {"adata","command","encrypted":true,"payload"} is built by the pairing.
+// Both are compact JSON with the keys in sorted order.
+std::string makePlainEnvelope(const std::string& command, const nlohmann::json& payload);
+
+namespace ExtensionWords {
+// Envelope keys.
+constexpr const char* kCommand = "command";
+constexpr const char* kPayload = "payload";
+constexpr const char* kEncrypted = "encrypted";
+constexpr const char* kAdata = "adata";
+// Commands of the extension.
+constexpr const char* kBrowserActionClick = "kelvra_browser_action_click";
+constexpr const char* kInputIconClicked = "input_icon_clicked";
+constexpr const char* kSaveItem = "save_item";
+constexpr const char* kShortcutPressed = "shortcut_pressed";
+constexpr const char* kCheckDuplicate = "check_duplicate";
+constexpr const char* kRequestFirstUnlock = "request_first_unlock";
+// Keys of payloads.
+constexpr const char* kUuid = "uuid";
+constexpr const char* kTabId = "tabID";
+constexpr const char* kActionResponse = "action_response";
+constexpr const char* kPath = "path";
+constexpr const char* kPid = "pid";
+constexpr const char* kName = "name";
+constexpr const char* kOrigin = "origin";
+constexpr const char* kPort = "port";
+constexpr const char* kServerPort = "server_port";
+constexpr const char* kLogs = "logs";
+constexpr const char* kBrowser = "browser";
+constexpr const char* kCode = "code";
+// Messages of the program.
+constexpr const char* kGreetings = "greetings";
+constexpr const char* kDisconnect = "disconnect";
+constexpr const char* kDifferentUser = "different_user";
+constexpr const char* kBrowserNotTrusted = "browser_not_trusted";
+constexpr const char* kVaultNotExists = "vault_not_exists";
+constexpr const char* kPrimaryVaultNotOpened = "primary_vault_not_opened";
+constexpr const char* kUseSrp = "use_srp";
+constexpr const char* kDecryptionFailed = "decryption_failed";
+// Notifications to the assistant window.
+constexpr const char* kHideHelper = "hide_helper";
+constexpr const char* kAskBrowserVerification = "ask_browser_verification";
+constexpr const char* kExtensionBlockerProcess = "extension_blocker_process";
+constexpr const char* kAskPinUser = "ask_pin_user";
+// Settings of the channel (integer preferences of the vault "primary").
+constexpr const char* kPrimaryVault = "primary";
+constexpr const char* kAutosaveNewLogin = "SP_BROWSER_KEY_AUTOSAVE_NEW_LOGIN";
+constexpr const char* kAllowOnlyVerifiedBrowser = "SP_BROWSER_KEY_ALLOW_ONLY_VERIFIED_BROWSER";
+constexpr const char* kAskForAuthorizationAlways = "SP_BROWSER_KEY_ASK_FOR_AUTHORIZATION_ALWAYS";
+} // namespace ExtensionWords
+
+} // namespace Kelvra

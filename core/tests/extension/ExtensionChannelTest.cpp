@@ -1,0 +1,279 @@
+// The channel end to end: a real listener on 127.0.0.1 and an independent
+// Python client (extension_client.py) that pairs and talks to it.
+#include "ChannelTestSupport.h"
+
+#include "extension/BrowserSRPStore.h"
+#include "extension/ExtensionConfig.h"
+#include "extension/ExtensionServer.h"
+#include "extension/PairingThrottle.h"
+#include "extension/WebsocketListener.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <thread>
+
+using Kelvra::ExtensionServer;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kPin = "4711";
+
+struct ClientRun {
+    int status = -1;
+    std::string out;
+};
+
+ClientRun runClient(const std::string& arguments, const std::string& prefix = "")
+{
+    const std::string command = prefix + "/usr/bin/python3 extension/extension_client.py " + arguments;
+    ClientRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe))
+        run.out += buffer;
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!run.out.empty() && run.out.back() == '\n')
+        run.out.pop_back();
+    return run;
+}
+
+// A listening TCP socket on 127.0.0.1:port, closed with the object.
+struct PortHolder {
+    int fd = -1;
+    explicit PortHolder(int port)
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~PortHolder()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+class ExtensionChannelTest : public ChannelTest::SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        Kelvra::PairingThrottle::instance().reset();
+        auto& server = ExtensionServer::getInstance();
+        server.setApplicationStateProvider([] { return 3; });
+        server.setRequestHandler(
+            [this](Kelvra::ExtensionClient& client, const std::string& command, const json& payload) {
+                ++handled;
+                if (command == "wait_for_unpair") {
+                    // The user removes the pairing in the settings while the connection is open.
+                    std::lock_guard<std::mutex> lock(answersMutex);
+                    answers.emplace_back([identity = client.pairedIdentity()] {
+                        ExtensionServer::getInstance().disconnectClient(identity);
+                    });
+                    return std::string();
+                }
+                client.sendMessage(command + "_result", {{"echo", payload}});
+                return std::string();
+            });
+        // The user in the assistant: types the PIN, allows the browser, a moment later and on another thread.
+        ChannelTest::AssistantRecorder::instance().reset([this](const ChannelTest::HelperNote& note) {
+            std::lock_guard<std::mutex> lock(answersMutex);
+            answers.emplace_back([note] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                auto& s = ExtensionServer::getInstance();
+                if (note.name == "ask_pin_user") {
+                    s.handlePin(note.clientUuid, *Kelvra::makeSecureString(kPin));
+                } else if (note.name == "ask_browser_verification") {
+                    const json data = json::parse(note.data);
+                    Kelvra::BrowserSRPStore::instance().addAllowBrowserResponse(note.data, data["path"]);
+                    s.browserVerified(note.clientUuid);
+                }
+            });
+        });
+        std::promise<int32_t> bound;
+        // The pairing case uses the program's own range; the others a range of their own,
+        // so that the cases can run side by side.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const int32_t first = name.rfind("AClientPairs", 0) == 0
+                                  ? 10391
+                                  : 10400 + static_cast<int32_t>(std::hash<std::string>()(name) % 100) * 5;
+        server.startServer(
+            first, first + 4, interfaceAddress, [&bound](int32_t p) { bound.set_value(p); }, "127.0.0.1");
+        auto future = bound.get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        port = future.get();
+    }
+    void TearDown() override
+    {
+        auto& server = ExtensionServer::getInstance();
+        server.stopServer();
+        for (int i = 0; i < 100 && server.listenerCount() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(server.listenerCount(), 0u);
+        {
+            std::lock_guard<std::mutex> lock(answersMutex);
+            for (auto& t : answers)
+                t.join();
+            answers.clear();
+        }
+        server.setRequestHandler(nullptr);
+        server.setApplicationStateProvider(nullptr);
+        SettingsFixture::TearDown();
+    }
+
+    std::string arguments(const std::string& rest) const { return std::to_string(port) + " " + rest; }
+
+    std::string interfaceAddress = "127.0.0.1";
+    int32_t port = 0;
+    std::atomic<int> handled{0};
+    std::mutex answersMutex;
+    std::vector<std::thread> answers;
+};
+
+} // namespace
+
+TEST_F(ExtensionChannelTest, AClientPairsWithThePinExchangesEncryptedMessagesAndReturnsWithItsKey)
+{
+    const ClientRun pair = runClient(arguments("pair ext-1 4711"));
+    ASSERT_EQ(pair.status, 0);
+    ASSERT_EQ(pair.out.size(), 64u);
+    EXPECT_TRUE(Kelvra::BrowserSRPStore::instance().hasUser("ext-1"));
+    // The browser was checked and put to the user once: a system executable, but no browser of the table.
+    bool asked = false;
+    for (const auto& note : ChannelTest::AssistantRecorder::instance().notes()) {
+        if (note.name == "ask_browser_verification") {
+            asked = true;
+            const json data = json::parse(note.data);
+            EXPECT_EQ(data["code"], 7);
+            EXPECT_EQ(data["path"].get<std::string>().rfind("/usr/", 0), 0u);
+        }
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(handled.load(), 2);
+
+    // The allowed browser and its pairing: no question to the user this time.
+    ChannelTest::AssistantRecorder::instance().reset();
+    ASSERT_EQ(runClient(arguments("reconnect ext-1 " + pair.out)).status, 0);
+    EXPECT_TRUE(ChannelTest::AssistantRecorder::instance().notes().empty());
+    EXPECT_EQ(Kelvra::BrowserSRPStore::instance().getPairedBrowsers().size(), 1u);
+    EXPECT_EQ(handled.load(), 4);
+    // A wrong long-term key is refused like a wrong PIN.
+    std::string wrongKey = pair.out;
+    wrongKey[0] = wrongKey[0] == 'a' ? 'b' : 'a';
+    EXPECT_EQ(runClient(arguments("wrongkey ext-1 " + wrongKey)).status, 0);
+    EXPECT_EQ(handled.load(), 4);
+}
+
+TEST_F(ExtensionChannelTest, AWrongPinIsRefusedEndsTheSessionAndStoresNothing)
+{
+    EXPECT_EQ(runClient(arguments("wrongpin ext-2 1111")).status, 0);
+    EXPECT_FALSE(Kelvra::BrowserSRPStore::instance().hasUser("ext-2"));
+    EXPECT_EQ(handled.load(), 0);
+}
+
+TEST_F(ExtensionChannelTest, RemovingThePairingEndsItsLiveConnection)
+{
+    EXPECT_EQ(runClient(arguments("unpair ext-4 4711")).status, 0);
+    EXPECT_EQ(handled.load(), 1);
+}
+
+TEST_F(ExtensionChannelTest, AnUnpairedClientGetsNothingHandled)
+{
+    EXPECT_EQ(runClient(arguments("unpaired")).status, 0);
+    EXPECT_EQ(handled.load(), 0);
+    EXPECT_TRUE(Kelvra::BrowserSRPStore::instance().getPairedBrowsers().empty());
+}
+
+TEST_F(ExtensionChannelTest, AFragmentedMessageIsJoined) { EXPECT_EQ(runClient(arguments("fragments")).status, 0); }
+
+TEST_F(ExtensionChannelTest, AnOldExtensionIsAnsweredOnlyItsGreetingAndReported)
+{
+    EXPECT_EQ(runClient(arguments("old " + Kelvra::oldProtocolKey() + " " + Kelvra::oldProtocolIv())).status, 0);
+    std::vector<std::string> warnings;
+    for (const auto& note : ChannelTest::AssistantRecorder::instance().notes())
+        if (note.name == "old_extension_warning")
+            warnings.push_back(note.data);
+    EXPECT_EQ(warnings, std::vector<std::string>{R"({"type":"something"})"});
+    EXPECT_EQ(handled.load(), 0);
+}
+
+TEST_F(ExtensionChannelTest, AClientOfAnotherUserIsTurnedAway)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to run the client as another user";
+    EXPECT_EQ(runClient(arguments("otheruser"), "setpriv --reuid=65534 --regid=65534 --clear-groups ").status, 0);
+    bool askedPin = false;
+    for (const auto& note : ChannelTest::AssistantRecorder::instance().notes())
+        askedPin = askedPin || note.name == "ask_pin_user";
+    EXPECT_FALSE(askedPin);
+}
+
+TEST_F(ExtensionChannelTest, StoppingReportsTheStoppedListenerOnce)
+{
+    auto& server = ExtensionServer::getInstance();
+    server.stopServer();
+    for (int i = 0; i < 100 && server.listenerCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(server.listenerCount(), 0u);
+    std::vector<std::string> stopped;
+    for (const auto& e : ChannelTest::AssistantRecorder::instance().events())
+        if (e == "ServerNotification/Stopped")
+            stopped.push_back(e);
+    EXPECT_EQ(stopped.size(), 1u);
+}
+
+TEST(WebsocketListener, TakesTheFirstFreePortOfItsRange)
+{
+    PortHolder first(10301), second(10302);
+    ASSERT_GE(first.fd, 0);
+    ASSERT_GE(second.fd, 0);
+    auto listener = std::make_shared<Kelvra::WebsocketListener>();
+    std::promise<int32_t> bound;
+    listener->startListening(
+        10301, 10305, "127.0.0.1", [&bound](int32_t p) { bound.set_value(p); }, "");
+    auto future = bound.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(future.get(), 10303);
+    EXPECT_EQ(listener->getPort(), 10303);
+    EXPECT_FALSE(listener->sendMessage("no-such-connection", "text"));
+    EXPECT_TRUE(listener->stopListening());
+    listener->waitUntilFinished();
+    EXPECT_EQ(listener->runningState(), Kelvra::WebsocketListener::RunningState::Stopped);
+}
+
+TEST(WebsocketListener, WithEveryPortTakenTheTaskEndsWithoutCallingBack)
+{
+    std::vector<std::unique_ptr<PortHolder>> holders;
+    for (int p = 10306; p <= 10308; ++p) {
+        holders.push_back(std::make_unique<PortHolder>(p));
+        ASSERT_GE(holders.back()->fd, 0);
+    }
+    auto listener = std::make_shared<Kelvra::WebsocketListener>();
+    bool called = false;
+    listener->startListening(
+        10306, 10308, "127.0.0.1", [&called](int32_t) { called = true; }, "");
+    // Before it binds, a stop is refused and does not stop a later server.
+    listener->waitUntilFinished();
+    EXPECT_FALSE(called);
+    EXPECT_EQ(listener->getPort(), 0);
+    EXPECT_FALSE(listener->stopListening());
+}

@@ -1,0 +1,306 @@
+#!/usr/bin/python3
+"""An independent browser-extension client of the channel, for the tests.
+
+It speaks the wire protocol from scratch (SRP-6a over the RFC 5054 4096-bit
+group with SHA-1, AES-256-GCM under SHA-512 of the session key) and talks only
+to 127.0.0.1. Each scenario exits 0 when everything it saw was as expected;
+a failed check exits 1 with the reason on standard error.
+
+  extension_client.py PORT pair ID PIN          pairs, exchanges encrypted messages, prints the long-term key
+  extension_client.py PORT reconnect ID KEY     pairs again with the long-term key
+  extension_client.py PORT unpair ID PIN        pairs, then waits until the pairing is removed
+  extension_client.py PORT wrongpin ID PIN      pairs with a PIN the user did not type
+  extension_client.py PORT wrongkey ID KEY      reconnects with a wrong long-term key
+  extension_client.py PORT unpaired             asks without pairing
+  extension_client.py PORT otheruser            expects to be turned away as another user
+  extension_client.py PORT fragments            sends one message in three fragments
+  extension_client.py PORT old KEY IV           speaks the old protocol
+"""
+import hashlib
+import json
+import os
+import sys
+
+import websocket
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+
+N = int(
+    "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74020BBEA63B139B22514A08798E3404DD"
+    "EF9519B3CD3A431B302B0A6DF25F14374FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B0BFF5CB6F406B7ED"
+    "EE386BFB5A899FA5AE9F24117C4B1FE649286651ECE45B3DC2007CB8A163BF0598DA48361C55D39A69163FA8FD24CF5F"
+    "83655D23DCA3AD961C62F356208552BB9ED529077096966D670C354E4ABC9804F1746C08CA18217C32905E462E36CE3B"
+    "E39E772C180E86039B2783A2EC07A28FB5C55DF06F4C52C9DE2BCBF6955817183995497CEA956AE515D2261898FA0510"
+    "15728E5A8AAAC42DAD33170D04507A33A85521ABDF1CBA64ECFB850458DBEF0A8AEA71575D060C7DB3970F85A6E1E4C7"
+    "ABF5AE8CDB0933D71E8C94E04A25619DCEE3D2261AD2EE6BF12FFA06D98A0864D87602733EC86A64521F2B18177B200C"
+    "BBE117577A615D6C770988C0BAD946E208E24FA074E5AB3143DB5BFCE0FD108E4B82D120A92108011A723C12A787E6D7"
+    "88719A10BDBA5B2699C327186AF4E23C1A946834B6150BDA2583E9CA2AD44CE8DBBBC2DB04DE8EF92E8EFC141FBECAA6"
+    "287C59474E6BC05D99B2964FA090C3A2233BA186515BE7ED1F612970CEE2D7AFB81BDD762170481CD0069127D5B05AA9"
+    "93B4EA988D8FDDC186FFB7DC90A6C08F4DF435C934063199FFFFFFFFFFFFFFFF", 16)
+G, L = 5, 512
+ORIGIN = "chrome-extension://bjnhaekcgplomdfaihpkcnebgjdlaofm"
+
+
+def H(*parts):
+    return hashlib.sha1(b"".join(parts)).digest()
+
+
+def mb(n):
+    return n.to_bytes((n.bit_length() + 7) // 8, "big")
+
+
+def pad(n):
+    return n.to_bytes(L, "big")
+
+
+def ib(b):
+    return int.from_bytes(b, "big")
+
+
+K_MULT = ib(H(mb(N), pad(G)))
+
+
+def dump(obj):
+    return json.dumps(obj, separators=(",", ":"), sort_keys=True)
+
+
+def plain(command, payload):
+    return dump({"command": command, "encrypted": False, "payload": payload})
+
+
+def fail(reason):
+    sys.stderr.write(reason + "\n")
+    sys.exit(1)
+
+
+def expect(condition, reason):
+    if not condition:
+        fail(reason)
+
+
+class Session:
+    def __init__(self, K):
+        digest = hashlib.sha512(mb(K)).digest()
+        self.key, self.nonce = digest[:32], digest[32:44]
+
+    def seal(self, command, payload):
+        adata = os.urandom(16)
+        sealed = AESGCM(self.key).encrypt(self.nonce, dump(payload).encode(), adata)
+        return dump({"adata": adata.hex(), "command": command, "encrypted": True, "payload": sealed.hex()})
+
+    def unseal(self, message):
+        expect(message.get("encrypted") is True, "not encrypted: %s" % message.get("command"))
+        data = AESGCM(self.key).decrypt(self.nonce, bytes.fromhex(message["payload"]), bytes.fromhex(message["adata"]))
+        return json.loads(data)
+
+
+def connect(port, origin=ORIGIN):
+    ws = websocket.create_connection("ws://127.0.0.1:%d/" % port, origin=origin, subprotocols=["default"],
+                                     timeout=20)
+    raw = ws.recv()
+    hello = json.loads(raw)
+    expect(hello["command"] == "greetings", "no greeting first")
+    expect(raw == dump(hello) and raw.startswith('{"command":"greetings","encrypted":false,"payload":{'),
+           "greeting not compact with sorted keys: " + raw)
+    return ws
+
+
+def receive(ws, timeout=20):
+    ws.settimeout(timeout)
+    return json.loads(ws.recv())
+
+
+def nothing_within(ws, seconds):
+    ws.settimeout(seconds)
+    try:
+        data = ws.recv()
+    except websocket.WebSocketTimeoutException:
+        return True
+    fail("unexpected answer: %s" % data)
+
+
+def srp(ws, ident, secret, first):
+    a = ib(os.urandom(32))
+    A = pow(G, a, N)
+    ws.send(plain(first, {"A": format(A, "X"), "id": ident}))
+    message = receive(ws)
+    if message["command"] != "srp_step2":
+        return None, message
+    s_text = message["payload"]["s"]
+    B, s = int(message["payload"]["B"], 16), int(s_text, 16)
+    x = ib(H(mb(s), H(ident.encode() + b":" + secret.encode())))
+    u = ib(H(pad(A), pad(B)))
+    K = ib(H(mb(pow((B - K_MULT * pow(G, x, N)) % N, a + u * x, N))))
+    M1 = ib(H(mb(A), mb(B), mb(K)))
+    ws.send(plain("srp_step3", {"M1": format(M1, "x")}))
+    message = receive(ws)
+    if message["command"] != "srp_step4":
+        return None, message
+    expect(int(message["payload"]["M2"], 16) == ib(H(mb(A), mb(M1), mb(K))), "server proof M2 is wrong")
+    ws.send(plain("srp_success", {}))
+    return (Session(K), s_text), receive(ws)
+
+
+def exchange(ws, session):
+    """One encrypted request and its answer, then the refusals of a paired connection."""
+    ws.send(session.seal("echo_request", {"uuid": "q1", "tabID": 3, "text": "hello"}))
+    answer = receive(ws)
+    expect(answer["command"] == "echo_request_result", "unexpected answer %s" % answer["command"])
+    payload = session.unseal(answer)
+    expect(payload == {"echo": {"tabID": 3, "text": "hello", "uuid": "q1"}, "tabID": 3, "uuid": "q1"},
+           "echo payload: %s" % payload)
+    # A reply bigger than one frame arrives as one message of several frames.
+    ws.send(session.seal("echo_request", {"text": "x" * 100000}))
+    frame = ws.recv_frame()
+    expect(frame.opcode == websocket.ABNF.OPCODE_TEXT and frame.fin == 0 and len(frame.data) == 65536,
+           "first frame of a large reply: fin=%d len=%d" % (frame.fin, len(frame.data)))
+    data = frame.data
+    while True:
+        frame = ws.recv_frame()
+        expect(frame.opcode == websocket.ABNF.OPCODE_CONT, "continuation expected")
+        data += frame.data
+        if frame.fin:
+            break
+    expect(session.unseal(json.loads(data))["echo"]["text"] == "x" * 100000, "large echo differs")
+    ws.send(plain("kelvra_browser_action_click", {}))
+    expect(receive(ws) == {"command": "use_srp", "encrypted": False, "payload": {}}, "plain message not refused")
+    sealed = json.loads(session.seal("echo_request", {"text": "tampered"}))
+    sealed["payload"] = ("0" if sealed["payload"][0] != "0" else "1") + sealed["payload"][1:]
+    ws.send(dump(sealed))
+    expect(receive(ws)["command"] == "decryption_failed", "tampered message not refused")
+
+
+def scenario_pair(port, ident, pin):
+    ws = connect(port)
+    ws.send(plain("kelvra_browser_action_click", {}))
+    expect(receive(ws) == {"command": "srp_start", "encrypted": False, "payload": {}}, "no srp_start")
+    result, message = srp(ws, ident, pin, "srp_step1")
+    expect(result is not None, "pairing stopped at %s" % message["command"])
+    session, salt = result
+    expect(len(salt) == 64 and salt == salt.lower(), "PIN salt is not 64 lower-case digits: " + salt)
+    expect(message["command"] == "srp_success_configured", "unexpected %s" % message["command"])
+    configured = session.unseal(message)
+    expect(configured["id"] == ident and len(configured["key"]) == 64 and configured["key"] == configured["key"].lower(),
+           "configured payload: %s" % sorted(configured))
+    exchange(ws, session)
+    print(configured["key"])
+    ws.close()
+
+
+def scenario_unpair(port, ident, pin):
+    ws = connect(port)
+    result, message = srp(ws, ident, pin, "srp_step1")
+    expect(result is not None and message["command"] == "srp_success_configured", "pairing failed")
+    ws.send(result[0].seal("wait_for_unpair", {}))
+    expect(receive(ws) == {"command": "disconnect", "encrypted": False, "payload": {}}, "no disconnect on unpair")
+    try:
+        data = ws.recv()
+        expect(not data, "answer after the disconnect: %s" % data)
+    except websocket.WebSocketConnectionClosedException:
+        pass
+
+
+def scenario_reconnect(port, ident, key):
+    ws = connect(port)
+    result, message = srp(ws, ident, key, "srp_paired")
+    expect(result is not None, "reconnection stopped at %s" % message["command"])
+    session, salt = result
+    expect(salt == salt.upper(), "stored salt is not upper-case: " + salt)
+    expect(message == {"command": "srp_success_confirmed", "encrypted": False, "payload": {}},
+           "unexpected %s" % message)
+    exchange(ws, session)
+    ws.close()
+
+
+def scenario_wrongpin(port, ident, pin, first="srp_step1"):
+    ws = connect(port)
+    result, message = srp(ws, ident, pin, first)
+    expect(result is None and message == {"command": "srp_step3_fail", "encrypted": False, "payload": {}},
+           "a wrong PIN was not refused: %s" % message)
+    # The session ends: the server closes the connection.
+    ws.settimeout(10)
+    try:
+        ws.send(plain("srp_success", {}))
+        data = ws.recv()
+        expect(not data, "answer after a wrong proof: %s" % data)
+    except (websocket.WebSocketConnectionClosedException, ConnectionError, BrokenPipeError):
+        pass
+
+
+def scenario_wrongkey(port, ident, key):
+    scenario_wrongpin(port, ident, key, "srp_paired")
+
+
+def scenario_unpaired(port):
+    ws = connect(port)
+    stranger = Session(ib(os.urandom(20)))
+    ws.send(stranger.seal("echo_request", {"uuid": "q9"}))
+    nothing_within(ws, 1.5)
+    ws.send(plain("srp_success", {}))
+    expect(receive(ws) == {"command": "srp_fail", "encrypted": False, "payload": {}}, "srp_success without a proof")
+    ws.send(plain("srp_step3", {"M1": "ABCD"}))
+    expect(receive(ws) == {"command": "srp_step3_fail", "encrypted": False, "payload": {}}, "proof without exchange")
+    ws.close()
+
+
+def scenario_otheruser(port):
+    ws = connect(port)
+    ws.send(plain("srp_step1", {"A": "05", "id": "intruder"}))
+    first = receive(ws)
+    expect(first["command"] == "different_user" and set(first["payload"]) == {"port", "server_port"}
+           and first["payload"]["server_port"] == port, "unexpected %s" % first)
+    expect(ws.recv() == "disconnect", "bare disconnect text expected")
+    expect(receive(ws) == {"command": "disconnect", "encrypted": False, "payload": {}}, "disconnect command expected")
+    try:
+        data = ws.recv()
+        expect(not data, "answer after the disconnect: %s" % data)
+    except websocket.WebSocketConnectionClosedException:
+        pass
+
+
+def scenario_fragments(port):
+    ws = connect(port)
+    text = plain("kelvra_browser_action_click", {}).encode()
+    parts = [text[:10], text[10:30], text[30:]]
+    ws.send_frame(websocket.ABNF.create_frame(parts[0], websocket.ABNF.OPCODE_TEXT, fin=0))
+    ws.send_frame(websocket.ABNF.create_frame(parts[1], websocket.ABNF.OPCODE_CONT, fin=0))
+    ws.send_frame(websocket.ABNF.create_frame(parts[2], websocket.ABNF.OPCODE_CONT, fin=1))
+    expect(receive(ws) == {"command": "srp_start", "encrypted": False, "payload": {}}, "fragments not joined")
+    nothing_within(ws, 0.5)
+    ws.close()
+
+
+def scenario_old(port, key, iv):
+    from cryptography.hazmat.primitives import padding
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+    import base64
+
+    def sealed(obj):
+        padder = padding.PKCS7(128).padder()
+        data = padder.update(dump(obj).encode()) + padder.finalize()
+        encryptor = Cipher(algorithms.AES(key.encode()), modes.CBC(iv.encode())).encryptor()
+        return base64.b64encode(encryptor.update(data) + encryptor.finalize()).decode()
+
+    ws = connect(port)
+    ws.send(sealed({"type": "connected"}))
+    ws.settimeout(20)
+    answer = ws.recv()
+    expect(answer == '["configure",["appVersion","6.0.0","error",["code",0,"string","Unknow error"]]]',
+           "configure text expected: " + answer)
+    ws.send(sealed({"type": "something"}))
+    ws.send("bm90IHNlYWxlZA==")
+    nothing_within(ws, 1.0)
+    ws.close()
+
+
+def main(args):
+    port, name, rest = int(args[0]), args[1], args[2:]
+    scenarios = {"pair": scenario_pair, "reconnect": scenario_reconnect,
+                 "unpair": scenario_unpair, "wrongpin": scenario_wrongpin,
+                 "wrongkey": scenario_wrongkey,
+                 "unpaired": scenario_unpaired, "otheruser": scenario_otheruser, "fragments": scenario_fragments, "old": scenario_old}
+    scenarios[name](port, *rest)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
