@@ -105,12 +105,13 @@ void installItemEventHooks()
     hooks.notifyItemAdded = &ItemProcessor::notifyItemAdded;
     hooks.notifyItemChanged = &ItemProcessor::notifyItemChanged;
     hooks.notifyItemRestored = &ItemProcessor::notifyItemRestored;
+}
 
-    // The browser-extension channel gates its messages on the application state.
-    void installExtensionChannelHooks()
-    {
-        ExtensionServer::getInstance().setApplicationStateProvider([] { return VaultProcessor::instance().state(); });
-    }
+// The browser-extension channel gates its messages on the application state.
+void installExtensionChannelHooks()
+{
+    ExtensionServer::getInstance().setApplicationStateProvider([] { return VaultProcessor::instance().state(); });
+}
 
 } // namespace
 
