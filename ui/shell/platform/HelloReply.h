@@ -7,12 +7,12 @@
 struct HelloReply {
     enum class Action {
         None,
-        Result,           // windowsHelloResult with result and data
-        StoreSecret,      // data: the protected secret
-        EnableBiometric,  //
-        EnableFailed,     // code: the failing code
-        ForgetSecret,     // the protected secret is no longer valid
-        PeerKey,          // data: the hello app's public key
+        Result,          // windowsHelloResult with result and data
+        StoreSecret,     // data: the protected secret
+        EnableBiometric, // biometric unlock switched on
+        EnableFailed,    // code: the failing code
+        ForgetSecret,    // the protected secret is no longer valid
+        PeerKey,         // data: the hello app's public key
     };
     Action action = Action::None;
     QString result;

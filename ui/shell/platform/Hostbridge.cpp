@@ -52,10 +52,10 @@ extern "C" void genericMessagesCallback(int type, const char* data, int length)
 }
 
 // Every export must be present, though only some are called.
-const char* const exportNames[] = {"initialize_foundation", "get_localstorage_path", "get_localcache_path",
-                                   "get_startup_state",     "change_startup_state",  "is_windows_hello_supported",
-                                   "start_user_authentication", "get_hello_key",     "set_hello_key",
-                                   "delete_hello_key",      "get_installed_location", "deallocate_object"};
+const char* const exportNames[] = {"initialize_foundation",     "get_localstorage_path",  "get_localcache_path",
+                                   "get_startup_state",         "change_startup_state",   "is_windows_hello_supported",
+                                   "start_user_authentication", "get_hello_key",          "set_hello_key",
+                                   "delete_hello_key",          "get_installed_location", "deallocate_object"};
 
 } // namespace
 
@@ -96,7 +96,8 @@ bool Hostbridge::loadLibrary(const QString& folder)
     for (const char* name : exportNames)
         if (!library_->resolve(name))
             return false;
-    exports_->initializeFoundation = reinterpret_cast<initialize_foundation_fn>(library_->resolve("initialize_foundation"));
+    exports_->initializeFoundation =
+        reinterpret_cast<initialize_foundation_fn>(library_->resolve("initialize_foundation"));
     exports_->deallocateObject = reinterpret_cast<deallocate_object_fn>(library_->resolve("deallocate_object"));
     exports_->isWindowsHelloSupported =
         reinterpret_cast<is_windows_hello_supported_fn>(library_->resolve("is_windows_hello_supported"));

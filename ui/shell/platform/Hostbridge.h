@@ -15,8 +15,8 @@ struct HostbridgeExports;
 // hello-key exchange into signals on the application thread.
 class Hostbridge : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool windowsHelloActive READ windowsHelloActive WRITE setWindowsHelloActive NOTIFY
-                   windowsHelloActiveChanged)
+    Q_PROPERTY(
+        bool windowsHelloActive READ windowsHelloActive WRITE setWindowsHelloActive NOTIFY windowsHelloActiveChanged)
 public:
     static Hostbridge* instance();
 

@@ -54,7 +54,6 @@ private slots:
         QVERIFY(!isSignInRedirect("kelvra://share/1", page));
         QVERIFY(!isSignInRedirect("anything", QString()));
     }
-
 };
 
 QTEST_MAIN(CommandLineTest)

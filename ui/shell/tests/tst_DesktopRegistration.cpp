@@ -12,11 +12,16 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("argument");
-        QTest::newRow("plain") << "/opt/k/Kelvra" << "\"/opt/k/Kelvra\"";
-        QTest::newRow("blank") << "/my apps/Kelvra" << "\"/my apps/Kelvra\"";
-        QTest::newRow("reserved") << "/a$b\"c`d" << "\"/a\\\\$b\\\\\"c\\\\`d\"";
-        QTest::newRow("backslash") << "/a\\b" << "\"/a\\\\\\\\b\"";
-        QTest::newRow("percent") << "/a%b" << "\"/a%%b\"";
+        QTest::newRow("plain") << "/opt/k/Kelvra"
+                               << "\"/opt/k/Kelvra\"";
+        QTest::newRow("blank") << "/my apps/Kelvra"
+                               << "\"/my apps/Kelvra\"";
+        QTest::newRow("reserved") << "/a$b\"c`d"
+                                  << "\"/a\\\\$b\\\\\"c\\\\`d\"";
+        QTest::newRow("backslash") << "/a\\b"
+                                   << "\"/a\\\\\\\\b\"";
+        QTest::newRow("percent") << "/a%b"
+                                 << "\"/a%%b\"";
         QTest::newRow("line break") << "/a\nb" << QString();
     }
 

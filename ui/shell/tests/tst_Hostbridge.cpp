@@ -85,22 +85,38 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("data");
         QTest::addColumn<int>("code");
-        QTest::newRow("unlocked") << "102:abc" << A::Result << "Result_Unlocked" << "abc" << 0;
-        QTest::newRow("unlocked, empty") << "102:" << A::Result << "Result_Unlocked" << "" << 0;
-        QTest::newRow("102 alone") << "102" << A::None << "" << "" << 0;
-        QTest::newRow("cancelled") << "101:UserCanceled" << A::Result << "Result_Cancelled" << "" << 0;
-        QTest::newRow("cancelled, lower case") << "101:usercanceled" << A::Result << "Result_Error" << "" << 0;
-        QTest::newRow("100 alone") << "100" << A::Result << "Result_Error" << "" << 0;
-        QTest::newRow("secret") << "202:s3" << A::StoreSecret << "" << "s3" << 202;
-        QTest::newRow("signed") << "203:Signing_Success" << A::EnableBiometric << "" << "" << 203;
-        QTest::newRow("signing failed") << "203:Nope" << A::EnableFailed << "" << "" << 203;
-        QTest::newRow("forget") << "300" << A::ForgetSecret << "" << "" << 300;
-        QTest::newRow("peer key") << "402:k" << A::PeerKey << "" << "k" << 402;
-        QTest::newRow("402 alone") << "402" << A::None << "" << "" << 0;
-        QTest::newRow("no number") << "abc" << A::None << "" << "" << 0;
-        QTest::newRow("connection failed") << "_uwp_conn_failed" << A::Result << "Result_Error" << "" << 0;
-        QTest::newRow("empty") << "" << A::None << "" << "" << 0;
-        QTest::newRow("out of range") << "512:x" << A::None << "" << "" << 0;
+        QTest::newRow("unlocked") << "102:abc" << A::Result << "Result_Unlocked"
+                                  << "abc" << 0;
+        QTest::newRow("unlocked, empty") << "102:" << A::Result << "Result_Unlocked"
+                                         << "" << 0;
+        QTest::newRow("102 alone") << "102" << A::None << ""
+                                   << "" << 0;
+        QTest::newRow("cancelled") << "101:UserCanceled" << A::Result << "Result_Cancelled"
+                                   << "" << 0;
+        QTest::newRow("cancelled, lower case") << "101:usercanceled" << A::Result << "Result_Error"
+                                               << "" << 0;
+        QTest::newRow("100 alone") << "100" << A::Result << "Result_Error"
+                                   << "" << 0;
+        QTest::newRow("secret") << "202:s3" << A::StoreSecret << ""
+                                << "s3" << 202;
+        QTest::newRow("signed") << "203:Signing_Success" << A::EnableBiometric << ""
+                                << "" << 203;
+        QTest::newRow("signing failed") << "203:Nope" << A::EnableFailed << ""
+                                        << "" << 203;
+        QTest::newRow("forget") << "300" << A::ForgetSecret << ""
+                                << "" << 300;
+        QTest::newRow("peer key") << "402:k" << A::PeerKey << ""
+                                  << "k" << 402;
+        QTest::newRow("402 alone") << "402" << A::None << ""
+                                   << "" << 0;
+        QTest::newRow("no number") << "abc" << A::None << ""
+                                   << "" << 0;
+        QTest::newRow("connection failed") << "_uwp_conn_failed" << A::Result << "Result_Error"
+                                           << "" << 0;
+        QTest::newRow("empty") << "" << A::None << ""
+                               << "" << 0;
+        QTest::newRow("out of range") << "512:x" << A::None << ""
+                                      << "" << 0;
     }
 
     void helloReplies()
@@ -123,7 +139,8 @@ private slots:
         QSignalSpy errors(&bridge, &Hostbridge::errorEnablingBiometric);
         bridge.handleHelloKeyResult("250");
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.at(0).at(0).toString(), QString("Something went wrong while enabling Windows Hello. Error code: 250"));
+        QCOMPARE(errors.at(0).at(0).toString(),
+                 QString("Something went wrong while enabling Windows Hello. Error code: 250"));
     }
 };
 

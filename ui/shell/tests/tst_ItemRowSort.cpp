@@ -45,20 +45,17 @@ private slots:
             << 2 << QVariantList{row("a", {{"created_at", 1}}), row("b", {{"created_at", 3}})} << QStringList{"b", "a"};
         QTest::newRow("last used, ties by title")
             << 4
-            << QVariantList{row("b", {{"last_used", 5u}}), row("a", {{"last_used", 5u}}),
-                            row("c", {{"last_used", 9u}})}
+            << QVariantList{row("b", {{"last_used", 5u}}), row("a", {{"last_used", 5u}}), row("c", {{"last_used", 9u}})}
             << QStringList{"c", "a", "b"};
-        QTest::newRow("usage") << 5
-                               << QVariantList{row("b", {{"usage_count", 1}}), row("a", {{"usage_count", 2}})}
+        QTest::newRow("usage") << 5 << QVariantList{row("b", {{"usage_count", 1}}), row("a", {{"usage_count", 2}})}
                                << QStringList{"a", "b"};
         QTest::newRow("initial") << 6 << QVariantList{row("1", {{"initial", "Q"}}), row("2", {{"initial", "B"}})}
                                  << QStringList{"2", "1"};
         QTest::newRow("weakest first, ties by title")
-            << 7
-            << QVariantList{row("c", {{"strength", 3}}), row("b", {{"strength", 1}}), row("a", {{"strength", 1}})}
+            << 7 << QVariantList{row("c", {{"strength", 3}}), row("b", {{"strength", 1}}), row("a", {{"strength", 1}})}
             << QStringList{"a", "b", "c"};
-        QTest::newRow("none keeps the order") << 8 << QVariantList{row("b"), row("a"), row("c")}
-                                              << QStringList{"b", "a", "c"};
+        QTest::newRow("none keeps the order")
+            << 8 << QVariantList{row("b"), row("a"), row("c")} << QStringList{"b", "a", "c"};
         QTest::newRow("out of range") << -1 << QVariantList{row("b"), row("a")} << QStringList{"b", "a"};
         QTest::newRow("empty title first") << 0 << QVariantList{row("a"), row("")} << QStringList{"", "a"};
     }
