@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QVariantList>
+
+// Sorts item rows (variant maps) in the order of a sort type (KelvraEnum::SortType);
+// values outside the known orders leave the rows as they are. Text keys are
+// collated once per row, so a long list costs one collation key per text.
+void sortItemRows(QVariantList& rows, int sortType);
