@@ -509,11 +509,16 @@ private slots:
         QTemporaryDir dir;
         Preferences preferences(dir.path());
         KelvraStyle::registerKelvraStyle(&preferences);
+        registerQmlTypes();
         Branding branding;
         VersionInfo version;
+        DeviceInfo deviceInfo(KelvraStyle::styleName());
         MainWindow window;
         window.rootContext()->setContextProperty("cBranding", &branding);
         window.rootContext()->setContextProperty("cVersionInfo", &version);
+        window.rootContext()->setContextProperty("cPreferences", &preferences);
+        window.rootContext()->setContextProperty("cDeviceInfo", &deviceInfo);
+        window.rootContext()->setContextProperty("cMainWindow", &window);
         QSignalSpy shown(&window, &MainWindow::firstFrameShown);
         window.loadQml();
         QVERIFY(window.window());

@@ -1,0 +1,111 @@
+import QtQuick 2.9
+import QtTest 1.2
+import Kelvra 1.0
+import KelvraStyle 1.0
+import "qrc:/qml/globals"
+
+TestCase {
+    id: testCase
+    name: "UIState"
+
+    Component {
+        id: stateComponent
+        UIState {}
+    }
+
+    function init() {
+        gVaultModel.vaultCount = 1
+        gVaultModel.activeVaultUUID = "primary"
+        cDeviceInfo.mode = "desktop"
+    }
+
+    function test_itemActivity_data() {
+        const all = KelvraEnum.SidebarSelection_AllItems
+        const trash = KelvraEnum.SidebarSelection_Trash
+        const archived = KelvraEnum.SidebarSelection_Archived
+        return [
+            { tag: "main page, one item", main: true, detail: false, item: true, multi: false, group: all,
+              single: true, multiActive: false, editable: true },
+            { tag: "detail page, one item", main: false, detail: true, item: true, multi: false, group: all,
+              single: true, multiActive: false, editable: true },
+            { tag: "no item showing", main: true, detail: false, item: false, multi: false, group: all,
+              single: false, multiActive: false, editable: false },
+            { tag: "several selected", main: true, detail: false, item: true, multi: true, group: all,
+              single: false, multiActive: true, editable: false },
+            { tag: "several selected off the main page", main: false, detail: true, item: true, multi: true,
+              group: all, single: false, multiActive: false, editable: false },
+            { tag: "trash", main: true, detail: false, item: true, multi: false, group: trash,
+              single: true, multiActive: false, editable: false },
+            { tag: "archived", main: true, detail: false, item: true, multi: false, group: archived,
+              single: true, multiActive: false, editable: false }
+        ]
+    }
+
+    function test_itemActivity(row) {
+        const state = createTemporaryObject(stateComponent, testCase)
+        state.mainVisible = row.main
+        state.detailVisible = row.detail
+        state.itemVisible = row.item
+        state.multiSelected = row.multi
+        state.selectedGroup = row.group
+        compare(state.sigleItemActive, row.single)
+        compare(state.multiItemActive, row.multiActive)
+        compare(state.singleItemEditable, row.editable)
+    }
+
+    function test_initialValues() {
+        const state = createTemporaryObject(stateComponent, testCase)
+        compare(state.activeMenu, null)
+        compare(state.activePopup, null)
+        compare(state.locked, false)
+        compare(state.mainVisible, false)
+        compare(state.selectedGroup, KelvraEnum.SidebarSelection_AllItems)
+        compare(state.isHelperActive, false)
+        compare(state.selectedVault, "primary")
+    }
+
+    function test_vaultBindings() {
+        const state = createTemporaryObject(stateComponent, testCase)
+        compare(state.multipleVaults, false)
+        gVaultModel.vaultCount = 2
+        compare(state.multipleVaults, true)
+        gVaultModel.activeVaultUUID = "all"
+        compare(state.selectedVault, "all")
+    }
+
+    function test_menubarFollowsModeAndStyle() {
+        const state = createTemporaryObject(stateComponent, testCase)
+        const fusion = KelvraStyle.style === "Fusion"
+        compare(state.hasMenubar, fusion)
+        cDeviceInfo.mode = "tab"
+        compare(state.hasMenubar, fusion)
+        cDeviceInfo.mode = "mobile"
+        compare(state.hasMenubar, false)
+    }
+
+    Component {
+        id: closable
+        QtObject {
+            property int menuCloses: 0
+            property int popupCloses: 0
+            function closeMenu() { ++menuCloses }
+            function close() { ++popupCloses }
+        }
+    }
+
+    function test_lockingClosesMenuAndPopup() {
+        const state = createTemporaryObject(stateComponent, testCase)
+        const menu = createTemporaryObject(closable, testCase)
+        const popup = createTemporaryObject(closable, testCase)
+        state.locked = true
+        state.activeMenu = menu
+        state.activePopup = popup
+        state.locked = false
+        compare(menu.menuCloses, 1)
+        compare(popup.popupCloses, 1)
+        state.activeMenu = null
+        state.locked = true
+        compare(menu.menuCloses, 1)
+        compare(popup.popupCloses, 2)
+    }
+}
