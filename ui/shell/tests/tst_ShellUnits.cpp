@@ -372,12 +372,12 @@ private slots:
             return exec;
         };
         QCOMPARE(execLine("/opt/Kel vra/App/KelvraPortable"),
-                 QStringList{R"(Exec="/opt/Kel vra/App/KelvraPortable" -minimize)"});
+                 QStringList{"Exec=\"/opt/Kel vra/App/KelvraPortable\" -minimize"});
         // Backslashes double twice: once for the quoted argument, once for the value.
-        QCOMPARE(execLine(R"(/o/a"b/$HOME/`x`/c\d/100%/K)"),
-                 QStringList{R"(Exec="/o/a\\"b/\\$HOME/\\`x\\`/c\\\\d/100%%/K" -minimize)"});
+        QCOMPARE(execLine("/o/a\"b/$HOME/`x`/c\\d/100%/K"),
+                 QStringList{"Exec=\"/o/a\\\\\"b/\\\\$HOME/\\\\`x\\\\`/c\\\\\\\\d/100%%/K\" -minimize"});
         const QString entry = autostartEntryText("/o/x\nExec=/bin/evil");
-        QCOMPARE(execLine("/o/x\nExec=/bin/evil"), QStringList{R"(Exec="/o/x\nExec=/bin/evil" -minimize)"});
+        QCOMPARE(execLine("/o/x\nExec=/bin/evil"), QStringList{"Exec=\"/o/x\\nExec=/bin/evil\" -minimize"});
         QCOMPARE(entry.count('\n'), 5);
     }
 
