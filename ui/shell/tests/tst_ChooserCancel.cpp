@@ -97,7 +97,7 @@ private slots:
         environment.insert("KELVRA_REPORT_FIRST_FRAME", "1");
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(program, {});
+        process.start(program, QStringList());
         QVERIFY(process.waitForStarted(10000));
 
         QElapsedTimer clock;
