@@ -15,9 +15,11 @@
 #include "shell/version/VersionInfo.h"
 #include "utils/AppExiting.h"
 
+#include <QApplicationStateChangeEvent>
 #include <QDir>
 #include <QFontDatabase>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QTimer>
 
 Application::Application(int& argc, char** argv) : SingleInstanceApplication(argc, argv) {}
@@ -154,9 +156,85 @@ void Application::processMessage(const QString& message)
 
 bool Application::eventFilter(QObject* watched, QEvent* event)
 {
-    // User activity for the auto-lock and the activation handling are added with
-    // AutoLocker and the assistant window; no event is consumed.
+    // User activity for the auto-lock is added with AutoLocker; no event is consumed.
+    if (watched == this && event->type() == QEvent::ApplicationStateChange)
+        handleApplicationStateChange(static_cast<QApplicationStateChangeEvent*>(event)->applicationState());
     return SingleInstanceApplication::eventFilter(watched, event);
+}
+
+void Application::handleApplicationStateChange(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationInactive) {
+        stopActivationTimer();
+        return;
+    }
+    if (state != Qt::ApplicationActive)
+        return;
+    if (hideOnNextActivation_) {
+        hideOnNextActivation_ = false;
+        hideMainWindowOnActivation();
+    } else {
+        // Activations in quick succession restart the wait, so they count as one.
+        stopActivationTimer();
+        activationTimer_ = new QTimer(this);
+        activationTimer_->setSingleShot(true);
+        connect(activationTimer_, &QTimer::timeout, this, &Application::handleAppActiveTimeout);
+        activationTimer_->start(50);
+    }
+    // The clipboard checks of the command-line handling run here, in both cases.
+}
+
+void Application::stopActivationTimer()
+{
+    if (!activationTimer_)
+        return;
+    activationTimer_->stop();
+    // Later, not at once: this also runs inside the timer's own timeout.
+    activationTimer_->deleteLater();
+    activationTimer_ = nullptr;
+}
+
+void Application::hideMainWindowOnActivation()
+{
+    if (!mainWindow_)
+        return;
+    if (preferences_ && preferences_->showInSystemTray())
+        mainWindow_->setVisible(false);
+    else if (QQuickWindow* window = mainWindow_->window())
+        window->showMinimized();
+}
+
+void Application::handleMacDockIconClicked() { handleAppActivated(); }
+
+void Application::handleAppActiveTimeout()
+{
+    stopActivationTimer();
+    handleAppActivated();
+}
+
+void Application::handleAppActivated()
+{
+    // Without the assistant window an activation changes nothing. With it: a visible
+    // assistant clears sessionInterrupted_ and skipBiometricOnActivation_; otherwise
+    // the main window is shown, sessionInterrupted_ cleared, and the biometric stand-by
+    // re-armed unless skipBiometricOnActivation_ is set, which is then cleared.
+}
+
+void Application::handleLoginAuthDialogOpen(bool authDialogOpen)
+{
+    if (authDialogOpen)
+        skipBiometricOnActivation_ = true;
+}
+
+void Application::handleHelloWinForcedToFront() { skipBiometricOnActivation_ = true; }
+
+void Application::handleHelloWinForceClosed()
+{
+    // After a session interruption the next activation still skips the prompt.
+    if (sessionInterrupted_)
+        sessionInterrupted_ = false;
+    else
+        skipBiometricOnActivation_ = false;
 }
 
 void Application::shutDown() { Kelvra::appExitingFlag().store(1); }

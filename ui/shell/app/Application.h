@@ -19,6 +19,9 @@ class VersionInfo;
 // access to the running instance and its components.
 class Application : public SingleInstanceApplication {
     Q_OBJECT
+    // Reads and sets the activation flags, which have no public accessors.
+    friend class ActivationTest;
+
 public:
     Application(int& argc, char** argv);
     ~Application() override;
@@ -45,6 +48,12 @@ signals:
 public slots:
     void updateCoreComponents();
     void handleLoggingStatusChanged(bool enabled);
+    void handleMacDockIconClicked();
+    void handleAppActivated();
+    void handleLoginAuthDialogOpen(bool authDialogOpen);
+    void handleHelloWinForceClosed();
+    void handleHelloWinForcedToFront();
+    void handleAppActiveTimeout();
 
 private slots:
     void processMessage(const QString& message);
@@ -55,6 +64,9 @@ private:
     void createMainWindow();
     void configureCore();
     void shutDown();
+    void handleApplicationStateChange(Qt::ApplicationState state);
+    void stopActivationTimer();
+    void hideMainWindowOnActivation();
 
     bool hideOnNextActivation_ = false;
     bool skipBiometricOnActivation_ = false;

@@ -6,10 +6,10 @@
 #include "shell/bridge/CoreEntry.h"
 #include "shell/bridge/PoolTasks.h"
 
+#include "utils/SecureMemory.h"
+
 #include <QThreadPool>
 #include <QUuid>
-
-#include <exception>
 
 namespace {
 
@@ -55,7 +55,7 @@ void CommandProcessorUI::setActiveVault(const QString& vaultUuid) const
 {
     try {
         core_->setActiveVault(vaultUuid.toStdString());
-    } catch (const std::exception&) {
+    } catch (...) {
         // Only a hint for the core; a refusal changes nothing the caller relies on.
     }
 }
@@ -64,7 +64,7 @@ QString CommandProcessorUI::encryptToProtectedText(const Kelvra::SecureString& s
 {
     try {
         return QString::fromStdString(core_->encryptSecret(secret));
-    } catch (const std::exception&) {
+    } catch (...) {
         return {};
     }
 }
@@ -73,8 +73,9 @@ QString CommandProcessorUI::encryptToProtectedText(const QString& plainText) con
 {
     Kelvra::SecureString secret;
     secret.reserve(Kelvra::kSecureStringReserve);
-    const QByteArray utf8 = plainText.toUtf8();
+    QByteArray utf8 = plainText.toUtf8();
     secret.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+    Kelvra::secureZero(utf8.data(), static_cast<size_t>(utf8.size()));
     return encryptToProtectedText(secret);
 }
 
@@ -82,7 +83,7 @@ CommandProcessorUI::Secret CommandProcessorUI::decryptToSecureString(const QStri
 {
     try {
         return core_->decryptSecret(protectedText.toStdString());
-    } catch (const std::exception&) {
+    } catch (...) {
         return nullptr;
     }
 }
@@ -97,7 +98,7 @@ CommandProcessorUI::Secret CommandProcessorUI::secureQuery(const char* action, c
 {
     try {
         return core_->processSecure(action, vaultUuid.toStdString());
-    } catch (const std::exception&) {
+    } catch (...) {
         // "Cannot open PRIMARY vault" and the like: an absent secret for the caller.
         return nullptr;
     }
@@ -188,7 +189,7 @@ void CommandProcessorUI::afterUnlock()
         const bool first = firstUnlockPending_.exchange(false);
         try {
             core->afterUnlock(first);
-        } catch (const std::exception&) {
+        } catch (...) {
             // The post-unlock work is best effort; the unlock itself stands.
         }
         if (first)

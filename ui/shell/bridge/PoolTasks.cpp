@@ -4,8 +4,6 @@
 #include "shell/bridge/CoreCalls.h"
 #include "shell/bridge/CoreEntry.h"
 
-#include <exception>
-
 BackgroundTask::BackgroundTask(std::shared_ptr<Shell::CoreEntry> core, const QJsonObject& command)
     : core_(std::move(core)), command_(command)
 {
@@ -18,7 +16,7 @@ void BackgroundTask::run()
     if (callback_) {
         try {
             callback_();
-        } catch (const std::exception&) {
+        } catch (...) {
             // A pool thread must not end in an exception; the callback owns its reporting.
         }
         return;

@@ -83,6 +83,36 @@ QString computerModel(const QString& sysRoot) { return dmiValue(sysRoot, "produc
 
 bool isStartedMinimized(const QStringList& arguments) { return arguments.size() > 1 && arguments.at(1) == "-minimize"; }
 
+QString autostartEntryText(const QString& program)
+{
+    // Inside a quoted Exec argument ", `, $ and \ take a backslash and % is doubled;
+    // then the value's own escapes apply (\ and the control characters).
+    QString quoted;
+    for (const QChar c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+        if (c == '%')
+            quoted += '%';
+    }
+    QString value;
+    for (const QChar c : quoted) {
+        if (c == '\\')
+            value += "\\\\";
+        else if (c == '\n')
+            value += "\\n";
+        else if (c == '\r')
+            value += "\\r";
+        else if (c == '\t')
+            value += "\\t";
+        else
+            value += c;
+    }
+    return QString("[Desktop Entry]\nType=Application\nName=Kelvra\nExec=\"%1\" -minimize\n"
+                   "X-GNOME-Autostart-enabled=true\n")
+        .arg(value);
+}
+
 bool setAutostart(bool enable)
 {
     const QString path = autostartFile();
@@ -92,13 +122,8 @@ bool setAutostart(bool enable)
     }
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString program = QCoreApplication::applicationFilePath();
-        file.write(QString("[Desktop Entry]\nType=Application\nName=Kelvra\nExec=\"%1\" -minimize\n"
-                           "X-GNOME-Autostart-enabled=true\n")
-                       .arg(program)
-                       .toUtf8());
-    }
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(autostartEntryText(QCoreApplication::applicationFilePath()).toUtf8());
     return true;
 }
 
@@ -144,7 +169,11 @@ bool isCapsLockOn()
     return (indicators & 1u) != 0;
 }
 
-bool isInternalFixedDrive(const QString& path) { return driveTypeText(path) == QLatin1String("Hard disk"); }
+bool isInternalFixedDrive(const QString& path, const QString& mountInfoFile, const QString& sysRoot)
+{
+    return driveTypeText(path, mountInfoFile, sysRoot) == QLatin1String("Hard disk") &&
+           !isOnUsbBus(path, mountInfoFile, sysRoot);
+}
 
 int secureRandomInt()
 {

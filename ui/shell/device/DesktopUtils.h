@@ -21,11 +21,15 @@ QString computerModel(const QString& sysRoot = "/sys");
 bool isStartedMinimized(const QStringList& arguments);
 // The autostart entry of the desktop session; always true, as the write is not checked.
 bool setAutostart(bool enable);
+// The autostart desktop entry that starts `program` minimised.
+QString autostartEntryText(const QString& program);
 bool sendMail(const QString& subject, const QString& body, const QStringList& attachments);
 void clearClipboard();
 QString clipboardText();
 void setClipboardText(const QString& text);
 bool isCapsLockOn();
-bool isInternalFixedDrive(const QString& path);
+// A hard disk that is not attached by USB.
+bool isInternalFixedDrive(const QString& path, const QString& mountInfoFile = "/proc/self/mountinfo",
+                          const QString& sysRoot = "/sys");
 int secureRandomInt();
 bool verifySetupSignature(const QString& path);

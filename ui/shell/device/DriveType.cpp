@@ -55,6 +55,16 @@ bool findMount(const QString& path, const QString& mountInfoFile, Mount& found)
     return any;
 }
 
+// The device's folder below the sysfs root (symbolic links resolved); empty when unknown.
+QString sysDevicePath(const QString& device, const QString& sysRoot)
+{
+    const QString base = QFileInfo(sysRoot + "/dev/block/" + device).canonicalFilePath();
+    const QString root = QFileInfo(sysRoot).canonicalFilePath();
+    if (base.isEmpty() || root.isEmpty() || !base.startsWith(root + "/"))
+        return base;
+    return base.mid(root.size());
+}
+
 bool isRemovableDevice(const QString& device, const QString& sysRoot)
 {
     // A partition's own folder has no "removable"; its disk, one level up, has.
@@ -66,7 +76,7 @@ bool isRemovableDevice(const QString& device, const QString& sysRoot)
         if (flag.open(QIODevice::ReadOnly))
             return flag.readAll().trimmed() == "1";
     }
-    return base.contains("/usb");
+    return sysDevicePath(device, sysRoot).contains("/usb");
 }
 
 } // namespace
@@ -101,4 +111,11 @@ QString driveTypeText(const QString& path, const QString& mountInfoFile, const Q
     if (fs.isEmpty())
         return "Unknown drive";
     return "Hard disk";
+}
+
+bool isOnUsbBus(const QString& path, const QString& mountInfoFile, const QString& sysRoot)
+{
+    // USB disks often report themselves as not removable; the bus tells them apart.
+    Mount mount;
+    return findMount(path, mountInfoFile, mount) && sysDevicePath(mount.device, sysRoot).contains("/usb");
 }

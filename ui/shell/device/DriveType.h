@@ -10,3 +10,6 @@ QString volumeRootPath(const QString& path, const QString& mountInfoFile = "/pro
 // "No volume mounted at the specified path" or "Unknown drive".
 QString driveTypeText(const QString& path, const QString& mountInfoFile = "/proc/self/mountinfo",
                       const QString& sysRoot = "/sys");
+// The volume that holds the path is a disk attached by USB (its sysfs device path).
+bool isOnUsbBus(const QString& path, const QString& mountInfoFile = "/proc/self/mountinfo",
+                const QString& sysRoot = "/sys");

@@ -6,19 +6,37 @@
 #include <stdexcept>
 #include <thread>
 
+namespace {
+
+void throwIf(bool nonStandard)
+{
+    if (nonStandard)
+        throw 42;
+}
+
+} // namespace
+
 std::string ScriptedCore::answer(const std::string& request, const std::string& secret)
 {
+    // Counted outside the mutex, so two callers at once are seen.
+    struct Call {
+        std::atomic<int>& calls;
+        explicit Call(std::atomic<int>& c, std::atomic<int>& max) : calls(c)
+        {
+            const int now = ++calls;
+            int seen = max.load();
+            while (now > seen && !max.compare_exchange_weak(seen, now)) {
+            }
+        }
+        ~Call() { --calls; }
+    } call(calls_, maxCalls_);
     std::lock_guard<std::mutex> command(commandMutex_);
-    const int now = ++inside_;
-    if (now > maxInside_)
-        maxInside_ = now;
     {
         std::lock_guard<std::mutex> lock(recordMutex_);
         requests_.push_back(request);
     }
     if (commandMillis)
         std::this_thread::sleep_for(std::chrono::milliseconds(commandMillis));
-    --inside_;
     const QJsonObject parsed = QJsonDocument::fromJson(QByteArray::fromStdString(request)).object();
     return reply ? reply(parsed, secret) : std::string();
 }
@@ -41,6 +59,7 @@ std::unique_ptr<Kelvra::SecureString> ScriptedCore::processCloud(const Kelvra::S
 
 std::unique_ptr<Kelvra::SecureString> ScriptedCore::processSecure(const std::string& action, const std::string&)
 {
+    throwIf(throwNonStandard);
     if (action == "get_derived_key_for_vault")
         throw std::runtime_error("Cannot open PRIMARY vault");
     return Kelvra::makeSecureString(("secret-of-" + action).c_str());
@@ -48,23 +67,28 @@ std::unique_ptr<Kelvra::SecureString> ScriptedCore::processSecure(const std::str
 
 std::string ScriptedCore::encryptSecret(const Kelvra::SecureString& secret)
 {
+    throwIf(throwNonStandard);
     return "enc:" + std::string(secret.begin(), secret.end());
 }
 
 std::unique_ptr<Kelvra::SecureString> ScriptedCore::decryptSecret(const std::string& protectedText)
 {
+    throwIf(throwNonStandard);
     if (protectedText.rfind("enc:", 0) != 0)
         return nullptr;
     return Kelvra::makeSecureString(protectedText.substr(4).c_str());
 }
 
-void ScriptedCore::setActiveVault(const std::string&) {}
+void ScriptedCore::setActiveVault(const std::string&) { throwIf(throwNonStandard); }
 
 void ScriptedCore::afterUnlock(bool firstUnlock)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::lock_guard<std::mutex> lock(recordMutex_);
-    afterUnlock_.push_back(firstUnlock);
+    {
+        std::lock_guard<std::mutex> lock(recordMutex_);
+        afterUnlock_.push_back(firstUnlock);
+    }
+    throwIf(throwNonStandard);
 }
 
 std::vector<std::string> ScriptedCore::requests() const

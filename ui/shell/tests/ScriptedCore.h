@@ -11,13 +11,15 @@
 #include <vector>
 
 // A core whose replies the test writes. Like the real core it serialises its
-// main and secret entries on one mutex; it records what reached it.
+// main and secret entries on one mutex; it records what reached it and how
+// many callers were in those entries at once (waiting for the mutex included).
 class ScriptedCore final : public Shell::CoreEntry {
 public:
     // Answers a parsed request; may throw to stand for a failing core.
     std::function<std::string(const QJsonObject& request, const std::string& secret)> reply;
     std::function<std::unique_ptr<Kelvra::SecureString>()> cloudReply;
-    int commandMillis = 0; // time each command spends inside the core
+    int commandMillis = 0;         // time each command spends inside the core
+    bool throwNonStandard = false; // the secret, unlock and vault entries throw a non-std exception
 
     std::string process(const std::string& request) override;
     std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
@@ -31,7 +33,7 @@ public:
 
     std::vector<std::string> requests() const;
     std::vector<bool> afterUnlockCalls() const;
-    int maxInside() const { return maxInside_; }
+    int maxConcurrentCalls() const { return maxCalls_; }
 
 private:
     std::string answer(const std::string& request, const std::string& secret);
@@ -40,6 +42,6 @@ private:
     std::mutex commandMutex_;
     std::vector<std::string> requests_;
     std::vector<bool> afterUnlock_;
-    std::atomic<int> inside_{0};
-    std::atomic<int> maxInside_{0};
+    std::atomic<int> calls_{0};
+    std::atomic<int> maxCalls_{0};
 };

@@ -103,6 +103,24 @@ private slots:
         QTRY_VERIFY(called);
     }
 
+    void exceptionsOfAnyTypeNeverEscape()
+    {
+        core->throwNonStandard = true;
+        QCOMPARE(bridge->encryptToProtectedText(QString("abc")), QString());
+        QVERIFY(!bridge->decryptToSecureString("enc:abc"));
+        QVERIFY(!bridge->getMasterPasswordForVault("primary"));
+        QVERIFY(!bridge->getKeyFileForVault("primary"));
+        bridge->setActiveVault("primary");
+        QSignalSpy done(bridge.get(), &CommandProcessorUI::firstUnlockDone);
+        bridge->afterUnlock();
+        QTRY_COMPARE(done.count(), 1);
+        std::atomic<bool> after{false};
+        runTask([] { throw 42; });
+        runTask([&after] { after = true; });
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(after.load());
+    }
+
     void protectedTextRoundTrip()
     {
         const QString text = bridge->encryptToProtectedText(QString("abc"));
@@ -134,7 +152,7 @@ private slots:
 
     void eachMasterResultReachesOnlyItsCaller()
     {
-        core->commandMillis = 50;
+        core->commandMillis = 200;
         core->reply = [](const QJsonObject& request, const std::string& secret) {
             return compact(QJsonObject{{"success", true},
                                        {"name", request.value("data").toObject().value("name")},
@@ -158,12 +176,13 @@ private slots:
         QCOMPARE(first.value("name").toString(), QString("a"));
         QCOMPARE(first.value("secret").toString(), QString("pw-a"));
         QCOMPARE(second.value("name").toString(), QString("b"));
-        QCOMPARE(core->maxInside(), 1);
+        // Two threads called the core at once; its mutex, not the bridge, ordered them.
+        QCOMPARE(core->maxConcurrentCalls(), 2);
     }
 
     void guiCallWaitsForTheWorkersCommand()
     {
-        core->commandMillis = 150;
+        core->commandMillis = 300;
         core->reply = [](const QJsonObject& request, const std::string&) {
             return compact(QJsonObject{{"success", true}, {"action", request.value("action")}});
         };
@@ -176,7 +195,8 @@ private slots:
         const auto seen = core->requests();
         QCOMPARE(seen.size(), size_t(2));
         QVERIFY(seen[0].find("\"open\"") != std::string::npos);
-        QCOMPARE(core->maxInside(), 1);
+        // The GUI call reached the core while the worker's command was inside it.
+        QCOMPARE(core->maxConcurrentCalls(), 2);
         QTRY_VERIFY(masterDone);
     }
 

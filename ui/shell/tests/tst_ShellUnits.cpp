@@ -361,6 +361,26 @@ private slots:
         qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 
+    void autostartExecLineQuotesTheProgramPath()
+    {
+        const auto execLine = [](const QString& program) {
+            const QStringList lines = autostartEntryText(program).split('\n');
+            QStringList exec;
+            for (const QString& line : lines)
+                if (line.startsWith("Exec="))
+                    exec << line;
+            return exec;
+        };
+        QCOMPARE(execLine("/opt/Kel vra/App/KelvraPortable"),
+                 QStringList{"Exec=\"/opt/Kel vra/App/KelvraPortable\" -minimize"});
+        // Backslashes double twice: once for the quoted argument, once for the value.
+        QCOMPARE(execLine("/o/a\"b/$HOME/`x`/c\\d/100%/K"),
+                 QStringList{"Exec=\"/o/a\\\\\"b/\\\\$HOME/\\\\`x\\\\`/c\\\\\\\\d/100%%/K\" -minimize"});
+        const QString entry = autostartEntryText("/o/x\nExec=/bin/evil");
+        QCOMPARE(execLine("/o/x\nExec=/bin/evil"), QStringList{"Exec=\"/o/x\\nExec=/bin/evil\" -minimize"});
+        QCOMPARE(entry.count('\n'), 5);
+    }
+
     void driveTypesFromTheMountTable()
     {
         QTemporaryDir dir;
@@ -375,6 +395,31 @@ private slots:
         QCOMPARE(driveTypeText("/home/u", table, dir.path()), QString("Hard disk"));
         QCOMPARE(volumeRootPath("/mnt/shared", table), QString("/"));
         QCOMPARE(driveTypeText("/x", dir.filePath("none")), QString("No volume mounted at the specified path"));
+    }
+
+    void usbDisksAreNotInternalWhateverTheirRemovableFlag()
+    {
+        // A fake sysfs: one disk on the SATA bus, one on USB that says it is not removable.
+        QTemporaryDir sys;
+        const QDir root(sys.path());
+        const QString sata = "devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda";
+        const QString usb = "devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb";
+        for (const QString& disk : {sata, usb}) {
+            QVERIFY(root.mkpath(disk + "/" + disk.section('/', -1) + "1"));
+            writeText(root.filePath(disk + "/removable"), "0\n");
+        }
+        QVERIFY(root.mkpath("dev/block"));
+        QVERIFY(QFile::link(root.filePath(sata + "/sda1"), root.filePath("dev/block/8:1")));
+        QVERIFY(QFile::link(root.filePath(usb + "/sdb1"), root.filePath("dev/block/8:17")));
+        const QString table = root.filePath("mountinfo");
+        writeText(table, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                         "40 22 8:17 / /media/u/stick rw - ext4 /dev/sdb1 rw\n"
+                         "41 22 0:41 / /run/user/1000 rw - tmpfs tmpfs rw\n");
+        QCOMPARE(driveTypeText("/media/u/stick/Data", table, sys.path()), QString("Hard disk"));
+        QVERIFY(!isInternalFixedDrive("/media/u/stick/Data", table, sys.path()));
+        QVERIFY(isInternalFixedDrive("/home/u", table, sys.path()));
+        QVERIFY(!isInternalFixedDrive("/run/user/1000/x", table, sys.path()));
+        QVERIFY(!isInternalFixedDrive("/x", root.filePath("none"), sys.path()));
     }
 
     void styleFollowsThePreferences()
