@@ -91,12 +91,17 @@ std::string ExtensionClient::buildGreeting() const
 
 std::string ExtensionClient::browserInfoJson() const
 {
+    std::lock_guard<std::mutex> lock(peerMutex_);
     if (!peer_)
         return {};
     return compactJson({{"name", peer_->processName}, {"path", peer_->processPath}, {"pid", peer_->processId}});
 }
 
-std::string ExtensionClient::browserPath() const { return peer_ ? peer_->processPath : std::string(); }
+std::string ExtensionClient::browserPath() const
+{
+    std::lock_guard<std::mutex> lock(peerMutex_);
+    return peer_ ? peer_->processPath : std::string();
+}
 
 void ExtensionClient::holdForUnlock(const std::string& message)
 {
@@ -113,7 +118,12 @@ std::string ExtensionClient::processMessage(const std::string& message)
     const std::string command = envelope ? commandOf(parsed) : std::string();
     if (state_ != ClientState::Paired) {
         // The user check comes first, also for old extensions: their key is no proof of anything.
-        const bool differentUser = BrowserFireWall::isDifferentUser(*peer_);
+        bool differentUser = true;
+        {
+            // The checks fill in the peer's process; other threads read it through the getters.
+            std::lock_guard<std::mutex> lock(peerMutex_);
+            differentUser = BrowserFireWall::isDifferentUser(*peer_);
+        }
         KLOG(LogDebug, kTag) << "process" << peer_->processName << "different user" << differentUser;
         if (peer_->processName == kBlockerProcess) {
             pendingVerificationMessage_ = message;
@@ -240,7 +250,11 @@ std::string ExtensionClient::processVerifyMessage(const std::string& message)
         state_ = ClientState::Verified;
         return processMessage(message);
     }
-    nlohmann::json result = BrowserFireWall::startValidation(*peer_);
+    nlohmann::json result;
+    {
+        std::lock_guard<std::mutex> lock(peerMutex_);
+        result = BrowserFireWall::startValidation(*peer_);
+    }
     const int code = result.value(ExtensionWords::kCode, 7);
     KLOG(LogDebug, kTag) << "validation code" << code;
     switch (code) {

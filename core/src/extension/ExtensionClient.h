@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Kelvra {
@@ -68,6 +69,8 @@ private:
     std::unique_ptr<SRPAuth> pairing_;
     ClientState state_ = ClientState::Connected;
     std::shared_ptr<PeerInfo> peer_;
+    // Guards the peer's process facts between the checks (listener thread) and the getters.
+    mutable std::mutex peerMutex_;
     std::string pendingMessage_;
     nlohmann::json requestUuid_;
     nlohmann::json requestTabId_;
