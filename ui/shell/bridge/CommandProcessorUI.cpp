@@ -24,6 +24,20 @@ void startThread(Worker* worker)
     worker->start(QThread::InheritPriority);
 }
 
+// Starts a pool task whose success reaches only `handler`, on `context`'s thread.
+template <typename Task>
+QString startPoolTask(Task* task, QObject* context, CommandProcessorUI::SuccessHandler handler)
+{
+    const QString id = newRequestId();
+    task->setObjectName(id);
+    QObject::connect(task, &Task::resultReady, context, [handler = std::move(handler)](bool ok) {
+        if (handler)
+            handler(ok);
+    });
+    QThreadPool::globalInstance()->start(task, 0);
+    return id;
+}
+
 } // namespace
 
 CommandProcessorUI::CommandProcessorUI(QObject* parent) : CommandProcessorUI(Shell::makeKelvraCoreEntry(), parent) {}
@@ -150,28 +164,12 @@ QString CommandProcessorUI::runMasterCommand(const QJsonObject& command, Secret&
 
 QString CommandProcessorUI::runBackgroundTask(const QJsonObject& command, QObject* receiver, SuccessHandler handler)
 {
-    auto* task = new BackgroundTask(core_, command);
-    const QString id = newRequestId();
-    task->setObjectName(id);
-    connect(task, &BackgroundTask::resultReady, contextOr(receiver, this), [handler = std::move(handler)](bool ok) {
-        if (handler)
-            handler(ok);
-    });
-    QThreadPool::globalInstance()->start(task, 0);
-    return id;
+    return startPoolTask(new BackgroundTask(core_, command), contextOr(receiver, this), std::move(handler));
 }
 
 QString CommandProcessorUI::runSyncTask(const QJsonObject& command, QObject* receiver, SuccessHandler handler)
 {
-    auto* task = new BackgroundTaskSync(core_, command);
-    const QString id = newRequestId();
-    task->setObjectName(id);
-    connect(task, &BackgroundTaskSync::resultReady, contextOr(receiver, this), [handler = std::move(handler)](bool ok) {
-        if (handler)
-            handler(ok);
-    });
-    QThreadPool::globalInstance()->start(task, 0);
-    return id;
+    return startPoolTask(new BackgroundTaskSync(core_, command), contextOr(receiver, this), std::move(handler));
 }
 
 void CommandProcessorUI::runNextCloudCommand(const QJsonObject& command)
