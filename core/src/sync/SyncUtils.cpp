@@ -2,7 +2,10 @@
 
 #include "notify/NotificationManager.h"
 #include "sync/SyncErrorCode.h"
+#include "sync/adapter/DropboxAdaptor.h"
 #include "sync/adapter/FolderAdaptor.h"
+#include "sync/adapter/NextCloudAdaptor.h"
+#include "sync/adapter/WebDAVAdaptor.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 #include "utils/SecureString.h"
@@ -39,6 +42,11 @@ struct KindTable {
     {
         kinds[RemoteFolder].make = [] { return std::make_shared<FolderAdaptor>(); };
         kinds[RemoteWLan].make = [] { return std::make_shared<WLANAdaptor>(); };
+        kinds[RemoteDropbox] = {[] { return std::make_shared<DropboxAdaptor>(); }, &DropboxAdaptor::getAuthLink,
+                                &DropboxAdaptor::getUserInformation};
+        kinds[RemoteWebDAV] = {[] { return std::make_shared<WebDAVAdaptor>(); }, nullptr,
+                               &WebDAVAdaptor::getUserInformation};
+        kinds[RemoteNextCloud].make = [] { return std::make_shared<NextCloudAdaptor>(); };
     }
 };
 

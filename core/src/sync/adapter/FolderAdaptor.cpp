@@ -91,7 +91,20 @@ std::string FolderAdaptor::upload(int, const std::string& remotePath, const std:
         {{"error_state", OperationUpload}, {"revision", std::to_string(Utility::fileModificationTime(destination))}});
 }
 
-std::string FolderAdaptor::remove(int, const std::string&) { return "{}"; }
+// Deletes the file, so that a removed attachment does not stay in the folder for ever; a file
+// that is not there counts as removed.
+std::string FolderAdaptor::remove(int, const std::string& remotePath)
+{
+    const std::string root = rootPath();
+    if (root.empty() || !Utility::pathExists(root))
+        return compactJson(failure(OperationRemove, kRootGone));
+    const std::string path = pathFor(remotePath);
+    if (path.empty() || Utility::pathExists(path))
+        return compactJson(failure(OperationRemove, kNotFound));
+    if (!Utility::deleteFileAtPath(path))
+        return compactJson(failure(OperationRemove, kCopyFailed));
+    return "{}";
+}
 
 std::string FolderAdaptor::createFolder(int, const std::string& remotePath)
 {

@@ -1,0 +1,51 @@
+#pragma once
+// Shared pieces of the adaptor tests: a scratch folder, file helpers and the Apache server.
+
+#include "../support/TempDir.h"
+#include "ScriptServer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace AdapterTest {
+
+inline nlohmann::json parsed(const std::string& text) { return nlohmann::json::parse(text); }
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One Apache with mod_dav per test process (see apache_dav.py for its locations and users).
+class Apache {
+public:
+    explicit Apache(int proxyPort = 0)
+    {
+        std::vector<std::string> args{"--dir", dir_.path()};
+        if (proxyPort)
+            args.insert(args.end(), {"--proxy", std::to_string(proxyPort)});
+        server_ = std::make_unique<ScriptServer>("apache_dav.py", args);
+    }
+    std::string origin() const { return server_->origin(); }
+    // The folder behind a WebDAV location ("digest", "basic", "alice").
+    std::string folder(const std::string& location) const
+    {
+        return server_->ready().at("root").get<std::string>() + "/" + location + "/";
+    }
+
+private:
+    TestSupport::TempDir dir_;
+    std::unique_ptr<ScriptServer> server_;
+};
+
+} // namespace AdapterTest
