@@ -57,21 +57,22 @@ void reportStartFailure(int code, const std::string& vaultUuid)
                        vaultUuid);
 }
 
-// Scheme, "://", host and port of the server text, ending with "/"; empty when it is no URL.
+// Scheme, "://", host and port of the server text, ending with "/"; empty when it is no URL. A
+// text without a scheme is reached over https; a path after the host is not used.
 std::string serverAddressOf(const std::string& server)
 {
     const std::string trimmed = Utility::trim(server);
-    const std::string host = domainOfUrl(trimmed, true);
+    if (trimmed.empty())
+        return {};
+    const bool hasScheme = trimmed.find("://") != std::string::npos;
     try {
-        Url url(trimmed);
+        Url url(hasScheme ? trimmed : "https://" + trimmed);
         const std::string scheme = url.scheme();
-        if (host.empty())
+        const std::string host = domainOfUrl(url.str(), true);
+        if (host.empty() || (scheme != "http" && scheme != "https"))
             return {};
-        std::string address = (scheme.empty() ? "https" : scheme) + "://" + host;
-        if (address.back() != '/')
-            address += "/";
-        return address;
-    } catch (const Url::parse_error&) {
+        return scheme + "://" + host + "/";
+    } catch (const std::exception&) {
         return {};
     }
 }

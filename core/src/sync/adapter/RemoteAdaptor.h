@@ -44,13 +44,13 @@ constexpr int kLocalFileMissing = -988;
 
 // The place where a vault's remote copy lives. Every transfer and query blocks until it is done
 // and answers one JSON object text: a failure carries "error_code" (its presence alone marks it)
-// and "error_state"; a success carries neither and, for files, "revision". Calls come from pool
-// threads, several at once for one adaptor.
+// and "error_state"; a success carries no "error_code" and, for files, "revision" (the service's
+// name of the stored version) with "modified" (seconds since 1970) where the service gives it; a
+// folder listing carries "Contains", a list of entries with "name", "id", "path" and "type"
+// ("file" or "folder"). Calls come from pool threads, several at once for one adaptor.
 class RemoteAdaptor {
 public:
     using AuthRefreshCallback = std::function<void(const std::string& newAuth)>;
-
-    virtual ~RemoteAdaptor() = default;
 
     // The stored sign-in record of the vault's account (JSON text).
     virtual void setAuthentication(const std::string& record) = 0;
@@ -67,6 +67,8 @@ public:
     virtual std::string getRemoteName() const = 0;
     // Adaptors whose credentials change while they work call it with the new details.
     virtual void setAuthRefreshCallback(AuthRefreshCallback callback) = 0;
+    // The last slot of the fixed order.
+    virtual ~RemoteAdaptor() = default;
 };
 
 } // namespace Kelvra

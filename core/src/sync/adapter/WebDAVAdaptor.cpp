@@ -128,7 +128,8 @@ void WebDAVAdaptor::init(const WebDAVConnectionMap& map)
     std::map<std::string, std::string> headers;
     const std::string headerText = value("headers");
     if (!headerText.empty()) {
-        for (const auto& [name, v] : parsedObject(headerText).items())
+        const json object = parsedObject(headerText);
+        for (const auto& [name, v] : object.items())
             headers[name] = v.is_string() ? v.get<std::string>() : v.dump();
     }
     std::string root = percentEncodeUrl(value("url"));
