@@ -332,7 +332,7 @@ TEST_F(Registry, VaultsWithoutAnAdaptor)
     const struct {
         int type;
         bool keepsAccount;
-    } cases[] = {{1, true}, {7, false}, {11, false}, {2, true}};
+    } cases[] = {{1, true}, {7, false}, {11, false}, {6, true}};
     for (const auto& c : cases) {
         processor.resetSyncManagers();
         settings.setIntForKey("sync_enabled", c.type, "primary");
