@@ -4,6 +4,7 @@
 
 #include "../support/FakeHttpServer.h"
 #include "sync/adapter/WebDAVAdaptor.h"
+#include "utils/Log.h"
 #include "utils/Utility.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,9 @@ std::string account(const std::string& url, const std::string& type, const std::
                  {{"url", url}, {"username", "u"}, {"password", password}, {"bypass_SSL_cert", false}, {"type", type}}}}
         .dump();
 }
+
+std::vector<std::string> g_logLines;
+void collectLog(const char* line) { g_logLines.emplace_back(line); }
 
 class WebDAVRemote : public ::testing::Test {
 protected:
@@ -224,4 +228,45 @@ TEST(WebDAVHelpers, EncodeAddressesAndNameAccounts)
     EXPECT_EQ(adaptor.authType(), "-17");
     const json climbing = parsed(adaptor.getFileMeta(9, "/../../secret"));
     EXPECT_EQ(climbing["error_code"], 404) << "a path that climbs out of the folder names nothing";
+}
+
+// The account's password and the address it was typed into never reach a log line, whatever
+// the level: not from the sign-in, nor from the transfers.
+TEST_F(WebDAVRemote, NoSecretReachesTheLog)
+{
+    g_logLines.clear();
+    setLogLevel(LogVerbose);
+    setLogCallback(&collectLog);
+    const std::string secret = "s3cret-P4ss";
+    const std::string url = apache().origin() + "/basic";
+    WebDAVAdaptor::getUserInformation(json{{"url", url}, {"username", "u"}, {"password", secret}}.dump());
+    WebDAVAdaptor::getUserInformation(json{{"url", url}, {"username", "u"}, {"password", "p"}}.dump());
+    use("basic", "1");
+    writeFile(local / "v", "vault");
+    adaptor.upload(9, "/vault.kelvradbsync", local / "v");
+    adaptor.download(9, "/vault.kelvradbsync", local / "d");
+    adaptor.clearAllDataFromAdaptor();
+    setLogCallback(nullptr);
+    setLogLevel(LogError);
+    EXPECT_GT(g_logLines.size(), 5u) << "the operations were logged";
+    for (const std::string& line : g_logLines) {
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        EXPECT_EQ(line.find(":p@"), std::string::npos) << line;
+        EXPECT_EQ(line.find(apache().origin()), std::string::npos) << line;
+    }
+}
+
+// A large body goes out streamed, also when Digest makes the library send it twice.
+TEST_F(WebDAVRemote, LargeUploadUnderDigest)
+{
+    use("digest", "2");
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 31);
+    writeFile(local / "big", bytes);
+    const json up = parsed(adaptor.upload(9, "/big.kelvraattach", local / "big"));
+    ASSERT_FALSE(up.contains("error_code")) << up;
+    EXPECT_EQ(readFile(serverFolder + "big.kelvraattach"), bytes);
+    ASSERT_FALSE(parsed(adaptor.download(9, "/big.kelvraattach", local / "back")).contains("error_code"));
+    EXPECT_EQ(readFile(local / "back"), bytes);
 }

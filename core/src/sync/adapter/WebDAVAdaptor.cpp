@@ -256,7 +256,7 @@ std::string WebDAVAdaptor::getFileMeta(int remoteType, const std::string& remote
     if (climbsOut(remotePath))
         return localFailure(WebDAVRequestKind::FileMeta, 404, "Required resource not found");
     const std::string url = fileUrl(c, remotePath);
-    KLOG(LogDebug, kTag) << "file metadata" << url;
+    KLOG(LogDebug, kTag) << "file metadata" << remotePath;
     const HttpRequest request =
         buildRequest(c, url, remoteType == RemoteWlanClient ? std::string() : c.authType, true, 0, false);
     return WebDAVResponseParser().parse(*HttpClient::performPropfind(request), WebDAVRequestKind::FileMeta, remotePath);
@@ -270,7 +270,7 @@ std::string WebDAVAdaptor::getFolderMeta(int, const std::string& remotePath)
     std::string url = c.rootUrl + percentEncodeUrl(withoutLeadingSlash(remotePath));
     if (url.back() != '/')
         url += "/";
-    KLOG(LogDebug, kTag) << "folder listing" << url;
+    KLOG(LogDebug, kTag) << "folder listing" << remotePath;
     const HttpRequest request = buildRequest(c, url, c.authType, true, 0, false);
     return WebDAVResponseParser().parse(*HttpClient::performPropfind(request), WebDAVRequestKind::FolderListing,
                                         remotePath);
@@ -284,7 +284,7 @@ std::string WebDAVAdaptor::createFolder(int, const std::string& remotePath)
     std::string url = c.rootUrl + percentEncodeUrl(withoutLeadingSlash(remotePath));
     if (!remotePath.empty() && remotePath.back() != '/')
         url += "/";
-    KLOG(LogDebug, kTag) << "create folder" << url;
+    KLOG(LogDebug, kTag) << "create folder" << remotePath;
     const HttpRequest request = buildRequest(c, url, c.authType, false, 0, false);
     return WebDAVResponseParser().parse(*HttpClient::performMkcol(request), WebDAVRequestKind::CreateFolder,
                                         remotePath);
@@ -302,7 +302,7 @@ std::string WebDAVAdaptor::download(int remoteType, const std::string& remotePat
                             "Unable to open local file in write mode.");
     }
     const std::string url = fileUrl(c, remotePath);
-    KLOG(LogDebug, kTag) << "download" << url;
+    KLOG(LogDebug, kTag) << "download" << remotePath;
     HttpRequest request =
         buildRequest(c, url, remoteType == RemoteWlanClient ? std::string() : c.authType, false, 0, false);
     request.setFile(target.file());
@@ -352,7 +352,7 @@ std::string WebDAVAdaptor::uploadAttempt(int remoteType, const std::string& remo
     options.push_back({CURLOPT_INFILESIZE_LARGE, std::to_string(size), CurlOption::Long});
     request.setCurlOptions(std::move(options));
     request.setFile(file.get());
-    KLOG(LogDebug, kTag) << "upload" << request.getUrl() << "expect" << expect;
+    KLOG(LogDebug, kTag) << "upload" << remotePath << "expect" << expect;
     const std::unique_ptr<HttpResponse> response = HttpClient::performPut(request, false);
     file.reset();
     const std::string result = WebDAVResponseParser().parse(*response, WebDAVRequestKind::Upload, localPath);
@@ -429,7 +429,7 @@ std::string WebDAVAdaptor::remove(int, const std::string& remotePath)
     if (climbsOut(remotePath))
         return localFailure(WebDAVRequestKind::Remove, 404, "Required resource not found");
     const std::string url = fileUrl(c, remotePath);
-    KLOG(LogDebug, kTag) << "remove" << url;
+    KLOG(LogDebug, kTag) << "remove" << remotePath;
     // No Depth header: servers refuse any depth but "infinity" on DELETE, which is the default.
     const HttpRequest request = buildRequest(c, url, c.authType, false, 0, false);
     return WebDAVResponseParser().parse(*HttpClient::performDelete(request), WebDAVRequestKind::Remove, remotePath);

@@ -28,6 +28,8 @@ using WebDAVConnectionMap = std::map<std::string, std::string>;
 
 // A vault's remote copy on a WebDAV server, in the folder "Kelvra" below the address the user
 // gave; remote paths are relative to that folder. Also the base of the Nextcloud adaptor.
+// Log lines name the operation and the remote path, never the address (which may carry
+// credentials), the account or the answer's body.
 class WebDAVAdaptor : public RemoteAdaptor {
 public:
     void setAuthentication(const std::string& record) override;
