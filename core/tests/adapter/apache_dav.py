@@ -153,12 +153,19 @@ def main():
     parser.add_argument("--proxy", type=int, default=0)
     args = parser.parse_args()
     d = os.path.abspath(args.dir)
-    port = prepare(d, args.proxy)
-    command = unprivileged(d) + ["/usr/sbin/apache2", "-X", "-f", d + "/httpd.conf"]
     env = dict(os.environ, APACHE_RUN_DIR=d + "/run", APACHE_LOG_DIR=d)
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=open(d + "/stderr.log", "w"))
+    # Another server may take the free port before Apache binds it: then try another one.
+    for attempt in range(3):
+        port = prepare(d, args.proxy)
+        command = unprivileged(d) + ["/usr/sbin/apache2", "-X", "-f", d + "/httpd.conf"]
+        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=open(d + "/stderr.log", "w"))
+        if wait_until_listening(port, process, 30):
+            break
+        if process.poll() is None:
+            process.kill()
+            process.wait()
     try:
-        if not wait_until_listening(port, process, 10):
+        if process.poll() is not None:
             sys.stderr.write("apache did not start; see %s\n" % d)
             print(json.dumps({"error": "apache did not start"}), flush=True)
             return 1

@@ -38,6 +38,12 @@ std::string textAt(const json& object, const char* key)
     return value != object.end() && value->is_string() ? value->get<std::string>() : std::string();
 }
 
+// HTTP headers carry ASCII only: Dropbox reads the argument header's JSON with \u escapes.
+std::string headerArgument(const json& argument)
+{
+    return argument.dump(-1, ' ', true, json::error_handler_t::replace);
+}
+
 std::string apiUrl(const char* path) { return CloudServiceSettings::dropboxHosts().api + path; }
 std::string contentUrl(const char* path) { return CloudServiceSettings::dropboxHosts().content + path; }
 
@@ -202,7 +208,7 @@ std::string DropboxAdaptor::download(int, const std::string& remotePath, const s
     if (!target.isOpen())
         return remoteFailure(OperationDownload, kLocalFileNotWritable, "Unable to open local file in write mode.");
     HttpRequest request =
-        prepareRequest(contentUrl("/2/files/download"), "", "", "", compactJson({{"path", normalised(remotePath)}}));
+        prepareRequest(contentUrl("/2/files/download"), "", "", "", headerArgument({{"path", normalised(remotePath)}}));
     request.setFile(target.file());
     std::unique_ptr<HttpResponse> response = HttpClient::performGet(request);
     const bool kept = target.finish(!response->isError());
@@ -222,8 +228,8 @@ std::string DropboxAdaptor::upload(int, const std::string& remotePath, const std
     FileHandle file = openFile(localPath, false);
     if (!file)
         return remoteFailure(OperationUpload, kLocalFileMissing, "Local File does not exists.");
-    const std::string argument =
-        compactJson({{"path", normalised(remotePath)}, {"mode", "overwrite"}, {"autorename", true}, {"mute", false}});
+    const std::string argument = headerArgument(
+        {{"path", normalised(remotePath)}, {"mode", "overwrite"}, {"autorename", true}, {"mute", false}});
     HttpRequest request = prepareRequest(contentUrl("/2/files/upload"), "", "application/octet-stream", "", argument);
     request.setFile(file.get());
     std::unique_ptr<HttpResponse> response = HttpClient::performPost(request);
