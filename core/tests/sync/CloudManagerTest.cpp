@@ -35,6 +35,7 @@ public:
     void handleLatestRequestFileNotFound() override { outcomes.push_back({"notfound", ""}); }
     void handleUploadReqestDone(const std::string& r) override { outcomes.push_back({"uploaded", r}); }
     void handleUploadRequestFailed(const std::string& r) override { outcomes.push_back({"uploadfailed", r}); }
+    void handleUploadConflict() override { outcomes.push_back({"conflict", ""}); }
     std::vector<Outcome> outcomes;
 };
 
