@@ -294,6 +294,8 @@ void SyncManager::finishSync(bool changed)
         }
     }
     conflictsInARow_ = 0;
+    // The "merge anyway" answer was for the run that has now merged.
+    mergeRequested_ = false;
     emitSyncDone(now, done);
     scheduleSyncNow(-1);
 }

@@ -11,6 +11,7 @@
 #include "sync/CloudCommandProcessor.h"
 #include "sync/CloudCommands.h"
 #include "sync/SyncManager.h"
+#include "sync/SyncRun.h"
 #include "sync/SyncTasks.h"
 #include "utils/Clock.h"
 
@@ -82,6 +83,7 @@ protected:
     void SetUp() override
     {
         installCloudCommands();
+        setDefaultSyncRunSteps();
         events();
     }
     void TearDown() override
@@ -108,7 +110,8 @@ protected:
         vaults.loadPrimaryVault(device.root.path());
         if (!device.created) {
             device.created = true;
-            EXPECT_TRUE(vaults.createPrimaryVault("Main", *secure(device.password), "", nullptr, 1000));
+            EXPECT_TRUE(
+                vaults.createPrimaryVault("Main", *secure(device.password), "", nullptr, kMinimumVaultIterations));
         } else {
             EXPECT_EQ(vaults.unlockPrimaryVault(*secure(device.password), nullptr), OpenResult::Ready);
         }
