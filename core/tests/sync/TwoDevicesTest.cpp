@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <thread>
 
 using namespace Kelvra;
@@ -272,6 +273,50 @@ TEST_F(TwoDevices, APasswordChangeOnOneSideReKeysTheOther)
     ASSERT_EQ(sync(), "sync_done") << lastData;
     use(a);
     ASSERT_EQ(sync(), "sync_done") << lastData;
+}
+
+// A row that only this device has reaches the remote even when the vault itself is clean: the
+// merge wrote it into the cloud copy, and that copy goes up.
+TEST_F(TwoDevices, RowsWrittenIntoTheCloudCopyGoUpFromACleanVault)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    {
+        auto vault = use(a);
+        // As after another device replaced the remote file: a row the remote lacks, nothing dirty.
+        ASSERT_TRUE(vault->itemManager()->addItem(*makeLogin(kSecond, "Mail", "m0", currentTimeSeconds())));
+        auto lock = vault->lock();
+        vault->markDirty(DirtyClean, false);
+    }
+    {
+        auto vault = use(b);
+        setPassword(*vault, kItem, "from-b", currentTimeSeconds() + 1);
+        auto lock = vault->lock();
+        vault->markDirty(DirtyFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData; // b
+    use(a);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    auto vault = use(b);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
+}
+
+// After a failed run, "overwrite_cloud" sends a fresh copy of the vault with the edits made since.
+TEST_F(TwoDevices, OverwriteSendsAFreshCopy)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    use(a);
+    std::filesystem::remove_all(remote.path() + "Kelvra");
+    ASSERT_EQ(sync(), "sync_error") << lastData;
+    Utility::createDirAtPath(remote.path() + "Kelvra", false);
+    {
+        auto vault = VaultManager::instance().getPrimaryVault();
+        ASSERT_TRUE(vault->addItem(makeLogin(kSecond, "Mail", "m0", currentTimeSeconds())));
+    }
+    ASSERT_EQ(sync("overwrite_cloud"), "sync_done") << lastData;
+    auto vault = use(b);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
 }
 
 } // namespace
