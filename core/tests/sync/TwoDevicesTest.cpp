@@ -319,4 +319,27 @@ TEST_F(TwoDevices, OverwriteSendsAFreshCopy)
     EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
 }
 
+// Another vault on the same remote stops with "sync_vault_differ"; the user's "merge anyway"
+// merges the two once, and the answer is spent by that merge.
+TEST_F(TwoDevices, UnrelatedVaultsMergeOnlyWhenAsked)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    Device c;
+    {
+        auto vault = use(c);
+        ASSERT_TRUE(vault->addItem(makeLogin("99999999-9999-4999-8999-999999999999", "Own", "c0", 500)));
+    }
+    ASSERT_EQ(sync(), "sync_vault_differ") << lastData;
+    const nlohmann::json differ = nlohmann::json::parse(lastData);
+    EXPECT_TRUE(differ.contains("local_meta") && differ.contains("cloud_meta") &&
+                differ.contains("cloud_password_latest"));
+    ASSERT_EQ(sync("initiate_merge_database"), "sync_done") << lastData;
+    auto manager = CloudCommandProcessor::getInstance().getSyncManager("primary");
+    ASSERT_TRUE(manager);
+    EXPECT_FALSE(manager->mergeRequested());
+    EXPECT_EQ(passwordOf(*VaultManager::instance().getPrimaryVault(), kItem), "p0");
+    manager.reset();
+    leave(); // before the third data root goes
+}
+
 } // namespace
