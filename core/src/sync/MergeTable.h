@@ -31,7 +31,7 @@ using MergeRow = std::vector<MergeCell>;
 
 // A table as the merge walks it: its key columns, the column whose newer value wins, and the
 // columns copied with a row (in the order of the statements).
-struct MergeTableSpec {
+struct MergeTableLayout {
     const char* table;
     std::vector<MergeColumn> keys;
     const char* timeColumn;

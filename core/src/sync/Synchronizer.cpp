@@ -81,10 +81,10 @@ MergeCell readCell(const db::Statement& s, int column, MergeColumnKind kind)
     return cell;
 }
 
-std::string keyCondition(const MergeTableSpec& spec)
+std::string keyCondition(const MergeTableLayout& layout)
 {
     std::string condition;
-    for (const auto& key : spec.keys) {
+    for (const auto& key : layout.keys) {
         if (!condition.empty())
             condition += " and ";
         condition += std::string(key.name) + "=?";
@@ -268,110 +268,110 @@ int Synchronizer::walk(std::vector<MergeKey>& firstKeys, std::vector<MergeKey>& 
     return result;
 }
 
-std::unique_ptr<MergeRow> Synchronizer::readRow(const MergeTableSpec& spec, sqlite3* source, const MergeKey& key)
+std::unique_ptr<MergeRow> Synchronizer::readRow(const MergeTableLayout& layout, sqlite3* source, const MergeKey& key)
 {
     std::string columns;
-    for (const auto& column : spec.columns)
+    for (const auto& column : layout.columns)
         columns += (columns.empty() ? "" : ",") + std::string(column.name);
     db::Statement s = db::Statement::cached(
-        source, "select " + columns + " from " + spec.table + " where " + keyCondition(spec) + " limit 1");
+        source, "select " + columns + " from " + layout.table + " where " + keyCondition(layout) + " limit 1");
     if (!s) {
-        fail(spec.rowSelectMessage, source);
+        fail(layout.rowSelectMessage, source);
         return nullptr;
     }
     bool bound = true;
-    for (size_t i = 0; i < spec.keys.size(); ++i)
-        bound = bound && bindKeyPart(s, static_cast<int>(i + 1), spec.keys[i], key.parts[i]);
+    for (size_t i = 0; i < layout.keys.size(); ++i)
+        bound = bound && bindKeyPart(s, static_cast<int>(i + 1), layout.keys[i], key.parts[i]);
     if (!bound || s.step() != db::Statement::Step::Row) {
-        fail(spec.rowSelectMessage, source);
+        fail(layout.rowSelectMessage, source);
         return nullptr;
     }
     auto row = std::make_unique<MergeRow>();
-    for (size_t i = 0; i < spec.columns.size(); ++i)
-        row->push_back(readCell(s, static_cast<int>(i), spec.columns[i].kind));
+    for (size_t i = 0; i < layout.columns.size(); ++i)
+        row->push_back(readCell(s, static_cast<int>(i), layout.columns[i].kind));
     return row;
 }
 
-bool Synchronizer::writeRow(const MergeTableSpec& spec, sqlite3* target, const MergeKey& key, const MergeRow& row,
+bool Synchronizer::writeRow(const MergeTableLayout& layout, sqlite3* target, const MergeKey& key, const MergeRow& row,
                             bool exists, const std::set<std::string>& skipOnUpdate)
 {
     for (const auto& part : key.parts) {
         if (part.empty()) {
-            fail(spec.writePrepareMessage, nullptr);
+            fail(layout.writePrepareMessage, nullptr);
             return false;
         }
     }
     std::string sql;
     std::vector<size_t> bound;
     if (exists) {
-        sql = std::string("update ") + spec.table + " set ";
-        for (size_t i = 0; i < spec.columns.size(); ++i) {
-            if (skipOnUpdate.count(spec.columns[i].name))
+        sql = std::string("update ") + layout.table + " set ";
+        for (size_t i = 0; i < layout.columns.size(); ++i) {
+            if (skipOnUpdate.count(layout.columns[i].name))
                 continue;
-            sql += (bound.empty() ? "" : ",") + std::string(spec.columns[i].name) + "=?";
+            sql += (bound.empty() ? "" : ",") + std::string(layout.columns[i].name) + "=?";
             bound.push_back(i);
         }
-        sql += " where " + keyCondition(spec);
+        sql += " where " + keyCondition(layout);
     } else {
         std::string names;
         std::string marks;
-        for (const auto& k : spec.keys) {
+        for (const auto& k : layout.keys) {
             names += (names.empty() ? "" : ",") + std::string(k.name);
             marks += marks.empty() ? "?" : ",?";
         }
-        for (size_t i = 0; i < spec.columns.size(); ++i) {
-            names += "," + std::string(spec.columns[i].name);
+        for (size_t i = 0; i < layout.columns.size(); ++i) {
+            names += "," + std::string(layout.columns[i].name);
             marks += ",?";
             bound.push_back(i);
         }
-        sql = std::string("INSERT INTO ") + spec.table + "(" + names + ") VALUES(" + marks + ");";
+        sql = std::string("INSERT INTO ") + layout.table + "(" + names + ") VALUES(" + marks + ");";
     }
     db::Statement s = db::Statement::cached(target, sql);
     if (!s) {
-        fail(spec.writePrepareMessage, target);
+        fail(layout.writePrepareMessage, target);
         return false;
     }
     int index = 1;
     bool ok = true;
     if (!exists)
-        for (size_t i = 0; i < spec.keys.size(); ++i)
-            ok = ok && bindKeyPart(s, index++, spec.keys[i], key.parts[i]);
+        for (size_t i = 0; i < layout.keys.size(); ++i)
+            ok = ok && bindKeyPart(s, index++, layout.keys[i], key.parts[i]);
     for (size_t column : bound)
-        ok = ok && bindCell(s, index++, spec.columns[column], row[column]);
+        ok = ok && bindCell(s, index++, layout.columns[column], row[column]);
     if (exists)
-        for (size_t i = 0; i < spec.keys.size(); ++i)
-            ok = ok && bindKeyPart(s, index++, spec.keys[i], key.parts[i]);
+        for (size_t i = 0; i < layout.keys.size(); ++i)
+            ok = ok && bindKeyPart(s, index++, layout.keys[i], key.parts[i]);
     if (!ok || !s.run()) {
-        fail(spec.writeExecuteMessage, target);
+        fail(layout.writeExecuteMessage, target);
         return false;
     }
     noteWrite(target == secondDb());
     return true;
 }
 
-void Synchronizer::copyRow(const MergeTableSpec& spec, bool intoSecond, const MergeKey& key, bool exists)
+void Synchronizer::copyRow(const MergeTableLayout& layout, bool intoSecond, const MergeKey& key, bool exists)
 {
     sqlite3* source = intoSecond ? firstDb() : secondDb();
     sqlite3* target = intoSecond ? secondDb() : firstDb();
-    if (auto row = readRow(spec, source, key))
-        writeRow(spec, target, key, *row, exists);
+    if (auto row = readRow(layout, source, key))
+        writeRow(layout, target, key, *row, exists);
 }
 
-int Synchronizer::copyTable(const MergeTableSpec& spec)
+int Synchronizer::copyTable(const MergeTableLayout& layout)
 {
     std::string keySelect = "select ";
-    for (const auto& key : spec.keys)
+    for (const auto& key : layout.keys)
         keySelect += std::string(key.name) + ",";
-    keySelect += std::string(spec.timeColumn) + " from " + spec.table + " order by " + spec.timeColumn + ";";
-    auto firstKeys = selectKeys(firstDb(), keySelect, spec.keys.size(), 0, spec.firstKeySelectMessage);
-    auto secondKeys = selectKeys(secondDb(), keySelect, spec.keys.size(), 0, spec.secondKeySelectMessage);
+    keySelect += std::string(layout.timeColumn) + " from " + layout.table + " order by " + layout.timeColumn + ";";
+    auto firstKeys = selectKeys(firstDb(), keySelect, layout.keys.size(), 0, layout.firstKeySelectMessage);
+    auto secondKeys = selectKeys(secondDb(), keySelect, layout.keys.size(), 0, layout.secondKeySelectMessage);
     if (failed())
         return kNothingWritten;
     WalkActions actions;
-    actions.firstNewer = [&](const MergeKey& a, const MergeKey&) { copyRow(spec, true, a, true); };
-    actions.secondNewer = [&](const MergeKey&, const MergeKey& b) { copyRow(spec, false, b, true); };
-    actions.onlyFirst = [&](const MergeKey& a) { copyRow(spec, true, a, false); };
-    actions.onlySecond = [&](const MergeKey& b) { copyRow(spec, false, b, false); };
+    actions.firstNewer = [&](const MergeKey& a, const MergeKey&) { copyRow(layout, true, a, true); };
+    actions.secondNewer = [&](const MergeKey&, const MergeKey& b) { copyRow(layout, false, b, true); };
+    actions.onlyFirst = [&](const MergeKey& a) { copyRow(layout, true, a, false); };
+    actions.onlySecond = [&](const MergeKey& b) { copyRow(layout, false, b, false); };
     return walk(firstKeys, secondKeys, actions);
 }
 

@@ -69,14 +69,14 @@ private:
 
     // The common key walk of every table.
     int walk(std::vector<MergeKey>& firstKeys, std::vector<MergeKey>& secondKeys, const WalkActions& actions);
-    int copyTable(const MergeTableSpec& spec);
+    int copyTable(const MergeTableLayout& layout);
     std::vector<MergeKey> selectKeys(sqlite3* database, const std::string& sql, size_t keyParts, size_t extras,
                                      const char* message);
-    std::unique_ptr<MergeRow> readRow(const MergeTableSpec& spec, sqlite3* source, const MergeKey& key);
+    std::unique_ptr<MergeRow> readRow(const MergeTableLayout& layout, sqlite3* source, const MergeKey& key);
     // `skipOnUpdate` names columns an UPDATE leaves as they are.
-    bool writeRow(const MergeTableSpec& spec, sqlite3* target, const MergeKey& key, const MergeRow& row, bool exists,
-                  const std::set<std::string>& skipOnUpdate = {});
-    void copyRow(const MergeTableSpec& spec, bool intoSecond, const MergeKey& key, bool exists);
+    bool writeRow(const MergeTableLayout& layout, sqlite3* target, const MergeKey& key, const MergeRow& row,
+                  bool exists, const std::set<std::string>& skipOnUpdate = {});
+    void copyRow(const MergeTableLayout& layout, bool intoSecond, const MergeKey& key, bool exists);
 
     // Item fields.
     std::unique_ptr<SyncFieldRow> readFieldRow(sqlite3* source, const MergeKey& key);

@@ -35,9 +35,9 @@ constexpr const char* kTag = "Synchronizer";
 constexpr const char* kUndecryptable = "a field value of the merge cannot be decrypted.";
 constexpr const char* kUnencryptable = "a field value of the merge cannot be encrypted for its target.";
 
-const MergeTableSpec& fieldSpec()
+const MergeTableLayout& fieldLayout()
 {
-    static const MergeTableSpec spec{
+    static const MergeTableLayout layout{
         "itemfield",
         {{"item_uuid", K::Text}, {"item_field_uid", K::Integer}},
         "updated_at",
@@ -67,7 +67,7 @@ const MergeTableSpec& fieldSpec()
         "Error while preparing query of updating item field.",
         "Error executing query of updating item field.",
     };
-    return spec;
+    return layout;
 }
 
 constexpr size_t kValue = 1;
@@ -154,7 +154,7 @@ std::unique_ptr<SecureMemory::ByteArray> Synchronizer::getItemKey(const std::str
 
 std::unique_ptr<SyncFieldRow> Synchronizer::readFieldRow(sqlite3* source, const MergeKey& key)
 {
-    auto cells = readRow(fieldSpec(), source, key);
+    auto cells = readRow(fieldLayout(), source, key);
     if (!cells)
         return nullptr;
     auto row = std::make_unique<SyncFieldRow>();
@@ -243,7 +243,7 @@ bool Synchronizer::writeFieldRow(const SyncFieldRow& row, sqlite3* target,
     }
     const std::string text = entries.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     cells[kHistory].secret = makeSecureString(text.c_str());
-    return writeRow(fieldSpec(), target, row.key, cells, exists);
+    return writeRow(fieldLayout(), target, row.key, cells, exists);
 }
 
 void Synchronizer::copyFieldPair(const MergeKey& winnerKey, bool winnerIsFirst, const MergeKey& loserKey)
@@ -284,7 +284,7 @@ bool Synchronizer::blankFieldsOfDeletedItems(sqlite3* database)
                               "strength=-1,expiry=-1 where item_uuid in (select uuid from item where deleted!=0) and "
                               "(deleted=0 or value!='' or history!='' or label!='' or hash!='' or initial!='')");
     if (!s || !s.run()) {
-        fail(fieldSpec().writeExecuteMessage, database);
+        fail(fieldLayout().writeExecuteMessage, database);
         return false;
     }
     if (db::changes(database) > 0)
@@ -294,10 +294,10 @@ bool Synchronizer::blankFieldsOfDeletedItems(sqlite3* database)
 
 int Synchronizer::syncItemFieldTable()
 {
-    const MergeTableSpec& spec = fieldSpec();
+    const MergeTableLayout& layout = fieldLayout();
     const std::string keySelect = "select item_uuid,item_field_uid,updated_at from itemfield order by updated_at;";
-    auto firstKeys = selectKeys(firstDb(), keySelect, 2, 0, spec.firstKeySelectMessage);
-    auto secondKeys = selectKeys(secondDb(), keySelect, 2, 0, spec.secondKeySelectMessage);
+    auto firstKeys = selectKeys(firstDb(), keySelect, 2, 0, layout.firstKeySelectMessage);
+    auto secondKeys = selectKeys(secondDb(), keySelect, 2, 0, layout.secondKeySelectMessage);
     if (failed())
         return kNothingWritten;
 
@@ -306,7 +306,7 @@ int Synchronizer::syncItemFieldTable()
     {
         db::Statement s(firstDb(), "select uuid from item where deleted!=0");
         if (!s) {
-            fail(spec.rowSelectMessage, firstDb());
+            fail(layout.rowSelectMessage, firstDb());
             return kNothingWritten;
         }
         while (s.step() == db::Statement::Step::Row)

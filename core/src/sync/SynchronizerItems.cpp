@@ -12,9 +12,9 @@ namespace {
 
 using K = MergeColumnKind;
 
-const MergeTableSpec& itemSpec()
+const MergeTableLayout& itemLayout()
 {
-    static const MergeTableSpec spec{
+    static const MergeTableLayout layout{
         "item",
         {{"uuid", K::Text}},
         "meta_updated_at",
@@ -45,7 +45,7 @@ const MergeTableSpec& itemSpec()
         "Error while preparing query of updating item.",
         "Error executing query of updating item.",
     };
-    return spec;
+    return layout;
 }
 
 constexpr size_t kFieldUpdatedAt = 2;
@@ -64,20 +64,20 @@ int Synchronizer::syncItemTable()
 {
     const std::string keySelect =
         "select uuid,meta_updated_at,field_updated_at,deleted from item order by meta_updated_at;";
-    const MergeTableSpec& spec = itemSpec();
-    auto firstKeys = selectKeys(firstDb(), keySelect, 1, 2, spec.firstKeySelectMessage);
-    auto secondKeys = selectKeys(secondDb(), keySelect, 1, 2, spec.secondKeySelectMessage);
+    const MergeTableLayout& layout = itemLayout();
+    auto firstKeys = selectKeys(firstDb(), keySelect, 1, 2, layout.firstKeySelectMessage);
+    auto secondKeys = selectKeys(secondDb(), keySelect, 1, 2, layout.secondKeySelectMessage);
     if (failed())
         return kNothingWritten;
 
     const auto raiseFieldTime = [&](uint64_t time, const std::string& uuid, sqlite3* target) {
         db::Statement s = db::Statement::cached(target, "update item set field_updated_at=? where uuid = ?");
         if (!s) {
-            fail(spec.writePrepareMessage, target);
+            fail(layout.writePrepareMessage, target);
             return;
         }
         if (!s.bind(1, static_cast<int64_t>(time)) || !s.bind(2, uuid) || !s.run()) {
-            fail(spec.writeExecuteMessage, target);
+            fail(layout.writeExecuteMessage, target);
             return;
         }
         noteWrite(target == secondDb());
@@ -87,7 +87,7 @@ int Synchronizer::syncItemTable()
     const auto copyOver = [&](const MergeKey& winner, const MergeKey& loser, bool intoSecond) {
         sqlite3* source = intoSecond ? firstDb() : secondDb();
         sqlite3* target = intoSecond ? secondDb() : firstDb();
-        auto row = readRow(spec, source, winner);
+        auto row = readRow(layout, source, winner);
         if (!row)
             return false;
         const uint64_t fieldTimeOfLoser = fieldTime(loser);
@@ -102,7 +102,7 @@ int Synchronizer::syncItemTable()
         std::set<std::string> keep;
         if (!revives)
             keep.insert("key");
-        return writeRow(spec, target, winner, *row, true, keep) && (*row)[kTrashed].number != 0;
+        return writeRow(layout, target, winner, *row, true, keep) && (*row)[kTrashed].number != 0;
     };
 
     WalkActions actions;
@@ -134,7 +134,7 @@ int Synchronizer::syncItemTable()
         return 0;
     };
     const auto insert = [&](const MergeKey& key, bool intoSecond) {
-        auto row = readRow(spec, intoSecond ? firstDb() : secondDb(), key);
+        auto row = readRow(layout, intoSecond ? firstDb() : secondDb(), key);
         if (!row)
             return false;
         if (!(*row)[kKey].blob && (*row)[kDeleted].number == 0) {
@@ -143,7 +143,7 @@ int Synchronizer::syncItemTable()
         (*row)[kUpdatedAt].number = currentTimeSeconds();
         KLOG(LogDebug, "Synchronizer") << "addOrUpdateItemRow"
                                        << "adding encryption key of item";
-        return writeRow(spec, intoSecond ? secondDb() : firstDb(), key, *row, false);
+        return writeRow(layout, intoSecond ? secondDb() : firstDb(), key, *row, false);
     };
     actions.onlyFirst = [&](const MergeKey& a) { insert(a, true); };
     actions.onlySecond = [&](const MergeKey& b) {

@@ -14,7 +14,7 @@ namespace {
 
 using K = MergeColumnKind;
 
-const MergeTableSpec kFolder{
+const MergeTableLayout kFolder{
     "folder",
     {{"uuid", K::Text}},
     "updated_at",
@@ -32,7 +32,7 @@ const MergeTableSpec kFolder{
 };
 
 // The link's extra travels with it: blanking it on every copy would lose what it holds.
-const MergeTableSpec kFolderItems{
+const MergeTableLayout kFolderItems{
     "folder_items",
     {{"folder_uuid", K::Text}, {"item_uuid", K::Text}},
     "updated_at",
@@ -44,7 +44,7 @@ const MergeTableSpec kFolderItems{
     "Error executing query of updating item folder.",
 };
 
-const MergeTableSpec kCustomIcon{
+const MergeTableLayout kCustomIcon{
     "custom_icon",
     {{"uuid", K::Text}},
     "updated_at",
@@ -56,7 +56,7 @@ const MergeTableSpec kCustomIcon{
     "Error executing query of adding/updating custom icon row.",
 };
 
-const MergeTableSpec kCategory{
+const MergeTableLayout kCategory{
     "category",
     {{"uuid", K::Text}},
     "updated_at",
@@ -68,7 +68,7 @@ const MergeTableSpec kCategory{
     "Error executing query of updating category.",
 };
 
-const MergeTableSpec kTemplate{
+const MergeTableLayout kTemplate{
     "template",
     {{"uuid", K::Text}},
     "updated_at",
@@ -86,7 +86,7 @@ const MergeTableSpec kTemplate{
     "Error executing query of updating template.",
 };
 
-const MergeTableSpec kShareInfo{
+const MergeTableLayout kShareInfo{
     "share_info",
     {{"uuid", K::Text}},
     "updated_at",
@@ -98,7 +98,7 @@ const MergeTableSpec kShareInfo{
     "Error executing query of updating psk items.",
 };
 
-const MergeTableSpec kAttachment{
+const MergeTableLayout kAttachment{
     "attachment",
     {{"uuid", K::Text}},
     "updated_at",
@@ -159,18 +159,18 @@ std::vector<std::string> Synchronizer::getExternalAttachmentUuids(sqlite3* datab
 
 int Synchronizer::syncAttachmentTable(std::vector<std::string>& downloadList, std::vector<std::string>& uploadList)
 {
-    const MergeTableSpec& spec = kAttachment;
+    const MergeTableLayout& layout = kAttachment;
     const std::string keySelect = "select uuid,updated_at from attachment order by updated_at";
-    auto firstKeys = selectKeys(firstDb(), keySelect, 1, 0, spec.firstKeySelectMessage);
-    auto secondKeys = selectKeys(secondDb(), keySelect, 1, 0, spec.secondKeySelectMessage);
+    auto firstKeys = selectKeys(firstDb(), keySelect, 1, 0, layout.firstKeySelectMessage);
+    auto secondKeys = selectKeys(secondDb(), keySelect, 1, 0, layout.secondKeySelectMessage);
     if (failed())
         return kNothingWritten;
 
     WalkActions actions;
-    actions.firstNewer = [&](const MergeKey& a, const MergeKey&) { copyRow(spec, true, a, true); };
+    actions.firstNewer = [&](const MergeKey& a, const MergeKey&) { copyRow(layout, true, a, true); };
     actions.secondNewer = [&](const MergeKey&, const MergeKey& b) {
-        auto row = readRow(spec, secondDb(), b);
-        if (!row || !writeRow(spec, firstDb(), b, *row, true))
+        auto row = readRow(layout, secondDb(), b);
+        if (!row || !writeRow(layout, firstDb(), b, *row, true))
             return;
         if ((*row)[kAttachmentDeleted].number != 0)
             ++attDeletedCount;
@@ -178,7 +178,7 @@ int Synchronizer::syncAttachmentTable(std::vector<std::string>& downloadList, st
             ++attModifiedCount;
     };
     actions.onlyFirst = [&](const MergeKey& a) {
-        auto row = readRow(spec, firstDb(), a);
+        auto row = readRow(layout, firstDb(), a);
         if (!row)
             return;
         if (keepsAFile(*row)) {
@@ -186,11 +186,11 @@ int Synchronizer::syncAttachmentTable(std::vector<std::string>& downloadList, st
                                            << (*row)[kAttachmentName].text << " Uuid: " << a.parts[0];
             uploadList.push_back(a.parts[0]);
         }
-        writeRow(spec, secondDb(), a, *row, false);
+        writeRow(layout, secondDb(), a, *row, false);
     };
     actions.onlySecond = [&](const MergeKey& b) {
-        auto row = readRow(spec, secondDb(), b);
-        if (!row || !writeRow(spec, firstDb(), b, *row, false))
+        auto row = readRow(layout, secondDb(), b);
+        if (!row || !writeRow(layout, firstDb(), b, *row, false))
             return;
         ++attAddedCount;
         if (keepsAFile(*row)) {
