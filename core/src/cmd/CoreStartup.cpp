@@ -4,6 +4,7 @@
 #include "audit/AuditTower.h"
 #include "audit/PwnedPasswordsChecker.h"
 #include "cmd/ItemProcessor.h"
+#include "cmd/KeyFile.h"
 #include "cmd/RepairHooks.h"
 #include "cmd/TemplateServices.h"
 #include "cmd/VaultProcessor.h"
@@ -12,6 +13,7 @@
 #include "favicon/FaviconController.h"
 #include "notify/ServiceHooks.h"
 #include "sync/CloudCommandProcessor.h"
+#include "sync/CloudCommands.h"
 #include "updatechecker/UpdateChecker.h"
 #include "utils/Config.h"
 
@@ -86,6 +88,8 @@ void installSyncHooks()
     hooks.scheduleVaultSync = [](const std::string& vaultUuid) {
         CloudCommandProcessor::getInstance().scheduleSyncForVault(vaultUuid);
     };
+    hooks.readKeyFileFromData = &readKeyFileFromData;
+    installCloudCommands();
 }
 
 // The unlock and erase sequences reach the alerts and the site-icon switch.

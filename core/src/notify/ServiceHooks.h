@@ -1,8 +1,11 @@
 #pragma once
 
+#include "utils/SecureMemory.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,8 @@ struct ServiceHooks {
     std::function<void()> stopSyncManagers;
     std::function<void(int seconds)> scheduleSyncForAllVaults;
     std::function<void(const std::string& vaultUuid)> scheduleVaultSync;
+    // The key file named by a command's "keyfile"; `code` is set on a failure.
+    std::function<std::unique_ptr<SecureMemory::ByteArray>(const nlohmann::json& data, int& code)> readKeyFileFromData;
     // Update check, with the primary vault's number of items.
     std::function<void(int itemCount)> onAppUnlocked;
     // Update check when a new secure settings database was made (a first start).

@@ -1,6 +1,7 @@
 #include "sync/CloudCommandProcessor.h"
 
 #include "settings/SecureSettings.h"
+#include "sync/RestoreWorker.h"
 #include "sync/SyncManager.h"
 #include "sync/SyncUtils.h"
 #include "utils/FormatString.h"
@@ -10,6 +11,7 @@
 #include "vault/VaultManager.h"
 
 #include <climits>
+#include <utility>
 
 namespace Kelvra {
 
@@ -63,8 +65,11 @@ std::string CloudCommandProcessor::processCommand(const std::string& command)
         const nlohmann::json action = field("action");
         const nlohmann::json type = field("type");
         const nlohmann::json data = field("data");
-        if (!type.is_null() && !action.is_null() && data.is_object())
-            return compactJson(dispatch(type.get<std::string>(), action.get<std::string>(), data));
+        if (!type.is_null() && !action.is_null() && data.is_object()) {
+            const nlohmann::json reply = dispatch(type.get<std::string>(), action.get<std::string>(), data);
+            // A handler without an answer replies with an empty text.
+            return reply.is_null() ? std::string() : compactJson(reply);
+        }
         if (data.is_object())
             return compactJson(
                 errorReply(formatString("Input must include -%s- and -%s- keys.", "action", "type"), -1));
@@ -86,6 +91,30 @@ nlohmann::json CloudCommandProcessor::dispatch(const std::string& type, const st
     if (!handler)
         return errorReply(formatString("Unknown Value:'%s' for key -%s-.", action.c_str(), "action"), -1);
     return handler(*this, data);
+}
+
+void CloudCommandProcessor::setRestoreWorker(std::shared_ptr<RestoreWorker> worker)
+{
+    std::shared_ptr<RestoreWorker> previous;
+    {
+        std::lock_guard<std::mutex> lock(restoreMutex_);
+        previous = std::exchange(restoreWorker_, std::move(worker));
+    }
+}
+
+std::shared_ptr<RestoreWorker> CloudCommandProcessor::restoreWorker() const
+{
+    std::lock_guard<std::mutex> lock(restoreMutex_);
+    return restoreWorker_;
+}
+
+void CloudCommandProcessor::setRestoreWorker5(std::shared_ptr<RestoreWorker5> worker)
+{
+    std::shared_ptr<RestoreWorker5> previous;
+    {
+        std::lock_guard<std::mutex> lock(restoreMutex_);
+        previous = std::exchange(restoreWorker5_, std::move(worker));
+    }
 }
 
 std::shared_ptr<SyncManager> CloudCommandProcessor::getSyncManager(const std::string& vaultUuid) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/SecureString.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -12,6 +14,8 @@
 
 namespace Kelvra {
 
+class RestoreWorker;
+class RestoreWorker5;
 class SyncManager;
 
 // The process-wide entry of the cloud commands ("sync", "common", "restore") and the registry of
@@ -25,6 +29,9 @@ public:
     static CloudCommandProcessor& getInstance();
 
     std::string processCommand(const std::string& command);
+    // Opens the downloaded cloud copy of a vault with the password the user typed and brings both
+    // copies to one password; the merge that stopped on the mismatch then resumes.
+    std::string validateCloudMasterPassword(const std::string& command, const SecureString& password);
     // The handlers of a command type; the sync, account and restore commands install theirs.
     void setHandler(const std::string& type, const std::string& action, Handler handler);
 
@@ -44,6 +51,11 @@ public:
 
     static nlohmann::json errorReply(const std::string& message, int code);
 
+    // The restore in progress (one of each kind); a new one replaces and releases the previous.
+    void setRestoreWorker(std::shared_ptr<RestoreWorker> worker);
+    std::shared_ptr<RestoreWorker> restoreWorker() const;
+    void setRestoreWorker5(std::shared_ptr<RestoreWorker5> worker);
+
 private:
     CloudCommandProcessor() = default;
     nlohmann::json dispatch(const std::string& type, const std::string& action, const nlohmann::json& data);
@@ -56,6 +68,9 @@ private:
     mutable std::mutex registryMutex_;
     std::unordered_map<std::string, std::shared_ptr<SyncManager>> syncManagers_;
     bool managersInitialised_ = false;
+    mutable std::mutex restoreMutex_;
+    std::shared_ptr<RestoreWorker> restoreWorker_;
+    std::shared_ptr<RestoreWorker5> restoreWorker5_;
 };
 
 } // namespace Kelvra

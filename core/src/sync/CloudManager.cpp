@@ -122,13 +122,37 @@ bool CloudManager::setMetaString(const std::string& key, const std::string& valu
 }
 bool CloudManager::setMetaInt(const std::string& key, int64_t value) { return metaDb_ && metaDb_->setInt(key, value); }
 
+std::function<void(const std::string&)> CloudManager::forThisRun(void (CloudManager::*handler)(const std::string&))
+{
+    const uint64_t run = run_;
+    return [this, run, handler](const std::string& reply) {
+        if (run != run_) {
+            KLOG(LogDebug, kTag) << "a result of an abandoned run is dropped";
+            return;
+        }
+        (this->*handler)(reply);
+    };
+}
+
+void CloudManager::setUploadPrecondition(std::optional<std::string> revision)
+{
+    std::lock_guard<std::mutex> lock(revisionMutex_);
+    uploadPrecondition_ = std::move(revision);
+}
+
+std::string CloudManager::checkedRevision() const
+{
+    std::lock_guard<std::mutex> lock(revisionMutex_);
+    return checkedRevision_;
+}
+
 void CloudManager::requestLatest()
 {
     if (!cloudWorker_) {
         owner_->handleLatestRequestFailed(compactJson({{"error", "sync meta db could not be opened"}}));
         return;
     }
-    cloudWorker_->getFileMeta(kRemoteVaultFile, [this](const std::string& reply) { handleMetaData(reply); });
+    cloudWorker_->getFileMeta(kRemoteVaultFile, forThisRun(&CloudManager::handleMetaData));
 }
 
 void CloudManager::handleMetaData(const std::string& text)
@@ -142,6 +166,10 @@ void CloudManager::handleMetaData(const std::string& text)
     }
     if (!reply.contains("error_code")) {
         const std::string current = textOr(reply, "revision");
+        {
+            std::lock_guard<std::mutex> lock(revisionMutex_);
+            checkedRevision_ = current;
+        }
         const std::string synced = getMetaString("revision");
         const std::string downloaded = getMetaString("download_revision");
         KLOG(LogDebug, kTag) << "revisions: remote" << current << "synced" << synced << "downloaded" << downloaded;
@@ -156,17 +184,20 @@ void CloudManager::handleMetaData(const std::string& text)
             return;
         }
         setMetaString("sync_vault_dirty", "1");
-        downloadWorker_->downloadFile(kRemoteVaultFile, syncFilePath(),
-                                      [this](const std::string& r) { handleFileDownload(r); });
+        downloadWorker_->downloadFile(kRemoteVaultFile, syncFilePath(), forThisRun(&CloudManager::handleFileDownload));
         return;
     }
     if (!addSyncErrorCode(reply, getRemoteType())) {
         owner_->handleLatestRequestFailed(text);
         return;
     }
-    if (isRemoteFileMissing(reply))
+    if (isRemoteFileMissing(reply)) {
+        {
+            std::lock_guard<std::mutex> lock(revisionMutex_);
+            checkedRevision_.clear();
+        }
         owner_->handleLatestRequestFileNotFound();
-    else
+    } else
         owner_->handleLatestRequestFailed(compactJson(reply));
 }
 
@@ -201,8 +232,61 @@ void CloudManager::uploadLatest()
         owner_->handleUploadRequestFailed(compactJson({{"error_code", kSyncPackFailed}}));
         return;
     }
-    uploadWorker_->uploadFile(uploadFilePath(), kRemoteVaultFile,
-                              [this](const std::string& reply) { handleFileUpload(reply); });
+    bool conditional = false;
+    {
+        std::lock_guard<std::mutex> lock(revisionMutex_);
+        conditional = uploadPrecondition_.has_value();
+    }
+    // The adaptors have no conditional write, so the revision is asked for just before the upload.
+    if (conditional && cloudWorker_)
+        cloudWorker_->getFileMeta(kRemoteVaultFile, forThisRun(&CloudManager::checkPreconditionAndUpload));
+    else
+        startUpload();
+}
+
+void CloudManager::checkPreconditionAndUpload(const std::string& text)
+{
+    if (stopped_)
+        return;
+    nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
+    if (!reply.is_object()) {
+        owner_->handleUploadRequestFailed(text);
+        return;
+    }
+    std::optional<std::string> expected;
+    {
+        std::lock_guard<std::mutex> lock(revisionMutex_);
+        expected = uploadPrecondition_;
+    }
+    if (hasErrorCode(reply)) {
+        if (!addSyncErrorCode(reply, getRemoteType())) {
+            owner_->handleUploadRequestFailed(text);
+            return;
+        }
+        if (!isRemoteFileMissing(reply)) {
+            owner_->handleUploadRequestFailed(compactJson(reply));
+            return;
+        }
+        if (expected && expected->empty()) {
+            startUpload();
+            return;
+        }
+        KLOG(LogDebug, kTag) << "the vault file went away since the merge began";
+        owner_->handleUploadConflict();
+        return;
+    }
+    const std::string current = textOr(reply, "revision");
+    if (expected && current != *expected) {
+        KLOG(LogDebug, kTag) << "the remote changed since the merge began" << *expected << current;
+        owner_->handleUploadConflict();
+        return;
+    }
+    startUpload();
+}
+
+void CloudManager::startUpload()
+{
+    uploadWorker_->uploadFile(uploadFilePath(), kRemoteVaultFile, forThisRun(&CloudManager::handleFileUpload));
 }
 
 void CloudManager::handleFileUpload(const std::string& text)
@@ -281,7 +365,7 @@ void CloudManager::uploadAttachmentsForUUIDs(const std::vector<std::string>& uui
         entries.push_back({uuid, formatString("%s%s.kelvraattach", vaultFolder_.c_str(), uuid.c_str()),
                            formatString("/%s.kelvraattach", uuid.c_str())});
     }
-    uploadWorker_->addAttachmentsUpload(entries, [this](const std::string& r) { handleAttachmentsUpload(r); });
+    uploadWorker_->addAttachmentsUpload(entries, forThisRun(&CloudManager::handleAttachmentsUpload));
 }
 
 void CloudManager::handleAttachmentsUpload(const std::string& text)

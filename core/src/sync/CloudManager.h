@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +38,13 @@ public:
     bool isUsable() const;
 
     void requestLatest();
+    // With a precondition set, the vault file goes up only while the remote still holds the
+    // revision the merge started from; otherwise the owner hears handleUploadConflict.
     void uploadLatest();
+    // nullopt: upload whatever the remote holds; "": only while it holds no vault file.
+    void setUploadPrecondition(std::optional<std::string> revision);
+    // The remote's revision of the vault file at the last check; "" when it had none.
+    std::string checkedRevision() const;
     void downloadAttachmentsForUUIDs(const std::vector<std::string>& uuids);
     void uploadAttachmentsForUUIDs(const std::vector<std::string>& uuids);
     bool unpackSyncFile();
@@ -64,6 +73,9 @@ public:
     int checkIfAttachmentIsInDownloadQueue(const std::string& uuid);
     // Withdraws the results of the workers' single calls (an abandoned run); the queues go on.
     void cancelPendingResults();
+    // The number of the owner's current run: results of calls made for another run are dropped.
+    void setRun(uint64_t run) { run_ = run; }
+    uint64_t run() const { return run_; }
     // Stops the delivery of every worker result.
     void stop();
     // Stops result delivery, empties the three tables and deletes the sync folder.
@@ -78,6 +90,11 @@ public:
     void handleAttachmentsUpload(const std::string& result);
 
 private:
+    // A callback that runs `handler` only while the run it was made for is still current.
+    std::function<void(const std::string&)> forThisRun(void (CloudManager::*handler)(const std::string&));
+    void checkPreconditionAndUpload(const std::string& metaReply);
+    void startUpload();
+
     std::shared_ptr<sqlite3> connection_;
     CloudManagerOwner* owner_;
     std::shared_ptr<RemoteAdaptor> remote_;
@@ -90,6 +107,10 @@ private:
     const std::string syncFolder_;
     std::atomic<bool> cloudDirty_{false};
     std::atomic<bool> stopped_{false};
+    std::atomic<uint64_t> run_{0};
+    mutable std::mutex revisionMutex_;
+    std::string checkedRevision_;
+    std::optional<std::string> uploadPrecondition_;
 };
 
 } // namespace Kelvra

@@ -19,6 +19,8 @@ public:
     virtual void handleLatestRequestFileNotFound() = 0;
     virtual void handleUploadReqestDone(const std::string& reply) = 0;
     virtual void handleUploadRequestFailed(const std::string& reply) = 0;
+    // The remote changed between the merge and its upload: nothing was sent.
+    virtual void handleUploadConflict() = 0;
 };
 
 } // namespace Kelvra

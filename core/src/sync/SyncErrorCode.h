@@ -4,7 +4,8 @@ namespace Kelvra {
 
 // The engine's own failure codes (negative); the sync error number carries their absolute value.
 enum SyncErrorCodes : int {
-    kSyncTaskFailed = -970, // a task of the engine ended in an exception
+    kSyncTaskFailed = -970,    // a task of the engine ended in an exception
+    kSyncRemoteChanged = -971, // the remote kept changing between merge and upload
     kSyncStoreCloudCredentialsFailed = -972,
     kSyncNoKey = -973,
     kSyncNoMasterPassword = -974,

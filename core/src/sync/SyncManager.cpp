@@ -24,6 +24,7 @@ namespace {
 constexpr const char* kTag = "SyncManager";
 constexpr int kDefaultDelay = 600;
 constexpr int kMobileDelay = 15;
+constexpr int kMaxConflictsInARow = 5;
 
 std::atomic<int>& stallSeconds()
 {
@@ -216,9 +217,19 @@ void SyncManager::startSync()
         scheduleSyncNow(-1);
         return;
     }
+    beginRun();
     emitSyncStarted();
     setState(SyncRequestingLatest);
+    cloudManager_->setUploadPrecondition(std::nullopt);
     cloudManager_->requestLatest();
+}
+
+uint64_t SyncManager::beginRun()
+{
+    cloudManager_->setRun(++run_);
+    // Failed attempts count as attempts too.
+    cloudManager_->setMetaInt("sync_last_attempt_time", currentTimeSeconds());
+    return run_;
 }
 
 void SyncManager::setState(int state)
@@ -252,6 +263,8 @@ void SyncManager::onWatchdog(uint64_t generation)
     if (generation != progress_ || isIdleSyncState(state_) || disabled_)
         return;
     KLOG(LogDebug, kTag) << "the sync run made no progress in state" << state_.load() << "and is abandoned";
+    // A late result of the abandoned run, such as the end of its upload chain, must not finish a later run.
+    cloudManager_->setRun(++run_);
     cloudManager_->cancelPendingResults();
     abortRequested_ = false;
     emitSyncAbored();
@@ -280,6 +293,9 @@ void SyncManager::finishSync(bool changed)
             cloudManager_->setMetaInt("sync_last_done_time", now);
         }
     }
+    conflictsInARow_ = 0;
+    // The "merge anyway" answer was for the run that has now merged.
+    mergeRequested_ = false;
     emitSyncDone(now, done);
     scheduleSyncNow(-1);
 }
@@ -327,6 +343,8 @@ bool SyncManager::clearCloudData()
 
 bool SyncManager::updateAuthentication(const std::string& authJson)
 {
+    // Another account may hold another vault: its file is checked for relation again.
+    mergeRequested_ = false;
     if (!cloudManager_->remote())
         return false;
     cloudManager_->remote()->setAuthentication(authJson);
@@ -397,6 +415,8 @@ void SyncManager::handleLatestRequestFileNotFound()
         emitSyncCloudIsEmpty();
         return;
     }
+    // The first upload must not replace a file that another device puts there meanwhile.
+    cloudManager_->setUploadPrecondition(std::string());
     auto steps = syncRunSteps();
     if (!steps) {
         KLOG(LogDebug, kTag) << "the first upload needs the run steps of the merge and none are installed";
@@ -426,6 +446,22 @@ void SyncManager::handleUploadRequestFailed(const std::string& reply)
         return;
     emitSyncError(reply);
     scheduleSyncNow(-1);
+}
+
+// Another device uploaded between this run's revision check and its upload: the run starts over,
+// downloads that file and merges again. The vault's dirty mask is still as it was.
+void SyncManager::handleUploadConflict()
+{
+    if (abortIfRequired())
+        return;
+    if (++conflictsInARow_ > kMaxConflictsInARow) {
+        conflictsInARow_ = 0;
+        emitSyncErrorWithCode(kSyncRemoteChanged);
+        scheduleSyncNow(-1);
+        return;
+    }
+    setState(SyncIdle);
+    startSync();
 }
 
 } // namespace Kelvra

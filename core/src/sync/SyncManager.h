@@ -64,6 +64,12 @@ public:
     std::string syncErrorInfo() const;
     bool mergeRequested() const { return mergeRequested_; }
     void setMergeRequested() { mergeRequested_ = true; }
+    // The one-time "merge anyway" answer is spent by the merge it was given for.
+    void clearMergeRequested() { mergeRequested_ = false; }
+    // The cloud copy was given this device's password outside a merge: it must go up.
+    void setCloudCopyRekeyed() { cloudCopyRekeyed_ = true; }
+    bool takeCloudCopyRekeyed() { return cloudCopyRekeyed_.exchange(false); }
+    std::shared_ptr<CloudManager> sharedCloudManager() const { return cloudManager_; }
     int getRemoteType() const;
     bool isDisabled() const { return disabled_; }
     CloudManager* cloudManager() const { return cloudManager_.get(); }
@@ -78,8 +84,12 @@ public:
     void handleLatestRequestFileNotFound() override;
     void handleUploadReqestDone(const std::string& reply) override;
     void handleUploadRequestFailed(const std::string& reply) override;
+    void handleUploadConflict() override;
 
     // Steps of a run (application thread), for the run steps of the merge.
+    // Every run gets a number; results that arrive for an earlier run are dropped.
+    uint64_t beginRun();
+    uint64_t currentRun() const { return run_; }
     void setState(int state);
     bool abortIfRequired();
     void finishSync(bool changed);
@@ -115,12 +125,15 @@ private:
     std::string timerKey_;
     std::string watchdogKey_;
     uint64_t progress_ = 0;
+    uint64_t run_ = 0;
+    int conflictsInARow_ = 0;
     nlohmann::json lastResult_;
     // Read from any thread.
     std::atomic<int> state_{SyncIdle};
     std::atomic<bool> abortRequested_{false};
     std::atomic<bool> disabled_{false};
     std::atomic<bool> mergeRequested_{false};
+    std::atomic<bool> cloudCopyRekeyed_{false};
     mutable std::mutex infoMutex_;
     std::string syncErrorInfo_;
 };

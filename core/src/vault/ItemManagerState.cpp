@@ -122,20 +122,27 @@ bool ItemManager::deleteTrashedItems()
 
 bool ItemManager::purgeItem(const std::string& uuid)
 {
-    // Both removals or neither: an item row without its fields (or the reverse) is never left.
+    // The rows stay as a tombstone, blanked and newer than any copy elsewhere: removed outright,
+    // the next sync would bring the item back from another device, secrets and all.
     db::Transaction tx(database_);
     if (!tx.active())
         return false;
+    const int64_t now = currentTimeSeconds();
     {
-        db::Statement s(database_, std::string("delete from ") + TABLE_ITEM + " where uuid=?");
-        if (!s || !s.bind(1, uuid) || !s.run()) {
+        db::Statement s(database_, std::string("update ") + TABLE_ITEM +
+                                       " set meta_updated_at=?,updated_at=?,field_updated_at=?,title='',subtitle='',"
+                                       "note='',icon='',form_data='',deleted=1,key=? where uuid=?");
+        if (!s || !s.bind(1, now) || !s.bind(2, now) || !s.bind(3, now) || !s.bindBlob(4, nullptr, 0) ||
+            !s.bind(5, uuid) || !s.run()) {
             fail("Error executing query of removing row from item table.");
             return false;
         }
     }
     {
-        db::Statement s(database_, std::string("delete from ") + TABLE_ITEMFIELD + " where item_uuid=?");
-        if (!s || !s.bind(1, uuid) || !s.run()) {
+        db::Statement s(database_, std::string("update ") + TABLE_ITEMFIELD +
+                                       " set label='',value='',history='',initial='',hash='',deleted=1,strength=-1,"
+                                       "expiry=-1,updated_at=? where item_uuid=?");
+        if (!s || !s.bind(1, now) || !s.bind(2, uuid) || !s.run()) {
             fail("Error executing query of removing rows from itemfield table.");
             return false;
         }

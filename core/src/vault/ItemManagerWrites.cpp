@@ -39,6 +39,26 @@ std::string hexDigest(const SecureString& value)
     return digest ? digest->toHex() : std::string();
 }
 
+// A new item may take the uuid of a deleted one: the tombstone gives way to it.
+bool removeDeletedItemRows(sqlite3* database, const std::string& uuid)
+{
+    db::Statement fields = db::Statement::cached(database, std::string("delete from ") + TABLE_ITEMFIELD +
+                                                               " where item_uuid=? and exists (select 1 from " +
+                                                               TABLE_ITEM + " where uuid=? and deleted!=0)");
+    if (!fields || !fields.bind(1, uuid) || !fields.bind(2, uuid) || !fields.run()) {
+        KLOG(LogDebug, kTag) << "Error executing query of removing rows from itemfield table."
+                             << db::errorText(database);
+        return false;
+    }
+    db::Statement item =
+        db::Statement::cached(database, std::string("delete from ") + TABLE_ITEM + " where uuid=? and deleted!=0");
+    if (!item || !item.bind(1, uuid) || !item.run()) {
+        KLOG(LogDebug, kTag) << "Error executing query of removing row from item table." << db::errorText(database);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ItemManager::insertItemRow(const Item& item, const SecureMemory::ByteArray& key, int64_t updatedAt)
@@ -87,7 +107,7 @@ bool ItemManager::addItem(const Item& item)
         return false;
     }
     auto key = randomBytes(Crypto::kKeyBufferLength);
-    if (!insertItemRow(item, *key, currentTimeSeconds()))
+    if (!removeDeletedItemRows(database_, item.uuid) || !insertItemRow(item, *key, currentTimeSeconds()))
         return false;
     // A field that cannot be written rolls the whole item back: no half-stored items.
     if (!writeItemFields(item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false))
@@ -109,7 +129,7 @@ bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool
     }
     for (const auto& item : items) {
         auto key = randomBytes(Crypto::kKeyBufferLength);
-        if (!insertItemRow(*item, *key, now))
+        if (!removeDeletedItemRows(database_, item->uuid) || !insertItemRow(*item, *key, now))
             return false; // rolls the whole batch back
         if (!writeItemFields(*item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false))
             return false;

@@ -113,6 +113,7 @@ public:
     // Meta values a conversion sets; each saves the meta file.
     void setPasswordChangeMeta(int64_t time, const std::string& device);
     void setLastModifiedTime(int64_t time);
+    void setLastModifiedMeta(int64_t time, const std::string& device);
     int getItemsCount();
 
     std::string getUUID() const { return uuid_; }

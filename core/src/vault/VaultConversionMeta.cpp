@@ -15,4 +15,11 @@ void Vault::setLastModifiedTime(int64_t time)
     saveMetaFile();
 }
 
+void Vault::setLastModifiedMeta(int64_t time, const std::string& device)
+{
+    meta_.last_modified_time = time;
+    meta_.last_modified_device = device;
+    saveMetaFile();
+}
+
 } // namespace Kelvra

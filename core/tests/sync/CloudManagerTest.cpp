@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -35,6 +37,7 @@ public:
     void handleLatestRequestFileNotFound() override { outcomes.push_back({"notfound", ""}); }
     void handleUploadReqestDone(const std::string& r) override { outcomes.push_back({"uploaded", r}); }
     void handleUploadRequestFailed(const std::string& r) override { outcomes.push_back({"uploadfailed", r}); }
+    void handleUploadConflict() override { outcomes.push_back({"conflict", ""}); }
     std::vector<Outcome> outcomes;
 };
 
@@ -215,3 +218,62 @@ TEST(AuthRefresh, TokenKeysAreReplacedAndTheRestKept)
 }
 
 } // namespace
+
+// A call made for one run whose answer arrives after the next run began is dropped, also at the
+// end of an upload chain.
+TEST_F(Cloud, AnswersOfAnEarlierRunAreDropped)
+{
+    writeFile(manager->cloudMetaPath(), "{}");
+    writeFile(manager->cloudDatabasePath(), "pages");
+    adaptor->script("upload", {R"({"revision":"u1"})"});
+    manager->setRun(1);
+    adaptor->hold();
+    manager->uploadAttachmentsForUUIDs({});
+    manager->requestLatest();
+    ASSERT_TRUE(spinUntil([&] { return adaptor->waitingCalls() >= 1; }, 10000));
+    manager->setRun(2);
+    adaptor->release();
+    waitForSyncTasks();
+    spinFor(400);
+    EXPECT_TRUE(owner.outcomes.empty());
+    EXPECT_TRUE(manager->getMetaString("revision").empty());
+}
+
+// With a precondition the vault file goes up only while the remote holds the revision the merge
+// started from.
+TEST_F(Cloud, TheUploadIsConditionalOnTheMergedRevision)
+{
+    writeFile(manager->cloudMetaPath(), "{}");
+    writeFile(manager->cloudDatabasePath(), "pages");
+    const auto uploads = [&] {
+        int n = 0;
+        for (const auto& call : adaptor->calls())
+            n += call.operation == "upload";
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> expected;
+        std::string meta;
+        std::string outcome;
+        int uploads;
+    } cases[] = {
+        {"unchanged", std::string("r1"), R"({"revision":"r1"})", "uploaded", 1},
+        {"changed", std::string("r1"), R"({"revision":"r2"})", "conflict", 0},
+        {"first upload, still none", std::string(), R"({"error_code":404,"error_state":4})", "uploaded", 1},
+        {"first upload, another came first", std::string(), R"({"revision":"r5"})", "conflict", 0},
+        {"gone since the merge", std::string("r1"), R"({"error_code":404,"error_state":4})", "conflict", 0},
+        {"check fails", std::string("r1"), R"({"error_code":500,"error_state":4})", "uploadfailed", 0},
+        {"no precondition", std::nullopt, R"({"revision":"r9"})", "uploaded", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = uploads();
+        adaptor->script("getFileMeta", {c.meta});
+        adaptor->script("upload", {R"({"revision":"u1"})"});
+        manager->setUploadPrecondition(c.expected);
+        manager->uploadLatest();
+        EXPECT_EQ(next().name, c.outcome);
+        EXPECT_EQ(uploads() - before, c.uploads);
+    }
+}

@@ -221,6 +221,7 @@ TEST_F(Sync, AGoneRemoteFolderIsAnErrorThatIsRetried)
     const auto error = nlohmann::json::parse(events()->take().back().data);
     EXPECT_EQ(error["sync_error_code_new"], 804977);
     EXPECT_EQ(error["cloud_id"], 8);
+    EXPECT_GT(manager->lastAttemptTime(), 0) << "a failed attempt is an attempt";
     // Rescheduled after the default delay.
     EXPECT_EQ(Timer::get_shared_instance().pendingCalls(), before + 1);
 }

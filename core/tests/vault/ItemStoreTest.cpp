@@ -210,12 +210,14 @@ TEST_F(ItemStore, FailedMultiStatementWritesRollBack)
     EXPECT_EQ(one("select group_concat(deleted) from item"), "0,0") << "no item half deleted";
     EXPECT_EQ(one("select count(*) from itemfield where deleted=1"), "0");
 
-    ASSERT_TRUE(exec("CREATE TRIGGER refuse_purge BEFORE DELETE ON itemfield WHEN OLD.item_uuid='" + kOther +
+    ASSERT_TRUE(exec("CREATE TRIGGER refuse_purge BEFORE UPDATE ON itemfield WHEN OLD.item_uuid='" + kOther +
                      "' BEGIN SELECT RAISE(ABORT,'refused'); END;"));
     EXPECT_FALSE(items->purgeItem(kOther));
-    EXPECT_EQ(one("select count(*) from item where uuid='" + kOther + "'"), "1") << "the row stays with its fields";
+    EXPECT_EQ(one("select deleted from item where uuid='" + kOther + "'"), "0") << "the row stays with its fields";
     EXPECT_TRUE(items->purgeItem(kItem));
-    EXPECT_EQ(one("select count(*) from item") + "/" + one("select count(*) from itemfield"), "1/3");
+    // A purge leaves a blanked tombstone that sync carries to the other devices.
+    EXPECT_EQ(one("select deleted||title||note from item where uuid='" + kItem + "'"), "1");
+    EXPECT_EQ(one("select count(*) from itemfield where item_uuid='" + kItem + "' and (deleted=0 or value!='')"), "0");
 
     EXPECT_TRUE(exec("BEGIN; COMMIT;")) << "no transaction is left open";
 }

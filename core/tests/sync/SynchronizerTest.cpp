@@ -1,0 +1,200 @@
+// The merge of two copies of one vault: which row wins, what the loser leaves in the history,
+// deletions and purges, re-keyed secrets, the attachment lists, and that a merge that cannot carry
+// a secret keeps neither copy's changes.
+#include "MergeTestSupport.h"
+
+#include "sync/Synchronizer.h"
+#include "utils/Clock.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace Kelvra;
+using namespace MergeTest;
+
+namespace {
+
+class Merge : public TwoCopies {
+protected:
+    nlohmann::json merge()
+    {
+        Synchronizer synchronizer(first, second, primary->folderPath());
+        const nlohmann::json record = nlohmann::json::parse(synchronizer.startSync());
+        wroteFirst = synchronizer.wroteIntoFirst();
+        wroteSecond = synchronizer.wroteIntoSecond();
+        return record;
+    }
+    bool wroteFirst = false;
+    bool wroteSecond = false;
+};
+
+TEST_F(Merge, IdenticalCopiesWriteNothing)
+{
+    const auto record = merge();
+    EXPECT_EQ(record["real_sync_result"], 1);
+    EXPECT_FALSE(record.contains("attachment_download"));
+    EXPECT_FALSE(record.contains("attachment_upload"));
+    for (const char* counter : {"itemAddedCount", "itemDeletedCount", "itemModifiedCount", "attAddedCount",
+                                "attModifiedCount", "attDeletedCount"})
+        EXPECT_EQ(record[counter], 0) << counter;
+    EXPECT_FALSE(wroteFirst || wroteSecond);
+}
+
+// Both devices changed the same password: the later value is current on both sides and the
+// earlier one is kept in the history of both, next to the value they started from.
+TEST_F(Merge, ConcurrentPasswordEditsKeepBothValues)
+{
+    setPassword(*first, kShared, "local-edit", 2000);
+    setPassword(*second, kShared, "cloud-edit", 3000);
+    const auto record = merge();
+    EXPECT_EQ(record["real_sync_result"].get<int>() & 4, 4);
+    for (Vault* copy : {first.get(), second.get()}) {
+        EXPECT_EQ(passwordOf(*copy, kShared), "cloud-edit");
+        const std::string history = historyOf(*copy, kShared);
+        EXPECT_NE(history.find("local-edit"), std::string::npos) << history;
+        EXPECT_NE(history.find("p0"), std::string::npos) << history;
+    }
+    EXPECT_TRUE(wroteFirst);
+    // The second copy's row gained the local value in its history.
+    EXPECT_TRUE(wroteSecond);
+    // A second merge finds nothing to do.
+    merge();
+    EXPECT_FALSE(wroteFirst || wroteSecond);
+}
+
+// An item added on one side and another deleted on the other: both changes reach both copies.
+TEST_F(Merge, AddedAndDeletedItemsTravel)
+{
+    ASSERT_TRUE(second->addItem(makeLogin(kNew, "New", "n0", 1500)));
+    {
+        auto lock = first->lock();
+        ASSERT_TRUE(first->itemManager()->deleteItems({kOther}));
+    }
+    const auto record = merge();
+    EXPECT_EQ(record["itemAddedCount"], 1);
+    EXPECT_EQ(passwordOf(*first, kNew), "n0") << "the new item's secret opens under the key it came with";
+    EXPECT_EQ(one(*second, std::string("select deleted from item where uuid='") + kOther + "'"), "1");
+    EXPECT_EQ(one(*second, std::string("select count(*) from itemfield where item_uuid='") + kOther +
+                               "' and (value!='' or deleted=0)"),
+              "0")
+        << "the deleted item keeps no secret in the other copy";
+}
+
+// A purge leaves a tombstone: the other copy's row does not bring the item back.
+TEST_F(Merge, PurgedItemIsNotResurrected)
+{
+    ASSERT_TRUE(first->itemManager()->purgeItem(kOther));
+    merge();
+    for (Vault* copy : {first.get(), second.get()}) {
+        EXPECT_EQ(one(*copy, std::string("select deleted from item where uuid='") + kOther + "'"), "1");
+        EXPECT_EQ(passwordOf(*copy, kOther), "<none>");
+    }
+}
+
+// A deleted item edited later on the other device comes back with its key and every field.
+TEST_F(Merge, LaterEditRevivesADeletedItem)
+{
+    {
+        auto lock = first->lock();
+        ASSERT_TRUE(first->itemManager()->deleteItems({kOther}));
+    }
+    ASSERT_TRUE(db::exec(second->connection(), std::string("update item set title='Edited',meta_updated_at=") +
+                                                   std::to_string(currentTimeSeconds() + 100) + " where uuid='" +
+                                                   kOther + "'"));
+    merge();
+    EXPECT_EQ(one(*first, std::string("select deleted,title from item where uuid='") + kOther + "'"), "0|Edited");
+    EXPECT_EQ(passwordOf(*first, kOther), "o0");
+}
+
+// A stored value that does not open, or a target without the item's key: the merge fails and
+// neither copy keeps anything of it.
+TEST_F(Merge, ASecretThatCannotBeCarriedFailsTheWholeMerge)
+{
+    struct Case {
+        const char* name;
+        std::string damage;
+    } cases[] = {
+        {"tag check fails", std::string("update itemfield set value=substr(value,1,length(value)-1)||"
+                                        "(case substr(value,-1) when '0' then '1' else '0' end),updated_at=5000 "
+                                        "where item_field_uid=3 and item_uuid='") +
+                                kShared + "'"},
+        {"no key in the target", std::string("update itemfield set updated_at=5000 where item_field_uid=3 and "
+                                             "item_uuid='") +
+                                     kShared + "'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        first.reset();
+        second.reset();
+        openCopies();
+        ASSERT_TRUE(db::exec(second->connection(), c.damage));
+        if (std::string(c.name) == "no key in the target")
+            ASSERT_TRUE(
+                db::exec(first->connection(), std::string("update item set key=x'' where uuid='") + kShared + "'"));
+        ASSERT_TRUE(second->addItem(makeLogin(kNew, "New", "n0", 1500)));
+        const auto record = merge();
+        EXPECT_EQ(record["real_sync_result"], 16);
+        EXPECT_TRUE(record.contains("merge_error"));
+        EXPECT_FALSE(wroteFirst || wroteSecond);
+        EXPECT_EQ(one(*first, std::string("select count(*) from item where uuid='") + kNew + "'"), "0")
+            << "nothing of a failed merge is kept";
+        EXPECT_NE(one(*first, std::string("select value from itemfield where item_field_uid=3 and item_uuid='") +
+                                  kShared + "'"),
+                  "")
+            << "the local value is not overwritten with an empty text";
+    }
+}
+
+TEST_F(Merge, AttachmentFilesToFetchAndToSend)
+{
+    const std::string cloudOnly = "44444444-4444-4444-8444-444444444444";
+    const std::string localOnly = "55555555-5555-4555-8555-555555555555";
+    const std::string inlineOnly = "66666666-6666-4666-8666-666666666666";
+    const auto insert = [](Vault& v, const std::string& uuid, int internal) {
+        ASSERT_TRUE(db::exec(
+            v.connection(), "insert into attachment(uuid,item_uuid,name,size,orde,mime,updated_at,created_at,deleted,"
+                            "internal,password,data,extra) values('" +
+                                uuid + "','" + kShared + "','file.bin',2048,1,'application/octet-stream',1200,1200,0," +
+                                std::to_string(internal) + ",x'0102',NULL,'')"));
+    };
+    insert(*second, cloudOnly, 0);
+    insert(*second, inlineOnly, 1);
+    insert(*first, localOnly, 0);
+    const auto record = merge();
+    EXPECT_EQ(record["attAddedCount"], 2);
+    EXPECT_EQ(record["attachment_upload"], nlohmann::json::array({localOnly}));
+    // The cloud's file is fetched; the local one is missing from the vault folder, so it is listed too.
+    EXPECT_EQ(record["attachment_download"], nlohmann::json::array({cloudOnly, localOnly}));
+    EXPECT_EQ(one(*first, "select length(data),hex(password) from attachment where uuid='" + cloudOnly + "'"), "0|0102")
+        << "a NULL blob arrives as a zero-length blob, key material unchanged";
+}
+
+TEST(FieldHistory, UnionSortedOnceWithTheLosersValue)
+{
+    const auto entry = [](uint64_t time, const char* value) {
+        auto e = std::make_unique<SyncHistoryEntry>();
+        e->updatedAt = time;
+        e->value = makeSecureString(value);
+        return e;
+    };
+    std::vector<std::unique_ptr<SyncHistoryEntry>> winner, loser;
+    winner.push_back(entry(10, "a"));
+    winner.push_back(entry(30, "c"));
+    loser.push_back(entry(10, "a"));
+    loser.push_back(entry(20, "b"));
+    loser.push_back(entry(20, "a"));
+    const auto loserValue = entry(25, "mine");
+    const auto sameAsWinner = entry(25, "now");
+    const auto alreadyKept = entry(25, "b");
+    const auto joined = [](const std::vector<const SyncHistoryEntry*>& list) {
+        std::string text;
+        for (const auto* e : list)
+            text += std::to_string(e->updatedAt) + ":" + std::string(e->value->data(), e->value->size()) + " ";
+        return text;
+    };
+    const SecureString now("now");
+    EXPECT_EQ(joined(mergeFieldHistory(winner, loser, now, loserValue.get())), "10:a 20:a 20:b 25:mine 30:c ");
+    EXPECT_EQ(joined(mergeFieldHistory(winner, loser, now, sameAsWinner.get())), "10:a 20:a 20:b 30:c ");
+    EXPECT_EQ(joined(mergeFieldHistory(winner, loser, now, alreadyKept.get())), "10:a 20:a 20:b 30:c ");
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+// Two devices (two data roots) that sync one vault through a shared folder remote, driven by the
+// cloud commands: concurrent edits, an addition against a deletion, an attachment, and a master
+// password change that the other device takes over.
+#include "MergeTestSupport.h"
+#include "SyncTestSupport.h"
+
+#include "notify/INMSubscriber.h"
+#include "notify/NotificationManager.h"
+#include "records/Attachment.h"
+#include "records/AttachmentManager.h"
+#include "sync/CloudCommandProcessor.h"
+#include "sync/CloudCommands.h"
+#include "sync/SyncManager.h"
+#include "sync/SyncRun.h"
+#include "sync/SyncTasks.h"
+#include "utils/Clock.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <thread>
+
+using namespace Kelvra;
+using namespace MergeTest;
+
+namespace {
+
+class Events : public INMSubscriber {
+public:
+    void notify(const std::string& name, const std::string& type, const std::string& data, std::string) override
+    {
+        if (type != "sync")
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back({name, data});
+    }
+    void notifySecure(const std::string&, const std::string&, const SecureString&, std::string) override {}
+    void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
+    // The first event of a run's end after `from`: done, error or vault differ.
+    std::pair<std::string, std::string> endAfter(size_t from)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t i = from; i < events_.size(); ++i)
+            if (events_[i].first == "sync_done" || events_[i].first == "sync_error" ||
+                events_[i].first == "sync_vault_differ" || events_[i].first == "sync_cloud_empty")
+                return events_[i];
+        return {};
+    }
+    size_t size()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, std::string>> events_;
+};
+
+std::shared_ptr<Events> events()
+{
+    static std::shared_ptr<Events> log = [] {
+        auto l = std::make_shared<Events>();
+        NotificationManager::instance().addSubscriber(l);
+        return l;
+    }();
+    return log;
+}
+
+nlohmann::json cloud(const std::string& action, nlohmann::json data)
+{
+    const nlohmann::json command = {{"type", "sync"}, {"action", action}, {"data", std::move(data)}};
+    return nlohmann::json::parse(CloudCommandProcessor::getInstance().processCommand(command.dump()));
+}
+
+class TwoDevices : public ::testing::Test {
+protected:
+    struct Device {
+        TestSupport::TempDir root;
+        bool created = false;
+        std::string password = "pw";
+    };
+
+    void SetUp() override
+    {
+        installCloudCommands();
+        setDefaultSyncRunSteps();
+        events();
+    }
+    void TearDown() override
+    {
+        leave();
+        Config::getInstance().setRootPath("");
+        Utility::setDeletionRoot("");
+    }
+    void leave()
+    {
+        CloudCommandProcessor::getInstance().resetSyncManagers();
+        waitForSyncTasks();
+        SyncTest::spinFor(250);
+        SecureSettings::instance().close();
+        VaultManager::instance().reset();
+    }
+    // The device's data root becomes the current one, its primary vault unlocked.
+    VaultManager::VaultPtr use(Device& device)
+    {
+        leave();
+        Utility::setDeletionRoot(device.root.path());
+        Config::getInstance().setRootPath(device.root.path());
+        VaultManager& vaults = VaultManager::instance();
+        vaults.loadPrimaryVault(device.root.path());
+        if (!device.created) {
+            device.created = true;
+            EXPECT_TRUE(
+                vaults.createPrimaryVault("Main", *secure(device.password), "", nullptr, kMinimumVaultIterations));
+        } else {
+            EXPECT_EQ(vaults.unlockPrimaryVault(*secure(device.password), nullptr), OpenResult::Ready);
+        }
+        EXPECT_TRUE(vaults.openOrCreateSecureSettings());
+        CloudCommandProcessor::getInstance().initSyncManagers();
+        return vaults.getPrimaryVault();
+    }
+    // One sync run of the current device; the name of the event that ended it.
+    std::string sync(const std::string& action = "sync_now")
+    {
+        // Folder revisions are whole seconds: each upload gets a second of its own.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        const size_t from = events()->size();
+        if (!CloudCommandProcessor::getInstance().getSyncManager("primary"))
+            EXPECT_EQ(cloud("enable_sync", {{"vault_uuid", "primary"},
+                                            {"cloud_id", 8},
+                                            {"userinfo", {{"auth_result_url", remote.path()}}}})["success"],
+                      true);
+        else
+            EXPECT_EQ(cloud(action, {{"vault_uuid", "primary"}})["success"], true);
+        std::pair<std::string, std::string> end;
+        SyncTest::spinUntil([&] { return !(end = events()->endAfter(from)).first.empty(); }, 30000);
+        lastData = end.second;
+        return end.first;
+    }
+    // The first sync of both devices: A uploads its vault, B takes it in.
+    void connectBoth(const std::function<void(Vault&)>& beforeA = nullptr)
+    {
+        auto vault = use(a);
+        if (beforeA)
+            beforeA(*vault);
+        ASSERT_EQ(sync(), "sync_done") << lastData;
+        use(b);
+        ASSERT_EQ(sync(), "sync_done") << lastData;
+    }
+
+    Device a, b;
+    TestSupport::TempDir remote;
+    std::string lastData;
+    static constexpr const char* kItem = "11111111-1111-4111-8111-111111111111";
+    static constexpr const char* kSecond = "22222222-2222-4222-8222-222222222222";
+};
+
+TEST_F(TwoDevices, ConcurrentEditsOfOnePasswordBothSurvive)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    EXPECT_EQ(passwordOf(*VaultManager::instance().getPrimaryVault(), kItem), "p0");
+
+    const int64_t now = currentTimeSeconds();
+    {
+        auto vault = use(a);
+        setPassword(*vault, kItem, "from-a", now + 1);
+        auto lock = vault->lock();
+        vault->markDirty(DirtyFields, true);
+    }
+    {
+        auto vault = use(b);
+        setPassword(*vault, kItem, "from-b", now + 2);
+        auto lock = vault->lock();
+        vault->markDirty(DirtyFields, true);
+    }
+    use(a);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    use(b);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    use(a);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    for (Device* device : {&a, &b}) {
+        auto vault = use(*device);
+        EXPECT_EQ(passwordOf(*vault, kItem), "from-b");
+        EXPECT_NE(historyOf(*vault, kItem).find("from-a"), std::string::npos) << historyOf(*vault, kItem);
+    }
+}
+
+TEST_F(TwoDevices, AdditionOnOneSideDeletionOnTheOther)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    {
+        auto vault = use(a);
+        ASSERT_TRUE(vault->addItem(makeLogin(kSecond, "Mail", "m0", currentTimeSeconds())));
+    }
+    {
+        auto vault = use(b);
+        auto lock = vault->lock();
+        ASSERT_TRUE(vault->itemManager()->deleteItems({kItem}));
+        vault->markDirty(DirtyItemsAndFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData; // b
+    use(a);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    use(b);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    for (Device* device : {&a, &b}) {
+        auto vault = use(*device);
+        EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
+        EXPECT_EQ(one(*vault, std::string("select deleted from item where uuid='") + kItem + "'"), "1");
+        EXPECT_EQ(
+            one(*vault, std::string("select count(*) from itemfield where item_uuid='") + kItem + "' and value!=''"),
+            "0");
+    }
+}
+
+TEST_F(TwoDevices, AnAttachmentAddedOnOneSideAppearsOnTheOther)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    const std::string attachment = "77777777-7777-4777-8777-777777777777";
+    const std::string content(4096, 'k');
+    {
+        auto vault = use(a);
+        auto lock = vault->lock();
+        SecureMemory::ByteArray data(static_cast<int32_t>(content.size()), false);
+        std::memcpy(data.data, content.data(), content.size());
+        const int64_t now = currentTimeSeconds();
+        Attachment record(attachment, kItem, "scan.pdf", static_cast<int32_t>(content.size()), "application/pdf", now,
+                          now, 0, 1, Attachment::InFile);
+        ASSERT_TRUE(vault->attachmentManager()->addAttachment(record, &data));
+        vault->markDirty(DirtyAttachments, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    EXPECT_TRUE(Utility::isFile(remote.path() + "Kelvra/" + attachment + ".kelvraattach"));
+    auto vault = use(b);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    ASSERT_TRUE(SyncTest::spinUntil([&] { return Utility::isFile(vault->folderPath() + attachment + ".kelvraattach"); },
+                                    15000));
+    SyncTest::spinFor(300);
+    auto lock = vault->lock();
+    auto data = vault->attachmentManager()->getAttachmentData(attachment);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length)), content);
+}
+
+// A changes its master password; B's next run cannot open the cloud copy with its own password
+// and stops; with the new password typed, B takes it and the sync goes on.
+TEST_F(TwoDevices, APasswordChangeOnOneSideReKeysTheOther)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    {
+        auto vault = use(a);
+        auto lock = vault->lock();
+        ASSERT_TRUE(vault->changePassword(*secure("new-pw"), "", nullptr, -1));
+        a.password = "new-pw";
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    use(b);
+    ASSERT_EQ(sync(), "sync_error") << lastData;
+    EXPECT_EQ(nlohmann::json::parse(lastData)["sync_error_code_new"].get<int>() % 1000, 989);
+    const size_t from = events()->size();
+    const std::string reply = CloudCommandProcessor::getInstance().validateCloudMasterPassword(
+        R"({"type":"master","action":"validate_master_password","data":{"vault_uuid":"primary"}})", *secure("new-pw"));
+    EXPECT_EQ(nlohmann::json::parse(reply)["success"], true) << reply;
+    std::pair<std::string, std::string> end;
+    SyncTest::spinUntil([&] { return !(end = events()->endAfter(from)).first.empty(); }, 30000);
+    EXPECT_EQ(end.first, "sync_done") << end.second;
+    b.password = "new-pw";
+    auto vault = use(b);
+    EXPECT_EQ(passwordOf(*vault, kItem), "p0");
+    // Both devices go on syncing with the one password.
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    use(a);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+}
+
+// A row that only this device has reaches the remote even when the vault itself is clean: the
+// merge wrote it into the cloud copy, and that copy goes up.
+TEST_F(TwoDevices, RowsWrittenIntoTheCloudCopyGoUpFromACleanVault)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    {
+        auto vault = use(a);
+        // As after another device replaced the remote file: a row the remote lacks, nothing dirty.
+        ASSERT_TRUE(vault->itemManager()->addItem(*makeLogin(kSecond, "Mail", "m0", currentTimeSeconds())));
+        auto lock = vault->lock();
+        vault->markDirty(DirtyClean, false);
+    }
+    {
+        auto vault = use(b);
+        setPassword(*vault, kItem, "from-b", currentTimeSeconds() + 1);
+        auto lock = vault->lock();
+        vault->markDirty(DirtyFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData; // b
+    use(a);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    auto vault = use(b);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
+}
+
+// After a failed run, "overwrite_cloud" sends a fresh copy of the vault with the edits made since.
+TEST_F(TwoDevices, OverwriteSendsAFreshCopy)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    use(a);
+    std::filesystem::remove_all(remote.path() + "Kelvra");
+    ASSERT_EQ(sync(), "sync_error") << lastData;
+    Utility::createDirAtPath(remote.path() + "Kelvra", false);
+    {
+        auto vault = VaultManager::instance().getPrimaryVault();
+        ASSERT_TRUE(vault->addItem(makeLogin(kSecond, "Mail", "m0", currentTimeSeconds())));
+    }
+    ASSERT_EQ(sync("overwrite_cloud"), "sync_done") << lastData;
+    auto vault = use(b);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
+}
+
+// Another vault on the same remote stops with "sync_vault_differ"; the user's "merge anyway"
+// merges the two once, and the answer is spent by that merge.
+TEST_F(TwoDevices, UnrelatedVaultsMergeOnlyWhenAsked)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    Device c;
+    {
+        auto vault = use(c);
+        ASSERT_TRUE(vault->addItem(makeLogin("99999999-9999-4999-8999-999999999999", "Own", "c0", 500)));
+    }
+    ASSERT_EQ(sync(), "sync_vault_differ") << lastData;
+    const nlohmann::json differ = nlohmann::json::parse(lastData);
+    EXPECT_TRUE(differ.contains("local_meta") && differ.contains("cloud_meta") &&
+                differ.contains("cloud_password_latest"));
+    ASSERT_EQ(sync("initiate_merge_database"), "sync_done") << lastData;
+    auto manager = CloudCommandProcessor::getInstance().getSyncManager("primary");
+    ASSERT_TRUE(manager);
+    EXPECT_FALSE(manager->mergeRequested());
+    EXPECT_EQ(passwordOf(*VaultManager::instance().getPrimaryVault(), kItem), "p0");
+    manager.reset();
+    leave(); // before the third data root goes
+}
+
+} // namespace
