@@ -8,6 +8,7 @@
 #include "cmd/TemplateServices.h"
 #include "cmd/VaultProcessor.h"
 #include "cmd/VaultPwnedCheckHost.h"
+#include "extension/ExtensionCommandProcessor.h"
 #include "extension/ExtensionServer.h"
 #include "favicon/FaviconController.h"
 #include "notify/ServiceHooks.h"
@@ -111,6 +112,9 @@ void installItemEventHooks()
 void installExtensionChannelHooks()
 {
     ExtensionServer::getInstance().setApplicationStateProvider([] { return VaultProcessor::instance().state(); });
+    // Made now, so that the assistant's answers have their subscriber before any extension connects.
+    ExtensionCommandProcessor::getInstance().setActiveVaultsProvider(
+        [] { return VaultProcessor::instance().getActiveVaults(); });
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "utils/Log.h"
 #include "utils/Utility.h"
 #include "utils/Uuid.h"
-#include "vault/CacheManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"

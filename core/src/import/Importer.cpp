@@ -20,7 +20,7 @@
 #include "utils/Log.h"
 #include "utils/SecureMemory.h"
 #include "utils/Uuid.h"
-#include "vault/CacheManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 

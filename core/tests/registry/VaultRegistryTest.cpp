@@ -10,7 +10,7 @@
 #include "settings/SecureSettings.h"
 #include "utils/Config.h"
 #include "utils/Utility.h"
-#include "vault/CacheManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/ItemManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
