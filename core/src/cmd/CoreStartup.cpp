@@ -15,6 +15,9 @@
 #include "sync/CloudCommandProcessor.h"
 #include "updatechecker/UpdateChecker.h"
 #include "utils/Config.h"
+#include "vault/LoginCacheManager.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -115,6 +118,11 @@ void installExtensionChannelHooks()
     // Made now, so that the assistant's answers have their subscriber before any extension connects.
     ExtensionCommandProcessor::getInstance().setActiveVaultsProvider(
         [] { return VaultProcessor::instance().getActiveVaults(); });
+    serviceHooks().rebuildAutofillCache = [](const std::string& vaultUuid) {
+        const auto vault = VaultManager::instance().getVault(vaultUuid);
+        if (vault && vault->isOpen() && Config::getInstance().isDesktopOrChromebook())
+            vault->loginCache()->startBackgroundRefresh(true);
+    };
 }
 
 } // namespace

@@ -6,10 +6,13 @@
 #include "cmd/CommandProcessor.h"
 #include "db/Statement.h"
 #include "extension/BrowserSRPStore.h"
+#include "extension/ExtensionClient.h"
 #include "extension/ExtensionCommandProcessor.h"
 #include "extension/ExtensionServer.h"
+#include "extension/IExtensionListener.h"
 #include "extension/LaunchedAutofiller.h"
 #include "extension/PairingThrottle.h"
+#include "extension/PeerInfo.h"
 #include "notify/NotificationManager.h"
 #include "records/Item.h"
 #include "records/TemplateCatalog.h"
@@ -69,6 +72,23 @@ bool spinUntil(const std::function<bool()>& done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }
+
+// A connection that is never written to: the commands below answer only the assistant.
+class SilentListener : public IExtensionListener {
+public:
+    void setServer(IExternalServer*) override {}
+    void closeConnection(const std::string&) override {}
+    bool sendMessage(const std::string&, const std::string&) override
+    {
+        ++sent;
+        return true;
+    }
+    void startListening(int32_t, int32_t, const std::string&, StartedCallback, const std::string&) override {}
+    bool stopListening() override { return true; }
+    int32_t getPort() const override { return 0; }
+    bool post(Task) override { return false; }
+    int sent = 0;
+};
 
 struct Login {
     std::string uuid;
@@ -400,6 +420,47 @@ TEST_F(ExtensionCommands, TheAssistantsPasswordChangeIsStoredOrReportedAsRefused
     EXPECT_EQ(notes("save_update_failed").size(), 2u);
 }
 
+TEST_F(ExtensionCommands, CapturedLoginsAreOfferedUnlessStoredOrExcluded)
+{
+    SilentListener listener;
+    ExtensionClient client("client-9", &listener, std::make_shared<PeerInfo>());
+    auto& processor = ExtensionCommandProcessor::getInstance();
+    auto capture = [&](const std::string& user, const std::string& password, const std::string& url) {
+        ChannelTest::AssistantRecorder::instance().reset();
+        processor.processCommand(
+            client, "save_item",
+            {{"type", "update_login"}, {"url", url}, {"secure_data", {{"username", user}, {"password", password}}}});
+    };
+    capture("alice", "s3cret", "https://www.example.com/login");
+    EXPECT_TRUE(notes("save_item").empty());
+    EXPECT_TRUE(notes("save_update_item").empty());
+
+    // A new password for a stored user name: an update is offered, the same site's title numbered.
+    capture("alice", "other", "https://www.example.com/login");
+    auto offers = notes("save_update_item");
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].clientUuid, "client-9");
+    json offer = json::parse(offers[0].data);
+    EXPECT_EQ(uuidsOf(offer["match_items"]), std::vector<std::string>{kAlice});
+    EXPECT_EQ(offer["domain"], "example.com");
+    EXPECT_EQ(offer["item"]["title"], "Example (1)");
+    EXPECT_EQ(offer["payload"]["url"], "https://www.example.com/login");
+
+    capture("bob", "pw-b", "https://example.com/signup");
+    ASSERT_EQ(notes("save_item").size(), 1u);
+    offer = json::parse(notes("save_item")[0].data);
+    EXPECT_FALSE(offer.contains("match_items"));
+
+    // Never on this site: the registrable domain goes on the list, and every page of it is left alone.
+    processor.processCommand(client, "never_save_url", {{"url", "https://login.example.com/x"}});
+    EXPECT_EQ(SecureSettings::instance().stringForKey("SP_BROWSER_KEY_AUTOSAVE_EXCLUTION_LIST", "primary"),
+              ",example.com");
+    EXPECT_TRUE(processor.check_if_domain_excluded("example.com", false));
+    capture("carol", "pw-c", "https://shop.example.com/");
+    EXPECT_TRUE(notes("save_item").empty());
+    EXPECT_EQ(listener.sent, 0);
+}
+
 // The browser end to end: the Python client pairs, the user picks the stored login in the
 // assistant, and a captured login is offered, stored by the assistant's save page and filled.
 TEST_F(ExtensionCommands, APairedClientFillsAStoredLoginAndSavesANewOne)
@@ -481,6 +542,11 @@ TEST_F(ExtensionCommands, APairedClientFillsAStoredLoginAndSavesANewOne)
     EXPECT_EQ(seen["shortcut"]["secure_data"]["username"], "bob");
     EXPECT_EQ(seen["shortcut"]["secure_data"]["password"], "n3w-Secret");
     EXPECT_EQ(seen["shortcut"]["url"], "https://shop.example.org/signin");
+    // The captured form was kept with the item and comes back with its values.
+    ASSERT_TRUE(seen["shortcut"]["webform"].is_array());
+    const json valueMap = seen["shortcut"]["webform"][0]["valueMap"];
+    EXPECT_EQ(valueMap.size(), 2u) << valueMap.dump();
+    EXPECT_EQ(seen["shortcut"]["webform"][0]["fields"][0]["htmlID"], "user");
     // The new login is a stored item of the vault, titled after its site.
     const json found = matches("example.org");
     ASSERT_EQ(found.size(), 1u);

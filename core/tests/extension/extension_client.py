@@ -315,7 +315,10 @@ def scenario_autofill(port, ident, pin):
              "secure_data": {"username": "alice", "password": "s3cret"}}
     seen["stored"] = request(ws, session, "check_duplicate", login, "check_duplicate_result")
     capture = {"type": "update_login", "url": "https://shop.example.org/signin",
-               "secure_data": {"username": "bob", "password": "n3w-Secret"}}
+               "secure_data": {"username": "bob", "password": "n3w-Secret"},
+               "webform": [{"location": "https://shop.example.org/signin",
+                            "fields": [{"kelvraType": "username", "htmlValue": "bob", "htmlID": "user"},
+                                       {"kelvraType": "password", "htmlValue": "n3w-Secret", "htmlID": "pw"}]}]}
     seen["before"] = request(ws, session, "check_duplicate", capture, "check_duplicate_result")
     # The captured login goes to the assistant, whose save page stores it.
     ws.send(session.seal("save_item", capture))
