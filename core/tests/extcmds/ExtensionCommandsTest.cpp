@@ -461,72 +461,109 @@ TEST_F(ExtensionCommands, CapturedLoginsAreOfferedUnlessStoredOrExcluded)
     EXPECT_EQ(listener.sent, 0);
 }
 
+// The user in the assistant, answering a moment later from another thread: types the PIN, allows
+// the browser, picks the stored login, stores an offered one, and locks and unlocks on request.
+class ScriptedAssistant {
+public:
+    explicit ScriptedAssistant(std::atomic<int>& saved) : saved_(saved)
+    {
+        ChannelTest::AssistantRecorder::instance().reset([this](const ChannelTest::HelperNote& note) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            answers_.emplace_back([this, note] { answer(note); });
+        });
+    }
+    ~ScriptedAssistant()
+    {
+        // No new answers; the running ones may still note something while they end.
+        ChannelTest::AssistantRecorder::instance().reset();
+        while (true) {
+            std::vector<std::thread> running;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                running.swap(answers_);
+            }
+            if (running.empty())
+                break;
+            for (auto& t : running)
+                t.join();
+        }
+    }
+
+private:
+    static json run(const json& command) { return json::parse(CommandProcessor::instance().process(command.dump())); }
+    void answer(const ChannelTest::HelperNote& note)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto& server = ExtensionServer::getInstance();
+        const json data = json::parse(note.data);
+        if (note.name == "ask_pin_user") {
+            server.handlePin(note.clientUuid, *makeSecureString(kPin));
+        } else if (note.name == "ask_browser_verification") {
+            BrowserSRPStore::instance().addAllowBrowserResponse(note.data, data["path"]);
+            server.browserVerified(note.clientUuid);
+        } else if (note.name == "show_logins" && data.value("url", "") == "https://lock.test/") {
+            run({{"type", "master"}, {"action", "lock_opened"}, {"data", json::object()}});
+        } else if (note.name == "show_logins") {
+            NotificationManager::instance().notifyHelper(
+                "autofill_login",
+                json{{"selectedItem", {{"uuid", kAlice}, {"vault_uuid", "primary"}}}, {"payload", data}}.dump(),
+                note.clientUuid);
+        } else if (note.name == "request_first_unlock" && data.value("reason", "") == "unlock_for_save_update") {
+            run({{"type", "master"}, {"action", "unlock_opened"}, {"data", json::object()}});
+            NotificationManager::instance().notifyHelper("handle_unlock", R"({"unlocked":true})", note.clientUuid);
+        } else if (note.name == "save_item") {
+            const json reply = run(
+                {{"type", "item"}, {"action", "add"}, {"data", {{"item", data["item"]}}}, {"vault_uuid", "primary"}});
+            if (reply.value("success", false))
+                ++saved_;
+        }
+    }
+
+    std::atomic<int>& saved_;
+    std::mutex mutex_;
+    std::vector<std::thread> answers_;
+};
+
+// One scenario of the Python client against a listener on 127.0.0.1; its last output line as JSON.
+json runClientScenario(const std::string& scenario, std::atomic<int>& saved)
+{
+    PairingThrottle::instance().reset();
+    json seen;
+    {
+        ScriptedAssistant assistant(saved);
+        auto& server = ExtensionServer::getInstance();
+        std::promise<int32_t> bound;
+        server.startServer(
+            10950, 10954, "127.0.0.1", [&bound](int32_t p) { bound.set_value(p); }, "127.0.0.1");
+        auto future = bound.get_future();
+        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            return nullptr;
+        const std::string command = "/usr/bin/python3 extension/extension_client.py " + std::to_string(future.get()) +
+                                    " " + scenario + " ext-" + scenario + " " + kPin;
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (fgets(buffer, sizeof buffer, pipe))
+                out += buffer;
+            const int status = pclose(pipe);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                seen = json::parse(out, nullptr, false);
+        }
+        server.stopServer();
+        for (int i = 0; i < 100 && server.listenerCount() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return seen;
+}
+
 // The browser end to end: the Python client pairs, the user picks the stored login in the
 // assistant, and a captured login is offered, stored by the assistant's save page and filled.
 TEST_F(ExtensionCommands, APairedClientFillsAStoredLoginAndSavesANewOne)
 {
-    PairingThrottle::instance().reset();
     ASSERT_TRUE(SecureSettings::instance().setIntForKey("SP_BROWSER_KEY_NO_PROMPT_SINGLE_AUTOFILL", 1, "primary"));
-    std::mutex answersMutex;
-    std::vector<std::thread> answers;
     std::atomic<int> saved{0};
-    ChannelTest::AssistantRecorder::instance().reset([&](const ChannelTest::HelperNote& note) {
-        std::lock_guard<std::mutex> lock(answersMutex);
-        answers.emplace_back([note, &saved] {
-            // The user answers a moment later, from the window's thread.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            auto& server = ExtensionServer::getInstance();
-            if (note.name == "ask_pin_user") {
-                server.handlePin(note.clientUuid, *makeSecureString(kPin));
-            } else if (note.name == "ask_browser_verification") {
-                BrowserSRPStore::instance().addAllowBrowserResponse(note.data, json::parse(note.data)["path"]);
-                server.browserVerified(note.clientUuid);
-            } else if (note.name == "show_logins") {
-                const json payload = json::parse(note.data);
-                NotificationManager::instance().notifyHelper(
-                    "autofill_login",
-                    json{{"selectedItem", {{"uuid", kAlice}, {"vault_uuid", "primary"}}}, {"payload", payload}}.dump(),
-                    note.clientUuid);
-            } else if (note.name == "save_item") {
-                const json offer = json::parse(note.data);
-                const json reply = run({{"type", "item"},
-                                        {"action", "add"},
-                                        {"data", {{"item", offer["item"]}}},
-                                        {"vault_uuid", "primary"}});
-                if (reply.value("success", false))
-                    ++saved;
-            }
-        });
-    });
-    auto& server = ExtensionServer::getInstance();
-    std::promise<int32_t> bound;
-    server.startServer(
-        10950, 10954, "127.0.0.1", [&bound](int32_t p) { bound.set_value(p); }, "127.0.0.1");
-    auto future = bound.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    const int32_t port = future.get();
-
-    const std::string command =
-        "/usr/bin/python3 extension/extension_client.py " + std::to_string(port) + " autofill ext-fill " + kPin;
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    const int status = pclose(pipe);
-
-    server.stopServer();
-    for (int i = 0; i < 100 && server.listenerCount() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    {
-        std::lock_guard<std::mutex> lock(answersMutex);
-        for (auto& t : answers)
-            t.join();
-    }
-    ChannelTest::AssistantRecorder::instance().reset();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    const json seen = json::parse(out);
+    const json seen = runClientScenario("autofill", saved);
+    ASSERT_TRUE(seen.is_object());
 
     const json& fill = seen["fill"];
     EXPECT_EQ(fill["type"], "login");
@@ -551,6 +588,18 @@ TEST_F(ExtensionCommands, APairedClientFillsAStoredLoginAndSavesANewOne)
     const json found = matches("example.org");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]["title"], "Example");
+}
+
+// A login handed over while the program is locked is offered once the user has unlocked it.
+TEST_F(ExtensionCommands, ALoginCapturedWhileLockedIsOfferedAfterTheUnlock)
+{
+    std::atomic<int> saved{0};
+    const json seen = runClientScenario("heldsave", saved);
+    ASSERT_TRUE(seen.is_object());
+    EXPECT_EQ(seen.value("exists_status", -1), 2);
+    EXPECT_EQ(saved.load(), 1);
+    EXPECT_EQ(ExtensionServer::getInstance().applicationState(), 3);
+    EXPECT_EQ(uuidsOf(matches("example.org", "dave")).size(), 1u);
 }
 
 } // namespace

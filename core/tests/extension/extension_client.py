@@ -17,6 +17,8 @@ a failed check exits 1 with the reason on standard error.
   extension_client.py PORT old KEY IV           speaks the old protocol
   extension_client.py PORT autofill ID PIN      pairs, asks for a stored login, saves a new one and fills it;
                                                 prints the decrypted answers as one JSON line
+  extension_client.py PORT heldsave ID PIN      pairs, has the program locked, hands over a login that
+                                                is offered after the unlock; prints the last answer
 """
 import hashlib
 import json
@@ -339,13 +341,41 @@ def scenario_autofill(port, ident, pin):
     ws.close()
 
 
+def scenario_heldsave(port, ident, pin):
+    ws = connect(port)
+    result, message = srp(ws, ident, pin, "srp_step1")
+    expect(result is not None and message["command"] == "srp_success_configured", "pairing failed")
+    session = result[0]
+    # The test's assistant locks the program when it is shown this page.
+    ws.send(session.seal("kelvra_browser_action_click", {"url": "https://lock.test/"}))
+    time.sleep(1.0)
+    capture = {"type": "update_login", "url": "https://held.example.org/",
+               "secure_data": {"username": "dave", "password": "Held-pw1"},
+               "webform": [{"location": "https://held.example.org/",
+                            "fields": [{"kelvraType": "username", "htmlValue": "dave"},
+                                       {"kelvraType": "password", "htmlValue": "Held-pw1"}]}]}
+    ws.send(session.seal("save_item", capture))
+    answer = {}
+    for _ in range(40):
+        time.sleep(0.25)
+        ws.send(session.seal("check_duplicate", capture))
+        message = receive(ws)
+        if message.get("command") != "check_duplicate_result":
+            continue  # still locked: the bare refusal
+        answer = session.unseal(message)
+        if answer.get("exists_status") == 2:
+            break
+    print(dump(answer))
+    ws.close()
+
+
 def main(args):
     port, name, rest = int(args[0]), args[1], args[2:]
     scenarios = {"pair": scenario_pair, "reconnect": scenario_reconnect,
                  "unpair": scenario_unpair, "wrongpin": scenario_wrongpin,
                  "wrongkey": scenario_wrongkey,
                  "unpaired": scenario_unpaired, "otheruser": scenario_otheruser, "fragments": scenario_fragments, "old": scenario_old,
-                 "autofill": scenario_autofill}
+                 "autofill": scenario_autofill, "heldsave": scenario_heldsave}
     scenarios[name](port, *rest)
     return 0
 
