@@ -8,8 +8,9 @@
 #include "settings/SecureSettings.h"
 #include "utils/DomainOfUrl.h"
 #include "utils/MemoryCipher.h"
-#include "vault/CacheManager.h"
+#include "vault/AutoFillPkgCacheMgr.h"
 #include "vault/ItemManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
 
@@ -58,11 +59,19 @@ public:
     Matcher(const SecureString& userName, const SecureString& password) : userName_(userName), password_(password) {}
 
     // One cache's answer for `key`; the items it names are collected.
-    int lookUp(Vault& vault, const CacheManager& cache, const std::string& key)
+    int lookUp(Vault& vault, const LoginCacheManager& cache, const std::string& key)
     {
-        const int status = cache.matchLogin(key, userName_, password_);
-        const SecureString none;
-        const auto uuids = cache.getItemUuids(key, status != kNoMatch ? userName_ : none);
+        const int status = cache.checkCredentials(key, userName_, password_);
+        return collect(vault, cache.itemsForDomain(key, status != kNoMatch ? userName_ : SecureString()), status);
+    }
+    int lookUp(Vault& vault, const AutoFillPkgCacheMgr& cache, const std::string& key)
+    {
+        const int status = cache.checkCredentials(key, userName_, password_);
+        return collect(vault, cache.itemsForPackage(key, status != kNoMatch ? userName_ : SecureString()), status);
+    }
+
+    int collect(Vault& vault, const std::vector<std::string>& uuids, int status)
+    {
         auto lock = vault.lock();
         if (ItemManager* items = vault.isOpen() ? vault.itemManager() : nullptr)
             for (auto& meta : items->getItemsForUUIDs(uuids, false))
@@ -108,7 +117,7 @@ nlohmann::json AppLoginMatcher::matchItemPackageSha(const nlohmann::json& data)
     bool found = false;
     bool userNameFound = false;
     for (const auto& vault : vaults) {
-        const CacheManager* cache = vault->packageCache();
+        const AutoFillPkgCacheMgr* cache = vault->packageCache();
         if (!cache)
             continue;
         const int status = matcher.lookUp(*vault, *cache, autofillKey);
@@ -125,7 +134,7 @@ nlohmann::json AppLoginMatcher::matchItemPackageSha(const nlohmann::json& data)
         for (const auto& domain : checker->getAppAssociationDomains(packageName, packageKey)) {
             const std::string host = domainOfUrl(domain, true);
             for (const auto& vault : vaults) {
-                const CacheManager* cache = vault->loginCache();
+                const LoginCacheManager* cache = vault->loginCache();
                 if (!cache)
                     continue;
                 const int status = matcher.lookUp(*vault, *cache, host);

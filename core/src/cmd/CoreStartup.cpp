@@ -9,6 +9,7 @@
 #include "cmd/TemplateServices.h"
 #include "cmd/VaultProcessor.h"
 #include "cmd/VaultPwnedCheckHost.h"
+#include "extension/ExtensionCommandProcessor.h"
 #include "extension/ExtensionServer.h"
 #include "favicon/FaviconController.h"
 #include "notify/ServiceHooks.h"
@@ -16,6 +17,9 @@
 #include "sync/CloudCommands.h"
 #include "updatechecker/UpdateChecker.h"
 #include "utils/Config.h"
+#include "vault/LoginCacheManager.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -115,6 +119,14 @@ void installItemEventHooks()
 void installExtensionChannelHooks()
 {
     ExtensionServer::getInstance().setApplicationStateProvider([] { return VaultProcessor::instance().state(); });
+    // Made now, so that the assistant's answers have their subscriber before any extension connects.
+    ExtensionCommandProcessor::getInstance().setActiveVaultsProvider(
+        [] { return VaultProcessor::instance().getActiveVaults(); });
+    serviceHooks().rebuildAutofillCache = [](const std::string& vaultUuid) {
+        const auto vault = VaultManager::instance().getVault(vaultUuid);
+        if (vault && vault->isOpen() && Config::getInstance().isDesktopOrChromebook())
+            vault->loginCache()->startBackgroundRefresh(true);
+    };
 }
 
 } // namespace

@@ -13,10 +13,11 @@
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "utils/Clock.h"
+#include "utils/Config.h"
 #include "utils/DomainOfUrl.h"
 #include "utils/JsonText.h"
-#include "vault/CacheManager.h"
 #include "vault/ItemManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
 
@@ -47,8 +48,8 @@ UuidList trashedAmong(ItemManager& items, const UuidList& uuids)
 // A login that left the live items is never offered by the autofill again.
 void dropFromLoginCache(Vault& vault, const UuidList& uuids)
 {
-    if (CacheManager* cache = vault.loginCache())
-        cache->removeItems(uuids);
+    if (LoginCacheManager* cache = vault.loginCache())
+        cache->revomeCacheItem(uuids);
 }
 
 bool fillIndex(Vault& vault, const UuidList& uuids)
@@ -128,8 +129,12 @@ nlohmann::json ItemProcessor::processMultipleItems(const std::string& action, co
         } else if (action == "restore_from_trash" || action == "restore_from_archived") {
             const bool trash = action == "restore_from_trash";
             ok = trash ? items.markItemsTrashed(uuids, 0) : items.markItemsArchived(uuids, 0);
-            if (ok)
+            if (ok) {
                 fillIndex(*vault, uuids);
+                // A restored login is offered again.
+                if (Config::getInstance().isDesktopOrChromebook())
+                    vault->loginCache()->addItem(uuids);
+            }
             event = trash ? "restore_trash" : "restore_archived";
         } else if (action == "update_fav") {
             ok = items.markItemsFavorite(uuids, value);

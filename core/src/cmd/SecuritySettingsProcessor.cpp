@@ -93,7 +93,7 @@ nlohmann::json keyAction(const std::string& action, const nlohmann::json& data)
         const std::string text = value->get<std::string>();
         success = settings.setStringForKey(key, text, kVault);
         if (key == kHostnameMatchKey)
-            VaultManager::instance().refreshCachesOfOpenVaults();
+            VaultManager::instance().refreshCachesOfOpenVaults(true);
         else if (key == kFavIconKey)
             FaviconController::instance().favIconEnabledChanged(switchedOn(text));
     } else if (action == "set_int_for_key") {
@@ -101,6 +101,9 @@ nlohmann::json keyAction(const std::string& action, const nlohmann::json& data)
             return makeErrorResult("Value key not exists or is not a integer.", ErrorCode::kFailed);
         const int32_t number = value->get<int32_t>();
         success = settings.setIntForKey(key, number, kVault);
+        // The cache keys are hosts or registrable domains by this setting: all are derived again.
+        if (success && key == kHostnameMatchKey)
+            VaultManager::instance().refreshCachesOfOpenVaults(true);
         if (success && key == kFavIconKey)
             FaviconController::instance().favIconEnabledChanged(number != 0);
     } else if (action == "string_for_key") {

@@ -14,7 +14,7 @@
 #include "utils/Log.h"
 #include "utils/Utility.h"
 #include "utils/Uuid.h"
-#include "vault/CacheManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -248,7 +248,7 @@ nlohmann::json VaultProcessor::restoreAll(const nlohmann::json& info, const std:
     }
     swap.commit();
     manager.openOrCreateSecureSettings();
-    manager.refreshCachesOfOpenVaults();
+    manager.refreshCachesOfOpenVaults(true);
     setState(StateOpen);
     auto primary = manager.getPrimaryVault();
     {
@@ -289,8 +289,9 @@ nlohmann::json VaultProcessor::restoreOneVault(const std::string& sourceUuid, co
         vault->setVaultName(name);
         vault->setVaultIcon(icon);
     }
+    // A restored database holds items older than any earlier refresh: all rows are derived anew.
     if (Config::getInstance().isDesktopOrChromebook() && vault->loginCache())
-        vault->loginCache()->startBackgroundRefresh();
+        vault->loginCache()->startBackgroundRefresh(true);
     refreshIdentical(vault);
     notify("vault_restored", "vault", "", targetUuid);
     notify("reload", "master", "", targetUuid);

@@ -72,7 +72,7 @@ nlohmann::json VaultProcessor::restoreLegacy(const nlohmann::json& data, bool we
             vault->setVaultIcon(icon);
         }
         manager.openOrCreateSecureSettings();
-        manager.refreshCachesOfOpenVaults();
+        manager.refreshCachesOfOpenVaults(true);
     } else {
         vault = manager.createNewVault(name, targetUuid, icon, secret, "", nullptr, kNewVaultIterations);
         if (!vault)
@@ -89,7 +89,7 @@ nlohmann::json VaultProcessor::restoreLegacy(const nlohmann::json& data, bool we
         notify("opened", "master", contextData(3), targetUuid);
         notify("reload", "master", "", targetUuid);
         notify("vault_restored", "vault", "", targetUuid);
-        manager.refreshCachesOfOpenVaults();
+        manager.refreshCachesOfOpenVaults(true);
     } else {
         reply["vault"] = vault->getInfo();
         notify("vault_restored", "vault", "", targetUuid);
@@ -125,7 +125,7 @@ nlohmann::json VaultProcessor::validateRestoreVault5(const nlohmann::json& data,
     }
     if (!vault)
         return makeErrorResult(kNoVault, ErrorCode::kNoVaultConverted);
-    manager.refreshCachesOfOpenVaults();
+    manager.refreshCachesOfOpenVaults(true);
     if (!Keychain2Vault::convertLegacyDatabase(file, secret, vault))
         return {{"success", false}};
     refreshIdentical(vault);
@@ -177,7 +177,7 @@ nlohmann::json VaultProcessor::upgradeDb5(const SecureString& secret, const nloh
                 vault->setVaultIcon("vault/v2");
             }
             manager.openOrCreateSecureSettings();
-            manager.refreshCachesOfOpenVaults();
+            manager.refreshCachesOfOpenVaults(true);
             converted = Keychain2Vault::convertLegacyDatabase(file, secret, vault);
             if (converted) {
                 setState(StateOpen);
@@ -186,7 +186,7 @@ nlohmann::json VaultProcessor::upgradeDb5(const SecureString& secret, const nloh
                 notify("opened", "master", contextData(6), Vault::kPrimaryUuid);
                 notify("reload", "master", "", Vault::kPrimaryUuid);
                 notify("vault_restored", "vault", "", Vault::kPrimaryUuid);
-                manager.refreshCachesOfOpenVaults();
+                manager.refreshCachesOfOpenVaults(true);
             }
         } else {
             reply = makeErrorResult(kNoVault, ErrorCode::kNoVaultConverted);

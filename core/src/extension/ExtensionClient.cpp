@@ -2,6 +2,7 @@
 
 #include "extension/BrowserFireWall.h"
 #include "extension/BrowserSRPStore.h"
+#include "extension/ExtensionCommandProcessor.h"
 #include "extension/ExtensionMessage.h"
 #include "extension/ExtensionServer.h"
 #include "extension/IExtensionListener.h"
@@ -190,7 +191,7 @@ std::string ExtensionClient::processOldProtocol(const std::string& message)
     bool warn = false;
     std::string reply = OldExtensionProtocol::reply(plaintext, &warn);
     if (warn)
-        tellAssistant("old_extension_warning", plaintext, connectionId_);
+        tellAssistant(ExtensionWords::kOldExtensionWarning, plaintext, connectionId_);
     return reply;
 }
 
@@ -340,19 +341,15 @@ std::string ExtensionClient::processUnlockedDecrypted(const std::string& command
         return compactJson({{"error", "App is locked."}, {"error_code", -1}, {"success", false}});
     if (command == ExtensionWords::kInputIconClicked)
         inputIconClicked_ = true;
-    const RequestHandler handler = ExtensionServer::getInstance().requestHandler();
-    if (!handler) {
-        // Nothing answers a request that nothing handled.
-        KLOG(LogDebug, kTag) << "no handler for" << command;
-        return {};
-    }
-    return handler(*this, command, payload);
+    if (const RequestHandler handler = ExtensionServer::getInstance().requestHandler())
+        return handler(*this, command, payload);
+    return ExtensionCommandProcessor::getInstance().processCommand(*this, command, payload);
 }
 
 void ExtensionClient::handlePin(const SecureString& pin)
 {
     if (pin.empty()) {
-        sendMessage(plain("srp_user_cancelled", nlohmann::json::object()));
+        sendMessage(plain(ExtensionWords::kSrpUserCancelled, nlohmann::json::object()));
         return;
     }
     sendMessage(pairing_->handlePin(pin));
@@ -366,19 +363,38 @@ void ExtensionClient::browserVerified()
         sendMessage(processVerifyMessage(message));
 }
 
+void ExtensionClient::holdSave(const std::string& command, const nlohmann::json& payload)
+{
+    pendingSaveCommand_ = command;
+    pendingSavePayload_ = payload;
+}
+
 void ExtensionClient::handleUnlockResult(bool unlocked)
 {
     const std::string pending = pendingMessage_;
     pendingMessage_.clear();
     if (!unlocked) {
-        sendMessage(plain("first_unlock_cancelled", nlohmann::json::object()));
+        // A held save stays for the next unlock.
+        sendMessage(plain(ExtensionWords::kFirstUnlockCancelled, nlohmann::json::object()));
         return;
     }
-    if (pending.empty()) {
-        sendMessage(plain("first_unlock_success", nlohmann::json::object()));
+    if (!pending.empty()) {
+        sendMessage(processMessage(pending));
         return;
     }
-    sendMessage(processMessage(pending));
+    if (!pendingSavePayload_.is_null() && !pendingSavePayload_.empty()) {
+        const std::string command = pendingSaveCommand_;
+        const nlohmann::json payload = std::move(pendingSavePayload_);
+        pendingSavePayload_ = nullptr;
+        pendingSaveCommand_.clear();
+        try {
+            processUnlockedDecrypted(command, payload);
+        } catch (const std::exception&) {
+            KLOG(LogDebug, kTag) << "the held save was not handled";
+        }
+        return;
+    }
+    sendMessage(plain(ExtensionWords::kFirstUnlockSuccess, nlohmann::json::object()));
 }
 
 bool ExtensionClient::sendMessage(const std::string& command, const nlohmann::json& payload)

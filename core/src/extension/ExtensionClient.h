@@ -17,10 +17,10 @@ class SRPAuth;
 struct PeerInfo;
 
 // One connected browser extension: the checks of who is at the other end,
-// the pairing, and once paired the decryption of its requests, which are
-// handed on to the installed request handler. Every operation runs on the
-// listener's thread; other threads reach a client through ExtensionServer,
-// which posts their calls there.
+// the pairing, and once paired the decryption of its requests, which go to
+// the extension command processor (or to a request handler installed in its
+// place). Every operation runs on the listener's thread; other threads reach
+// a client through ExtensionServer, which posts their calls there.
 class ExtensionClient : public std::enable_shared_from_this<ExtensionClient> {
 public:
     enum class ClientState : int32_t { Connected = 1, Verified = 2, Paired = 3 };
@@ -53,6 +53,11 @@ public:
     std::string browserInfoJson() const;
     std::string browserPath() const;
 
+    // A save request held while the application is locked, replayed after the unlock.
+    void holdSave(const std::string& command, const nlohmann::json& payload);
+    // The next message sent carries "action_response": "input_icon_clicked".
+    void markInputIconClicked() { inputIconClicked_ = true; }
+
 private:
     std::string processVerifyMessage(const std::string& message);
     std::string processUnlockedMessage(const std::string& message);
@@ -72,6 +77,8 @@ private:
     // Guards the peer's process facts between the checks (listener thread) and the getters.
     mutable std::mutex peerMutex_;
     std::string pendingMessage_;
+    nlohmann::json pendingSavePayload_;
+    std::string pendingSaveCommand_;
     nlohmann::json requestUuid_;
     nlohmann::json requestTabId_;
     bool inputIconClicked_ = false;

@@ -36,4 +36,10 @@ const std::string& oldProtocolIv()
     return iv;
 }
 
+const std::pair<std::string, std::string>& hostAliasPair()
+{
+    static const std::pair<std::string, std::string> pair{KELVRA_EXT_ALIAS_FIRST, KELVRA_EXT_ALIAS_SECOND};
+    return pair;
+}
+
 } // namespace Kelvra

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kelvra {
@@ -27,5 +28,8 @@ std::vector<std::string> knownExtensionOriginList();
 // Key and IV of the old extensions' messages (16 characters each).
 const std::string& oldProtocolKey();
 const std::string& oldProtocolIv();
+
+// Two hosts of one service: a page on the first also finds the logins saved for the second.
+const std::pair<std::string, std::string>& hostAliasPair();
 
 } // namespace Kelvra

@@ -25,15 +25,16 @@ void ExtensionServer::startServer(int32_t firstPort, int32_t lastPort, const std
     KLOG(LogDebug, kTag) << "Kelvra::ExtensionServer::startServer";
     auto listener = std::make_shared<WebsocketListener>();
     listener->setServer(this);
-    listener->startListening(firstPort, lastPort, interfaceAddress, std::move(started), hostName);
     std::vector<std::shared_ptr<IExtensionListener>> finished;
     {
+        // Listed before its task starts, so that a task failing at once finds it to retire.
         std::lock_guard<std::mutex> lock(mutex_);
         listeners_.push_back(listener);
         finished.swap(stoppedListeners_);
     }
     // Destroyed outside the lock: a listener waits for its task to end.
     finished.clear();
+    listener->startListening(firstPort, lastPort, interfaceAddress, std::move(started), hostName);
 }
 
 void ExtensionServer::stopServer()
@@ -208,19 +209,37 @@ void ExtensionServer::disconnected(const std::string& connectionId)
     // The client is destroyed here, outside the lock, unless another holder keeps it.
 }
 
+void ExtensionServer::retire(IExtensionListener* listener)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                                 [&](const std::shared_ptr<IExtensionListener>& l) { return l.get() == listener; });
+    if (it != listeners_.end()) {
+        stoppedListeners_.push_back(*it);
+        listeners_.erase(it);
+    }
+}
+
 void ExtensionServer::stopped(IExtensionListener* listener)
 {
     KLOG(LogDebug, kTag) << "Kelvra::ExtensionServer::stopped";
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = std::find_if(listeners_.begin(), listeners_.end(),
-                                     [&](const std::shared_ptr<IExtensionListener>& l) { return l.get() == listener; });
-        if (it != listeners_.end()) {
-            stoppedListeners_.push_back(*it);
-            listeners_.erase(it);
-        }
-    }
+    retire(listener);
     NotificationManager::instance().notify("ServerNotification", "Stopped", "{}", "primary");
+}
+
+void ExtensionServer::startFailed(IExtensionListener* listener)
+{
+    // Nothing listens: the channel is reported off, not left looking on.
+    KLOG(LogWarning, kTag) << "the extension channel could not bind a port";
+    retire(listener);
+    NotificationManager::instance().notify("ServerNotification", "Stopped", R"({"error":"no free port"})", "primary");
+}
+
+bool ExtensionServer::sendToClient(const std::string& connectionId, const std::string& command, nlohmann::json payload)
+{
+    auto shared = std::make_shared<nlohmann::json>(std::move(payload));
+    return postToClient(connectionId,
+                        [command, shared](ExtensionClient& client) { client.sendMessage(command, *shared); });
 }
 
 } // namespace Kelvra

@@ -44,7 +44,7 @@ public:
     bool browserVerified(const std::string& connectionId);
     bool handleUnlockResult(const std::string& connectionId, bool unlocked);
 
-    // Where decrypted requests of paired extensions go; without one they get no reply.
+    // Takes the decrypted requests of paired extensions in place of the command processor (tests).
     void setRequestHandler(ExtensionClient::RequestHandler handler);
     ExtensionClient::RequestHandler requestHandler() const;
     // The command layer's application state (0 to 6); 0 until one is installed.
@@ -64,6 +64,10 @@ public:
                    IExtensionListener* listener) override;
     void disconnected(const std::string& connectionId) override;
     void stopped(IExtensionListener* listener) override;
+    void startFailed(IExtensionListener* listener) override;
+
+    // An encrypted message to a connection, from any thread; false when there is no such connection.
+    bool sendToClient(const std::string& connectionId, const std::string& command, nlohmann::json payload);
 
     // Listeners still running (tests).
     size_t listenerCount() const;
@@ -72,6 +76,7 @@ private:
     ExtensionServer() = default;
     ~ExtensionServer() override = default;
     bool postToClient(const std::string& connectionId, std::function<void(ExtensionClient&)> call);
+    void retire(IExtensionListener* listener);
 
     struct Named {
         std::string name;

@@ -18,6 +18,8 @@ public:
                            IExtensionListener* listener) = 0;
     virtual void disconnected(const std::string& connectionId) = 0;
     virtual void stopped(IExtensionListener* listener) = 0;
+    // The listener's task ended without binding any port of its range.
+    virtual void startFailed(IExtensionListener* listener) = 0;
 };
 
 } // namespace Kelvra

@@ -200,7 +200,9 @@ void WebsocketListener::run(int32_t firstPort, int32_t lastPort, std::string int
     KLOG(LogDebug, kTag) << "listening task tryOnPort" << port << "server started" << ok;
     while (!ok) {
         if (port >= lastPort) {
-            KLOG(LogInfo, kTag) << "no free port from" << firstPort << "to" << lastPort;
+            KLOG(LogWarning, kTag) << "no free port from" << firstPort << "to" << lastPort;
+            if (server_)
+                server_->startFailed(this);
             return;
         }
         ++port;

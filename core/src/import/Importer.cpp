@@ -20,8 +20,8 @@
 #include "utils/Log.h"
 #include "utils/SecureMemory.h"
 #include "utils/Uuid.h"
-#include "vault/CacheManager.h"
 #include "vault/ItemManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/Vault.h"
 
 #include <nlohmann/json.hpp>

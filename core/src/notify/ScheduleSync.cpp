@@ -18,6 +18,7 @@ void scheduleSyncForVault(const std::string& vaultUuid)
 void notifyLocalVaultChanged(const std::string& vaultUuid)
 {
     callHook(serviceHooks().queueFavUrlFetch, "queueFavUrlFetch", kFavUrlsAfterSync, nlohmann::json::object());
+    callHook(serviceHooks().rebuildAutofillCache, "rebuildAutofillCache", vaultUuid);
     NotificationManager::instance().notifyLocalVaultChanged(vaultUuid);
 }
 

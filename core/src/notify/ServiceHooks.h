@@ -43,6 +43,9 @@ struct ServiceHooks {
     std::function<void(const std::string& vaultUuid)> scheduleVaultSync;
     // The key file named by a command's "keyfile"; `code` is set on a failure.
     std::function<std::unique_ptr<SecureMemory::ByteArray>(const nlohmann::json& data, int& code)> readKeyFileFromData;
+    // The autofill lookup rows of a vault derived anew (a sync merged items whose times lie
+    // before the cache's last refresh).
+    std::function<void(const std::string& vaultUuid)> rebuildAutofillCache;
     // Update check, with the primary vault's number of items.
     std::function<void(int itemCount)> onAppUnlocked;
     // Update check when a new secure settings database was made (a first start).

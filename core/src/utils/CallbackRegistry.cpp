@@ -13,8 +13,9 @@ namespace Kelvra {
 
 CallbackRegistry& CallbackRegistry::instance()
 {
-    static CallbackRegistry registry;
-    return registry;
+    // Never destroyed: objects that are destroyed at exit (the vaults' caches) withdraw their keys.
+    static CallbackRegistry* registry = new CallbackRegistry();
+    return *registry;
 }
 
 std::string CallbackRegistry::registerCallback(const void* owner, Callback callback)

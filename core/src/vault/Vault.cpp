@@ -16,8 +16,9 @@
 #include "utils/SqlRegexp.h"
 #include "utils/Utility.h"
 #include "utils/Uuid.h"
-#include "vault/CacheManager.h"
+#include "vault/AutoFillPkgCacheMgr.h"
 #include "vault/ItemManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/OpenResult.h"
 #include "vault/PasswordGenerator.h"
 #include "vault/VaultDamage.h"
@@ -62,11 +63,17 @@ Vault::Vault(const std::string& folderPath, const std::string& fileBaseName, con
         databaseExists_ = false;
         setDefaultMeta();
     }
-    loginCache_ = std::make_unique<LoginCacheManager>(nullptr, uuid_);
-    packageCache_ = std::make_unique<AutoFillPkgCacheMgr>(nullptr, uuid_);
+    loginCache_ = std::make_unique<LoginCacheManager>(nullptr, uuid_, &mutex_);
+    packageCache_ = std::make_unique<AutoFillPkgCacheMgr>(nullptr, uuid_, &mutex_);
 }
 
-Vault::~Vault() { close(); }
+Vault::~Vault()
+{
+    // A running refresh takes the vault's lock, which goes before the caches do.
+    loginCache_->waitForRefreshes();
+    packageCache_->waitForRefreshes();
+    close();
+}
 
 void Vault::setDefaultMeta()
 {
@@ -306,6 +313,10 @@ bool Vault::close()
         isOpen_ = ready_ = false;
         return true;
     }
+    // A refresh reads the connection under the vault's lock: it never meets a closed one.
+    auto guard = lock();
+    loginCache_->setConnection(nullptr);
+    packageCache_->setConnection(nullptr);
     const int rc = db::closeConnection(connection_);
     KLOG(LogDebug, "VAULT") << "Closed " << getDatabasePath() << "Result : " << rc;
     isOpen_ = ready_ = false;

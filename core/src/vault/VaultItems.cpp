@@ -11,10 +11,10 @@
 #include "utils/Config.h"
 #include "utils/Log.h"
 #include "utils/StringUtils.h"
-#include "vault/CacheManager.h"
 #include "vault/ItemListFilter.h"
 #include "vault/ItemManager.h"
 #include "vault/ItemSearchRequest.h"
+#include "vault/LoginCacheManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -93,7 +93,7 @@ bool Vault::updateItem(std::unique_ptr<Item> item)
         return false;
     const bool ok = itemManager_->updateItem(*item);
     if (Config::getInstance().isDesktopOrChromebook())
-        loginCache_->refreshItem(item->uuid);
+        loginCache_->updateCacheItem(item->uuid);
     markDirty(DirtyItemsAndFields, true);
     return ok;
 }

@@ -14,8 +14,8 @@
 #include "utils/DomainOfUrl.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
-#include "vault/CacheManager.h"
 #include "vault/ItemManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/OpenResult.h"
 #include "vault/VaultIdentity.h"
 #include "vault/VaultSettings.h"
@@ -213,7 +213,8 @@ bool Vault::replaceWithSyncCopy()
     }
     Utility::deleteFileAtPath(backup);
     if (Config::getInstance().isDesktopOrChromebook())
-        loginCache_->startBackgroundRefresh();
+        // The merged copy may bring items whose times lie before the last refresh: all are read again.
+        loginCache_->startBackgroundRefresh(true);
     SecureSettings::instance().refreshIdenticalPasswords(*this, false);
     return true;
 }

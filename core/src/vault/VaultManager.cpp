@@ -8,7 +8,7 @@
 #include "utils/Log.h"
 #include "utils/NetworkConfig.h"
 #include "utils/Utility.h"
-#include "vault/CacheManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
 #include "vault/VaultSettings.h"
@@ -480,14 +480,14 @@ bool VaultManager::closeSecureSettings()
     return true;
 }
 
-void VaultManager::refreshCachesOfOpenVaults()
+void VaultManager::refreshCachesOfOpenVaults(bool rebuild)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!Config::getInstance().isDesktopOrChromebook())
         return;
-    auto refresh = [](const VaultPtr& vault) {
+    auto refresh = [rebuild](const VaultPtr& vault) {
         KLOG(LogDebug, kTag) << "cache refresh of" << vault->getUUID() << "at" << monotonicMilliseconds();
-        vault->loginCache()->startBackgroundRefresh();
+        vault->loginCache()->startBackgroundRefresh(rebuild);
         KLOG(LogDebug, kTag) << "cache refresh started at" << monotonicMilliseconds();
     };
     if (primaryVault_ && primaryVault_->isOpen())

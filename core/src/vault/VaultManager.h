@@ -67,7 +67,8 @@ public:
     bool openOrCreateSecureSettings();
     bool closeSecureSettings();
 
-    void refreshCachesOfOpenVaults();
+    // `rebuild`: every row derived anew (the rule that turns addresses into keys changed).
+    void refreshCachesOfOpenVaults(bool rebuild = false);
     void fixMissingCustomIconsForOtherVaults();
     void repairVaultPasswordItems();
 

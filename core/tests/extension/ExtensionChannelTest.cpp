@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -276,4 +277,24 @@ TEST(WebsocketListener, WithEveryPortTakenTheTaskEndsWithoutCallingBack)
     EXPECT_FALSE(called);
     EXPECT_EQ(listener->getPort(), 0);
     EXPECT_FALSE(listener->stopListening());
+}
+
+TEST(ExtensionServerStart, ARangeWithoutAFreePortIsReportedAndNotKeptAsListening)
+{
+    std::vector<std::unique_ptr<PortHolder>> holders;
+    for (int p = 10310; p <= 10312; ++p) {
+        holders.push_back(std::make_unique<PortHolder>(p));
+        ASSERT_GE(holders.back()->fd, 0);
+    }
+    ChannelTest::AssistantRecorder::instance().reset();
+    auto& server = ExtensionServer::getInstance();
+    bool called = false;
+    server.startServer(
+        10310, 10312, "127.0.0.1", [&called](int32_t) { called = true; }, "127.0.0.1");
+    for (int i = 0; i < 100 && server.listenerCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.listenerCount(), 0u);
+    EXPECT_FALSE(called);
+    const auto events = ChannelTest::AssistantRecorder::instance().events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ServerNotification/Stopped"), 1);
 }

@@ -15,11 +15,16 @@ a failed check exits 1 with the reason on standard error.
   extension_client.py PORT otheruser            expects to be turned away as another user
   extension_client.py PORT fragments            sends one message in three fragments
   extension_client.py PORT old KEY IV           speaks the old protocol
+  extension_client.py PORT autofill ID PIN      pairs, asks for a stored login, saves a new one and fills it;
+                                                prints the decrypted answers as one JSON line
+  extension_client.py PORT heldsave ID PIN      pairs, has the program locked, hands over a login that
+                                                is offered after the unlock; prints the last answer
 """
 import hashlib
 import json
 import os
 import sys
+import time
 
 import websocket
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
@@ -292,12 +297,85 @@ def scenario_old(port, key, iv):
     ws.close()
 
 
+def request(ws, session, command, payload, answer):
+    ws.send(session.seal(command, payload))
+    message = receive(ws)
+    expect(message["command"] == answer, "%s answered by %s" % (command, message["command"]))
+    return session.unseal(message)
+
+
+def scenario_autofill(port, ident, pin):
+    ws = connect(port)
+    result, message = srp(ws, ident, pin, "srp_step1")
+    expect(result is not None and message["command"] == "srp_success_configured", "pairing failed")
+    session = result[0]
+    seen = {}
+    # The toolbar click on a page of the stored login's site; the user picks the login in the assistant.
+    seen["fill"] = request(ws, session, "kelvra_browser_action_click",
+                           {"url": "https://www.example.com/login", "uuid": "q1", "tabID": 3}, "fill_item")
+    login = {"type": "update_login", "url": "https://example.com/login",
+             "secure_data": {"username": "alice", "password": "s3cret"}}
+    seen["stored"] = request(ws, session, "check_duplicate", login, "check_duplicate_result")
+    capture = {"type": "update_login", "url": "https://shop.example.org/signin",
+               "secure_data": {"username": "bob", "password": "n3w-Secret"},
+               "webform": [{"location": "https://shop.example.org/signin",
+                            "fields": [{"kelvraType": "username", "htmlValue": "bob", "htmlID": "user"},
+                                       {"kelvraType": "password", "htmlValue": "n3w-Secret", "htmlID": "pw"}]}]}
+    seen["before"] = request(ws, session, "check_duplicate", capture, "check_duplicate_result")
+    # The captured login goes to the assistant, whose save page stores it.
+    ws.send(session.seal("save_item", capture))
+    after = {}
+    for _ in range(40):
+        after = request(ws, session, "check_duplicate", capture, "check_duplicate_result")
+        if after.get("exists_status") == 2:
+            break
+        time.sleep(0.25)
+    seen["after"] = after
+    # The shortcut fills the new login at once: it is the only one of its site.
+    seen["shortcut"] = request(ws, session, "shortcut_pressed",
+                               {"isLogin": True, "url": "https://shop.example.org/cart"}, "fill_item")
+    # A page of another site is not filled by the shortcut: the assistant is asked instead.
+    ws.send(session.seal("shortcut_pressed", {"isLogin": True, "url": "https://elsewhere.example.net/"}))
+    nothing_within(ws, 1.0)
+    print(dump(seen))
+    ws.close()
+
+
+def scenario_heldsave(port, ident, pin):
+    ws = connect(port)
+    result, message = srp(ws, ident, pin, "srp_step1")
+    expect(result is not None and message["command"] == "srp_success_configured", "pairing failed")
+    session = result[0]
+    # The test's assistant locks the program when it is shown this page.
+    ws.send(session.seal("kelvra_browser_action_click", {"url": "https://lock.test/"}))
+    time.sleep(1.0)
+    capture = {"type": "update_login", "url": "https://held.example.org/",
+               "secure_data": {"username": "dave", "password": "Held-pw1"},
+               "webform": [{"location": "https://held.example.org/",
+                            "fields": [{"kelvraType": "username", "htmlValue": "dave"},
+                                       {"kelvraType": "password", "htmlValue": "Held-pw1"}]}]}
+    ws.send(session.seal("save_item", capture))
+    answer = {}
+    for _ in range(40):
+        time.sleep(0.25)
+        ws.send(session.seal("check_duplicate", capture))
+        message = receive(ws)
+        if message.get("command") != "check_duplicate_result":
+            continue  # still locked: the bare refusal
+        answer = session.unseal(message)
+        if answer.get("exists_status") == 2:
+            break
+    print(dump(answer))
+    ws.close()
+
+
 def main(args):
     port, name, rest = int(args[0]), args[1], args[2:]
     scenarios = {"pair": scenario_pair, "reconnect": scenario_reconnect,
                  "unpair": scenario_unpair, "wrongpin": scenario_wrongpin,
                  "wrongkey": scenario_wrongkey,
-                 "unpaired": scenario_unpaired, "otheruser": scenario_otheruser, "fragments": scenario_fragments, "old": scenario_old}
+                 "unpaired": scenario_unpaired, "otheruser": scenario_otheruser, "fragments": scenario_fragments, "old": scenario_old,
+                 "autofill": scenario_autofill, "heldsave": scenario_heldsave}
     scenarios[name](port, *rest)
     return 0
 

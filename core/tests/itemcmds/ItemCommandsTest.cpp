@@ -15,8 +15,8 @@
 #include "settings/SecureSettings.h"
 #include "utils/Clock.h"
 #include "utils/MemoryCipher.h"
-#include "vault/CacheManager.h"
 #include "vault/ItemManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
 
@@ -90,6 +90,7 @@ protected:
             auto lock = v->lock();
             ASSERT_TRUE(
                 db::exec(v->connection(), "DELETE FROM item; DELETE FROM itemfield; DELETE FROM folder_items;"));
+            v->loginCache()->clearVaultRows();
         }
         recorder->take();
     }
@@ -237,8 +238,11 @@ TEST_F(ItemCommands, TrashCycleAndPurgeOnlyOfTrashedItems)
     // A trashed or archived login leaves the autofill cache; the others stay.
     const auto cached = [this] {
         auto v = vault("primary");
-        auto lock = v->lock();
-        return v->loginCache()->pendingItems();
+        std::vector<std::string> rows;
+        for (int n = 1; n <= 3; ++n)
+            if (v->loginCache()->getCacheItemDataByColumn(uuidN(n), "password_hashes") != "[]")
+                rows.push_back(uuidN(n));
+        return rows;
     };
     EXPECT_EQ(cached(), std::vector<std::string>{uuidN(2)});
     addItem("primary", 3, "login", "Pw-c-3!");

@@ -8,9 +8,9 @@
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "utils/Config.h"
-#include "vault/CacheManager.h"
 #include "vault/ItemListFilter.h"
 #include "vault/ItemManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
 #include "vault/VaultSettings.h"
@@ -256,10 +256,11 @@ TEST_F(VaultObject, NameAndIconChangesRewriteOnlyWhenTheyChange)
 
 TEST_F(VaultObject, ItemWritesReachTheCacheAndTheDirtyMaskEvenWhenTheyFail)
 {
+    ASSERT_TRUE(vault->loginCache()->createTables());
     vault->markDirty(1, false);
     addLogin(1, "one");
     EXPECT_EQ(storedDirty(), 7);
-    EXPECT_EQ(vault->loginCache()->pendingItems(), std::vector<std::string>{uuidN(1)});
+    EXPECT_NE(vault->loginCache()->getCacheItemDataByColumn(uuidN(1), "password_hashes"), "[]");
 
     vault->markDirty(1, false);
     // A second item with the same uuid fails on the unique constraint.

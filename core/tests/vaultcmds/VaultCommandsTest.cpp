@@ -311,10 +311,13 @@ TEST_F(VaultCommands, AppAssociationMatching)
                                        {"android_package_name", "com.example.app"},
                                        {"android_package_key", "AB:CD"},
                                        {"autofill_info", "com.example.app"}});
-    EXPECT_EQ(run(match), nlohmann::json({{"found", false},
-                                          {"matched_items", nlohmann::json::array()},
-                                          {"success", true},
-                                          {"username_found", false}}));
+    // No credentials given: the app's associated site is looked up in the login cache, and its
+    // logins are offered for a choice without counting as found.
+    const nlohmann::json reply = run(match);
+    EXPECT_FALSE(reply.value("found", true));
+    EXPECT_FALSE(reply.value("username_found", true));
+    ASSERT_EQ(reply["matched_items"].size(), 1u) << reply.dump();
+    EXPECT_EQ(reply["matched_items"][0]["uuid"], uuid);
     ASSERT_TRUE(run(command("master", "lock_opened")).value("success", false));
     EXPECT_EQ(
         run(match),

@@ -1,0 +1,348 @@
+// How the autofill cache derives its rows from a vault's item fields and writes them.
+#include "vault/CacheManager.h"
+
+#include "db/ParamList.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "settings/SecureSettings.h"
+#include "utils/Clock.h"
+#include "utils/DomainOfUrl.h"
+#include "utils/JsonText.h"
+#include "utils/Log.h"
+
+#include <set>
+
+namespace Kelvra {
+
+namespace {
+
+constexpr const char* kTag = "CacheManager";
+constexpr const char* kHostnameKey = "SP_BROWSER_KEY_MATCH_HOSTNAME_ON_AUTOFILL";
+constexpr const char* kPackageType = ".Android#";
+constexpr const char* kWww = "www.";
+constexpr size_t kPasswordPrefix = 5;
+
+// The fields of live items that feed the cache.
+const std::string kLiveRows =
+    "SELECT DISTINCT itemfield.item_uuid,itemfield.type,itemfield.hash,itemfield.value FROM "
+    "itemfield INNER JOIN item ON itemfield.item_uuid = item.uuid WHERE itemfield.value != '' "
+    "AND itemfield.deleted = 0 AND itemfield.type IN ('username', 'email', 'password', "
+    "'url', '.Android#') AND item.trashed = 0 AND item.deleted = 0 AND item.archived = 0";
+
+bool matchHostname() { return SecureSettings::instance().intForKey(kHostnameKey, 0, SecureSettings::kPrimary) != 0; }
+
+void appendOnce(nlohmann::json& list, const std::string& uuid)
+{
+    for (const auto& element : list)
+        if (element == uuid)
+            return;
+    list.push_back(uuid);
+}
+
+std::unique_lock<std::recursive_mutex> lockOf(std::recursive_mutex* mutex)
+{
+    return mutex ? std::unique_lock<std::recursive_mutex>(*mutex) : std::unique_lock<std::recursive_mutex>();
+}
+
+} // namespace
+
+struct CacheManager::Collected {
+    std::map<std::string, CacheItemHashes> items;
+    std::map<std::string, nlohmann::json> packages;
+    std::map<std::string, nlohmann::json> domains;
+};
+
+void CacheManager::collectRow(const std::string& itemUuid, const std::string& type, const std::string& hash,
+                              const std::string& value, bool hostname, Collected& out) const
+{
+    CacheItemHashes& hashes = out.items[itemUuid];
+    if (type == "username" || type == "email") {
+        if (!hash.empty())
+            hashes.userNameHashes.push_back(hash);
+    } else if (type == "password") {
+        if (!hash.empty())
+            hashes.passwordHashes.push_back(hash.substr(0, kPasswordPrefix));
+    } else if (type == "url") {
+        const std::string domain = domainOfUrl(value, hostname);
+        if (domain.empty())
+            return;
+        auto& list = out.domains.emplace(domain, nlohmann::json::array()).first->second;
+        appendOnce(list, itemUuid);
+        if (domain.compare(0, 4, kWww) == 0 && domain.size() > 4)
+            appendOnce(out.domains.emplace(domain.substr(4), nlohmann::json::array()).first->second, itemUuid);
+    } else if (type == kPackageType) {
+        appendOnce(out.packages.emplace(value, nlohmann::json::array()).first->second, itemUuid);
+    }
+}
+
+bool CacheManager::collect(sqlite3* vault, const std::vector<std::string>& itemUuids, Collected& out) const
+{
+    const bool hostname = matchHostname();
+    return db::forEachChunk(itemUuids, db::kMaxBoundParameters, [&](auto begin, auto end) {
+        db::Statement s(vault, kLiveRows + " AND itemfield.item_uuid IN (" +
+                                   db::placeholders(static_cast<size_t>(end - begin)) + ")");
+        if (!db::bindTexts(s, 1, begin, end)) {
+            KLOG(LogDebug, kTag) << "Error preparing addItem query " << 471 << db::errorText(vault);
+            return false;
+        }
+        while (s.step() == db::Statement::Step::Row)
+            collectRow(s.text(0), s.text(1), s.text(2), s.text(3), hostname, out);
+        return true;
+    });
+}
+
+bool CacheManager::collectChangedSince(sqlite3* vault, int64_t threshold, std::vector<std::string>& changed,
+                                       Collected& out) const
+{
+    const bool hostname = matchHostname();
+    if (threshold > 0) {
+        // Every changed item, live or not: a trashed or edited one loses its old rows.
+        db::Statement s(vault, "SELECT uuid FROM item WHERE updated_at > ? OR field_updated_at > ?");
+        if (!s || !s.bind(1, threshold) || !s.bind(2, threshold)) {
+            KLOG(LogDebug, kTag) << "Error preparing fillCacheFromDB query " << 173 << db::errorText(vault);
+            return false;
+        }
+        while (s.step() == db::Statement::Step::Row)
+            changed.push_back(s.text(0));
+    }
+    db::Statement s(vault, threshold > 0 ? kLiveRows + " AND (item.updated_at > ? OR item.field_updated_at > ?);"
+                                         : kLiveRows + ";");
+    if (!s || (threshold > 0 && (!s.bind(1, threshold) || !s.bind(2, threshold)))) {
+        KLOG(LogDebug, kTag) << "Error preparing fillCacheFromDB query " << 173 << db::errorText(vault);
+        return false;
+    }
+    while (s.step() == db::Statement::Step::Row) {
+        std::string value = s.text(3);
+        const std::string type = s.text(1);
+        if (type == "password")
+            value.clear();
+        collectRow(s.text(0), type, s.text(2), value, hostname, out);
+    }
+    return true;
+}
+
+bool CacheManager::addCacheItem(const std::string& itemUuid, const nlohmann::json& hashes)
+{
+    auto arrayOf = [&](const char* key) {
+        const auto it = hashes.find(key);
+        return compactJson(it != hashes.end() && it->is_array() ? *it : nlohmann::json::array());
+    };
+    return SecureSettings::instance().withConnection([&](sqlite3* settings) {
+        db::Statement s(settings, "REPLACE INTO cache_mgr_items_data (item_uuid, username_hashes, password_hashes, "
+                                  "vault_uuid, updated_at) VALUES(?,?,?,?,?);");
+        if (!s) {
+            KLOG(LogDebug, kTag) << "Error preparing addCacheItem query " << db::errorText(settings);
+            return false;
+        }
+        if (!s.bind(1, itemUuid) || !s.bind(2, arrayOf(kUserNameHashes)) || !s.bind(3, arrayOf(kPasswordHashes)) ||
+            !s.bind(4, vaultUuid_) || !s.bind(5, currentTimeSeconds()) || !s.run()) {
+            KLOG(LogDebug, kTag) << "Error executing addCacheItem query " << db::errorText(settings);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool CacheManager::writeListLocked(sqlite3* settings, const char* table, const char* keyColumn, const std::string& key,
+                                   const std::string& itemsJson)
+{
+    const std::string merged = mergeInto(readList(table, keyColumn, key), itemsJson);
+    db::Statement s(settings, std::string("REPLACE INTO ") + table + " (" + keyColumn +
+                                  ", items_uuid, vault_uuid, updated_at) VALUES (?, ?, ?, ?);");
+    if (!s) {
+        KLOG(LogDebug, kTag) << "Error preparing addOrUpdate query of " << table << db::errorText(settings);
+        return false;
+    }
+    if (!s.bind(1, key) || !s.bind(2, merged) || !s.bind(3, vaultUuid_) || !s.bind(4, currentTimeSeconds()) ||
+        !s.run()) {
+        KLOG(LogDebug, kTag) << "Error executing addOrUpdate query of " << table << db::errorText(settings);
+        return false;
+    }
+    return true;
+}
+
+bool CacheManager::addOrUpdateDomainItems(const std::string& domain, const std::string& itemsJson)
+{
+    return SecureSettings::instance().withConnection(
+        [&](sqlite3* settings) { return writeListLocked(settings, kDomainsTable, "domain", domain, itemsJson); });
+}
+
+bool CacheManager::addOrUpdatePackageItems(const std::string& package, const std::string& itemsJson)
+{
+    return SecureSettings::instance().withConnection(
+        [&](sqlite3* settings) { return writeListLocked(settings, kPackagesTable, "package", package, itemsJson); });
+}
+
+bool CacheManager::writeCollected(sqlite3* settings, const Collected& rows)
+{
+    bool ok = true;
+    for (const auto& item : rows.items)
+        ok = addCacheItem(item.first, {{kUserNameHashes, item.second.userNameHashes},
+                                       {kPasswordHashes, item.second.passwordHashes}}) &&
+             ok;
+    for (const auto& package : rows.packages)
+        ok = writeListLocked(settings, kPackagesTable, "package", package.first, compactJson(package.second)) && ok;
+    for (const auto& domain : rows.domains)
+        ok = writeListLocked(settings, kDomainsTable, "domain", domain.first, compactJson(domain.second)) && ok;
+    return ok;
+}
+
+bool CacheManager::dropMembershipsLocked(sqlite3* settings, const char* table, const char* keyColumn,
+                                         const std::vector<std::string>& itemUuids)
+{
+    const std::set<std::string> drop(itemUuids.begin(), itemUuids.end());
+    std::vector<std::pair<std::string, nlohmann::json>> edited;
+    {
+        db::Statement s(settings,
+                        std::string("SELECT ") + keyColumn + ", items_uuid FROM " + table + " WHERE vault_uuid = ?");
+        if (!s || !s.bind(1, vaultUuid_)) {
+            KLOG(LogDebug, kTag) << "Error preparing the membership query of " << table << db::errorText(settings);
+            return false;
+        }
+        while (s.step() == db::Statement::Step::Row) {
+            nlohmann::json list = nlohmann::json::parse(s.text(1), nullptr, false);
+            if (!list.is_array())
+                continue;
+            nlohmann::json kept = nlohmann::json::array();
+            for (const auto& element : list)
+                if (!element.is_string() || drop.count(element.get<std::string>()) == 0)
+                    kept.push_back(element);
+            if (kept.size() != list.size())
+                edited.emplace_back(s.text(0), std::move(kept));
+        }
+    }
+    bool ok = true;
+    for (const auto& row : edited) {
+        const std::string where = std::string(" WHERE ") + keyColumn + " = ? AND vault_uuid = ?";
+        if (row.second.empty()) {
+            db::Statement s(settings, std::string("DELETE FROM ") + table + where);
+            ok = s && s.bind(1, row.first) && s.bind(2, vaultUuid_) && s.run() && ok;
+        } else {
+            db::Statement s(settings, std::string("UPDATE ") + table + " SET items_uuid = ?, updated_at = ?" + where);
+            ok = s && s.bind(1, compactJson(row.second)) && s.bind(2, currentTimeSeconds()) && s.bind(3, row.first) &&
+                 s.bind(4, vaultUuid_) && s.run() && ok;
+        }
+    }
+    if (!ok) {
+        KLOG(LogDebug, kTag) << "Error dropping memberships in " << table << db::errorText(settings);
+    }
+    return ok;
+}
+
+bool CacheManager::dropLocked(sqlite3* settings, const std::vector<std::string>& itemUuids)
+{
+    if (itemUuids.empty())
+        return true;
+    const bool rows = db::forEachChunk(itemUuids, db::kMaxBoundParameters - 1, [&](auto begin, auto end) {
+        const std::string sql = std::string("DELETE FROM ") + kItemsTable + " WHERE vault_uuid = ? AND item_uuid IN (" +
+                                db::placeholders(static_cast<size_t>(end - begin)) + ")";
+        KLOG(LogDebug, kTag) << "remove item query : " << sql;
+        db::Statement s(settings, sql);
+        if (!s || !s.bind(1, vaultUuid_) || !db::bindTexts(s, 2, begin, end) || !s.run()) {
+            KLOG(LogDebug, kTag) << "Error executing revomeCacheItem query " << db::errorText(settings);
+            return false;
+        }
+        return true;
+    });
+    return rows && dropMembershipsLocked(settings, kDomainsTable, "domain", itemUuids) &&
+           dropMembershipsLocked(settings, kPackagesTable, "package", itemUuids);
+}
+
+bool CacheManager::clearLocked(sqlite3* settings)
+{
+    bool ok = true;
+    for (const char* table : {kItemsTable, kPackagesTable, kDomainsTable}) {
+        db::Statement s(settings, std::string("DELETE FROM ") + table + " WHERE vault_uuid = ?");
+        ok = s && s.bind(1, vaultUuid_) && s.run() && ok;
+    }
+    return ok;
+}
+
+void CacheManager::addItem(const std::vector<std::string>& itemUuids)
+{
+    if (itemUuids.empty())
+        return;
+    Collected rows;
+    {
+        auto guard = lockOf(vaultLock_);
+        sqlite3* vault = vaultConnection();
+        if (!vault || !collect(vault, itemUuids, rows)) {
+            KLOG(LogDebug, kTag) << "addItem: the vault's rows cannot be read";
+        }
+    }
+    const bool ok = SecureSettings::instance().withConnection([&](sqlite3* settings) {
+        db::Transaction transaction(settings);
+        if (!transaction.active())
+            return false;
+        dropLocked(settings, itemUuids);
+        writeCollected(settings, rows);
+        if (!transaction.commit()) {
+            KLOG(LogDebug, kTag) << "Error commiting transaction for CacheManager::addItem" << transaction.error();
+            return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        KLOG(LogDebug, kTag) << "CacheManager::addItem wrote nothing";
+    }
+}
+
+void CacheManager::updateCacheItem(const std::string& itemUuid) { addItem({itemUuid}); }
+
+bool CacheManager::revomeCacheItem(const std::vector<std::string>& itemUuids)
+{
+    if (itemUuids.empty())
+        return true;
+    return SecureSettings::instance().withConnection([&](sqlite3* settings) {
+        db::Transaction transaction(settings);
+        return transaction.active() && dropLocked(settings, itemUuids) && transaction.commit();
+    });
+}
+
+bool CacheManager::clearVaultRows()
+{
+    return SecureSettings::instance().withConnection([&](sqlite3* settings) { return clearLocked(settings); });
+}
+
+std::string CacheManager::fillCacheFromDB()
+{
+    const int64_t started = currentTimeSeconds();
+    const int64_t threshold = lastUpdated_.load();
+    if (!SecureSettings::instance().isOpen())
+        return "ERROR";
+    Collected rows;
+    std::vector<std::string> changed;
+    {
+        auto guard = lockOf(vaultLock_);
+        sqlite3* vault = vaultConnection();
+        // A refresh that could not read leaves the threshold, so the next one covers the same items.
+        if (!vault || !collectChangedSince(vault, threshold, changed, rows))
+            return "ERROR";
+    }
+    if (threshold > 0 && changed.empty()) {
+        refreshStart_.store(started - 1);
+        return "";
+    }
+    const bool ok = SecureSettings::instance().withConnection([&](sqlite3* settings) {
+        db::Transaction transaction(settings);
+        if (!transaction.active())
+            return false;
+        if (threshold == 0)
+            clearLocked(settings);
+        else
+            dropLocked(settings, changed);
+        writeCollected(settings, rows);
+        if (!transaction.commit()) {
+            KLOG(LogDebug, kTag) << "Error commiting transaction for CacheManager::fillCacheFromDB"
+                                 << transaction.error();
+            return false;
+        }
+        return true;
+    });
+    if (!ok)
+        return "ERROR";
+    refreshStart_.store(started - 1);
+    return "";
+}
+
+} // namespace Kelvra
