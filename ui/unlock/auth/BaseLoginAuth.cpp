@@ -37,7 +37,4 @@ void BaseLoginAuth::setPrimarySecureInput(SecureInput* v)
     assign(this, primarySecureInput_, v, &BaseLoginAuth::primarySecureInputChanged);
 }
 void BaseLoginAuth::setRunning(bool v) { assign(this, running_, v, &BaseLoginAuth::runningChanged); }
-void BaseLoginAuth::setActionEnabled(bool v)
-{
-    assign(this, actionEnabled_, v, &BaseLoginAuth::actionEnabledChanged);
-}
+void BaseLoginAuth::setActionEnabled(bool v) { assign(this, actionEnabled_, v, &BaseLoginAuth::actionEnabledChanged); }

@@ -9,8 +9,7 @@
 
 #include <QCoreApplication>
 
-LoginAuthManager::LoginAuthManager(const AuthServices& services, QObject* parent)
-    : QObject(parent), services_(services)
+LoginAuthManager::LoginAuthManager(const AuthServices& services, QObject* parent) : QObject(parent), services_(services)
 {
     master_ = new MasterPasswordAuth(services_, this);
     pin_ = new PinAuth(services_, this);
@@ -25,8 +24,8 @@ QString LoginAuthManager::standbyPath() const { return standby_ ? standby_->qmlS
 QVariantMap LoginAuthManager::biometericInfo() const
 {
     return {{"name", QCoreApplication::translate("TouchIdHandler", "Windows Hello")},
-            {"description",
-             QCoreApplication::translate("TouchIdHandler", "Unlocks Kelvra using the biometrics on your Windows system.")}};
+            {"description", QCoreApplication::translate(
+                                "TouchIdHandler", "Unlocks Kelvra using the biometrics on your Windows system.")}};
 }
 
 bool LoginAuthManager::biometricAvailable() const

@@ -49,8 +49,7 @@ void PinAuth::unlock()
 // before this screen's count ran out.
 bool PinAuth::coreClosedTheVaults() const
 {
-    return services_.bridge->sendCommand(masterCommand("get_lock_state")).value("lock_state").toInt() ==
-           kLockedClosed;
+    return services_.bridge->sendCommand(masterCommand("get_lock_state")).value("lock_state").toInt() == kLockedClosed;
 }
 
 void PinAuth::closeAndFallBack()

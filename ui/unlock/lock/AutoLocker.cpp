@@ -38,8 +38,7 @@ AutoLocker::AutoLocker(SecurePreferences* securePreferences, DesktopManager* des
             [this](bool v) { lockOnMainWindowClosed_ = v; });
     connect(p, &SecurePreferences::autoLockSystemSleepChanged, this, [this](bool v) { lockOnSleep_ = v; });
     connect(p, &SecurePreferences::autoLockScreensaverChanged, this, [this](bool v) { lockOnScreensaver_ = v; });
-    connect(p, &SecurePreferences::autoLockFastUserSwitchChanged, this,
-            [this](bool v) { lockOnFastUserSwitch_ = v; });
+    connect(p, &SecurePreferences::autoLockFastUserSwitchChanged, this, [this](bool v) { lockOnFastUserSwitch_ = v; });
     connect(p, &SecurePreferences::autoLockSystemLockedChanged, this, [this](bool v) { lockOnSystemLock_ = v; });
 }
 
@@ -181,9 +180,8 @@ void AutoLocker::onTimeout()
     }
     // Without any counted input the idle time runs from the unlock, so a program
     // left alone right after unlocking still locks.
-    const QDateTime since = lastSignificantEvent_.isValid() && lastSignificantEvent_ > unlockedAt_
-                                ? lastSignificantEvent_
-                                : unlockedAt_;
+    const QDateTime since =
+        lastSignificantEvent_.isValid() && lastSignificantEvent_ > unlockedAt_ ? lastSignificantEvent_ : unlockedAt_;
     const qint64 elapsed = since.isValid() ? since.secsTo(clock_->now()) : 0;
     const qint64 limit = qint64(autolockInterval_) * 60;
     if (elapsed < limit)

@@ -15,45 +15,89 @@ class CommandProcessorUI;
 // and restore of the primary vault; each setter stores one key.
 class SecurePreferences : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool autolockOnInactivity READ autolockOnInactivity WRITE setAutolockOnInactivity NOTIFY autolockOnInactivityChanged)
-    Q_PROPERTY(int inactivityInterval READ inactivityInterval WRITE setInactivityInterval NOTIFY inactivityIntervalChanged)
+    Q_PROPERTY(bool autolockOnInactivity READ autolockOnInactivity WRITE setAutolockOnInactivity NOTIFY
+                   autolockOnInactivityChanged)
+    Q_PROPERTY(
+        int inactivityInterval READ inactivityInterval WRITE setInactivityInterval NOTIFY inactivityIntervalChanged)
     Q_PROPERTY(int autolockInterval READ autolockInterval WRITE setAutolockInterval NOTIFY autolockIntervalChanged)
-    Q_PROPERTY(bool autoClearClipboard READ autoClearClipboard WRITE setAutoClearClipboard NOTIFY autoClearClipboardChanged)
-    Q_PROPERTY(int clearClipboardInterval READ clearClipboardInterval WRITE setClearClipboardInterval NOTIFY clearClipboardIntervalChanged)
-    Q_PROPERTY(bool showLastUsedKeyfilePath READ showLastUsedKeyfilePath WRITE setShowLastUsedKeyfilePath NOTIFY showLastUsedKeyfilePathChanged)
-    Q_PROPERTY(bool unlockOnSecureDesktop READ unlockOnSecureDesktop WRITE setUnlockOnSecureDesktop NOTIFY unlockOnSecureDesktopChanged)
-    Q_PROPERTY(bool autoLockMainWindowClosed READ autoLockMainWindowClosed WRITE setAutoLockMainWindowClosed NOTIFY autoLockMainWindowClosedChanged)
-    Q_PROPERTY(bool autoLockSystemSleep READ autoLockSystemSleep WRITE setAutoLockSystemSleep NOTIFY autoLockSystemSleepChanged)
-    Q_PROPERTY(bool autoLockScreensaver READ autoLockScreensaver WRITE setAutoLockScreensaver NOTIFY autoLockScreensaverChanged)
-    Q_PROPERTY(bool autoLockFastUserSwitch READ autoLockFastUserSwitch WRITE setAutoLockFastUserSwitch NOTIFY autoLockFastUserSwitchChanged)
-    Q_PROPERTY(bool autoLockSystemGetsLocked READ autoLockSystemGetsLocked WRITE setAutoLockSystemGetsLocked NOTIFY autoLockSystemLockedChanged)
+    Q_PROPERTY(
+        bool autoClearClipboard READ autoClearClipboard WRITE setAutoClearClipboard NOTIFY autoClearClipboardChanged)
+    Q_PROPERTY(int clearClipboardInterval READ clearClipboardInterval WRITE setClearClipboardInterval NOTIFY
+                   clearClipboardIntervalChanged)
+    Q_PROPERTY(bool showLastUsedKeyfilePath READ showLastUsedKeyfilePath WRITE setShowLastUsedKeyfilePath NOTIFY
+                   showLastUsedKeyfilePathChanged)
+    Q_PROPERTY(bool unlockOnSecureDesktop READ unlockOnSecureDesktop WRITE setUnlockOnSecureDesktop NOTIFY
+                   unlockOnSecureDesktopChanged)
+    Q_PROPERTY(bool autoLockMainWindowClosed READ autoLockMainWindowClosed WRITE setAutoLockMainWindowClosed NOTIFY
+                   autoLockMainWindowClosedChanged)
+    Q_PROPERTY(bool autoLockSystemSleep READ autoLockSystemSleep WRITE setAutoLockSystemSleep NOTIFY
+                   autoLockSystemSleepChanged)
+    Q_PROPERTY(bool autoLockScreensaver READ autoLockScreensaver WRITE setAutoLockScreensaver NOTIFY
+                   autoLockScreensaverChanged)
+    Q_PROPERTY(bool autoLockFastUserSwitch READ autoLockFastUserSwitch WRITE setAutoLockFastUserSwitch NOTIFY
+                   autoLockFastUserSwitchChanged)
+    Q_PROPERTY(bool autoLockSystemGetsLocked READ autoLockSystemGetsLocked WRITE setAutoLockSystemGetsLocked NOTIFY
+                   autoLockSystemLockedChanged)
     Q_PROPERTY(bool hideSensitive READ hideSensitive WRITE setHideSensitive NOTIFY hideSensitiveChanged)
     Q_PROPERTY(bool quickPinEnable READ quickPinEnable WRITE setQuickPinEnable NOTIFY quickPinEnableChanged)
     Q_PROPERTY(bool biometricEnable READ biometricEnable WRITE setBiometricEnable NOTIFY biometricEnableChanged)
-    Q_PROPERTY(bool unlockWithAppleWatch READ unlockWithAppleWatch WRITE setUnlockWithAppleWatch NOTIFY unlockWithAppleWatchChanged)
-    Q_PROPERTY(int askMasterPasswordIndex READ askMasterPasswordIndex WRITE setAskMasterPasswordIndex NOTIFY askMasterPasswordIndexChanged)
-    Q_PROPERTY(bool copyTotpOnAutofill READ copyTotpOnAutofill WRITE setCopyTotpOnAutofill NOTIFY copyTotpOnAutofillChanged)
-    Q_PROPERTY(bool autoSubmitAfterAutofill READ autoSubmitAfterAutofill WRITE setAutoSubmitAfterAutofill NOTIFY autoSubmitAfterAutofillChanged)
-    Q_PROPERTY(bool noPromptSingleAutofill READ noPromptSingleAutofill WRITE setNoPromptSingleAutofill NOTIFY noPromptSingleAutofillChanged)
-    Q_PROPERTY(bool matchHostnameOnAutofill READ matchHostnameOnAutofill WRITE setMatchHostnameOnAutofill NOTIFY matchHostnameOnAutofillChanged)
+    Q_PROPERTY(bool unlockWithAppleWatch READ unlockWithAppleWatch WRITE setUnlockWithAppleWatch NOTIFY
+                   unlockWithAppleWatchChanged)
+    Q_PROPERTY(int askMasterPasswordIndex READ askMasterPasswordIndex WRITE setAskMasterPasswordIndex NOTIFY
+                   askMasterPasswordIndexChanged)
+    Q_PROPERTY(
+        bool copyTotpOnAutofill READ copyTotpOnAutofill WRITE setCopyTotpOnAutofill NOTIFY copyTotpOnAutofillChanged)
+    Q_PROPERTY(bool autoSubmitAfterAutofill READ autoSubmitAfterAutofill WRITE setAutoSubmitAfterAutofill NOTIFY
+                   autoSubmitAfterAutofillChanged)
+    Q_PROPERTY(bool noPromptSingleAutofill READ noPromptSingleAutofill WRITE setNoPromptSingleAutofill NOTIFY
+                   noPromptSingleAutofillChanged)
+    Q_PROPERTY(bool matchHostnameOnAutofill READ matchHostnameOnAutofill WRITE setMatchHostnameOnAutofill NOTIFY
+                   matchHostnameOnAutofillChanged)
     Q_PROPERTY(bool autosaveNewLogins READ autosaveNewLogins WRITE setAutosaveNewLogins NOTIFY autosaveNewLoginsChanged)
-    Q_PROPERTY(QString autosaveExclusionList READ autosaveExclusionList WRITE setAutosaveExclusionList NOTIFY autosaveExclusionListChanged)
-    Q_PROPERTY(bool allowOnlyVerifiedBrowsers READ allowOnlyVerifiedBrowsers WRITE setAllowOnlyVerifiedBrowsers NOTIFY allowOnlyVerifiedBrowsersChanged)
-    Q_PROPERTY(bool askForAuthorizationAlways READ askForAuthorizationAlways WRITE setAskForAuthorizationAlways NOTIFY askForAuthorizationAlwaysChanged)
+    Q_PROPERTY(QString autosaveExclusionList READ autosaveExclusionList WRITE setAutosaveExclusionList NOTIFY
+                   autosaveExclusionListChanged)
+    Q_PROPERTY(bool allowOnlyVerifiedBrowsers READ allowOnlyVerifiedBrowsers WRITE setAllowOnlyVerifiedBrowsers NOTIFY
+                   allowOnlyVerifiedBrowsersChanged)
+    Q_PROPERTY(bool askForAuthorizationAlways READ askForAuthorizationAlways WRITE setAskForAuthorizationAlways NOTIFY
+                   askForAuthorizationAlwaysChanged)
     Q_PROPERTY(bool useFavIcon READ useFavIcon WRITE setUseFavIcon NOTIFY useFavIconChanged)
     Q_PROPERTY(QString proxyUsername READ proxyUsername WRITE setProxyUsername NOTIFY proxyUsernameChanged)
     Q_PROPERTY(QString proxyPassword READ proxyPassword WRITE setProxyPassword NOTIFY proxyPasswordChanged)
-    Q_PROPERTY(bool extensionLoggingEnabled READ extensionLoggingEnabled WRITE setExtensionLoggingEnabled NOTIFY extensionLoggingEnabledChanged)
+    Q_PROPERTY(bool extensionLoggingEnabled READ extensionLoggingEnabled WRITE setExtensionLoggingEnabled NOTIFY
+                   extensionLoggingEnabledChanged)
 public:
     // The settings in the order of the property list.
     enum Setting {
-        AutolockOnInactivity, InactivityInterval, AutolockInterval, AutoClearClipboard, ClearClipboardInterval,
-        ShowLastUsedKeyfilePath, UnlockOnSecureDesktop, AutoLockMainWindowClosed, AutoLockSystemSleep,
-        AutoLockScreensaver, AutoLockFastUserSwitch, AutoLockSystemGetsLocked, HideSensitive, QuickPinEnable,
-        BiometricEnable, UnlockWithAppleWatch, AskMasterPasswordIndex, CopyTotpOnAutofill, AutoSubmitAfterAutofill,
-        NoPromptSingleAutofill, MatchHostnameOnAutofill, AutosaveNewLogins, AutosaveExclusionList,
-        AllowOnlyVerifiedBrowsers, AskForAuthorizationAlways, UseFavIcon, ProxyUsername, ProxyPassword,
-        ExtensionLoggingEnabled, SettingCount
+        AutolockOnInactivity,
+        InactivityInterval,
+        AutolockInterval,
+        AutoClearClipboard,
+        ClearClipboardInterval,
+        ShowLastUsedKeyfilePath,
+        UnlockOnSecureDesktop,
+        AutoLockMainWindowClosed,
+        AutoLockSystemSleep,
+        AutoLockScreensaver,
+        AutoLockFastUserSwitch,
+        AutoLockSystemGetsLocked,
+        HideSensitive,
+        QuickPinEnable,
+        BiometricEnable,
+        UnlockWithAppleWatch,
+        AskMasterPasswordIndex,
+        CopyTotpOnAutofill,
+        AutoSubmitAfterAutofill,
+        NoPromptSingleAutofill,
+        MatchHostnameOnAutofill,
+        AutosaveNewLogins,
+        AutosaveExclusionList,
+        AllowOnlyVerifiedBrowsers,
+        AskForAuthorizationAlways,
+        UseFavIcon,
+        ProxyUsername,
+        ProxyPassword,
+        ExtensionLoggingEnabled,
+        SettingCount
     };
     // The auto-lock intervals, in minutes, are kept within these bounds.
     static constexpr int kMinInterval = 1;

@@ -3,7 +3,6 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/device/DesktopUtils.h"
 
-
 namespace {
 
 const CommandProcessorUI* gBridge = nullptr;

@@ -28,10 +28,7 @@ QString SecureText::at(int index) const
     return QString(QChar(static_cast<ushort>((*wide_)[static_cast<size_t>(index)])));
 }
 
-QString SecureText::text() const
-{
-    return QString::fromUtf8(secret_->data(), static_cast<int>(secret_->size()));
-}
+QString SecureText::text() const { return QString::fromUtf8(secret_->data(), static_cast<int>(secret_->size())); }
 
 QString SecureText::data()
 {

@@ -1,0 +1,17 @@
+#pragma once
+
+class AutoLocker;
+class LoginAuthManager;
+class PrimaryVault;
+class SecurePreferences;
+
+// The unlock and locking components of the running program. install() is
+// called once before Application::initialise(); the accessors are null until
+// the application has created them.
+namespace UnlockComponents {
+void install();
+SecurePreferences* securePreferences();
+PrimaryVault* primaryVault();
+AutoLocker* autoLocker();
+LoginAuthManager* loginAuthManager();
+} // namespace UnlockComponents
