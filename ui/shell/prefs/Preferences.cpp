@@ -1,7 +1,7 @@
 #include "shell/prefs/Preferences.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
-#include "shell/util/UIUtils.h"
+#include "shell/prefs/FilePath.h"
 
 #include <QDir>
 #include <QFileInfo>
