@@ -1,6 +1,7 @@
 #include "unlock/auth/BaseLoginAuth.h"
 
 #include "unlock/secret/SecureInput.h"
+#include "unlock/time/Clock.h"
 
 namespace {
 
@@ -38,3 +39,13 @@ void BaseLoginAuth::setPrimarySecureInput(SecureInput* v)
 }
 void BaseLoginAuth::setRunning(bool v) { assign(this, running_, v, &BaseLoginAuth::runningChanged); }
 void BaseLoginAuth::setActionEnabled(bool v) { assign(this, actionEnabled_, v, &BaseLoginAuth::actionEnabledChanged); }
+
+void BaseLoginAuth::showMessageBriefly(Clock& clock, const QString& message)
+{
+    const quint64 generation = ++messageGeneration_;
+    setErrorMessage(message);
+    clock.singleShot(1000, this, [this, generation] {
+        if (generation == messageGeneration_)
+            setErrorMessage(QString());
+    });
+}

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+class Clock;
 class SecureInput;
 
 // One way of unlocking the primary vault, as the unlock screen shows it: which
@@ -82,7 +83,13 @@ public slots:
     void setRunning(bool running);
     void setActionEnabled(bool enabled);
 
+protected:
+    // Shows a failure message for one second; a newer message is not cut short
+    // by the timer of an older one.
+    void showMessageBriefly(Clock& clock, const QString& message);
+
 private:
+    quint64 messageGeneration_ = 0;
     QString qmlUiPath_;
     QString qmlStandbyPath_;
     QString prompt_;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kMessageMillis = 1000;
 constexpr int kKeyFileUnreadable = -998;
 constexpr int kKeyFileInvalid = -992;
 
@@ -114,11 +113,7 @@ void MasterPasswordAuth::handleUnlockResult(const QJsonObject& resultObject)
     setRunning(false);
 }
 
-void MasterPasswordAuth::fail(const QString& message)
-{
-    setErrorMessage(message);
-    services_.clock->singleShot(kMessageMillis, this, [this] { setErrorMessage(QString()); });
-}
+void MasterPasswordAuth::fail(const QString& message) { showMessageBriefly(*services_.clock, message); }
 
 void MasterPasswordAuth::lock()
 {

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kMessageMillis = 1000;
 // The core's application state after a lock that closed the databases.
 constexpr int kLockedClosed = 5;
 
@@ -38,9 +37,8 @@ void PinAuth::unlock()
     } else if (failedAttempts_ + 1 >= kTries || coreClosedTheVaults()) {
         closeAndFallBack();
     } else {
-        setErrorMessage(tr("Try Again"));
         ++failedAttempts_;
-        services_.clock->singleShot(kMessageMillis, this, [this] { setErrorMessage(QString()); });
+        showMessageBriefly(*services_.clock, tr("Try Again"));
     }
     setRunning(false);
 }

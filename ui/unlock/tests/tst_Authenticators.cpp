@@ -369,6 +369,25 @@ private slots:
         QCOMPARE(f->fake.core->commands("master/unlock_pin").size(), 3);
     }
 
+    void aNewerMessageIsNotCutShortByAnOlderTimer()
+    {
+        f->fake.core->reply("master/unlock_pin", QJsonObject{{"success", false}});
+        f->fake.core->reply("settings/get_security_settings", pinsEnabled());
+        f->secure->refresh();
+        manager->lock();
+        PinAuth* pin = manager->pinAuth();
+        SecureInput input;
+        AuthFixture::type(input, "9999");
+        pin->setSecondarySecureInput(&input);
+        pin->unlock();
+        f->clock.advance(600);
+        pin->unlock();
+        f->clock.advance(400);
+        QCOMPARE(pin->errorMessage(), QString("Try Again"));
+        f->clock.advance(600);
+        QCOMPARE(pin->errorMessage(), QString());
+    }
+
     void pinFallsBackAtOnceWhenTheCoreClosedTheVaults()
     {
         f->fake.core->reply("master/unlock_pin", QJsonObject{{"success", false}, {"error_code", -1}});
