@@ -101,12 +101,17 @@ void createLockingComponents(Application& app)
 
 namespace UnlockComponents {
 
-void install()
+void registerQmlTypes()
 {
     qmlRegisterType<SecureText>("Kelvra", 1, 0, "SecureText");
     qmlRegisterType<SecureInput>("Kelvra", 1, 0, "SecureInput");
     qmlRegisterType<PasswordValidator>("Kelvra", 1, 0, "PasswordValidator");
     qRegisterMetaType<BaseLoginAuth*>("BaseLoginAuth*");
+}
+
+void install()
+{
+    registerQmlTypes();
     Application::addComponentInstaller(Application::Stage::AfterBridge, createSecurePreferences);
     Application::addComponentInstaller(Application::Stage::Locking, createLockingComponents);
 }

@@ -10,6 +10,8 @@ class SecurePreferences;
 // the application has created them.
 namespace UnlockComponents {
 void install();
+// The QML types of module Kelvra 1.0 that these components own (install() registers them too).
+void registerQmlTypes();
 SecurePreferences* securePreferences();
 PrimaryVault* primaryVault();
 AutoLocker* autoLocker();
