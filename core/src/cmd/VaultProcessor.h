@@ -96,7 +96,13 @@ public:
 private:
     VaultProcessor() = default;
 
-    void setState(int state) { state_.store(state); }
+    // Every way into the open state also ends a run of wrong PINs.
+    void setState(int state)
+    {
+        state_.store(state);
+        if (state == StateOpen)
+            wrongPins_.store(0);
+    }
     // "generator" and "sharing": always the primary vault (VaultProcessorPrimary.cpp).
     nlohmann::json processPrimaryVaultCommand(const std::string& action, const std::string& type,
                                               const nlohmann::json& data);
@@ -142,6 +148,9 @@ private:
     std::string hintOf(const std::string& vaultUuid) const;
 
     std::atomic<int> state_{StateNotConfigured};
+    // Wrong PINs since the application was last open; a lock does not reset it,
+    // so no caller gets more tries by locking again.
+    std::atomic<int> wrongPins_{0};
     // Read by the browser-extension threads, written by commands.
     mutable std::mutex activeVaultMutex_;
     std::string activeVault_ = "primary";

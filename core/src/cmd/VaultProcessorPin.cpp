@@ -17,6 +17,8 @@ namespace {
 // compares that text.
 constexpr const char* kPinKey = "pincode";
 constexpr const char* kPinMissing = "PIN Code not found in data.";
+// The third wrong PIN in a row closes the vaults: only the master password opens them again.
+constexpr int kPinTries = 3;
 
 const std::string* pinOf(const nlohmann::json& data)
 {
@@ -61,8 +63,13 @@ nlohmann::json VaultProcessor::unlockWithPin(const nlohmann::json& data)
     if (!primary || !primary->isOpen())
         return makeErrorResult("Primary vault not exists or not opened.", ErrorCode::kFailed);
     const std::string stored = SecureSettings::instance().stringForKeyForward(kPinKey, SecureSettings::kPrimary);
-    if (!samePin(stored, *pin))
+    if (!samePin(stored, *pin)) {
+        if (wrongPins_.fetch_add(1) + 1 >= kPinTries) {
+            wrongPins_.store(0);
+            lockClosed();
+        }
         return makeErrorResult("Incorrect PIN Code.", ErrorCode::kFailed);
+    }
     setState(StateOpen);
     NotificationManager::instance().notify("opened", "master", compactJson({{"context", 1}}), Vault::kPrimaryUuid);
     return {{"success", true}};

@@ -6,7 +6,9 @@
 #include "shell/app/MainWindow.h"
 #include "shell/app/Translations.h"
 #include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/NotificationManagerUI.h"
 #include "shell/device/Branding.h"
+#include "shell/device/DesktopUtils.h"
 #include "shell/device/DeviceInfo.h"
 #include "shell/portable/PortableSettings.h"
 #include "shell/prefs/Preferences.h"
@@ -21,6 +23,46 @@
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
+
+namespace {
+
+std::vector<std::pair<Application::Stage, Application::ComponentInstaller>>& installers()
+{
+    static std::vector<std::pair<Application::Stage, Application::ComponentInstaller>> list;
+    return list;
+}
+
+// Mouse press, mouse move, key release, drag move, drop and scroll.
+bool isSignificantUserEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::KeyRelease:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Scroll:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void Application::addComponentInstaller(Stage stage, ComponentInstaller installer)
+{
+    installers().emplace_back(stage, std::move(installer));
+}
+
+void Application::runInstallers(Stage stage)
+{
+    for (const auto& entry : installers())
+        if (entry.first == stage)
+            entry.second(*this);
+}
+
+void Application::addContextObject(const QString& name, QObject* object) { contextObjects_.emplace_back(name, object); }
 
 Application::Application(int& argc, char** argv) : SingleInstanceApplication(argc, argv) {}
 
@@ -37,6 +79,11 @@ Application* Application::instance() { return qobject_cast<Application*>(QCoreAp
 Preferences* Application::preferences() { return instance() ? instance()->preferences_ : nullptr; }
 
 CommandProcessorUI* Application::commandProcessorUI() { return instance() ? instance()->commandProcessorUI_ : nullptr; }
+
+NotificationManagerUI* Application::notificationManagerUI()
+{
+    return instance() ? instance()->notificationManagerUI_ : nullptr;
+}
 
 MainWindow* Application::mainWindow() { return instance() ? instance()->mainWindow_ : nullptr; }
 
@@ -86,13 +133,18 @@ void Application::createComponents()
     // The platform bridge wrapper's window signals are connected here.
 
     commandProcessorUI_ = new CommandProcessorUI(this);
-    // Then, in this order: NotificationManagerUI, SecurePreferences (whose logging
-    // switch reaches handleLoggingStatusChanged), VaultModel, PassphraseModel.
+    preferences_->setCommandBridge(commandProcessorUI_);
+    preferences_->setAutorunHook([](bool enable) { setAutostart(enable); });
+    notificationManagerUI_ = new NotificationManagerUI(commandProcessorUI_, NotificationManagerUI::kRepostMillis, this);
+    // Then SecurePreferences (whose logging switch reaches handleLoggingStatusChanged),
+    // VaultModel, PassphraseModel.
+    runInstallers(Stage::AfterBridge);
 
     deviceInfo_ = new DeviceInfo(KelvraStyle::styleName(), this);
-    // Then CustomIconModel, IconModel (both without parent), ClipboardManager,
-    // AutoLocker, PrimaryVault, LoginAuthManager, ShareImporter, ShareExporter,
-    // PrintModel, AlertsManager, ExtensionHandler, AutoBackupManager.
+    // Then CustomIconModel, IconModel (both without parent), ClipboardManager.
+    runInstallers(Stage::Locking);
+    // Then ShareImporter, ShareExporter, PrintModel, AlertsManager, ExtensionHandler,
+    // AutoBackupManager.
     branding_ = new Branding(this);
     // Then UtilityWorker, BackupRestoreHandler, PasswordHistoryModel.
     versionInfo_ = new VersionInfo(this);
@@ -100,8 +152,6 @@ void Application::createComponents()
     // exists and is handed to it here.
     utilsNotificationHelper_ = new UtilsNotificationHelper(nullptr, this);
 
-    // Wiring: the lock chain between LoginAuthManager, PrimaryVault and AutoLocker
-    // and the session events of the AutoLocker's desktop manager go here.
     connect(this, &SingleInstanceApplication::messageReceived, this, &Application::processMessage);
     connect(this, &SingleInstanceApplication::messageReceived, this, &Application::messageReceivedFromURIScheme);
 }
@@ -114,6 +164,8 @@ void Application::setContextProperties(QQmlContext* context)
     context->setContextProperty("cBranding", branding_);
     context->setContextProperty("cMainWindow", mainWindow_);
     context->setContextProperty("cVersionInfo", versionInfo_);
+    for (const auto& entry : contextObjects_)
+        context->setContextProperty(entry.first, entry.second);
     // The other components' properties and the "customicon", "fonticon" and
     // "favicon" image providers are added with their components.
 }
@@ -121,6 +173,7 @@ void Application::setContextProperties(QQmlContext* context)
 void Application::createMainWindow()
 {
     mainWindow_ = new MainWindow(this);
+    connect(mainWindow_, &MainWindow::visibleChanged, this, &Application::mainWindowVisibleChanged);
     setContextProperties(mainWindow_->rootContext());
     mainWindow_->loadQml();
 }
@@ -132,8 +185,7 @@ void Application::configureCore()
     copyAssetsArchive(*preferences_);
     const QJsonObject reply =
         commandProcessorUI_->sendCommand(coreConfigurationCommand(gatherCoreConfiguration(*preferences_)));
-    // The reply's "primary_vault" sets the primary vault's state once PrimaryVault exists.
-    Q_UNUSED(reply);
+    emit coreConfigured(reply);
 }
 
 void Application::updateCoreComponents()
@@ -156,7 +208,9 @@ void Application::processMessage(const QString& message)
 
 bool Application::eventFilter(QObject* watched, QEvent* event)
 {
-    // User activity for the auto-lock is added with AutoLocker; no event is consumed.
+    // No event is consumed.
+    if (isSignificantUserEvent(event->type()))
+        emit significantUserEvent();
     if (watched == this && event->type() == QEvent::ApplicationStateChange)
         handleApplicationStateChange(static_cast<QApplicationStateChangeEvent*>(event)->applicationState());
     return SingleInstanceApplication::eventFilter(watched, event);

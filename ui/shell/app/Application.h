@@ -2,12 +2,18 @@
 
 #include "shell/app/SingleInstance.h"
 
+#include <QJsonObject>
 #include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 class Branding;
 class CommandProcessorUI;
 class DeviceInfo;
 class MainWindow;
+class NotificationManagerUI;
 class Preferences;
 class QQmlContext;
 class QTimer;
@@ -23,6 +29,13 @@ class Application : public SingleInstanceApplication {
     friend class ActivationTest;
 
 public:
+    // Where the subsystems above the shell add their components: right after the
+    // command bridge and the event relay, and where the locking components belong.
+    enum class Stage { AfterBridge, Locking };
+    using ComponentInstaller = std::function<void(Application& app)>;
+    // Before initialise(); installers of a stage run in the order they were added.
+    static void addComponentInstaller(Stage stage, ComponentInstaller installer);
+
     Application(int& argc, char** argv);
     ~Application() override;
 
@@ -32,6 +45,7 @@ public:
     static Application* instance();
     static Preferences* preferences();
     static CommandProcessorUI* commandProcessorUI();
+    static NotificationManagerUI* notificationManagerUI();
     static MainWindow* mainWindow();
     static VersionInfo* versionInfo();
 
@@ -39,8 +53,15 @@ public:
     static QString customIconFolderPath();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A context property of both windows' engines, set as each engine is made.
+    void addContextObject(const QString& name, QObject* object);
 
 signals:
+    // The reply of the core's configuration command at start-up.
+    void coreConfigured(const QJsonObject& reply);
+    // User input that counts as activity for the auto-lock.
+    void significantUserEvent();
+    void mainWindowVisibleChanged(bool visible);
     void internalImportStarted();
     void messageReceivedFromURIScheme(const QString& message);
     void openItemUrlForAutofill(const QVariantMap& itemMeta);
@@ -60,6 +81,7 @@ private slots:
 
 private:
     void createComponents();
+    void runInstallers(Stage stage);
     void setContextProperties(QQmlContext* context);
     void createMainWindow();
     void configureCore();
@@ -74,6 +96,8 @@ private:
     Preferences* preferences_ = nullptr;
     DeviceInfo* deviceInfo_ = nullptr;
     CommandProcessorUI* commandProcessorUI_ = nullptr;
+    NotificationManagerUI* notificationManagerUI_ = nullptr;
+    std::vector<std::pair<QString, QObject*>> contextObjects_;
     Branding* branding_ = nullptr;
     MainWindow* mainWindow_ = nullptr;
     VersionInfo* versionInfo_ = nullptr;

@@ -6,9 +6,9 @@
 
 void registerQmlTypes()
 {
-    // The module's types in their order; each screen subsystem adds its types
-    // here, in its place: SecureText, SecureInput before KelvraEnum, then
-    // NewVaultCreator, PasswordValidator, PasswordImport, PasswordExport, PinSetup,
+    // The module's types; the subsystems above the shell register theirs when they
+    // are installed (SecureText, SecureInput, PasswordValidator: the unlock
+    // components). Still to come: NewVaultCreator, PasswordImport, PasswordExport, PinSetup,
     // the password authenticators, ChangePassword, RestoreHandler, SyncHandler,
     // ImageCropper, PwdGenerator, PwnedHandler, QRCodeModel, UpdatesChecker,
     // AttachmentData and FilePickerDialog after it.

@@ -2,6 +2,7 @@
 
 #include "utils/SecureString.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,12 @@ public:
     virtual std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) = 0;
     virtual void setActiveVault(const std::string& vaultUuid) = 0;
     virtual void afterUnlock(bool firstUnlock) = 0;
+
+    // The core's events (name, type, data as JSON text, vault uuid), delivered on
+    // the publishing thread. A core without events never calls the sink.
+    using EventSink = std::function<void(const std::string& name, const std::string& type, const std::string& data,
+                                         const std::string& vaultUuid)>;
+    virtual void subscribeEvents(EventSink sink) { (void)sink; }
 };
 
 // The core library of this process.

@@ -2,6 +2,8 @@
 #include "shell/bridge/CoreEntry.h"
 
 #include "cmd/CommandProcessor.h"
+#include "notify/INMSubscriber.h"
+#include "notify/NotificationManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +15,22 @@ namespace {
 // the core's request-error form instead of reaching a processor that is absent.
 constexpr const char* kNoCloudReply =
     R"({"error":"Cloud commands are not available in this build.","error_code":-1,"success":false})";
+
+// Hands the core's plain events on; secure and helper events have their own receivers.
+class EventForwarder final : public Kelvra::INMSubscriber {
+public:
+    explicit EventForwarder(CoreEntry::EventSink sink) : sink_(std::move(sink)) {}
+    void notify(const std::string& name, const std::string& type, const std::string& data,
+                std::string vaultUuid) override
+    {
+        sink_(name, type, data, vaultUuid);
+    }
+    void notifySecure(const std::string&, const std::string&, const Kelvra::SecureString&, std::string) override {}
+    void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
+
+private:
+    CoreEntry::EventSink sink_;
+};
 
 class KelvraCoreEntry final : public CoreEntry {
 public:
@@ -37,6 +55,10 @@ public:
     }
     void setActiveVault(const std::string& vaultUuid) override { core().setActiveVault(vaultUuid); }
     void afterUnlock(bool firstUnlock) override { core().afterUnlock(firstUnlock); }
+    void subscribeEvents(EventSink sink) override
+    {
+        Kelvra::NotificationManager::instance().addSubscriber(std::make_shared<EventForwarder>(std::move(sink)));
+    }
 
 private:
     static Kelvra::CommandProcessor& core() { return Kelvra::CommandProcessor::instance(); }

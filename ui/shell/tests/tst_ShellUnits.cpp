@@ -430,7 +430,7 @@ private slots:
         QCOMPARE(before.theme(), QString("light"));
         KelvraStyle::registerKelvraStyle(&preferences);
         QCOMPARE(KelvraStyle::styleName(), QString("Universal"));
-        preferences.setValue("General/appTheme", 0);
+        preferences.setAppTheme(0);
         QCOMPARE(KelvraStyle::styleName(), QString("Fusion"));
         KelvraStyle a, b;
         QSignalSpy spyA(&a, &KelvraStyle::themeChanged);

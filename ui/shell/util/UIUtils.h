@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/prefs/FilePath.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QString>
@@ -22,7 +24,6 @@ QString displayHostFromUrlText(const QString& url, bool withPort);
 QString faviconImageUrl(const QString& domain);
 QString iconImageUrl(const QVariantMap& icon, const QString& vaultUuid);
 QString iconImageUrlForType(const QVariantMap& icon, const QString& vaultUuid);
-QString normalizedFilePath(const QString& path);
 bool isExistingFile(const QString& path);
 bool renameFileIfExists(const QString& from, const QString& to);
 bool removeFolderRecursively(const QString& path);

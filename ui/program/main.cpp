@@ -1,3 +1,5 @@
+#include "unlock/app/UnlockComponents.h"
+
 #include "shell/app/Application.h"
 #include "shell/app/QmlRegistration.h"
 #include "shell/app/StartupSteps.h"
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
     if (Kelvra::isAppExiting())
         return -1;
     registerQmlTypes();
+    UnlockComponents::install();
     app.initialise();
     return app.exec();
 }

@@ -1,0 +1,55 @@
+#include "shell/bridge/NotificationManagerUI.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/CoreEntry.h"
+
+#include <QJsonDocument>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <mutex>
+
+// Outlives this object in the core's subscriber list; events after its end are dropped.
+struct NotificationManagerUI::Link {
+    std::mutex mutex;
+    NotificationManagerUI* target = nullptr;
+};
+
+NotificationManagerUI::NotificationManagerUI(CommandProcessorUI* bridge, int repostMillis, QObject* parent)
+    : QObject(parent), link_(std::make_shared<Link>()), repostMillis_(repostMillis)
+{
+    link_->target = this;
+    if (!bridge || !bridge->core())
+        return;
+    std::weak_ptr<Link> link = link_;
+    bridge->core()->subscribeEvents(
+        [link](const std::string& name, const std::string& type, const std::string& data, const std::string& vault) {
+            const auto alive = link.lock();
+            if (!alive)
+                return;
+            std::lock_guard<std::mutex> guard(alive->mutex);
+            if (alive->target)
+                alive->target->notify(QString::fromStdString(name), QString::fromStdString(type),
+                                      QString::fromStdString(data), QString::fromStdString(vault));
+        });
+}
+
+NotificationManagerUI::~NotificationManagerUI()
+{
+    std::lock_guard<std::mutex> guard(link_->mutex);
+    link_->target = nullptr;
+}
+
+void NotificationManagerUI::notify(const QString& name, const QString& type, const QString& data,
+                                   const QString& vaultUuid)
+{
+    const QJsonObject object = QJsonDocument::fromJson(data.toUtf8()).object();
+    QMetaObject::invokeMethod(
+        this,
+        [this, name, type, object, vaultUuid] {
+            QTimer::singleShot(repostMillis_, this, [this, name, type, object, vaultUuid] {
+                emit notification(name, type, object, vaultUuid);
+            });
+        },
+        Qt::QueuedConnection);
+}

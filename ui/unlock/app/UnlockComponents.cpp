@@ -1,0 +1,124 @@
+#include "unlock/app/UnlockComponents.h"
+
+#include "unlock/auth/BaseLoginAuth.h"
+#include "unlock/auth/LoginAuthManager.h"
+#include "unlock/lock/AutoLocker.h"
+#include "unlock/lock/SystemIdle.h"
+#include "unlock/prefs/SecurePreferences.h"
+#include "unlock/secret/PasswordValidator.h"
+#include "unlock/secret/ProtectedText.h"
+#include "unlock/secret/SecureInput.h"
+#include "unlock/secret/SecureText.h"
+#include "unlock/time/Clock.h"
+#include "unlock/vault/PrimaryVault.h"
+
+#include "shell/app/Application.h"
+#include "shell/bridge/NotificationManagerUI.h"
+#include "shell/device/DesktopUtils.h"
+#include "shell/platform/DesktopManager.h"
+#include "shell/platform/Hostbridge.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/util/UIUtils.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QtQml/qqml.h>
+
+namespace {
+
+QPointer<SecurePreferences> gSecurePreferences;
+QPointer<PrimaryVault> gPrimaryVault;
+QPointer<AutoLocker> gAutoLocker;
+QPointer<LoginAuthManager> gLoginAuthManager;
+
+void createSecurePreferences(Application& app)
+{
+    ProtectedText::setBridge(Application::commandProcessorUI());
+    auto* secure = new SecurePreferences(Application::commandProcessorUI(), &app);
+    secure->setSiteIconsCleaner([] { QDir(Application::faviconFolderPath()).removeRecursively(); });
+    QObject::connect(Application::notificationManagerUI(), &NotificationManagerUI::notification, secure,
+                     &SecurePreferences::handleNotification);
+    QObject::connect(secure, &SecurePreferences::reloadedAfterEvent, &app, &Application::updateCoreComponents);
+    QObject::connect(secure, &SecurePreferences::extensionLoggingEnabledChanged, &app,
+                     &Application::handleLoggingStatusChanged);
+    app.addContextObject("cSecurePreferences", secure);
+    gSecurePreferences = secure;
+}
+
+bool hostbridgeOffersHello()
+{
+    Hostbridge* bridge = Hostbridge::instance();
+    return bridge && bridge->isInitialized() && bridge->isWindowsHelloSupported();
+}
+
+void createLockingComponents(Application& app)
+{
+    Preferences* preferences = Application::preferences();
+    auto* desktop = new DesktopManager(&app);
+    auto* locker = new AutoLocker(gSecurePreferences, desktop, &Clock::system(), systemIdleSeconds, &app);
+    auto* primary = new PrimaryVault(preferences, &app);
+
+    AuthServices services;
+    services.bridge = Application::commandProcessorUI();
+    services.preferences = preferences;
+    services.securePreferences = gSecurePreferences;
+    services.primaryVault = primary;
+    services.clock = &Clock::system();
+    services.capsLockOn = isCapsLockOn;
+    services.playLoginSound = [preferences](bool success) {
+        if (preferences->playSoundAtLogin())
+            playLoginSound(success);
+    };
+    services.biometricAvailable = hostbridgeOffersHello;
+    auto* manager = new LoginAuthManager(services, &app);
+
+    QObject::connect(manager, &LoginAuthManager::locked, primary, &PrimaryVault::handlelock);
+    QObject::connect(manager, &LoginAuthManager::locked, locker, &AutoLocker::handleLock);
+    QObject::connect(primary, &PrimaryVault::lockAfterNewVault, locker, &AutoLocker::handleLock);
+    QObject::connect(locker, &AutoLocker::locknow, manager, &LoginAuthManager::lock);
+    QObject::connect(locker, &AutoLocker::systemAwake, manager, &LoginAuthManager::recheckbioauth);
+    QObject::connect(primary, &PrimaryVault::stateChanged, preferences, &Preferences::handlePrimaryVaultStateChanged);
+    QObject::connect(manager, &LoginAuthManager::externalWindowOpenedChanged, &app,
+                     &Application::handleLoginAuthDialogOpen);
+    QObject::connect(&app, &Application::significantUserEvent, locker, &AutoLocker::appReceivedSignificantEvent);
+    QObject::connect(&app, &Application::mainWindowVisibleChanged, locker, &AutoLocker::onMainWindowsClosed);
+    // The first lock of every run: the configuration reply tells whether the vault is locked.
+    QObject::connect(&app, &Application::coreConfigured, primary, [primary, locker](const QJsonObject& reply) {
+        primary->updateFromStatus(reply.value("primary_vault").toObject());
+        if (primary->state() == KelvraEnum::VaultState_Locked)
+            locker->appLocked();
+    });
+
+    app.addContextObject("cAutolocker", locker);
+    app.addContextObject("cPrimaryVault", primary);
+    app.addContextObject("cLoginAuthManager", manager);
+    gAutoLocker = locker;
+    gPrimaryVault = primary;
+    gLoginAuthManager = manager;
+}
+
+} // namespace
+
+namespace UnlockComponents {
+
+void registerQmlTypes()
+{
+    qmlRegisterType<SecureText>("Kelvra", 1, 0, "SecureText");
+    qmlRegisterType<SecureInput>("Kelvra", 1, 0, "SecureInput");
+    qmlRegisterType<PasswordValidator>("Kelvra", 1, 0, "PasswordValidator");
+    qRegisterMetaType<BaseLoginAuth*>("BaseLoginAuth*");
+}
+
+void install()
+{
+    registerQmlTypes();
+    Application::addComponentInstaller(Application::Stage::AfterBridge, createSecurePreferences);
+    Application::addComponentInstaller(Application::Stage::Locking, createLockingComponents);
+}
+
+SecurePreferences* securePreferences() { return gSecurePreferences; }
+PrimaryVault* primaryVault() { return gPrimaryVault; }
+AutoLocker* autoLocker() { return gAutoLocker; }
+LoginAuthManager* loginAuthManager() { return gLoginAuthManager; }
+
+} // namespace UnlockComponents

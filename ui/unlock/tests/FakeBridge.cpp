@@ -1,0 +1,121 @@
+#include "FakeBridge.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+
+QJsonObject parse(const std::string& text) { return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(); }
+
+std::string dump(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+} // namespace
+
+void FakeCore::reply(const QString& typeAction, const QJsonObject& answer)
+{
+    reply(typeAction, [answer](const RecordedCommand&) { return answer; });
+}
+
+void FakeCore::reply(const QString& typeAction, Reply answer)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    replies_[typeAction] = std::move(answer);
+}
+
+QVector<RecordedCommand> FakeCore::commands() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return commands_;
+}
+
+QVector<RecordedCommand> FakeCore::commands(const QString& typeAction) const
+{
+    QVector<RecordedCommand> matching;
+    for (const RecordedCommand& command : commands())
+        if (command.key() == typeAction)
+            matching.append(command);
+    return matching;
+}
+
+void FakeCore::clear()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    commands_.clear();
+}
+
+std::string FakeCore::answer(const std::string& request, bool withSecret, const QString& secret)
+{
+    RecordedCommand recorded{parse(request), withSecret, secret};
+    Reply reply;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        commands_.append(recorded);
+        reply = replies_.value(recorded.key());
+    }
+    return dump(reply ? reply(recorded) : QJsonObject());
+}
+
+std::string FakeCore::process(const std::string& request) { return answer(request, false, {}); }
+
+std::string FakeCore::processWithSecret(const std::string& request, const Kelvra::SecureString& secret)
+{
+    return answer(request, true, QString::fromUtf8(secret.data(), static_cast<int>(secret.size())));
+}
+
+std::unique_ptr<Kelvra::SecureString> FakeCore::processCloud(const Kelvra::SecureString&)
+{
+    return Kelvra::makeSecureString("{}");
+}
+
+std::unique_ptr<Kelvra::SecureString> FakeCore::processSecure(const std::string&, const std::string&)
+{
+    return nullptr;
+}
+
+std::string FakeCore::encryptSecret(const Kelvra::SecureString& secret)
+{
+    return "enc:" + QByteArray(secret.data(), static_cast<int>(secret.size())).toHex().toStdString();
+}
+
+std::unique_ptr<Kelvra::SecureString> FakeCore::decryptSecret(const std::string& protectedText)
+{
+    if (protectedText.rfind("enc:", 0) != 0)
+        return Kelvra::makeSecureString("");
+    const QByteArray plain = QByteArray::fromHex(QByteArray::fromStdString(protectedText.substr(4)));
+    return Kelvra::makeSecureString(plain.constData());
+}
+
+FakeBridge::FakeBridge() : core(std::make_shared<FakeCore>()), bridge(core), events(nullptr, 0) {}
+
+void FakeBridge::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
+{
+    emit events.notification(name, type, data, vault);
+}
+
+void ManualClock::singleShot(int ms, QObject* context, std::function<void()> callback)
+{
+    calls_.append({now_.addMSecs(ms), context, std::move(callback)});
+}
+
+void ManualClock::advance(qint64 ms)
+{
+    const QDateTime end = now_.addMSecs(ms);
+    for (;;) {
+        auto next =
+            std::min_element(calls_.begin(), calls_.end(), [](const Call& a, const Call& b) { return a.due < b.due; });
+        if (next == calls_.end() || next->due > end)
+            break;
+        Call call = *next;
+        calls_.erase(next);
+        now_ = call.due;
+        if (call.context)
+            call.callback();
+    }
+    now_ = end;
+}
+
+int ManualClock::pending() const { return calls_.size(); }
