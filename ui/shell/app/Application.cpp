@@ -1,5 +1,6 @@
 #include "shell/app/Application.h"
 
+#include "shell/app/CommandLine.h"
 #include "shell/app/CoreConfiguration.h"
 #include "shell/app/DiagnosticLog.h"
 #include "shell/app/LocalDataFiles.h"
@@ -7,7 +8,9 @@
 #include "shell/app/Translations.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/device/Branding.h"
+#include "shell/device/BuildSettings.h"
 #include "shell/device/DeviceInfo.h"
+#include "shell/platform/Hostbridge.h"
 #include "shell/portable/PortableSettings.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
@@ -16,11 +19,15 @@
 #include "utils/AppExiting.h"
 
 #include <QApplicationStateChangeEvent>
+#include <QClipboard>
 #include <QDir>
+#include <QFileOpenEvent>
 #include <QFontDatabase>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <cstdlib>
 
 Application::Application(int& argc, char** argv) : SingleInstanceApplication(argc, argv) {}
 
@@ -61,7 +68,7 @@ void Application::initialise()
     // The assistant window is created here, after the main window, with its own engine.
     installEventFilter(this);
     configureCore();
-    // The command line is handled here, after the core knows its folders.
+    handleArguments();
     connect(this, &QCoreApplication::aboutToQuit, this, &Application::shutDown);
 }
 
@@ -83,7 +90,9 @@ void Application::createComponents()
         font.setPointSize(font.pointSize() + 1);
         QApplication::setFont(font);
     }
-    // The platform bridge wrapper's window signals are connected here.
+    // The platform bridge loads here; its prompt-window signals reach the
+    // assistant window once that exists.
+    Hostbridge::instance();
 
     commandProcessorUI_ = new CommandProcessorUI(this);
     // Then, in this order: NotificationManagerUI, SecurePreferences (whose logging
@@ -120,7 +129,7 @@ void Application::setContextProperties(QQmlContext* context)
 
 void Application::createMainWindow()
 {
-    mainWindow_ = new MainWindow(this);
+    mainWindow_ = new MainWindow(preferences_, this);
     setContextProperties(mainWindow_->rootContext());
     mainWindow_->loadQml();
 }
@@ -144,6 +153,18 @@ void Application::updateCoreComponents()
 
 void Application::handleLoggingStatusChanged(bool enabled) { switchDiagnosticLogging(enabled, diagnosticsLogPath()); }
 
+void Application::handleArguments()
+{
+    const CommandLineRequest request = interpretCommandLine(arguments());
+    hideOnNextActivation_ = request.hideOnNextActivation;
+    if (request.crash)
+        std::abort(); // the crash handler, where installed, writes its dump
+    if (hideOnNextActivation_ && mainWindow_)
+        mainWindow_->setVisible(false);
+    if (request.hasMessage)
+        emit messageReceivedFromURIScheme(request.message);
+}
+
 void Application::processMessage(const QString& message)
 {
     // "showassistant" opens the assistant window once it exists; every other
@@ -154,10 +175,36 @@ void Application::processMessage(const QString& message)
         mainWindow_->setVisible(true);
 }
 
+void Application::handleFileOpen(const QString& text)
+{
+    const FileOpenRequest request = interpretFileOpen(text, preferences_->enableBrowserExtension());
+    if (request.hideMainWindow && mainWindow_) {
+        if (preferences_->showInSystemTray())
+            mainWindow_->setVisible(false);
+        else
+            mainWindow_->minimizeAction();
+    }
+    if (request.showAssistant)
+        hideOnNextActivation_ = true;
+    emit messageReceivedFromURIScheme(text);
+}
+
+void Application::checkClipboardForSignIn()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard->text();
+    if (!isSignInRedirect(text, QStringLiteral(KELVRA_AUTH_HOST "/")))
+        return;
+    clipboard->clear();
+    emit messageReceivedFromURIScheme(text);
+}
+
 bool Application::eventFilter(QObject* watched, QEvent* event)
 {
     // User activity for the auto-lock is added with AutoLocker; no event is consumed.
-    if (watched == this && event->type() == QEvent::ApplicationStateChange)
+    if (event->type() == QEvent::FileOpen)
+        handleFileOpen(static_cast<QFileOpenEvent*>(event)->url().toString());
+    else if (watched == this && event->type() == QEvent::ApplicationStateChange)
         handleApplicationStateChange(static_cast<QApplicationStateChangeEvent*>(event)->applicationState());
     return SingleInstanceApplication::eventFilter(watched, event);
 }

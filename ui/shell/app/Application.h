@@ -62,6 +62,9 @@ private:
     void createComponents();
     void setContextProperties(QQmlContext* context);
     void createMainWindow();
+    void handleArguments();
+    void handleFileOpen(const QString& text);
+    void checkClipboardForSignIn();
     void configureCore();
     void shutDown();
     void handleApplicationStateChange(Qt::ApplicationState state);
