@@ -228,7 +228,7 @@ void Application::handleApplicationStateChange(Qt::ApplicationState state)
         connect(activationTimer_, &QTimer::timeout, this, &Application::handleAppActiveTimeout);
         activationTimer_->start(50);
     }
-    // The clipboard checks of the command-line handling run here, in both cases.
+    checkClipboardForSignIn();
 }
 
 void Application::stopActivationTimer()
