@@ -11,6 +11,7 @@
 #include "shell/device/BuildSettings.h"
 #include "shell/device/DeviceInfo.h"
 #include "shell/platform/Hostbridge.h"
+#include "shell/platform/SystemTray.h"
 #include "shell/portable/PortableSettings.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
@@ -159,8 +160,8 @@ void Application::handleArguments()
     hideOnNextActivation_ = request.hideOnNextActivation;
     if (request.crash)
         std::abort(); // the crash handler, where installed, writes its dump
-    if (hideOnNextActivation_ && mainWindow_)
-        mainWindow_->setVisible(false);
+    if (hideOnNextActivation_)
+        hideMainWindowOnActivation();
     if (request.hasMessage)
         emit messageReceivedFromURIScheme(request.message);
 }
@@ -179,7 +180,7 @@ void Application::handleFileOpen(const QString& text)
 {
     const FileOpenRequest request = interpretFileOpen(text, preferences_->enableBrowserExtension());
     if (request.hideMainWindow && mainWindow_) {
-        if (preferences_->showInSystemTray())
+        if (hidesToTray(preferences_))
             mainWindow_->setVisible(false);
         else
             mainWindow_->minimizeAction();
@@ -245,7 +246,7 @@ void Application::hideMainWindowOnActivation()
 {
     if (!mainWindow_)
         return;
-    if (preferences_ && preferences_->showInSystemTray())
+    if (hidesToTray(preferences_))
         mainWindow_->setVisible(false);
     else if (QQuickWindow* window = mainWindow_->window())
         window->showMinimized();

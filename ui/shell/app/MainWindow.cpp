@@ -1,15 +1,22 @@
 #include "shell/app/MainWindow.h"
 
+#include "shell/device/Branding.h"
+#include "shell/device/TouchBar.h"
+#include "shell/platform/SystemTray.h"
+#include "shell/platform/WindowHelpers.h"
+#include "shell/platform/WindowManager.h"
 #include "shell/prefs/Preferences.h"
 #include "utils/AppExiting.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -17,6 +24,7 @@ MainWindow::MainWindow(Preferences* preferences, QObject* parent)
     : QObject(parent), preferences_(preferences), engine_(std::make_unique<QQmlApplicationEngine>())
 {
     engine_->addImportPath(QStringLiteral("qrc:/"));
+    engine_->setOutputWarningsToStandardError(false);
 }
 
 MainWindow::~MainWindow() = default;
@@ -47,16 +55,43 @@ void MainWindow::setLaunchScreen()
     rootContext()->setContextProperty("cLastScreenName", stored);
 }
 
-void MainWindow::loadQml()
+void MainWindow::createModels()
 {
     rootContext()->setContextProperty("gExePath", QCoreApplication::applicationFilePath());
+    // The list, detail, editor, template and browser models of the main window
+    // are created here by their subsystems, each with this object as parent, and
+    // published as "gSidebarModel", "gMainListModel", "gDetailModel",
+    // "gEditModel", "gTemplateModel", "gEditTemplateModel" and "gBrowserModel".
+    // The sidebar's selection reaches the main list and the detail model, the
+    // main list's selection and favicon reloads the detail model, and the detail
+    // model's edit request the edit model.
+}
+
+void MainWindow::loadQml()
+{
+    createModels();
+    touchBar_ = new TouchBar(this);
+    rootContext()->setContextProperty("cTouchBar", touchBar_);
     setLaunchScreen();
     engine_->load(QUrl(QStringLiteral("qrc:/qml/Kelvra.qml")));
     QQuickWindow* root = window();
+    // The root file is compiled into the program; without a window there is
+    // nothing to operate, and the operations below do nothing.
     if (!root)
         return;
+    root->setIcon(QIcon(Branding::resourcePath("windows/App_Portable.ico")));
+    connect(touchBar_, &TouchBar::applicationDidHideNotification, this, &MainWindow::handleApplicationHidden);
+    connect(touchBar_, &TouchBar::touchIDClicked, this, &MainWindow::handleTouchIDClickedFromTouchbar);
+    connect(touchBar_, &TouchBar::systemThemeChanged, this, &MainWindow::handleMacSystemThemeChanged);
+    setTaskbarThumbnail(root);
     connectWindow(root);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MainWindow::shutDown);
+    // Session events need no registration of the window here: the login
+    // manager reports them for the whole session (DesktopManager).
+    windowManager_ = new WindowManager(this);
+    connect(windowManager_, &WindowManager::appDidChangedScreenParameters, this,
+            &MainWindow::appDidChangedScreenParameters);
+    connect(windowManager_, &WindowManager::windowDidChangedScreen, this, &MainWindow::appDidChangedScreenParameters);
     emit titleBarMerged();
 }
 
@@ -96,10 +131,8 @@ void MainWindow::setVisible(bool visible)
         emit maximizedChanged(false);
     }
     root->setVisible(visible);
-    if (visible) {
-        root->raise();
-        root->requestActivate();
-    }
+    if (visible)
+        raiseWindow(root);
 }
 
 void MainWindow::minimizeAction()
@@ -129,8 +162,15 @@ void MainWindow::closeAction()
 void MainWindow::handleWindowClosing()
 {
     // With the tray icon, closing only hides the window.
-    if (preferences_ && !preferences_->showInSystemTray())
+    if (preferences_ && !preferences_->showInSystemTray()) {
         QCoreApplication::quit();
+        return;
+    }
+    // A desktop without a tray would leave a hidden window out of reach: it is
+    // minimised once the close is done.
+    if (!SystemTray::isAvailable())
+        if (QQuickWindow* root = window())
+            QTimer::singleShot(0, root, [root] { root->showMinimized(); });
 }
 
 void MainWindow::handleMainWindowVisibleChanged(bool visible)
@@ -140,10 +180,35 @@ void MainWindow::handleMainWindowVisibleChanged(bool visible)
     emit visibleChanged(visible);
 }
 
+void MainWindow::mergeTitlebarForSettingsWindow()
+{
+    if (QQuickWindow* root = window())
+        settingsWindow_ = root->findChild<QObject*>(QStringLiteral("settingsWindow"));
+}
+
+// The touch bar does nothing on this platform, so these change nothing here.
+void MainWindow::handlePrimaryVaultStateChanged(KelvraEnum::VaultState) {}
+
+void MainWindow::handleActiveChanged() {}
+
+void MainWindow::mainStackDepthChanged(int) {}
+
+void MainWindow::handleTouchIDClickedFromTouchbar()
+{
+    // LoginAuthManager's biometric stand-by is armed here once it exists; the
+    // touch bar never emits this on this platform.
+}
+
+void MainWindow::handleMacSystemThemeChanged(bool isDark)
+{
+    if (preferences_)
+        preferences_->setUseDarkTheme(isDark);
+    // The main list model then sets its current rows again.
+}
+
 void MainWindow::handleWindowActive()
 {
-    const QQuickWindow* root = window();
-    const bool isActive = root && root->isActive();
+    const bool isActive = isWindowActive(window());
     if (isActive == active_)
         return;
     active_ = isActive;

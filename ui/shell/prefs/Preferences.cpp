@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 bool platformDefaultsToUniversalStyle() { return true; }
 
@@ -35,6 +36,60 @@ QString Preferences::selectedLanguage() const { return store_->value("SELECTED_L
 int Preferences::proxyType() const { return store_->value("Network/proxyType", 0).toInt(); }
 
 QString Preferences::proxyServerAddress() const { return store_->value("Network/proxyServerAddress").toString(); }
+
+int Preferences::sortType() const { return store_->value("MAIN_LIST_SORTTYPE", 0).toInt(); }
+
+int Preferences::helperSortType() const { return store_->value("HELPER_LIST_SORTTYPE", 5).toInt(); }
+
+bool Preferences::isHelperSticky() const { return store_->value("MAKE_HELPER_STICKY", false).toBool(); }
+
+namespace {
+
+QString documentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
+} // namespace
+
+QString Preferences::lastOpenPath() const
+{
+    return store_->value("DIALOG_LAST_OPEN_LOCATION", documentsFolder()).toString();
+}
+
+QString Preferences::lastSavePath() const
+{
+    return store_->value("DIALOG_LAST_SAVE_LOCATION", documentsFolder()).toString();
+}
+
+QString Preferences::lastAttachmentPath() const
+{
+    return store_->value("LASTEST_ADDED_ATTACHMENT_PATH", "file://" + documentsFolder()).toString();
+}
+
+bool Preferences::storeText(const char* key, const QString& value, const QString& fallback)
+{
+    if (store_->value(key, fallback).toString() == value)
+        return false;
+    store_->setValue(key, value);
+    store_->sync();
+    return true;
+}
+
+void Preferences::setLastOpenPath(const QString& path)
+{
+    if (storeText("DIALOG_LAST_OPEN_LOCATION", path, documentsFolder()))
+        emit lastOpenPathChanged(path);
+}
+
+void Preferences::setLastSavePath(const QString& path)
+{
+    if (storeText("DIALOG_LAST_SAVE_LOCATION", path, documentsFolder()))
+        emit lastSavePathChanged(path);
+}
+
+void Preferences::setLastAttachmentPath(const QString& path)
+{
+    if (storeText("LASTEST_ADDED_ATTACHMENT_PATH", path, "file://" + documentsFolder()))
+        emit lastAttachmentPathChanged(path);
+}
 
 QVariant Preferences::value(const QString& key, const QVariant& fallback) const { return store_->value(key, fallback); }
 

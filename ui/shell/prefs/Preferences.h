@@ -32,6 +32,14 @@ public:
     QString selectedLanguage() const;
     int proxyType() const;
     QString proxyServerAddress() const;
+    // The item lists' orders (KelvraEnum::SortType) and the assistant's stickiness.
+    int sortType() const;
+    int helperSortType() const;
+    bool isHelperSticky() const;
+    // The folders the file dialogs open in.
+    QString lastOpenPath() const;
+    QString lastSavePath() const;
+    QString lastAttachmentPath() const;
 
     // The file's value of a key, for the keys without a property yet.
     QVariant value(const QString& key, const QVariant& fallback = QVariant()) const;
@@ -41,14 +49,22 @@ public slots:
     void setUseDarkTheme(bool enabled);
     void setEnableBetaUpdates(bool enabled);
     void setUpdateCheckEnabled(bool enabled);
+    void setLastOpenPath(const QString& path);
+    void setLastSavePath(const QString& path);
+    void setLastAttachmentPath(const QString& path);
 
 signals:
     void useDarkThemeChanged(bool enabled);
     void enableBetaUpdatesChanged(bool enabled);
     void updateCheckEnabledChanged(bool enabled);
+    void lastOpenPathChanged(const QString& path);
+    void lastSavePathChanged(const QString& path);
+    void lastAttachmentPathChanged(const QString& path);
+    void enableGrayTrayIconChanged(bool enable);
 
 private:
     bool storeBool(const char* key, bool value);
+    bool storeText(const char* key, const QString& value, const QString& fallback);
 
     QString rootDataLocation_;
     std::unique_ptr<QSettings> store_;
