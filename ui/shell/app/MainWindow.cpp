@@ -86,6 +86,9 @@ void MainWindow::loadQml()
     setTaskbarThumbnail(root);
     connectWindow(root);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MainWindow::shutDown);
+    // Whether closing the window ends the program is decided above (tray or
+    // not), not by its being the last window shown.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     // Session events need no registration of the window here: the login
     // manager reports them for the whole session (DesktopManager).
     windowManager_ = new WindowManager(this);

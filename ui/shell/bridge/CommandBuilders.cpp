@@ -8,7 +8,6 @@
 #include "shell/bridge/CoreEntry.h"
 #include "shell/bridge/ItemsListBuilder.h"
 
-
 #include <QJsonDocument>
 
 namespace {
@@ -47,9 +46,9 @@ QVariantList CommandProcessorUI::fetchItemsListNow(const QString& action, const 
 QString CommandProcessorUI::fetchFirstFieldValue(const QString& itemUuid, const QString& vaultUuid,
                                                  const QString& fieldType) const
 {
-    const QJsonObject reply = sendCommand(command(
-        "item", "get_first_field_value", {{"uuid", itemUuid}, {"vault_uuid", vaultUuid}, {"field_type", fieldType}},
-        vaultUuid));
+    const QJsonObject reply =
+        sendCommand(command("item", "get_first_field_value",
+                            {{"uuid", itemUuid}, {"vault_uuid", vaultUuid}, {"field_type", fieldType}}, vaultUuid));
     if (!Shell::replySucceeded(reply))
         return {};
     // The core hands the value out as protected text.
@@ -81,7 +80,8 @@ QString CommandProcessorUI::exportVault(const QString& vaultUuid, bool onlyItems
 
 QString CommandProcessorUI::exportSelectedItems(const QVariantList& selectedItems, bool onlyItems) const
 {
-    const QByteArray selection = QJsonDocument(QJsonArray::fromVariantList(selectedItems)).toJson(QJsonDocument::Indented);
+    const QByteArray selection =
+        QJsonDocument(QJsonArray::fromVariantList(selectedItems)).toJson(QJsonDocument::Indented);
     const QJsonObject data{{"import_export_data_only_items", onlyItems},
                            {"import_export_data_selected", bytesText(selection)}};
     return sendCommand(command("import_export", "export_selected", data)).value("result").toString();
@@ -131,7 +131,8 @@ void CommandProcessorUI::syncVault(const QString& vaultUuid, int seconds) const
 QJsonObject CommandProcessorUI::generateShare(const QJsonObject& options, const QString& key) const
 {
     return Shell::callShare(
-        *core_, command("share", "share_generate", {{"share_data_options", options}, {"share_data_key", bytesText(key)}}),
+        *core_,
+        command("share", "share_generate", {{"share_data_options", options}, {"share_data_key", bytesText(key)}}),
         QString(""));
 }
 
@@ -151,8 +152,8 @@ QJsonObject CommandProcessorUI::shareLink(const QString& link, const QString& ke
         QString(""));
 }
 
-bool CommandProcessorUI::importSharedFile(const QString& filePath, const QJsonArray& options,
-                                          const QString& vaultUuid, const QString& key) const
+bool CommandProcessorUI::importSharedFile(const QString& filePath, const QJsonArray& options, const QString& vaultUuid,
+                                          const QString& key) const
 {
     const QJsonObject data{
         {"share_data_file", bytesText(filePath)}, {"share_data_options", options}, {"share_data_key", bytesText(key)}};

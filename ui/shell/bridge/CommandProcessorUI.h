@@ -96,8 +96,7 @@ signals:
     void emitDisconnectSyncResult(bool isDisconnected);
     // A notification of the user interface itself, not of the core; the
     // notification manager of the screens relays it as its own.
-    void localNotification(const QString& name, const QString& type, const QJsonObject& data,
-                           const QString& vaultUuid);
+    void localNotification(const QString& name, const QString& type, const QJsonObject& data, const QString& vaultUuid);
     void syncedVaultCountRecieved(int count);
     void gotListResult(const QVariantList& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
                        const KelvraEnum::RefreshReason reason);

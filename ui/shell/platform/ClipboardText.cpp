@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <memory>
+
 void copyTextToClipboard(const QString& text, bool secret)
 {
     if (ClipboardLibrary::instance().setClipboardText(text))

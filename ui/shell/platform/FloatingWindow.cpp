@@ -33,8 +33,7 @@ QPoint rounded(const QPointF& point)
 
 } // namespace
 
-FloatingWindow::FloatingWindow(QQmlEngine* engine, int width, int height, Preferences* preferences,
-                               QObject* parent)
+FloatingWindow::FloatingWindow(QQmlEngine* engine, int width, int height, Preferences* preferences, QObject* parent)
     : QObject(parent), view_(std::make_unique<QQuickView>(engine, nullptr)), preferences_(preferences),
       size_(width, height)
 {

@@ -3,8 +3,10 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 #include <QUrl>
 #include <QVariantMap>
+#include <qwindowdefs.h>
 
 #include <memory>
 

@@ -27,10 +27,7 @@ SystemTray::SystemTray(Preferences* preferences, QObject* parent) : QObject(pare
 
 SystemTray::~SystemTray() = default;
 
-bool SystemTray::isAvailable()
-{
-    return availabilityOverride().value_or(QSystemTrayIcon::isSystemTrayAvailable());
-}
+bool SystemTray::isAvailable() { return availabilityOverride().value_or(QSystemTrayIcon::isSystemTrayAvailable()); }
 
 void SystemTray::setAvailabilityForTesting(std::optional<bool> available) { availabilityOverride() = available; }
 

@@ -114,8 +114,7 @@ private slots:
             return result;
         };
         QSignalSpy results(bridge.get(), &CommandProcessorUI::gotListResult);
-        requestItemsList(*bridge, *preferences, {{"action", "list_native"}}, "req-1",
-                         KelvraEnum::Synced);
+        requestItemsList(*bridge, *preferences, {{"action", "list_native"}}, "req-1", KelvraEnum::Synced);
         QVERIFY(results.wait(5000));
         QVERIFY(results.at(0).at(0).toList().isEmpty());
         const QVariantMap counts = results.at(0).at(1).toMap();
@@ -140,7 +139,7 @@ private slots:
         QThread* listThread = nullptr;
         QThread* receiverThread = nullptr;
         core->listReply = [inner = core->listReply, &listThread](const std::string& a, const std::string& d,
-                                                                  const std::string& v) {
+                                                                 const std::string& v) {
             listThread = QThread::currentThread();
             return inner(a, d, v);
         };
@@ -167,8 +166,7 @@ private slots:
     {
         threeRows();
         preferences->setValue("MAIN_LIST_SORTTYPE", KelvraEnum::SortType_Alphabetically);
-        QCOMPARE(titles(bridge->fetchItemsListNow("search_native", {}, "primary")),
-                 QStringList({"b/y", "a/z", "a/x"}));
+        QCOMPARE(titles(bridge->fetchItemsListNow("search_native", {}, "primary")), QStringList({"b/y", "a/z", "a/x"}));
     }
 
     void sortTypeDefaults()

@@ -5,8 +5,8 @@
 #include "shell/platform/WindowManager.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <X11/Xlib.h>

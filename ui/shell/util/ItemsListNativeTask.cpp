@@ -42,9 +42,8 @@ void requestItemsList(CommandProcessorUI& bridge, const Preferences& preferences
     startListTask(bridge, preferences.sortType(), command, requestUuid, reason, &CommandProcessorUI::gotListResult);
 }
 
-void requestItemsListForHelper(CommandProcessorUI& bridge, const Preferences& preferences,
-                               const QJsonObject& command, const QString& requestUuid,
-                               KelvraEnum::RefreshReason reason)
+void requestItemsListForHelper(CommandProcessorUI& bridge, const Preferences& preferences, const QJsonObject& command,
+                               const QString& requestUuid, KelvraEnum::RefreshReason reason)
 {
     startListTask(bridge, preferences.helperSortType(), command, requestUuid, reason,
                   &CommandProcessorUI::gotListResultForHelper);

@@ -42,6 +42,5 @@ private:
 // gotListResultForHelper. Both return at once.
 void requestItemsList(CommandProcessorUI& bridge, const Preferences& preferences, const QJsonObject& command,
                       const QString& requestUuid, KelvraEnum::RefreshReason reason);
-void requestItemsListForHelper(CommandProcessorUI& bridge, const Preferences& preferences,
-                               const QJsonObject& command, const QString& requestUuid,
-                               KelvraEnum::RefreshReason reason);
+void requestItemsListForHelper(CommandProcessorUI& bridge, const Preferences& preferences, const QJsonObject& command,
+                               const QString& requestUuid, KelvraEnum::RefreshReason reason);
