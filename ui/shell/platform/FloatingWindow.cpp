@@ -99,7 +99,8 @@ void FloatingWindow::showForBrowser(const QPoint& where, const QVariantMap& brow
     // Browsers differ on other platforms in how they give up the foreground; on
     // this one the window manager is asked to activate the window for each.
     Q_UNUSED(browserInfo);
-    if (view_->isActive())
+    // A hidden view may still read active until the window system says otherwise.
+    if (view_->isVisible() && view_->isActive())
         return;
     raiseWindow(view_.get());
     if (!visible_) {

@@ -171,8 +171,10 @@ private slots:
 
     void sortTypeDefaults()
     {
-        QCOMPARE(preferences->sortType(), 0);
-        QCOMPARE(preferences->helperSortType(), 5);
+        QTemporaryDir fresh;
+        const Preferences defaults(fresh.path());
+        QCOMPARE(defaults.sortType(), 0);
+        QCOMPARE(defaults.helperSortType(), 5);
     }
 };
 

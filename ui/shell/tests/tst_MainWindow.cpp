@@ -1,4 +1,5 @@
 #include "shell/app/MainWindow.h"
+#include "shell/app/QmlRegistration.h"
 #include "shell/device/Branding.h"
 #include "shell/device/TouchBar.h"
 #include "shell/platform/SystemTray.h"
@@ -13,6 +14,7 @@
 #include <QQmlContext>
 #include <QQuickImageProvider>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -57,9 +59,12 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        // The program renders in software; so do these windows.
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
         QCoreApplication::setOrganizationName("KelvraTest");
         QCoreApplication::setApplicationName("MainWindowTest");
         preferences_ = std::make_unique<Preferences>(dir_.path());
+        registerQmlTypes();
         KelvraStyle::registerKelvraStyle(preferences_.get());
     }
 

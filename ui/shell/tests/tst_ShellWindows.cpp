@@ -9,12 +9,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -43,7 +46,7 @@ void whenDialogOpens(FilePickerDialog& picker, std::function<void(QFileDialog&)>
 void acceptWithName(QFileDialog& dialog, const QString& name)
 {
     dialog.findChild<QLineEdit*>("fileNameEdit")->setText(name);
-    dialog.accept();
+    static_cast<QDialog&>(dialog).accept();
 }
 
 } // namespace
@@ -56,7 +59,12 @@ class ShellWindowsTest : public QObject {
     QQmlEngine engine_;
 
 private slots:
-    void initTestCase() { preferences_ = std::make_unique<Preferences>(dir_.path()); }
+    void initTestCase()
+    {
+        // The program renders in software; so do these windows.
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+        preferences_ = std::make_unique<Preferences>(dir_.path());
+    }
 
     void trayClicks()
     {
@@ -118,8 +126,10 @@ private slots:
 
         QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 43));
         QTest::mouseMove(view, QPoint(60, 53));
-        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(60, 53));
         QTRY_COMPARE(view->position(), QPoint(110, 110));
+        // The pointer stays on the same point of the window that moved with it.
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 43));
+        QCOMPARE(view->position(), QPoint(110, 110));
 
         QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 44));
         QTest::mouseMove(view, QPoint(70, 64));
@@ -274,7 +284,7 @@ private slots:
         whenDialogOpens(picker, [&](QFileDialog& dialog) {
             title = dialog.windowTitle();
             dialog.setDirectory(first.path());
-            dialog.accept();
+            acceptWithName(dialog, first.path());
         });
         picker.selectFolder(true);
         QCOMPARE(title, QString("Select Folder"));
@@ -285,7 +295,7 @@ private slots:
         picker.setSensitive(true);
         whenDialogOpens(picker, [&](QFileDialog& dialog) {
             dialog.setDirectory(second.path());
-            dialog.accept();
+            acceptWithName(dialog, second.path());
         });
         picker.selectFolder(true);
         QCOMPARE(preferences_->lastOpenPath(), first.path());
@@ -293,7 +303,7 @@ private slots:
         whenDialogOpens(picker, [&](QFileDialog& dialog) {
             start = dialog.directory().absolutePath();
             dialog.setDirectory(second.path());
-            dialog.accept();
+            acceptWithName(dialog, second.path());
         });
         picker.selectFolder(true);
         QCOMPARE(start, first.path());
@@ -325,7 +335,7 @@ private slots:
         auto* picker = new FilePickerDialog;
         picker->setPreferences(preferences_.get());
         whenDialogOpens(*picker, [picker](QFileDialog& dialog) {
-            dialog.accept();
+            acceptWithName(dialog, QDir::tempPath());
             delete picker;
         });
         QCOMPARE(picker->selectFolder(true).isEmpty(), false);

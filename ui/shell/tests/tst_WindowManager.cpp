@@ -81,12 +81,13 @@ private slots:
     {
         WindowManager manager;
         QVERIFY(manager.registerHotkey("Ctrl+Alt+K", 1));
-        QVERIFY(manager.registerHotkey("Ctrl+Alt+F5", 7));
+        QVERIFY(manager.registerHotkey("Ctrl+Shift+F5", 7));
         QSignalSpy pressed(&manager, &WindowManager::hotkeyPressed);
         pressKeys("ctrl+alt+k");
         QTRY_COMPARE(pressed.count(), 1);
         QCOMPARE(pressed.at(0).at(0).toInt(), 1);
-        pressKeys("ctrl+alt+F5");
+        // Ctrl+Alt with a function key switches consoles on X servers.
+        pressKeys("ctrl+shift+F5");
         QTRY_COMPARE(pressed.count(), 2);
         QCOMPARE(pressed.at(1).at(0).toInt(), 7);
         // Another combination of the same key is not the hotkey.
