@@ -26,14 +26,15 @@
 
 namespace {
 
-// The code with which an event loop ends when the window is closed in it: 0
-// when the application quits, 5 when it keeps running.
+// The code with which the application's event loop ends when the window is
+// closed in it: 0 when the application quits, 5 when it keeps running. The
+// window's shutdown sequence is kept out of it.
 int loopCodeAfterClosing(MainWindow& window)
 {
-    QEventLoop loop;
+    QObject::disconnect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window, nullptr);
     QTimer::singleShot(0, &window, &MainWindow::closeAction);
-    QTimer::singleShot(300, &loop, [&loop] { loop.exit(5); });
-    return loop.exec();
+    QTimer::singleShot(300, &window, [] { QCoreApplication::exit(5); });
+    return QCoreApplication::exec();
 }
 
 } // namespace
