@@ -16,7 +16,9 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QSortFilterProxyModel>
 #include <QTimer>
+#include <QtQml/qqml.h>
 
 #include <cstdio>
 
@@ -58,6 +60,9 @@ void MainWindow::setLaunchScreen()
 void MainWindow::createModels()
 {
     rootContext()->setContextProperty("gExePath", QCoreApplication::applicationFilePath());
+    // The screens sort and filter the models' rows with this type; the detail
+    // model registers "DetailFieldsModel" beside it.
+    qmlRegisterType<QSortFilterProxyModel>("Kelvra", 1, 0, "QSortFilterProxyModel");
     // The list, detail, editor, template and browser models of the main window
     // are created here by their subsystems, each with this object as parent, and
     // published as "gSidebarModel", "gMainListModel", "gDetailModel",

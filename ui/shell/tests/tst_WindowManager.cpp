@@ -1,6 +1,7 @@
-// Global hotkeys and the idle time against a real X server (run under xvfb-run
+// Global hotkeys, the idle time and the tray's absence against a real X server (run under xvfb-run
 // with xdotool for the key presses).
 #include "shell/platform/HotkeySpec.h"
+#include "shell/platform/SystemTray.h"
 #include "shell/platform/WindowHelpers.h"
 #include "shell/platform/WindowManager.h"
 
@@ -144,6 +145,9 @@ private slots:
         QVERIFY(manager.registerHotkey("Ctrl+Alt+J", 2));
         QVERIFY(manager.unRegisterHotkey(2));
     }
+
+    // Xvfb runs no tray host: the window must then not hide to a tray.
+    void aDesktopWithoutATrayHasNone() { QVERIFY(!SystemTray::isAvailable()); }
 
     void idleSecondsFollowInput()
     {
