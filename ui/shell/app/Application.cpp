@@ -1,5 +1,6 @@
 #include "shell/app/Application.h"
 
+#include "shell/app/CommandLine.h"
 #include "shell/app/CoreConfiguration.h"
 #include "shell/app/DiagnosticLog.h"
 #include "shell/app/LocalDataFiles.h"
@@ -9,7 +10,10 @@
 #include "shell/bridge/NotificationManagerUI.h"
 #include "shell/device/Branding.h"
 #include "shell/device/DesktopUtils.h"
+#include "shell/device/BuildSettings.h"
 #include "shell/device/DeviceInfo.h"
+#include "shell/platform/Hostbridge.h"
+#include "shell/platform/SystemTray.h"
 #include "shell/portable/PortableSettings.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
@@ -18,11 +22,15 @@
 #include "utils/AppExiting.h"
 
 #include <QApplicationStateChangeEvent>
+#include <QClipboard>
 #include <QDir>
+#include <QFileOpenEvent>
 #include <QFontDatabase>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <cstdlib>
 
 namespace {
 
@@ -108,7 +116,7 @@ void Application::initialise()
     // The assistant window is created here, after the main window, with its own engine.
     installEventFilter(this);
     configureCore();
-    // The command line is handled here, after the core knows its folders.
+    handleArguments();
     connect(this, &QCoreApplication::aboutToQuit, this, &Application::shutDown);
 }
 
@@ -130,7 +138,9 @@ void Application::createComponents()
         font.setPointSize(font.pointSize() + 1);
         QApplication::setFont(font);
     }
-    // The platform bridge wrapper's window signals are connected here.
+    // The platform bridge loads here; its prompt-window signals reach the
+    // assistant window once that exists.
+    Hostbridge::instance();
 
     commandProcessorUI_ = new CommandProcessorUI(this);
     preferences_->setCommandBridge(commandProcessorUI_);
@@ -172,7 +182,7 @@ void Application::setContextProperties(QQmlContext* context)
 
 void Application::createMainWindow()
 {
-    mainWindow_ = new MainWindow(this);
+    mainWindow_ = new MainWindow(preferences_, this);
     connect(mainWindow_, &MainWindow::visibleChanged, this, &Application::mainWindowVisibleChanged);
     setContextProperties(mainWindow_->rootContext());
     mainWindow_->loadQml();
@@ -196,6 +206,18 @@ void Application::updateCoreComponents()
 
 void Application::handleLoggingStatusChanged(bool enabled) { switchDiagnosticLogging(enabled, diagnosticsLogPath()); }
 
+void Application::handleArguments()
+{
+    const CommandLineRequest request = interpretCommandLine(arguments());
+    hideOnNextActivation_ = request.hideOnNextActivation;
+    if (request.crash)
+        std::abort(); // the crash handler, where installed, writes its dump
+    if (hideOnNextActivation_)
+        hideMainWindowOnActivation();
+    if (request.hasMessage)
+        emit messageReceivedFromURIScheme(request.message);
+}
+
 void Application::processMessage(const QString& message)
 {
     // "showassistant" opens the assistant window once it exists; every other
@@ -206,12 +228,38 @@ void Application::processMessage(const QString& message)
         mainWindow_->setVisible(true);
 }
 
+void Application::handleFileOpen(const QString& text)
+{
+    const FileOpenRequest request = interpretFileOpen(text, preferences_->enableBrowserExtension());
+    if (request.hideMainWindow && mainWindow_) {
+        if (hidesToTray(preferences_))
+            mainWindow_->setVisible(false);
+        else
+            mainWindow_->minimizeAction();
+    }
+    if (request.showAssistant)
+        hideOnNextActivation_ = true;
+    emit messageReceivedFromURIScheme(text);
+}
+
+void Application::checkClipboardForSignIn()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard->text();
+    if (!isSignInRedirect(text, QStringLiteral(KELVRA_AUTH_HOST "/")))
+        return;
+    clipboard->clear();
+    emit messageReceivedFromURIScheme(text);
+}
+
 bool Application::eventFilter(QObject* watched, QEvent* event)
 {
     // No event is consumed.
     if (isSignificantUserEvent(event->type()))
         emit significantUserEvent();
-    if (watched == this && event->type() == QEvent::ApplicationStateChange)
+    if (event->type() == QEvent::FileOpen)
+        handleFileOpen(static_cast<QFileOpenEvent*>(event)->url().toString());
+    else if (watched == this && event->type() == QEvent::ApplicationStateChange)
         handleApplicationStateChange(static_cast<QApplicationStateChangeEvent*>(event)->applicationState());
     return SingleInstanceApplication::eventFilter(watched, event);
 }
@@ -235,7 +283,7 @@ void Application::handleApplicationStateChange(Qt::ApplicationState state)
         connect(activationTimer_, &QTimer::timeout, this, &Application::handleAppActiveTimeout);
         activationTimer_->start(50);
     }
-    // The clipboard checks of the command-line handling run here, in both cases.
+    checkClipboardForSignIn();
 }
 
 void Application::stopActivationTimer()
@@ -252,7 +300,7 @@ void Application::hideMainWindowOnActivation()
 {
     if (!mainWindow_)
         return;
-    if (preferences_ && preferences_->showInSystemTray())
+    if (hidesToTray(preferences_))
         mainWindow_->setVisible(false);
     else if (QQuickWindow* window = mainWindow_->window())
         window->showMinimized();

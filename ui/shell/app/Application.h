@@ -84,6 +84,9 @@ private:
     void runInstallers(Stage stage);
     void setContextProperties(QQmlContext* context);
     void createMainWindow();
+    void handleArguments();
+    void handleFileOpen(const QString& text);
+    void checkClipboardForSignIn();
     void configureCore();
     void shutDown();
     void handleApplicationStateChange(Qt::ApplicationState state);

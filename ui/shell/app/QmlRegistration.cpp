@@ -1,5 +1,6 @@
 #include "shell/app/QmlRegistration.h"
 
+#include "shell/app/FilePickerDialog.h"
 #include "shell/enums/KelvraEnum.h"
 
 #include <QtQml/qqml.h>
@@ -11,7 +12,8 @@ void registerQmlTypes()
     // components). Still to come: NewVaultCreator, PasswordImport, PasswordExport, PinSetup,
     // the password authenticators, ChangePassword, RestoreHandler, SyncHandler,
     // ImageCropper, PwdGenerator, PwnedHandler, QRCodeModel, UpdatesChecker,
-    // AttachmentData and FilePickerDialog after it.
+    // AttachmentData after it, then FilePickerDialog.
     qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
+    qmlRegisterType<FilePickerDialog>("Kelvra", 1, 0, "FilePickerDialog");
     qRegisterMetaType<KelvraEnum::RefreshReason>("KelvraEnum::RefreshReason");
 }

@@ -3,6 +3,7 @@
 #include "shell/enums/KelvraEnum.h"
 #include "utils/SecureString.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QVariantList>
@@ -15,6 +16,7 @@
 namespace Shell {
 class CoreEntry;
 }
+struct ItemsList;
 
 // The user interface's only door into the core. Synchronous calls run on the
 // caller's thread; the starters run one command on a worker thread or the global
@@ -62,7 +64,39 @@ public:
 
     std::shared_ptr<Shell::CoreEntry> core() const { return core_; }
 
+    // Item lists on the caller's thread, in the core's order.
+    ItemsList buildItemsList(const QString& action, const QJsonObject& data, const QString& vaultUuid) const;
+    QVariantList fetchItemsListNow(const QString& action, const QJsonObject& data, const QString& vaultUuid) const;
+
+    // One-command functions of the screens (CommandBuilders.cpp). Secrets of the
+    // share functions ("key") and field values travel as protected text.
+    QString fetchFirstFieldValue(const QString& itemUuid, const QString& vaultUuid, const QString& fieldType) const;
+    QVariantList fetchItemAttachments(const QString& itemUuid, const QString& vaultUuid) const;
+    QString generateTotp(const QString& key) const;
+    QString exportVault(const QString& vaultUuid, bool onlyItems, bool includeTrashed, bool includeArchived) const;
+    QString exportSelectedItems(const QVariantList& selectedItems, bool onlyItems) const;
+    QJsonObject importIntoVault(const QByteArray& document, const QString& vaultUuid, const QString& folderName) const;
+    bool exportKeyFileForVault(const QString& vaultUuid, const QString& path) const;
+    // Announces "vault_erasing_all" (localNotification) before the core erases anything.
+    bool eraseAllVaults();
+    bool eraseAllSyncData() const;
+    // With `clearCloudCopy` the command runs on the pool and its result comes as
+    // emitDisconnectSyncResult; the call itself answers false.
+    bool disableSync(const QString& vaultUuid, bool clearCloudCopy);
+    void syncVault(const QString& vaultUuid, int seconds) const;
+    QJsonObject generateShare(const QJsonObject& options, const QString& key) const;
+    QJsonObject shareFile(const QString& file, const QString& key) const;
+    QJsonObject shareLink(const QString& link, const QString& key) const;
+    bool importSharedFile(const QString& filePath, const QJsonArray& options, const QString& vaultUuid,
+                          const QString& key) const;
+    bool importSharedLink(const QString& link, const QJsonArray& options, const QString& vaultUuid,
+                          const QString& key) const;
+
 signals:
+    void emitDisconnectSyncResult(bool isDisconnected);
+    // A notification of the user interface itself, not of the core; the
+    // notification manager of the screens relays it as its own.
+    void localNotification(const QString& name, const QString& type, const QJsonObject& data, const QString& vaultUuid);
     void syncedVaultCountRecieved(int count);
     void gotListResult(const QVariantList& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
                        const KelvraEnum::RefreshReason reason);

@@ -44,4 +44,11 @@ QJsonObject callCloud(CoreEntry& core, const QJsonObject& command)
     }));
 }
 
+QJsonObject callShare(CoreEntry& core, const QJsonObject& command, const QString& vaultUuid)
+{
+    const std::string request = requestText(command);
+    const std::string vault = vaultUuid.toStdString();
+    return replyObject(guarded([&] { return core.processShare(request, vault); }));
+}
+
 } // namespace Shell

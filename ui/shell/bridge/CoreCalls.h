@@ -3,6 +3,7 @@
 #include "utils/SecureString.h"
 
 #include <QJsonObject>
+#include <QString>
 
 #include <string>
 
@@ -15,5 +16,6 @@ class CoreEntry;
 QJsonObject callProcess(CoreEntry& core, const QJsonObject& command);
 QJsonObject callProcessWithSecret(CoreEntry& core, const std::string& request, const Kelvra::SecureString& secret);
 QJsonObject callCloud(CoreEntry& core, const QJsonObject& command);
+QJsonObject callShare(CoreEntry& core, const QJsonObject& command, const QString& vaultUuid);
 
 } // namespace Shell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmd/NativeListResult.h"
 #include "utils/SecureString.h"
 
 #include <functional>
@@ -17,6 +18,11 @@ public:
     virtual std::string process(const std::string& request) = 0;
     virtual std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) = 0;
     virtual std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) = 0;
+    // Item lists as records; the core holds its command mutex for the call.
+    virtual Kelvra::NativeListResult processNativeList(const std::string& action, const std::string& data,
+                                                       const std::string& vaultUuid) = 0;
+    // The share entry, which takes no lock.
+    virtual std::string processShare(const std::string& request, const std::string& vaultUuid) = 0;
     // Secrets kept by a vault; null when there is none. May throw.
     virtual std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action,
                                                                 const std::string& vaultUuid) = 0;

@@ -43,6 +43,15 @@ public:
     {
         return Kelvra::makeSecureString(kNoCloudReply);
     }
+    Kelvra::NativeListResult processNativeList(const std::string& action, const std::string& data,
+                                               const std::string& vaultUuid) override
+    {
+        return core().processNativeList(action, data, vaultUuid);
+    }
+    std::string processShare(const std::string& request, const std::string& vaultUuid) override
+    {
+        return core().processShare(request, vaultUuid);
+    }
     std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action,
                                                         const std::string& vaultUuid) override
     {

@@ -57,6 +57,28 @@ std::unique_ptr<Kelvra::SecureString> ScriptedCore::processCloud(const Kelvra::S
     return cloudReply ? cloudReply() : nullptr;
 }
 
+Kelvra::NativeListResult ScriptedCore::processNativeList(const std::string& action, const std::string& data,
+                                                         const std::string& vaultUuid)
+{
+    std::lock_guard<std::mutex> command(commandMutex_);
+    {
+        std::lock_guard<std::mutex> lock(recordMutex_);
+        requests_.push_back(action + "|" + vaultUuid + "|" + data);
+    }
+    if (commandMillis)
+        std::this_thread::sleep_for(std::chrono::milliseconds(commandMillis));
+    return listReply ? listReply(action, data, vaultUuid) : Kelvra::NativeListResult();
+}
+
+std::string ScriptedCore::processShare(const std::string& request, const std::string& vaultUuid)
+{
+    {
+        std::lock_guard<std::mutex> lock(recordMutex_);
+        shareVaults_.push_back(vaultUuid);
+    }
+    return answer(request, {});
+}
+
 std::unique_ptr<Kelvra::SecureString> ScriptedCore::processSecure(const std::string& action, const std::string&)
 {
     throwIf(throwNonStandard);
@@ -95,6 +117,12 @@ std::vector<std::string> ScriptedCore::requests() const
 {
     std::lock_guard<std::mutex> lock(recordMutex_);
     return requests_;
+}
+
+std::vector<std::string> ScriptedCore::shareVaults() const
+{
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    return shareVaults_;
 }
 
 std::vector<bool> ScriptedCore::afterUnlockCalls() const

@@ -18,12 +18,18 @@ public:
     // Answers a parsed request; may throw to stand for a failing core.
     std::function<std::string(const QJsonObject& request, const std::string& secret)> reply;
     std::function<std::unique_ptr<Kelvra::SecureString>()> cloudReply;
+    // The native list's answer to (action, data text, vault uuid).
+    std::function<Kelvra::NativeListResult(const std::string&, const std::string&, const std::string&)> listReply;
     int commandMillis = 0;         // time each command spends inside the core
     bool throwNonStandard = false; // the secret, unlock and vault entries throw a non-std exception
 
     std::string process(const std::string& request) override;
     std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
     std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) override;
+    Kelvra::NativeListResult processNativeList(const std::string& action, const std::string& data,
+                                               const std::string& vaultUuid) override;
+    // Recorded and answered like the main entry; the vault uuid is recorded beside it.
+    std::string processShare(const std::string& request, const std::string& vaultUuid) override;
     std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action,
                                                         const std::string& vaultUuid) override;
     std::string encryptSecret(const Kelvra::SecureString& secret) override;
@@ -32,6 +38,7 @@ public:
     void afterUnlock(bool firstUnlock) override;
 
     std::vector<std::string> requests() const;
+    std::vector<std::string> shareVaults() const;
     std::vector<bool> afterUnlockCalls() const;
     int maxConcurrentCalls() const { return maxCalls_; }
 
@@ -41,6 +48,7 @@ private:
     mutable std::mutex recordMutex_;
     std::mutex commandMutex_;
     std::vector<std::string> requests_;
+    std::vector<std::string> shareVaults_;
     std::vector<bool> afterUnlock_;
     std::atomic<int> calls_{0};
     std::atomic<int> maxCalls_{0};

@@ -3,7 +3,7 @@
 #include "unlock/auth/BaseLoginAuth.h"
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/lock/AutoLocker.h"
-#include "unlock/lock/SystemIdle.h"
+#include "shell/platform/WindowHelpers.h"
 #include "unlock/prefs/SecurePreferences.h"
 #include "unlock/secret/PasswordValidator.h"
 #include "unlock/secret/ProtectedText.h"

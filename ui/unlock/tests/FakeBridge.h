@@ -39,6 +39,12 @@ public:
     std::string process(const std::string& request) override;
     std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
     std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) override;
+    // The unlock components ask for no item lists and no shares.
+    Kelvra::NativeListResult processNativeList(const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
+    std::string processShare(const std::string&, const std::string&) override { return "{}"; }
     std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action,
                                                         const std::string& vaultUuid) override;
     std::string encryptSecret(const Kelvra::SecureString& secret) override;

@@ -1,0 +1,182 @@
+#include "ScriptedCore.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/ItemsListBuilder.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/util/ItemsListNativeTask.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+namespace {
+
+Kelvra::NativeListRow row(const std::string& title, const std::string& subtitle, int strength)
+{
+    Kelvra::NativeListRow r;
+    r.uuid = "u-" + title + subtitle;
+    r.vault_uuid = "primary";
+    r.title = title;
+    r.subtitle = subtitle;
+    r.strength = strength;
+    r.icon = R"({"type":"font","name":"key"})";
+    return r;
+}
+
+QStringList titles(const QVariantList& rows)
+{
+    QStringList out;
+    for (const QVariant& r : rows)
+        out << r.toMap().value("title").toString() + "/" + r.toMap().value("subtitle").toString();
+    return out;
+}
+
+} // namespace
+
+class ItemsListTest : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<ScriptedCore> core;
+    std::unique_ptr<CommandProcessorUI> bridge;
+    QTemporaryDir dir;
+    std::unique_ptr<Preferences> preferences;
+
+    // "b/y", "a/z", "a/x" with strengths 3, 1, 2, in the core's order.
+    void threeRows()
+    {
+        core->listReply = [](const std::string&, const std::string&, const std::string&) {
+            Kelvra::NativeListResult result;
+            result.rows = {row("b", "y", 3), row("a", "z", 1), row("a", "x", 2)};
+            result.summary.allitems = 3;
+            result.summary.categories = {{"login", 2}, {"note", 1}};
+            return result;
+        };
+    }
+
+private slots:
+    void init()
+    {
+        core = std::make_shared<ScriptedCore>();
+        bridge = std::make_unique<CommandProcessorUI>(core);
+        preferences = std::make_unique<Preferences>(dir.path());
+    }
+
+    void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
+
+    void rowsAndCountsTakeTheRecordsValues()
+    {
+        core->listReply = [](const std::string&, const std::string&, const std::string&) {
+            Kelvra::NativeListResult result;
+            Kelvra::NativeListRow r = row("Caf\xc3\xa9", "me", 4);
+            r.last_used = 4000000000LL;
+            r.created_at = 1700000000;
+            r.expiring_in = -1;
+            r.url = std::string("https://a.example\0tail", 22);
+            Kelvra::NativeListRow broken = row("x", "", 0);
+            broken.icon = "[1,2]";
+            result.rows = {r, broken};
+            result.summary.allitems = 2;
+            result.summary.twoFA = 1;
+            result.summary.folders = {{"f1", 5}};
+            return result;
+        };
+        const ItemsList list = bridge->buildItemsList("list_native", {{"category", "login"}}, "primary");
+        QCOMPARE(list.itemsList.size(), 2);
+        const QVariantMap first = list.itemsList.at(0).toMap();
+        QCOMPARE(first.size(), 22);
+        QCOMPARE(first.value("title").toString(), QString::fromUtf8("Café"));
+        QCOMPARE(first.value("url").toString(), QString("https://a.example"));
+        QCOMPARE(first.value("last_used").type(), QVariant::UInt);
+        QCOMPARE(first.value("last_used").toUInt(), 4000000000u);
+        QCOMPARE(first.value("created_at").toInt(), 1700000000);
+        QCOMPARE(first.value("expiring_in").toInt(), -1);
+        QCOMPARE(first.value("icon").toMap().value("name").toString(), QString("key"));
+        QVERIFY(list.itemsList.at(1).toMap().value("icon").toMap().isEmpty());
+        QCOMPARE(list.itemCounts.value("allitems").toInt(), 2);
+        QCOMPARE(list.itemCounts.value("twoFA").toInt(), 1);
+        QCOMPARE(list.itemCounts.value("folders").toMap().value("f1").toInt(), 5);
+        QVERIFY(list.itemCounts.value("expiring").toMap().isEmpty());
+        // The data travels as indented JSON with the action and vault beside it.
+        const std::string request = core->requests().front();
+        QVERIFY(request.rfind("list_native|primary|{\n", 0) == 0);
+        QVERIFY(request.find("\"category\": \"login\"") != std::string::npos);
+    }
+
+    void failedListingGivesNoRowsAndZeroCounts()
+    {
+        core->listReply = [](const std::string&, const std::string&, const std::string&) {
+            Kelvra::NativeListResult result;
+            result.error = true;
+            result.errorMessage = "no vault";
+            return result;
+        };
+        QSignalSpy results(bridge.get(), &CommandProcessorUI::gotListResult);
+        requestItemsList(*bridge, *preferences, {{"action", "list_native"}}, "req-1", KelvraEnum::Synced);
+        QVERIFY(results.wait(5000));
+        QVERIFY(results.at(0).at(0).toList().isEmpty());
+        const QVariantMap counts = results.at(0).at(1).toMap();
+        QCOMPARE(counts.value("allitems").toInt(), 0);
+        QVERIFY(counts.value("categories").toMap().isEmpty());
+        QCOMPARE(results.at(0).at(2).toString(), QString("req-1"));
+        QCOMPARE(results.at(0).at(3).value<KelvraEnum::RefreshReason>(), KelvraEnum::Synced);
+    }
+
+    void anEscapingExceptionIsAnEmptyList()
+    {
+        core->listReply = [](const std::string&, const std::string&, const std::string&) -> Kelvra::NativeListResult {
+            throw 7;
+        };
+        QVERIFY(bridge->fetchItemsListNow("list_native", {}, "primary").isEmpty());
+    }
+
+    void requestsAreSortedOffTheGuiThreadInTheirOwnOrder()
+    {
+        threeRows();
+        preferences->setValue("MAIN_LIST_SORTTYPE", KelvraEnum::SortType_Alphabetically);
+        QThread* listThread = nullptr;
+        QThread* receiverThread = nullptr;
+        core->listReply = [inner = core->listReply, &listThread](const std::string& a, const std::string& d,
+                                                                 const std::string& v) {
+            listThread = QThread::currentThread();
+            return inner(a, d, v);
+        };
+        QSignalSpy main(bridge.get(), &CommandProcessorUI::gotListResult);
+        QSignalSpy helper(bridge.get(), &CommandProcessorUI::gotListResultForHelper);
+        connect(bridge.get(), &CommandProcessorUI::gotListResult, this,
+                [&receiverThread] { receiverThread = QThread::currentThread(); });
+        const QJsonObject command{{"type", "item"}, {"action", "list_native"}, {"data", QJsonObject()}};
+        requestItemsList(*bridge, *preferences, command, "m", KelvraEnum::None);
+        // The helper's order is fixed now; a later change of the preference does not reach it.
+        preferences->setValue("HELPER_LIST_SORTTYPE", KelvraEnum::SortType_PasswordStrength);
+        requestItemsListForHelper(*bridge, *preferences, command, "h", KelvraEnum::MasterReload);
+        preferences->setValue("HELPER_LIST_SORTTYPE", KelvraEnum::SortType_None);
+        QTRY_COMPARE(main.count(), 1);
+        QTRY_COMPARE(helper.count(), 1);
+        QCOMPARE(titles(main.at(0).at(0).toList()), QStringList({"a/x", "a/z", "b/y"}));
+        QCOMPARE(titles(helper.at(0).at(0).toList()), QStringList({"a/z", "a/x", "b/y"}));
+        QCOMPARE(helper.at(0).at(2).toString(), QString("h"));
+        QVERIFY(listThread && listThread != QThread::currentThread());
+        QCOMPARE(receiverThread, QThread::currentThread());
+    }
+
+    void fetchNowKeepsTheCoresOrder()
+    {
+        threeRows();
+        preferences->setValue("MAIN_LIST_SORTTYPE", KelvraEnum::SortType_Alphabetically);
+        QCOMPARE(titles(bridge->fetchItemsListNow("search_native", {}, "primary")), QStringList({"b/y", "a/z", "a/x"}));
+    }
+
+    void sortTypeDefaults()
+    {
+        QTemporaryDir fresh;
+        const Preferences defaults(fresh.path());
+        QCOMPARE(defaults.sortType(), 0);
+        QCOMPARE(defaults.helperSortType(), 5);
+    }
+};
+
+QTEST_MAIN(ItemsListTest)
+#include "tst_ItemsList.moc"
