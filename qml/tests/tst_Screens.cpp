@@ -1,13 +1,20 @@
 #include "shell/app/QmlRegistration.h"
+#include "shell/device/Branding.h"
 #include "shell/device/DeviceInfo.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
+#include "shell/version/VersionInfo.h"
 
 #include <QApplication>
+#include <QMetaProperty>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QQmlFileSelector>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QValidator>
 #include <QtQuickTest>
 
 #include <cstdio>
@@ -18,25 +25,128 @@ namespace {
 class StubMainWindow : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool maximized MEMBER maximized NOTIFY maximizedChanged)
+    Q_PROPERTY(bool doNotDrag MEMBER doNotDrag NOTIFY doNotDragChanged)
+    Q_PROPERTY(QVariantMap calls MEMBER calls NOTIFY callsChanged)
 public:
     bool maximized = false;
-    int hideAllCalls = 0;
-    Q_INVOKABLE void hideAllPopupsBeforeClosing() { ++hideAllCalls; }
-    Q_INVOKABLE int hideAllPopupsCalls() const { return hideAllCalls; }
+    bool doNotDrag = false;
+    QVariantMap calls;
+    Q_INVOKABLE void closeAction() { count("closeAction"); }
+    Q_INVOKABLE void minimizeAction() { count("minimizeAction"); }
+    Q_INVOKABLE void zoomAction() { count("zoomAction"); }
+    Q_INVOKABLE void setVisible(bool) { count("setVisible"); }
+    Q_INVOKABLE void mainStackDepthChanged(int depth)
+    {
+        calls["depth"] = depth;
+        emit callsChanged();
+    }
 signals:
     void maximizedChanged();
+    void doNotDragChanged();
+    void callsChanged();
+    void hideAllPopupsBeforeClosing();
+    void titleBarMerged();
+    void appDidChangedScreenParameters();
+    void openSettingsWindow();
+
+private:
+    void count(const QString& name)
+    {
+        calls[name] = calls.value(name).toInt() + 1;
+        emit callsChanged();
+    }
 };
 
-class StubVaultModel : public QObject {
+// The preferences the shell's screens read besides the stored ones.
+class StubPreferences : public Preferences {
     Q_OBJECT
-    Q_PROPERTY(QString activeVaultUUID MEMBER activeVaultUUID NOTIFY activeVaultUUIDChanged)
-    Q_PROPERTY(int vaultCount MEMBER vaultCount NOTIFY vaultCountChanged)
+    Q_PROPERTY(bool isHelperActive MEMBER isHelperActive NOTIFY changed)
+    Q_PROPERTY(bool showMenuBar MEMBER showMenuBar NOTIFY changed)
+    Q_PROPERTY(bool showCountInSidebar MEMBER showCountInSidebar NOTIFY changed)
+    Q_PROPERTY(bool viewCategories MEMBER viewCategories NOTIFY changed)
+    Q_PROPERTY(bool viewTags MEMBER viewTags NOTIFY changed)
+    Q_PROPERTY(bool viewPasswordAudit MEMBER viewPasswordAudit NOTIFY changed)
+    Q_PROPERTY(bool showOld MEMBER showOld NOTIFY changed)
+    Q_PROPERTY(bool viewAuditDashboard MEMBER viewAuditDashboard NOTIFY changed)
+    Q_PROPERTY(bool viewOthers MEMBER viewOthers NOTIFY changed)
+    Q_PROPERTY(QString lastBreachedDomains MEMBER lastBreachedDomains NOTIFY changed)
+    Q_PROPERTY(QStringList oneDriveMigratedVaults MEMBER oneDriveMigratedVaults NOTIFY changed)
+    Q_PROPERTY(int installPageOpened MEMBER installPageOpened NOTIFY changed)
 public:
-    QString activeVaultUUID = QStringLiteral("primary");
-    int vaultCount = 1;
+    using Preferences::Preferences;
+    bool isHelperActive = false;
+    bool showMenuBar = true;
+    bool showCountInSidebar = false;
+    bool viewCategories = true;
+    bool viewTags = true;
+    bool viewPasswordAudit = true;
+    bool showOld = false;
+    bool viewAuditDashboard = false;
+    bool viewOthers = true;
+    QString lastBreachedDomains;
+    QStringList oneDriveMigratedVaults;
+    int installPageOpened = 0;
+    Q_INVOKABLE void openInstallBrowserExtensionUrl()
+    {
+        ++installPageOpened;
+        emit changed();
+    }
 signals:
-    void activeVaultUUIDChanged();
-    void vaultCountChanged();
+    void changed();
+};
+
+QString protect(const QString& plain)
+{
+    QString out;
+    for (QChar c : plain)
+        out += QString("%1").arg(c.unicode() ^ 0x55, 4, 16, QChar('0'));
+    return out;
+}
+
+QString unprotect(const QString& data)
+{
+    QString out;
+    for (int i = 0; i + 4 <= data.size(); i += 4)
+        out += QChar(data.mid(i, 4).toUShort(nullptr, 16) ^ 0x55);
+    return out;
+}
+
+// Keeps the typed password itself; while it is hidden the field holds only
+// mask characters.
+class StubPasswordValidator : public QValidator {
+    Q_OBJECT
+    Q_PROPERTY(bool passwordVisible MEMBER passwordVisible_ NOTIFY changed)
+    Q_PROPERTY(bool selectedAll MEMBER selectedAll_ NOTIFY changed)
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        if (passwordVisible_)
+            return Acceptable;
+        static const QChar mask(0x2022);
+        int kept = 0;
+        while (kept < input.size() && input.at(kept) == mask)
+            ++kept;
+        QString typed;
+        for (int i = kept; i < input.size(); ++i)
+            if (input.at(i) != mask)
+                typed += input.at(i);
+        secret_ = secret_.left(kept) + typed;
+        input = QString(secret_.size(), mask);
+        pos = input.size();
+        return Acceptable;
+    }
+    Q_INVOKABLE void setData(const QString& data) { secret_ = unprotect(data); }
+    Q_INVOKABLE QString getTextInString() const { return secret_; }
+    Q_INVOKABLE QString getEncPassword() const { return protect(secret_); }
+signals:
+    void changed();
+    void resetSelectedAll();
+
+private:
+    bool passwordVisible_ = false;
+    bool selectedAll_ = false;
+    mutable QString secret_;
 };
 
 QStringList& qmlWarnings()
@@ -45,10 +155,27 @@ QStringList& qmlWarnings()
     return warnings;
 }
 
+// Types of module Kelvra that later subsystems provide: stand-ins unless the
+// real type is registered.
+void registerMissingTypes(QQmlEngine* engine)
+{
+    const auto missing = [engine](const char* type) {
+        QQmlComponent probe(engine);
+        probe.setData(QByteArray("import Kelvra 1.0\n") + type + " {}", QUrl());
+        return probe.isError();
+    };
+    const char* qmlStubs[] = {"SecureText", "SyncHandler", "FilePickerDialog", "UpdatesChecker"};
+    for (const char* type : qmlStubs)
+        if (missing(type))
+            qmlRegisterType(QUrl(QString("qrc:/qml/stubs/%1.qml").arg(type)), "Kelvra", 1, 0, type);
+    if (missing("PasswordValidator"))
+        qmlRegisterType<StubPasswordValidator>("Kelvra", 1, 0, "PasswordValidator");
+}
+
 class Setup : public QObject {
     Q_OBJECT
 public:
-    explicit Setup(Preferences* preferences) : preferences_(preferences) {}
+    explicit Setup(StubPreferences* preferences) : preferences_(preferences) {}
 
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
@@ -58,27 +185,52 @@ public slots:
             for (const QQmlError& error : errors)
                 qmlWarnings() << error.toString();
         });
+        // The program's engine chooses the "+linux" variants the same way.
+        new QQmlFileSelector(engine, engine);
+        registerMissingTypes(engine);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty("cPreferences", preferences_);
         context->setContextProperty("cDeviceInfo", &deviceInfo_);
         context->setContextProperty("cMainWindow", &mainWindow_);
-        context->setContextProperty("gVaultModel", &vaultModel_);
+        context->setContextProperty("cVersionInfo", &versionInfo_);
+        context->setContextProperty("cBranding", &branding_);
+        context->setContextProperty("cLaunchScreen", 0);
+        context->setContextProperty("cLastScreenName", QGuiApplication::primaryScreen()->name());
+        QQmlComponent stubs(engine, QUrl("qrc:/qml/stubs/ContextStubs.qml"));
+        QObject* root = stubs.create();
+        if (!root) {
+            qmlWarnings() << stubs.errorString();
+            return;
+        }
+        root->setParent(engine);
+        const QMetaObject* meta = root->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            context->setContextProperty(property.name(), property.read(root));
+        }
     }
 
 private:
-    Preferences* preferences_;
+    StubPreferences* preferences_;
     DeviceInfo deviceInfo_{KelvraStyle::styleName()};
     StubMainWindow mainWindow_;
-    StubVaultModel vaultModel_;
+    VersionInfo versionInfo_;
+    Branding branding_;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The per-user settings store (window geometry, pane widths) of a test run.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
     QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("KelvraTests");
+    QCoreApplication::setOrganizationDomain("tests.kelvra.io");
+    QCoreApplication::setApplicationName("ui_qml_tests");
     QTemporaryDir dir;
-    Preferences preferences(dir.path());
+    StubPreferences preferences(dir.path());
     KelvraStyle::registerKelvraStyle(&preferences);
     registerQmlTypes();
     Setup setup(&preferences);
