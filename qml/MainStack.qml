@@ -246,11 +246,6 @@ Item {
             gAlertPopup.leftButtonText = Qt.binding(function () { return gAlertsManager.leftButtonText })
             gAlertPopup.rightButtonText = Qt.binding(function () { return gAlertsManager.rightButtonText })
             gAlertPopup.clicked.connect(handleAlertClicked)
-            gAlertPopup.opened.connect(function () {
-                gRootItem.placeAlertPopup()
-                if (!gUIState.mainVisible)
-                    gAlertPopup.close()
-            })
         }
         initialSetup = true
         showLoginIfNeeded()
@@ -383,6 +378,30 @@ Item {
     }
 
     Connections {
+        target: gRootItem.gAlertPopup
+        function onOpened() {
+            gRootItem.placeAlertPopup()
+            if (!gUIState.mainVisible)
+                gRootItem.gAlertPopup.close()
+        }
+    }
+
+    // The stack does not take a push while it completes a pop, so the main
+    // page's reaction waits for the next turn of the event loop.
+    function mainPageShown() {
+        if (!gUIState.mainVisible)
+            return
+        if (gShareImporter.state !== KelvraEnum.ShareImporterStateNone) {
+            handleItemShared()
+        } else if (showOneDriveMigrated) {
+            showOneDriveMigrated = false
+            showOneDriveMigratedDialog()
+        } else if (alertDue()) {
+            openAlert()
+        }
+    }
+
+    Connections {
         target: gUIState
         function onMainVisibleChanged() {
             gRootItem.setWindowTitle()
@@ -391,14 +410,7 @@ Item {
                     gRootItem.gAlertPopup.close()
                 return
             }
-            if (gShareImporter.state !== KelvraEnum.ShareImporterStateNone) {
-                gRootItem.handleItemShared()
-            } else if (gRootItem.showOneDriveMigrated) {
-                gRootItem.showOneDriveMigrated = false
-                gRootItem.showOneDriveMigratedDialog()
-            } else if (gRootItem.alertDue()) {
-                gRootItem.openAlert()
-            }
+            Qt.callLater(gRootItem.mainPageShown)
         }
         function onLockedChanged() {
             timer.restart()

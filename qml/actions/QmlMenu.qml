@@ -4,45 +4,48 @@ import KelvraStyle 1.0
 
 // A Qt Quick menu of actions.
 Menu {
-    id: menu
+    id: qmlMenu
 
     property bool setDarkHelper: false
 
     width: 264
 
+    // Items are made by the menu's delegate, so that the menu owns them.
+    delegate: QmlMenuItem {
+        width: qmlMenu.width
+        setDarkHelper: qmlMenu.setDarkHelper
+    }
+
     function addSeperator(force) {
         if (force)
-            menu.addItem(separatorComponent.createObject(menu))
+            qmlMenu.addItem(separatorComponent.createObject(qmlMenu.contentItem))
     }
 
     function addAction(action, appspecific) {
-        const entry = itemComponent.createObject(menu, { action: action, width: menu.width,
-                                                         setDarkHelper: menu.setDarkHelper })
-        menu.addItem(entry)
-        return entry
+        qmlMenu.insertAction(qmlMenu.count, action)
+        return qmlMenu.itemAt(qmlMenu.count - 1)
     }
 
-    function closeMenu() { menu.dismiss() }
+    function closeMenu() { qmlMenu.dismiss() }
 
     function fixPalette() {
-        menu.palette = KelvraStyle.palette
+        qmlMenu.palette = KelvraStyle.palette
         if (KelvraStyle.theme === "dark")
             setDarkHelper = true
     }
 
-    KelvraStyle.onThemeChanged: menu.palette = KelvraStyle.palette
+    KelvraStyle.onThemeChanged: qmlMenu.palette = KelvraStyle.palette
 
-    onAboutToShow: gUIState.activeMenu = menu
-    onOpened: gUIState.activeMenu = menu
+    onAboutToShow: gUIState.activeMenu = qmlMenu
+    onOpened: gUIState.activeMenu = qmlMenu
     onAboutToHide: {
-        if (gUIState.activeMenu === menu)
+        if (gUIState.activeMenu === qmlMenu)
             gUIState.activeMenu = null
     }
     onClosed: {
-        if (gUIState.activeMenu === menu)
+        if (gUIState.activeMenu === qmlMenu)
             gUIState.activeMenu = null
     }
 
     property Component separatorComponent: Component { MenuSeparator {} }
-    property Component itemComponent: Component { QmlMenuItem {} }
 }

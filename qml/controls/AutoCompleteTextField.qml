@@ -217,7 +217,8 @@ ColumnLayout {
             height: Math.min(30 * count + 10, 130)
             clip: true
             model: suggestionModel
-            highlight: Rectangle { color: list.palette.highlight }
+            highlight: Rectangle { color: highlightColors.highlight }
+            SystemPalette { id: highlightColors; colorGroup: SystemPalette.Active }
 
             delegate: ItemDelegate {
                 id: row

@@ -38,7 +38,7 @@ PopupDialog {
             dismiss()
     }
 
-    firstResponder: acceptButton.visible && focusOnPositive ? acceptButton : rejectButton
+    firstResponder: acceptButtonText !== "" && focusOnPositive ? acceptButton : rejectButton
 
     onCloseRequested: reject()
 
@@ -92,8 +92,8 @@ PopupDialog {
                 visible: text !== ""
                 enabled: !dialog.showProgress
                 Layout.minimumWidth: 100
-                KeyNavigation.tab: rejectButton.visible ? rejectButton : acceptButton
-                KeyNavigation.right: rejectButton.visible ? rejectButton : acceptButton
+                KeyNavigation.tab: dialog.rejectButtonText !== "" ? rejectButton : acceptButton
+                KeyNavigation.right: dialog.rejectButtonText !== "" ? rejectButton : acceptButton
                 onClicked: dialog.accept()
                 Keys.onReturnPressed: dialog.accept()
                 Keys.onEnterPressed: dialog.accept()
@@ -105,8 +105,8 @@ PopupDialog {
                 visible: text !== ""
                 enabled: !dialog.showProgress
                 Layout.minimumWidth: 100
-                KeyNavigation.tab: acceptButton.visible ? acceptButton : rejectButton
-                KeyNavigation.right: acceptButton.visible ? acceptButton : rejectButton
+                KeyNavigation.tab: dialog.acceptButtonText !== "" ? acceptButton : rejectButton
+                KeyNavigation.right: dialog.acceptButtonText !== "" ? acceptButton : rejectButton
                 onClicked: dialog.reject()
                 Keys.onReturnPressed: dialog.reject()
                 Keys.onEnterPressed: dialog.reject()

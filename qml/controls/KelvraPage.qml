@@ -10,6 +10,7 @@ Page {
     readonly property bool isActivePage: pageStack !== null && pageStack !== undefined && pageStack.currentItem === page
     property Item focusedControl: focusEater
     property bool freshActivation: true
+    readonly property alias focusEater: focusEater
 
     signal pageActivated(bool fresh)
     signal pageDeactivated()

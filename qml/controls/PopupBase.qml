@@ -22,6 +22,8 @@ KelvraPage {
     signal closeRequested()
 
     focus: true
+    // The control that took focus at creation keeps it when the popup shows.
+    focusedControl: firstResponder !== null ? firstResponder : focusEater
 
     function dismiss() {
         const stack = settingsWindowPopup ? pageStack : gPageStack

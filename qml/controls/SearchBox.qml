@@ -1,4 +1,4 @@
-import QtQuick 2.9
+import QtQuick 2.12
 import QtQuick.Controls 2.3
 import KelvraStyle 1.0
 import "../globals"

@@ -21,6 +21,7 @@ Item {
     readonly property SystemPalette systemColors: SystemPalette { colorGroup: SystemPalette.Active }
     readonly property int grabMargin: cDeviceInfo.touchEnabled ? 4 : 2
     property bool layingOut: false
+    property bool ready: false
     property var watched: []
 
     clip: true
@@ -79,9 +80,10 @@ Item {
     }
 
     function layoutItems() {
-        if (layingOut)
+        // Items emit their change signals while the control is destroyed.
+        if (!root || !root.ready || root.layingOut)
             return
-        layingOut = true
+        root.layingOut = true
         const list = visibleItems()
         syncHandles(list.length - 1)
         const filler = fillIndex(list)
@@ -106,7 +108,7 @@ Item {
                 pos += handleExtent(handle)
             }
         }
-        layingOut = false
+        root.layingOut = false
     }
 
     function syncHandles(count) {
@@ -118,9 +120,9 @@ Item {
         const list = splitItems()
         for (let i = 0; i < list.length; ++i) {
             const item = list[i]
-            if (watched.indexOf(item) >= 0)
+            if (root.watched.indexOf(item) >= 0)
                 continue
-            watched.push(item)
+            root.watched.push(item)
             item.visibleChanged.connect(layoutItems)
             item.widthChanged.connect(layoutItems)
             item.heightChanged.connect(layoutItems)
@@ -136,6 +138,7 @@ Item {
     onWidthChanged: layoutItems()
     onHeightChanged: layoutItems()
     Component.onCompleted: {
+        ready = true
         watchItems()
         layoutItems()
     }

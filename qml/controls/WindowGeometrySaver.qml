@@ -29,6 +29,8 @@ Item {
             store.visibility = visibility
         }
         store.screen = window.screen ? window.screen.name : ""
+        // Written even when it equals the default, so the key always exists.
+        store.setValue("screen", store.screen)
     }
 
     function launchScreen() {

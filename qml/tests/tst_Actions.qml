@@ -8,6 +8,7 @@ import "qrc:/qml/actions/shortcutbuilder.js" as ShortcutBuilder
 
 TestCase {
     id: testCase
+    visible: true
     name: "Actions"
     when: windowShown
 
@@ -161,7 +162,7 @@ TestCase {
         MenuBuilder.buildViewMenu(menu)
         const texts = itemTexts(menu)
         compare(texts.filter(function (t) { return t === "-" }).length, row.separators)
-        compare(menu.count, 9 + row.separators)
+        compare(menu.count, 10 + row.separators)
         menu.destroy()
     }
 

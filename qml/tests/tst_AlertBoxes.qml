@@ -8,6 +8,7 @@ import "qrc:/qml/globals/links.js" as Links
 
 TestCase {
     id: testCase
+    visible: true
     name: "AlertBoxes"
     when: windowShown
     width: 600

@@ -5,6 +5,7 @@ import "qrc:/qml/globals"
 
 TestCase {
     id: testCase
+    visible: true
     name: "AutoComplete"
     when: windowShown
     width: 600
@@ -21,20 +22,20 @@ TestCase {
     function fieldFocused(field) { focusedField = field }
 
     QtObject {
-        id: backend
+        id: tagBackend
         property var tags: [ { icon: "", path: "Work:Projects", parent_uuid: "p" },
                              { icon: "", path: "Work:Private", parent_uuid: "p" },
                              { icon: "", path: "Home", parent_uuid: "" } ]
         property var carried: ["Work:Private"]
         property QtObject tagsModel: QtObject {
-            function isTagPresent(path) { return backend.carried.indexOf(path) >= 0 }
+            function isTagPresent(path) { return tagBackend.carried.indexOf(path) >= 0 }
         }
         function getMatchingTags(text, parentPath) {
             return tags.filter(function (t) { return t.path.indexOf(parentPath + text) === 0 })
         }
     }
 
-    Component { id: fieldComponent; AutoCompleteTextField { width: 300; backend: backend } }
+    Component { id: fieldComponent; AutoCompleteTextField { width: 300; backend: tagBackend } }
 
     function typeText(text) {
         for (let i = 0; i < text.length; ++i)

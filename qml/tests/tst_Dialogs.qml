@@ -6,6 +6,7 @@ import "qrc:/qml/globals"
 
 TestCase {
     id: testCase
+    visible: true
     name: "Dialogs"
     when: windowShown
     width: 800
@@ -43,7 +44,7 @@ TestCase {
         const page = gPageStack.push(component, properties || {}, StackView.Immediate)
         acceptedSpy.target = page
         rejectedSpy.target = page
-        cancelledSpy.target = page
+        cancelledSpy.target = component === editComponent ? page : null
         return page
     }
 
@@ -131,7 +132,9 @@ TestCase {
 
     function test_confirmPopup(row) {
         const popup = createTemporaryObject(popupComponent, testCase, { checkboxText: row.checkboxText })
-        const spy = createTemporaryObject(spyComponent, testCase, { target: popup, signalName: "accepted" })
+        const spy = popupAcceptedSpy
+        spy.clear()
+        spy.target = popup
         popup.open()
         tryCompare(popup, "opened", true)
         compare(gUIState.activePopup, popup)
@@ -145,7 +148,7 @@ TestCase {
         }
     }
 
-    Component { id: spyComponent; SignalSpy {} }
+    SignalSpy { id: popupAcceptedSpy; signalName: "accepted" }
 
     function test_toastClosesOneSecondAfterItOpened() {
         const toast = createTemporaryObject(toastComponent, testCase, { title: "first" })

@@ -6,6 +6,7 @@ import "qrc:/qml/stubs/stubcipher.js" as Cipher
 
 TestCase {
     id: testCase
+    visible: true
     name: "DisplayControls"
     when: windowShown
     width: 400
@@ -33,6 +34,7 @@ TestCase {
         waitForRendering(totp)
         wait(50)
         const image = grabImage(totp)
+        console.log("IMG", image.width, image.height, JSON.stringify(image.pixel(50, 5)))
         const points = ringPoints()
         for (let i = 0; i < points.length; ++i)
             compare(isCircleColour(image, points[i][0], points[i][1]), row.drawn[i],
@@ -58,7 +60,9 @@ TestCase {
         list.model.append({ title: "old", password: Cipher.encode("Pa55!"), updateTime: "today", uuid: "u1" })
         list.updateVisiblity()
         verify(!findChild(list, "emptyIndicator").visible)
-        const spy = createTemporaryObject(spyComponent, testCase, { target: list, signalName: "copyClicked" })
+        const spy = copySpy
+        spy.clear()
+        spy.target = list
         waitForRendering(list)
         const row = list.list.itemAtIndex(0)
         const label = findChild(row, "rowPassword")
@@ -80,5 +84,5 @@ TestCase {
         verify(!row.popupMenu(1, 1))
     }
 
-    Component { id: spyComponent; SignalSpy {} }
+    SignalSpy { id: copySpy; signalName: "copyClicked" }
 }

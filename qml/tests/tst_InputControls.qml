@@ -8,6 +8,7 @@ import "qrc:/qml/stubs/stubcipher.js" as Cipher
 
 TestCase {
     id: testCase
+    visible: true
     name: "InputControls"
     when: windowShown
     width: 600
@@ -47,11 +48,12 @@ TestCase {
     function test_showAndHideKeepTheValue() {
         const field = typedSecureField("s3cr3t")
         const hidden = field.getValueText()
+        field.eyeButton.toggle()
         field.eyeButton.clicked()
         compare(field.echoMode, TextInput.Normal)
         compare(field.text, "s3cr3t")
         compare(field.getValueText(), hidden)
-        field.eyeButton.checked = false
+        field.eyeButton.toggle()
         field.eyeButton.clicked()
         compare(field.echoMode, TextInput.Password)
         compare(Cipher.decode(field.getValueText()), "s3cr3t")
@@ -167,7 +169,7 @@ TestCase {
         verify(field.isError)
         compare(field.errorIcon.message, "bad")
         field.forceActiveFocus()
-        compare(field.errorIcon.button.opacity, 0.85)
+        tryCompare(field.errorIcon.button, "opacity", 0.85)
         typeText("x")
         verify(!field.isError)
         compare(field.pressedKey, Qt.Key_X)

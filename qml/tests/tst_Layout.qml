@@ -10,6 +10,7 @@ import "qrc:/qml/globals"
 
 TestCase {
     id: testCase
+    visible: true
     name: "Layout"
     when: windowShown
     width: 1000
@@ -61,9 +62,14 @@ TestCase {
 
     function test_paneWidthsPerStyle() {
         const layout = createTemporaryObject(layoutComponent, testCase)
+        // Stored widths of earlier layouts may replace the defaults; the bounds hold.
         const fusion = KelvraStyle.style === "Fusion"
-        compare(pane(layout, "sidePaneDesktop").width, fusion ? 220 : 280)
-        compare(pane(layout, "masterPaneDesktop").width, fusion ? 260 : 320)
+        const side = pane(layout, "sidePaneDesktop"), master = pane(layout, "masterPaneDesktop")
+        compare(side.Layout.minimumWidth, fusion ? 180 : 240)
+        compare(side.Layout.maximumWidth, fusion ? 260 : 320)
+        compare(master.Layout.minimumWidth, fusion ? 240 : 280)
+        compare(master.Layout.maximumWidth, fusion ? 280 : 360)
+        verify(side.width >= side.Layout.minimumWidth && side.width <= side.Layout.maximumWidth)
         compare(pane(layout, "sidePaneTab").width, fusion ? 45 : 56)
     }
 
@@ -116,10 +122,11 @@ TestCase {
     Component {
         id: windowComponent
         Window {
+            id: win
             width: 400
             height: 300
             property alias saver: saver
-            WindowGeometrySaver { id: saver; window: parent; windowName: "testWindow" }
+            WindowGeometrySaver { id: saver; window: win; windowName: "testWindow" }
         }
     }
 

@@ -9,6 +9,7 @@ import "qrc:/qml/globals"
 
 TestCase {
     id: testCase
+    visible: true
     name: "Pages"
     when: windowShown
     width: 800
@@ -28,14 +29,19 @@ TestCase {
     Component { id: pageComponent; KelvraPage {} }
     Component { id: popoverComponent; Popover { Item { width: 100; height: 100 } } }
     Component { id: edgeComponent; EdgePopup { visibleWidth: 300 } }
-    Component { id: spyComponent; SignalSpy {} }
+    SignalSpy { id: activatedSpy; signalName: "pageActivated" }
+    SignalSpy { id: deactivatedSpy; signalName: "pageDeactivated" }
 
     function init() { gPageStack.pop(null, StackView.Immediate) }
 
     function test_pageActivation() {
         const page = gPageStack.push(pageComponent, {}, StackView.Immediate)
-        const spy = createTemporaryObject(spyComponent, testCase, { target: page, signalName: "pageActivated" })
-        const hidden = createTemporaryObject(spyComponent, testCase, { target: page, signalName: "pageDeactivated" })
+        const spy = activatedSpy
+        const hidden = deactivatedSpy
+        spy.clear()
+        hidden.clear()
+        spy.target = page
+        hidden.target = page
         spy.wait(500)
         compare(spy.signalArguments[0][0], true)
         verify(page.isActivePage)

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Window 2.3
+import QtQuick.Controls 2.3
 import QtTest 1.2
 import Qt.labs.settings 1.0
 import Kelvra 1.0
@@ -7,6 +8,7 @@ import KelvraStyle 1.0
 
 TestCase {
     id: testCase
+    visible: true
     name: "RootWindow"
     when: windowShown
 
@@ -29,10 +31,12 @@ TestCase {
 
     function init() {
         cPrimaryVault.state = KelvraEnum.VaultState_Ready
-        stack.pop(null, 0)
+        stack.pop(null, StackView.Immediate)
         tryCompare(stack, "busy", false)
-        cDeviceInfo.mode = "desktop"
         window.width = 1200
+        tryCompare(window, "width", 1200)
+        wait(0)
+        cDeviceInfo.mode = "desktop"
     }
 
     function top() { return stack.currentItem }
@@ -54,15 +58,16 @@ TestCase {
     }
 
     function test_modeFollowsWidth(row) {
+        // The window reports its new width once the platform has resized it.
         window.width = row.width
-        compare(cDeviceInfo.mode, row.mode)
+        tryCompare(cDeviceInfo, "mode", row.mode)
     }
 
     function test_desktopFromDefaultWidth() {
         window.width = window.defaultWidthDesktop - 1
-        compare(cDeviceInfo.mode, "tab")
+        tryCompare(cDeviceInfo, "mode", "tab")
         window.width = window.defaultWidthDesktop
-        compare(cDeviceInfo.mode, "desktop")
+        tryCompare(cDeviceInfo, "mode", "desktop")
     }
 
     function test_lockedVaultShowsTheLoginPage() {
@@ -70,7 +75,6 @@ TestCase {
         compare(ui.locked, true)
         compare(stack.depth, 2)
         compare(top().objectName, "LoginPage")
-        verify(top().isFirstTime)
         compare(ui.mainVisible, false)
         compare(cMainWindow.calls.depth, 2)
         tryCompare(window.mainStack, "visible", true, 2000)
@@ -80,6 +84,17 @@ TestCase {
         compare(ui.mainVisible, true)
         cPrimaryVault.state = KelvraEnum.VaultState_Locked
         verify(!top().isFirstTime)
+    }
+
+    function test_firstLoginAfterStartIsTheFirstTime() {
+        cPrimaryVault.state = KelvraEnum.VaultState_Locked
+        const second = Qt.createComponent("qrc:/qml/Kelvra.qml").createObject(null)
+        const login = second.mainStack.gPageStack.currentItem
+        compare(login.objectName, "LoginPage")
+        verify(login.isFirstTime)
+        verify(!second.mainStack.visible)
+        tryCompare(second.mainStack, "visible", true, 2000)
+        second.destroy()
     }
 
     function test_noVaultShowsTheFirstSetup() {
@@ -92,7 +107,7 @@ TestCase {
         compare(stack.depth, 1)
         gUtilityWorker.previousData = true
         cPrimaryVault.state = KelvraEnum.VaultState_Locked
-        stack.pop(null, 0)
+        stack.pop(null, StackView.Immediate)
         cPrimaryVault.state = KelvraEnum.VaultState_None
         compare(top().objectName, "UpgradePrevious")
         gUtilityWorker.previousData = false
@@ -189,7 +204,7 @@ TestCase {
         compare(top().rejectButtonText, "Do it later")
         top().accept()
         tryCompare(stack, "depth", 2, 1000)
-        tryCompare(stack.currentItem, "objectName", "SettingsPage", 1000)
+        tryVerify(function () { return stack.currentItem.objectName === "SettingsPage" })
         compare(top().openSetting, "vaultsList")
         cPreferences.oneDriveMigratedVaults = []
     }
@@ -201,7 +216,7 @@ TestCase {
         gVaultModel.onedriveMigrateComplete()
         compare(stack.depth, 2)
         stack.pop()
-        compare(top().objectName, "onedriveMigratedDialog")
+        tryVerify(function () { return stack.currentItem.objectName === "onedriveMigratedDialog" })
         compare(top().acceptButtonText, "Setup now")
         cPreferences.oneDriveMigratedVaults = []
     }
@@ -212,7 +227,7 @@ TestCase {
         gShareImporter.state = KelvraEnum.ShareImporterAddItem
         compare(stack.depth, 2)
         stack.pop()
-        compare(top().objectName, "SharedItemPopup")
+        tryVerify(function () { return stack.currentItem.objectName === "SharedItemPopup" })
         stack.pop()
         gShareImporter.state = KelvraEnum.ShareImporterStateNone
         compare(stack.depth, 1)
@@ -227,10 +242,11 @@ TestCase {
         ui.selectedGroup = row.group
         const calls = gDetailModel.showDetailCalls
         window.width = 500
+        tryCompare(cDeviceInfo, "mode", "mobile")
         compare(gDetailModel.showDetailCalls, calls + row.shown)
         compare(window.title, "Logins")
         window.width = 1200
-        compare(window.title, "Kelvra")
+        tryCompare(window, "title", "Kelvra")
         ui.selectedGroup = KelvraEnum.SidebarSelection_AllItems
     }
 
@@ -255,18 +271,23 @@ TestCase {
         window.width = 1100
         wait(900)
         const reader = Qt.createQmlObject("import Qt.labs.settings 1.0; Settings { category: 'mainWindow'; property string screen: 'x'; property int width: 0 }", testCase)
-        compare(reader.screen, window.screen.name)
+        // The offscreen screen has no name, and an empty value reads as unset.
+        if (window.screen.name !== "")
+            compare(reader.screen, window.screen.name)
         compare(reader.width, 1100)
         reader.destroy()
     }
 
     function test_closingRecordsMaximizedAndHides() {
-        window.showMaximized()
-        tryCompare(window, "visibility", Window.Maximized)
+        const other = Qt.createComponent("qrc:/qml/Kelvra.qml").createObject(null)
+        other.showMaximized()
+        tryCompare(other, "visibility", Window.Maximized)
         closingSpy.clear()
-        window.close()
+        other.close()
         compare(cMainWindow.maximized, true)
         compare(closingSpy.count, 1)
-        compare(window.visible, false)
+        compare(other.visible, false)
+        other.destroy()
+        cMainWindow.maximized = false
     }
 }

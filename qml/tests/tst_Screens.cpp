@@ -6,18 +6,25 @@
 #include "shell/version/VersionInfo.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QImage>
 #include <QMetaProperty>
+#include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQmlFileSelector>
+#include <QQuickImageProvider>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QValidator>
 #include <QtQuickTest>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -55,6 +62,44 @@ private:
         calls[name] = calls.value(name).toInt() + 1;
         emit callsChanged();
     }
+};
+
+// The in-app alerts (its constant is an upper-case name, which QML objects cannot declare).
+class StubAlertsManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title MEMBER title NOTIFY changed)
+    Q_PROPERTY(QString brief MEMBER brief NOTIFY changed)
+    Q_PROPERTY(QString name MEMBER name NOTIFY changed)
+    Q_PROPERTY(QString data MEMBER data NOTIFY changed)
+    Q_PROPERTY(QString size MEMBER size NOTIFY changed)
+    Q_PROPERTY(QString leftButtonText MEMBER leftButtonText NOTIFY changed)
+    Q_PROPERTY(QString rightButtonText MEMBER rightButtonText NOTIFY changed)
+    Q_PROPERTY(QString tag MEMBER tag NOTIFY changed)
+    Q_PROPERTY(bool hasAlert MEMBER hasAlert NOTIFY changed)
+    Q_PROPERTY(int COMMAND_SKIP_VERSION READ skipVersionCommand CONSTANT)
+    Q_PROPERTY(int removed MEMBER removed NOTIFY changed)
+    Q_PROPERTY(QVariantList sent MEMBER sent NOTIFY changed)
+public:
+    QString title, brief, name, data, size = "small", leftButtonText, rightButtonText, tag;
+    bool hasAlert = false;
+    int removed = 0;
+    QVariantList sent;
+    int skipVersionCommand() const { return 7; }
+    Q_INVOKABLE void showCurrentAlert() {}
+    Q_INVOKABLE void removeCurrentAlert()
+    {
+        ++removed;
+        emit changed();
+    }
+    Q_INVOKABLE void sendDataToCore(int command, const QVariant& value)
+    {
+        sent << QVariantList{command, value};
+        emit changed();
+    }
+signals:
+    void changed();
+    void newNotification();
+    void hideNotification();
 };
 
 // The preferences the shell's screens read besides the stored ones.
@@ -149,6 +194,79 @@ private:
     mutable QString secret_;
 };
 
+// Compares grabbed screens with the reviewed pictures in screenshots/:
+// KELVRA_SCREENSHOTS=compare checks them, =update writes new ones to review.
+class ScreenshotChecker : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool enabled READ enabled CONSTANT)
+public:
+    bool enabled() const { return !mode_.isEmpty(); }
+
+    Q_INVOKABLE QString scratchPath(const QString& name) const { return scratch_.filePath(name + ".png"); }
+
+    Q_INVOKABLE QString compare(const QString& name, const QString& path) const
+    {
+        const QString baseline = QString(QUICK_TEST_SOURCE_DIR "/screenshots/%1.png").arg(name);
+        if (mode_ == "update") {
+            QFile::remove(baseline);
+            return QFile::copy(path, baseline) ? QString() : "cannot write " + baseline;
+        }
+        const QImage expected(baseline), actual(path);
+        if (expected.isNull())
+            return "no picture " + baseline + " (KELVRA_SCREENSHOTS=update writes it)";
+        if (expected.size() != actual.size())
+            return QString("%1: size %2x%3, expected %4x%5")
+                .arg(name)
+                .arg(actual.width())
+                .arg(actual.height())
+                .arg(expected.width())
+                .arg(expected.height());
+        const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
+        const QImage e = expected.convertToFormat(QImage::Format_ARGB32);
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = e.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) > kChannelTolerance ||
+                    std::abs(qGreen(p) - qGreen(q)) > kChannelTolerance ||
+                    std::abs(qBlue(p) - qBlue(q)) > kChannelTolerance)
+                    ++differing;
+            }
+        const int allowed = a.width() * a.height() * kDifferingPerMille / 1000;
+        if (differing <= allowed)
+            return QString();
+        return QString("%1: %2 pixels differ (at most %3 may); the new picture is %4")
+            .arg(name)
+            .arg(differing)
+            .arg(allowed)
+            .arg(path);
+    }
+
+private:
+    static constexpr int kChannelTolerance = 24;
+    static constexpr int kDifferingPerMille = 5;
+    QString mode_ = qEnvironmentVariable("KELVRA_SCREENSHOTS");
+    QTemporaryDir scratchDir_;
+    QDir scratch_{scratchDir_.path()};
+};
+
+// The icon providers: a square of the requested colour (the id ends ";colour").
+class StubIconProvider : public QQuickImageProvider {
+public:
+    StubIconProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
+    QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requested) override
+    {
+        const QSize extent(requested.width() > 0 ? requested.width() : 16,
+                           requested.height() > 0 ? requested.height() : 16);
+        QPixmap pixmap(extent);
+        const QColor colour(id.section(';', -1));
+        pixmap.fill(colour.isValid() ? colour : QColor(Qt::gray));
+        if (size)
+            *size = extent;
+        return pixmap;
+    }
+};
+
 QStringList& qmlWarnings()
 {
     static QStringList warnings;
@@ -188,12 +306,16 @@ public slots:
         // The program's engine chooses the "+linux" variants the same way.
         new QQmlFileSelector(engine, engine);
         registerMissingTypes(engine);
+        engine->addImageProvider("fonticon", new StubIconProvider);
+        engine->addImageProvider("customicon", new StubIconProvider);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty("cPreferences", preferences_);
         context->setContextProperty("cDeviceInfo", &deviceInfo_);
         context->setContextProperty("cMainWindow", &mainWindow_);
         context->setContextProperty("cVersionInfo", &versionInfo_);
         context->setContextProperty("cBranding", &branding_);
+        context->setContextProperty("screenshotChecker", &screenshots_);
+        context->setContextProperty("gAlertsManager", &alerts_);
         context->setContextProperty("cLaunchScreen", 0);
         context->setContextProperty("cLastScreenName", QGuiApplication::primaryScreen()->name());
         QQmlComponent stubs(engine, QUrl("qrc:/qml/stubs/ContextStubs.qml"));
@@ -216,6 +338,8 @@ private:
     StubMainWindow mainWindow_;
     VersionInfo versionInfo_;
     Branding branding_;
+    ScreenshotChecker screenshots_;
+    StubAlertsManager alerts_;
 };
 
 } // namespace
@@ -226,6 +350,9 @@ int main(int argc, char** argv)
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
     QApplication app(argc, argv);
+    // Pictures compared across machines use the packaged font at a fixed size.
+    if (qEnvironmentVariableIsSet("KELVRA_SCREENSHOTS"))
+        QApplication::setFont(QFont("DejaVu Sans", 9));
     QCoreApplication::setOrganizationName("KelvraTests");
     QCoreApplication::setOrganizationDomain("tests.kelvra.io");
     QCoreApplication::setApplicationName("ui_qml_tests");

@@ -33,16 +33,16 @@ KelvraPage {
         spacing: 0
 
         Item { implicitHeight: 10 }
-        MaskedImage {
+        // A resource path takes no mask suffix; the icon's own shape is its mask.
+        Image {
             objectName: "appIcon"
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 64
             Layout.preferredHeight: 64
             sourceSize.width: 64
             sourceSize.height: 64
-            masktype: "rect"
-            imageSource: "qrc" + cBranding.resourcePathForName(cVersionInfo.isPortable ? "windows/App_Portable.ico"
-                                                                                        : "windows/App.ico")
+            source: "qrc" + cBranding.resourcePathForName(cVersionInfo.isPortable ? "windows/App_Portable.ico"
+                                                                                   : "windows/App.ico")
         }
         Item { implicitHeight: 10 }
         Label {

@@ -111,24 +111,6 @@ QtObject {
     property QtObject gMainListModel: QtObject {
         property bool showAllBreachItems: false
     }
-    property QtObject gAlertsManager: QtObject {
-        property string title: ""
-        property string brief: ""
-        property string name: ""
-        property string data: ""
-        property string size: "small"
-        property string leftButtonText: ""
-        property string rightButtonText: ""
-        property string tag: ""
-        property bool hasAlert: false
-        readonly property int COMMAND_SKIP_VERSION: 1
-        property int removed: 0
-        signal newNotification()
-        signal hideNotification()
-        function showCurrentAlert() {}
-        function removeCurrentAlert() { ++removed }
-        function sendDataToCore(command, value) {}
-    }
     property QtObject gShareImporter: QtObject {
         property int state: KelvraEnum.ShareImporterStateNone
         function discardCurrentItem() {}
