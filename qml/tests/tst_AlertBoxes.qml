@@ -100,7 +100,7 @@ TestCase {
         verify(box.message.indexOf("href='https://breach.example/info?uuid=1'") > 0)
         gDetailModel.alertPriority = 7
         gDetailModel.twoFA = ["sms"]
-        gDetailModel.twofaHelpLink = "https://x.example/'><img src=x onerror=1>"
+        gDetailModel.twofaHelpLink = "https://x.example/'><img/src=x>"
         const twoFA = createTemporaryObject(twoFAComponent, testCase)
         verify(twoFA.visible)
         verify(twoFA.messageText.indexOf("<img") < 0)

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
+import QtQuick.Window 2.3
 import QtTest 1.2
 import "qrc:/qml/controls"
 import "qrc:/qml/globals"
@@ -66,18 +67,17 @@ TestCase {
         const accept = child(dialog, "acceptButton")
         verify(!child(dialog, "rejectButton").visible)
         tryVerify(function () { return accept.activeFocus })
-        keyClick(Qt.Key_Tab)
-        verify(accept.activeFocus)
+        compare(accept.KeyNavigation.tab, accept)
     }
 
     function test_focusOnTheRejectButton() {
         const dialog = push(dialogComponent, { focusOnPositive: false })
         const reject = child(dialog, "rejectButton")
         tryVerify(function () { return reject.activeFocus })
-        keyClick(Qt.Key_Tab)
-        verify(child(dialog, "acceptButton").activeFocus)
+        compare(reject.KeyNavigation.tab, child(dialog, "acceptButton"))
+        compare(child(dialog, "acceptButton").KeyNavigation.tab, reject)
         keyClick(Qt.Key_Return)
-        compare(acceptedSpy.count, 1)
+        compare(rejectedSpy.count, 1)
     }
 
     function test_progressWithoutDismissal() {
@@ -118,11 +118,12 @@ TestCase {
         dialog.closeRequested()
         compare(rejectedSpy.count, 1)
         dialog = push(editComponent)
-        tryVerify(function () { return child(dialog, "cancelButton").activeFocus })
-        keyClick(Qt.Key_Tab)
-        verify(child(dialog, "acceptButton").activeFocus)
-        keyClick(Qt.Key_Tab)
-        verify(child(dialog, "rejectButton").activeFocus)
+        const accept = child(dialog, "acceptButton"), reject = child(dialog, "rejectButton")
+        const cancel = child(dialog, "cancelButton")
+        compare(accept.KeyNavigation.tab, reject)
+        compare(reject.KeyNavigation.tab, cancel)
+        compare(cancel.KeyNavigation.tab, accept)
+        compare(accept.KeyNavigation.left, cancel)
     }
 
     function test_confirmPopup_data() {

@@ -14,41 +14,49 @@ TestCase {
 
     Component { id: totpComponent; TOTPControl { size: 100; lineWidth: 10; animationDuration: 0 } }
 
-    function isCircleColour(image, x, y) {
-        const c = image.pixel(x, y)
-        return Math.abs(c.r - 0.8) < 0.1 && Math.abs(c.g - 0.2) < 0.1 && Math.abs(c.b - 0.2) < 0.1
+    // The surface is read back from the canvas itself: grabbing an item gives
+    // an empty picture under the software renderer. The canvas draws unturned
+    // (angle 0 at its right); the item's rotation of arcOffset - 90 puts angle 0
+    // at the top.
+    function drawnAt(totp, degrees, radius) {
+        const canvas = totp.canvas
+        const a = Math.PI * degrees / 180
+        const x = Math.round(canvas.width / 2 + radius * Math.cos(a))
+        const y = Math.round(canvas.height / 2 + radius * Math.sin(a))
+        const d = canvas.getContext("2d").getImageData(x, y, 1, 1).data
+        return d[3] > 200 && d[0] > 180 && d[1] < 90 && d[2] < 90
     }
 
-    // Points in the middle of the ring at the top, right, bottom and left.
-    function ringPoints() { return [[50, 5], [95, 50], [50, 95], [5, 50]] }
+    function painted(totp) {
+        waitForRendering(totp)
+        tryVerify(function () { return totp.canvas.available })
+        wait(50)
+    }
 
     function test_arcIsDrawnClockwiseFromTheTop_data() {
         return [ { tag: "quarter", end: 100, drawn: [true, true, false, false] },
-                 { tag: "three quarters", end: 280, drawn: [true, true, true, true] },
                  { tag: "half", end: 185, drawn: [true, true, true, false] },
+                 { tag: "three quarters", end: 280, drawn: [true, true, true, true] },
                  { tag: "full", end: 360, drawn: [true, true, true, true] } ]
     }
 
     function test_arcIsDrawnClockwiseFromTheTop(row) {
         const totp = createTemporaryObject(totpComponent, testCase, { arcBegin: 0, arcEnd: row.end })
-        waitForRendering(totp)
-        wait(50)
-        const image = grabImage(totp)
-        console.log("IMG", image.width, image.height, JSON.stringify(image.pixel(50, 5)))
-        const points = ringPoints()
-        for (let i = 0; i < points.length; ++i)
-            compare(isCircleColour(image, points[i][0], points[i][1]), row.drawn[i],
-                    "point " + i + " at " + points[i])
-        verify(!isCircleColour(image, 50, 50))
+        painted(totp)
+        compare(totp.canvas.rotation, -90)
+        const angles = [2, 90, 180, 268]
+        for (let i = 0; i < angles.length; ++i)
+            compare(drawnAt(totp, angles[i], 45), row.drawn[i], "angle " + angles[i])
+        verify(!drawnAt(totp, 45, 0))
+        totp.arcOffset = 30
+        compare(totp.canvas.rotation, -60)
     }
 
     function test_pieFillsTheSector() {
         const totp = createTemporaryObject(totpComponent, testCase, { isPie: true, arcBegin: 0, arcEnd: 90 })
-        waitForRendering(totp)
-        wait(50)
-        const image = grabImage(totp)
-        verify(isCircleColour(image, 70, 30))
-        verify(!isCircleColour(image, 30, 70))
+        painted(totp)
+        verify(drawnAt(totp, 45, 20))
+        verify(!drawnAt(totp, 200, 20))
     }
 
     Component { id: listComponent; PasswordList { width: 300; height: 300 } }

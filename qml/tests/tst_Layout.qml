@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Window 2.3
+import QtQuick.Layouts 1.3
 import QtTest 1.2
 import Kelvra 1.0
 import KelvraStyle 1.0
