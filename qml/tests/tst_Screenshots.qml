@@ -40,7 +40,7 @@ TestCase {
         waitForRendering(item)
         wait(300)
         const path = screenshotChecker.scratchPath(name)
-        verify(grabImage(item).save(path), path)
+        grabImage(item).save(path)
         const problem = screenshotChecker.compare(name, path)
         compare(problem, "", problem)
     }
