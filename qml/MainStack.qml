@@ -4,7 +4,6 @@ import Kelvra 1.0
 import "controls"
 import "components"
 import "components/about"
-import "components/update"
 import "globals"
 import "globals/links.js" as LinkText
 import "screens.js" as Screens
@@ -156,7 +155,7 @@ Item {
                 pushScreen("AdvisoryPopup", { pageTitle: gAlertsManager.title, brief: gAlertsManager.brief,
                                               description: gAlertsManager.data, tag: gAlertsManager.tag })
             },
-            "alert_update": function () { gPageStack.push(updatePopup, { jsonData: gAlertsManager.data }) },
+            "alert_update": function () { pushUpdatePopup({ jsonData: gAlertsManager.data }) },
             "sync_vault_differ": function () { pushScreen("VaultPopup", { vaultUUID: gAlertsManager.data }) },
             "sync_error": function () { pushScreen("VaultPopup", { vaultUUID: gAlertsManager.data }) },
             "sync_cloud_empty": function () { pushScreen("VaultPopup", { vaultUUID: gAlertsManager.data }) },
@@ -320,9 +319,12 @@ Item {
         AboutPopup { objectName: "aboutPopup" }
     }
 
-    Component {
-        id: updatePopup
-        UpdatePopup { objectName: "updatePopup" }
+    // Made from its file: its page needs the update checker type of the back end.
+    function pushUpdatePopup(properties) {
+        if (!screenComponents.UpdatePopup)
+            screenComponents.UpdatePopup = Qt.createComponent("qrc:/qml/components/update/UpdatePopup.qml")
+        properties.objectName = "updatePopup"
+        return gPageStack.push(screenComponents.UpdatePopup, properties)
     }
 
     NotificationPopup {
@@ -534,7 +536,7 @@ Item {
     }
     Connections {
         target: gActions.checkUpdateAction
-        function onTriggerDelayed() { gPageStack.push(updatePopup, { checkManually: true }) }
+        function onTriggerDelayed() { gRootItem.pushUpdatePopup({ checkManually: true }) }
     }
     Connections {
         target: gActions.backupAction

@@ -13,10 +13,13 @@ Item {
     property int defaultWidthDesktop: KelvraStyle.style === "Fusion" ? 880 : 1024
     property int defaultHeightDesktop: KelvraStyle.style === "Fusion" ? 490 : 570
 
-    readonly property alias settings: store
+    // The store exists once the application has named itself (organisation
+    // and domain select the per-user settings file).
+    property var settings: null
 
     function saveSettings() {
-        if (!window)
+        const store = settings
+        if (!window || !store)
             return
         const visibility = window.visibility
         if (visibility === Window.Windowed) {
@@ -48,7 +51,8 @@ Item {
     }
 
     function setWindowFrameFromLastSize(setVisibility) {
-        if (!window)
+        const store = settings
+        if (!window || !store)
             return
         if (setVisibility === undefined)
             setVisibility = true
@@ -74,15 +78,17 @@ Item {
             window.visibility = store.visibility
     }
 
-    Settings {
-        id: store
-        category: root.windowName
-        property int x: 0
-        property int y: 0
-        property int width: root.defaultWidthDesktop
-        property int height: root.defaultHeightDesktop
-        property int visibility: 1
-        property string screen: ""
+    Component {
+        id: storeComponent
+        Settings {
+            category: root.windowName
+            property int x: 0
+            property int y: 0
+            property int width: root.defaultWidthDesktop
+            property int height: root.defaultHeightDesktop
+            property int visibility: 1
+            property string screen: ""
+        }
     }
 
     Timer {
@@ -99,11 +105,16 @@ Item {
         function onHeightChanged() { saveTimer.restart() }
         function onScreenChanged() { saveTimer.restart() }
         function onVisibilityChanged(visibility) {
-            if (root.window.visibility === Window.Windowed && store.visibility === Window.Maximized)
+            if (root.settings && root.window.visibility === Window.Windowed
+                    && root.settings.visibility === Window.Maximized)
                 root.setWindowFrameFromLastSize(false)
             saveTimer.restart()
         }
     }
 
-    Component.onCompleted: setWindowFrameFromLastSize(false)
+    Component.onCompleted: {
+        if (Qt.application.organization !== "" && Qt.application.domain !== "")
+            settings = storeComponent.createObject(root)
+        setWindowFrameFromLastSize(false)
+    }
 }
