@@ -40,6 +40,8 @@ PopupDialog {
 
     firstResponder: acceptButtonText !== "" && focusOnPositive ? acceptButton : rejectButton
 
+    // Only Escape asks to close, and on macOS a click outside the dialog.
+    dismissOutsideClick: Platform.mac
     onCloseRequested: reject()
 
     Connections {

@@ -62,6 +62,17 @@ TestCase {
         compare(gPageStack.depth, 1)
     }
 
+    function test_clickOutsideKeepsTheDialog() {
+        const dialog = push(dialogComponent)
+        mouseClick(dialog, 5, 5)
+        compare(gPageStack.depth, 2)
+        compare(rejectedSpy.count, 0)
+        dialog.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        compare(rejectedSpy.count, 1)
+        compare(gPageStack.depth, 1)
+    }
+
     function test_oneButtonKeepsTheFocus() {
         const dialog = push(dialogComponent, { rejectButtonText: "" })
         const accept = child(dialog, "acceptButton")
