@@ -6,21 +6,26 @@ import KelvraStyle 1.0
 import QtQuick.Controls.Universal 2.2
 import QtQuick.Window 2.3
 import "controls"
+import "actions"
 import "globals"
 
-// The main window: shared state and the window's own sizes and modes.
+// The main window: shared state, actions, menu bar and the main page stack.
 ApplicationWindow {
     id: mainWindow
     objectName: "mainWindow"
     visible: true
 
-    // Linux takes the Windows branch.
-    readonly property bool windowsLike: Qt.platform.os === "windows" || Qt.platform.os === "linux"
     property int defaultWidthDesktop: KelvraStyle.style === "Fusion" ? 880 : 1024
     property int defaultHeightDesktop: KelvraStyle.style === "Fusion" ? 490 : 570
-    property int minWidthDesktop: windowsLike ? 360 : defaultWidthDesktop
+    property int minWidthDesktop: Platform.windows ? 360 : defaultWidthDesktop
     property int minHeightDesktop: 520
-    property string windowTitle: Qt.platform.os === "osx" ? "" : qsTr("Kelvra")
+    property string windowTitle: Platform.mac ? "" : qsTr("Kelvra")
+
+    // The shell's screens bind to the back end's context objects; without
+    // them (a bare engine) only the window itself is built.
+    readonly property bool backendPresent: typeof cPrimaryVault !== "undefined"
+    readonly property var gActions: shell.item ? shell.item.actions : null
+    readonly property var mainStack: shell.item ? shell.item.stack : null
 
     width: defaultWidthDesktop
     height: defaultHeightDesktop
@@ -54,13 +59,13 @@ ApplicationWindow {
 
     KelvraStyle.onThemeChanged: initStyle(mainWindow)
 
-    Component.onCompleted: {
-        initStyle(mainWindow)
-        if (!cDeviceInfo.showGlobalMenu && nativeMenubar)
-            nativeMenubar.destroy()
-    }
+    Component.onCompleted: initStyle(mainWindow)
 
     onWidthChanged: cDeviceInfo.mode = modeForWidth(width)
+    onScreenChanged: {
+        if (mainStack)
+            mainStack.rePaint()
+    }
 
     onActiveChanged: {
         if (active && cPreferences.isHelperActive !== undefined)
@@ -68,21 +73,61 @@ ApplicationWindow {
     }
 
     onClosing: {
-        if (cMainWindow.maximized !== undefined)
-            cMainWindow.maximized = mainWindow.visibility === Window.Maximized
-        if (typeof cMainWindow.hideAllPopupsBeforeClosing === "function")
-            cMainWindow.hideAllPopupsBeforeClosing()
+        cMainWindow.maximized = mainWindow.visibility === Window.Maximized
+        cMainWindow.hideAllPopupsBeforeClosing()
         mainWindow.hide()
         close.accepted = true
+    }
+
+    WindowGeometrySaver {
+        id: mainWindowGeometrySaver
+        window: mainWindow
+        windowName: "mainWindow"
+    }
+
+    Connections {
+        target: cMainWindow
+        ignoreUnknownSignals: true
+        function onTitleBarMerged() { mainWindowGeometrySaver.setWindowFrameFromLastSize() }
     }
 
     UIState {
         id: gUIState
     }
+    readonly property alias uiState: gUIState
 
-    // The native menu bar is not shown on this platform; its builder comes with
-    // the action set.
-    property var nativeMenubar: null
+    Loader {
+        id: shell
+        anchors.fill: parent
+        active: mainWindow.backendPresent
+        sourceComponent: Item {
+            readonly property alias actions: gActions
+            readonly property alias stack: mainStack
+
+            // Only where the platform has a global menu bar.
+            property var nativeMenubar: null
+
+            Component {
+                id: nativeMenubarComponent
+                NativeMenuBar { window: mainWindow }
+            }
+
+            GlobalActions {
+                id: gActions
+            }
+
+            MainStack {
+                id: mainStack
+                anchors.fill: parent
+                visible: false
+            }
+
+            Component.onCompleted: {
+                if (cDeviceInfo.showGlobalMenu)
+                    nativeMenubar = nativeMenubarComponent.createObject(mainWindow)
+            }
+        }
+    }
 
     SystemPalette {
         id: systemPalette

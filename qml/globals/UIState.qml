@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import KelvraStyle 1.0
 import Kelvra 1.0
+import "."
 
 // The state every screen of the main window shares (one instance, gUIState).
 QtObject {
@@ -29,14 +30,11 @@ QtObject {
     property string selectedVault: typeof gVaultModel !== "undefined" && gVaultModel.activeVaultUUID !== undefined
                                    ? gVaultModel.activeVaultUUID : ""
     property bool multipleVaults: typeof gVaultModel !== "undefined" && gVaultModel.vaultCount > 1
-    // Linux takes the Windows branch.
     property bool hasMenubar: typeof cDeviceInfo !== "undefined" && cDeviceInfo.mode !== "mobile"
-                              && KelvraStyle.style === "Fusion" && windowsLike
+                              && KelvraStyle.style === "Fusion" && Platform.windows
     property bool welcomeVisible: false
     property bool creatingNewVault: false
     property bool disableSyncAction: false
-
-    readonly property bool windowsLike: Qt.platform.os === "windows" || Qt.platform.os === "linux"
 
     function hideMenuAndPopups() {
         if (activeMenu)

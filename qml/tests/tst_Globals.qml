@@ -5,6 +5,7 @@ import "qrc:/qml/globals"
 import "qrc:/qml/globals/fontawesome.js" as FontAwesome
 
 TestCase {
+    visible: true
     name: "Globals"
 
     function test_themeColours() {

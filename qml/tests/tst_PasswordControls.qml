@@ -6,6 +6,7 @@ import "qrc:/qml/globals"
 
 TestCase {
     id: testCase
+    visible: true
     name: "PasswordControls"
     when: windowShown
 

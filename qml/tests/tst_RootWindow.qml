@@ -1,22 +1,45 @@
 import QtQuick 2.9
 import QtQuick.Window 2.3
+import QtQuick.Controls 2.3
 import QtTest 1.2
+import Qt.labs.settings 1.0
+import Kelvra 1.0
 import KelvraStyle 1.0
 
 TestCase {
     id: testCase
+    visible: true
     name: "RootWindow"
+    when: windowShown
 
     property var window: null
+    readonly property var stack: window ? window.mainStack.gPageStack : null
+    readonly property var ui: window ? window.uiState : null
+
+    SignalSpy { id: closingSpy; target: cMainWindow; signalName: "hideAllPopupsBeforeClosing" }
 
     function initTestCase() {
         const component = Qt.createComponent("qrc:/qml/Kelvra.qml")
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
         verify(window)
+        verify(window.gActions)
+        verify(window.mainStack)
     }
 
     function cleanupTestCase() { window.destroy() }
+
+    function init() {
+        cPrimaryVault.state = KelvraEnum.VaultState_Ready
+        stack.pop(null, StackView.Immediate)
+        tryCompare(stack, "busy", false)
+        window.width = 1200
+        tryCompare(window, "width", 1200)
+        wait(0)
+        cDeviceInfo.mode = "desktop"
+    }
+
+    function top() { return stack.currentItem }
 
     function test_sizes() {
         const fusion = KelvraStyle.style === "Fusion"
@@ -35,24 +58,236 @@ TestCase {
     }
 
     function test_modeFollowsWidth(row) {
+        // The window reports its new width once the platform has resized it.
         window.width = row.width
-        compare(cDeviceInfo.mode, row.mode)
+        tryCompare(cDeviceInfo, "mode", row.mode)
     }
 
     function test_desktopFromDefaultWidth() {
         window.width = window.defaultWidthDesktop - 1
-        compare(cDeviceInfo.mode, "tab")
+        tryCompare(cDeviceInfo, "mode", "tab")
         window.width = window.defaultWidthDesktop
-        compare(cDeviceInfo.mode, "desktop")
+        tryCompare(cDeviceInfo, "mode", "desktop")
+    }
+
+    function test_lockedVaultShowsTheLoginPage() {
+        cPrimaryVault.state = KelvraEnum.VaultState_Locked
+        compare(ui.locked, true)
+        compare(stack.depth, 2)
+        compare(top().objectName, "LoginPage")
+        compare(ui.mainVisible, false)
+        compare(cMainWindow.calls.depth, 2)
+        tryCompare(window.mainStack, "visible", true, 2000)
+        cPrimaryVault.state = KelvraEnum.VaultState_Ready
+        compare(ui.locked, false)
+        stack.pop()
+        compare(ui.mainVisible, true)
+        cPrimaryVault.state = KelvraEnum.VaultState_Locked
+        verify(!top().isFirstTime)
+    }
+
+    function test_firstLoginAfterStartIsTheFirstTime() {
+        cPrimaryVault.state = KelvraEnum.VaultState_Locked
+        const second = Qt.createComponent("qrc:/qml/Kelvra.qml").createObject(null)
+        const login = second.mainStack.gPageStack.currentItem
+        compare(login.objectName, "LoginPage")
+        verify(login.isFirstTime)
+        verify(!second.mainStack.visible)
+        tryCompare(second.mainStack, "visible", true, 2000)
+        second.destroy()
+    }
+
+    function test_noVaultShowsTheFirstSetup() {
+        cPrimaryVault.state = KelvraEnum.VaultState_Locked
+        gUtilityWorker.previousData = false
+        cPrimaryVault.state = KelvraEnum.VaultState_None
+        compare(stack.depth, 2)
+        compare(top().objectName, "FirstSetupPage")
+        top().setupDone(true, false)
+        compare(stack.depth, 1)
+        gUtilityWorker.previousData = true
+        cPrimaryVault.state = KelvraEnum.VaultState_Locked
+        stack.pop(null, StackView.Immediate)
+        cPrimaryVault.state = KelvraEnum.VaultState_None
+        compare(top().objectName, "UpgradePrevious")
+        gUtilityWorker.previousData = false
+    }
+
+    function test_lockShortcutLocksAfterTheDelay() {
+        window.requestActivate()
+        tryCompare(window, "active", true)
+        const before = cAutolocker.lockCalls
+        keyClick(Qt.Key_L, Qt.ControlModifier)
+        verify(ui.actionRunning)
+        compare(cAutolocker.lockCalls, before)
+        tryCompare(cAutolocker, "lockCalls", before + 1, 1000)
+        verify(!ui.actionRunning)
+    }
+
+    function test_aboutOpensOnce() {
+        window.gActions.aboutAction.trigger()
+        compare(stack.depth, 2)
+        compare(top().objectName, "aboutPopup")
+        tryCompare(ui, "aboutVisible", true, 2000)
+        window.gActions.aboutAction.trigger()
+        compare(stack.depth, 2)
+        cPrimaryVault.state = KelvraEnum.VaultState_Locked
+        tryCompare(ui, "aboutVisible", false, 2000)
+        verify(!stack.find(function (item) { return item.objectName === "aboutPopup" }))
+    }
+
+    function test_routedActionsOpenTheirPages_data() {
+        return [ { tag: "settings", action: "settingsAction", page: "SettingsPage" },
+                 { tag: "import", action: "importAction", page: "ImportPage" },
+                 { tag: "export", action: "exportAction", page: "ExportPopUpPage" },
+                 { tag: "print", action: "printAction", page: "PrintPopup" },
+                 { tag: "check for updates", action: "checkUpdateAction", page: "updatePopup" } ]
+    }
+
+    function test_routedActionsOpenTheirPages(row) {
+        window.gActions[row.action].trigger()
+        compare(stack.depth, 1)
+        tryCompare(stack, "depth", 2, 1000)
+        compare(top().objectName, row.page)
+    }
+
+    function test_syncNowOffersSetUpWhenSyncIsOff() {
+        gVaultModel.activeVaultUUID = "all"
+        window.mainStack.syncHandler.isSyncEnabled = false
+        const calls = gVaultModel.syncNowCalls
+        window.gActions.syncAction.trigger()
+        compare(gVaultModel.syncNowCalls, calls + 1)
+        tryCompare(stack, "depth", 2, 1000)
+        compare(top().objectName, "VaultPopup")
+        compare(top().vaultUUID, "primary")
+        window.mainStack.syncHandler.isSyncEnabled = true
+        gVaultModel.activeVaultUUID = "primary"
+    }
+
+    function test_alertClicks_data() {
+        return [ { tag: "quick unlock set-up does nothing", name: "alert_setup_quickunlock", page: "", removed: 0 },
+                 { tag: "update", name: "alert_update", page: "updatePopup", removed: 1 },
+                 { tag: "sync error", name: "sync_error", page: "VaultPopup", removed: 1 },
+                 { tag: "old biometric", name: "alert_disable_old_biometric", page: "SettingsPage", removed: 1 },
+                 { tag: "breached item", name: "alert_breach_item", page: "", removed: 1 } ]
+    }
+
+    function test_alertClicks(row) {
+        const removed = gAlertsManager.removed
+        gAlertsManager.name = row.name
+        gAlertsManager.data = row.name === "alert_update" ? "{\"update\":true}" : "vault-1"
+        window.mainStack.gAlertPopup.clicked()
+        compare(gAlertsManager.removed, removed + row.removed)
+        if (row.page === "") {
+            compare(stack.depth, 1)
+        } else {
+            compare(top().objectName, row.page)
+            if (row.page === "VaultPopup")
+                compare(top().vaultUUID, "vault-1")
+            if (row.page === "SettingsPage")
+                compare(top().openSetting, "security")
+        }
+        if (row.name === "alert_breach_item") {
+            compare(gVaultModel.activeVaultUUID, "all")
+            verify(gMainListModel.showAllBreachItems)
+            compare(gSidebarModel.selectedUUID, "breached")
+            gVaultModel.activeVaultUUID = "primary"
+        }
+    }
+
+    function test_oneDriveNoticeForTwoVaults() {
+        cPreferences.oneDriveMigratedVaults = ["a", "b"]
+        gVaultModel.onedriveMigrateComplete()
+        compare(top().objectName, "onedriveMigratedDialog")
+        verify(top().messageText.indexOf("Your 2 vaults synced with OneDrive have been disconnected.") === 0)
+        compare(top().acceptButtonText, "View now")
+        compare(top().rejectButtonText, "Do it later")
+        top().accept()
+        tryCompare(stack, "depth", 2, 1000)
+        tryVerify(function () { return stack.currentItem.objectName === "SettingsPage" })
+        compare(top().openSetting, "vaultsList")
+        cPreferences.oneDriveMigratedVaults = []
+    }
+
+    function test_oneDriveNoticeWaitsForTheMainPage() {
+        cPreferences.oneDriveMigratedVaults = ["a"]
+        window.gActions.settingsAction.trigger()
+        tryCompare(stack, "depth", 2, 1000)
+        gVaultModel.onedriveMigrateComplete()
+        compare(stack.depth, 2)
+        stack.pop()
+        tryVerify(function () { return stack.currentItem.objectName === "onedriveMigratedDialog" })
+        compare(top().acceptButtonText, "Setup now")
+        cPreferences.oneDriveMigratedVaults = []
+    }
+
+    function test_shareWaitsForTheMainPage() {
+        window.gActions.settingsAction.trigger()
+        tryCompare(stack, "depth", 2, 1000)
+        gShareImporter.state = KelvraEnum.ShareImporterAddItem
+        compare(stack.depth, 2)
+        stack.pop()
+        tryVerify(function () { return stack.currentItem.objectName === "SharedItemPopup" })
+        stack.pop()
+        gShareImporter.state = KelvraEnum.ShareImporterStateNone
+        compare(stack.depth, 1)
+    }
+
+    function test_mobileModeMovesTheDetailOntoTheStack_data() {
+        return [ { tag: "all items", group: KelvraEnum.SidebarSelection_AllItems, shown: 1 },
+                 { tag: "trash", group: KelvraEnum.SidebarSelection_Trash, shown: 0 } ]
+    }
+
+    function test_mobileModeMovesTheDetailOntoTheStack(row) {
+        ui.selectedGroup = row.group
+        const calls = gDetailModel.showDetailCalls
+        window.width = 500
+        tryCompare(cDeviceInfo, "mode", "mobile")
+        compare(gDetailModel.showDetailCalls, calls + row.shown)
+        compare(window.title, "Logins")
+        window.width = 1200
+        tryCompare(window, "title", "Kelvra")
+        ui.selectedGroup = KelvraEnum.SidebarSelection_AllItems
+    }
+
+    function test_backupConfirmation() {
+        gBackupRestoreHandler.backupTaken(false)
+        compare(stack.depth, 1)
+        gBackupRestoreHandler.backupTaken(true)
+        compare(top().titleText, "Backup")
+        compare(top().messageText, "Your backup has been successfully saved.")
+        compare(top().rejectButtonText, "")
+    }
+
+    function test_printToasts() {
+        gPrintModel.printerNotAvailable()
+        const toast = window.mainStack.printPopup
+        compare(toast.title, "Printer not found.")
+        verify(toast.visible)
+        tryCompare(toast, "visible", false, 2000)
+    }
+
+    function test_geometrySaverWritesTheScreen() {
+        window.width = 1100
+        wait(900)
+        const reader = Qt.createQmlObject("import Qt.labs.settings 1.0; Settings { category: 'mainWindow'; property string screen: 'x'; property int width: 0 }", testCase)
+        // The offscreen screen has no name, and an empty value reads as unset.
+        if (window.screen.name !== "")
+            compare(reader.screen, window.screen.name)
+        compare(reader.width, 1100)
+        reader.destroy()
     }
 
     function test_closingRecordsMaximizedAndHides() {
-        window.showMaximized()
-        tryCompare(window, "visibility", Window.Maximized)
-        const calls = cMainWindow.hideAllPopupsCalls()
-        window.close()
+        const other = Qt.createComponent("qrc:/qml/Kelvra.qml").createObject(null)
+        other.showMaximized()
+        tryCompare(other, "visibility", Window.Maximized)
+        closingSpy.clear()
+        other.close()
         compare(cMainWindow.maximized, true)
-        compare(cMainWindow.hideAllPopupsCalls(), calls + 1)
-        compare(window.visible, false)
+        compare(closingSpy.count, 1)
+        compare(other.visible, false)
+        other.destroy()
+        cMainWindow.maximized = false
     }
 }

@@ -1,16 +1,30 @@
 #include "shell/app/QmlRegistration.h"
+#include "shell/device/Branding.h"
 #include "shell/device/DeviceInfo.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
+#include "shell/version/VersionInfo.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QMetaProperty>
+#include <QPixmap>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QQmlFileSelector>
+#include <QQuickImageProvider>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QValidator>
 #include <QtQuickTest>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -18,25 +32,239 @@ namespace {
 class StubMainWindow : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool maximized MEMBER maximized NOTIFY maximizedChanged)
+    Q_PROPERTY(bool doNotDrag MEMBER doNotDrag NOTIFY doNotDragChanged)
+    Q_PROPERTY(QVariantMap calls MEMBER calls NOTIFY callsChanged)
 public:
     bool maximized = false;
-    int hideAllCalls = 0;
-    Q_INVOKABLE void hideAllPopupsBeforeClosing() { ++hideAllCalls; }
-    Q_INVOKABLE int hideAllPopupsCalls() const { return hideAllCalls; }
+    bool doNotDrag = false;
+    QVariantMap calls;
+    Q_INVOKABLE void closeAction() { count("closeAction"); }
+    Q_INVOKABLE void minimizeAction() { count("minimizeAction"); }
+    Q_INVOKABLE void zoomAction() { count("zoomAction"); }
+    Q_INVOKABLE void setVisible(bool) { count("setVisible"); }
+    Q_INVOKABLE void mainStackDepthChanged(int depth)
+    {
+        calls["depth"] = depth;
+        emit callsChanged();
+    }
 signals:
     void maximizedChanged();
+    void doNotDragChanged();
+    void callsChanged();
+    void hideAllPopupsBeforeClosing();
+    void titleBarMerged();
+    void appDidChangedScreenParameters();
+    void openSettingsWindow();
+
+private:
+    void count(const QString& name)
+    {
+        calls[name] = calls.value(name).toInt() + 1;
+        emit callsChanged();
+    }
 };
 
-class StubVaultModel : public QObject {
+// The in-app alerts (its constant is an upper-case name, which QML objects cannot declare).
+class StubAlertsManager : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString activeVaultUUID MEMBER activeVaultUUID NOTIFY activeVaultUUIDChanged)
-    Q_PROPERTY(int vaultCount MEMBER vaultCount NOTIFY vaultCountChanged)
+    Q_PROPERTY(QString title MEMBER title NOTIFY changed)
+    Q_PROPERTY(QString brief MEMBER brief NOTIFY changed)
+    Q_PROPERTY(QString name MEMBER name NOTIFY changed)
+    Q_PROPERTY(QString data MEMBER data NOTIFY changed)
+    Q_PROPERTY(QString size MEMBER size NOTIFY changed)
+    Q_PROPERTY(QString leftButtonText MEMBER leftButtonText NOTIFY changed)
+    Q_PROPERTY(QString rightButtonText MEMBER rightButtonText NOTIFY changed)
+    Q_PROPERTY(QString tag MEMBER tag NOTIFY changed)
+    Q_PROPERTY(bool hasAlert MEMBER hasAlert NOTIFY changed)
+    Q_PROPERTY(int COMMAND_SKIP_VERSION READ skipVersionCommand CONSTANT)
+    Q_PROPERTY(int removed MEMBER removed NOTIFY changed)
+    Q_PROPERTY(QVariantList sent MEMBER sent NOTIFY changed)
 public:
-    QString activeVaultUUID = QStringLiteral("primary");
-    int vaultCount = 1;
+    QString title, brief, name, data, size = "small", leftButtonText, rightButtonText, tag;
+    bool hasAlert = false;
+    int removed = 0;
+    QVariantList sent;
+    int skipVersionCommand() const { return 7; }
+    Q_INVOKABLE void showCurrentAlert() {}
+    Q_INVOKABLE void removeCurrentAlert()
+    {
+        ++removed;
+        emit changed();
+    }
+    Q_INVOKABLE void sendDataToCore(int command, const QVariant& value)
+    {
+        sent << QVariantList{command, value};
+        emit changed();
+    }
 signals:
-    void activeVaultUUIDChanged();
-    void vaultCountChanged();
+    void changed();
+    void newNotification();
+    void hideNotification();
+};
+
+// The preferences the shell's screens read besides the stored ones.
+class StubPreferences : public Preferences {
+    Q_OBJECT
+    Q_PROPERTY(bool isHelperActive MEMBER isHelperActive NOTIFY changed)
+    Q_PROPERTY(bool showMenuBar MEMBER showMenuBar NOTIFY changed)
+    Q_PROPERTY(bool showCountInSidebar MEMBER showCountInSidebar NOTIFY changed)
+    Q_PROPERTY(bool viewCategories MEMBER viewCategories NOTIFY changed)
+    Q_PROPERTY(bool viewTags MEMBER viewTags NOTIFY changed)
+    Q_PROPERTY(bool viewPasswordAudit MEMBER viewPasswordAudit NOTIFY changed)
+    Q_PROPERTY(bool showOld MEMBER showOld NOTIFY changed)
+    Q_PROPERTY(bool viewAuditDashboard MEMBER viewAuditDashboard NOTIFY changed)
+    Q_PROPERTY(bool viewOthers MEMBER viewOthers NOTIFY changed)
+    Q_PROPERTY(QString lastBreachedDomains MEMBER lastBreachedDomains NOTIFY changed)
+    Q_PROPERTY(QStringList oneDriveMigratedVaults MEMBER oneDriveMigratedVaults NOTIFY changed)
+    Q_PROPERTY(int installPageOpened MEMBER installPageOpened NOTIFY changed)
+public:
+    using Preferences::Preferences;
+    bool isHelperActive = false;
+    bool showMenuBar = true;
+    bool showCountInSidebar = false;
+    bool viewCategories = true;
+    bool viewTags = true;
+    bool viewPasswordAudit = true;
+    bool showOld = false;
+    bool viewAuditDashboard = false;
+    bool viewOthers = true;
+    QString lastBreachedDomains;
+    QStringList oneDriveMigratedVaults;
+    int installPageOpened = 0;
+    Q_INVOKABLE void openInstallBrowserExtensionUrl()
+    {
+        ++installPageOpened;
+        emit changed();
+    }
+signals:
+    void changed();
+};
+
+QString protect(const QString& plain)
+{
+    QString out;
+    for (QChar c : plain)
+        out += QString("%1").arg(c.unicode() ^ 0x55, 4, 16, QChar('0'));
+    return out;
+}
+
+QString unprotect(const QString& data)
+{
+    QString out;
+    for (int i = 0; i + 4 <= data.size(); i += 4)
+        out += QChar(data.mid(i, 4).toUShort(nullptr, 16) ^ 0x55);
+    return out;
+}
+
+// Keeps the typed password itself; while it is hidden the field holds only
+// mask characters.
+class StubPasswordValidator : public QValidator {
+    Q_OBJECT
+    Q_PROPERTY(bool passwordVisible MEMBER passwordVisible_ NOTIFY changed)
+    Q_PROPERTY(bool selectedAll MEMBER selectedAll_ NOTIFY changed)
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        if (passwordVisible_)
+            return Acceptable;
+        static const QChar mask(0x2022);
+        int kept = 0;
+        while (kept < input.size() && input.at(kept) == mask)
+            ++kept;
+        QString typed;
+        for (int i = kept; i < input.size(); ++i)
+            if (input.at(i) != mask)
+                typed += input.at(i);
+        secret_ = secret_.left(kept) + typed;
+        input = QString(secret_.size(), mask);
+        pos = input.size();
+        return Acceptable;
+    }
+    Q_INVOKABLE void setData(const QString& data) { secret_ = unprotect(data); }
+    Q_INVOKABLE QString getTextInString() const { return secret_; }
+    Q_INVOKABLE QString getEncPassword() const { return protect(secret_); }
+signals:
+    void changed();
+    void resetSelectedAll();
+
+private:
+    bool passwordVisible_ = false;
+    bool selectedAll_ = false;
+    mutable QString secret_;
+};
+
+// Compares grabbed screens with the reviewed pictures in screenshots/:
+// KELVRA_SCREENSHOTS=compare checks them, =update writes new ones to review.
+class ScreenshotChecker : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool enabled READ enabled CONSTANT)
+public:
+    bool enabled() const { return !mode_.isEmpty(); }
+
+    Q_INVOKABLE QString scratchPath(const QString& name) const { return scratch_.filePath(name + ".png"); }
+
+    Q_INVOKABLE QString compare(const QString& name, const QString& path) const
+    {
+        const QString baseline = QString(QUICK_TEST_SOURCE_DIR "/screenshots/%1.png").arg(name);
+        if (mode_ == "update") {
+            QFile::remove(baseline);
+            return QFile::copy(path, baseline) ? QString() : "cannot write " + baseline;
+        }
+        const QImage expected(baseline), actual(path);
+        if (expected.isNull())
+            return "no picture " + baseline + " (KELVRA_SCREENSHOTS=update writes it)";
+        if (expected.size() != actual.size())
+            return QString("%1: size %2x%3, expected %4x%5")
+                .arg(name)
+                .arg(actual.width())
+                .arg(actual.height())
+                .arg(expected.width())
+                .arg(expected.height());
+        const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
+        const QImage e = expected.convertToFormat(QImage::Format_ARGB32);
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = e.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) > kChannelTolerance ||
+                    std::abs(qGreen(p) - qGreen(q)) > kChannelTolerance ||
+                    std::abs(qBlue(p) - qBlue(q)) > kChannelTolerance)
+                    ++differing;
+            }
+        const int allowed = a.width() * a.height() * kDifferingPerMille / 1000;
+        if (differing <= allowed)
+            return QString();
+        return QString("%1: %2 pixels differ (at most %3 may); the new picture is %4")
+            .arg(name)
+            .arg(differing)
+            .arg(allowed)
+            .arg(path);
+    }
+
+private:
+    static constexpr int kChannelTolerance = 24;
+    static constexpr int kDifferingPerMille = 5;
+    QString mode_ = qEnvironmentVariable("KELVRA_SCREENSHOTS");
+    QTemporaryDir scratchDir_;
+    QDir scratch_{scratchDir_.path()};
+};
+
+// The icon providers: a square of the requested colour (the id ends ";colour").
+class StubIconProvider : public QQuickImageProvider {
+public:
+    StubIconProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
+    QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requested) override
+    {
+        const QSize extent(requested.width() > 0 ? requested.width() : 16,
+                           requested.height() > 0 ? requested.height() : 16);
+        QPixmap pixmap(extent);
+        const QColor colour(id.section(';', -1));
+        pixmap.fill(colour.isValid() ? colour : QColor(Qt::gray));
+        if (size)
+            *size = extent;
+        return pixmap;
+    }
 };
 
 QStringList& qmlWarnings()
@@ -45,10 +273,27 @@ QStringList& qmlWarnings()
     return warnings;
 }
 
+// Types of module Kelvra that later subsystems provide: stand-ins unless the
+// real type is registered.
+void registerMissingTypes(QQmlEngine* engine)
+{
+    const auto missing = [engine](const char* type) {
+        QQmlComponent probe(engine);
+        probe.setData(QByteArray("import Kelvra 1.0\n") + type + " {}", QUrl());
+        return probe.isError();
+    };
+    const char* qmlStubs[] = {"SecureText", "SyncHandler", "FilePickerDialog", "UpdatesChecker"};
+    for (const char* type : qmlStubs)
+        if (missing(type))
+            qmlRegisterType(QUrl(QString("qrc:/qml/stubs/%1.qml").arg(type)), "Kelvra", 1, 0, type);
+    if (missing("PasswordValidator"))
+        qmlRegisterType<StubPasswordValidator>("Kelvra", 1, 0, "PasswordValidator");
+}
+
 class Setup : public QObject {
     Q_OBJECT
 public:
-    explicit Setup(Preferences* preferences) : preferences_(preferences) {}
+    explicit Setup(StubPreferences* preferences) : preferences_(preferences) {}
 
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
@@ -58,27 +303,61 @@ public slots:
             for (const QQmlError& error : errors)
                 qmlWarnings() << error.toString();
         });
+        // The program's engine chooses the "+linux" variants the same way.
+        new QQmlFileSelector(engine, engine);
+        registerMissingTypes(engine);
+        engine->addImageProvider("fonticon", new StubIconProvider);
+        engine->addImageProvider("customicon", new StubIconProvider);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty("cPreferences", preferences_);
         context->setContextProperty("cDeviceInfo", &deviceInfo_);
         context->setContextProperty("cMainWindow", &mainWindow_);
-        context->setContextProperty("gVaultModel", &vaultModel_);
+        context->setContextProperty("cVersionInfo", &versionInfo_);
+        context->setContextProperty("cBranding", &branding_);
+        context->setContextProperty("screenshotChecker", &screenshots_);
+        context->setContextProperty("gAlertsManager", &alerts_);
+        context->setContextProperty("cLaunchScreen", 0);
+        context->setContextProperty("cLastScreenName", QGuiApplication::primaryScreen()->name());
+        QQmlComponent stubs(engine, QUrl("qrc:/qml/stubs/ContextStubs.qml"));
+        QObject* root = stubs.create();
+        if (!root) {
+            qmlWarnings() << stubs.errorString();
+            return;
+        }
+        root->setParent(engine);
+        const QMetaObject* meta = root->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            context->setContextProperty(property.name(), property.read(root));
+        }
     }
 
 private:
-    Preferences* preferences_;
+    StubPreferences* preferences_;
     DeviceInfo deviceInfo_{KelvraStyle::styleName()};
     StubMainWindow mainWindow_;
-    StubVaultModel vaultModel_;
+    VersionInfo versionInfo_;
+    Branding branding_;
+    ScreenshotChecker screenshots_;
+    StubAlertsManager alerts_;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The per-user settings store (window geometry, pane widths) of a test run.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
     QApplication app(argc, argv);
+    // Pictures compared across machines use the packaged font at a fixed size.
+    if (qEnvironmentVariableIsSet("KELVRA_SCREENSHOTS"))
+        QApplication::setFont(QFont("DejaVu Sans", 9));
+    QCoreApplication::setOrganizationName("KelvraTests");
+    QCoreApplication::setOrganizationDomain("tests.kelvra.io");
+    QCoreApplication::setApplicationName("ui_qml_tests");
     QTemporaryDir dir;
-    Preferences preferences(dir.path());
+    StubPreferences preferences(dir.path());
     KelvraStyle::registerKelvraStyle(&preferences);
     registerQmlTypes();
     Setup setup(&preferences);

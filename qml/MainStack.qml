@@ -1,0 +1,564 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import Kelvra 1.0
+import "controls"
+import "components"
+import "components/about"
+import "globals"
+import "globals/links.js" as LinkText
+import "screens.js" as Screens
+
+// The main page stack: the login, set-up or upgrade screen while there is no
+// unlocked vault, else the main page with pages, popups and dialogs over it.
+Item {
+    id: gRootItem
+    objectName: "mainStack"
+
+    property bool initialSetup: false
+    property string currentPage: ""
+    property int detailWidth: 600
+    property bool showOneDriveMigrated: false
+
+    // Objects of other subsystems' types that live as long as the stack; they
+    // are made from their files, so that a missing screen does not stop the
+    // root window from loading.
+    property var gAlertPopup: null
+    property var vaultsPopup: null
+    property var syncHandler: null
+    property var fileDialog: null
+    property bool syncEnabledInPrevious: false
+    property var screenComponents: ({})
+    readonly property alias gPageStack: gPageStack
+    readonly property alias mainToast: mainToast
+    readonly property alias printPopup: printPopup
+
+    function screen(name) {
+        if (!screenComponents[name])
+            screenComponents[name] = Qt.createComponent(Screens.url(name))
+        return screenComponents[name]
+    }
+
+    function pushScreen(name, properties) {
+        return gPageStack.push(screen(name), properties || {})
+    }
+
+    function createScreenObject(name, properties) {
+        const component = screen(name)
+        return component.status === Component.Ready ? component.createObject(gRootItem, properties || {}) : null
+    }
+
+    function createTypeObject(typeName) {
+        try {
+            return Qt.createQmlObject("import Kelvra 1.0; " + typeName + " {}", gRootItem, typeName)
+        } catch (e) {
+            return null
+        }
+    }
+
+    function rePaint() {
+        gRootItem.opacity = 0.99
+        rePaintTimer.start()
+    }
+
+    function handleFirstSetup(restored) {
+        if (gPageStack.depth > 1)
+            gPageStack.pop()
+    }
+
+    function handleItemShared() { pushScreen("SharedItemPopup") }
+
+    function openAppFromExtention() {
+        if (gUIState.locked || !gExtensionHandler.openFromExtention)
+            return
+        if (currentPage !== "browser")
+            openSettings("browser")
+        gExtensionHandler.openFromExtention = false
+    }
+
+    function openSettings(section) {
+        const page = pushScreen("SettingsPage", section ? { openSetting: section } : {})
+        if (page && page.pagePushed)
+            page.pagePushed.connect(function (name) { gRootItem.currentPage = name })
+        return page
+    }
+
+    function showLoginIfNeeded() {
+        const state = cPrimaryVault.state
+        if (state === KelvraEnum.VaultState_Locked) {
+            gUIState.locked = true
+            pushScreen("LoginPage", { isFirstTime: initialSetup })
+            initialSetup = false
+        } else if (state === KelvraEnum.VaultState_None) {
+            gUIState.locked = true
+            if (gUtilityWorker.previousVersionDataExists()) {
+                const upgrade = pushScreen("UpgradePrevious")
+                if (upgrade && upgrade.result)
+                    upgrade.result.connect(handleUpgradeResult)
+            } else {
+                gPageStack.pop(null)
+                const setup = pushScreen("FirstSetupPage")
+                if (setup && setup.setupDone)
+                    setup.setupDone.connect(handleSetupDone)
+            }
+        } else if (state === KelvraEnum.VaultState_Ready) {
+            gUIState.locked = false
+        }
+    }
+
+    function handleSetupDone(success, isRestored) {
+        if (!success)
+            return
+        handleFirstSetup(isRestored)
+        gVaultModel.handleAppLockState(false)
+    }
+
+    function handleUpgradeResult(success) {
+        if (!success)
+            return
+        gPageStack.pop()
+        syncEnabledInPrevious = gUtilityWorker.isSyncEnabledInPrevious()
+        const sync = syncEnabledInPrevious
+        gPageStack.push(confirmationComponent, {
+            titleText: sync ? qsTr("Sync Disconnected") : qsTr("Settings"),
+            messageText: sync ? qsTr("All the settings have been restored to default and you need to set up the sync again.")
+                              : qsTr("All the settings have been restored to default and you would need to review them."),
+            acceptButtonText: sync ? qsTr("Set up Sync") : qsTr("Go to Settings"),
+            rejectButtonText: qsTr("Dismiss"),
+            acceptAction: function () { pagePushTimer.start() }
+        })
+    }
+
+    function setWindowTitle() {
+        if (cDeviceInfo.mode === "desktop" || !gUIState.mainVisible)
+            mainWindow.title = mainWindow.windowTitle
+        else
+            mainWindow.title = gSidebarModel.selectedTitle
+    }
+
+    function alertDue() {
+        return gAlertsManager.hasAlert && cPrimaryVault.state !== KelvraEnum.VaultState_None
+                && gAlertsManager.data !== cPreferences.lastBreachedDomains
+    }
+
+    function openAlert() {
+        gAlertsManager.showCurrentAlert()
+        if (gAlertPopup)
+            gAlertPopup.open()
+    }
+
+    function handleAlertClicked() {
+        const name = gAlertsManager.name
+        if (name === "alert_setup_quickunlock")
+            return
+        const actions = {
+            "alert_advisory": function () {
+                pushScreen("AdvisoryPopup", { pageTitle: gAlertsManager.title, brief: gAlertsManager.brief,
+                                              description: gAlertsManager.data, tag: gAlertsManager.tag })
+            },
+            "alert_update": function () { pushUpdatePopup({ jsonData: gAlertsManager.data }) },
+            "sync_vault_differ": function () { pushScreen("VaultPopup", { vaultUUID: gAlertsManager.data }) },
+            "sync_error": function () { pushScreen("VaultPopup", { vaultUUID: gAlertsManager.data }) },
+            "sync_cloud_empty": function () { pushScreen("VaultPopup", { vaultUUID: gAlertsManager.data }) },
+            "alert_disable_old_biometric": function () { openSettings("security") },
+            "alert_breach_item": function () {
+                gVaultModel.activeVaultUUID = "all"
+                gMainListModel.showAllBreachItems = true
+                gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Audit, "breached", "", qsTr("Breached"))
+            }
+        }
+        const action = actions[name]
+        if (!action)
+            return
+        gAlertsManager.removeCurrentAlert()
+        action()
+    }
+
+    function placeAlertPopup() {
+        if (!gAlertPopup)
+            return
+        if (gAlertsManager.size === "small") {
+            gAlertPopup.x = gRootItem.x + gRootItem.width - (gAlertPopup.width + 10)
+            gAlertPopup.y = gRootItem.y + gRootItem.height - (gAlertPopup.height + 10)
+        } else {
+            gAlertPopup.x = (gRootItem.width - gAlertPopup.width) / 2
+            gAlertPopup.y = (gRootItem.height - gAlertPopup.height) / 2
+        }
+    }
+
+    function showOneDriveMigratedDialog() {
+        const vaults = cPreferences.oneDriveMigratedVaults
+        if (!vaults || vaults.length === 0)
+            return
+        const n = vaults.length
+        const first = n === 1 ? qsTr("Your sync with OneDrive has been disconnected. Please connect again.")
+                              : qsTr("Your %1 vaults synced with OneDrive have been disconnected. Please connect again.").arg(n)
+        const link = LinkText.anchor(Links.oneDriveHelp, qsTr("Learn more"), Theme.hyperlinkColor)
+        const firstUuid = vaults[0]
+        gPageStack.safePush(confirmationComponent, {
+            objectName: "onedriveMigratedDialog",
+            titleText: qsTr("Action Required!"),
+            messageText: "%1 %2".arg(first).arg(link),
+            acceptButtonText: n === 1 ? qsTr("Setup now") : qsTr("View now"),
+            rejectButtonText: qsTr("Do it later"),
+            acceptAction: function () {
+                vaultPopupTimer.single = n === 1
+                vaultPopupTimer.vaultUUID = firstUuid
+                vaultPopupTimer.start()
+            }
+        })
+    }
+
+    function backupAllVaults() {
+        if (!fileDialog)
+            return
+        fileDialog.defaultName = gUtilityWorker.getBackupFileNameForVault()
+        fileDialog.nameFilters = [qsTr("Kelvra backup files (*.kelvrabackup)"), qsTr("AllFiles (*)")]
+        const path = fileDialog.saveFile(true)
+        if (!path)
+            return
+        gBackupRestoreHandler.createAllVaultsBackup(gUtilityWorker.covertFilePathToFileUrl(path))
+    }
+
+    function syncNow() {
+        if (!gUIState.mainVisible || !syncHandler)
+            return
+        let uuid = gVaultModel.activeVaultUUID
+        if (uuid === "all")
+            uuid = "primary"
+        syncHandler.currentVaultUUID = uuid
+        syncHandler.getCurrentSyncStatus()
+        if (!syncHandler.isSyncEnabled)
+            gPageStack.safePush(screen("VaultPopup"), { vaultUUID: uuid })
+    }
+
+    Component.onCompleted: {
+        syncHandler = createTypeObject("SyncHandler")
+        fileDialog = createTypeObject("FilePickerDialog")
+        vaultsPopup = createScreenObject("VaultsPopup", { modal: true, y: 44 })
+        if (vaultsPopup && vaultsPopup.addVaultClicked)
+            vaultsPopup.addVaultClicked.connect(function () { gRootItem.pushScreen("AddVaultPopup") })
+        gAlertPopup = createScreenObject("AlertPopup", { imageSource: "" })
+        if (gAlertPopup) {
+            gAlertPopup.title = Qt.binding(function () { return gAlertsManager.title })
+            gAlertPopup.subtitle = Qt.binding(function () { return gAlertsManager.brief })
+            gAlertPopup.size = Qt.binding(function () { return gAlertsManager.size })
+            gAlertPopup.leftButtonText = Qt.binding(function () { return gAlertsManager.leftButtonText })
+            gAlertPopup.rightButtonText = Qt.binding(function () { return gAlertsManager.rightButtonText })
+            gAlertPopup.clicked.connect(handleAlertClicked)
+        }
+        initialSetup = true
+        showLoginIfNeeded()
+    }
+
+    StackView {
+        id: gPageStack
+        objectName: "pageStack"
+        anchors.fill: parent
+        initialItem: initialPage
+
+        function showMainToast(str) {
+            mainToast.title = str
+            mainToast.open()
+        }
+
+        function safePush(item, properties, operation) {
+            if (cPrimaryVault.state !== KelvraEnum.VaultState_Ready)
+                return null
+            return operation !== undefined ? push(item, properties, operation) : push(item, properties)
+        }
+
+        pushEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
+        pushExit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 1; duration: 200 }
+            onRunningChanged: showTimer.start()
+        }
+        popEnter: Transition { NumberAnimation { property: "opacity"; from: 1; to: 1; duration: 200 } }
+        popExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 } }
+
+        onDepthChanged: {
+            gUIState.mainVisible = depth === 1
+            cMainWindow.mainStackDepthChanged(depth)
+        }
+    }
+
+    Component {
+        id: initialPage
+        ResponsiveLayout {
+            objectName: "initialPage"
+            sideSource: Screens.url("Sidebar")
+            sideSourceSmall: Screens.url("SidebarSmall")
+            masterSource: Screens.url("MainPage")
+            detailSource: Screens.url("RightSidePane")
+            onShowVaultPopup: {
+                if (!gRootItem.vaultsPopup)
+                    return
+                if (gRootItem.vaultsPopup.visible) {
+                    gRootItem.vaultsPopup.close()
+                } else {
+                    gRootItem.vaultsPopup.width = width
+                    gRootItem.vaultsPopup.open()
+                }
+            }
+            onDetailWidthChanged: gRootItem.detailWidth = detailWidth > 600 ? detailWidth : 600
+        }
+    }
+
+    // A confirmation whose accept runs the onAccept function it was pushed with.
+    Component {
+        id: confirmationComponent
+        ConfirmationDialog {
+            property var acceptAction: null
+            property var rejectAction: null
+            onAccepted: { if (acceptAction) acceptAction() }
+            onRejected: { if (rejectAction) rejectAction() }
+        }
+    }
+
+    Component {
+        id: aboutPopup
+        AboutPopup { objectName: "aboutPopup" }
+    }
+
+    // Made from its file: its page needs the update checker type of the back end.
+    function pushUpdatePopup(properties) {
+        if (!screenComponents.UpdatePopup)
+            screenComponents.UpdatePopup = Qt.createComponent("qrc:/qml/components/update/UpdatePopup.qml")
+        properties.objectName = "updatePopup"
+        return gPageStack.push(screenComponents.UpdatePopup, properties)
+    }
+
+    NotificationPopup {
+        id: printPopup
+        objectName: "printPopup"
+        x: (gRootItem.width - width) / 2
+        y: gRootItem.height - height - 10
+    }
+
+    NotificationPopup {
+        id: mainToast
+        objectName: "mainToast"
+        x: (gRootItem.width - width) / 2
+        y: gRootItem.height - height - 50
+    }
+
+    Timer { id: rePaintTimer; interval: 100; onTriggered: gRootItem.opacity = 1 }
+    Timer {
+        id: pagePushTimer
+        interval: 100
+        onTriggered: {
+            if (gRootItem.syncEnabledInPrevious)
+                gRootItem.pushScreen("VaultPopup", { vaultUUID: gVaultModel.activeVaultUUID })
+            else
+                gRootItem.openSettings("")
+        }
+    }
+    Timer {
+        id: vaultPopupTimer
+        property bool single: true
+        property string vaultUUID: ""
+        interval: 100
+        onTriggered: {
+            if (single)
+                gRootItem.pushScreen("VaultPopup", { vaultUUID: vaultUUID, setSyncCloudId: 12 })
+            else
+                gRootItem.openSettings("vaultsList")
+        }
+    }
+    Timer { id: timer; interval: 500; onTriggered: gRootItem.openAppFromExtention() }
+    Timer {
+        id: showTimer
+        interval: 100
+        onTriggered: {
+            if (!gRootItem.visible)
+                gRootItem.visible = true
+        }
+    }
+
+    Connections {
+        target: cPrimaryVault
+        function onStateChanged() { gRootItem.showLoginIfNeeded() }
+    }
+
+    Connections {
+        target: gRootItem.gAlertPopup
+        function onOpened() {
+            gRootItem.placeAlertPopup()
+            if (!gUIState.mainVisible)
+                gRootItem.gAlertPopup.close()
+        }
+    }
+
+    // The stack does not take a push while it completes a pop, so the main
+    // page's reaction waits for the next turn of the event loop.
+    function mainPageShown() {
+        if (!gUIState.mainVisible)
+            return
+        if (gShareImporter.state !== KelvraEnum.ShareImporterStateNone) {
+            handleItemShared()
+        } else if (showOneDriveMigrated) {
+            showOneDriveMigrated = false
+            showOneDriveMigratedDialog()
+        } else if (alertDue()) {
+            openAlert()
+        }
+    }
+
+    Connections {
+        target: gUIState
+        function onMainVisibleChanged() {
+            gRootItem.setWindowTitle()
+            if (!gUIState.mainVisible) {
+                if (gRootItem.gAlertPopup && gRootItem.gAlertPopup.visible)
+                    gRootItem.gAlertPopup.close()
+                return
+            }
+            Qt.callLater(gRootItem.mainPageShown)
+        }
+        function onLockedChanged() {
+            timer.restart()
+            if (gUIState.locked && gRootItem.fileDialog && gRootItem.fileDialog.close)
+                gRootItem.fileDialog.close()
+        }
+    }
+
+    Connections {
+        target: gAlertsManager
+        function onNewNotification() {
+            if (gUIState.mainVisible && gRootItem.alertDue())
+                gRootItem.openAlert()
+        }
+        function onHideNotification() {
+            if (gRootItem.gAlertPopup && gRootItem.gAlertPopup.visible)
+                gRootItem.gAlertPopup.close()
+        }
+    }
+
+    Connections {
+        target: gPrintModel
+        function onPrinterNotAvailable() { printPopup.title = qsTr("Printer not found."); printPopup.open() }
+        function onPrintAccepted() { printPopup.title = qsTr("Print initiated successfully."); printPopup.open() }
+        function onPrintingFailed() { printPopup.title = qsTr("Failed to Print."); printPopup.open() }
+    }
+
+    Connections {
+        target: gShareImporter
+        function onStateChanged() {
+            if (gUIState.mainVisible && gShareImporter.state !== KelvraEnum.ShareImporterStateNone)
+                gRootItem.handleItemShared()
+        }
+    }
+
+    Connections {
+        target: gExtensionHandler
+        function onBrowserConnectingOnDisabledExtention() { gRootItem.openAppFromExtention() }
+    }
+
+    Connections {
+        target: gBackupRestoreHandler
+        function onBackupTaken(success) {
+            if (success)
+                gPageStack.push(confirmationComponent, { titleText: qsTr("Backup"), rejectButtonText: "",
+                                                         messageText: qsTr("Your backup has been successfully saved.") })
+        }
+    }
+
+    Connections {
+        target: gDetailModel
+        function onShowDetailPage() {
+            gUIState.detailVisible = true
+            gUIState.itemVisible = true
+            const page = gRootItem.pushScreen("DetailPage")
+            if (page && page.hideDetail)
+                page.hideDetail.connect(function () { gPageStack.pop(null) })
+        }
+    }
+
+    Connections {
+        target: cDeviceInfo
+        function onModeChanged() {
+            if (cDeviceInfo.mode === "mobile" && gUIState.mainVisible
+                    && gUIState.selectedGroup !== KelvraEnum.SidebarSelection_Trash
+                    && gUIState.selectedGroup !== KelvraEnum.SidebarSelection_Archived)
+                gDetailModel.showDetail()
+            gRootItem.setWindowTitle()
+        }
+    }
+
+    Connections {
+        target: gSidebarModel
+        function onSelectedTitleChanged() { gRootItem.setWindowTitle() }
+    }
+
+    Connections {
+        target: cMainWindow
+        function onAppDidChangedScreenParameters() { gRootItem.rePaint() }
+    }
+
+    Connections {
+        target: gVaultModel
+        function onOnedriveMigrateComplete() {
+            if (gUIState.mainVisible)
+                gRootItem.showOneDriveMigratedDialog()
+            else
+                gRootItem.showOneDriveMigrated = true
+        }
+    }
+
+    Connections {
+        target: cTouchBar
+        ignoreUnknownSignals: true
+        function onLockClicked() { gActions.lockAction.trigger() }
+        function onGeneratePasswordClicked() { gActions.generatePasswordAction.trigger() }
+        function onAddNewItem() { gActions.newItemAction.trigger() }
+        function onSearchClicked() { gActions.findAction.trigger() }
+    }
+
+    // The global actions that open pages.
+    Connections {
+        target: gActions.settingsAction
+        function onTriggerDelayed() { gRootItem.openSettings("") }
+    }
+    Connections {
+        target: gActions.importAction
+        function onTriggerDelayed() { gRootItem.pushScreen("ImportPage") }
+    }
+    Connections {
+        target: gActions.exportAction
+        function onTriggerDelayed() { gRootItem.pushScreen("ExportPopUpPage") }
+    }
+    Connections {
+        target: gActions.printAction
+        function onTriggerDelayed() { gRootItem.pushScreen("PrintPopup") }
+    }
+    Connections {
+        target: gActions.lockAction
+        function onTriggerDelayed() { cAutolocker.appLocked() }
+    }
+    Connections {
+        target: gActions.checkUpdateAction
+        function onTriggerDelayed() { gRootItem.pushUpdatePopup({ checkManually: true }) }
+    }
+    Connections {
+        target: gActions.backupAction
+        function onTriggerDelayed() { gRootItem.backupAllVaults() }
+    }
+    Connections {
+        target: gActions.autoBackupsAction
+        function onTriggerDelayed() { gRootItem.openSettings("backup") }
+    }
+    Connections {
+        target: gActions.aboutAction
+        function onTriggered() {
+            if (cPrimaryVault.state !== KelvraEnum.VaultState_None && !gUIState.aboutVisible)
+                gPageStack.push(aboutPopup)
+        }
+    }
+    Connections {
+        target: gActions.syncAction
+        function onTriggerDelayed() { gRootItem.syncNow() }
+    }
+    Connections {
+        target: gActions.clearRecentItemsAction
+        function onTriggerDelayed() { gVaultModel.clearRecentItems() }
+    }
+}

@@ -1,0 +1,4 @@
+import QtQuick 2.9
+
+// The list view every screen uses.
+ScrollFixListview {}

@@ -1,0 +1,26 @@
+.pragma library
+
+// Where the screens of the other user-interface subsystems live; the main
+// page stack pushes them by these paths.
+var paths = {
+    Sidebar: "components/sidebar/Sidebar.qml",
+    SidebarSmall: "components/sidebar/SidebarSmall.qml",
+    MainPage: "components/main/MainPage.qml",
+    RightSidePane: "components/RightSidePane.qml",
+    AddVaultPopup: "components/vaults/AddVaultPopup.qml",
+    FirstSetupPage: "components/setup/FirstSetupPage.qml",
+    UpgradePrevious: "components/login/UpgradePrevious.qml",
+    LoginPage: "components/login/LoginPage.qml",
+    SettingsPage: "components/settings/SettingsPage.qml",
+    ImportPage: "components/tools/ImportPage.qml",
+    ExportPopUpPage: "components/tools/ExportPopUpPage.qml",
+    PrintPopup: "components/tools/PrintPopup.qml",
+    AdvisoryPopup: "components/alerts/AdvisoryPopup.qml",
+    AlertPopup: "components/alerts/AlertPopup.qml",
+    SharedItemPopup: "components/tools/SharedItemPopup.qml",
+    VaultPopup: "components/vaults/VaultPopup.qml",
+    VaultsPopup: "components/vaults/VaultsPopup.qml",
+    DetailPage: "components/detail/DetailPage.qml"
+}
+
+function url(name) { return "qrc:/qml/" + paths[name] }

@@ -1,0 +1,131 @@
+import QtQuick 2.9
+import Kelvra 1.0
+
+// Stand-ins for the back end objects the screens bind to; each property below
+// becomes the context property of its name. Calls are counted in `calls`.
+QtObject {
+    property QtObject cPrimaryVault: QtObject {
+        property int state: KelvraEnum.VaultState_Ready
+    }
+    property QtObject cAutolocker: QtObject {
+        property int lockCalls: 0
+        signal locknow()
+        function appLocked() { ++lockCalls }
+    }
+    property QtObject cSecurePreferences: QtObject {
+        property bool hideSensitive: true
+    }
+    property QtObject cTouchBar: QtObject {}
+    property QtObject gClipboardManager: QtObject {
+        property string lastText: ""
+        property int copies: 0
+        property int clears: 0
+        property string clipboard: ""
+        function copyTextToClipboard(text, assistant) { lastText = text; ++copies }
+        function getcurrentTextOnClipboard() { return clipboard }
+        function clearTextFromClipbard() { ++clears }
+    }
+    property QtObject gUtilityWorker: QtObject {
+        property var opened: []
+        property bool previousData: false
+        function openUrl(url) { opened.push(url) }
+        function bugReportAction() {}
+        function contactUsAction() {}
+        function mailToSupport(address) {}
+        function previousVersionDataExists() { return previousData }
+        function isSyncEnabledInPrevious() { return false }
+        function getBackupFileNameForVault() { return "backup" }
+        function covertFilePathToFileUrl(path) { return "file://" + path }
+        function showUpdateDialog(url, checksum) {}
+    }
+    property QtObject gVaultModel: QtObject {
+        property string activeVaultUUID: "primary"
+        property int vaultCount: 1
+        property int syncNowCalls: 0
+        property int clearRecentCalls: 0
+        property var uuids: ["all", "primary", "v2", "v3"]
+        property QtObject proxyModel: QtObject {
+            function getVaultUUIDForIndex(i) { return gVaultModel.uuids[i] }
+        }
+        signal erasedAllData()
+        signal onedriveMigrateComplete()
+        function setActiveVaultUUID(uuid) { activeVaultUUID = uuid }
+        function syncNowForAllVaults() { ++syncNowCalls }
+        function clearRecentItems() { ++clearRecentCalls }
+        function handleAppLockState(locked) {}
+    }
+    property QtObject gDetailModel: QtObject {
+        property bool favorite: false
+        property bool canShare: true
+        property bool usernameExists: true
+        property bool emailExists: false
+        property bool passwordExists: true
+        property bool urlExists: true
+        property bool totpExists: false
+        property bool showingPassword: false
+        property int visiblePasswordCount: 0
+        property string copiedType: ""
+        property int reported: 0
+        property int alertPriority: 8
+        property var auditGroups: []
+        property int remainingDays: 0
+        property bool expiredCard: false
+        property var twoFA: []
+        property string twofaHelpLink: ""
+        property bool totpField: false
+        property bool twoFAField: false
+        property bool supportTotp: true
+        property string itemVaultUUID: "primary"
+        signal reload()
+        signal showDetailPage()
+        function setItemFav(value) { favorite = value }
+        function copyUsername() { copiedType = "username" }
+        function copyFirstFieldOfType(type) { copiedType = type }
+        function contentCopiedToClipboard() { ++reported }
+        function launchURL() {}
+        property int showDetailCalls: 0
+        function showDetail() { ++showDetailCalls }
+        function showAlertPriority() { return alertPriority }
+        function shouldShowAlertForAuditType(group) { return auditGroups.indexOf(group) >= 0 }
+        function breachLearnMoreLink() { return "https://breach.example/info?uuid=1" }
+        function expiredCreditCard() { return expiredCard }
+        function passwordExpiringRemainingDays() { return remainingDays }
+        function twoFAoptions() { return twoFA }
+        function isTOTPExists() { return totpField }
+        function isTwoFAExists() { return twoFAField }
+        function getUUID() { return "item-1" }
+    }
+    property QtObject gEditModel: QtObject {
+        property var added: []
+        property QtObject fieldsModel: QtObject {
+            function generateCustomUIDforNewField() { return 9001 }
+        }
+        function addTwoFAtoItem(field, uuid, vault) { added.push({ field: field, uuid: uuid, vault: vault }) }
+    }
+    property QtObject gSidebarModel: QtObject {
+        property string selectedTitle: "Logins"
+        property string selectedUUID: ""
+        property int selectedType: KelvraEnum.SidebarSelection_AllItems
+        function sidebarItemSelected(type, uuid, vault, title) { selectedType = type; selectedUUID = uuid }
+    }
+    property QtObject gMainListModel: QtObject {
+        property bool showAllBreachItems: false
+    }
+    property QtObject gShareImporter: QtObject {
+        property int state: KelvraEnum.ShareImporterStateNone
+        function discardCurrentItem() {}
+    }
+    property QtObject gExtensionHandler: QtObject {
+        property bool openFromExtention: false
+        signal browserConnectingOnDisabledExtention()
+    }
+    property QtObject gPrintModel: QtObject {
+        signal printerNotAvailable()
+        signal printAccepted()
+        signal printingFailed()
+    }
+    property QtObject gBackupRestoreHandler: QtObject {
+        signal backupTaken(bool success)
+        function createAllVaultsBackup(url) {}
+    }
+}

@@ -1,0 +1,8 @@
+import QtQuick 2.9
+
+QtObject {
+    property string currentVaultUUID: ""
+    property bool isSyncEnabled: true
+    property int statusReads: 0
+    function getCurrentSyncStatus() { ++statusReads }
+}

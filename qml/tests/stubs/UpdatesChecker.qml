@@ -1,0 +1,10 @@
+import QtQuick 2.9
+
+QtObject {
+    property string description: ""
+    property bool running: false
+    property bool updateAvailable: false
+    property var data: ({})
+    property int checks: 0
+    function checkUpdate() { ++checks }
+}

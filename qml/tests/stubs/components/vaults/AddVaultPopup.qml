@@ -1,0 +1,3 @@
+import "qrc:/qml/stubs"
+
+StubPage { objectName: "AddVaultPopup"; stubName: "AddVaultPopup" }

@@ -1,0 +1,7 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+
+Popup {
+    objectName: "VaultsPopup"
+    signal addVaultClicked()
+}

@@ -1,0 +1,216 @@
+import QtQuick 2.9
+import QtTest 1.2
+import Kelvra 1.0
+import "qrc:/qml/globals"
+import "qrc:/qml/actions"
+import "qrc:/qml/actions/menubuilder.js" as MenuBuilder
+import "qrc:/qml/actions/shortcutbuilder.js" as ShortcutBuilder
+
+TestCase {
+    id: testCase
+    visible: true
+    name: "Actions"
+    when: windowShown
+
+    UIState { id: gUIState }
+    GlobalActions { id: gActions }
+
+    function init() {
+        gUIState.mainVisible = true
+        gUIState.detailVisible = false
+        gUIState.itemVisible = true
+        gUIState.multiSelected = false
+        gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
+        gUIState.locked = false
+        gUIState.creatingNewVault = false
+        gUIState.welcomeVisible = false
+        gUIState.disableSyncAction = false
+        cPreferences.isHelperActive = false
+        cDeviceInfo.showNativeMenus = false
+        gVaultModel.vaultCount = 1
+        gVaultModel.activeVaultUUID = "primary"
+        gDetailModel.showingPassword = false
+        gDetailModel.visiblePasswordCount = 0
+    }
+
+    // Each row changes the state from init() and lists the actions whose
+    // enabled state it decides.
+    function test_enablement_data() {
+        return [
+            { tag: "one item on the main page", set: {}, on: ["newItemAction", "editAction", "copyPasswordAction",
+              "deleteAction", "archiveAction", "changeCategoryAction", "lockAction", "syncAction", "exitAction"],
+              off: ["addToVaultAction"] },
+            { tag: "assistant window showing", set: { helper: true },
+              on: ["lockAction", "exitAction", "aboutAction", "closeAction"],
+              off: ["copyPasswordAction", "copyUsernameAction", "newItemAction", "syncAction", "clearClipboardAction"] },
+            { tag: "trash", set: { group: KelvraEnum.SidebarSelection_Trash }, on: ["deleteAction", "copyPasswordAction"],
+              off: ["archiveAction", "changeCategoryAction", "editAction", "duplicateAction"] },
+            { tag: "archived", set: { group: KelvraEnum.SidebarSelection_Archived }, on: ["deleteAction"],
+              off: ["archiveAction", "changeCategoryAction", "favoriteAction"] },
+            { tag: "several items", set: { multi: true }, on: ["deleteAction", "addTagAction", "archiveAction"],
+              off: ["editAction", "copyPasswordAction", "shareAction"] },
+            { tag: "two vaults", set: { vaults: 2 }, on: ["addToVaultAction"], off: [] },
+            { tag: "all vaults shown", set: { vaults: 2, vault: "all" }, on: [], off: ["addToVaultAction"] },
+            { tag: "locked", set: { locked: true, main: false }, on: ["exitAction", "aboutAction"],
+              off: ["lockAction", "syncAction", "newItemAction", "settingsAction"] },
+            { tag: "new vault page", set: { creating: true }, on: ["lockAction"], off: ["exitAction"] },
+            { tag: "welcome page", set: { welcome: true }, on: ["lockAction"], off: ["syncAction"] },
+            { tag: "sync disabled by the vault page", set: { noSync: true }, on: [], off: ["syncAction"] },
+            { tag: "no item", set: { item: false }, on: ["newItemAction"],
+              off: ["deleteAction", "copyPasswordAction", "editAction"] }
+        ]
+    }
+
+    function test_enablement(row) {
+        const s = row.set
+        if (s.helper) cPreferences.isHelperActive = true
+        if (s.group !== undefined) gUIState.selectedGroup = s.group
+        if (s.multi) gUIState.multiSelected = true
+        if (s.vaults) gVaultModel.vaultCount = s.vaults
+        if (s.vault) gVaultModel.activeVaultUUID = s.vault
+        if (s.locked) gUIState.locked = true
+        if (s.main === false) gUIState.mainVisible = false
+        if (s.creating) gUIState.creatingNewVault = true
+        if (s.welcome) gUIState.welcomeVisible = true
+        if (s.noSync) gUIState.disableSyncAction = true
+        if (s.item === false) gUIState.itemVisible = false
+        for (let i = 0; i < row.on.length; ++i)
+            verify(gActions[row.on[i]].enabled, row.on[i] + " enabled")
+        for (let j = 0; j < row.off.length; ++j)
+            verify(!gActions[row.off[j]].enabled, row.off[j] + " disabled")
+    }
+
+    function test_textsFollowState() {
+        compare(gActions.deleteAction.text, "Move to Trash")
+        gUIState.selectedGroup = KelvraEnum.SidebarSelection_Trash
+        compare(gActions.deleteAction.text, "Delete")
+        compare(gActions.backupAction.text, "Backup")
+        gVaultModel.vaultCount = 2
+        compare(gActions.backupAction.text, "Backup All Vaults")
+        gDetailModel.favorite = true
+        compare(gActions.favoriteAction.text, "Remove from Favorite")
+        gDetailModel.favorite = false
+        compare(gActions.favoriteAction.text, "Add to Favorite")
+        compare(String(gActions.copyPasswordAction.shortcut), "Shift+Ctrl+P")
+    }
+
+    SignalSpy { id: delayedSpy; signalName: "triggerDelayed" }
+
+    function test_delayedActionRunsAfterTheMenuCloses() {
+        delayedSpy.target = gActions.lockAction
+        delayedSpy.clear()
+        gActions.lockAction.trigger()
+        verify(gUIState.actionRunning)
+        compare(delayedSpy.count, 0)
+        wait(50)
+        compare(delayedSpy.count, 0)
+        delayedSpy.wait(500)
+        compare(delayedSpy.count, 1)
+        verify(!gUIState.actionRunning)
+    }
+
+    function test_checkableViewActionsToggleThePreference() {
+        const before = cPreferences.showCountInSidebar
+        compare(gActions.showCountAction.checked, before)
+        gActions.showCountAction.triggerChecked()
+        tryCompare(cPreferences, "showCountInSidebar", !before)
+        compare(gActions.showCountAction.checked, !before)
+        cPreferences.showCountInSidebar = before
+        compare(gActions.showCountAction.checked, before)
+    }
+
+    function test_showPasswords() {
+        compare(gActions.showPasswordAction.text, "Show Passwords")
+        gActions.showPasswordAction.trigger()
+        verify(gDetailModel.showingPassword)
+        compare(gActions.showPasswordAction.text, "Hide Passwords")
+        gActions.showPasswordAction.trigger()
+        verify(!gDetailModel.showingPassword)
+        gDetailModel.visiblePasswordCount = 2
+        compare(gActions.showPasswordAction.text, "Hide Passwords")
+        gActions.showPasswordAction.trigger()
+        compare(gDetailModel.visiblePasswordCount, 0)
+        verify(!gDetailModel.showingPassword)
+    }
+
+    function test_copyActionsReportTheCopy() {
+        const reported = gDetailModel.reported
+        gActions.copyPasswordAction.trigger()
+        compare(gDetailModel.copiedType, "password")
+        gActions.copyUrlAction.trigger()
+        compare(gDetailModel.copiedType, "url")
+        compare(gDetailModel.reported, reported + 2)
+    }
+
+    function itemTexts(menu) {
+        const texts = []
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt ? menu.itemAt(i) : menu.items[i]
+            texts.push(item.action ? item.action.text : (item.separator ? "-" : (item.text || "-")))
+        }
+        return texts
+    }
+
+    function test_viewMenuSeparators_data() {
+        return [ { tag: "Qt Quick menu", native: false, separators: 2 },
+                 { tag: "native menu", native: true, separators: 3 } ]
+    }
+
+    function test_viewMenuSeparators(row) {
+        cDeviceInfo.showNativeMenus = row.native
+        const menu = MenuBuilder.getMenuTemplate(testCase, false)
+        MenuBuilder.buildViewMenu(menu)
+        const texts = itemTexts(menu)
+        compare(texts.filter(function (t) { return t === "-" }).length, row.separators)
+        compare(menu.count, 10 + row.separators)
+        menu.destroy()
+    }
+
+    function test_toolsMenuOfThisEdition() {
+        const menu = MenuBuilder.getMenuTemplate(testCase, false)
+        MenuBuilder.buildToolsMenu(menu, false)
+        const texts = itemTexts(menu)
+        verify(texts.indexOf("Auto Backups") < 0)
+        compare(texts, ["Lock", "Sync Now", "Clear Clipboard", "Generate Password", "Clear Recent Items", "Settings"])
+        menu.destroy()
+    }
+
+    function test_helpMenuForToolbar() {
+        const menu = MenuBuilder.getMenuTemplate(testCase, false)
+        MenuBuilder.buildHelpMenu(menu, true)
+        const texts = itemTexts(menu)
+        verify(texts.indexOf("Install Browser Extensions") < 0)
+        compare(texts[texts.length - 1], "About")
+        menu.destroy()
+    }
+
+    function test_openMenuIsClosedByLocking() {
+        const menu = MenuBuilder.getMenuTemplate(testCase, false)
+        MenuBuilder.buildEditMenu(menu)
+        menu.open()
+        tryCompare(menu, "opened", true)
+        compare(gUIState.activeMenu, menu)
+        gUIState.locked = true
+        tryCompare(menu, "opened", false)
+        compare(gUIState.activeMenu, null)
+        menu.destroy()
+    }
+
+    Item { id: shortcutParent }
+
+    function test_vaultShortcuts() {
+        let shortcuts = ShortcutBuilder.rebuildVaultShortcuts(shortcutParent, 3)
+        compare(shortcuts.length, 4)
+        compare(shortcuts.map(function (s) { return String(s.sequence) }), ["Ctrl+0", "Ctrl+1", "Ctrl+2", "Ctrl+3"])
+        shortcuts = ShortcutBuilder.rebuildVaultShortcuts(shortcutParent, 2)
+        compare(shortcuts.length, 3)
+        compare(String(shortcuts[2].sequence), "Ctrl+2")
+        keyClick(Qt.Key_2, Qt.ControlModifier)
+        compare(gVaultModel.activeVaultUUID, "v2")
+        gUIState.mainVisible = false
+        keyClick(Qt.Key_1, Qt.ControlModifier)
+        compare(gVaultModel.activeVaultUUID, "v2")
+        shortcuts = ShortcutBuilder.rebuildVaultShortcuts(shortcutParent, 20)
+        compare(shortcuts.length, 10)
+    }
+}
