@@ -13,6 +13,7 @@
 #include "shell/style/KelvraStyle.h"
 #include "shell/util/UtilsNotificationHelper.h"
 #include "shell/version/VersionInfo.h"
+#include "shell/worker/UtilityWorker.h"
 #include "utils/AppExiting.h"
 
 #include <QApplicationStateChangeEvent>
@@ -41,6 +42,8 @@ CommandProcessorUI* Application::commandProcessorUI() { return instance() ? inst
 MainWindow* Application::mainWindow() { return instance() ? instance()->mainWindow_ : nullptr; }
 
 VersionInfo* Application::versionInfo() { return instance() ? instance()->versionInfo_ : nullptr; }
+
+UtilityWorker* Application::utilityWorker() { return instance() ? instance()->utilityWorker_ : nullptr; }
 
 QString Application::faviconFolderPath()
 {
@@ -94,7 +97,9 @@ void Application::createComponents()
     // AutoLocker, PrimaryVault, LoginAuthManager, ShareImporter, ShareExporter,
     // PrintModel, AlertsManager, ExtensionHandler, AutoBackupManager.
     branding_ = new Branding(this);
-    // Then UtilityWorker, BackupRestoreHandler, PasswordHistoryModel.
+    utilityWorker_ = new UtilityWorker(commandProcessorUI_, this);
+    utilityWorker_->setMainWindowProvider([this] { return mainWindow_ ? mainWindow_->window() : nullptr; });
+    // Then BackupRestoreHandler, PasswordHistoryModel.
     versionInfo_ = new VersionInfo(this);
     // Then FaviconHandler. The helper hears the core's events once NotificationManagerUI
     // exists and is handed to it here.
@@ -114,6 +119,7 @@ void Application::setContextProperties(QQmlContext* context)
     context->setContextProperty("cBranding", branding_);
     context->setContextProperty("cMainWindow", mainWindow_);
     context->setContextProperty("cVersionInfo", versionInfo_);
+    context->setContextProperty("gUtilityWorker", utilityWorker_);
     // The other components' properties and the "customicon", "fonticon" and
     // "favicon" image providers are added with their components.
 }

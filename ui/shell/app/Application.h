@@ -11,6 +11,7 @@ class MainWindow;
 class Preferences;
 class QQmlContext;
 class QTimer;
+class UtilityWorker;
 class UtilsNotificationHelper;
 class VersionInfo;
 
@@ -34,6 +35,7 @@ public:
     static CommandProcessorUI* commandProcessorUI();
     static MainWindow* mainWindow();
     static VersionInfo* versionInfo();
+    static UtilityWorker* utilityWorker();
 
     static QString faviconFolderPath();
     static QString customIconFolderPath();
@@ -77,6 +79,7 @@ private:
     Branding* branding_ = nullptr;
     MainWindow* mainWindow_ = nullptr;
     VersionInfo* versionInfo_ = nullptr;
+    UtilityWorker* utilityWorker_ = nullptr;
     UtilsNotificationHelper* utilsNotificationHelper_ = nullptr;
     QTimer* activationTimer_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "shell/app/QmlRegistration.h"
 
 #include "shell/enums/KelvraEnum.h"
+#include "shell/update/UpdatesChecker.h"
 
 #include <QtQml/qqml.h>
 
@@ -10,8 +11,9 @@ void registerQmlTypes()
     // here, in its place: SecureText, SecureInput before KelvraEnum, then
     // NewVaultCreator, PasswordValidator, PasswordImport, PasswordExport, PinSetup,
     // the password authenticators, ChangePassword, RestoreHandler, SyncHandler,
-    // ImageCropper, PwdGenerator, PwnedHandler, QRCodeModel, UpdatesChecker,
-    // AttachmentData and FilePickerDialog after it.
+    // ImageCropper, PwdGenerator, PwnedHandler, QRCodeModel, then UpdatesChecker, then
+    // AttachmentData and FilePickerDialog.
     qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
+    qmlRegisterType<UpdatesChecker>("Kelvra", 1, 0, "UpdatesChecker");
     qRegisterMetaType<KelvraEnum::RefreshReason>("KelvraEnum::RefreshReason");
 }
