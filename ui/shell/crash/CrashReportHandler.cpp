@@ -5,6 +5,7 @@
 #include "shell/util/UIUtils.h"
 #include "shell/version/VersionInfo.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
 

@@ -47,7 +47,18 @@ const char* signalName(int sig)
     }
 }
 
-void put(int fd, const char* text) { [[maybe_unused]] ssize_t n = ::write(fd, text, std::strlen(text)); }
+void writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0)
+            return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void put(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
 
 void putNumber(int fd, unsigned long long value, int base)
 {

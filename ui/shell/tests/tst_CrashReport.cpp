@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(ok(dialog)->text(), QString("Send Report"));
         const QString log = QString::fromLocal8Bit(readFile(crashFolder + "log.txt"));
         const QStringList lines = log.split('\n');
-        QCOMPARE(lines.size(), 11);
+        QCOMPARE(lines.size(), 10);
         QCOMPARE(lines[0], "Package: " + VersionInfo::applicationIdentifier(false));
         QCOMPARE(lines[1], "Version: " + VersionInfo::buildNumber());
         QVERIFY(lines[2].startsWith("OS: "));
@@ -189,8 +189,7 @@ private slots:
         QVERIFY(lines[6].startsWith("Model: "));
         QVERIFY(lines[7].startsWith("Date: "));
         QCOMPARE(lines[8], QString());
-        QCOMPARE(lines[9], QString());
-        QCOMPARE(lines[10], QString("MinidumpContainer"));
+        QCOMPARE(lines[9], QString("MinidumpContainer"));
 
         const QString text = dialog.findChild<QLabel*>("label")->text();
         QVERIFY(!text.contains("none of your personal data"));
@@ -212,6 +211,7 @@ private slots:
             QSignalSpy uploaded(&worker, &CrashReportUploadWorker::uploaded);
             worker.start();
             QVERIFY(uploaded.wait(15000));
+            QVERIFY(worker.wait(5000));
         }
         const auto sent = requestsTo("/echo/api/7/minidump/");
         QCOMPARE(int(sent.size()), 1);

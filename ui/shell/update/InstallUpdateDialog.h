@@ -11,6 +11,7 @@ class QAbstractButton;
 class QDialogButtonBox;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class SetupDownloadWorker;
 
 // Downloads the set-up program of a newer version into the temporary folder, checks its

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostInfo>
 #include <QJsonArray>
 #include <QLocale>
 #include <QSettings>
@@ -213,9 +212,9 @@ QString UtilityWorker::getBackupFileNameForVault(const QString& vaultUUID)
         .arg(now.toString("yyyy-MM-dd"))
         .arg(now.toSecsSinceEpoch())
         .arg(vaults)
-        .arg(vaults <= 1 ? "vault" : "vaults")
+        .arg(QString(vaults <= 1 ? "vault" : "vaults"))
         .arg(items)
-        .arg(items == 1 ? "item" : "items");
+        .arg(QString(items == 1 ? "item" : "items"));
 }
 
 void UtilityWorker::mailToSupport(const QString& email)
