@@ -49,7 +49,8 @@ TEST(StrengthWhileBusy, AnEstimateDoesNotWaitForARunningCommand)
 
     auto estimate = std::async(std::launch::async, [] {
         return nlohmann::json::parse(Kelvra::CommandProcessor::instance().processWithSecret(
-            ProcTest::command("master", "estimate", {{"isVaultPassword", false}}), Kelvra::SecureString("Tr0ub4dor&3")));
+            ProcTest::command("master", "estimate", {{"isVaultPassword", false}}),
+            Kelvra::SecureString("Tr0ub4dor&3")));
     });
     const bool answered = estimate.wait_for(5s) == std::future_status::ready;
     release.set_value();
