@@ -209,6 +209,9 @@ TEST_F(UpdateCheck, EachReplyRaisesItsAlerts)
         {"update as text", R"({"update":"true","version":"9.1"})", false, {"alert_breach_item"}},
         {"error as text", R"({"error":"yes","update":true,"version":"9.1"})", false, {}},
         {"not JSON", "<html>", false, {}},
+        // A user who asked always gets an answer, an error reply for what cannot be read.
+        {"not JSON to a manual check", "<html>", true, {"alert_update_manual"}},
+        {"wrong type in a manual check", R"({"error":"yes"})", true, {"alert_update_manual"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
