@@ -3,8 +3,8 @@
 #include "shell/app/Application.h"
 #include "shell/app/QmlRegistration.h"
 #include "shell/app/StartupSteps.h"
+#include "shell/crash/CrashReportHandler.h"
 #include "shell/portable/PortableSettings.h"
-#include "shell/util/UIUtils.h"
 #include "utils/AppExiting.h"
 
 #include <QSettings>
@@ -25,7 +25,8 @@ int main(int argc, char** argv)
 
     // The crash handler starts here, before the data folder is settled; its dump
     // folder is what makes the local data folder exist for the chooser.
-    crashDumpFolder();
+    CrashReportHandler crashHandler;
+    crashHandler.checkForPreviousCrash();
     if (!settleDataFolder(*PortableSettings::instance()))
         return 0;
     if (Kelvra::isAppExiting())

@@ -2,7 +2,6 @@
 
 #include "alerts/AlertVaults.h"
 #include "alerts/VaultAlertVaults.h"
-#include "audit/AuditTower.h"
 #include "audit/SettingsAccess.h"
 #include "notify/NotificationManager.h"
 #include "settings/SecureSettingsAccess.h"
@@ -253,40 +252,6 @@ bool AlertManager::isAlertDismissed(const std::string& alertName) { return intSe
 bool AlertManager::isQuickUnlockEnabled()
 {
     return intSetting("SP_TOUCH_ID_ENABLED", kPrimary) != 0 || intSetting("SP_QUICK_PIN_ENABLED", kPrimary) != 0;
-}
-
-bool AlertManager::handleUpdateReply(const nlohmann::json& reply, bool userAsked)
-{
-    if (!reply.is_object() || reply.value("error", false) == true)
-        return false;
-    if (AuditTower::getInstance().update(reply)) {
-        const nlohmann::json record = breachRecord();
-        if (!record.is_null())
-            publish("alert_breach_item", record);
-    }
-    if (userAsked) {
-        publish("alert_update_manual", reply);
-        return true;
-    }
-    const auto advisory = reply.find("advisory");
-    if (advisory != reply.end() && (advisory->is_object() || advisory->is_array()) && !advisory->empty()) {
-        nlohmann::json shown = *advisory;
-        const std::string tag =
-            reply.contains("tag") && reply["tag"].is_string() ? reply["tag"].get<std::string>() : std::string();
-        if (shown.is_object())
-            shown["tag"] = reply.contains("tag") ? reply["tag"] : nlohmann::json(nullptr);
-        if (!isAdvisoryShown(tag))
-            publish("alert_advisory", shown);
-    }
-    const auto update = reply.find("update");
-    if (update != reply.end() && update->is_boolean() && update->get<bool>()) {
-        const std::string version = reply.contains("version") && reply["version"].is_string()
-                                        ? reply["version"].get<std::string>()
-                                        : std::string();
-        if (!isVersionSkipped(version))
-            publish("alert_update", reply);
-    }
-    return true;
 }
 
 } // namespace Kelvra

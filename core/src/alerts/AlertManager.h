@@ -54,11 +54,6 @@ public:
     bool isAlertDismissed(const std::string& alertName);
     bool isQuickUnlockEnabled();
 
-    // The alert part of an update-service reply: stores its audit reference data, raises the
-    // breach alert when that succeeded, then the manual-check, advisory and update alerts.
-    // False for a reply that reports an error.
-    bool handleUpdateReply(const nlohmann::json& reply, bool userAsked);
-
 private:
     AlertManager() = default;
 

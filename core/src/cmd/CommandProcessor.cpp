@@ -168,7 +168,9 @@ std::string CommandProcessor::processWithSecret(const std::string& request, cons
 {
     if (jsonNestsDeeperThan(request))
         return compactJson(tooDeepResult());
-    std::lock_guard<std::mutex> lock(mutex_);
+    // The estimate reads no vault or other shared state, so it does not wait for the command
+    // mutex: a screen estimating while the user types never waits for a long command.
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     try {
         const Envelope e = readEnvelope(nlohmann::json::parse(request));
         if (e.action.is_null())
@@ -176,9 +178,10 @@ std::string CommandProcessor::processWithSecret(const std::string& request, cons
         if (!e.data.is_object())
             return compactJson(makeErrorResult(kDataNotObject, ErrorCode::kFailed));
         const std::string action = e.action.get<std::string>();
-        auto& vaults = VaultProcessor::instance();
         if (action == "estimate")
             return compactJson(PwGenerateProcessor::processEstimateStrength(e.data, secret));
+        lock.lock();
+        auto& vaults = VaultProcessor::instance();
         const DamagedReadWatch watch;
         std::string reply = action == "open_derived"
                                 ? compactJson(vaults.openDerived(secret))

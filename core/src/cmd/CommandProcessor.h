@@ -15,7 +15,8 @@ namespace Kelvra {
 // object {"type", "action", "data", "vault_uuid"} as JSON text in, compact
 // JSON text out. Secrets travel beside the JSON, never inside it. The main
 // entry, the entry with a secret and the native list hold one command mutex
-// for the whole command, so commands run one at a time whatever thread calls;
+// for the whole command (the strength estimate, which reads no shared state,
+// excepted), so commands run one at a time whatever thread calls;
 // no core code calls these entries, so a handler never re-enters them.
 class CommandProcessor {
 public:

@@ -56,15 +56,12 @@ void installConfigListeners()
         autoCheckFrom(updateConfig);
         UpdateChecker::getInstance().setConfiguration(updateConfigurationFrom(updateConfig));
     };
-    listeners.updated = [](const nlohmann::json& d, int itemCount) {
-        UpdateChecker& checker = UpdateChecker::getInstance();
-        const std::string packageId = d.value("app_package_id", "");
-        if (!packageId.empty())
-            checker.setAppPackageId(packageId, itemCount);
-        const std::string authToken = d.value("auth_token", "");
-        if (!authToken.empty())
-            checker.setAuthToken(authToken, -1);
+    listeners.updated = [](const nlohmann::json& d, int) {
+        // The flag first: an update that turns automatic checks off starts none.
         autoCheckFrom(d);
+        UpdateChecker& checker = UpdateChecker::getInstance();
+        checker.setAppPackageId(d.value("app_package_id", ""));
+        checker.setAuthToken(d.value("auth_token", ""));
     };
     Config::setListeners(std::move(listeners));
 }
@@ -77,6 +74,21 @@ void installVaultServiceHooks()
         return FaviconController::instance().removeFavForUnusedDomains(domains);
     };
     hooks.checkForUpdateOnFirstStart = [] { UpdateChecker::getInstance().checkForUpdate(-1, 0); };
+}
+
+// The update check runs after every unlock and reads the alert bookkeeping, which lies above it.
+void installUpdateCheckHooks()
+{
+    serviceHooks().onAppUnlocked = [](int) { UpdateChecker::getInstance().onKelvraAppUnlocked(); };
+    UpdateAlertHooks alerts;
+    alerts.breachedItemCount = [] { return AlertManager::getInstance().getBreachedItemCount(); };
+    alerts.breachedDomains = [] { return AlertManager::getInstance().getBreachedDomains(); };
+    alerts.breachedItems = [] { return AlertManager::getInstance().getBreachedItems(); };
+    alerts.isAdvisoryShown = [](const std::string& tag) { return AlertManager::getInstance().isAdvisoryShown(tag); };
+    alerts.isVersionSkipped = [](const std::string& version) {
+        return AlertManager::getInstance().isVersionSkipped(version);
+    };
+    UpdateChecker::getInstance().setAlertHooks(std::move(alerts));
 }
 
 // The sync managers of the vaults, made and scheduled by the unlock, the data-folder change, the
@@ -141,6 +153,7 @@ void installCoreServices()
         installRepairHooks();
         installConfigListeners();
         installVaultServiceHooks();
+        installUpdateCheckHooks();
         installSyncHooks();
         installUnlockServiceHooks();
         installItemEventHooks();

@@ -3,8 +3,6 @@
 
 #include "alerts/AlertManager.h"
 #include "alerts/AlertVaults.h"
-#include "audit/AuditTower.h"
-#include "audit/BreachChecker.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -216,64 +214,6 @@ TEST_F(Alerts, AdvisoriesAndSkippedVersionsAreRemembered)
     EXPECT_FALSE(alerts().isVersionSkipped("2.1.1"));
     alerts().skipVersion("2.2");
     EXPECT_FALSE(alerts().isVersionSkipped("2.1"));
-}
-
-class UpdateReplies : public Alerts {
-protected:
-    void SetUp() override
-    {
-        Alerts::SetUp();
-        db_ = AuditTest::openMemoryDatabase();
-        AuditTower::getInstance().setDatabase(db_.get());
-        AuditTower::getInstance().setSettings(settings_);
-        AuditTower::getInstance().registerChecker<BreachChecker>();
-        AuditTower::getInstance().createTables();
-    }
-    void TearDown() override
-    {
-        AuditTower::getInstance().setDatabase(nullptr);
-        AuditTower::getInstance().setSettings(nullptr);
-        Alerts::TearDown();
-    }
-    AuditTest::Database db_;
-};
-
-TEST_F(UpdateReplies, EachReplyRaisesItsAlerts)
-{
-    vaults_->open = {"primary"};
-    vaults_->breached["primary"] = {{"i-1", {"example.co.uk"}}};
-    const json advisory = {{"title", "Security notice"}};
-    struct Case {
-        const char* name;
-        json reply;
-        bool userAsked;
-        std::vector<std::string> alerts;
-    };
-    const Case cases[] = {
-        {"error reply", {{"error", true}, {"update", true}, {"version", "9"}}, false, {}},
-        {"manual check", {{"update", false}}, true, {"alert_breach_item", "alert_update_manual"}},
-        {"update", {{"update", true}, {"version", "9.1"}}, false, {"alert_breach_item", "alert_update"}},
-        {"skipped update", {{"update", true}, {"version", "9.0"}}, false, {"alert_breach_item"}},
-        {"advisory", {{"advisory", advisory}, {"tag", "adv-2"}}, false, {"alert_breach_item", "alert_advisory"}},
-        {"shown advisory", {{"advisory", advisory}, {"tag", "adv-1"}}, false, {"alert_breach_item"}},
-        {"empty advisory", {{"advisory", json::object()}, {"tag", "adv-3"}}, false, {"alert_breach_item"}},
-        {"unstorable audit data",
-         {{"breached_domains", "nope"}, {"update", true}, {"version", "9.1"}},
-         false,
-         {"alert_update"}},
-    };
-    for (const Case& c : cases) {
-        set("skip_version", "9.0");
-        set("advisory_shown", ",adv-1");
-        recorder().take();
-        EXPECT_EQ(alerts().handleUpdateReply(c.reply, c.userAsked), c.name != std::string("error reply")) << c.name;
-        EXPECT_EQ(recorder().names(), c.alerts) << c.name;
-    }
-
-    alerts().handleUpdateReply({{"advisory", advisory}, {"tag", "adv-9"}}, false);
-    const std::vector<AuditTest::Published> events = recorder().take();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].data, (json{{"tag", "adv-9"}, {"title", "Security notice"}}));
 }
 
 } // namespace

@@ -73,7 +73,7 @@ protected:
         setLogLevel(LogVerbose);
         setLogCallback(&collectLog);
         installCoreServices();
-        UpdateChecker::getInstance().setCheckStarter([this](int a, int b) { checks.emplace_back(a, b); });
+        UpdateChecker::getInstance().setCheckStarter([this](bool manual) { checks.push_back(manual); });
         config.setCatalogueLoaders(
             [this](const std::string& path) {
                 loads.push_back("legacy:" + readFile(path));
@@ -111,7 +111,7 @@ protected:
     fs::path base;
     std::string root, assets, temp;
     Config config;
-    std::vector<std::pair<int, int>> checks;
+    std::vector<bool> checks;
     std::vector<std::string> loads;
     bool legacyLoads = true;
 };
@@ -399,16 +399,16 @@ TEST_F(ConfigTest, Update)
         json dictionary;
         bool legacyLoads;
         bool result;
-        std::vector<std::pair<int, int>> checks;
+        std::vector<bool> checks;
         int autoCheckDisabled;
         std::vector<std::string> loads;
     };
     const Case cases[] = {
         {"empty dictionary", json::object(), true, true, {}, 0, {}},
         {"disable automatic checks", {{"update_auto_check_disabled", true}}, true, true, {}, 1, {}},
-        {"new package id starts a check", {{"app_package_id", "pkg.one"}}, true, true, {{12, 0}}, 0, {}},
+        {"new package id starts an automatic check", {{"app_package_id", "pkg.one"}}, true, true, {false}, 0, {}},
         {"same package id again", {{"app_package_id", "pkg.one"}}, true, true, {}, 0, {}},
-        {"new token starts a check without a count", {{"auth_token", "t1"}}, true, true, {{-1, 0}}, 0, {}},
+        {"new token starts an automatic check", {{"auth_token", "t1"}}, true, true, {false}, 0, {}},
         {"reload templates",
          {{"template_path", (base / "templates.json").string()}},
          true,

@@ -9,16 +9,18 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
 #include "shell/device/Branding.h"
-#include "shell/device/DesktopUtils.h"
 #include "shell/device/BuildSettings.h"
+#include "shell/device/DesktopUtils.h"
 #include "shell/device/DeviceInfo.h"
 #include "shell/platform/Hostbridge.h"
 #include "shell/platform/SystemTray.h"
 #include "shell/portable/PortableSettings.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
+#include "shell/update/UpdatesChecker.h"
 #include "shell/util/UtilsNotificationHelper.h"
 #include "shell/version/VersionInfo.h"
+#include "shell/worker/UtilityWorker.h"
 #include "utils/AppExiting.h"
 
 #include <QApplicationStateChangeEvent>
@@ -97,6 +99,8 @@ MainWindow* Application::mainWindow() { return instance() ? instance()->mainWind
 
 VersionInfo* Application::versionInfo() { return instance() ? instance()->versionInfo_ : nullptr; }
 
+UtilityWorker* Application::utilityWorker() { return instance() ? instance()->utilityWorker_ : nullptr; }
+
 QString Application::faviconFolderPath()
 {
     const QString folder = localDataLocation() + "fav" + QDir::separator();
@@ -146,6 +150,7 @@ void Application::createComponents()
     preferences_->setCommandBridge(commandProcessorUI_);
     preferences_->setAutorunHook([](bool enable) { setAutostart(enable); });
     notificationManagerUI_ = new NotificationManagerUI(commandProcessorUI_, NotificationManagerUI::kRepostMillis, this);
+    UpdatesChecker::setNotificationSource(notificationManagerUI_);
     // Then SecurePreferences (whose logging switch reaches handleLoggingStatusChanged),
     // VaultModel, PassphraseModel.
     runInstallers(Stage::AfterBridge);
@@ -156,7 +161,10 @@ void Application::createComponents()
     // Then ShareImporter, ShareExporter, PrintModel, AlertsManager, ExtensionHandler,
     // AutoBackupManager.
     branding_ = new Branding(this);
-    // Then UtilityWorker, BackupRestoreHandler, PasswordHistoryModel.
+    utilityWorker_ = new UtilityWorker(commandProcessorUI_, this);
+    utilityWorker_->setMainWindowProvider([this] { return mainWindow_ ? mainWindow_->window() : nullptr; });
+    runInstallers(Stage::AfterUtilities);
+    // Then BackupRestoreHandler, PasswordHistoryModel.
     versionInfo_ = new VersionInfo(this);
     // Then FaviconHandler. The helper hears the core's events once NotificationManagerUI
     // exists and is handed to it here.
@@ -174,6 +182,7 @@ void Application::setContextProperties(QQmlContext* context)
     context->setContextProperty("cBranding", branding_);
     context->setContextProperty("cMainWindow", mainWindow_);
     context->setContextProperty("cVersionInfo", versionInfo_);
+    context->setContextProperty("gUtilityWorker", utilityWorker_);
     for (const auto& entry : contextObjects_)
         context->setContextProperty(entry.first, entry.second);
     // The other components' properties and the "customicon", "fonticon" and

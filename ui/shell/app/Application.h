@@ -17,6 +17,7 @@ class NotificationManagerUI;
 class Preferences;
 class QQmlContext;
 class QTimer;
+class UtilityWorker;
 class UtilsNotificationHelper;
 class VersionInfo;
 
@@ -31,7 +32,7 @@ class Application : public SingleInstanceApplication {
 public:
     // Where the subsystems above the shell add their components: right after the
     // command bridge and the event relay, and where the locking components belong.
-    enum class Stage { AfterBridge, Locking };
+    enum class Stage { AfterBridge, Locking, AfterUtilities };
     using ComponentInstaller = std::function<void(Application& app)>;
     // Before initialise(); installers of a stage run in the order they were added.
     static void addComponentInstaller(Stage stage, ComponentInstaller installer);
@@ -48,6 +49,7 @@ public:
     static NotificationManagerUI* notificationManagerUI();
     static MainWindow* mainWindow();
     static VersionInfo* versionInfo();
+    static UtilityWorker* utilityWorker();
 
     static QString faviconFolderPath();
     static QString customIconFolderPath();
@@ -104,6 +106,7 @@ private:
     Branding* branding_ = nullptr;
     MainWindow* mainWindow_ = nullptr;
     VersionInfo* versionInfo_ = nullptr;
+    UtilityWorker* utilityWorker_ = nullptr;
     UtilsNotificationHelper* utilsNotificationHelper_ = nullptr;
     QTimer* activationTimer_ = nullptr;
 };

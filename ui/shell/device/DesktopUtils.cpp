@@ -1,9 +1,11 @@
 #include "shell/device/DesktopUtils.h"
 
+#include "shell/device/BuildSettings.h"
 #include "shell/device/DriveType.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QUrl>
 
 #include <X11/XKBlib.h>
+#include <openssl/evp.h>
 #include <sys/random.h>
 
 #include <memory>
@@ -184,6 +187,36 @@ int secureRandomInt()
     return static_cast<int>(value & 0x7fffffffu);
 }
 
-// No signing key of the maker is part of this build, so no downloaded set-up
-// program can be verified and none is accepted.
-bool verifySetupSignature(const QString&) { return false; }
+QByteArray setupSigningKey()
+{
+    const QByteArray key = QByteArray::fromHex(QByteArrayLiteral(KELVRA_SETUP_SIGNING_KEY));
+    return key.size() == 32 ? key : QByteArray();
+}
+
+bool verifySetupSignature(const QString& path, const QByteArray& publicKey)
+{
+    if (publicKey.size() != 32)
+        return false;
+    QFile signatureFile(path + ".sig");
+    if (!signatureFile.open(QIODevice::ReadOnly) || signatureFile.size() > 4096)
+        return false;
+    const QByteArray signature = QByteArray::fromBase64(signatureFile.readAll().trimmed());
+    QFile file(path);
+    if (signature.size() != 64 || !file.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return false;
+    const QByteArray digest = hash.result();
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.data()),
+                                    static_cast<size_t>(publicKey.size())),
+        &EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return false;
+    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                            static_cast<size_t>(signature.size()),
+                            reinterpret_cast<const unsigned char*>(digest.data()),
+                            static_cast<size_t>(digest.size())) == 1;
+}

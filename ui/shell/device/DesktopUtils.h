@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -32,4 +33,9 @@ bool isCapsLockOn();
 bool isInternalFixedDrive(const QString& path, const QString& mountInfoFile = "/proc/self/mountinfo",
                           const QString& sysRoot = "/sys");
 int secureRandomInt();
-bool verifySetupSignature(const QString& path);
+// The set-up program's signing key of this build (32 raw Ed25519 bytes); empty when the
+// build names none, and then no set-up program is accepted.
+QByteArray setupSigningKey();
+// True when "<path>.sig" holds the base64 text of an Ed25519 signature, made with `publicKey`'s
+// private half, over the SHA-256 digest of the file at `path`.
+bool verifySetupSignature(const QString& path, const QByteArray& publicKey = setupSigningKey());

@@ -4,7 +4,7 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["enums", "bridge", "prefs", "style", "device", "portable", "util", "version", "platform", "app"]
+LAYERS = ["enums", "bridge", "prefs", "style", "device", "portable", "util", "version", "platform", "update", "crash", "worker", "app"]
 
 shell = pathlib.Path(__file__).resolve().parent.parent
 include = re.compile(r'#include "shell/([a-z]+)/')

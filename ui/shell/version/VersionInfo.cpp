@@ -78,4 +78,12 @@ QString VersionInfo::crashReportKey() { return QStringLiteral(KELVRA_CRASH_REPOR
 
 QString VersionInfo::crashReportProject() { return QStringLiteral(KELVRA_CRASH_REPORT_PROJECT); }
 
+QString VersionInfo::crashReportUrl()
+{
+    return QStringLiteral(KELVRA_CRASH_REPORT_HOST "/api/%1/minidump/?sentry_key=%2")
+        .arg(crashReportProject(), crashReportKey());
+}
+
+QString VersionInfo::crashReportHelpUrl() { return QStringLiteral(KELVRA_CRASH_HELP_URL); }
+
 QString VersionInfo::testUpdateSwitch() { return QString::fromLocal8Bit(qgetenv("kelvratestupdate")); }

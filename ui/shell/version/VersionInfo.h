@@ -41,5 +41,8 @@ public:
     static QString contactUrl();
     static QString crashReportKey();
     static QString crashReportProject();
+    // The crash-report service's upload address and the help page about what a report holds.
+    static QString crashReportUrl();
+    static QString crashReportHelpUrl();
     static QString testUpdateSwitch();
 };

@@ -3,7 +3,6 @@
 #include "unlock/auth/BaseLoginAuth.h"
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/lock/AutoLocker.h"
-#include "shell/platform/WindowHelpers.h"
 #include "unlock/prefs/SecurePreferences.h"
 #include "unlock/secret/PasswordValidator.h"
 #include "unlock/secret/ProtectedText.h"
@@ -17,8 +16,10 @@
 #include "shell/device/DesktopUtils.h"
 #include "shell/platform/DesktopManager.h"
 #include "shell/platform/Hostbridge.h"
+#include "shell/platform/WindowHelpers.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/util/UIUtils.h"
+#include "shell/worker/UtilityWorker.h"
 
 #include <QDir>
 #include <QPointer>
@@ -49,6 +50,16 @@ bool hostbridgeOffersHello()
 {
     Hostbridge* bridge = Hostbridge::instance();
     return bridge && bridge->isInitialized() && bridge->isWindowsHelloSupported();
+}
+
+// The screens' strength estimate reads the secrets of the unlock subsystem's items.
+void installSecretReaders(Application&)
+{
+    Application::utilityWorker()->setSecretReaders(
+        [](SecureText* text) {
+            return text ? std::make_unique<Kelvra::SecureString>(text->secret()) : CommandProcessorUI::Secret();
+        },
+        [](SecureInput* input) { return input ? input->utf8Text() : CommandProcessorUI::Secret(); });
 }
 
 void createLockingComponents(Application& app)
@@ -114,6 +125,7 @@ void install()
     registerQmlTypes();
     Application::addComponentInstaller(Application::Stage::AfterBridge, createSecurePreferences);
     Application::addComponentInstaller(Application::Stage::Locking, createLockingComponents);
+    Application::addComponentInstaller(Application::Stage::AfterUtilities, installSecretReaders);
 }
 
 SecurePreferences* securePreferences() { return gSecurePreferences; }
