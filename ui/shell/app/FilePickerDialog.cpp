@@ -125,7 +125,9 @@ QString FilePickerDialog::run(Kind kind, bool savePath)
     // A lock forgets the dialog: it no longer counts as existing.
     const bool kept = dialog && dialog == dialog_;
     if (savePath && !sensitive_ && kept && preferences) {
-        const QString folder = dialog->directory().absolutePath();
+        // The preference keeps the folder that contains the path it is given, so the folder
+        // goes in with its trailing slash.
+        const QString folder = dialog->directory().absolutePath() + QLatin1Char('/');
         if (kind == Kind::SaveFile)
             preferences->setLastSavePath(folder);
         else

@@ -175,7 +175,7 @@ private slots:
 
     void closingWithTrayOnlyHides()
     {
-        preferences_->setValue("General/showInSystemTray", true);
+        preferences_->setShowInSystemTray(true);
         SystemTray::setAvailabilityForTesting(true);
         auto window = loadedWindow();
         window->setVisible(true);
@@ -188,7 +188,7 @@ private slots:
 
     void closingWithoutATrayHostMinimises()
     {
-        preferences_->setValue("General/showInSystemTray", true);
+        preferences_->setShowInSystemTray(true);
         SystemTray::setAvailabilityForTesting(false);
         auto window = loadedWindow();
         window->setVisible(true);
@@ -201,7 +201,7 @@ private slots:
 
     void closingWithoutTrayQuits()
     {
-        preferences_->setValue("General/showInSystemTray", false);
+        preferences_->setShowInSystemTray(false);
         auto window = loadedWindow();
         window->setVisible(true);
         QCOMPARE(loopCodeAfterClosing(*window), 0);
@@ -211,7 +211,7 @@ private slots:
     // aboutToQuit, after the event loop has ended.
     void closingWithoutTrayQuitsAndShutsDown()
     {
-        preferences_->setValue("General/showInSystemTray", false);
+        preferences_->setShowInSystemTray(false);
         auto window = loadedWindow();
         window->engine()->addImageProvider("favicon", new QQuickImageProvider(QQuickImageProvider::Image));
         window->setVisible(true);

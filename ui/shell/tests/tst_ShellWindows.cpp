@@ -104,12 +104,12 @@ private slots:
 
     void withoutATrayNothingHidesToIt()
     {
-        preferences_->setValue("General/showInSystemTray", true);
+        preferences_->setShowInSystemTray(true);
         SystemTray::setAvailabilityForTesting(false);
         QVERIFY(!hidesToTray(preferences_.get()));
         SystemTray::setAvailabilityForTesting(true);
         QVERIFY(hidesToTray(preferences_.get()));
-        preferences_->setValue("General/showInSystemTray", false);
+        preferences_->setShowInSystemTray(false);
         QVERIFY(!hidesToTray(preferences_.get()));
         SystemTray::setAvailabilityForTesting(std::nullopt);
     }
@@ -161,7 +161,7 @@ private slots:
         other.resize(50, 50);
         other.show();
         {
-            preferences_->setValue("MAKE_HELPER_STICKY", false);
+            preferences_->setIsHelperSticky(false);
             FloatingWindow floating(&engine_, 360, 400, preferences_.get());
             floating.setVisible(true);
             QVERIFY(QTest::qWaitForWindowActive(floating.view()));
@@ -170,9 +170,9 @@ private slots:
             QTRY_VERIFY(!floating.isVisible());
             QVERIFY(!floating.view()->isVisible());
         }
-        preferences_->setValue("MAKE_HELPER_STICKY", true);
+        preferences_->setIsHelperSticky(true);
         FloatingWindow floating(&engine_, 360, 400, preferences_.get());
-        preferences_->setValue("MAKE_HELPER_STICKY", false);
+        preferences_->setIsHelperSticky(false);
         floating.setIsActive(true);
         floating.setIsActive(false);
         // Sticky from the start, since the preference was on then.
@@ -183,12 +183,12 @@ private slots:
         QTRY_VERIFY(!floating.isActive());
         QVERIFY(floating.isVisible());
 
-        preferences_->setValue("MAKE_HELPER_STICKY", false);
+        preferences_->setIsHelperSticky(false);
         FloatingWindow later(&engine_, 360, 400, preferences_.get());
         QVERIFY(!later.isSticky());
-        preferences_->setValue("MAKE_HELPER_STICKY", true);
+        preferences_->setIsHelperSticky(true);
         later.setIsActive(true);
-        preferences_->setValue("MAKE_HELPER_STICKY", false);
+        preferences_->setIsHelperSticky(false);
         QVERIFY(later.isSticky());
     }
 
@@ -288,7 +288,7 @@ private slots:
         });
         picker.selectFolder(true);
         QCOMPARE(title, QString("Select Folder"));
-        QCOMPARE(preferences_->lastOpenPath(), first.path());
+        QCOMPARE(preferences_->lastOpenPath(), first.path() + "/");
 
         // A sensitive run leaves the remembered folder, the next one stores again.
         QTemporaryDir second;
@@ -298,7 +298,7 @@ private slots:
             acceptWithName(dialog, second.path());
         });
         picker.selectFolder(true);
-        QCOMPARE(preferences_->lastOpenPath(), first.path());
+        QCOMPARE(preferences_->lastOpenPath(), first.path() + "/");
         QString start;
         whenDialogOpens(picker, [&](QFileDialog& dialog) {
             start = dialog.directory().absolutePath();
@@ -307,7 +307,7 @@ private slots:
         });
         picker.selectFolder(true);
         QCOMPARE(start, first.path());
-        QCOMPARE(preferences_->lastOpenPath(), second.path());
+        QCOMPARE(preferences_->lastOpenPath(), second.path() + "/");
     }
 
     void aLockClosesTheDialogWithAnEmptyResult()
