@@ -148,7 +148,11 @@ void Application::createComponents()
 
     commandProcessorUI_ = new CommandProcessorUI(this);
     preferences_->setCommandBridge(commandProcessorUI_);
-    preferences_->setAutorunHook([](bool enable) { setAutostart(enable); });
+    preferences_->setAutorunHook([this](bool enable) {
+        setAutostart(enable);
+        if (mainWindow_)
+            emit mainWindow_->openSettingsWindow();
+    });
     notificationManagerUI_ = new NotificationManagerUI(commandProcessorUI_, NotificationManagerUI::kRepostMillis, this);
     UpdatesChecker::setNotificationSource(notificationManagerUI_);
     // Then SecurePreferences (whose logging switch reaches handleLoggingStatusChanged),
