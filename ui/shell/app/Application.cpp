@@ -315,8 +315,8 @@ void Application::hideMainWindowOnActivation()
         return;
     if (hidesToTray(preferences_))
         mainWindow_->setVisible(false);
-    else if (QQuickWindow* window = mainWindow_->window())
-        window->showMinimized();
+    else
+        mainWindow_->minimizeAction();
 }
 
 void Application::handleMacDockIconClicked() { handleAppActivated(); }
