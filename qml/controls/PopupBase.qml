@@ -27,7 +27,8 @@ KelvraPage {
 
     function dismiss() {
         const stack = settingsWindowPopup ? pageStack : gPageStack
-        if (stack && stack.depth > 1)
+        // Only while on top: a second close request must not pop the page beneath.
+        if (stack && stack.depth > 1 && stack.currentItem === popup)
             stack.pop()
     }
 

@@ -91,7 +91,7 @@ TEST(WebDAVSignIn, ReportsWhyTheServerWasRefused)
         EXPECT_EQ(record["result"], false) << c.url;
         EXPECT_EQ(record["error_code"], c.code) << c.url;
         EXPECT_EQ(record["error"], c.error) << c.url;
-        EXPECT_FALSE(record["auth_info"].contains("password")) << c.url;
+        EXPECT_FALSE(record.value("auth_info", json::object()).contains("password")) << c.url;
     }
 }
 

@@ -225,8 +225,11 @@ void Application::handleArguments()
     hideOnNextActivation_ = request.hideOnNextActivation;
     if (request.crash)
         std::abort(); // the crash handler, where installed, writes its dump
-    if (hideOnNextActivation_)
+    // The window exists already: it is hidden now, so no later activation hides it again.
+    if (hideOnNextActivation_ && mainWindow_) {
+        hideOnNextActivation_ = false;
         hideMainWindowOnActivation();
+    }
     if (request.hasMessage)
         emit messageReceivedFromURIScheme(request.message);
 }

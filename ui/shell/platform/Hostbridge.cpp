@@ -43,11 +43,12 @@ extern "C" void genericMessagesCallback(int type, const char* data, int length)
         QMetaObject::invokeMethod(receiver, "handleConsentResult", Qt::QueuedConnection, Q_ARG(QString, text));
         break;
     case HOSTBRIDGE_CODE_HELLO:
-        KLOG(Kelvra::LogInfo, "hostbridge") << "FULL_TIME_HELLO:" << text.toStdString();
+        // The reply after the code can carry the hello secret: only the code is logged.
+        KLOG(Kelvra::LogInfo, "hostbridge") << "FULL_TIME_HELLO:" << text.section(QLatin1Char(':'), 0, 0).toStdString();
         QMetaObject::invokeMethod(receiver, "handleHelloKeyResult", Qt::QueuedConnection, Q_ARG(QString, text));
         break;
     default:
-        KLOG(Kelvra::LogInfo, "hostbridge") << "genericMessagesCallback" << text.toStdString();
+        KLOG(Kelvra::LogInfo, "hostbridge") << "genericMessagesCallback" << text.section(QLatin1Char(':'), 0, 0).toStdString();
     }
 }
 

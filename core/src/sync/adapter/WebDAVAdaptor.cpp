@@ -450,7 +450,7 @@ std::string WebDAVAdaptor::checkCredentials(const WebDAVConnectionMap& connectio
     const std::optional<int> found = adaptor.getHTTPAuthType();
     if (!found) {
         const int last = adaptor.lastProbeCode();
-        const int code = last == 401 || last == 403 || last == CURLE_LOGIN_DENIED ? -970 : last;
+        const int code = last == 401 || last == 403 || last == CURLE_AUTH_ERROR ? -970 : last;
         verdict = {{"error", "Cannot determine Auth Type for Webdav"},
                    {"error_code", code},
                    {"error_string", "Cannot determine Auth Type for Webdav"},
