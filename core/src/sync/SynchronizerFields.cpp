@@ -199,8 +199,9 @@ std::unique_ptr<SyncFieldRow> Synchronizer::readFieldRow(sqlite3* source, const 
             row->history.push_back(std::move(entry));
         }
     } catch (const std::exception& e) {
-        KLOG(LogDebug, "Synchronizer:") << "getItemFieldRowForMeta"
-                                        << "exception:" << e.what();
+        // The exception's text can quote the history, which may hold plain values.
+        (void)e;
+        KLOG(LogDebug, "Synchronizer:") << "getItemFieldRowForMeta: a field history does not parse";
         fail("a field history of the merge cannot be read.", nullptr);
         return nullptr;
     }

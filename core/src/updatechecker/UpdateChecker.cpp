@@ -212,6 +212,9 @@ void UpdateChecker::handleReply(const std::string& replyText, bool manual, bool 
     };
     try {
         nlohmann::json reply = nlohmann::json::parse(replyText);
+        // Only an object is a reply: anything else must not count as a check or an audit update.
+        if (!reply.is_object())
+            throw nlohmann::json::type_error::create(302, "the reply is not an object", nullptr);
         if (flag(reply, "error")) {
             if (answerUser)
                 answer(reply);

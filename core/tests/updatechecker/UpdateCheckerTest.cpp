@@ -290,6 +290,24 @@ TEST_F(UpdateCheck, FailedRequestsGiveTheErrorReplyToManualChecksOnly)
     }
 }
 
+// A document that is not an object is no reply: no alert, and a user who asked hears of a failure.
+TEST_F(UpdateCheck, ARepliedDocumentThatIsNoObjectIsAFailure)
+{
+    for (const char* body : {"null", "[]", "5"}) {
+        SCOPED_TRACE(body);
+        configure(server().url("http", kAlertPath), "t");
+        answerBody(body);
+        recorder().take();
+        check(false);
+        EXPECT_TRUE(recorder().take().empty());
+        check(true);
+        const std::vector<AuditTest::Published> events = recorder().take();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].name, "alert_update_manual");
+        EXPECT_EQ(events[0].data.value("error", false), true);
+    }
+}
+
 TEST_F(UpdateCheck, OneRequestAtATimeAndAManualRequestDuringOneIsAnswered)
 {
     answer({{"status", 200}, {"delay", 0.4}, {"body", R"({"update":true,"version":"9.1"})"}});

@@ -48,7 +48,8 @@ extern "C" void genericMessagesCallback(int type, const char* data, int length)
         QMetaObject::invokeMethod(receiver, "handleHelloKeyResult", Qt::QueuedConnection, Q_ARG(QString, text));
         break;
     default:
-        KLOG(Kelvra::LogInfo, "hostbridge") << "genericMessagesCallback" << text.section(QLatin1Char(':'), 0, 0).toStdString();
+        KLOG(Kelvra::LogInfo, "hostbridge")
+            << "genericMessagesCallback" << text.section(QLatin1Char(':'), 0, 0).toStdString();
     }
 }
 
