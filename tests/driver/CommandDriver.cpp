@@ -35,6 +35,7 @@
 #include "utils/Hex.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
+#include "vault/VaultManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -233,5 +234,8 @@ int main(int argc, char** argv)
             Driver::printLine("! driver: ", error.what());
         }
     }
+    // The vaults go while everything they use is still there: their background cache
+    // refreshes must not run into the exit's teardown.
+    Kelvra::VaultManager::instance().reset();
     return failures == 0 ? 0 : 1;
 }
