@@ -90,6 +90,9 @@ void UpdateChecker::checkForUpdate(bool manual)
     if (configuration().appPackageId.empty()) {
         // The service cannot answer for no program; this also keeps unconfigured cores offline.
         KLOG(LogDebug, kTag) << "no package identifier: no check";
+        // A user who asked still gets an answer instead of a check that never ends.
+        if (manual)
+            publish("alert_update_manual", nlohmann::json::parse(errorReply(-1)));
         return;
     }
     {

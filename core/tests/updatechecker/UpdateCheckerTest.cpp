@@ -167,10 +167,15 @@ TEST_F(UpdateCheck, RequestRecordNamesTokenAndServerOnlyWhenSet)
     EXPECT_FALSE(request.contains("auth_token"));
     EXPECT_FALSE(request.contains("base_url"));
 
-    // Without a package identifier nothing is sent.
+    // Without a package identifier nothing is sent, and a manual check is answered with a failure.
     checker().setConfiguration({});
+    recorder().take();
     checker().checkForUpdate(true);
     EXPECT_FALSE(checker().isRunning());
+    const std::vector<AuditTest::Published> events = recorder().take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "alert_update_manual");
+    EXPECT_EQ(events[0].data.value("error", false), true);
 }
 
 TEST_F(UpdateCheck, EachReplyRaisesItsAlerts)
