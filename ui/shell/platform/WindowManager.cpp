@@ -1,7 +1,7 @@
 #include "shell/platform/WindowManager.h"
 
 #include "shell/platform/GlobalShortcutEventFilter.h"
-#include "shell/platform/HotkeySpec.h"
+#include "shell/platform/ParsedHotkey.h"
 #include "shell/platform/X11Hotkeys.h"
 
 #include <QCoreApplication>
@@ -20,11 +20,11 @@ WindowManager::~WindowManager()
 
 bool WindowManager::registerHotkey(const QString& shortcutString, int hotkeyid)
 {
-    const std::optional<HotkeySpec> spec = parseHotkey(shortcutString);
-    if (!spec)
+    const std::optional<ParsedHotkey> hotkey = parseHotkey(shortcutString);
+    if (!hotkey)
         return false;
     X11Hotkeys* hotkeys = X11Hotkeys::instance();
-    return hotkeys && hotkeys->grab(hotkeyid, *spec);
+    return hotkeys && hotkeys->grab(hotkeyid, *hotkey);
 }
 
 bool WindowManager::unRegisterHotkey(int hotkeyid)

@@ -97,15 +97,15 @@ void X11Hotkeys::ungrabKey(const Grab& grab)
     xcb_flush(connection_.get());
 }
 
-bool X11Hotkeys::grab(int id, const HotkeySpec& spec)
+bool X11Hotkeys::grab(int id, const ParsedHotkey& hotkey)
 {
     ungrab(id);
-    uint8_t keycode = keycodeOf(spec.keysym);
-    if (!keycode && spec.fallbackKeysym)
-        keycode = keycodeOf(spec.fallbackKeysym);
+    uint8_t keycode = keycodeOf(hotkey.keysym);
+    if (!keycode && hotkey.fallbackKeysym)
+        keycode = keycodeOf(hotkey.fallbackKeysym);
     if (!keycode)
         return false;
-    const Grab grab{keycode, spec.modifiers};
+    const Grab grab{keycode, hotkey.modifiers};
     // A combination this process already grabbed under another id is not granted twice.
     for (const Grab& other : qAsConst(grabs_))
         if (other.keycode == grab.keycode && other.modifiers == grab.modifiers)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/platform/HotkeySpec.h"
+#include "shell/platform/ParsedHotkey.h"
 
 #include <QHash>
 #include <QObject>
@@ -24,7 +24,7 @@ public:
 
     // Replaces an earlier grab of the same id; false when the key has no key
     // code or another client holds the combination.
-    bool grab(int id, const HotkeySpec& spec);
+    bool grab(int id, const ParsedHotkey& hotkey);
     bool ungrab(int id);
 
     // The id of the grab that an event offered to a filter reports, if it is one.

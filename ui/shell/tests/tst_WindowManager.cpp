@@ -1,6 +1,6 @@
 // Global hotkeys, the idle time and the tray's absence against a real X server (run under xvfb-run
 // with xdotool for the key presses).
-#include "shell/platform/HotkeySpec.h"
+#include "shell/platform/ParsedHotkey.h"
 #include "shell/platform/SystemTray.h"
 #include "shell/platform/WindowHelpers.h"
 #include "shell/platform/WindowManager.h"
@@ -60,22 +60,22 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        const std::optional<HotkeySpec> spec = parseHotkey(text);
-        QCOMPARE(spec.has_value(), accepted);
-        if (!spec)
+        const std::optional<ParsedHotkey> hotkey = parseHotkey(text);
+        QCOMPARE(hotkey.has_value(), accepted);
+        if (!hotkey)
             return;
         QFETCH(int, modifiers);
         QFETCH(uint, keysym);
-        QCOMPARE(int(spec->modifiers), modifiers);
-        QCOMPARE(uint(spec->keysym), keysym);
+        QCOMPARE(int(hotkey->modifiers), modifiers);
+        QCOMPARE(uint(hotkey->keysym), keysym);
     }
 
     void fullStopFallsBackToTheKeypad()
     {
-        const std::optional<HotkeySpec> spec = parseHotkey("Ctrl+Alt+.");
-        QVERIFY(spec);
-        QCOMPARE(uint(spec->keysym), uint('.'));
-        QCOMPARE(uint(spec->fallbackKeysym), uint(XK_KP_Decimal));
+        const std::optional<ParsedHotkey> hotkey = parseHotkey("Ctrl+Alt+.");
+        QVERIFY(hotkey);
+        QCOMPARE(uint(hotkey->keysym), uint('.'));
+        QCOMPARE(uint(hotkey->fallbackKeysym), uint(XK_KP_Decimal));
     }
 
     void pressReachesTheManager()

@@ -1,4 +1,4 @@
-#include "shell/platform/HotkeySpec.h"
+#include "shell/platform/ParsedHotkey.h"
 
 #include <QHash>
 #include <QKeySequence>
@@ -83,7 +83,7 @@ uint32_t characterKeysym(int key)
 
 } // namespace
 
-std::optional<HotkeySpec> parseHotkey(const QString& shortcut)
+std::optional<ParsedHotkey> parseHotkey(const QString& shortcut)
 {
     const QKeySequence sequence = QKeySequence::fromString(shortcut, QKeySequence::PortableText);
     if (sequence.count() != 1)
@@ -96,25 +96,25 @@ std::optional<HotkeySpec> parseHotkey(const QString& shortcut)
     if (key == Qt::Key_unknown || key == 0)
         return std::nullopt;
 
-    HotkeySpec spec;
+    ParsedHotkey hotkey;
     if (combination & Qt::ShiftModifier)
-        spec.modifiers |= XCB_MOD_MASK_SHIFT;
+        hotkey.modifiers |= XCB_MOD_MASK_SHIFT;
     if (combination & Qt::ControlModifier)
-        spec.modifiers |= XCB_MOD_MASK_CONTROL;
+        hotkey.modifiers |= XCB_MOD_MASK_CONTROL;
     if (combination & Qt::AltModifier)
-        spec.modifiers |= XCB_MOD_MASK_1;
+        hotkey.modifiers |= XCB_MOD_MASK_1;
     if (combination & Qt::MetaModifier)
-        spec.modifiers |= XCB_MOD_MASK_4;
+        hotkey.modifiers |= XCB_MOD_MASK_4;
 
     if (key <= 0xffff) {
-        spec.keysym = characterKeysym(key);
+        hotkey.keysym = characterKeysym(key);
         if (key == '.')
-            spec.fallbackKeysym = XK_KP_Decimal;
-        return spec;
+            hotkey.fallbackKeysym = XK_KP_Decimal;
+        return hotkey;
     }
     const auto fixed = fixedKeysyms().constFind(key);
     if (fixed == fixedKeysyms().constEnd())
         return std::nullopt;
-    spec.keysym = *fixed;
-    return spec;
+    hotkey.keysym = *fixed;
+    return hotkey;
 }
