@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""The folders of ui/ in their order (shell, unlock, program), and the folders of
+"""The folders of ui/ in their order (shell, unlock, lists, items, setup, assistant, tools, program), and the folders of
 ui/unlock in theirs: each includes only itself and the folders before it."""
 import pathlib
 import re
 import sys
 
-UI_ORDER = ["shell", "unlock", "program"]
+UI_ORDER = ["shell", "unlock", "lists", "items", "setup", "assistant", "tools", "program"]
 UNLOCK_LAYERS = ["time", "secret", "prefs", "vault", "auth", "lock", "app"]
 
 ui = pathlib.Path(__file__).resolve().parent.parent.parent
