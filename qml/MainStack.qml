@@ -67,6 +67,18 @@ Item {
 
     function handleItemShared() { pushScreen("SharedItemPopup") }
 
+    // A share link found on the clipboard is added only when the user agrees.
+    function showSharedOnClipboardDialog() {
+        return gPageStack.push(confirmationComponent, {
+            objectName: "sharedOnClipboardDialog",
+            messageText: qsTr("Kelvra has found an item on the clipboard."),
+            acceptButtonText: qsTr("Continue to Add"),
+            rejectButtonText: qsTr("Cancel"),
+            acceptAction: handleItemShared,
+            rejectAction: function () { gShareImporter.discardCurrentItem() }
+        })
+    }
+
     function openAppFromExtention() {
         if (gUIState.locked || !gExtensionHandler.openFromExtention)
             return

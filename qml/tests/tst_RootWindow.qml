@@ -233,6 +233,26 @@ TestCase {
         compare(stack.depth, 1)
     }
 
+    function test_itemFoundOnTheClipboard_data() {
+        return [ { tag: "added", accept: true, page: "SharedItemPopup", discarded: 0 },
+                 { tag: "dismissed", accept: false, page: "", discarded: 1 } ]
+    }
+
+    function test_itemFoundOnTheClipboard(row) {
+        const discarded = gShareImporter.discarded
+        window.mainStack.showSharedOnClipboardDialog()
+        compare(top().objectName, "sharedOnClipboardDialog")
+        compare(top().messageText, "Kelvra has found an item on the clipboard.")
+        compare(top().acceptButtonText, "Continue to Add")
+        compare(top().rejectButtonText, "Cancel")
+        row.accept ? top().accept() : top().reject()
+        compare(gShareImporter.discarded, discarded + row.discarded)
+        if (row.page !== "")
+            tryVerify(function () { return stack.currentItem.objectName === row.page })
+        else
+            tryCompare(stack, "depth", 1, 1000)
+    }
+
     function test_mobileModeMovesTheDetailOntoTheStack_data() {
         return [ { tag: "all items", group: KelvraEnum.SidebarSelection_AllItems, shown: 1 },
                  { tag: "trash", group: KelvraEnum.SidebarSelection_Trash, shown: 0 } ]

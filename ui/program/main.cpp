@@ -4,6 +4,7 @@
 #include "shell/app/QmlRegistration.h"
 #include "shell/app/StartupSteps.h"
 #include "shell/crash/CrashReportHandler.h"
+#include "shell/platform/DesktopRegistration.h"
 #include "shell/portable/PortableSettings.h"
 #include "utils/AppExiting.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
 
     Application app(argc, argv);
     qInstallMessageHandler(dropQtMessage);
+    if (isDesktopRegistrationRequest(argc, argv))
+        return registerDesktopHandlersForUser(QCoreApplication::applicationFilePath()) ? 0 : 1;
     if (app.isRunning())
         return app.sendMessage(secondStartMessage(argc, argv), 5000) ? 0 : 1;
 

@@ -113,7 +113,8 @@ QtObject {
     }
     property QtObject gShareImporter: QtObject {
         property int state: KelvraEnum.ShareImporterStateNone
-        function discardCurrentItem() {}
+        property int discarded: 0
+        function discardCurrentItem() { discarded++ }
     }
     property QtObject gExtensionHandler: QtObject {
         property bool openFromExtention: false

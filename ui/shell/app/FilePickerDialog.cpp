@@ -31,12 +31,20 @@ QString localFolder(const QString& folder)
     return url.isLocalFile() ? url.toLocalFile() : folder;
 }
 
+FilePickerDialog::VaultStateSource& vaultStateSource()
+{
+    static FilePickerDialog::VaultStateSource source;
+    return source;
+}
+
 } // namespace
+
+void FilePickerDialog::setVaultStateSource(VaultStateSource source) { vaultStateSource() = std::move(source); }
 
 FilePickerDialog::FilePickerDialog(QQuickItem* parent) : QQuickItem(parent), preferences_(Application::preferences())
 {
-    // The primary vault's state reaches handleLock once the vault object exists
-    // (its stateChanged signal is connected here).
+    if (vaultStateSource())
+        vaultStateSource()(this);
 }
 
 FilePickerDialog::~FilePickerDialog()

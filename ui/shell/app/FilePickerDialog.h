@@ -7,6 +7,8 @@
 #include <QQuickItem>
 #include <QStringList>
 
+#include <functional>
+
 class Preferences;
 
 // The screens' way to ask for a file to open, a file name to save to, a folder
@@ -17,6 +19,11 @@ class FilePickerDialog : public QQuickItem {
 public:
     explicit FilePickerDialog(QQuickItem* parent = nullptr);
     ~FilePickerDialog() override;
+
+    // Connects a new picker to the primary vault's state changes; set by the
+    // layer that owns the vault object, so that a lock closes an open dialog.
+    using VaultStateSource = std::function<void(FilePickerDialog* picker)>;
+    static void setVaultStateSource(VaultStateSource source);
 
     // The preferences that keep the last folders; the application's by default.
     void setPreferences(Preferences* preferences) { preferences_ = preferences; }

@@ -19,7 +19,11 @@ NotificationManagerUI::NotificationManagerUI(CommandProcessorUI* bridge, int rep
     : QObject(parent), link_(std::make_shared<Link>()), repostMillis_(repostMillis)
 {
     link_->target = this;
-    if (!bridge || !bridge->core())
+    if (!bridge)
+        return;
+    // The interface's own announcements go out at once: they must arrive before the work they announce.
+    connect(bridge, &CommandProcessorUI::localNotification, this, &NotificationManagerUI::notification);
+    if (!bridge->core())
         return;
     std::weak_ptr<Link> link = link_;
     bridge->core()->subscribeEvents(

@@ -1,6 +1,7 @@
 #include "shell/platform/DesktopManager.h"
 
 #include <QCoreApplication>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -24,6 +25,18 @@ DesktopManager::DesktopManager(const QDBusConnection& bus, QObject* parent) : QO
                               SLOT(handlePrepareForSleep(bool)));
     QDBusMessage call = QDBusMessage::createMethodCall(service, managerPath, managerInterface, "GetSessionByPID");
     call << static_cast<quint32>(QCoreApplication::applicationPid());
+    bus_.callWithCallback(call, this, SLOT(handleSession(QDBusObjectPath)), SLOT(askForOwnSession(QDBusError)), 5000);
+}
+
+void DesktopManager::askForOwnSession(const QDBusError&)
+{
+    // A process started outside the session (a user service, say) has no session of its
+    // own; the one it was started for is named by the environment, else the user's display session.
+    QString id = qEnvironmentVariable("XDG_SESSION_ID");
+    if (id.isEmpty())
+        id = QStringLiteral("auto");
+    QDBusMessage call = QDBusMessage::createMethodCall(service, managerPath, managerInterface, "GetSession");
+    call << id;
     bus_.callWithCallback(call, this, SLOT(handleSession(QDBusObjectPath)), 5000);
 }
 
@@ -46,7 +59,12 @@ void DesktopManager::handlePrepareForSleep(bool start)
 
 void DesktopManager::handleSessionProperties(const QString& interface, const QVariantMap& changed, const QStringList&)
 {
+    if (interface != sessionInterface)
+        return;
     // The session leaving the seat's foreground is another user taking over.
-    if (interface == sessionInterface && changed.contains("Active") && !changed.value("Active").toBool())
+    if (changed.contains("Active") && !changed.value("Active").toBool())
         emit fastuserSwitchingNotification();
+    // Screen lockers that lock on their own only set the hint; no Lock signal is sent.
+    if (changed.value("LockedHint").toBool())
+        emit systemLockNotification();
 }

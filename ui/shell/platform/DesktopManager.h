@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -31,6 +32,7 @@ signals:
 
 private slots:
     void handleSession(const QDBusObjectPath& path);
+    void askForOwnSession(const QDBusError&);
     void handlePrepareForSleep(bool start);
     void handleSessionProperties(const QString& interface, const QVariantMap& changed, const QStringList&);
 

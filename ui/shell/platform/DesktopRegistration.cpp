@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace {
 
@@ -14,6 +16,18 @@ bool writeFile(const QString& path, const QByteArray& content)
     QSaveFile file(path);
     return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) && file.write(content) >= 0 &&
            file.commit();
+}
+
+// The desktop reads its caches, not the files: refresh them where the tool is installed.
+bool refreshCache(const QString& tool, const QString& folder)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return true;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, {folder});
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 } // namespace
@@ -54,5 +68,17 @@ bool registerDesktopHandlers(const QString& dataHome, const QString& programPath
                             "    <glob pattern=\"*.kelvracard\"/>\n  </mime-type>\n</mime-info>\n";
     const QDir home(dataHome);
     return writeFile(home.filePath(QString("applications/") + desktopFileName), entry) &&
-           writeFile(home.filePath("mime/packages/kelvra-portable.xml"), mime);
+           writeFile(home.filePath("mime/packages/kelvra-portable.xml"), mime) &&
+           refreshCache("update-mime-database", home.filePath("mime")) &&
+           refreshCache("update-desktop-database", home.filePath("applications"));
+}
+
+bool isDesktopRegistrationRequest(int argc, char** argv)
+{
+    return argc == 2 && QByteArray(argv[1]) == "--register-desktop-handlers";
+}
+
+bool registerDesktopHandlersForUser(const QString& programPath)
+{
+    return registerDesktopHandlers(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), programPath);
 }

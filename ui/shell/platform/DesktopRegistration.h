@@ -8,5 +8,9 @@
 // nothing outside its folder by itself. False when a file cannot be written.
 bool registerDesktopHandlers(const QString& dataHome, const QString& programPath);
 
+// Started as "KelvraPortable --register-desktop-handlers": the user's request to register.
+bool isDesktopRegistrationRequest(int argc, char** argv);
+bool registerDesktopHandlersForUser(const QString& programPath);
+
 // The program path as one argument of an Exec key; empty when it cannot be one.
 QString execArgument(const QString& path);

@@ -15,6 +15,13 @@ std::optional<bool>& availabilityOverride()
     return available;
 }
 
+// The program's icons that are showing now.
+int& shownIcons()
+{
+    static int count = 0;
+    return count;
+}
+
 } // namespace
 
 SystemTray::SystemTray(Preferences* preferences, QObject* parent) : QObject(parent)
@@ -25,9 +32,12 @@ SystemTray::SystemTray(Preferences* preferences, QObject* parent) : QObject(pare
     connect(icon_.get(), &QSystemTrayIcon::activated, this, &SystemTray::iconActivated);
 }
 
-SystemTray::~SystemTray() = default;
+SystemTray::~SystemTray() { setVisible(false); }
 
-bool SystemTray::isAvailable() { return availabilityOverride().value_or(QSystemTrayIcon::isSystemTrayAvailable()); }
+bool SystemTray::isAvailable()
+{
+    return shownIcons() > 0 && availabilityOverride().value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
 
 void SystemTray::setAvailabilityForTesting(std::optional<bool> available) { availabilityOverride() = available; }
 
@@ -36,7 +46,13 @@ QString SystemTray::trayImageFor(bool lightPanel)
     return Branding::resourcePath(lightPanel ? "windows/systemtray_dark.ico" : "windows/systemtray_light.ico");
 }
 
-void SystemTray::setVisible(bool visiblity) { icon_->setVisible(visiblity); }
+void SystemTray::setVisible(bool visiblity)
+{
+    if (visiblity != shown_)
+        shownIcons() += visiblity ? 1 : -1;
+    shown_ = visiblity;
+    icon_->setVisible(visiblity);
+}
 
 QPoint SystemTray::iconPoint() const
 {

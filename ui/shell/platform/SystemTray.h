@@ -20,10 +20,11 @@ public:
     explicit SystemTray(Preferences* preferences, QObject* parent = nullptr);
     ~SystemTray() override;
 
-    // Whether the desktop shows tray icons at all. Where it does not, a window
-    // that would hide to the tray stays reachable (minimised) instead.
+    // Whether a window hidden to the tray can be brought back: the desktop shows
+    // tray icons and one of ours is showing. Where not, a window that would hide
+    // to the tray stays reachable (minimised) instead.
     static bool isAvailable();
-    // Fixes the answer of isAvailable, for tests; nullopt asks the desktop again.
+    // Fixes whether the desktop shows tray icons, for tests; nullopt asks the desktop again.
     static void setAvailabilityForTesting(std::optional<bool> available);
     // The tray image that suits a light or dark panel.
     static QString trayImageFor(bool lightPanel);
@@ -47,8 +48,9 @@ private:
 
     std::unique_ptr<QSystemTrayIcon> icon_;
     QTimer* pending_ = nullptr;
+    bool shown_ = false;
 };
 
 // Whether closing or hiding a window leaves it in the tray: the preference is
-// on and the desktop has a tray.
+// on and our tray icon is showing.
 bool hidesToTray(const Preferences* preferences);

@@ -2,6 +2,7 @@
 
 #include "shell/app/CommandBuilders.h"
 #include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/NotificationManagerUI.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,96 +49,8 @@ private slots:
 
     void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
 
-    void commandsTakeTheirFixedShape_data()
-    {
-        QTest::addColumn<Builder>("builder");
-        QTest::addColumn<QString>("expected");
-        auto row = [](const char* name, Builder b, const char* expected) {
-            QTest::newRow(name) << b << QString(expected);
-        };
-        row(
-            "add recent", [](CommandProcessorUI& b) { addRecentItem("i1", "v1", &b); },
-            R"({"type":"item","action":"add_recent","data":{"uuid":"i1","vault_uuid":"v1"}})");
-        row(
-            "first field value", [](CommandProcessorUI& b) { b.fetchFirstFieldValue("i1", "v1", "password"); },
-            R"({"type":"item","action":"get_first_field_value",
-                "data":{"uuid":"i1","vault_uuid":"v1","field_type":"password"},"vault_uuid":"v1"})");
-        row(
-            "create item", [](CommandProcessorUI& b) { createItem("i1", "v1", &b); },
-            R"({"type":"item","action":"create_item","data":{"uuid":"i1","vault_uuid":"v1"},"vault_uuid":"v1"})");
-        row(
-            "fetch item", [](CommandProcessorUI& b) { fetchItem("i1", "v1", &b); },
-            R"({"type":"item","action":"get_item","data":{"uuid":"i1","vault_uuid":"v1"},"vault_uuid":"v1"})");
-        row(
-            "folder names", [](CommandProcessorUI& b) { fetchFolderNames("i1", "v1", &b); },
-            R"({"type":"folder","action":"get_folder_names","data":{"uuid":"i1","vault_uuid":"v1"},
-                "vault_uuid":"v1"})");
-        row(
-            "matching tags in every vault", [](CommandProcessorUI& b) { fetchMatchingTags("wo", "Home", &b); },
-            R"({"type":"folder","action":"get_matching_tags","data":{"search_text":"wo","parent_path":"Home"},
-                "vault_uuid":"all"})");
-        row(
-            "attachments", [](CommandProcessorUI& b) { b.fetchItemAttachments("i1", "v1"); },
-            R"({"type":"attachment","action":"get_for_item","data":{"uuid":"i1","vault_uuid":"v1"},
-                "vault_uuid":"v1"})");
-        row(
-            "totp", [](CommandProcessorUI& b) { b.generateTotp("JBSW"); },
-            R"({"type":"utils","action":"generate_totp","data":{"key":"JBSW"}})");
-        row(
-            "advisory shown", [](CommandProcessorUI& b) { markAdvisoryShown("adv-1", &b); },
-            R"({"type":"alert","action":"handle_advisory_shown_for_tag","data":{"handle_advisory_tag":"adv-1"}})");
-        row(
-            "export vault", [](CommandProcessorUI& b) { b.exportVault("v1", true, false, true); },
-            R"({"type":"import_export","action":"export","data":{"import_export_data_only_items":true,
-                "import_export_data_include_trashed":false,"import_export_data_include_archived":true},
-                "vault_uuid":"v1"})");
-        row(
-            "import",
-            [](CommandProcessorUI& b) { b.importIntoVault(QByteArray("{\"items\":[]}\0junk", 17), "v1", "F"); },
-            R"({"type":"import_export","action":"import","data":{"import_export_data":"{\"items\":[]}",
-                "import_export_data_folder_name":"F"},"vault_uuid":"v1"})");
-        row(
-            "key file", [](CommandProcessorUI& b) { b.exportKeyFileForVault("v1", "/tmp/k.kelvrakey"); },
-            R"({"type":"vault","action":"export_keyfile_for_vault","data":{"path":"/tmp/k.kelvrakey"},
-                "vault_uuid":"v1"})");
-        row(
-            "sync now", [](CommandProcessorUI& b) { b.syncVault("v1", 0); },
-            R"({"type":"sync","action":"sync_now","data":{"seconds":0,"vault_uuid":"v1"}})");
-        row(
-            "scheduled sync", [](CommandProcessorUI& b) { b.syncVault("v1", 30); },
-            R"({"type":"sync","action":"schedule_sync","data":{"seconds":30,"vault_uuid":"v1"}})");
-        row(
-            "disable sync", [](CommandProcessorUI& b) { b.disableSync("v1", false); },
-            R"({"type":"sync","action":"disable_sync","data":{"vault_uuid":"v1"}})");
-        row(
-            "erase sync data", [](CommandProcessorUI& b) { b.eraseAllSyncData(); },
-            R"({"type":"sync","action":"erase_all","data":{}})");
-        row(
-            "share generate",
-            [](CommandProcessorUI& b) {
-                b.generateShare({{"qr", true}}, "k1");
-            },
-            R"({"type":"share","action":"share_generate","data":{"share_data_options":{"qr":true},
-                "share_data_key":"k1"}})");
-        row(
-            "share file", [](CommandProcessorUI& b) { b.shareFile("/tmp/a.kelvracard", "k1"); },
-            R"({"type":"share","action":"share_file","data":{"share_data_file":"/tmp/a.kelvracard",
-                "share_data_key":"k1"}})");
-        row(
-            "share link", [](CommandProcessorUI& b) { b.shareLink("kelvracard://x", "k1"); },
-            R"({"type":"share","action":"share_link","data":{"share_data_link":"kelvracard://x",
-                "share_data_key":"k1"}})");
-        row(
-            "import shared file",
-            [](CommandProcessorUI& b) { b.importSharedFile("/tmp/a.kelvracard", QJsonArray{1}, "v1", "k1"); },
-            R"({"type":"share","action":"share_import_file","data":{"share_data_file":"/tmp/a.kelvracard",
-                "share_data_options":[1],"share_data_key":"k1"},"vault_uuid":"v1"})");
-        row(
-            "import shared link",
-            [](CommandProcessorUI& b) { b.importSharedLink("kelvracard://x", QJsonArray{1}, "v1", "k1"); },
-            R"({"type":"share","action":"share_import_link","data":{"share_data_link":"kelvracard://x",
-                "share_data_options":[1],"share_data_key":"k1"},"vault_uuid":"v1"})");
-    }
+    // Defined below the class: moc cannot read the raw strings of its rows.
+    void commandsTakeTheirFixedShape_data();
 
     void commandsTakeTheirFixedShape()
     {
@@ -193,8 +106,10 @@ private slots:
     {
         replyWith(R"({"success":false})");
         size_t requestsAtNotice = 0;
-        QSignalSpy notices(bridge.get(), &CommandProcessorUI::localNotification);
-        connect(bridge.get(), &CommandProcessorUI::localNotification, this,
+        // Heard where every screen hears events, without the core's delayed repost.
+        NotificationManagerUI events(bridge.get());
+        QSignalSpy notices(&events, &NotificationManagerUI::notification);
+        connect(&events, &NotificationManagerUI::notification, this,
                 [&] { requestsAtNotice = core->requests().size(); });
         QVERIFY(!bridge->eraseAllVaults());
         QCOMPARE(notices.count(), 1);
@@ -224,6 +139,94 @@ private slots:
 
     void withoutAnApplicationTheFreeBuildersFail() { QVERIFY(!addRecentItem("i1", "v1")); }
 };
+
+void CommandBuildersTest::commandsTakeTheirFixedShape_data()
+{
+    QTest::addColumn<Builder>("builder");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char* name, Builder b, const char* expected) { QTest::newRow(name) << b << QString(expected); };
+    row(
+        "add recent", [](CommandProcessorUI& b) { addRecentItem("i1", "v1", &b); },
+        R"({"type":"item","action":"add_recent","data":{"uuid":"i1","vault_uuid":"v1"}})");
+    row(
+        "first field value", [](CommandProcessorUI& b) { b.fetchFirstFieldValue("i1", "v1", "password"); },
+        R"({"type":"item","action":"get_first_field_value",
+            "data":{"uuid":"i1","vault_uuid":"v1","field_type":"password"},"vault_uuid":"v1"})");
+    row(
+        "create item", [](CommandProcessorUI& b) { createItem("i1", "v1", &b); },
+        R"({"type":"item","action":"create_item","data":{"uuid":"i1","vault_uuid":"v1"},"vault_uuid":"v1"})");
+    row(
+        "fetch item", [](CommandProcessorUI& b) { fetchItem("i1", "v1", &b); },
+        R"({"type":"item","action":"get_item","data":{"uuid":"i1","vault_uuid":"v1"},"vault_uuid":"v1"})");
+    row(
+        "folder names", [](CommandProcessorUI& b) { fetchFolderNames("i1", "v1", &b); },
+        R"({"type":"folder","action":"get_folder_names","data":{"uuid":"i1","vault_uuid":"v1"},
+            "vault_uuid":"v1"})");
+    row(
+        "matching tags in every vault", [](CommandProcessorUI& b) { fetchMatchingTags("wo", "Home", &b); },
+        R"({"type":"folder","action":"get_matching_tags","data":{"search_text":"wo","parent_path":"Home"},
+            "vault_uuid":"all"})");
+    row(
+        "attachments", [](CommandProcessorUI& b) { b.fetchItemAttachments("i1", "v1"); },
+        R"({"type":"attachment","action":"get_for_item","data":{"uuid":"i1","vault_uuid":"v1"},
+            "vault_uuid":"v1"})");
+    row(
+        "totp", [](CommandProcessorUI& b) { b.generateTotp("JBSW"); },
+        R"({"type":"utils","action":"generate_totp","data":{"key":"JBSW"}})");
+    row(
+        "advisory shown", [](CommandProcessorUI& b) { markAdvisoryShown("adv-1", &b); },
+        R"({"type":"alert","action":"handle_advisory_shown_for_tag","data":{"handle_advisory_tag":"adv-1"}})");
+    row(
+        "export vault", [](CommandProcessorUI& b) { b.exportVault("v1", true, false, true); },
+        R"({"type":"import_export","action":"export","data":{"import_export_data_only_items":true,
+            "import_export_data_include_trashed":false,"import_export_data_include_archived":true},
+            "vault_uuid":"v1"})");
+    row(
+        "import", [](CommandProcessorUI& b) { b.importIntoVault(QByteArray("{\"items\":[]}\0junk", 17), "v1", "F"); },
+        R"({"type":"import_export","action":"import","data":{"import_export_data":"{\"items\":[]}",
+            "import_export_data_folder_name":"F"},"vault_uuid":"v1"})");
+    row(
+        "key file", [](CommandProcessorUI& b) { b.exportKeyFileForVault("v1", "/tmp/k.kelvrakey"); },
+        R"({"type":"vault","action":"export_keyfile_for_vault","data":{"path":"/tmp/k.kelvrakey"},
+            "vault_uuid":"v1"})");
+    row(
+        "sync now", [](CommandProcessorUI& b) { b.syncVault("v1", 0); },
+        R"({"type":"sync","action":"sync_now","data":{"seconds":0,"vault_uuid":"v1"}})");
+    row(
+        "scheduled sync", [](CommandProcessorUI& b) { b.syncVault("v1", 30); },
+        R"({"type":"sync","action":"schedule_sync","data":{"seconds":30,"vault_uuid":"v1"}})");
+    row(
+        "disable sync", [](CommandProcessorUI& b) { b.disableSync("v1", false); },
+        R"({"type":"sync","action":"disable_sync","data":{"vault_uuid":"v1"}})");
+    row(
+        "erase sync data", [](CommandProcessorUI& b) { b.eraseAllSyncData(); },
+        R"({"type":"sync","action":"erase_all","data":{}})");
+    row(
+        "share generate",
+        [](CommandProcessorUI& b) {
+            b.generateShare({{"qr", true}}, "k1");
+        },
+        R"({"type":"share","action":"share_generate","data":{"share_data_options":{"qr":true},
+            "share_data_key":"k1"}})");
+    row(
+        "share file", [](CommandProcessorUI& b) { b.shareFile("/tmp/a.kelvracard", "k1"); },
+        R"({"type":"share","action":"share_file","data":{"share_data_file":"/tmp/a.kelvracard",
+            "share_data_key":"k1"}})");
+    row(
+        "share link", [](CommandProcessorUI& b) { b.shareLink("kelvracard://x", "k1"); },
+        R"({"type":"share","action":"share_link","data":{"share_data_link":"kelvracard://x",
+            "share_data_key":"k1"}})");
+    row(
+        "import shared file",
+        [](CommandProcessorUI& b) { b.importSharedFile("/tmp/a.kelvracard", QJsonArray{1}, "v1", "k1"); },
+        R"({"type":"share","action":"share_import_file","data":{"share_data_file":"/tmp/a.kelvracard",
+            "share_data_options":[1],"share_data_key":"k1"},"vault_uuid":"v1"})");
+    row(
+        "import shared link",
+        [](CommandProcessorUI& b) { b.importSharedLink("kelvracard://x", QJsonArray{1}, "v1", "k1"); },
+        R"({"type":"share","action":"share_import_link","data":{"share_data_link":"kelvracard://x",
+            "share_data_options":[1],"share_data_key":"k1"},"vault_uuid":"v1"})");
+}
 
 QTEST_MAIN(CommandBuildersTest)
 #include "tst_CommandBuilders.moc"

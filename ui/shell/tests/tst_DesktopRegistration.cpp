@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,9 @@ private slots:
         QFile mime(home.filePath("mime/packages/kelvra-portable.xml"));
         QVERIFY(mime.open(QIODevice::ReadOnly));
         QVERIFY(mime.readAll().contains("<glob pattern=\"*.kelvracard\"/>"));
+        // The refreshed database is what file managers read.
+        if (!QStandardPaths::findExecutable("update-mime-database").isEmpty())
+            QVERIFY(QFile::exists(home.filePath("mime/application/x-kelvracard.xml")));
     }
 
     void nothingWrittenForAPathThatCannotBeAnArgument()

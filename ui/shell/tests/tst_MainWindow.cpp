@@ -177,6 +177,8 @@ private slots:
     {
         preferences_->setShowInSystemTray(true);
         SystemTray::setAvailabilityForTesting(true);
+        SystemTray tray(preferences_.get());
+        tray.setVisible(true);
         auto window = loadedWindow();
         window->setVisible(true);
         QSignalSpy popups(window.get(), &MainWindow::hideAllPopupsBeforeClosing);

@@ -49,6 +49,13 @@ void acceptWithName(QFileDialog& dialog, const QString& name)
     static_cast<QDialog&>(dialog).accept();
 }
 
+// Stands for the primary vault, whose state changes reach every picker.
+class VaultStateStandIn : public QObject {
+    Q_OBJECT
+signals:
+    void stateChanged(KelvraEnum::VaultState state);
+};
+
 } // namespace
 
 class ShellWindowsTest : public QObject {
@@ -105,11 +112,25 @@ private slots:
     void withoutATrayNothingHidesToIt()
     {
         preferences_->setShowInSystemTray(true);
-        SystemTray::setAvailabilityForTesting(false);
-        QVERIFY(!hidesToTray(preferences_.get()));
         SystemTray::setAvailabilityForTesting(true);
-        QVERIFY(hidesToTray(preferences_.get()));
-        preferences_->setShowInSystemTray(false);
+        // A desktop tray without our icon in it leaves nothing to click.
+        QVERIFY(!hidesToTray(preferences_.get()));
+        {
+            SystemTray tray(preferences_.get());
+            tray.setVisible(true);
+            QVERIFY(hidesToTray(preferences_.get()));
+            SystemTray::setAvailabilityForTesting(false);
+            QVERIFY(!hidesToTray(preferences_.get()));
+            SystemTray::setAvailabilityForTesting(true);
+            tray.setVisible(true);
+            preferences_->setShowInSystemTray(false);
+            QVERIFY(!hidesToTray(preferences_.get()));
+            preferences_->setShowInSystemTray(true);
+            tray.setVisible(false);
+            QVERIFY(!hidesToTray(preferences_.get()));
+            tray.setVisible(true);
+        }
+        // A destroyed icon no longer counts.
         QVERIFY(!hidesToTray(preferences_.get()));
         SystemTray::setAvailabilityForTesting(std::nullopt);
     }
@@ -328,6 +349,28 @@ private slots:
         QVERIFY(!picker.dialog());
         whenDialogOpens(picker, [&](QFileDialog&) { picker.handleLock(KelvraEnum::VaultState_Locked); });
         QVERIFY(picker.selectMultipleFiles(true).isEmpty());
+    }
+
+    void theVaultsLockClosesAnOpenDialog()
+    {
+        VaultStateStandIn vault;
+        FilePickerDialog::setVaultStateSource([&vault](FilePickerDialog* picker) {
+            QObject::connect(&vault, &VaultStateStandIn::stateChanged, picker, &FilePickerDialog::handleLock);
+        });
+        FilePickerDialog picker;
+        FilePickerDialog::setVaultStateSource({});
+        picker.setPreferences(preferences_.get());
+        bool stillOpen = false;
+        whenDialogOpens(picker, [&](QFileDialog& dialog) {
+            emit vault.stateChanged(KelvraEnum::VaultState_Ready);
+            stillOpen = dialog.isVisible();
+            acceptWithName(dialog, dir_.path());
+        });
+        QCOMPARE(picker.selectFolder(false), dir_.path());
+        QVERIFY(stillOpen);
+        whenDialogOpens(picker, [&](QFileDialog&) { emit vault.stateChanged(KelvraEnum::VaultState_Locked); });
+        QCOMPARE(picker.selectFolder(false), QString());
+        QVERIFY(!picker.dialog());
     }
 
     void aPickerDestroyedDuringItsDialogReturnsSafely()

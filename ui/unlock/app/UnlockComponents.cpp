@@ -12,6 +12,7 @@
 #include "unlock/vault/PrimaryVault.h"
 
 #include "shell/app/Application.h"
+#include "shell/app/FilePickerDialog.h"
 #include "shell/bridge/NotificationManagerUI.h"
 #include "shell/device/DesktopUtils.h"
 #include "shell/platform/DesktopManager.h"
@@ -89,6 +90,9 @@ void createLockingComponents(Application& app)
     QObject::connect(locker, &AutoLocker::locknow, manager, &LoginAuthManager::lock);
     QObject::connect(locker, &AutoLocker::systemAwake, manager, &LoginAuthManager::recheckbioauth);
     QObject::connect(primary, &PrimaryVault::stateChanged, preferences, &Preferences::handlePrimaryVaultStateChanged);
+    FilePickerDialog::setVaultStateSource([primary](FilePickerDialog* picker) {
+        QObject::connect(primary, &PrimaryVault::stateChanged, picker, &FilePickerDialog::handleLock);
+    });
     QObject::connect(manager, &LoginAuthManager::externalWindowOpenedChanged, &app,
                      &Application::handleLoginAuthDialogOpen);
     QObject::connect(&app, &Application::significantUserEvent, locker, &AutoLocker::appReceivedSignificantEvent);
