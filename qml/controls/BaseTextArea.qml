@@ -72,7 +72,16 @@ TextArea {
         onTriggered: area.paste()
     }
 
+    // Beside the mouse area, not in it: an item with a handler is given every button.
+    TouchMenuHandler {
+        onMenuRequested: {
+            menuArea.addMenuItems()
+            menuArea.handleRightClick({ x: x, y: y })
+        }
+    }
+
     MouseArea {
+        id: menuArea
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
         hoverEnabled: true
@@ -113,12 +122,6 @@ TextArea {
         onClicked: {
             addMenuItems()
             handleRightClick(mouse)
-        }
-        onPressAndHold: {
-            if (mouse.source === Qt.MouseEventSynthesizedByQt && cPreferences.appTheme === 1) {
-                addMenuItems()
-                handleRightClick(mouse)
-            }
         }
         Component.onCompleted: addMenuItems()
     }

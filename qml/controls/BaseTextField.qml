@@ -101,6 +101,14 @@ TextField {
         }
     }
 
+    // Beside the mouse area, not in it: an item with a handler is given every button.
+    TouchMenuHandler {
+        onMenuRequested: {
+            menuArea.addMenuItems()
+            menuArea.handleRightClick({ x: x, y: y })
+        }
+    }
+
     MouseArea {
         id: menuArea
         anchors.fill: parent
@@ -143,12 +151,6 @@ TextField {
         onClicked: {
             addMenuItems()
             handleRightClick(mouse)
-        }
-        onPressAndHold: {
-            if (mouse.source === Qt.MouseEventSynthesizedByQt && cPreferences.appTheme === 1) {
-                addMenuItems()
-                handleRightClick(mouse)
-            }
         }
         Component.onCompleted: addMenuItems()
     }

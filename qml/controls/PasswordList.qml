@@ -94,14 +94,12 @@ ListPane {
                 return true
             }
 
+            TouchMenuHandler { onMenuRequested: row.popupMenu(x, y) }
+
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: Qt.RightButton
                 onClicked: row.popupMenu(mouse.x, mouse.y)
-                onPressAndHold: {
-                    if (mouse.source === Qt.MouseEventSynthesizedByQt && cPreferences.appTheme === 1)
-                        row.popupMenu(mouse.x, mouse.y)
-                }
             }
 
             RowLayout {

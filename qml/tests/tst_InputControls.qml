@@ -142,6 +142,37 @@ TestCase {
         field.contextMenu.close()
     }
 
+    function test_touchPressAndHoldOpensTheMenu_data() {
+        return [ { tag: "touch, Universal theme", theme: 1, touch: true, opens: true },
+                 { tag: "touch, Fusion theme", theme: 0, touch: true, opens: false },
+                 { tag: "mouse hold", theme: 1, touch: false, opens: false } ]
+    }
+
+    function test_touchPressAndHoldOpensTheMenu(row) {
+        cDeviceInfo.showNativeMenus = false
+        const theme = cPreferences.appTheme
+        cPreferences.appTheme = row.theme
+        const field = createTemporaryObject(fieldComponent, testCase)
+        field.text = "held"
+        const y = field.height / 2
+        if (row.touch) {
+            touchEvent(field).press(0, field, 20, y).commit()
+            wait(1200)
+            touchEvent(field).release(0, field, 20, y).commit()
+        } else {
+            // Neither a left click nor a held left button is a menu request.
+            mouseClick(field, 20, y)
+            mousePress(field, 20, y)
+            wait(1200)
+            mouseRelease(field, 20, y)
+        }
+        const opened = field.contextMenu !== null && (field.contextMenu.opened || field.contextMenu.visible)
+        cPreferences.appTheme = theme
+        compare(opened, row.opens)
+        if (opened)
+            field.contextMenu.close()
+    }
+
     function test_noMenuWhenNothingIsAllowed() {
         const field = createTemporaryObject(fieldComponent, testCase,
                                             { allowCopy: false, allowCut: false, allowPaste: false })

@@ -59,14 +59,12 @@ KelvraPage {
             selectByKeyboard: true
             wrapMode: TextEdit.Wrap
 
+            TouchMenuHandler { onMenuRequested: page.moreMenu.popup(area, x, y) }
+
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: Qt.RightButton
                 onClicked: page.moreMenu.popup(area, mouse.x, mouse.y)
-                onPressAndHold: {
-                    if (mouse.source === Qt.MouseEventSynthesizedByQt && cPreferences.appTheme === 1)
-                        page.moreMenu.popup(area, mouse.x, mouse.y)
-                }
             }
         }
     }
