@@ -213,4 +213,59 @@ TestCase {
         box.sidebyside = true
         compare(findChild(box, "settingsContents").x, 210)
     }
+
+    Component {
+        id: tabComponent
+        Item {
+            width: 300
+            height: 60
+            readonly property alias tab: tab
+            TabBar {
+                width: 300
+                height: 60
+                PrefsTabButton { id: tab; tabButtonTitle: "Security" }
+                PrefsTabButton { objectName: "other"; tabButtonTitle: "Browser extensions and more" }
+            }
+        }
+    }
+
+    function test_tabButtonTipOnlyForACutTitle_data() {
+        return [ { tag: "whole title", name: "Security", shown: false },
+                 { tag: "cut title", name: "Browser extensions and more", shown: true } ]
+    }
+
+    function test_tabButtonTipOnlyForACutTitle(row) {
+        const bar = createTemporaryObject(tabComponent, testCase)
+        const tab = bar.tab
+        tab.tabButtonTitle = row.name
+        compare(tab.width, 50)
+        compare(tab.height, 55)
+        mouseMove(tab, 25, 20)
+        tryCompare(tab, "hovered", true)
+        compare(tab.ToolTip.delay, 1000)
+        wait(1200)
+        compare(tab.ToolTip.toolTip.visible && tab.ToolTip.toolTip.text === row.name, row.shown)
+        compare(tab.ToolTip.text, row.name)
+    }
+
+    function test_tabButtonAnnouncesBeingChecked() {
+        const bar = createTemporaryObject(tabComponent, testCase)
+        const spy = createTemporaryObject(tabSpy, testCase, { target: bar.tab })
+        bar.tab.checked = false
+        compare(spy.count, 0)
+        mouseClick(bar.tab)
+        compare(spy.count, 1)
+        mouseClick(bar.tab)
+        compare(spy.count, 1)
+    }
+    Component { id: tabSpy; SignalSpy { signalName: "tabButtonClicked" } }
+
+    function test_loaderPageShowsTheTitlebarOfItsContent() {
+        const page = gPageStack.push(loaderPageComponent, { source: "qrc:/qml/stubs/TitledContent.qml" }, StackView.Immediate)
+        tryCompare(page.loader, "status", Loader.Ready)
+        compare(page.loader.item.showTitlebar, true)
+        page.source = "qrc:/qml/controls/FocusEater.qml"
+        tryCompare(page.loader, "status", Loader.Ready)
+    }
+    Component { id: loaderPageComponent; LoaderPage {} }
 }
