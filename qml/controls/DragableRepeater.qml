@@ -16,6 +16,33 @@ Repeater {
 
     function buildDelegateItem(parent, index) {}
 
+    // The positioner holding the rows lays them out in the order of its
+    // children, which a move in the delegate model leaves as it was: once the
+    // drag is over, the rows are appended again in their new order, followed by
+    // whatever came after them.
+    function restack() {
+        if (count === 0)
+            return
+        const holder = itemAt(0).parent
+        const rows = []
+        for (let i = 0; i < count; ++i)
+            rows.push(itemAt(i))
+        rows.sort(function (a, b) { return a.visualIndex - b.visualIndex })
+        const children = holder.children
+        let last = -1
+        for (let i = 0; i < children.length; ++i) {
+            if (rows.indexOf(children[i]) >= 0)
+                last = i
+        }
+        const following = []
+        for (let i = last + 1; i < children.length; ++i)
+            following.push(children[i])
+        rows.concat(following).forEach(function (item) {
+            item.parent = null
+            item.parent = holder
+        })
+    }
+
     model: DelegateModel {
         id: visualModel
         model: root.backendModel
@@ -28,6 +55,10 @@ Repeater {
             height: rowContent.height
             drag.target: root.enableDrag ? rowContent : null
             drag.axis: Drag.YAxis
+            drag.onActiveChanged: {
+                if (!drag.active)
+                    Qt.callLater(root.restack)
+            }
 
             Item {
                 id: rowContent

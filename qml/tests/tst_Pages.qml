@@ -215,6 +215,79 @@ TestCase {
     }
 
     Component {
+        id: reorderComponent
+        Item {
+            width: 400
+            height: 400
+            readonly property alias first: first
+            readonly property alias second: second
+            Column {
+                width: 400
+                DragableRepeater {
+                    id: first
+                    backendModel: ["a", "b", "c"]
+                    dropMime: "rows/first"
+                    function buildDelegateItem(parent, index) {
+                        rowLabel.createObject(parent, { text: backendModel[index] })
+                    }
+                }
+                Label { objectName: "after"; text: "after the rows"; height: 20 }
+            }
+            Column {
+                y: 200
+                width: 400
+                DragableRepeater {
+                    id: second
+                    backendModel: ["x", "y"]
+                    dropMime: "rows/second"
+                    function buildDelegateItem(parent, index) {
+                        rowLabel.createObject(parent, { text: backendModel[index] })
+                    }
+                }
+            }
+        }
+    }
+    Component { id: rowLabel; Label { objectName: "rowText"; height: 40; width: 100 } }
+    Component { id: scrollSpy; SignalSpy { signalName: "scroll" } }
+
+    // The labels of a repeater's rows, top to bottom as shown.
+    function shownOrder(repeater) {
+        const rows = []
+        for (let i = 0; i < repeater.count; ++i)
+            rows.push(repeater.itemAt(i))
+        rows.sort(function (a, b) { return a.y - b.y })
+        return rows.map(function (r) { return findChild(r, "rowText").text })
+    }
+
+    function dragRow(item, fromY, toY) {
+        mousePress(item, 100, fromY)
+        // Drop areas hear of a move from a posted event: let each one arrive.
+        for (let y = fromY; y !== toY; y += (toY > fromY ? 5 : -5)) {
+            mouseMove(item, 100, y, -1, Qt.LeftButton)
+            wait(0)
+        }
+        mouseMove(item, 100, toY, -1, Qt.LeftButton)
+        wait(0)
+        mouseRelease(item, 100, toY)
+    }
+
+    function test_draggingReordersOnlyRowsOfItsKind() {
+        const view = createTemporaryObject(reorderComponent, testCase)
+        const scrolls = createTemporaryObject(scrollSpy, testCase, { target: view.first })
+        tryCompare(view.first, "count", 3)
+        compare(shownOrder(view.first), ["a", "b", "c"])
+        dragRow(view, 20, 100)
+        tryVerify(function () { return shownOrder(view.first).join() === "b,c,a" }, 1000, shownOrder(view.first).join())
+        compare(findChild(view, "after").y, 120)
+        verify(scrolls.count > 0)
+        // Over rows of another kind nothing moves, on either side.
+        dragRow(view, 20, 220)
+        wait(50)
+        compare(shownOrder(view.second), ["x", "y"])
+        compare(shownOrder(view.first), ["b", "c", "a"])
+    }
+
+    Component {
         id: tabComponent
         Item {
             width: 300
