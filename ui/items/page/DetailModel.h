@@ -157,6 +157,10 @@ public slots:
     void setTwofaHelpLink(const QString& twofaHelpLink);
 
 public:
+    Q_INVOKABLE QString getUUID() const { return item_.value("uuid").toString(); }
+    Q_INVOKABLE QVariantList getTags() const { return tags_; }
+    // Opens the shown item in the editor.
+    Q_INVOKABLE void showEdit();
     Q_INVOKABLE void refreshCurrentItem();
     Q_INVOKABLE void handleAppLockState(bool locked);
 

@@ -74,6 +74,7 @@ private slots:
     void init()
     {
         fake = std::make_unique<FakeBridge>();
+        uuidCount = 0;
         QDir(dir.path()).mkpath("temp");
         fake->core->reply("utils/generate_uuid", [this](const RecordedCommand&) {
             return QJsonObject{{"uuid", QString("new-%1").arg(++uuidCount)}};

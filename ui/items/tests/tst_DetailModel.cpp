@@ -147,7 +147,7 @@ private slots:
         QVERIFY(model->autosubmitVisible());
         QVERIFY(model->favorite());
         // Values stay protected text.
-        QCOMPARE(model->fieldsModel()->get(4).toMap().value("value").toString(), QString("enc:70"));
+        QCOMPARE(model->fieldsModel()->get(2).toMap().value("value").toString(), QString("enc:70"));
         QCOMPARE(model->createdOnString(), QString("Not Available"));
         QCOMPARE(model->lastModifiedString(), QString());
         QCOMPARE(model->itemIconPath(), QString("image://customicon/asset_misc/login"));

@@ -9,7 +9,10 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
 
+#include "RealVault.h"
+
 #include <QAbstractItemModelTester>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -83,30 +86,11 @@ private slots:
     void initTestCase()
     {
         qInstallMessageHandler(recordMessage);
-        const QString path = root.path() + "/";
-        QDir().mkpath(path + "temp");
         bridge = std::make_unique<CommandProcessorUI>();
         events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
-        const QString resources = KELVRA_RESOURCES_DIR;
-        const QJsonObject config{{"root_path", path},
-                                 {"asset_path", path + "assets/"},
-                                 {"temp_path", path + "temp/"},
-                                 {"device_name", "Test device"},
-                                 {"template_path", resources + "/templates_en.json"},
-                                 {"logintemplate_path", resources + "/logintemplates.json"},
-                                 {"legacyicon_path", resources + "/legacy.json"},
-                                 {"net_config", QJsonObject()},
-                                 {"update_and_analytics_config", QJsonObject()}};
-        QVERIFY(bridge->sendCommand({{"type", "master"}, {"action", "config"}, {"data", config}})
-                    .value("success")
-                    .toBool());
-        CommandProcessorUI::Secret password = Kelvra::makeSecureString("master horse");
-        const QJsonObject created = bridge->sendCommandWithSecret({{"type", "master"},
-                                                                   {"action", "create"},
-                                                                   {"vault_uuid", "primary"},
-                                                                   {"data", QJsonObject{{"vault_name", "Main"}}}},
-                                                                  password);
-        QVERIFY2(created.value("success").toBool(), qPrintable(QJsonDocument(created).toJson()));
+        QString error;
+        QVERIFY2(createRealVault(*bridge, root.path(), &error), qPrintable(error));
+        const QString path = root.path() + "/";
         ItemServices services;
         services.bridge = bridge.get();
         services.events = events.get();
@@ -125,6 +109,14 @@ private slots:
             QVERIFY2(!message.contains(kNewPassword), qPrintable(message));
         }
         qInstallMessageHandler(nullptr);
+        // Nor any file of the data folder: logs, caches and the vault hold it encrypted or not at all.
+        QDirIterator files(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray content = file.readAll();
+            QVERIFY2(!content.contains(kPassword) && !content.contains(kNewPassword), qPrintable(file.fileName()));
+        }
     }
 
     void newItemIsSavedWithTagAndAttachment()
