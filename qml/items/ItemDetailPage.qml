@@ -62,7 +62,7 @@ Pane {
                 Label {
                     objectName: "detailValue_" + (modelData.label || "")
                     visible: !separator && !heading
-                    text: modelData.sensitive ? "\u2022\u2022\u2022\u2022\u2022\u2022" : plain.text()
+                    text: modelData.sensitive ? "\u2022\u2022\u2022\u2022\u2022\u2022" : plain.text
                     Layout.fillWidth: true
                     SecureText { id: plain; data: modelData.value || "" }
                 }

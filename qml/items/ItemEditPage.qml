@@ -47,7 +47,7 @@ Pane {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 6
+        spacing: 4
 
         Label { text: page.editModel.pageTitle; font.pixelSize: 20; font.bold: true }
 
@@ -69,7 +69,7 @@ Pane {
                     visible: modelData.type !== "section"
                     echoMode: modelData.sensitive ? TextInput.Password : TextInput.Normal
                     Layout.fillWidth: true
-                    Component.onCompleted: { shown.data = modelData.value || ""; text = shown.text(); shown.setText("") }
+                    Component.onCompleted: { shown.data = modelData.value || ""; text = shown.text; shown.setText("") }
                     onTextEdited: page.storeValue(index, text)
                     SecureText { id: shown }
                 }

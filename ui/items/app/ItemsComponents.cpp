@@ -3,7 +3,14 @@
 #include "items/editor/EditModel.h"
 #include "items/icons/CustomIconModel.h"
 #include "items/icons/ImageCropper.h"
+#include "items/models/DetailAttachmentsModel.h"
 #include "items/models/DetailFieldsModel.h"
+#include "items/models/EditAttachmentsModel.h"
+#include "items/models/EditFieldsModel.h"
+#include "items/models/EditTagsModel.h"
+#include "items/models/FieldTypesModel.h"
+#include "items/models/WebFieldModel.h"
+#include "items/models/WebformModel.h"
 #include "items/page/DetailModel.h"
 
 #include "unlock/app/UnlockComponents.h"
@@ -62,6 +69,14 @@ void registerQmlTypes()
 {
     qmlRegisterType<DetailFieldsModel>("Kelvra", 1, 0, "DetailFieldsModel");
     qmlRegisterType<ImageCropper>("Kelvra", 1, 0, "ImageCropper");
+    // The page's and the editor's child models, which the screens reach through their properties.
+    qRegisterMetaType<DetailAttachmentsModel*>("DetailAttachmentsModel*");
+    qRegisterMetaType<FieldTypesModel*>("FieldTypesModel*");
+    qRegisterMetaType<WebformModel*>("WebformModel*");
+    qRegisterMetaType<WebFieldModel*>("WebFieldModel*");
+    qRegisterMetaType<EditFieldsModel*>("EditFieldsModel*");
+    qRegisterMetaType<EditAttachmentsModel*>("EditAttachmentsModel*");
+    qRegisterMetaType<EditTagsModel*>("EditTagsModel*");
 }
 
 void install()

@@ -1,6 +1,7 @@
 // The item page and the item editor in a real window under Xvfb, driven with
 // xdotool: open an item, edit a field, add a tag and an attachment, save and
 // reopen. The screenshots are kept beside this test for review.
+#include "items/app/ItemsComponents.h"
 #include "items/editor/EditModel.h"
 #include "items/models/EditFieldsModel.h"
 #include "items/page/DetailModel.h"
@@ -33,7 +34,17 @@ class ItemScreensTest : public QObject {
     std::unique_ptr<QQuickView> view;
     QString itemUuid;
 
-    QQuickItem* find(const QString& name) const { return view->rootObject()->findChild<QQuickItem*>(name); }
+    // Searched in the visual tree: the items a Repeater makes are not the QObject children of anything.
+    static QQuickItem* find(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* find(const QString& name) const { return find(view->rootObject(), name); }
 
     static bool xdotool(const QStringList& arguments)
     {
@@ -95,6 +106,7 @@ private slots:
         bridge = std::make_unique<CommandProcessorUI>();
         ProtectedText::setBridge(bridge.get());
         UnlockComponents::registerQmlTypes();
+        ItemsComponents::registerQmlTypes();
         events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
         QString error;
         QVERIFY2(createRealVault(*bridge, root.path(), &error), qPrintable(error));
@@ -137,7 +149,7 @@ private slots:
         detail->handleItemSelected(QVariantMap{{"uuid", itemUuid}, {"vault_uuid", "primary"}});
         QVERIFY(click("editButton"));
         QTRY_COMPARE(text("titleField"), QString("Bank"));
-        QCOMPARE(text("detailValue_Username"), QString("alice"));
+        QTRY_COMPARE(text("detailValue_Username"), QString("alice"));
         screenshot("01-item-opened.png");
 
         const QString attachment = root.filePath("receipt.txt");
@@ -172,10 +184,12 @@ private slots:
 
     void refusedSaveIsShownOnTheEditor()
     {
-        // A field without a label is refused by the core; the editor says so and keeps the edit.
-        QVariantMap broken = editor->fieldsModel()->get(0).toMap();
-        broken.remove("label");
-        editor->fieldsModel()->setFieldData(0, broken);
+        // A field without its number is refused by the core; the editor says so and keeps the edit.
+        QVariantList fields = editor->fieldsModel()->items();
+        QVariantMap broken = fields.first().toMap();
+        broken.remove("item_field_uid");
+        fields[0] = broken;
+        editor->fieldsModel()->setFields(fields);
         QVERIFY(typeInto("titleField", "Bank (edited)"));
         QVERIFY(click("saveButton"));
         QTRY_VERIFY(find("saveError")->isVisible());

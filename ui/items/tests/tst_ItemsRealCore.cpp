@@ -232,10 +232,12 @@ private slots:
     void refusedSaveIsShownAndKeepsTheEdit()
     {
         editor->showEditPageWithUUID(itemUuid, "primary");
-        const int row = editorRow("username");
-        QVariantMap broken = editor->fieldsModel()->get(row).toMap();
-        broken.remove("label");
-        editor->fieldsModel()->setFieldData(row, broken);
+        // A field without its number is refused by the core.
+        QVariantList fields = editor->fieldsModel()->items();
+        QVariantMap broken = fields.at(editorRow("username")).toMap();
+        broken.remove("item_field_uid");
+        fields[editorRow("username")] = broken;
+        editor->fieldsModel()->setFields(fields);
         editor->setItemTitle("Refused");
         QSignalSpy failed(editor.get(), &EditModel::saveFailed);
         editor->saveAction();

@@ -5,7 +5,7 @@ import "../../../../qml/items"
 // The item page beside the item editor, as the screen test drives them.
 Rectangle {
     width: 1100
-    height: 640
+    height: 780
     color: "white"
 
     RowLayout {
