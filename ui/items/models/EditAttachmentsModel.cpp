@@ -142,10 +142,12 @@ void EditAttachmentsModel::remove(int index)
     if (!isRow(index))
         return;
     const QVariantMap row = rowAt(index);
-    removed_.append(row);
+    // A file added in this edit was never stored: dropping it is all there is to do.
     const int addedAt = indexOfRowUuid(added_, row.value("uuid").toString());
     if (addedAt >= 0)
         added_.removeAt(addedAt);
+    else
+        removed_.append(row);
     beginRemoveRows(QModelIndex(), index, index);
     rows_.removeAt(index);
     endRemoveRows();

@@ -210,7 +210,7 @@ private slots:
         model->remove(model->indexOfUuid("new-1"));
         model->remove(model->indexOfUuid("b"));
         model->remove(42);
-        QCOMPARE(model->removed().size(), 2);
+        QCOMPARE(model->removed().size(), 1);
         QCOMPARE(model->added().size(), 1);
         QCOMPARE(model->attachmentCount(), 3);
         // Only rows whose order differs are marked; positions stay.
@@ -238,7 +238,7 @@ private slots:
             QCOMPARE(data.value("item_uuid").toString(), QString("item-1"));
             deleted.append(data.value("uuid").toString());
         }
-        QCOMPARE(deleted, (QStringList{"new-1", "b"}));
+        QCOMPARE(deleted, (QStringList{"b"}));
         QVERIFY(!model->hasPendingChanges());
     }
 
@@ -248,6 +248,7 @@ private slots:
         model->setAttachments({attachment("a", 1)});
         model->addAttachmentsFromFileUrls({file("n.txt", "n")});
         model->remove(0);
+        QCOMPARE(model->removed().size(), 1);
         fake->core->reply("attachment/add_attachment",
                           QJsonObject{{"success", false}, {"error", "Attachment is very large."}});
         fake->core->reply("attachment/delete_attachment", QJsonObject{{"success", false}});

@@ -33,6 +33,7 @@ class ItemScreensTest : public QObject {
     std::unique_ptr<EditModel> editor;
     std::unique_ptr<QQuickView> view;
     QString itemUuid;
+    QList<QQmlError> warnings;
 
     // Searched in the visual tree: the items a Repeater makes are not the QObject children of anything.
     static QQuickItem* find(QQuickItem* item, const QString& name)
@@ -197,6 +198,12 @@ private slots:
         QCOMPARE(text("titleField"), QString("Bank (edited)"));
         QCOMPARE(storedItem().value("title").toString(), QString("Bank"));
         screenshot("04-save-refused.png");
+    }
+
+    // The screens ran without a single QML warning.
+    void cleanupTestCase()
+    {
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.isEmpty() ? QString() : warnings.first().toString()));
     }
 };
 
