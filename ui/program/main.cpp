@@ -1,3 +1,4 @@
+#include "items/app/ItemsComponents.h"
 #include "unlock/app/UnlockComponents.h"
 
 #include "shell/app/Application.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
         return -1;
     registerQmlTypes();
     UnlockComponents::install();
+    ItemsComponents::install();
     app.initialise();
     return app.exec();
 }

@@ -1,0 +1,129 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+import Kelvra 1.0
+
+// The item editor: the user's changes go into the editor's models at once and
+// reach the core when Save is pressed; a refused save keeps every edit and says why.
+Pane {
+    id: page
+
+    property var editModel: gEditModel
+    property var fields: []
+    property var tags: []
+    property var attachments: []
+    property string errorText: ""
+
+    signal saved()
+
+    function refresh() {
+        fields = editModel.fieldsModel.items()
+        refreshLists()
+        titleField.text = editModel.itemTitle
+        errorText = ""
+    }
+
+    // Typed text becomes protected text before it reaches the field list.
+    function storeValue(index, text) {
+        crypto.setText(text)
+        editModel.fieldsModel.setValue(index, crypto.data)
+        crypto.setText("")
+    }
+
+    SecureText { id: crypto }
+
+    Connections {
+        target: page.editModel
+        function onReload() { page.refresh() }
+        function onSaveFailed(message) { page.errorText = message }
+        function onSaveSucceeded() { page.errorText = ""; page.saved() }
+    }
+    Connections {
+        target: page.editModel.attachmentsModel
+        function onAttachmentIsLarge(path) { page.errorText = qsTr("%1 is too large to attach.").arg(path) }
+        function onAttachmentCouldNotRead(path) { page.errorText = qsTr("%1 could not be read.").arg(path) }
+    }
+    Component.onCompleted: refresh()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 4
+
+        Label { text: page.editModel.pageTitle; font.pixelSize: 20; font.bold: true }
+
+        TextField {
+            id: titleField
+            objectName: "titleField"
+            placeholderText: qsTr("Title")
+            Layout.fillWidth: true
+            onTextEdited: page.editModel.setItemTitle(text)
+        }
+
+        Repeater {
+            model: page.fields
+            delegate: RowLayout {
+                Layout.fillWidth: true
+                Label { text: modelData.label || ""; Layout.preferredWidth: 140 }
+                TextField {
+                    objectName: "fieldEdit_" + (modelData.label || "")
+                    visible: modelData.type !== "section"
+                    echoMode: modelData.sensitive ? TextInput.Password : TextInput.Normal
+                    Layout.fillWidth: true
+                    Component.onCompleted: { shown.data = modelData.value || ""; text = shown.text; shown.setText("") }
+                    onTextEdited: page.storeValue(index, text)
+                    SecureText { id: shown }
+                }
+            }
+        }
+
+        Label { objectName: "editTags"; text: qsTr("Tags: %1").arg(page.tags.join(", ")) }
+        RowLayout {
+            Layout.fillWidth: true
+            TextField { id: tagField; objectName: "tagField"; placeholderText: qsTr("New tag"); Layout.fillWidth: true }
+            Button {
+                objectName: "addTagButton"
+                text: qsTr("Add tag")
+                onClicked: { page.editModel.tagsModel.append(tagField.text); tagField.text = ""; page.refreshLists() }
+            }
+        }
+
+        Label { objectName: "editAttachments"; text: qsTr("Attachments: %1").arg(page.attachments.join(", ")) }
+        RowLayout {
+            Layout.fillWidth: true
+            TextField { id: fileField; objectName: "fileField"; placeholderText: qsTr("File to attach"); Layout.fillWidth: true }
+            Button {
+                objectName: "addFileButton"
+                text: qsTr("Add attachment")
+                onClicked: { page.editModel.attachmentsModel.addAttachmentsFromFileUrls([fileField.text]); fileField.text = ""; page.refreshLists() }
+            }
+        }
+
+        Label {
+            objectName: "saveError"
+            visible: page.errorText !== ""
+            text: page.errorText
+            color: "#c62828"
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        Button {
+            objectName: "saveButton"
+            text: qsTr("Save")
+            onClicked: page.editModel.saveAction()
+        }
+
+        Item { Layout.fillHeight: true }
+    }
+
+    function refreshLists() {
+        var tagRows = []
+        for (var i = 0; i < editModel.tagsModel.rowCount() - 1; ++i)
+            tagRows.push(editModel.tagsModel.get(i).value)
+        tags = tagRows
+        var files = []
+        for (var j = 0; j < editModel.attachmentsModel.rowCount(); ++j)
+            files.push(editModel.attachmentsModel.get(j).name)
+        attachments = files
+    }
+}

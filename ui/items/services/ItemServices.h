@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class CommandProcessorUI;
+class NotificationManagerUI;
+class PrimaryVault;
+class SecurePreferences;
+
+// What the item page and the item editor use of the rest of the program. The
+// application fills it from its components; tests fill it with their own.
+struct ItemServices {
+    CommandProcessorUI* bridge = nullptr;
+    // Core events; none are followed without it.
+    NotificationManagerUI* events = nullptr;
+    // Items load only while it is ready; without it the vault counts as ready.
+    PrimaryVault* primaryVault = nullptr;
+    // The site-icon setting; off without it.
+    SecurePreferences* securePreferences = nullptr;
+    // Where re-encoded pictures go; ends with "/".
+    QString tempFolder;
+    // The vault the user selected in the vault list; the item's own vault without it.
+    std::function<QString()> activeVaultUuid;
+};

@@ -1,0 +1,252 @@
+#include "items/editor/EditModel.h"
+#include "items/models/DetailAttachmentsModel.h"
+#include "items/models/DetailFieldsModel.h"
+#include "items/models/EditAttachmentsModel.h"
+#include "items/models/EditFieldsModel.h"
+#include "items/models/EditTagsModel.h"
+#include "items/page/DetailModel.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/NotificationManagerUI.h"
+
+#include "RealVault.h"
+
+#include <QAbstractItemModelTester>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList gMessages;
+
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message) { gMessages.append(message); }
+
+constexpr const char* kPassword = "Tr0ub4dor&3-secret";
+constexpr const char* kNewPassword = "correct-battery-staple-77";
+
+} // namespace
+
+// Opening, editing, saving and discarding items against the program's own core
+// on a vault in a temporary folder.
+class ItemsRealCoreTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir root;
+    std::unique_ptr<CommandProcessorUI> bridge;
+    std::unique_ptr<NotificationManagerUI> events;
+    std::unique_ptr<DetailModel> detail;
+    std::unique_ptr<EditModel> editor;
+    QString itemUuid;
+
+    QJsonObject send(const char* type, const char* action, const QJsonObject& data, const QString& vault = "primary")
+    {
+        return bridge->sendCommand({{"type", type}, {"action", action}, {"data", data}, {"vault_uuid", vault}});
+    }
+
+    QJsonObject storedItem()
+    {
+        return send("item", "get_item", {{"uuid", itemUuid}, {"vault_uuid", "primary"}}).value("item").toObject();
+    }
+
+    QJsonObject storedField(const QString& type)
+    {
+        for (const QJsonValue& value : storedItem().value("fields").toArray())
+            if (value.toObject().value("type").toString() == type && value.toObject().value("deleted").toInt() == 0)
+                return value.toObject();
+        return {};
+    }
+
+    int editorRow(const QString& type)
+    {
+        for (int i = 0; i < editor->fieldsModel()->rowCount(); ++i)
+            if (editor->fieldsModel()->get(i).toMap().value("type").toString() == type)
+                return i;
+        return -1;
+    }
+
+    bool save()
+    {
+        QSignalSpy succeeded(editor.get(), &EditModel::saveSucceeded);
+        editor->saveAction();
+        return succeeded.count() == 1;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& content)
+    {
+        QFile file(root.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return {};
+        return file.fileName();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qInstallMessageHandler(recordMessage);
+        bridge = std::make_unique<CommandProcessorUI>();
+        events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
+        QString error;
+        QVERIFY2(createRealVault(*bridge, root.path(), &error), qPrintable(error));
+        const QString path = root.path() + "/";
+        ItemServices services;
+        services.bridge = bridge.get();
+        services.events = events.get();
+        services.tempFolder = path + "temp/";
+        detail = std::make_unique<DetailModel>(services);
+        editor = std::make_unique<EditModel>(services);
+    }
+
+    void cleanupTestCase()
+    {
+        editor.reset();
+        detail.reset();
+        // No plain secret reached a log line on the way.
+        for (const QString& message : gMessages) {
+            QVERIFY2(!message.contains(kPassword), qPrintable(message));
+            QVERIFY2(!message.contains(kNewPassword), qPrintable(message));
+        }
+        qInstallMessageHandler(nullptr);
+        // Nor any file of the data folder: logs, caches and the vault hold it encrypted or not at all.
+        QDirIterator files(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray content = file.readAll();
+            QVERIFY2(!content.contains(kPassword) && !content.contains(kNewPassword), qPrintable(file.fileName()));
+        }
+    }
+
+    void newItemIsSavedWithTagAndAttachment()
+    {
+        editor->showEditPageWithTemplate("login.default", "primary");
+        QVERIFY(!editor->isUpdate());
+        itemUuid = editor->itemMap().value("uuid").toString();
+        QVERIFY(!itemUuid.isEmpty());
+        QAbstractItemModelTester fieldsTester(editor->fieldsModel(),
+                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(!editor->checkIfAnyUpdate());
+        editor->setItemTitle("Bank");
+        editor->fieldsModel()->setValue(editorRow("username"), bridge->encryptToProtectedText(QString("alice")));
+        editor->fieldsModel()->setValue(editorRow("password"), bridge->encryptToProtectedText(QString(kPassword)));
+        QVERIFY(editor->checkIfAnyUpdate());
+        editor->tagsModel()->append("  Work :  Projects ");
+        editor->attachmentsModel()->addAttachmentsFromFileUrls({writeFile("statement.txt", "balance 42\n")});
+        QCOMPARE(editor->attachmentsModel()->rowCount(), 1);
+        QVERIFY(save());
+        QVERIFY(editor->isUpdate());
+
+        QCOMPARE(storedItem().value("title").toString(), QString("Bank"));
+        const QString stored = storedField("password").value("value").toString();
+        QVERIFY(!stored.contains(kPassword));
+        QCOMPARE(bridge->decryptToQString(stored), QString(kPassword));
+    }
+
+    void pageShowsTheStoredItem()
+    {
+        QAbstractItemModelTester attachmentsTester(detail->attachmentsModel(),
+                                                   QAbstractItemModelTester::FailureReportingMode::QtTest);
+        detail->handleItemSelected(QVariantMap{{"uuid", itemUuid}, {"vault_uuid", "primary"}});
+        QVERIFY(detail->showingItem());
+        QCOMPARE(detail->itemTitle(), QString("Bank"));
+        QVERIFY(detail->usernameExists());
+        QVERIFY(detail->passwordExists());
+        QVERIFY(!detail->urlExists());
+        QCOMPARE(detail->tags(), (QVariantList{"Work:Projects"}));
+        QCOMPARE(detail->attachmentsModel()->attCount(), 1);
+        const QVariantMap attachment = detail->attachmentsModel()->get(0).toMap();
+        QCOMPARE(attachment.value("name").toString(), QString("statement.txt"));
+        // Page rows hold protected text only.
+        for (int i = 0; i < detail->fieldsModel()->rowCount(); ++i)
+            QVERIFY(!detail->fieldsModel()->get(i).toMap().value("value").toString().contains(kPassword));
+
+        const QString copy = root.filePath("copy of statement.txt");
+        QVERIFY(detail->attachmentsModel()->saveToDisk("file://" + QUrl::toPercentEncoding(copy, "/"),
+                                                       attachment.value("uuid").toString()));
+        QFile written(copy);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("balance 42\n"));
+    }
+
+    void editedFieldIsStoredAndThePageFollows()
+    {
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(editor->isUpdate());
+        QVERIFY(!editor->checkIfAnyUpdate());
+        QCOMPARE(editor->tagsModel()->tagPathLists(), (QVariantList{QStringList{"Work", "Projects"}}));
+        editor->fieldsModel()->setValue(editorRow("password"), bridge->encryptToProtectedText(QString(kNewPassword)));
+        QVERIFY(editor->checkIfAnyUpdate());
+        // A new order that leaves a field out does not delete it.
+        const int fieldCount = editor->fieldsModel()->rowCount();
+        QVariantList order;
+        for (int i = fieldCount - 1; i >= 1; --i)
+            order.append(editor->fieldsModel()->get(i).toMap().value("item_field_uid"));
+        editor->fieldsModel()->arrangeFieldWithOrderUUIDs(order);
+        QSignalSpy pageReload(detail.get(), &DetailModel::reload);
+        QVERIFY(save());
+        QCOMPARE(bridge->decryptToQString(storedField("password").value("value").toString()), QString(kNewPassword));
+        QCOMPARE(bridge->decryptToQString(storedField("username").value("value").toString()), QString("alice"));
+        int visible = 0;
+        for (const QJsonValue& field : storedItem().value("fields").toArray())
+            visible += field.toObject().value("deleted").toInt() == 0 ? 1 : 0;
+        QCOMPARE(visible, fieldCount);
+        // The core's change event reloads the page.
+        QTRY_VERIFY_WITH_TIMEOUT(pageReload.count() >= 1, 5000);
+        QVERIFY(detail->showingItem());
+    }
+
+    void discardedEditLeavesTheItemAsStored()
+    {
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        editor->fieldsModel()->setValue(editorRow("username"), bridge->encryptToProtectedText(QString("mallory")));
+        editor->setItemTitle("Not saved");
+        QVERIFY(editor->checkIfAnyUpdate());
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QCOMPARE(editor->itemTitle(), QString("Bank"));
+        QCOMPARE(bridge->decryptToQString(storedField("username").value("value").toString()), QString("alice"));
+        QVERIFY(!editor->checkIfAnyUpdate());
+    }
+
+    void tagAndAttachmentRemovalsAreStored()
+    {
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        editor->tagsModel()->remove(0);
+        editor->tagsModel()->append("Home");
+        editor->attachmentsModel()->remove(0);
+        editor->attachmentsModel()->addAttachmentsFromFileUrls({writeFile("receipt.txt", "paid\n")});
+        QVERIFY(editor->checkIfAnyUpdate());
+        QVERIFY(save());
+        const QJsonObject folders = send("folder", "get_folder_names", {{"uuid", itemUuid}, {"vault_uuid", "primary"}});
+        const QJsonArray paths = folders.value("foldernames").toArray();
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(paths.first().toArray().first().toObject().value("title").toString(), QString("Home"));
+        const QVariantList attachments = bridge->fetchItemAttachments(itemUuid, "primary");
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first().toMap().value("name").toString(), QString("receipt.txt"));
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(!editor->checkIfAnyUpdate());
+    }
+
+    void refusedSaveIsShownAndKeepsTheEdit()
+    {
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        // A field without its number is refused by the core.
+        QVariantList fields = editor->fieldsModel()->items();
+        QVariantMap broken = fields.at(editorRow("username")).toMap();
+        broken.remove("item_field_uid");
+        fields[editorRow("username")] = broken;
+        editor->fieldsModel()->setFields(fields);
+        editor->setItemTitle("Refused");
+        QSignalSpy failed(editor.get(), &EditModel::saveFailed);
+        editor->saveAction();
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!failed.first().at(0).toString().isEmpty());
+        QCOMPARE(editor->itemTitle(), QString("Refused"));
+        QCOMPARE(storedItem().value("title").toString(), QString("Bank"));
+    }
+};
+
+QTEST_MAIN(ItemsRealCoreTest)
+#include "tst_ItemsRealCore.moc"
