@@ -280,8 +280,8 @@ TestCase {
         tryVerify(function () { return shownOrder(view.first).join() === "b,c,a" }, 1000, shownOrder(view.first).join())
         compare(findChild(view, "after").y, 120)
         verify(scrolls.count > 0)
-        // Over rows of another kind nothing moves, on either side.
-        dragRow(view, 20, 220)
+        // The last row over rows of another kind: nothing moves, on either side.
+        dragRow(view, 100, 230)
         wait(50)
         compare(shownOrder(view.second), ["x", "y"])
         compare(shownOrder(view.first), ["b", "c", "a"])
