@@ -96,6 +96,19 @@ void EditModel::emitTexts()
 
 void EditModel::rememberOpenedState() { openedItem_ = assembledItem(); }
 
+void EditModel::forgetOpenedItem()
+{
+    // Nothing of an earlier item may stay behind: a save would store it again.
+    itemMap_.clear();
+    hiddenFields_.clear();
+    fieldsModel_->setFields({});
+    tagsModel_->setTagPaths({});
+    attachmentsModel_->setAttachments({});
+    openedItem_ = QJsonObject();
+    emitTexts();
+    emit reload();
+}
+
 void EditModel::showEditPageWithUUID(const QString& uuid, const QString& vaultUUID)
 {
     setIsUpdate(true);
@@ -105,7 +118,7 @@ void EditModel::showEditPageWithUUID(const QString& uuid, const QString& vaultUU
     attachmentsModel_->setItemUuid(uuid);
     const QJsonObject reply = fetchItem(uuid, vaultUUID, services_.bridge);
     if (!Shell::replySucceeded(reply)) {
-        itemMap_.clear();
+        forgetOpenedItem();
         return;
     }
     itemMap_ = reply.value("item").toObject().toVariantMap();
@@ -150,8 +163,10 @@ void EditModel::showEditPageForDuplicate(const QString& uuid, const QString& vau
     const QJsonObject copy = send("item", "duplicate_item", data, vaultUUID);
     const QJsonObject webform = send("item", "get_webform", data, vaultUUID);
     if (!Shell::replySucceeded(copy)) {
-        itemMap_.clear();
-    } else {
+        forgetOpenedItem();
+        return;
+    }
+    {
         itemMap_ = copy.value("item").toObject().toVariantMap();
         filterFields();
         setitemVaultUUID(vaultUUID);
@@ -176,13 +191,7 @@ void EditModel::showEditPageWithTemplate(const QString& templateType, const QStr
     setIsUpdate(false);
     const QJsonObject reply = createItem(templateType, vaultUUID, services_.bridge);
     if (!Shell::replySucceeded(reply)) {
-        // Nothing of an earlier item may stay behind: a save would add it again.
-        itemMap_.clear();
-        hiddenFields_.clear();
-        fieldsModel_->setFields({});
-        tagsModel_->setTagPaths({});
-        attachmentsModel_->setAttachments({});
-        openedItem_ = QJsonObject();
+        forgetOpenedItem();
         return;
     }
     itemMap_ = reply.value("item").toObject().toVariantMap();
@@ -354,6 +363,7 @@ void EditModel::setIsUpdate(bool value)
         return;
     isUpdate_ = value;
     emit isUpdateChanged(value);
+    emit pageTitleChanged(pageTitle());
 }
 
 void EditModel::setIsDuplicate(bool value)

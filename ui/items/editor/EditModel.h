@@ -116,6 +116,7 @@ private:
     void applyOpeningSiteIcon(const QString& vaultUuid);
     void emitTexts();
     void rememberOpenedState();
+    void forgetOpenedItem();
     QString activeVaultUuid() const;
     QVariantMap icon() const { return itemMap_.value("icon").toMap(); }
 

@@ -186,24 +186,55 @@ private slots:
         QCOMPARE(model->attachmentsModel()->itemUuid(), QString("new-1"));
     }
 
-    // After a failed creation nothing of the earlier item is left to add again.
-    void failedCreationLeavesNoEarlierItem()
+    // After a failed opening nothing of the earlier item is left to store again.
+    void failedOpeningLeavesNoEarlierItem_data()
     {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("new item from a template") << "item/create_item";
+        QTest::newRow("stored item") << "item/get_item";
+        QTest::newRow("copy of an item") << "item/duplicate_item";
+    }
+
+    void failedOpeningLeavesNoEarlierItem()
+    {
+        QFETCH(QString, failing);
         fake->core->reply("item/get_item",
                           QJsonObject{{"success", true}, {"item", item("i1", {field(10, "text", 1)})}});
         model->showEditPageWithUUID("i1", "primary");
-        fake->core->reply("item/create_item",
-                          QJsonObject{{"success", false}, {"error", "Template not found for the given UUID."}});
-        model->showEditPageWithTemplate("nope", "primary");
-        QVERIFY(!model->isUpdate());
+        QCOMPARE(model->fieldsModel()->rowCount(), 1);
+        QVERIFY(!model->tagsModel()->tagPathLists().isEmpty());
+        fake->core->reply(failing, QJsonObject{{"success", false}, {"error", "Item not found."}});
+        fake->core->reply("folder/get_folder_names", QJsonObject{{"success", false}});
+        if (failing == "item/create_item")
+            model->showEditPageWithTemplate("nope", "primary");
+        else if (failing == "item/get_item")
+            model->showEditPageWithUUID("i2", "primary");
+        else
+            model->showEditPageForDuplicate("i1", "primary");
         QCOMPARE(model->itemTitle(), QString());
         QCOMPARE(model->fieldsModel()->rowCount(), 0);
+        QVERIFY(model->tagsModel()->tagPathLists().isEmpty());
+        QCOMPARE(model->attachmentsModel()->rowCount(), 0);
         fake->core->reply("item/add",
                           QJsonObject{{"success", false}, {"error", "Error while adding the item: no title"}});
+        fake->core->reply("item/update", QJsonObject{{"success", false}, {"error", "Item not found."}});
         QSignalSpy failed(model.get(), &EditModel::saveFailed);
         model->saveAction();
         QCOMPARE(failed.count(), 1);
-        QVERIFY(lastSent("item/add").value("data").toObject().value("item").toObject().value("uuid").isUndefined());
+        const QString sent = model->isUpdate() ? "item/update" : "item/add";
+        QVERIFY(lastSent(sent).value("data").toObject().value("item").toObject().value("fields").toArray().isEmpty());
+    }
+
+    void firstSaveMakesTheEditorAnEditor()
+    {
+        fake->core->reply("item/create_item", QJsonObject{{"success", true}, {"item", item("new-1", {})}});
+        model->showEditPageWithTemplate("login", "primary");
+        QCOMPARE(model->pageTitle(), QString("Add"));
+        QSignalSpy title(model.get(), &EditModel::pageTitleChanged);
+        fake->core->reply("item/add", QJsonObject{{"success", true}});
+        model->saveAction();
+        QCOMPARE(model->pageTitle(), QString("Edit"));
+        QCOMPARE(title.count(), 1);
     }
 
     void changeCheckAsksTheCoreForStoredItems()
