@@ -203,6 +203,13 @@ void installAccountCommands(CloudCommandProcessor& processor)
             return reply;
         return Json::parse(SyncUtils::getUserInformationForRemoteID(type, compactJson(data)));
     });
+    processor.setUnlistedHandler("common", [](Processor&, const Json& data) {
+        Json reply;
+        int type = 0;
+        if (!cloudIdOf(data, type, reply))
+            return reply;
+        return Processor::errorReply("Unknown action.", -1);
+    });
 }
 
 } // namespace Kelvra

@@ -172,6 +172,29 @@ TEST_F(Commands, AccountCheckAndRenewal)
     EXPECT_FALSE(manager->mergeRequested()) << "a new account is checked for relation again";
 }
 
+// Actions that no handler lists: each command type answers with its own text.
+TEST_F(Commands, UnlistedActions)
+{
+    struct Case {
+        const char* type;
+        json data;
+        std::string reply;
+    } cases[] = {
+        {"sync", {{"vault_uuid", "primary"}}, "{}"},
+        {"restore", json::object(), "{}"},
+        {"common", {{"cloud_id", 8}}, R"({"error":"Unknown action.","error_code":-1,"success":false})"},
+        {"common", json::object(), R"({"error":"Remote id not found in data.","success":false})"},
+        {"cloud", json::object(),
+         R"({"error":"Unknown Value:'cloud' for key -type-.","error_code":-1,"success":false})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(command(c.type, "no_such_action", c.data), c.reply) << c.type << " " << c.data.dump();
+    // The vault must still be named.
+    const json unnamed = json::parse(command("sync", "no_such_action", json::object()));
+    EXPECT_EQ(unnamed["error_code"], -1);
+    EXPECT_EQ(unnamed["success"], false);
+}
+
 TEST_F(Commands, CommonCommandsNeedACloudId)
 {
     EXPECT_EQ(command("common", "get_auth_url", json::object()),
