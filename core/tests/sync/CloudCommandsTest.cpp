@@ -260,6 +260,32 @@ TEST_F(Commands, RestoreFromAFolderRemote)
               R"({"error":"Remote id not found in data.","success":false})");
 }
 
+// A restore whose database cannot be put in place is reported as failed, never as restored.
+TEST_F(Commands, RestoreThatCannotPlaceItsDatabaseFails)
+{
+    const std::string remoteRoot = remote.path() + "/Kelvra/";
+    Utility::createDirAtPath(remoteRoot, false);
+    ASSERT_TRUE(primary->copyDatabaseTo(root.path() + "copy.kelvradb"));
+    ASSERT_TRUE(Utility::joinHeaderFile(root.path() + "copy.kelvradb", primary->getMetaFilePath(),
+                                        remoteRoot + "vault.kelvradbsync"));
+    const std::string restorePath = root.path() + "restore/";
+    // A folder where the database file must go: the copy cannot succeed.
+    ASSERT_TRUE(Utility::createDirAtPath(restorePath, false));
+    ASSERT_TRUE(Utility::createDirAtPath(restorePath + "vault.kelvradb/", false));
+    std::ofstream(restorePath + "vault.kelvradb/keep") << "x";
+    EXPECT_EQ(command("restore", "check_vault",
+                      {{"cloud_id", 8}, {"restore_path", restorePath}, {"userinfo", folderAccount()}}),
+              R"({"success":true})");
+    ASSERT_TRUE(SyncTest::spinUntil(
+        [] {
+            return events()->dataOf("restore_db_download_fail") != "<none>" ||
+                   events()->dataOf("restore_db_downloaded") != "<none>";
+        },
+        15000));
+    EXPECT_EQ(events()->dataOf("restore_db_downloaded"), "<none>");
+    EXPECT_NE(events()->dataOf("restore_db_download_fail"), "<none>");
+}
+
 // Refreshes of one vault's tokens run one after the other: none of them works on a stale copy.
 TEST_F(Commands, TokenRefreshesOfOneVaultAreSerialised)
 {
