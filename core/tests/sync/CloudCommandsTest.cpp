@@ -223,6 +223,42 @@ TEST_F(Commands, PasswordCheckRefusals)
     EXPECT_EQ(wrong["success"], false);
 }
 
+// The cloud copy of another vault takes that vault's own password: the primary vault's item
+// that keeps it must go on holding that password, not the one typed for the cloud copy.
+TEST_F(Commands, ACloudCopyTakingTheLocalPasswordKeepsTheStoredOne)
+{
+    const std::string uuid = "abcdef01-2345-4678-89ab-cdef01234567";
+    auto secondary = VaultManager::instance().createNewVault("Second", uuid, "vault/v3", *secure("pw2"), "", nullptr,
+                                                             kMinimumVaultIterations);
+    ASSERT_TRUE(secondary);
+    ASSERT_TRUE(primary->addItem(makeLogin(uuid, "Second", "pw2")));
+    auto fake = std::make_shared<SyncTest::FakeAdaptor>(RemoteFolder, "fake");
+    auto manager = SyncManager::create(uuid, secondary->folderPath(), fake);
+    ASSERT_TRUE(CloudCommandProcessor::getInstance().addSyncManager(uuid, manager));
+    const std::string syncFolder = manager->cloudManager()->syncFolder();
+    Utility::createDirAtPath(syncFolder, false);
+    ASSERT_TRUE(secondary->copyDatabaseTo(syncFolder + "fake.kelvradb"));
+    ASSERT_TRUE(Utility::copyFile(secondary->getMetaFilePath(), syncFolder + "fake.json", false));
+    {
+        Vault cloud(syncFolder, "fake", Vault::kSyncUuid);
+        auto key = secondary->getVaultInfoKey(uuid);
+        ASSERT_TRUE(key);
+        ASSERT_EQ(cloud.open(*key), OpenResult::Ready);
+        ASSERT_TRUE(cloud.changePassword(*secure("cloud-pw"), "", nullptr, -1));
+        cloud.close();
+    }
+    const json data = {{"vault_uuid", uuid}, {"cloud_password_latest", false}};
+    const json reply = json::parse(CloudCommandProcessor::getInstance().validateCloudMasterPassword(
+        json{{"type", "master"}, {"action", "validate_master_password"}, {"data", data}}.dump(), *secure("cloud-pw")));
+    EXPECT_EQ(reply["success"], true) << reply.dump();
+    EXPECT_EQ(passwordOf(*primary, uuid), "pw2");
+    waitForSyncTasks();
+    SyncTest::spinFor(300);
+    Vault cloud(syncFolder, "fake", Vault::kSyncUuid);
+    EXPECT_EQ(cloud.unlock(*secure("pw2"), nullptr, -1), OpenResult::Ready) << "the cloud copy took the local password";
+    cloud.close();
+}
+
 // A vault's sync file on a folder remote is found, unpacked into the restore folder, and its
 // attachment fetched; the restore folder is removed once the attachments are in.
 TEST_F(Commands, RestoreFromAFolderRemote)
