@@ -345,6 +345,7 @@ bool SyncManager::updateAuthentication(const std::string& authJson)
 {
     // Another account may hold another vault: its file is checked for relation again.
     mergeRequested_ = false;
+    cloudCopyRekeyed_ = false;
     if (!cloudManager_->remote())
         return false;
     cloudManager_->remote()->setAuthentication(authJson);
@@ -431,6 +432,7 @@ void SyncManager::handleUploadReqestDone(const std::string& reply)
     if (abortIfRequired())
         return;
     setState(SyncUploaded);
+    cloudCopyRekeyed_ = false;
     Utility::copyFile(cloudManager_->uploadFilePath(), cloudManager_->syncFilePath(), false);
     const nlohmann::json parsed = nlohmann::json::parse(reply, nullptr, false);
     const auto revision = parsed.is_object() ? parsed.find("revision") : parsed.end();

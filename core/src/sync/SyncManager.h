@@ -66,9 +66,11 @@ public:
     void setMergeRequested() { mergeRequested_ = true; }
     // The one-time "merge anyway" answer is spent by the merge it was given for.
     void clearMergeRequested() { mergeRequested_ = false; }
-    // The cloud copy was given this device's password outside a merge: it must go up.
+    void noteMergedWithRequest() { mergedWithRequest_ = mergeRequested_; }
+    // The cloud copy was given this device's password outside a merge: it must go up. The mark
+    // stays until an upload of the vault file went through.
     void setCloudCopyRekeyed() { cloudCopyRekeyed_ = true; }
-    bool takeCloudCopyRekeyed() { return cloudCopyRekeyed_.exchange(false); }
+    bool cloudCopyRekeyed() const { return cloudCopyRekeyed_; }
     std::shared_ptr<CloudManager> sharedCloudManager() const { return cloudManager_; }
     int getRemoteType() const;
     bool isDisabled() const { return disabled_; }
@@ -127,6 +129,7 @@ private:
     uint64_t progress_ = 0;
     uint64_t run_ = 0;
     int conflictsInARow_ = 0;
+    bool mergedWithRequest_ = false;
     nlohmann::json lastResult_;
     // Read from any thread.
     std::atomic<int> state_{SyncIdle};

@@ -156,7 +156,7 @@ void MergeRunSteps::handleRealSyncResult(SyncManager& manager, const std::string
     result["isFirstSync"] = cloud->getMetaString("revision").empty();
     result["cloud_id"] = cloud->getRemoteType();
     const bool localChanged = flag(result, "local_copy_changed");
-    const bool cloudChanged = flag(result, "cloud_copy_changed") | manager.takeCloudCopyRekeyed();
+    const bool cloudChanged = flag(result, "cloud_copy_changed") || manager.cloudCopyRekeyed();
     const auto error = result.find("sync_error_code_new");
     if (error != result.end()) {
         const int code = error->is_number_integer() ? error->get<int>() % 1000 : 0;
