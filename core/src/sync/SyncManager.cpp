@@ -226,6 +226,7 @@ void SyncManager::startSync()
 
 uint64_t SyncManager::beginRun()
 {
+    mergedWithRequest_ = false;
     cloudManager_->setRun(++run_);
     // Failed attempts count as attempts too.
     cloudManager_->setMetaInt("sync_last_attempt_time", currentTimeSeconds());
@@ -294,8 +295,9 @@ void SyncManager::finishSync(bool changed)
         }
     }
     conflictsInARow_ = 0;
-    // The "merge anyway" answer was for the run that has now merged.
-    mergeRequested_ = false;
+    if (mergedWithRequest_)
+        mergeRequested_ = false;
+    mergedWithRequest_ = false;
     emitSyncDone(now, done);
     scheduleSyncNow(-1);
 }

@@ -64,7 +64,8 @@ public:
     std::string syncErrorInfo() const;
     bool mergeRequested() const { return mergeRequested_; }
     void setMergeRequested() { mergeRequested_ = true; }
-    // The one-time "merge anyway" answer is spent by the merge it was given for.
+    // The one-time "merge anyway" answer is spent when a run that merged with it ends well; a
+    // run that failed, or that had nothing to merge, leaves it for the next one.
     void clearMergeRequested() { mergeRequested_ = false; }
     void noteMergedWithRequest() { mergedWithRequest_ = mergeRequested_; }
     // The cloud copy was given this device's password outside a merge: it must go up. The mark

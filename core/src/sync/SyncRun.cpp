@@ -172,6 +172,7 @@ void MergeRunSteps::handleRealSyncResult(SyncManager& manager, const std::string
         manager.scheduleSync(-1);
         return;
     }
+    manager.noteMergedWithRequest();
     int32_t dirty = DirtyClean;
     {
         auto lock = vault->lock();

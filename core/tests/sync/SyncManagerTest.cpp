@@ -223,6 +223,27 @@ TEST_F(Sync, ARekeyedCloudCopyStaysMarkedUntilItGoesUp)
     EXPECT_TRUE(events()->has("sync_done"));
 }
 
+// The "merge anyway" answer is spent only by a run that merged and ended well.
+TEST_F(Sync, TheMergeAnywayAnswerOutlivesRunsThatDidNotMerge)
+{
+    useFake();
+    manager->setMergeRequested();
+    manager->setState(SyncMerging);
+    MergeRunSteps::handleRealSyncResult(*manager, R"({"sync_error_code_new":809996})");
+    EXPECT_TRUE(manager->mergeRequested()) << "a failed merge is tried again with the answer";
+
+    manager->cloudManager()->setMetaString("revision", "r1");
+    fake->script("getFileMeta", {R"({"revision":"r1","error_state":4})"});
+    events()->take();
+    manager->scheduleSync(0);
+    ASSERT_TRUE(waitFor("sync_done"));
+    EXPECT_TRUE(manager->mergeRequested()) << "a run with nothing to merge does not spend it";
+
+    manager->setState(SyncMerging);
+    MergeRunSteps::handleRealSyncResult(*manager, R"({"real_sync_result":1})");
+    EXPECT_FALSE(manager->mergeRequested());
+}
+
 TEST_F(Sync, AMissingRemoteFileAfterEarlierSyncsStopsTheVault)
 {
     manager = SyncManager::create("primary", primary->folderPath(), folderRemote());
