@@ -168,6 +168,24 @@ TEST_F(Merge, AttachmentFilesToFetchAndToSend)
         << "a NULL blob arrives as a zero-length blob, key material unchanged";
 }
 
+// A purge takes the key material of the item's attachments too, in both copies.
+TEST_F(Merge, APurgeTakesTheAttachmentKeys)
+{
+    const std::string attachment = "44444444-4444-4444-8444-444444444444";
+    for (Vault* copy : {first.get(), second.get()})
+        ASSERT_TRUE(db::exec(copy->connection(),
+                             "insert into attachment(uuid,item_uuid,name,size,orde,mime,updated_at,created_at,deleted,"
+                             "internal,password,data,extra) values('" +
+                                 attachment + "','" + kOther + "','scan.pdf',4,1,'application/pdf',1200,1200,0,1," +
+                                 "x'0102',x'61626364','')"));
+    ASSERT_TRUE(first->itemManager()->purgeItem(kOther));
+    merge();
+    for (Vault* copy : {first.get(), second.get()})
+        EXPECT_EQ(one(*copy, "select deleted,length(password),length(data),name from attachment where uuid='" +
+                                 attachment + "'"),
+                  "1|0|0|");
+}
+
 TEST(FieldHistory, UnionSortedOnceWithTheLosersValue)
 {
     const auto entry = [](uint64_t time, const char* value) {
