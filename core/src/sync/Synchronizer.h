@@ -67,6 +67,11 @@ private:
     int syncShareInfoTable();
     int syncAttachmentTable(std::vector<std::string>& downloadList, std::vector<std::string>& uploadList);
 
+    // The SQL expression of a row's content digest: every column of the layout but `skip`.
+    static std::string digestExpression(const MergeTableLayout& layout, const std::set<std::string>& skip);
+    // Between two different rows of one time: true when the first copy's row is the one kept.
+    static bool firstWinsTie(const MergeKey& a, const MergeKey& b, size_t digestAt);
+
     // The common key walk of every table.
     int walk(std::vector<MergeKey>& firstKeys, std::vector<MergeKey>& secondKeys, const WalkActions& actions);
     int copyTable(const MergeTableLayout& layout);
@@ -84,6 +89,7 @@ private:
                        bool exists);
     void copyFieldPair(const MergeKey& winnerKey, bool winnerIsFirst, const MergeKey& loserKey);
     void insertFieldRow(const MergeKey& key, bool intoSecond);
+    int settleFieldTie(const MergeKey& a, const MergeKey& b);
     bool blankFieldsOfDeletedItems(sqlite3* database);
     std::unique_ptr<SecureMemory::ByteArray> getItemKey(const std::string& itemUuid, sqlite3* database);
 

@@ -54,19 +54,22 @@ constexpr size_t kDeleted = 10;
 constexpr size_t kKey = 18;
 constexpr size_t kUpdatedAt = 20;
 
-// Key list extras: field_updated_at, deleted.
+// Key list extras: field_updated_at, deleted, content digest.
 uint64_t fieldTime(const MergeKey& key) { return static_cast<uint64_t>(key.extra[0]); }
 bool isDeleted(const MergeKey& key) { return key.extra[1] != 0; }
+int64_t contentDigest(const MergeKey& key) { return key.extra[2]; }
 
 } // namespace
 
 int Synchronizer::syncItemTable()
 {
-    const std::string keySelect =
-        "select uuid,meta_updated_at,field_updated_at,deleted from item order by meta_updated_at;";
     const MergeTableLayout& layout = itemLayout();
-    auto firstKeys = selectKeys(firstDb(), keySelect, 1, 2, layout.firstKeySelectMessage);
-    auto secondKeys = selectKeys(secondDb(), keySelect, 1, 2, layout.secondKeySelectMessage);
+    // The content digest leaves out the clocks and the key, which an update never carries.
+    const std::string keySelect = "select uuid,meta_updated_at,field_updated_at,deleted," +
+                                  digestExpression(layout, {"field_updated_at", "updated_at", "key"}) +
+                                  " from item order by meta_updated_at;";
+    auto firstKeys = selectKeys(firstDb(), keySelect, 1, 3, layout.firstKeySelectMessage);
+    auto secondKeys = selectKeys(secondDb(), keySelect, 1, 3, layout.secondKeySelectMessage);
     if (failed())
         return kNothingWritten;
 
@@ -114,14 +117,24 @@ int Synchronizer::syncItemTable()
             return isDeleted(a) ? 1 : -1;
         return 0;
     };
-    actions.firstNewer = [&](const MergeKey& a, const MergeKey& b) { copyOver(a, b, true); };
-    actions.secondNewer = [&](const MergeKey& a, const MergeKey& b) {
+    const auto intoFirst = [&](const MergeKey& a, const MergeKey& b) {
         if (copyOver(b, a, false))
             ++itemDeletedCount;
         else
             ++itemModifiedCount;
     };
+    actions.firstNewer = [&](const MergeKey& a, const MergeKey& b) { copyOver(a, b, true); };
+    actions.secondNewer = intoFirst;
     actions.equal = [&](const MergeKey& a, const MergeKey& b) {
+        // Two edits of one second: both copies keep the same one of them.
+        if (contentDigest(a) != contentDigest(b)) {
+            if (firstWinsTie(a, b, 2)) {
+                copyOver(a, b, true);
+                return kWroteSecond;
+            }
+            intoFirst(a, b);
+            return kWroteFirst;
+        }
         if (fieldTime(a) > fieldTime(b)) {
             raiseFieldTime(fieldTime(a), a.parts[0], secondDb());
             return kWroteSecond;

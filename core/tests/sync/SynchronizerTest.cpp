@@ -168,6 +168,31 @@ TEST_F(Merge, AttachmentFilesToFetchAndToSend)
         << "a NULL blob arrives as a zero-length blob, key material unchanged";
 }
 
+// Edits made in the same second on both sides: after one merge both copies hold the same row,
+// and for a password the other value is in the history of both.
+TEST_F(Merge, EditsOfTheSameSecondEndEqual)
+{
+    setPassword(*first, kShared, "local-edit", 3000);
+    setPassword(*second, kShared, "cloud-edit", 3000);
+    ASSERT_TRUE(
+        db::exec(first->connection(),
+                 std::string("update item set title='Local',meta_updated_at=3000 where uuid='") + kOther + "'"));
+    ASSERT_TRUE(
+        db::exec(second->connection(),
+                 std::string("update item set title='Cloud',meta_updated_at=3000 where uuid='") + kOther + "'"));
+    merge();
+    EXPECT_TRUE(wroteFirst || wroteSecond);
+    const std::string kept = passwordOf(*first, kShared);
+    EXPECT_EQ(passwordOf(*second, kShared), kept);
+    const std::string lost = kept == "local-edit" ? "cloud-edit" : "local-edit";
+    for (Vault* copy : {first.get(), second.get()})
+        EXPECT_NE(historyOf(*copy, kShared).find(lost), std::string::npos) << historyOf(*copy, kShared);
+    const std::string title = std::string("select title from item where uuid='") + kOther + "'";
+    EXPECT_EQ(one(*first, title), one(*second, title));
+    merge();
+    EXPECT_FALSE(wroteFirst || wroteSecond) << "the next merge finds the copies equal";
+}
+
 // A purge takes the key material of the item's attachments too, in both copies.
 TEST_F(Merge, APurgeTakesTheAttachmentKeys)
 {
