@@ -130,6 +130,17 @@ uint64_t plainDigest(const SyncFieldRow& row)
     return digest.value();
 }
 
+bool sameHistory(const std::vector<const SyncHistoryEntry*>& merged,
+                 const std::vector<std::unique_ptr<SyncHistoryEntry>>& kept)
+{
+    if (merged.size() != kept.size())
+        return false;
+    for (size_t i = 0; i < merged.size(); ++i)
+        if (!isSameHistoryEntry(*merged[i], *kept[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool compareItemFieldHistory(const SyncHistoryEntry& x, const SyncHistoryEntry& y)
@@ -291,7 +302,7 @@ void Synchronizer::copyFieldPair(const MergeKey& winnerKey, bool winnerIsFirst, 
     const auto history = mergeFieldHistory(winner->history, loser->history, *winner->value, &loserCurrent);
     writeFieldRow(*winner, loserDb, history, true);
     // The winner keeps the loser's value too, so that both copies hold the same history.
-    if (!failed() && history.size() != winner->history.size())
+    if (!failed() && !sameHistory(history, winner->history))
         writeFieldRow(*winner, winnerDb, history, true);
 }
 

@@ -193,6 +193,25 @@ TEST_F(Merge, EditsOfTheSameSecondEndEqual)
     EXPECT_FALSE(wroteFirst || wroteSecond) << "the next merge finds the copies equal";
 }
 
+// The winner's row gains the loser's history even when the union is no longer than what the
+// winner held (its own entries had a duplicate).
+TEST_F(Merge, TheWinnerRowTakesAHistoryOfTheSameLength)
+{
+    setPassword(*first, kShared, "same", 3000);
+    setPassword(*second, kShared, "same", 2000);
+    const std::string where = std::string(" where item_field_uid=3 and item_uuid='") + kShared + "'";
+    ASSERT_TRUE(db::exec(first->connection(), "update itemfield set history='[{\"encrypted\":false,\"updated_at\":10,"
+                                              "\"value\":\"a\"},{\"encrypted\":false,\"updated_at\":10,\"value\":"
+                                              "\"a\"}]'" +
+                                                  where));
+    ASSERT_TRUE(db::exec(second->connection(), "update itemfield set history='[{\"encrypted\":false,\"updated_at\":"
+                                               "20,\"value\":\"b\"}]'" +
+                                                   where));
+    merge();
+    for (Vault* copy : {first.get(), second.get()})
+        EXPECT_EQ(historyOf(*copy, kShared), "a,b");
+}
+
 // A purge takes the key material of the item's attachments too, in both copies.
 TEST_F(Merge, APurgeTakesTheAttachmentKeys)
 {
