@@ -435,6 +435,7 @@ void SyncManager::handleUploadReqestDone(const std::string& reply)
         return;
     setState(SyncUploaded);
     cloudCopyRekeyed_ = false;
+    cloudManager_->keepMergeBase();
     Utility::copyFile(cloudManager_->uploadFilePath(), cloudManager_->syncFilePath(), false);
     const nlohmann::json parsed = nlohmann::json::parse(reply, nullptr, false);
     const auto revision = parsed.is_object() ? parsed.find("revision") : parsed.end();

@@ -118,6 +118,7 @@ void MergeRunSteps::runAsync(SyncManager& manager)
     input.state = manager.state();
     input.mergeRequested = manager.mergeRequested();
     input.lastDoneTime = manager.lastDoneTime();
+    input.baseName = input.cloud->mergeBaseName();
 
     std::weak_ptr<SyncManager> weak = manager.weak_from_this();
     const uint64_t run = manager.currentRun();
@@ -204,6 +205,8 @@ void MergeRunSteps::handleRealSyncResult(SyncManager& manager, const std::string
         }
         applyMergedVaultMeta(manager, result);
         if (!upload) {
+            // The merge left the remote's copy as it was: both sides now agree on it.
+            cloud->keepMergeBase();
             cloud->adoptDownloadedRevision();
             manager.finishSync(true);
             return;

@@ -95,8 +95,10 @@ std::string keyCondition(const MergeTableLayout& layout)
 
 } // namespace
 
-Synchronizer::Synchronizer(std::shared_ptr<Vault> first, std::shared_ptr<Vault> second, std::string localVaultFolder)
-    : first_(std::move(first)), second_(std::move(second)), localVaultFolder_(std::move(localVaultFolder))
+Synchronizer::Synchronizer(std::shared_ptr<Vault> first, std::shared_ptr<Vault> second, std::string localVaultFolder,
+                           std::shared_ptr<Vault> base)
+    : first_(std::move(first)), second_(std::move(second)), localVaultFolder_(std::move(localVaultFolder)),
+      base_(std::move(base))
 {
 }
 
@@ -104,6 +106,7 @@ Synchronizer::~Synchronizer() { KLOG(LogDebug, kTag) << "Kelvra::Synchronizer::~
 
 sqlite3* Synchronizer::firstDb() const { return first_->connection(); }
 sqlite3* Synchronizer::secondDb() const { return second_->connection(); }
+sqlite3* Synchronizer::baseDb() const { return base_ && base_->isReady() ? base_->connection() : nullptr; }
 
 void Synchronizer::noteWrite(bool intoSecond)
 {
@@ -135,7 +138,8 @@ std::string Synchronizer::startSync()
     std::vector<std::string> downloadList;
     std::vector<std::string> uploadList;
     int result = kNothingWritten;
-    if (!installMergeDigest(firstDb()) || !installMergeDigest(secondDb()))
+    if (!installMergeDigest(firstDb()) || !installMergeDigest(secondDb()) ||
+        (baseDb() && !installMergeDigest(baseDb())))
         fail("the merge cannot compare row contents.", nullptr);
     if (!failed()) {
         db::Transaction firstTx(firstDb());
@@ -271,7 +275,8 @@ int Synchronizer::walk(std::vector<MergeKey>& firstKeys, std::vector<MergeKey>& 
     return result;
 }
 
-std::unique_ptr<MergeRow> Synchronizer::readRow(const MergeTableLayout& layout, sqlite3* source, const MergeKey& key)
+std::unique_ptr<MergeRow> Synchronizer::readRow(const MergeTableLayout& layout, sqlite3* source, const MergeKey& key,
+                                                bool required)
 {
     std::string columns;
     for (const auto& column : layout.columns)
@@ -279,14 +284,17 @@ std::unique_ptr<MergeRow> Synchronizer::readRow(const MergeTableLayout& layout, 
     db::Statement s = db::Statement::cached(
         source, "select " + columns + " from " + layout.table + " where " + keyCondition(layout) + " limit 1");
     if (!s) {
-        fail(layout.rowSelectMessage, source);
+        if (required)
+            fail(layout.rowSelectMessage, source);
         return nullptr;
     }
     bool bound = true;
     for (size_t i = 0; i < layout.keys.size(); ++i)
         bound = bound && bindKeyPart(s, static_cast<int>(i + 1), layout.keys[i], key.parts[i]);
-    if (!bound || s.step() != db::Statement::Step::Row) {
-        fail(layout.rowSelectMessage, source);
+    const auto step = bound ? s.step() : db::Statement::Step::Error;
+    if (step != db::Statement::Step::Row) {
+        if (required)
+            fail(layout.rowSelectMessage, source);
         return nullptr;
     }
     auto row = std::make_unique<MergeRow>();

@@ -15,16 +15,31 @@ namespace {
 
 class Merge : public TwoCopies {
 protected:
+    void TearDown() override
+    {
+        base.reset();
+        TwoCopies::TearDown();
+    }
     nlohmann::json merge()
     {
-        Synchronizer synchronizer(first, second, primary->folderPath());
+        Synchronizer synchronizer(first, second, primary->folderPath(), base);
         const nlohmann::json record = nlohmann::json::parse(synchronizer.startSync());
         wroteFirst = synchronizer.wroteIntoFirst();
         wroteSecond = synchronizer.wroteIntoSecond();
         return record;
     }
+    // The copy both sides agreed on: the vault as both copies started.
+    void keepBase()
+    {
+        ASSERT_TRUE(primary->copyDatabaseTo(baseDir.path() + "agreed.kelvradb"));
+        ASSERT_TRUE(Utility::copyFile(primary->getMetaFilePath(), baseDir.path() + "agreed.json", false));
+        base = std::make_shared<Vault>(baseDir.path(), "agreed", Vault::kSyncUuid);
+        ASSERT_EQ(base->open(*key), OpenResult::Ready);
+    }
     bool wroteFirst = false;
     bool wroteSecond = false;
+    TestSupport::TempDir baseDir;
+    std::shared_ptr<Vault> base;
 };
 
 TEST_F(Merge, IdenticalCopiesWriteNothing)
@@ -166,6 +181,43 @@ TEST_F(Merge, AttachmentFilesToFetchAndToSend)
     EXPECT_EQ(record["attachment_download"], nlohmann::json::array({cloudOnly, localOnly}));
     EXPECT_EQ(one(*first, "select length(data),hex(password) from attachment where uuid='" + cloudOnly + "'"), "0|0102")
         << "a NULL blob arrives as a zero-length blob, key material unchanged";
+}
+
+// One item edited on both devices, in different columns: with the copy both last agreed on,
+// each side's change survives, in both copies, whichever edit was later.
+TEST_F(Merge, ItemColumnsChangedOnEachSideBothSurvive)
+{
+    keepBase();
+    const std::string item = std::string(" where uuid='") + kShared + "'";
+    struct Case {
+        const char* name;
+        int localTime, cloudTime;
+    } cases[] = {{"cloud later", 2000, 3000}, {"local later", 3000, 2000}, {"same second", 3000, 3000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        first.reset();
+        second.reset();
+        openCopies();
+        ASSERT_TRUE(db::exec(first->connection(), "update item set title='Renamed',note='local note',meta_updated_at=" +
+                                                      std::to_string(c.localTime) + item));
+        ASSERT_TRUE(db::exec(second->connection(), "update item set favorite=1,category='cards',meta_updated_at=" +
+                                                       std::to_string(c.cloudTime) + item));
+        merge();
+        const std::string expected = "Renamed|local note|1|cards|" + std::to_string(std::max(c.localTime, c.cloudTime));
+        for (Vault* copy : {first.get(), second.get()})
+            EXPECT_EQ(one(*copy, "select title,note,favorite,category,meta_updated_at from item" + item), expected);
+        merge();
+        EXPECT_FALSE(wroteFirst || wroteSecond);
+    }
+    // The same column changed on both sides: the later edit wins it.
+    first.reset();
+    second.reset();
+    openCopies();
+    ASSERT_TRUE(db::exec(first->connection(), "update item set title='Local',meta_updated_at=2000" + item));
+    ASSERT_TRUE(db::exec(second->connection(), "update item set title='Cloud',favorite=1,meta_updated_at=3000" + item));
+    merge();
+    for (Vault* copy : {first.get(), second.get()})
+        EXPECT_EQ(one(*copy, "select title,favorite from item" + item), "Cloud|1");
 }
 
 // Edits made in the same second on both sides: after one merge both copies hold the same row,
