@@ -5,6 +5,7 @@
 
 #include "sync/Synchronizer.h"
 #include "utils/Clock.h"
+#include "utils/Crypto.h"
 
 #include <nlohmann/json.hpp>
 
@@ -220,6 +221,38 @@ TEST_F(Merge, ItemColumnsChangedOnEachSideBothSurvive)
         EXPECT_EQ(one(*copy, "select title,favorite from item" + item), "Cloud|1");
 }
 
+// The two copies hold one item under different item keys: a value travels decrypted with the
+// source key and sealed again with the target's, in both directions.
+TEST_F(Merge, ValuesAreSealedAgainForADifferentTargetKey)
+{
+    SecureMemory::ByteArray otherKey(Crypto::kKeyBufferLength, false);
+    for (int i = 0; i < otherKey.length; ++i)
+        otherKey.data[i] = static_cast<unsigned char>(0xa5 ^ i);
+    const auto sealed = [&](const char* plain) {
+        auto bytes =
+            Crypto::encrypt(plain, static_cast<int32_t>(std::strlen(plain)), otherKey.data, otherKey.length, kShared);
+        return bytes->toHex();
+    };
+    db::Statement keyed(second->connection(), "update item set key=? where uuid=?");
+    ASSERT_TRUE(keyed.bindBlob(1, otherKey.data, otherKey.length) && keyed.bind(2, kShared) && keyed.run());
+    ASSERT_TRUE(db::exec(second->connection(),
+                         "update itemfield set value='" + sealed("cloud-edit") + "',history='[{\"encrypted\":true," +
+                             "\"updated_at\":900,\"value\":\"" + sealed("cloud-old") + "\"}]',updated_at=3000," +
+                             "value_updated_at=3000 where item_field_uid=3 and item_uuid='" + kShared + "'"));
+    setPassword(*first, kShared, "local-edit", 2000);
+    const auto record = merge();
+    ASSERT_FALSE(record.contains("merge_error")) << record.dump();
+    for (Vault* copy : {first.get(), second.get()}) {
+        EXPECT_EQ(passwordOf(*copy, kShared), "cloud-edit");
+        const std::string history = historyOf(*copy, kShared);
+        EXPECT_NE(history.find("cloud-old"), std::string::npos) << history;
+        EXPECT_NE(history.find("local-edit"), std::string::npos) << history;
+    }
+    const std::string where = std::string(" from itemfield where item_field_uid=3 and item_uuid='") + kShared + "'";
+    EXPECT_NE(one(*first, "select value" + where), one(*second, "select value" + where))
+        << "each copy keeps the value under its own key";
+}
+
 // Edits made in the same second on both sides: after one merge both copies hold the same row,
 // and for a password the other value is in the history of both.
 TEST_F(Merge, EditsOfTheSameSecondEndEqual)
@@ -280,6 +313,72 @@ TEST_F(Merge, APurgeTakesTheAttachmentKeys)
         EXPECT_EQ(one(*copy, "select deleted,length(password),length(data),name from attachment where uuid='" +
                                  attachment + "'"),
                   "1|0|0|");
+}
+
+// Folders, tag links, custom icons, categories, templates and share entries: a row only one copy
+// has, a newer row on either side, and two edits of one second all end the same in both.
+TEST_F(Merge, RecordTables)
+{
+    struct Table {
+        const char* name;
+        // {K}: key, {V}: content, {T}: time.
+        const char* insert;
+        const char* where;
+        const char* content;
+    } tables[] = {
+        {"folder",
+         "insert into folder(uuid,title,icon,updated_at,deleted,parent_uuid,extra) values('{K}','{V}','',{T},0,'','')",
+         "uuid='{K}'", "title"},
+        {"folder_items",
+         "insert into folder_items(folder_uuid,item_uuid,updated_at,deleted,extra) values('{K}','i',{T},0,'{V}')",
+         "folder_uuid='{K}' and item_uuid='i'", "extra"},
+        {"custom_icon",
+         "insert into custom_icon(uuid,data,updated_at,deleted,type,extra) values('{K}',x'01',{T},0,'{V}','')",
+         "uuid='{K}'", "type"},
+        {"category", "insert into category(uuid,title,icon,updated_at,deleted,extra) values('{K}','{V}','',{T},0,'')",
+         "uuid='{K}'", "title"},
+        {"template",
+         "insert into template(uuid,title,cateogry_uuid,icon,field_json,updated_at,deleted,extra) "
+         "values('{K}','t','c','','{V}',{T},0,'')",
+         "uuid='{K}'", "field_json"},
+        {"share_info", "insert into share_info(uuid,title,value,updated_at,deleted) values('{K}','t','{V}',{T},0)",
+         "uuid='{K}'", "value"},
+    };
+    const auto fill = [](std::string text, const std::string& key, const std::string& value, int time) {
+        for (const auto& pair : {std::make_pair(std::string("{K}"), key), std::make_pair(std::string("{V}"), value),
+                                 std::make_pair(std::string("{T}"), std::to_string(time))})
+            for (size_t at; (at = text.find(pair.first)) != std::string::npos;)
+                text.replace(at, pair.first.size(), pair.second);
+        return text;
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        // k1 only in the cloud, k2 newer locally, k3 newer in the cloud, k4 two edits of one second.
+        ASSERT_TRUE(db::exec(second->connection(), fill(t.insert, "k1", "cloud", 100)));
+        ASSERT_TRUE(db::exec(first->connection(), fill(t.insert, "k2", "local", 200)));
+        ASSERT_TRUE(db::exec(second->connection(), fill(t.insert, "k2", "cloud", 100)));
+        ASSERT_TRUE(db::exec(first->connection(), fill(t.insert, "k3", "local", 100)));
+        ASSERT_TRUE(db::exec(second->connection(), fill(t.insert, "k3", "cloud", 200)));
+        ASSERT_TRUE(db::exec(first->connection(), fill(t.insert, "k4", "local", 300)));
+        ASSERT_TRUE(db::exec(second->connection(), fill(t.insert, "k4", "cloud", 300)));
+    }
+    merge();
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        const auto valueOf = [&](Vault& copy, const char* key) {
+            return one(
+                copy, fill(std::string("select ") + t.content + ",updated_at from " + t.name + " where " + t.where, key,
+                           "", 0));
+        };
+        for (Vault* copy : {first.get(), second.get()}) {
+            EXPECT_EQ(valueOf(*copy, "k1"), "cloud|100");
+            EXPECT_EQ(valueOf(*copy, "k2"), "local|200");
+            EXPECT_EQ(valueOf(*copy, "k3"), "cloud|200");
+        }
+        EXPECT_EQ(valueOf(*first, "k4"), valueOf(*second, "k4"));
+    }
+    merge();
+    EXPECT_FALSE(wroteFirst || wroteSecond);
 }
 
 TEST(FieldHistory, UnionSortedOnceWithTheLosersValue)
