@@ -43,7 +43,8 @@ bool cloudIdOf(const Json& data, int& type, Json& reply)
     return true;
 }
 
-// The item of the primary vault that keeps another vault's master password follows its change.
+// The item of the primary vault that keeps another vault's master password holds the password
+// that vault now opens with.
 void updateVaultPasswordItem(const std::string& vaultUuid, const SecureString& password)
 {
     auto primary = VaultManager::instance().getPrimaryVault();
@@ -57,7 +58,7 @@ void updateVaultPasswordItem(const std::string& vaultUuid, const SecureString& p
     if (!item)
         return;
     ItemField& field = item->getFirstFieldOfType("password");
-    if (!field.isValid())
+    if (!field.isValid() || (field.value && *field.value == password))
         return;
     const int64_t now = currentTimeSeconds();
     item->updateFieldValue(password, field.uid, now);
@@ -92,8 +93,8 @@ bool adoptCloudPassword(Vault& local, Vault& cloud, const SecureString& password
     return changed;
 }
 
-// The cloud copy takes the local vault's password.
-bool giveCloudLocalPassword(Vault& local, Vault& cloud)
+// The cloud copy takes the local vault's password; the password it took, or none.
+std::unique_ptr<SecureString> giveCloudLocalPassword(Vault& local, Vault& cloud)
 {
     std::unique_ptr<SecureString> password;
     std::unique_ptr<SecureMemory::ByteArray> keyFile;
@@ -102,7 +103,9 @@ bool giveCloudLocalPassword(Vault& local, Vault& cloud)
         password = local.getVaultInfoPassword(local.getUUID());
         keyFile = local.getVaultInfoKeyfile(local.getUUID());
     }
-    return password && cloud.changePassword(*password, std::string(), keyFile.get(), -1);
+    if (!password || !cloud.changePassword(*password, std::string(), keyFile.get(), -1))
+        return nullptr;
+    return password;
 }
 
 } // namespace
@@ -157,11 +160,15 @@ std::string CloudCommandProcessor::validateCloudMasterPassword(const std::string
                                              ? data["cloud_password_latest"].get<bool>()
                                              : isCloudPasswordLatest(*local, *cloud.vault);
                 bool changed = false;
+                // The password both copies open with from now on.
+                std::unique_ptr<SecureString> kept;
                 if (cloudLatest) {
                     changed = adoptCloudPassword(*local, *cloud.vault, password,
                                                  keyFile && keyFile->length > 0 ? keyFile.get() : nullptr);
+                    kept = std::make_unique<SecureString>(password);
                 } else {
-                    changed = giveCloudLocalPassword(*local, *cloud.vault);
+                    kept = giveCloudLocalPassword(*local, *cloud.vault);
+                    changed = kept != nullptr;
                     // The re-keyed copy must reach the remote even when the vault itself is clean.
                     if (changed)
                         manager->setCloudCopyRekeyed();
@@ -169,7 +176,7 @@ std::string CloudCommandProcessor::validateCloudMasterPassword(const std::string
                 reply["success"] = changed;
                 if (changed) {
                     if (!local->isPrimary())
-                        updateVaultPasswordItem(vaultUuid, password);
+                        updateVaultPasswordItem(vaultUuid, *kept);
                     cloud.vault->close();
                     KLOG(LogDebug, kTag) << "password mismatch resolved,resuming sync operation.";
                     manager->startMerge();
@@ -202,6 +209,13 @@ void installAccountCommands(CloudCommandProcessor& processor)
         if (!cloudIdOf(data, type, reply))
             return reply;
         return Json::parse(SyncUtils::getUserInformationForRemoteID(type, compactJson(data)));
+    });
+    processor.setUnlistedHandler("common", [](Processor&, const Json& data) {
+        Json reply;
+        int type = 0;
+        if (!cloudIdOf(data, type, reply))
+            return reply;
+        return Processor::errorReply("Unknown action.", -1);
     });
 }
 

@@ -44,15 +44,24 @@ void CloudCommandProcessor::setHandler(const std::string& type, const std::strin
     handlers_[type][action] = std::move(handler);
 }
 
+void CloudCommandProcessor::setUnlistedHandler(const std::string& type, Handler handler)
+{
+    std::lock_guard<std::mutex> lock(handlersMutex_);
+    unlistedHandlers_[type] = std::move(handler);
+}
+
 CloudCommandProcessor::Handler CloudCommandProcessor::handlerFor(const std::string& type,
                                                                  const std::string& action) const
 {
     std::lock_guard<std::mutex> lock(handlersMutex_);
     const auto forType = handlers_.find(type);
-    if (forType == handlers_.end())
-        return nullptr;
-    const auto found = forType->second.find(action);
-    return found == forType->second.end() ? nullptr : found->second;
+    if (forType != handlers_.end()) {
+        const auto found = forType->second.find(action);
+        if (found != forType->second.end())
+            return found->second;
+    }
+    const auto unlisted = unlistedHandlers_.find(type);
+    return unlisted == unlistedHandlers_.end() ? nullptr : unlisted->second;
 }
 
 std::string CloudCommandProcessor::processCommand(const std::string& command)

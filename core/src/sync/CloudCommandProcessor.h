@@ -34,6 +34,8 @@ public:
     std::string validateCloudMasterPassword(const std::string& command, const SecureString& password);
     // The handlers of a command type; the sync, account and restore commands install theirs.
     void setHandler(const std::string& type, const std::string& action, Handler handler);
+    // What a command type answers to an action it has no handler for.
+    void setUnlistedHandler(const std::string& type, Handler handler);
 
     void initSyncManagers();
     // Stops and drops every manager and clears the initialised flag; their sync data stays.
@@ -65,6 +67,7 @@ private:
     std::mutex initMutex_;
     mutable std::mutex handlersMutex_;
     std::map<std::string, std::map<std::string, Handler>> handlers_;
+    std::map<std::string, Handler> unlistedHandlers_;
     mutable std::mutex registryMutex_;
     std::unordered_map<std::string, std::shared_ptr<SyncManager>> syncManagers_;
     bool managersInitialised_ = false;

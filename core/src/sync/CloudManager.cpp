@@ -97,6 +97,18 @@ std::string CloudManager::cloudMetaPath() const { return syncFolder_ + getRemote
 std::string CloudManager::cloudDatabasePath() const { return syncFolder_ + getRemoteName() + ".kelvradb"; }
 std::string CloudManager::syncFilePath() const { return syncFolder_ + getRemoteName() + ".kelvradbsync"; }
 std::string CloudManager::uploadFilePath() const { return syncFolder_ + getRemoteName() + ".kelvradbupload"; }
+std::string CloudManager::mergeBaseName() const { return getRemoteName() + "-agreed"; }
+
+void CloudManager::keepMergeBase()
+{
+    const std::string database = syncFolder_ + mergeBaseName() + ".kelvradb";
+    const std::string meta = syncFolder_ + mergeBaseName() + ".json";
+    // A base that is not the agreed copy would make old values look like new edits: none is better.
+    if (!Utility::copyFile(cloudDatabasePath(), database, false) || !Utility::copyFile(cloudMetaPath(), meta, false)) {
+        Utility::deleteFileAtPath(database);
+        Utility::deleteFileAtPath(meta);
+    }
+}
 
 int CloudManager::getRemoteType() const { return remote_ ? remote_->getRemoteType() : RemoteFolderLegacy; }
 

@@ -62,6 +62,10 @@ public:
     std::string cloudDatabasePath() const;
     std::string syncFilePath() const;
     std::string uploadFilePath() const;
+    // The copy of the vault that this device and the remote last agreed on, kept for the next
+    // merge; replaced after every upload and every run that took the remote's copy as it was.
+    std::string mergeBaseName() const;
+    void keepMergeBase();
     const std::string& syncFolder() const { return syncFolder_; }
     const std::string& vaultFolder() const { return vaultFolder_; }
     int getRemoteType() const;

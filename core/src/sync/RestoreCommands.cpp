@@ -82,6 +82,7 @@ void installRestoreCommands(CloudCommandProcessor& processor)
         worker->start();
         return Json{{"success", true}};
     });
+    processor.setUnlistedHandler("restore", [](Processor&, const Json&) { return Json::object(); });
 }
 
 void installCloudCommands()

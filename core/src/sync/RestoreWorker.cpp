@@ -122,8 +122,13 @@ void RestoreWorker::handleFileDownload(const std::string& result)
         }
         const std::string database = restorePath_ + "vault.kelvradb";
         const std::string metaFile = restorePath_ + "vault.json";
-        Utility::copyFile(partPath(".kelvradb"), database, false);
-        Utility::copyFile(partPath(".json"), metaFile, false);
+        // A restore folder without its database is no restored vault.
+        if (!Utility::copyFile(partPath(".kelvradb"), database, false) ||
+            !Utility::copyFile(partPath(".json"), metaFile, false)) {
+            KLOG(LogDebug, kTag) << "the restored vault cannot be copied into" << restorePath_;
+            publish("restore_db_download_fail", result);
+            return;
+        }
         const nlohmann::json vaultMeta = FileUtils::readJSONFromFilePath(metaFile);
         if (vaultMeta.is_null() || vaultMeta.empty()) {
             KLOG(LogDebug, kTag) << "file stream cout not be opened:" << metaFile;

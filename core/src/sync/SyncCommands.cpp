@@ -338,6 +338,11 @@ void installSyncCommands(CloudCommandProcessor& processor)
     });
     processor.setHandler("sync", "poll_auth_details", &pollAuthDetails);
     processor.setHandler("sync", "stop_polling", &stopPolling);
+    // Any other action still needs its vault named; it changes nothing.
+    processor.setUnlistedHandler("sync", [](Processor&, const Json& data) {
+        vaultUuidOf(data);
+        return Json::object();
+    });
 }
 
 } // namespace Kelvra

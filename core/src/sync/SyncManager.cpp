@@ -226,6 +226,7 @@ void SyncManager::startSync()
 
 uint64_t SyncManager::beginRun()
 {
+    mergedWithRequest_ = false;
     cloudManager_->setRun(++run_);
     // Failed attempts count as attempts too.
     cloudManager_->setMetaInt("sync_last_attempt_time", currentTimeSeconds());
@@ -294,8 +295,9 @@ void SyncManager::finishSync(bool changed)
         }
     }
     conflictsInARow_ = 0;
-    // The "merge anyway" answer was for the run that has now merged.
-    mergeRequested_ = false;
+    if (mergedWithRequest_)
+        mergeRequested_ = false;
+    mergedWithRequest_ = false;
     emitSyncDone(now, done);
     scheduleSyncNow(-1);
 }
@@ -345,6 +347,7 @@ bool SyncManager::updateAuthentication(const std::string& authJson)
 {
     // Another account may hold another vault: its file is checked for relation again.
     mergeRequested_ = false;
+    cloudCopyRekeyed_ = false;
     if (!cloudManager_->remote())
         return false;
     cloudManager_->remote()->setAuthentication(authJson);
@@ -431,6 +434,8 @@ void SyncManager::handleUploadReqestDone(const std::string& reply)
     if (abortIfRequired())
         return;
     setState(SyncUploaded);
+    cloudCopyRekeyed_ = false;
+    cloudManager_->keepMergeBase();
     Utility::copyFile(cloudManager_->uploadFilePath(), cloudManager_->syncFilePath(), false);
     const nlohmann::json parsed = nlohmann::json::parse(reply, nullptr, false);
     const auto revision = parsed.is_object() ? parsed.find("revision") : parsed.end();

@@ -64,11 +64,14 @@ public:
     std::string syncErrorInfo() const;
     bool mergeRequested() const { return mergeRequested_; }
     void setMergeRequested() { mergeRequested_ = true; }
-    // The one-time "merge anyway" answer is spent by the merge it was given for.
+    // The one-time "merge anyway" answer is spent when a run that merged with it ends well; a
+    // run that failed, or that had nothing to merge, leaves it for the next one.
     void clearMergeRequested() { mergeRequested_ = false; }
-    // The cloud copy was given this device's password outside a merge: it must go up.
+    void noteMergedWithRequest() { mergedWithRequest_ = mergeRequested_; }
+    // The cloud copy was given this device's password outside a merge: it must go up. The mark
+    // stays until an upload of the vault file went through.
     void setCloudCopyRekeyed() { cloudCopyRekeyed_ = true; }
-    bool takeCloudCopyRekeyed() { return cloudCopyRekeyed_.exchange(false); }
+    bool cloudCopyRekeyed() const { return cloudCopyRekeyed_; }
     std::shared_ptr<CloudManager> sharedCloudManager() const { return cloudManager_; }
     int getRemoteType() const;
     bool isDisabled() const { return disabled_; }
@@ -127,6 +130,7 @@ private:
     uint64_t progress_ = 0;
     uint64_t run_ = 0;
     int conflictsInARow_ = 0;
+    bool mergedWithRequest_ = false;
     nlohmann::json lastResult_;
     // Read from any thread.
     std::atomic<int> state_{SyncIdle};

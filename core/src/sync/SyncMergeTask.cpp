@@ -5,6 +5,7 @@
 #include "sync/Synchronizer.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
+#include "utils/Utility.h"
 #include "vault/ItemManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
@@ -102,9 +103,9 @@ bool isCloudPasswordLatest(const Vault& local, const Vault& cloud)
 }
 
 nlohmann::json mergeTwoVaults(const std::shared_ptr<Vault>& local, const std::shared_ptr<Vault>& cloud, int remoteType,
-                              const std::string& vaultFolder, bool compacted)
+                              const std::string& vaultFolder, bool compacted, const std::shared_ptr<Vault>& base)
 {
-    auto synchronizer = std::make_unique<Synchronizer>(local, cloud, vaultFolder);
+    auto synchronizer = std::make_unique<Synchronizer>(local, cloud, vaultFolder, base);
     const std::string text = synchronizer->startSync();
     // Rows from another installation may carry swapped columns; the repair runs at the next open.
     if (synchronizer->wroteIntoFirst() && local->itemManager())
@@ -160,7 +161,19 @@ std::string runMergeTask(const MergeTaskInput& input)
     auto syncKey = local->getVaultInfoKey(Vault::kSyncUuid);
     if (syncKey && syncKey->length > 0)
         opened = cloud->open(*syncKey);
+    // The agreed copy is keyed like the cloud copy it was taken from.
+    std::shared_ptr<Vault> base;
+    const auto openBase = [&](const SecureMemory::ByteArray& key) {
+        if (input.baseName.empty() || !Utility::isFile(input.syncFolder + input.baseName + ".kelvradb"))
+            return;
+        base = std::make_shared<Vault>(input.syncFolder, input.baseName, Vault::kSyncUuid);
+        if (base->open(key) != OpenResult::Ready || base->checkIntegrity() != 2) {
+            base->close();
+            base.reset();
+        }
+    };
     if (opened != 0) {
+        openBase(*syncKey);
         KLOG(LogDebug, kTag) << "cloud vault has been opened with saved derived key";
     } else {
         KLOG(LogDebug, kTag) << "cloud vault couldnot be opened with saved derived key. Now trying with local mp and "
@@ -177,6 +190,7 @@ std::string runMergeTask(const MergeTaskInput& input)
             auto cloudKey = cloud->prepare_key_for_cipher(*password, keyFile.get(), cloud->kdfIterations());
             if (!cloudKey)
                 return result.fail(kSyncNoKey);
+            openBase(*cloudKey);
             if (!local->addSyncVaultInfo(*password, *cloudKey, keyFile.get()))
                 return result.fail(kSyncStoreCloudCredentialsFailed);
             input.cloud->setCloudDirty(true);
@@ -214,11 +228,13 @@ std::string runMergeTask(const MergeTaskInput& input)
     if (!input.mergeRequested && !vaultsAreRelated(*local, *cloud, static_cast<uint64_t>(input.lastDoneTime)))
         return result.fail(kSyncVaultsDiffer);
 
-    nlohmann::json merged = mergeTwoVaults(local, cloud, input.remoteType, vaultFolder, compacted);
+    nlohmann::json merged = mergeTwoVaults(local, cloud, input.remoteType, vaultFolder, compacted, base);
     merged["last_modified_device"] = local->meta().last_modified_device;
     merged["last_modified_time"] = static_cast<uint64_t>(local->meta().last_modified_time);
     local->close();
     cloud->close();
+    if (base)
+        base->close();
     return compactJson(merged);
 }
 

@@ -19,6 +19,8 @@ struct MergeTaskInput {
     std::string vaultUuid;
     std::string syncFolder;
     std::string remoteName;
+    // The copy both sides last agreed on (sync folder, opened like the cloud copy), when kept.
+    std::string baseName;
     int remoteType = 0;
     int state = 0;
     bool mergeRequested = false;
@@ -42,7 +44,8 @@ CloudCopy openCloudCopy(const std::string& syncFolder, const std::string& remote
 
 // Merges and closes both copies; adds "sync_error_code_new" when the merge failed.
 nlohmann::json mergeTwoVaults(const std::shared_ptr<Vault>& local, const std::shared_ptr<Vault>& cloud, int remoteType,
-                              const std::string& vaultFolder, bool compacted);
+                              const std::string& vaultFolder, bool compacted,
+                              const std::shared_ptr<Vault>& base = nullptr);
 
 // False when neither copy's oldest items are among the other's: two different vaults.
 bool vaultsAreRelated(Vault& local, Vault& cloud, uint64_t before);

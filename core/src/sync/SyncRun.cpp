@@ -118,6 +118,7 @@ void MergeRunSteps::runAsync(SyncManager& manager)
     input.state = manager.state();
     input.mergeRequested = manager.mergeRequested();
     input.lastDoneTime = manager.lastDoneTime();
+    input.baseName = input.cloud->mergeBaseName();
 
     std::weak_ptr<SyncManager> weak = manager.weak_from_this();
     const uint64_t run = manager.currentRun();
@@ -156,7 +157,7 @@ void MergeRunSteps::handleRealSyncResult(SyncManager& manager, const std::string
     result["isFirstSync"] = cloud->getMetaString("revision").empty();
     result["cloud_id"] = cloud->getRemoteType();
     const bool localChanged = flag(result, "local_copy_changed");
-    const bool cloudChanged = flag(result, "cloud_copy_changed") | manager.takeCloudCopyRekeyed();
+    const bool cloudChanged = flag(result, "cloud_copy_changed") || manager.cloudCopyRekeyed();
     const auto error = result.find("sync_error_code_new");
     if (error != result.end()) {
         const int code = error->is_number_integer() ? error->get<int>() % 1000 : 0;
@@ -172,6 +173,7 @@ void MergeRunSteps::handleRealSyncResult(SyncManager& manager, const std::string
         manager.scheduleSync(-1);
         return;
     }
+    manager.noteMergedWithRequest();
     int32_t dirty = DirtyClean;
     {
         auto lock = vault->lock();
@@ -203,6 +205,8 @@ void MergeRunSteps::handleRealSyncResult(SyncManager& manager, const std::string
         }
         applyMergedVaultMeta(manager, result);
         if (!upload) {
+            // The merge left the remote's copy as it was: both sides now agree on it.
+            cloud->keepMergeBase();
             cloud->adoptDownloadedRevision();
             manager.finishSync(true);
             return;

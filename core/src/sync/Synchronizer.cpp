@@ -2,6 +2,7 @@
 
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "sync/MergeDigest.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 #include "vault/Vault.h"
@@ -94,8 +95,10 @@ std::string keyCondition(const MergeTableLayout& layout)
 
 } // namespace
 
-Synchronizer::Synchronizer(std::shared_ptr<Vault> first, std::shared_ptr<Vault> second, std::string localVaultFolder)
-    : first_(std::move(first)), second_(std::move(second)), localVaultFolder_(std::move(localVaultFolder))
+Synchronizer::Synchronizer(std::shared_ptr<Vault> first, std::shared_ptr<Vault> second, std::string localVaultFolder,
+                           std::shared_ptr<Vault> base)
+    : first_(std::move(first)), second_(std::move(second)), localVaultFolder_(std::move(localVaultFolder)),
+      base_(std::move(base))
 {
 }
 
@@ -103,6 +106,7 @@ Synchronizer::~Synchronizer() { KLOG(LogDebug, kTag) << "Kelvra::Synchronizer::~
 
 sqlite3* Synchronizer::firstDb() const { return first_->connection(); }
 sqlite3* Synchronizer::secondDb() const { return second_->connection(); }
+sqlite3* Synchronizer::baseDb() const { return base_ && base_->isReady() ? base_->connection() : nullptr; }
 
 void Synchronizer::noteWrite(bool intoSecond)
 {
@@ -134,7 +138,10 @@ std::string Synchronizer::startSync()
     std::vector<std::string> downloadList;
     std::vector<std::string> uploadList;
     int result = kNothingWritten;
-    {
+    if (!installMergeDigest(firstDb()) || !installMergeDigest(secondDb()) ||
+        (baseDb() && !installMergeDigest(baseDb())))
+        fail("the merge cannot compare row contents.", nullptr);
+    if (!failed()) {
         db::Transaction firstTx(firstDb());
         db::Transaction secondTx(secondDb());
         if (!firstTx.active() || !secondTx.active()) {
@@ -268,7 +275,8 @@ int Synchronizer::walk(std::vector<MergeKey>& firstKeys, std::vector<MergeKey>& 
     return result;
 }
 
-std::unique_ptr<MergeRow> Synchronizer::readRow(const MergeTableLayout& layout, sqlite3* source, const MergeKey& key)
+std::unique_ptr<MergeRow> Synchronizer::readRow(const MergeTableLayout& layout, sqlite3* source, const MergeKey& key,
+                                                bool required)
 {
     std::string columns;
     for (const auto& column : layout.columns)
@@ -276,14 +284,17 @@ std::unique_ptr<MergeRow> Synchronizer::readRow(const MergeTableLayout& layout, 
     db::Statement s = db::Statement::cached(
         source, "select " + columns + " from " + layout.table + " where " + keyCondition(layout) + " limit 1");
     if (!s) {
-        fail(layout.rowSelectMessage, source);
+        if (required)
+            fail(layout.rowSelectMessage, source);
         return nullptr;
     }
     bool bound = true;
     for (size_t i = 0; i < layout.keys.size(); ++i)
         bound = bound && bindKeyPart(s, static_cast<int>(i + 1), layout.keys[i], key.parts[i]);
-    if (!bound || s.step() != db::Statement::Step::Row) {
-        fail(layout.rowSelectMessage, source);
+    const auto step = bound ? s.step() : db::Statement::Step::Error;
+    if (step != db::Statement::Step::Row) {
+        if (required)
+            fail(layout.rowSelectMessage, source);
         return nullptr;
     }
     auto row = std::make_unique<MergeRow>();
@@ -357,19 +368,51 @@ void Synchronizer::copyRow(const MergeTableLayout& layout, bool intoSecond, cons
         writeRow(layout, target, key, *row, exists);
 }
 
+std::string Synchronizer::digestExpression(const MergeTableLayout& layout, const std::set<std::string>& skip)
+{
+    std::string expression = std::string(kMergeDigestFunction) + "(";
+    bool firstColumn = true;
+    for (const auto& column : layout.columns) {
+        if (skip.count(column.name) || column.name == std::string(layout.timeColumn))
+            continue;
+        expression += firstColumn ? "" : ",";
+        firstColumn = false;
+        expression += column.kind == MergeColumnKind::Integer ? "ifnull(" + std::string(column.name) + ",0)"
+                                                              : std::string(column.name);
+    }
+    return expression + ")";
+}
+
+bool Synchronizer::firstWinsTie(const MergeKey& a, const MergeKey& b, size_t digestAt)
+{
+    return static_cast<uint64_t>(a.extra[digestAt]) > static_cast<uint64_t>(b.extra[digestAt]);
+}
+
 int Synchronizer::copyTable(const MergeTableLayout& layout)
 {
     std::string keySelect = "select ";
     for (const auto& key : layout.keys)
         keySelect += std::string(key.name) + ",";
-    keySelect += std::string(layout.timeColumn) + " from " + layout.table + " order by " + layout.timeColumn + ";";
-    auto firstKeys = selectKeys(firstDb(), keySelect, layout.keys.size(), 0, layout.firstKeySelectMessage);
-    auto secondKeys = selectKeys(secondDb(), keySelect, layout.keys.size(), 0, layout.secondKeySelectMessage);
+    keySelect += std::string(layout.timeColumn) + "," + digestExpression(layout, {}) + " from " + layout.table +
+                 " order by " + layout.timeColumn + ";";
+    auto firstKeys = selectKeys(firstDb(), keySelect, layout.keys.size(), 1, layout.firstKeySelectMessage);
+    auto secondKeys = selectKeys(secondDb(), keySelect, layout.keys.size(), 1, layout.secondKeySelectMessage);
     if (failed())
         return kNothingWritten;
     WalkActions actions;
     actions.firstNewer = [&](const MergeKey& a, const MergeKey&) { copyRow(layout, true, a, true); };
     actions.secondNewer = [&](const MergeKey&, const MergeKey& b) { copyRow(layout, false, b, true); };
+    // Two edits of one second: both copies keep the same one of them.
+    actions.equal = [&](const MergeKey& a, const MergeKey& b) {
+        if (a.extra[0] == b.extra[0])
+            return 0;
+        if (firstWinsTie(a, b, 0)) {
+            copyRow(layout, true, a, true);
+            return kWroteSecond;
+        }
+        copyRow(layout, false, b, true);
+        return kWroteFirst;
+    };
     actions.onlyFirst = [&](const MergeKey& a) { copyRow(layout, true, a, false); };
     actions.onlySecond = [&](const MergeKey& b) { copyRow(layout, false, b, false); };
     return walk(firstKeys, secondKeys, actions);

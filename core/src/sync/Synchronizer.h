@@ -25,7 +25,10 @@ struct SyncHistoryEntry;
 // that stopped half-way, or a secret that could not be carried, never reaches a vault.
 class Synchronizer {
 public:
-    Synchronizer(std::shared_ptr<Vault> first, std::shared_ptr<Vault> second, std::string localVaultFolder);
+    // `base`, when open, is the copy both sides last agreed on: an item edited on both sides then
+    // keeps each side's changed columns instead of only the newer side's row.
+    Synchronizer(std::shared_ptr<Vault> first, std::shared_ptr<Vault> second, std::string localVaultFolder,
+                 std::shared_ptr<Vault> base = nullptr);
     ~Synchronizer();
     Synchronizer(const Synchronizer&) = delete;
     Synchronizer& operator=(const Synchronizer&) = delete;
@@ -67,12 +70,19 @@ private:
     int syncShareInfoTable();
     int syncAttachmentTable(std::vector<std::string>& downloadList, std::vector<std::string>& uploadList);
 
+    // The SQL expression of a row's content digest: every column of the layout but `skip`.
+    static std::string digestExpression(const MergeTableLayout& layout, const std::set<std::string>& skip);
+    // Between two different rows of one time: true when the first copy's row is the one kept.
+    static bool firstWinsTie(const MergeKey& a, const MergeKey& b, size_t digestAt);
+
     // The common key walk of every table.
     int walk(std::vector<MergeKey>& firstKeys, std::vector<MergeKey>& secondKeys, const WalkActions& actions);
     int copyTable(const MergeTableLayout& layout);
     std::vector<MergeKey> selectKeys(sqlite3* database, const std::string& sql, size_t keyParts, size_t extras,
                                      const char* message);
-    std::unique_ptr<MergeRow> readRow(const MergeTableLayout& layout, sqlite3* source, const MergeKey& key);
+    // `required`: a row that cannot be read fails the merge.
+    std::unique_ptr<MergeRow> readRow(const MergeTableLayout& layout, sqlite3* source, const MergeKey& key,
+                                      bool required = true);
     // `skipOnUpdate` names columns an UPDATE leaves as they are.
     bool writeRow(const MergeTableLayout& layout, sqlite3* target, const MergeKey& key, const MergeRow& row,
                   bool exists, const std::set<std::string>& skipOnUpdate = {});
@@ -84,6 +94,7 @@ private:
                        bool exists);
     void copyFieldPair(const MergeKey& winnerKey, bool winnerIsFirst, const MergeKey& loserKey);
     void insertFieldRow(const MergeKey& key, bool intoSecond);
+    int settleFieldTie(const MergeKey& a, const MergeKey& b);
     bool blankFieldsOfDeletedItems(sqlite3* database);
     std::unique_ptr<SecureMemory::ByteArray> getItemKey(const std::string& itemUuid, sqlite3* database);
 
@@ -93,10 +104,12 @@ private:
     void fail(const std::string& message, sqlite3* database);
     sqlite3* firstDb() const;
     sqlite3* secondDb() const;
+    sqlite3* baseDb() const;
 
     std::shared_ptr<Vault> first_;
     std::shared_ptr<Vault> second_;
     std::string localVaultFolder_;
+    std::shared_ptr<Vault> base_;
     int32_t itemAddedCount = 0;
     int32_t itemDeletedCount = 0;
     int32_t itemModifiedCount = 0;

@@ -5,6 +5,7 @@
 
 #include "db/Statement.h"
 #include "records/ItemFieldTypes.h"
+#include "sync/MergeDigest.h"
 #include "utils/Clock.h"
 #include "utils/Crypto.h"
 #include "utils/Log.h"
@@ -100,6 +101,44 @@ std::unique_ptr<SecureString> sealValue(const SecureString& plain, const SecureM
         return nullptr;
     const std::string hex = sealed->toHex();
     return makeSecureString(hex.c_str());
+}
+
+// The digest of a field row's content as the user sees it: plain value and history, so that one
+// value sealed under two different item keys counts as one.
+uint64_t plainDigest(const SyncFieldRow& row)
+{
+    const MergeTableLayout& layout = fieldLayout();
+    MergeDigest digest;
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+        if (i == kUpdatedAt)
+            continue;
+        if (i == kValue) {
+            digest.addBytes(row.value->data(), row.value->size());
+        } else if (i == kHistory) {
+            for (const auto& entry : row.history) {
+                if (entry->value->empty())
+                    continue;
+                digest.addInteger(static_cast<int64_t>(entry->updatedAt));
+                digest.addBytes(entry->value->data(), entry->value->size());
+            }
+        } else if (layout.columns[i].kind == K::Integer) {
+            digest.addInteger(row.cells[i].number);
+        } else {
+            digest.addBytes(row.cells[i].text.data(), row.cells[i].text.size());
+        }
+    }
+    return digest.value();
+}
+
+bool sameHistory(const std::vector<const SyncHistoryEntry*>& merged,
+                 const std::vector<std::unique_ptr<SyncHistoryEntry>>& kept)
+{
+    if (merged.size() != kept.size())
+        return false;
+    for (size_t i = 0; i < merged.size(); ++i)
+        if (!isSameHistoryEntry(*merged[i], *kept[i]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -263,8 +302,31 @@ void Synchronizer::copyFieldPair(const MergeKey& winnerKey, bool winnerIsFirst, 
     const auto history = mergeFieldHistory(winner->history, loser->history, *winner->value, &loserCurrent);
     writeFieldRow(*winner, loserDb, history, true);
     // The winner keeps the loser's value too, so that both copies hold the same history.
-    if (!failed() && history.size() != winner->history.size())
+    if (!failed() && !sameHistory(history, winner->history))
         writeFieldRow(*winner, winnerDb, history, true);
+}
+
+int Synchronizer::settleFieldTie(const MergeKey& a, const MergeKey& b)
+{
+    if (a.extra[0] == b.extra[0])
+        return 0;
+    // Different stored texts may still be one value under two item keys.
+    auto first = readFieldRow(firstDb(), a);
+    auto second = first ? readFieldRow(secondDb(), b) : nullptr;
+    if (!first || !second)
+        return 0;
+    const uint64_t firstDigest = plainDigest(*first);
+    const uint64_t secondDigest = plainDigest(*second);
+    if (firstDigest == secondDigest)
+        return 0;
+    first.reset();
+    second.reset();
+    if (firstDigest > secondDigest) {
+        copyFieldPair(a, true, b);
+        return kWroteSecond;
+    }
+    copyFieldPair(b, false, a);
+    return kWroteFirst;
 }
 
 void Synchronizer::insertFieldRow(const MergeKey& key, bool intoSecond)
@@ -296,9 +358,10 @@ bool Synchronizer::blankFieldsOfDeletedItems(sqlite3* database)
 int Synchronizer::syncItemFieldTable()
 {
     const MergeTableLayout& layout = fieldLayout();
-    const std::string keySelect = "select item_uuid,item_field_uid,updated_at from itemfield order by updated_at;";
-    auto firstKeys = selectKeys(firstDb(), keySelect, 2, 0, layout.firstKeySelectMessage);
-    auto secondKeys = selectKeys(secondDb(), keySelect, 2, 0, layout.secondKeySelectMessage);
+    const std::string keySelect = "select item_uuid,item_field_uid,updated_at," + digestExpression(layout, {}) +
+                                  " from itemfield order by updated_at;";
+    auto firstKeys = selectKeys(firstDb(), keySelect, 2, 1, layout.firstKeySelectMessage);
+    auto secondKeys = selectKeys(secondDb(), keySelect, 2, 1, layout.secondKeySelectMessage);
     if (failed())
         return kNothingWritten;
 
@@ -331,6 +394,8 @@ int Synchronizer::syncItemFieldTable()
     };
     actions.firstNewer = [&](const MergeKey& a, const MergeKey& b) { copyFieldPair(a, true, b); };
     actions.secondNewer = [&](const MergeKey& a, const MergeKey& b) { copyFieldPair(b, false, a); };
+    // Two edits of one second: both copies keep the same value, the other one in the history.
+    actions.equal = [&](const MergeKey& a, const MergeKey& b) { return settleFieldTie(a, b); };
     actions.onlyFirst = [&](const MergeKey& a) { insertFieldRow(a, true); };
     actions.onlySecond = [&](const MergeKey& b) { insertFieldRow(b, false); };
     // Rows of deleted items are out of the walk (marked as matched) and blanked below.

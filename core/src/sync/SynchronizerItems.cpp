@@ -6,6 +6,9 @@
 #include "utils/Clock.h"
 #include "utils/Log.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Kelvra {
 
 namespace {
@@ -48,25 +51,49 @@ const MergeTableLayout& itemLayout()
     return layout;
 }
 
+constexpr size_t kMetaUpdatedAt = 1;
 constexpr size_t kFieldUpdatedAt = 2;
 constexpr size_t kTrashed = 8;
 constexpr size_t kDeleted = 10;
 constexpr size_t kKey = 18;
 constexpr size_t kUpdatedAt = 20;
 
-// Key list extras: field_updated_at, deleted.
+// The columns an edit changes: merged one by one against the agreed copy.
+bool isContentColumn(size_t column)
+{
+    return column != kMetaUpdatedAt && column != kFieldUpdatedAt && column != kDeleted && column != kKey &&
+           column != kUpdatedAt;
+}
+
+bool sameCell(const MergeCell& x, const MergeCell& y)
+{
+    if (x.number != y.number || x.text != y.text)
+        return false;
+    const size_t xs = x.secret ? x.secret->size() : 0;
+    const size_t ys = y.secret ? y.secret->size() : 0;
+    if (xs != ys || (xs && *x.secret != *y.secret))
+        return false;
+    const int32_t xb = x.blob ? x.blob->length : 0;
+    const int32_t yb = y.blob ? y.blob->length : 0;
+    return xb == yb && (xb == 0 || std::memcmp(x.blob->data, y.blob->data, static_cast<size_t>(xb)) == 0);
+}
+
+// Key list extras: field_updated_at, deleted, content digest.
 uint64_t fieldTime(const MergeKey& key) { return static_cast<uint64_t>(key.extra[0]); }
 bool isDeleted(const MergeKey& key) { return key.extra[1] != 0; }
+int64_t contentDigest(const MergeKey& key) { return key.extra[2]; }
 
 } // namespace
 
 int Synchronizer::syncItemTable()
 {
-    const std::string keySelect =
-        "select uuid,meta_updated_at,field_updated_at,deleted from item order by meta_updated_at;";
     const MergeTableLayout& layout = itemLayout();
-    auto firstKeys = selectKeys(firstDb(), keySelect, 1, 2, layout.firstKeySelectMessage);
-    auto secondKeys = selectKeys(secondDb(), keySelect, 1, 2, layout.secondKeySelectMessage);
+    // The content digest leaves out the clocks and the key, which an update never carries.
+    const std::string keySelect = "select uuid,meta_updated_at,field_updated_at,deleted," +
+                                  digestExpression(layout, {"field_updated_at", "updated_at", "key"}) +
+                                  " from item order by meta_updated_at;";
+    auto firstKeys = selectKeys(firstDb(), keySelect, 1, 3, layout.firstKeySelectMessage);
+    auto secondKeys = selectKeys(secondDb(), keySelect, 1, 3, layout.secondKeySelectMessage);
     if (failed())
         return kNothingWritten;
 
@@ -81,6 +108,27 @@ int Synchronizer::syncItemTable()
             return;
         }
         noteWrite(target == secondDb());
+    };
+    // Columns that only the losing side changed since the copy both last agreed on are kept from
+    // it; the merged row then goes into both copies. True when the winner's row was changed.
+    const auto takeLosersColumns = [&](MergeRow& row, const MergeKey& winner, const MergeKey& loser, sqlite3* loserDb) {
+        if (!baseDb() || isDeleted(winner) || isDeleted(loser))
+            return false;
+        auto base = readRow(layout, baseDb(), winner, false);
+        if (!base || (*base)[kDeleted].number != 0 ||
+            static_cast<uint64_t>((*base)[kMetaUpdatedAt].number) > std::min(winner.time, loser.time))
+            return false;
+        auto theirs = readRow(layout, loserDb, loser);
+        if (!theirs)
+            return false;
+        bool taken = false;
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (!isContentColumn(i) || !sameCell(row[i], (*base)[i]) || sameCell((*theirs)[i], (*base)[i]))
+                continue;
+            row[i] = std::move((*theirs)[i]);
+            taken = true;
+        }
+        return taken;
     };
     // The winner's row over the loser's. A deleted loser has no item key any more: a live winner
     // brings its own, and all of its fields follow (the loser's blanked fields carry old times).
@@ -102,7 +150,12 @@ int Synchronizer::syncItemTable()
         std::set<std::string> keep;
         if (!revives)
             keep.insert("key");
-        return writeRow(layout, target, winner, *row, true, keep) && (*row)[kTrashed].number != 0;
+        const bool merged = takeLosersColumns(*row, winner, loser, target);
+        if (!writeRow(layout, target, winner, *row, true, keep))
+            return false;
+        if (merged && writeRow(layout, source, winner, *row, true, {"key"}) && intoSecond)
+            ++itemModifiedCount;
+        return (*row)[kTrashed].number != 0;
     };
 
     WalkActions actions;
@@ -114,14 +167,24 @@ int Synchronizer::syncItemTable()
             return isDeleted(a) ? 1 : -1;
         return 0;
     };
-    actions.firstNewer = [&](const MergeKey& a, const MergeKey& b) { copyOver(a, b, true); };
-    actions.secondNewer = [&](const MergeKey& a, const MergeKey& b) {
+    const auto intoFirst = [&](const MergeKey& a, const MergeKey& b) {
         if (copyOver(b, a, false))
             ++itemDeletedCount;
         else
             ++itemModifiedCount;
     };
+    actions.firstNewer = [&](const MergeKey& a, const MergeKey& b) { copyOver(a, b, true); };
+    actions.secondNewer = intoFirst;
     actions.equal = [&](const MergeKey& a, const MergeKey& b) {
+        // Two edits of one second: both copies keep the same one of them.
+        if (contentDigest(a) != contentDigest(b)) {
+            if (firstWinsTie(a, b, 2)) {
+                copyOver(a, b, true);
+                return kWroteSecond;
+            }
+            intoFirst(a, b);
+            return kWroteFirst;
+        }
         if (fieldTime(a) > fieldTime(b)) {
             raiseFieldTime(fieldTime(a), a.parts[0], secondDb());
             return kWroteSecond;

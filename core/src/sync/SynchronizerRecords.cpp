@@ -160,15 +160,14 @@ std::vector<std::string> Synchronizer::getExternalAttachmentUuids(sqlite3* datab
 int Synchronizer::syncAttachmentTable(std::vector<std::string>& downloadList, std::vector<std::string>& uploadList)
 {
     const MergeTableLayout& layout = kAttachment;
-    const std::string keySelect = "select uuid,updated_at from attachment order by updated_at";
-    auto firstKeys = selectKeys(firstDb(), keySelect, 1, 0, layout.firstKeySelectMessage);
-    auto secondKeys = selectKeys(secondDb(), keySelect, 1, 0, layout.secondKeySelectMessage);
+    const std::string keySelect =
+        "select uuid,updated_at," + digestExpression(layout, {}) + " from attachment order by updated_at";
+    auto firstKeys = selectKeys(firstDb(), keySelect, 1, 1, layout.firstKeySelectMessage);
+    auto secondKeys = selectKeys(secondDb(), keySelect, 1, 1, layout.secondKeySelectMessage);
     if (failed())
         return kNothingWritten;
 
-    WalkActions actions;
-    actions.firstNewer = [&](const MergeKey& a, const MergeKey&) { copyRow(layout, true, a, true); };
-    actions.secondNewer = [&](const MergeKey&, const MergeKey& b) {
+    const auto intoFirst = [&](const MergeKey& b) {
         auto row = readRow(layout, secondDb(), b);
         if (!row || !writeRow(layout, firstDb(), b, *row, true))
             return;
@@ -176,6 +175,19 @@ int Synchronizer::syncAttachmentTable(std::vector<std::string>& downloadList, st
             ++attDeletedCount;
         else
             ++attModifiedCount;
+    };
+    WalkActions actions;
+    actions.firstNewer = [&](const MergeKey& a, const MergeKey&) { copyRow(layout, true, a, true); };
+    actions.secondNewer = [&](const MergeKey&, const MergeKey& b) { intoFirst(b); };
+    actions.equal = [&](const MergeKey& a, const MergeKey& b) {
+        if (a.extra[0] == b.extra[0])
+            return 0;
+        if (firstWinsTie(a, b, 0)) {
+            copyRow(layout, true, a, true);
+            return kWroteSecond;
+        }
+        intoFirst(b);
+        return kWroteFirst;
     };
     actions.onlyFirst = [&](const MergeKey& a) {
         auto row = readRow(layout, firstDb(), a);

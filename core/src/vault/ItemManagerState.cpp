@@ -147,6 +147,16 @@ bool ItemManager::purgeItem(const std::string& uuid)
             return false;
         }
     }
+    {
+        // The attachment rows keep the key material of their files: it goes too.
+        db::Statement s(database_, std::string("update ") + TABLE_ATTACHMENT +
+                                       " set name='',deleted=1,password=?,data=?,updated_at=? where item_uuid=?");
+        if (!s || !s.bindBlob(1, nullptr, 0) || !s.bindBlob(2, nullptr, 0) || !s.bind(3, now) || !s.bind(4, uuid) ||
+            !s.run()) {
+            fail("Error executing query of removing rows from attachment table.");
+            return false;
+        }
+    }
     return tx.commit();
 }
 

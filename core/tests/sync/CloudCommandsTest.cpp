@@ -172,6 +172,29 @@ TEST_F(Commands, AccountCheckAndRenewal)
     EXPECT_FALSE(manager->mergeRequested()) << "a new account is checked for relation again";
 }
 
+// Actions that no handler lists: each command type answers with its own text.
+TEST_F(Commands, UnlistedActions)
+{
+    struct Case {
+        const char* type;
+        json data;
+        std::string reply;
+    } cases[] = {
+        {"sync", {{"vault_uuid", "primary"}}, "{}"},
+        {"restore", json::object(), "{}"},
+        {"common", {{"cloud_id", 8}}, R"({"error":"Unknown action.","error_code":-1,"success":false})"},
+        {"common", json::object(), R"({"error":"Remote id not found in data.","success":false})"},
+        {"cloud", json::object(),
+         R"({"error":"Unknown Value:'cloud' for key -type-.","error_code":-1,"success":false})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(command(c.type, "no_such_action", c.data), c.reply) << c.type << " " << c.data.dump();
+    // The vault must still be named.
+    const json unnamed = json::parse(command("sync", "no_such_action", json::object()));
+    EXPECT_EQ(unnamed["error_code"], -1);
+    EXPECT_EQ(unnamed["success"], false);
+}
+
 TEST_F(Commands, CommonCommandsNeedACloudId)
 {
     EXPECT_EQ(command("common", "get_auth_url", json::object()),
@@ -198,6 +221,42 @@ TEST_F(Commands, PasswordCheckRefusals)
         R"({"type":"master","action":"validate_master_password","data":{"vault_uuid":"primary"}})", *secure("x")));
     EXPECT_EQ(wrong["error_code"], -989);
     EXPECT_EQ(wrong["success"], false);
+}
+
+// The cloud copy of another vault takes that vault's own password: the primary vault's item
+// that keeps it must go on holding that password, not the one typed for the cloud copy.
+TEST_F(Commands, ACloudCopyTakingTheLocalPasswordKeepsTheStoredOne)
+{
+    const std::string uuid = "abcdef01-2345-4678-89ab-cdef01234567";
+    auto secondary = VaultManager::instance().createNewVault("Second", uuid, "vault/v3", *secure("pw2"), "", nullptr,
+                                                             kMinimumVaultIterations);
+    ASSERT_TRUE(secondary);
+    ASSERT_TRUE(primary->addItem(makeLogin(uuid, "Second", "pw2")));
+    auto fake = std::make_shared<SyncTest::FakeAdaptor>(RemoteFolder, "fake");
+    auto manager = SyncManager::create(uuid, secondary->folderPath(), fake);
+    ASSERT_TRUE(CloudCommandProcessor::getInstance().addSyncManager(uuid, manager));
+    const std::string syncFolder = manager->cloudManager()->syncFolder();
+    Utility::createDirAtPath(syncFolder, false);
+    ASSERT_TRUE(secondary->copyDatabaseTo(syncFolder + "fake.kelvradb"));
+    ASSERT_TRUE(Utility::copyFile(secondary->getMetaFilePath(), syncFolder + "fake.json", false));
+    {
+        Vault cloud(syncFolder, "fake", Vault::kSyncUuid);
+        auto key = secondary->getVaultInfoKey(uuid);
+        ASSERT_TRUE(key);
+        ASSERT_EQ(cloud.open(*key), OpenResult::Ready);
+        ASSERT_TRUE(cloud.changePassword(*secure("cloud-pw"), "", nullptr, -1));
+        cloud.close();
+    }
+    const json data = {{"vault_uuid", uuid}, {"cloud_password_latest", false}};
+    const json reply = json::parse(CloudCommandProcessor::getInstance().validateCloudMasterPassword(
+        json{{"type", "master"}, {"action", "validate_master_password"}, {"data", data}}.dump(), *secure("cloud-pw")));
+    EXPECT_EQ(reply["success"], true) << reply.dump();
+    EXPECT_EQ(passwordOf(*primary, uuid), "pw2");
+    waitForSyncTasks();
+    SyncTest::spinFor(300);
+    Vault cloud(syncFolder, "fake", Vault::kSyncUuid);
+    EXPECT_EQ(cloud.unlock(*secure("pw2"), nullptr, -1), OpenResult::Ready) << "the cloud copy took the local password";
+    cloud.close();
 }
 
 // A vault's sync file on a folder remote is found, unpacked into the restore folder, and its
@@ -235,6 +294,32 @@ TEST_F(Commands, RestoreFromAFolderRemote)
     ASSERT_TRUE(SyncTest::spinUntil([] { return events()->dataOf("restore_db5_download_fail") != "<none>"; }, 15000));
     EXPECT_EQ(command("restore", "check_vault", {{"restore_path", restorePath}}),
               R"({"error":"Remote id not found in data.","success":false})");
+}
+
+// A restore whose database cannot be put in place is reported as failed, never as restored.
+TEST_F(Commands, RestoreThatCannotPlaceItsDatabaseFails)
+{
+    const std::string remoteRoot = remote.path() + "/Kelvra/";
+    Utility::createDirAtPath(remoteRoot, false);
+    ASSERT_TRUE(primary->copyDatabaseTo(root.path() + "copy.kelvradb"));
+    ASSERT_TRUE(Utility::joinHeaderFile(root.path() + "copy.kelvradb", primary->getMetaFilePath(),
+                                        remoteRoot + "vault.kelvradbsync"));
+    const std::string restorePath = root.path() + "restore/";
+    // A folder where the database file must go: the copy cannot succeed.
+    ASSERT_TRUE(Utility::createDirAtPath(restorePath, false));
+    ASSERT_TRUE(Utility::createDirAtPath(restorePath + "vault.kelvradb/", false));
+    std::ofstream(restorePath + "vault.kelvradb/keep") << "x";
+    EXPECT_EQ(command("restore", "check_vault",
+                      {{"cloud_id", 8}, {"restore_path", restorePath}, {"userinfo", folderAccount()}}),
+              R"({"success":true})");
+    ASSERT_TRUE(SyncTest::spinUntil(
+        [] {
+            return events()->dataOf("restore_db_download_fail") != "<none>" ||
+                   events()->dataOf("restore_db_downloaded") != "<none>";
+        },
+        15000));
+    EXPECT_EQ(events()->dataOf("restore_db_downloaded"), "<none>");
+    EXPECT_NE(events()->dataOf("restore_db_download_fail"), "<none>");
 }
 
 // Refreshes of one vault's tokens run one after the other: none of them works on a stale copy.

@@ -8,6 +8,7 @@
 #include "sync/CloudCommandProcessor.h"
 #include "sync/CloudManager.h"
 #include "sync/SyncManager.h"
+#include "sync/SyncRun.h"
 #include "sync/SyncRunSteps.h"
 #include "sync/SyncTasks.h"
 #include "sync/SyncUtils.h"
@@ -197,6 +198,50 @@ TEST_F(Sync, WithoutTheMergeAChangedVaultEndsInAnError)
     manager->scheduleSync(0);
     ASSERT_TRUE(waitFor("sync_done"));
     EXPECT_EQ(steps->merges, 1);
+}
+
+// A cloud copy that took this device's password must go up: a failed run does not drop that,
+// and a clean merge afterwards still sends it (here it cannot be packed, so the run fails).
+TEST_F(Sync, ARekeyedCloudCopyStaysMarkedUntilItGoesUp)
+{
+    useFake();
+    manager->setCloudCopyRekeyed();
+    manager->setState(SyncMerging);
+    MergeRunSteps::handleRealSyncResult(*manager, R"({"sync_error_code_new":809996})");
+    ASSERT_EQ(manager->state(), SyncError);
+    events()->take();
+    manager->setState(SyncMerging);
+    MergeRunSteps::handleRealSyncResult(*manager, R"({"real_sync_result":1})");
+    EXPECT_TRUE(events()->has("sync_error")) << "the re-keyed copy was not sent";
+    EXPECT_FALSE(events()->has("sync_done"));
+
+    // Another account takes no copy made for the old one.
+    manager->updateAuthentication("{}");
+    events()->take();
+    manager->setState(SyncMerging);
+    MergeRunSteps::handleRealSyncResult(*manager, R"({"real_sync_result":1})");
+    EXPECT_TRUE(events()->has("sync_done"));
+}
+
+// The "merge anyway" answer is spent only by a run that merged and ended well.
+TEST_F(Sync, TheMergeAnywayAnswerOutlivesRunsThatDidNotMerge)
+{
+    useFake();
+    manager->setMergeRequested();
+    manager->setState(SyncMerging);
+    MergeRunSteps::handleRealSyncResult(*manager, R"({"sync_error_code_new":809996})");
+    EXPECT_TRUE(manager->mergeRequested()) << "a failed merge is tried again with the answer";
+
+    manager->cloudManager()->setMetaString("revision", "r1");
+    fake->script("getFileMeta", {R"({"revision":"r1","error_state":4})"});
+    events()->take();
+    manager->scheduleSync(0);
+    ASSERT_TRUE(waitFor("sync_done"));
+    EXPECT_TRUE(manager->mergeRequested()) << "a run with nothing to merge does not spend it";
+
+    manager->setState(SyncMerging);
+    MergeRunSteps::handleRealSyncResult(*manager, R"({"real_sync_result":1})");
+    EXPECT_FALSE(manager->mergeRequested());
 }
 
 TEST_F(Sync, AMissingRemoteFileAfterEarlierSyncsStopsTheVault)

@@ -5,6 +5,7 @@
 
 #include "sync/Synchronizer.h"
 #include "utils/Clock.h"
+#include "utils/Crypto.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,16 +16,31 @@ namespace {
 
 class Merge : public TwoCopies {
 protected:
+    void TearDown() override
+    {
+        base.reset();
+        TwoCopies::TearDown();
+    }
     nlohmann::json merge()
     {
-        Synchronizer synchronizer(first, second, primary->folderPath());
+        Synchronizer synchronizer(first, second, primary->folderPath(), base);
         const nlohmann::json record = nlohmann::json::parse(synchronizer.startSync());
         wroteFirst = synchronizer.wroteIntoFirst();
         wroteSecond = synchronizer.wroteIntoSecond();
         return record;
     }
+    // The copy both sides agreed on: the vault as both copies started.
+    void keepBase()
+    {
+        ASSERT_TRUE(primary->copyDatabaseTo(baseDir.path() + "agreed.kelvradb"));
+        ASSERT_TRUE(Utility::copyFile(primary->getMetaFilePath(), baseDir.path() + "agreed.json", false));
+        base = std::make_shared<Vault>(baseDir.path(), "agreed", Vault::kSyncUuid);
+        ASSERT_EQ(base->open(*key), OpenResult::Ready);
+    }
     bool wroteFirst = false;
     bool wroteSecond = false;
+    TestSupport::TempDir baseDir;
+    std::shared_ptr<Vault> base;
 };
 
 TEST_F(Merge, IdenticalCopiesWriteNothing)
@@ -166,6 +182,203 @@ TEST_F(Merge, AttachmentFilesToFetchAndToSend)
     EXPECT_EQ(record["attachment_download"], nlohmann::json::array({cloudOnly, localOnly}));
     EXPECT_EQ(one(*first, "select length(data),hex(password) from attachment where uuid='" + cloudOnly + "'"), "0|0102")
         << "a NULL blob arrives as a zero-length blob, key material unchanged";
+}
+
+// One item edited on both devices, in different columns: with the copy both last agreed on,
+// each side's change survives, in both copies, whichever edit was later.
+TEST_F(Merge, ItemColumnsChangedOnEachSideBothSurvive)
+{
+    keepBase();
+    const std::string item = std::string(" where uuid='") + kShared + "'";
+    struct Case {
+        const char* name;
+        int localTime, cloudTime;
+    } cases[] = {{"cloud later", 2000, 3000}, {"local later", 3000, 2000}, {"same second", 3000, 3000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        first.reset();
+        second.reset();
+        openCopies();
+        ASSERT_TRUE(db::exec(first->connection(), "update item set title='Renamed',note='local note',meta_updated_at=" +
+                                                      std::to_string(c.localTime) + item));
+        ASSERT_TRUE(db::exec(second->connection(), "update item set favorite=1,category='cards',meta_updated_at=" +
+                                                       std::to_string(c.cloudTime) + item));
+        merge();
+        const std::string expected = "Renamed|local note|1|cards|" + std::to_string(std::max(c.localTime, c.cloudTime));
+        for (Vault* copy : {first.get(), second.get()})
+            EXPECT_EQ(one(*copy, "select title,note,favorite,category,meta_updated_at from item" + item), expected);
+        merge();
+        EXPECT_FALSE(wroteFirst || wroteSecond);
+    }
+    // The same column changed on both sides: the later edit wins it.
+    first.reset();
+    second.reset();
+    openCopies();
+    ASSERT_TRUE(db::exec(first->connection(), "update item set title='Local',meta_updated_at=2000" + item));
+    ASSERT_TRUE(db::exec(second->connection(), "update item set title='Cloud',favorite=1,meta_updated_at=3000" + item));
+    merge();
+    for (Vault* copy : {first.get(), second.get()})
+        EXPECT_EQ(one(*copy, "select title,favorite from item" + item), "Cloud|1");
+}
+
+// The two copies hold one item under different item keys: a value travels decrypted with the
+// source key and sealed again with the target's, in both directions.
+TEST_F(Merge, ValuesAreSealedAgainForADifferentTargetKey)
+{
+    SecureMemory::ByteArray otherKey(Crypto::kKeyBufferLength, false);
+    for (int i = 0; i < otherKey.length; ++i)
+        otherKey.data[i] = static_cast<unsigned char>(0xa5 ^ i);
+    const auto sealed = [&](const char* plain) {
+        auto bytes =
+            Crypto::encrypt(plain, static_cast<int32_t>(std::strlen(plain)), otherKey.data, otherKey.length, kShared);
+        return bytes->toHex();
+    };
+    db::Statement keyed(second->connection(), "update item set key=? where uuid=?");
+    ASSERT_TRUE(keyed.bindBlob(1, otherKey.data, otherKey.length) && keyed.bind(2, kShared) && keyed.run());
+    ASSERT_TRUE(db::exec(second->connection(),
+                         "update itemfield set value='" + sealed("cloud-edit") + "',history='[{\"encrypted\":true," +
+                             "\"updated_at\":900,\"value\":\"" + sealed("cloud-old") + "\"}]',updated_at=3000," +
+                             "value_updated_at=3000 where item_field_uid=3 and item_uuid='" + kShared + "'"));
+    setPassword(*first, kShared, "local-edit", 2000);
+    const auto record = merge();
+    ASSERT_FALSE(record.contains("merge_error")) << record.dump();
+    for (Vault* copy : {first.get(), second.get()}) {
+        EXPECT_EQ(passwordOf(*copy, kShared), "cloud-edit");
+        const std::string history = historyOf(*copy, kShared);
+        EXPECT_NE(history.find("cloud-old"), std::string::npos) << history;
+        EXPECT_NE(history.find("local-edit"), std::string::npos) << history;
+    }
+    const std::string where = std::string(" from itemfield where item_field_uid=3 and item_uuid='") + kShared + "'";
+    EXPECT_NE(one(*first, "select value" + where), one(*second, "select value" + where))
+        << "each copy keeps the value under its own key";
+}
+
+// Edits made in the same second on both sides: after one merge both copies hold the same row,
+// and for a password the other value is in the history of both.
+TEST_F(Merge, EditsOfTheSameSecondEndEqual)
+{
+    setPassword(*first, kShared, "local-edit", 3000);
+    setPassword(*second, kShared, "cloud-edit", 3000);
+    ASSERT_TRUE(
+        db::exec(first->connection(),
+                 std::string("update item set title='Local',meta_updated_at=3000 where uuid='") + kOther + "'"));
+    ASSERT_TRUE(
+        db::exec(second->connection(),
+                 std::string("update item set title='Cloud',meta_updated_at=3000 where uuid='") + kOther + "'"));
+    merge();
+    EXPECT_TRUE(wroteFirst || wroteSecond);
+    const std::string kept = passwordOf(*first, kShared);
+    EXPECT_EQ(passwordOf(*second, kShared), kept);
+    const std::string lost = kept == "local-edit" ? "cloud-edit" : "local-edit";
+    for (Vault* copy : {first.get(), second.get()})
+        EXPECT_NE(historyOf(*copy, kShared).find(lost), std::string::npos) << historyOf(*copy, kShared);
+    const std::string title = std::string("select title from item where uuid='") + kOther + "'";
+    EXPECT_EQ(one(*first, title), one(*second, title));
+    merge();
+    EXPECT_FALSE(wroteFirst || wroteSecond) << "the next merge finds the copies equal";
+}
+
+// The winner's row gains the loser's history even when the union is no longer than what the
+// winner held (its own entries had a duplicate).
+TEST_F(Merge, TheWinnerRowTakesAHistoryOfTheSameLength)
+{
+    setPassword(*first, kShared, "same", 3000);
+    setPassword(*second, kShared, "same", 2000);
+    const std::string where = std::string(" where item_field_uid=3 and item_uuid='") + kShared + "'";
+    ASSERT_TRUE(db::exec(first->connection(), "update itemfield set history='[{\"encrypted\":false,\"updated_at\":10,"
+                                              "\"value\":\"a\"},{\"encrypted\":false,\"updated_at\":10,\"value\":"
+                                              "\"a\"}]'" +
+                                                  where));
+    ASSERT_TRUE(db::exec(second->connection(), "update itemfield set history='[{\"encrypted\":false,\"updated_at\":"
+                                               "20,\"value\":\"b\"}]'" +
+                                                   where));
+    merge();
+    for (Vault* copy : {first.get(), second.get()})
+        EXPECT_EQ(historyOf(*copy, kShared), "a,b");
+}
+
+// A purge takes the key material of the item's attachments too, in both copies.
+TEST_F(Merge, APurgeTakesTheAttachmentKeys)
+{
+    const std::string attachment = "44444444-4444-4444-8444-444444444444";
+    for (Vault* copy : {first.get(), second.get()})
+        ASSERT_TRUE(db::exec(copy->connection(),
+                             "insert into attachment(uuid,item_uuid,name,size,orde,mime,updated_at,created_at,deleted,"
+                             "internal,password,data,extra) values('" +
+                                 attachment + "','" + kOther + "','scan.pdf',4,1,'application/pdf',1200,1200,0,1," +
+                                 "x'0102',x'61626364','')"));
+    ASSERT_TRUE(first->itemManager()->purgeItem(kOther));
+    merge();
+    for (Vault* copy : {first.get(), second.get()})
+        EXPECT_EQ(one(*copy, "select deleted,length(password),length(data),name from attachment where uuid='" +
+                                 attachment + "'"),
+                  "1|0|0|");
+}
+
+// Folders, tag links, custom icons, categories, templates and share entries: a row only one copy
+// has, a newer row on either side, and two edits of one second all end the same in both.
+TEST_F(Merge, RecordTables)
+{
+    struct Table {
+        const char* name;
+        // {K}: key, {V}: content, {T}: time.
+        const char* insert;
+        const char* where;
+        const char* content;
+    } tables[] = {
+        {"folder",
+         "insert into folder(uuid,title,icon,updated_at,deleted,parent_uuid,extra) values('{K}','{V}','',{T},0,'','')",
+         "uuid='{K}'", "title"},
+        {"folder_items",
+         "insert into folder_items(folder_uuid,item_uuid,updated_at,deleted,extra) values('{K}','i',{T},0,'{V}')",
+         "folder_uuid='{K}' and item_uuid='i'", "extra"},
+        {"custom_icon",
+         "insert into custom_icon(uuid,data,updated_at,deleted,type,extra) values('{K}',x'01',{T},0,'{V}','')",
+         "uuid='{K}'", "type"},
+        {"category", "insert into category(uuid,title,icon,updated_at,deleted,extra) values('{K}','{V}','',{T},0,'')",
+         "uuid='{K}'", "title"},
+        {"template",
+         "insert into template(uuid,title,cateogry_uuid,icon,field_json,updated_at,deleted,extra) "
+         "values('{K}','t','c','','{V}',{T},0,'')",
+         "uuid='{K}'", "field_json"},
+        {"share_info", "insert into share_info(uuid,title,value,updated_at,deleted) values('{K}','t','{V}',{T},0)",
+         "uuid='{K}'", "value"},
+    };
+    const auto fill = [](std::string text, const std::string& key, const std::string& value, int time) {
+        for (const auto& pair : {std::make_pair(std::string("{K}"), key), std::make_pair(std::string("{V}"), value),
+                                 std::make_pair(std::string("{T}"), std::to_string(time))})
+            for (size_t at; (at = text.find(pair.first)) != std::string::npos;)
+                text.replace(at, pair.first.size(), pair.second);
+        return text;
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        // k1 only in the cloud, k2 newer locally, k3 newer in the cloud, k4 two edits of one second.
+        ASSERT_TRUE(db::exec(second->connection(), fill(t.insert, "k1", "cloud", 100)));
+        ASSERT_TRUE(db::exec(first->connection(), fill(t.insert, "k2", "local", 200)));
+        ASSERT_TRUE(db::exec(second->connection(), fill(t.insert, "k2", "cloud", 100)));
+        ASSERT_TRUE(db::exec(first->connection(), fill(t.insert, "k3", "local", 100)));
+        ASSERT_TRUE(db::exec(second->connection(), fill(t.insert, "k3", "cloud", 200)));
+        ASSERT_TRUE(db::exec(first->connection(), fill(t.insert, "k4", "local", 300)));
+        ASSERT_TRUE(db::exec(second->connection(), fill(t.insert, "k4", "cloud", 300)));
+    }
+    merge();
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        const auto valueOf = [&](Vault& copy, const char* key) {
+            return one(
+                copy, fill(std::string("select ") + t.content + ",updated_at from " + t.name + " where " + t.where, key,
+                           "", 0));
+        };
+        for (Vault* copy : {first.get(), second.get()}) {
+            EXPECT_EQ(valueOf(*copy, "k1"), "cloud|100");
+            EXPECT_EQ(valueOf(*copy, "k2"), "local|200");
+            EXPECT_EQ(valueOf(*copy, "k3"), "cloud|200");
+        }
+        EXPECT_EQ(valueOf(*first, "k4"), valueOf(*second, "k4"));
+    }
+    merge();
+    EXPECT_FALSE(wroteFirst || wroteSecond);
 }
 
 TEST(FieldHistory, UnionSortedOnceWithTheLosersValue)

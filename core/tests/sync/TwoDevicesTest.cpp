@@ -4,6 +4,8 @@
 #include "MergeTestSupport.h"
 #include "SyncTestSupport.h"
 
+#include "../adapter/AdapterTestSupport.h"
+
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
 #include "records/Attachment.h"
@@ -127,9 +129,8 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         const size_t from = events()->size();
         if (!CloudCommandProcessor::getInstance().getSyncManager("primary"))
-            EXPECT_EQ(cloud("enable_sync", {{"vault_uuid", "primary"},
-                                            {"cloud_id", 8},
-                                            {"userinfo", {{"auth_result_url", remote.path()}}}})["success"],
+            EXPECT_EQ(cloud("enable_sync",
+                            {{"vault_uuid", "primary"}, {"cloud_id", cloudId}, {"userinfo", account}})["success"],
                       true);
         else
             EXPECT_EQ(cloud(action, {{"vault_uuid", "primary"}})["success"], true);
@@ -151,6 +152,9 @@ protected:
 
     Device a, b;
     TestSupport::TempDir remote;
+    // The remote both devices sync with: a folder unless a test names another.
+    int cloudId = 8;
+    nlohmann::json account = {{"auth_result_url", remote.path()}};
     std::string lastData;
     static constexpr const char* kItem = "11111111-1111-4111-8111-111111111111";
     static constexpr const char* kSecond = "22222222-2222-4222-8222-222222222222";
@@ -340,6 +344,90 @@ TEST_F(TwoDevices, UnrelatedVaultsMergeOnlyWhenAsked)
     EXPECT_EQ(passwordOf(*VaultManager::instance().getPrimaryVault(), kItem), "p0");
     manager.reset();
     leave(); // before the third data root goes
+}
+
+// The same two devices against a real WebDAV server: Apache httpd with mod_dav on 127.0.0.1,
+// started for this test in a folder of its own.
+class TwoDevicesOverWebDAV : public TwoDevices {
+protected:
+    void SetUp() override
+    {
+        if (!Utility::isFile("/usr/sbin/apache2"))
+            GTEST_SKIP() << "apache2 is not installed";
+        TwoDevices::SetUp();
+        server = std::make_unique<AdapterTest::Apache>();
+        cloudId = RemoteWebDAV;
+        account = {{"auth_info",
+                    {{"url", server->origin() + "/digest"},
+                     {"username", "u"},
+                     {"password", "p"},
+                     {"bypass_SSL_cert", false},
+                     {"type", "2"}}},
+                   {"cloud", "WebDAV"},
+                   {"cloud_id", RemoteWebDAV},
+                   {"result", true}};
+    }
+    void TearDown() override
+    {
+        if (!server)
+            return;
+        TwoDevices::TearDown();
+        server.reset();
+    }
+    std::string serverFile(const std::string& name) const { return server->folder("digest") + "Kelvra/" + name; }
+
+    std::unique_ptr<AdapterTest::Apache> server;
+};
+
+TEST_F(TwoDevicesOverWebDAV, EditsAndAnAttachmentReachTheOtherDevice)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    EXPECT_TRUE(Utility::isFile(serverFile("vault.kelvradbsync")));
+    EXPECT_EQ(passwordOf(*VaultManager::instance().getPrimaryVault(), kItem), "p0");
+
+    const std::string attachment = "77777777-7777-4777-8777-777777777777";
+    const std::string content(4096, 'w');
+    const int64_t now = currentTimeSeconds();
+    {
+        auto vault = use(a);
+        setPassword(*vault, kItem, "from-a", now + 1);
+        auto lock = vault->lock();
+        SecureMemory::ByteArray data(static_cast<int32_t>(content.size()), false);
+        std::memcpy(data.data, content.data(), content.size());
+        Attachment record(attachment, kItem, "scan.pdf", static_cast<int32_t>(content.size()), "application/pdf", now,
+                          now, 0, 1, Attachment::InFile);
+        ASSERT_TRUE(vault->attachmentManager()->addAttachment(record, &data));
+        vault->markDirty(DirtyFields | DirtyAttachments, true);
+    }
+    {
+        auto vault = use(b);
+        setPassword(*vault, kItem, "from-b", now + 2);
+        ASSERT_TRUE(vault->addItem(makeLogin(kSecond, "Mail", "m0", now)));
+        auto lock = vault->lock();
+        vault->markDirty(DirtyItemsAndFields, true);
+    }
+    use(a);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    EXPECT_TRUE(Utility::isFile(serverFile(attachment + ".kelvraattach")));
+    use(b);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    use(a);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    for (Device* device : {&a, &b}) {
+        auto vault = use(*device);
+        EXPECT_EQ(passwordOf(*vault, kItem), "from-b");
+        EXPECT_NE(historyOf(*vault, kItem).find("from-a"), std::string::npos) << historyOf(*vault, kItem);
+        EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
+    }
+    auto vault = use(b);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    ASSERT_TRUE(SyncTest::spinUntil([&] { return Utility::isFile(vault->folderPath() + attachment + ".kelvraattach"); },
+                                    15000));
+    SyncTest::spinFor(300);
+    auto lock = vault->lock();
+    auto data = vault->attachmentManager()->getAttachmentData(attachment);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length)), content);
 }
 
 } // namespace
