@@ -1,4 +1,5 @@
 #include "unlock/app/UnlockComponents.h"
+#include "tools/app/ToolsComponents.h"
 
 #include "shell/app/Application.h"
 #include "shell/app/QmlRegistration.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
         return -1;
     registerQmlTypes();
     UnlockComponents::install();
+    ToolsComponents::install();
     app.initialise();
     return app.exec();
 }
