@@ -90,7 +90,7 @@ class ImportScreenTest : public QObject {
     {
         const QString script =
             QString("sleep 1; for i in $(seq 50); do w=$(xdotool search --onlyvisible --name '^%1$' | tail -1); "
-                    "[ -n \"$w\" ] && break; sleep 0.2; done; xdotool windowfocus --sync $w; sleep 0.3; "
+                    "[ -n \"$w\" ] && break; sleep 0.2; done; xdotool windowfocus $w; sleep 0.3; "
                     "xdotool type --delay 5 '%2'; xdotool key Return")
                 .arg(title, path);
         QProcess::startDetached("sh", {"-c", script});
@@ -154,6 +154,8 @@ private slots:
         QVERIFY(click("source_" + source));
         QVERIFY(waitFor("pickButton"));
         if (format > 0) {
+            // Without a window manager the keyboard follows the focus set here.
+            QVERIFY(xdotool({"windowfocus", QString::number(view->winId())}));
             QVERIFY(click("formatBox"));
             QTest::qWait(400);
             for (int step = 0; step < format; ++step)
