@@ -59,7 +59,7 @@ void AutoBackupManager::setBackupFolder(const QString& folderPath)
     QString folder = normalizedFilePath(folderPath);
     if (!folder.endsWith('/'))
         folder += '/';
-    folder = QString(folder + "Backups/").replace('\\', '/');
+    folder = QDir::cleanPath(QString(folder + "Backups").replace('\\', '/')) + '/';
     QDir().mkpath(folder);
     const QString current = backupFolder();
     if (folder == current || !QDir(current).exists())

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "tools/backup/AutoBackupModel.h"
 #include "tools/backup/VaultRows.h"
 
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
 
-class AutoBackupModel;
 class CommandProcessorUI;
 class NotificationManagerUI;
 class Preferences;

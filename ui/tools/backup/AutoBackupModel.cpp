@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kNameFilter[] = "????-??-??-*-*_vaul*-*_ite*-*.kelvrabackup";
+const char kNameFilter[] = "\?\?\?\?-\?\?-\?\?-*-*_vaul*-*_ite*-*.kelvrabackup";
 
 QString countText(int count, const char* one, const char* many)
 {
@@ -51,7 +51,8 @@ void AutoBackupModel::configure()
 
 QVariant AutoBackupModel::data(const QModelIndex& index, int role) const
 {
-    const QString name = fileName(index);
+    // fileName() asks data() for its own role number, which this model reuses.
+    const QString name = QFileSystemModel::data(index, QFileSystemModel::FileNameRole).toString();
     const BackupFileName::Parts parts = BackupFileName::parse(name);
     if (!parts.valid)
         return {};

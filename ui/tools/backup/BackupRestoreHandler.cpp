@@ -41,6 +41,8 @@ BackupRestoreHandler::BackupRestoreHandler(CommandProcessorUI* bridge, Notificat
 
 BackupRestoreHandler::~BackupRestoreHandler() = default;
 
+SecureInput* BackupRestoreHandler::password() const { return password_; }
+
 QString BackupRestoreHandler::getBackupInfo()
 {
     backupsList_.clear();

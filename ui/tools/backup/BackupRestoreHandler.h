@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unlock/secret/SecureInput.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -11,7 +13,6 @@ class AutoBackupManager;
 class CommandProcessorUI;
 class NotificationManagerUI;
 class PrimaryVault;
-class SecureInput;
 
 // Manual backups to a file the user names, and restores from an archive: the
 // archive is read and its vaults listed, then one vault or all vaults are
@@ -38,7 +39,7 @@ public:
     QString zipExtractedPath() const { return zipExtractedPath_; }
     QVariantList backupsList() const { return backupsList_; }
     QString selectedBackupUUID() const { return selectedBackupUUID_; }
-    SecureInput* password() const { return password_; }
+    SecureInput* password() const;
     QString keyfilePath() const { return keyfilePath_; }
     bool restoringAllVaults() const { return restoringAllVaults_; }
 

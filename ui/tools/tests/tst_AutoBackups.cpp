@@ -123,6 +123,8 @@ private slots:
         QCOMPARE(archives().size(), 61);
         QVERIFY(!QFile::exists(oldest));
         QVERIFY(QFile::exists(second));
+        // A second archive of the same second would carry the same name.
+        QTest::qWait(1100);
         QVERIFY(backUp("manual"));
         QCOMPARE(archives().size(), 61);
         QVERIFY(!QFile::exists(second));
@@ -211,7 +213,8 @@ private slots:
         QStringList names;
         for (int row = 0; row < 4; ++row)
             names << model->index(row, 0, root).data(AutoBackupModel::FilenameRole).toString();
-        QCOMPARE(names, (QStringList{"2020-07-01-x-y_vaulty-z_itemz-w.kelvrabackup",
+        // The first name fits the file filter but not the layout: it has no values.
+        QCOMPARE(names, (QStringList{"",
                                      "2020-06-01-1590969600-0_vault-1_item-erase.kelvrabackup",
                                      "2020-05-04-1588590000-2_vaults-150_items-manual.kelvrabackup",
                                      "2020-05-04-1588500000-1_vault-0_item-import.kelvrabackup"}));
