@@ -4,18 +4,15 @@
 
 #include <QJsonArray>
 
-#include <memory>
 
+// Without the vault list's events to keep them fresh, rows are always read
+// anew: stale rows could call full vaults empty and skip a safety backup.
 VaultRowsSource coreVaultRows(CommandProcessorUI* bridge)
 {
-    auto last = std::make_shared<QVariantList>();
-    return [bridge, last](bool reload) {
-        if (reload) {
-            const QJsonObject reply =
-                bridge->sendCommand({{"type", "master"}, {"action", "get_all_vaults"}, {"data", QJsonObject()}});
-            *last = reply.value("vaults").toArray().toVariantList();
-        }
-        return *last;
+    return [bridge](bool) {
+        const QJsonObject reply =
+            bridge->sendCommand({{"type", "master"}, {"action", "get_all_vaults"}, {"data", QJsonObject()}});
+        return reply.value("vaults").toArray().toVariantList();
     };
 }
 

@@ -11,7 +11,7 @@ class CommandProcessorUI;
 // `reload` false answers from what was read last.
 using VaultRowsSource = std::function<QVariantList(bool reload)>;
 
-// Reads the rows from the core ("master"/"get_all_vaults") and keeps the last answer.
+// Reads the rows from the core ("master"/"get_all_vaults") at every call.
 VaultRowsSource coreVaultRows(CommandProcessorUI* bridge);
 
 // Items and attachments of all rows added up; missing or non-numeric counts are 0.
