@@ -1,5 +1,5 @@
-#include "unlock/app/UnlockComponents.h"
 #include "tools/app/ToolsComponents.h"
+#include "unlock/app/UnlockComponents.h"
 
 #include "shell/app/Application.h"
 #include "shell/app/QmlRegistration.h"

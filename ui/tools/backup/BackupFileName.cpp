@@ -22,8 +22,7 @@ QString compose(const QDateTime& moment, int vaultCount, int itemCount, const QS
 
 Parts parse(const QString& fileName)
 {
-    static const QRegularExpression layout(
-        R"((2\d*)-(\d*)-(\d*)-(\d*)-(\d*)_(\w*)-(\d*)_(\w*)-(\w*)(|.kelvrabackup))");
+    static const QRegularExpression layout(R"((2\d*)-(\d*)-(\d*)-(\d*)-(\d*)_(\w*)-(\d*)_(\w*)-(\w*)(|.kelvrabackup))");
     Parts parts;
     if (!layout.match(fileName).hasMatch())
         return parts;

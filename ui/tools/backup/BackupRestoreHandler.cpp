@@ -28,8 +28,7 @@ QJsonObject backupCommand(const char* action, const QString& vaultUuid, const QS
 } // namespace
 
 BackupRestoreHandler::BackupRestoreHandler(CommandProcessorUI* bridge, NotificationManagerUI* events,
-                                           AutoBackupManager* autoBackups, PrimaryVault* primaryVault,
-                                           QObject* parent)
+                                           AutoBackupManager* autoBackups, PrimaryVault* primaryVault, QObject* parent)
     : QObject(parent), bridge_(bridge), events_(events), autoBackups_(autoBackups), primaryVault_(primaryVault),
       ownPassword_(new SecureInput())
 {
@@ -105,7 +104,8 @@ void BackupRestoreHandler::restoreAllVaults(bool isRestoreFromBackups)
 
 void BackupRestoreHandler::runRestoreAll(bool isRestoreFromBackups)
 {
-    QJsonObject data{{"welcome", true}, {"is_restore_from_backups", isRestoreFromBackups}, {"vault_name", tr("Primary")}};
+    QJsonObject data{
+        {"welcome", true}, {"is_restore_from_backups", isRestoreFromBackups}, {"vault_name", tr("Primary")}};
     addSourceKeys(data);
     if (events_)
         emit events_->notification("vault_restoring_all", "vault", QJsonObject(), "all");
@@ -160,8 +160,7 @@ void BackupRestoreHandler::handleNotification(const QString& name, const QString
     }
     // Only the answer to this handler's own safety backup may start the restore.
     const bool safetyBackup = data.value("meta").toObject().value("backuptype").toString() == "restore";
-    if (name != "notification_autobackup_all_vaults" || !restoringAllVaults_ || !awaitingSafetyBackup_ ||
-        !safetyBackup)
+    if (name != "notification_autobackup_all_vaults" || !restoringAllVaults_ || !awaitingSafetyBackup_ || !safetyBackup)
         return;
     awaitingSafetyBackup_ = false;
     if (!data.value("success").toBool()) {

@@ -24,12 +24,12 @@ class BackupRestoreHandler : public QObject {
     Q_PROPERTY(QString zipPath READ zipPath WRITE setZipPath NOTIFY zipPathChanged)
     Q_PROPERTY(QString zipExtractedPath READ zipExtractedPath WRITE setZipExtractedPath NOTIFY zipExtractedPathChanged)
     Q_PROPERTY(QVariantList backupsList READ backupsList WRITE setBackupsList NOTIFY backupsListChanged)
-    Q_PROPERTY(QString selectedBackupUUID READ selectedBackupUUID WRITE setSelectedBackupUUID NOTIFY
-                   selectedBackupUUIDChanged)
+    Q_PROPERTY(
+        QString selectedBackupUUID READ selectedBackupUUID WRITE setSelectedBackupUUID NOTIFY selectedBackupUUIDChanged)
     Q_PROPERTY(SecureInput* password READ password WRITE setPassword NOTIFY passwordChanged)
     Q_PROPERTY(QString keyfilePath READ keyfilePath WRITE setKeyfilePath NOTIFY keyfilePathChanged)
-    Q_PROPERTY(bool restoringAllVaults READ restoringAllVaults WRITE setRestoringAllVaults NOTIFY
-                   restoringAllVaultsChanged)
+    Q_PROPERTY(
+        bool restoringAllVaults READ restoringAllVaults WRITE setRestoringAllVaults NOTIFY restoringAllVaultsChanged)
 public:
     BackupRestoreHandler(CommandProcessorUI* bridge, NotificationManagerUI* events, AutoBackupManager* autoBackups,
                          PrimaryVault* primaryVault, QObject* parent = nullptr);

@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 
-
 // Without the vault list's events to keep them fresh, rows are always read
 // anew: stale rows could call full vaults empty and skip a safety backup.
 VaultRowsSource coreVaultRows(CommandProcessorUI* bridge)

@@ -9,8 +9,7 @@ const char* const kTypedFormats[] = {"generic-csv", "roboform"};
 QStringList importHelperArguments(const QString& shortName, const QString& filePath, const QString& selectedLanguage,
                                   const QString& systemLanguage)
 {
-    const QString language =
-        selectedLanguage == "default" ? systemLanguage.section('-', 0, 0) : selectedLanguage;
+    const QString language = selectedLanguage == "default" ? systemLanguage.section('-', 0, 0) : selectedLanguage;
     QStringList arguments{"-ln", language};
     for (const char* format : kTypedFormats) {
         if (shortName.startsWith(QLatin1String(format))) {

@@ -61,8 +61,8 @@ public:
     {
         QJsonArray items;
         for (const QString& title : titles) {
-            const QJsonArray fields{QJsonObject{{"label", "username"}, {"type", "username"}, {"uid", "10"},
-                                                {"value", title.toLower()}}};
+            const QJsonArray fields{
+                QJsonObject{{"label", "username"}, {"type", "username"}, {"uid", "10"}, {"value", title.toLower()}}};
             items.append(QJsonObject{{"category", "login"},
                                      {"template_type", "login.default"},
                                      {"title", title},

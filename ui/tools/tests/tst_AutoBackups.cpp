@@ -22,10 +22,7 @@ class AutoBackupsTest : public QObject {
     std::unique_ptr<AutoBackupManager> manager;
 
     QString folder() const { return preferences->backupFolderPath(); }
-    QStringList archives() const
-    {
-        return QDir(folder()).entryList({"*.kelvrabackup"}, QDir::Files, QDir::Name);
-    }
+    QStringList archives() const { return QDir(folder()).entryList({"*.kelvrabackup"}, QDir::Files, QDir::Name); }
     static bool makeArchive(const QString& path, qint64 seconds)
     {
         QFile file(path);
@@ -214,8 +211,7 @@ private slots:
         for (int row = 0; row < 4; ++row)
             names << model->index(row, 0, root).data(AutoBackupModel::FilenameRole).toString();
         // The first name fits the file filter but not the layout: it has no values.
-        QCOMPARE(names, (QStringList{"",
-                                     "2020-06-01-1590969600-0_vault-1_item-erase.kelvrabackup",
+        QCOMPARE(names, (QStringList{"", "2020-06-01-1590969600-0_vault-1_item-erase.kelvrabackup",
                                      "2020-05-04-1588590000-2_vaults-150_items-manual.kelvrabackup",
                                      "2020-05-04-1588500000-1_vault-0_item-import.kelvrabackup"}));
 

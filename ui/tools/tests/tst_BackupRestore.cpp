@@ -49,8 +49,7 @@ private slots:
         preferences = std::make_unique<Preferences>(core.root.path());
         manager = std::make_unique<AutoBackupManager>(core.bridge.get(), core.events.get(), preferences.get(),
                                                       coreVaultRows(core.bridge.get()));
-        handler = std::make_unique<BackupRestoreHandler>(core.bridge.get(), core.events.get(), manager.get(),
-                                                         nullptr);
+        handler = std::make_unique<BackupRestoreHandler>(core.bridge.get(), core.events.get(), manager.get(), nullptr);
         QVERIFY(core.addLogins({"Alpha", "Beta"}));
     }
     void cleanupTestCase()
@@ -142,6 +141,8 @@ private slots:
         handler->setZipPath(archive);
         handler->getBackupInfo();
         type(RealCore::kPassword);
+        // An archive of the same second and counts would carry the earlier one's name.
+        QTest::qWait(1100);
         const int before = archivesOfType("restore").size();
         QSignalSpy finished(manager.get(), &AutoBackupManager::backupFinished);
         QSignalSpy restoring(handler.get(), &BackupRestoreHandler::restoringAllVaultsChanged);

@@ -67,32 +67,52 @@ class ImportScreenTest : public QObject {
     std::unique_ptr<ImportHarness> harness;
     std::unique_ptr<QQuickView> view;
 
-    QQuickItem* find(const QString& name) const { return view->rootObject()->findChild<QQuickItem*>(name); }
+    // Delegates and popups are visual children only, so the search follows childItems.
+    static QQuickItem* findIn(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* find(const QString& name) const { return findIn(view->contentItem(), name); }
     bool waitFor(const QString& name) const
     {
-        return QTest::qWaitFor([&] { QQuickItem* item = find(name); return item && item->isVisible(); }, 20000);
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* item = find(name);
+                return item && item->isVisible();
+            },
+            20000);
     }
     bool click(const QString& name) const
     {
+        // Page transitions move the controls: let them end first.
+        QTest::qWait(700);
         QQuickItem* item = find(name);
         if (!item || !item->isVisible())
             return false;
         const QPoint centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        return xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}) &&
+        // No --sync: it waits forever when the pointer is already there.
+        return xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}) &&
                xdotool({"click", "1"});
     }
     void keep(const QString& name) const
     {
+        QTest::qWait(700);
         view->grabWindow().save(QString(SCREENSHOT_DIR "/%1.png").arg(name));
     }
     // Answers the file dialog from outside: the dialog runs its own loop.
-    static void answerFileDialog(const QString& title, const QString& path)
+    void answerFileDialog(const QString& path) const
     {
         const QString script =
-            QString("sleep 1; for i in $(seq 50); do w=$(xdotool search --onlyvisible --name '^%1$' | tail -1); "
+            QString("sleep 1; for i in $(seq 60); do "
+                    "w=$(xdotool search --onlyvisible --name 'Import from' | grep -v '^%1$' | tail -1); "
                     "[ -n \"$w\" ] && break; sleep 0.2; done; xdotool windowfocus $w; sleep 0.3; "
                     "xdotool type --delay 5 '%2'; xdotool key Return")
-                .arg(title, path);
+                .arg(QString::number(view->winId()), path);
         QProcess::startDetached("sh", {"-c", script});
     }
 
@@ -123,9 +143,12 @@ private slots:
         view->setPosition(0, 0);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY2(gWarnings.isEmpty(), qPrintable(gWarnings.join('\n')));
     }
     void cleanupTestCase()
     {
+        for (const QString& warning : gWarnings)
+            fprintf(stderr, "warning: %s\n", qPrintable(warning));
         view.reset();
         qInstallMessageHandler(nullptr);
         PasswordImport::setServices({});
@@ -163,7 +186,7 @@ private slots:
             QVERIFY(xdotool({"key", "Return"}));
             QTRY_COMPARE(find("formatBox")->property("currentIndex").toInt(), format);
         }
-        answerFileDialog("Import from " + source, DATA_DIR "/" + file);
+        answerFileDialog(DATA_DIR "/" + file);
         QVERIFY(click("pickButton"));
         QTRY_VERIFY_WITH_TIMEOUT(find("fileField")->property("text").toString().endsWith(file), 20000);
         keep(tag + "-1-file-chosen");
@@ -189,7 +212,7 @@ private slots:
     {
         QVERIFY(click("source_Keepass"));
         QVERIFY(waitFor("pickButton"));
-        answerFileDialog("Import from Keepass", DATA_DIR "/chrome.csv");
+        answerFileDialog(DATA_DIR "/chrome.csv");
         QVERIFY(click("pickButton"));
         QTRY_VERIFY_WITH_TIMEOUT(find("fileField")->property("text").toString().endsWith("chrome.csv"), 20000);
         QVERIFY(click("continueButton"));

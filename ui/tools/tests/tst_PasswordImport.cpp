@@ -91,9 +91,12 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("titles");
-        QTest::newRow("CSV") << "chrome" << "chrome.csv" << QStringList{"Café Login", "Mail"};
-        QTest::newRow("XML") << "keepass" << "keepass.xml" << QStringList{"Forum", "Router"};
-        QTest::newRow("JSON") << "bitwarden-json" << "bitwarden.json" << QStringList{"Shop", "Wifi code"};
+        QTest::newRow("CSV") << "chrome"
+                             << "chrome.csv" << QStringList{"Café Login", "Mail"};
+        QTest::newRow("XML") << "keepass"
+                             << "keepass.xml" << QStringList{"Forum", "Router"};
+        QTest::newRow("JSON") << "bitwarden-json"
+                              << "bitwarden.json" << QStringList{"Shop", "Wifi code"};
     }
     void exportsOfEachFormatReachTheVault()
     {
@@ -145,8 +148,8 @@ private slots:
         QVERIFY(importInto(import, "primary"));
         QCOMPARE(backupsDone.count(), 1);
         QCOMPARE(core.itemCount(), before + 2);
-        const QJsonObject info = core.command("backup", "get_backupinfo", {{"path", backups->lastBackupPath() +
-                                                                                        ".kelvrabackup"}});
+        const QJsonObject info =
+            core.command("backup", "get_backupinfo", {{"path", backups->lastBackupPath() + ".kelvrabackup"}});
         QVERIFY(info.value("success").toBool());
         QCOMPARE(info.value("backup_info").toArray().first().toObject().value("vault_items_count").toInt(), before);
         preferences->setEnableAutomaticBackup(false);
@@ -177,16 +180,14 @@ private slots:
         QTest::addColumn<int>("reports");
         QTest::newRow("crash") << QByteArray("#!/bin/sh\nprintf '{\"items\":[{}]}'\nkill -SEGV $$\n") << 0
                                << "Something went wrong. Error -9998" << 1;
-        QTest::newRow("fault on standard error, exit 1")
-            << QByteArray("#!/bin/sh\necho fault >&2\nsleep 0.1\nexit 1\n") << 0
-            << "Something went wrong. Error -9992" << 2;
+        QTest::newRow("fault on standard error, exit 1") << QByteArray("#!/bin/sh\necho fault >&2\nsleep 0.1\nexit 1\n")
+                                                         << 0 << "Something went wrong. Error -9992" << 2;
         QTest::newRow("usage text, exit 1")
             << QByteArray("#!/bin/sh\necho 'Module name must be as same as importer class name in lower case'\n"
                           "exit 1\n")
             << 0 << "" << 1;
         QTest::newRow("document with an error")
-            << QByteArray("#!/bin/sh\necho '{\"error\":true,\"items\":[],\"message\":\"bad\"}'\n") << 0 << ""
-            << 1;
+            << QByteArray("#!/bin/sh\necho '{\"error\":true,\"items\":[],\"message\":\"bad\"}'\n") << 0 << "" << 1;
     }
     void helperFailures()
     {

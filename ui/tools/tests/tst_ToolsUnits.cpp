@@ -32,8 +32,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("add word") << "add_another_word_or_two_uncommon_words_are_better"
                                   << "Add another word or two. Uncommon words are better.";
-        QTest::newRow("common") << "this_is_common_password_or_name" << "Contains common password or a name.";
-        QTest::newRow("adjacent") << "adjacent_keys_are_easy_to_guess" << "Adjacent characters are easily guessable.";
+        QTest::newRow("common") << "this_is_common_password_or_name"
+                                << "Contains common password or a name.";
+        QTest::newRow("adjacent") << "adjacent_keys_are_easy_to_guess"
+                                  << "Adjacent characters are easily guessable.";
         QTest::newRow("repeats") << "repeats_like_aaa_or_abcabcabc_are_easy_to_guess"
                                  << "A repeated sequence of character (like aaa) or a set of characters (like abcabc) "
                                     "can be guessed easily.";
@@ -41,16 +43,20 @@ private slots:
                                        << "Avoid repeated words and characters.";
         QTest::newRow("sequences") << "sequences_like_abc_or_6543_are_easy_to_guess"
                                    << "Sequences like abc or 6543 are easy to guess.";
-        QTest::newRow("avoid sequences") << "avoid_sequences" << "Avoid sequences.";
-        QTest::newRow("dates") << "dates_are_often_easy_to_guess" << "Dates are often easy to guess.";
+        QTest::newRow("avoid sequences") << "avoid_sequences"
+                                         << "Avoid sequences.";
+        QTest::newRow("dates") << "dates_are_often_easy_to_guess"
+                               << "Dates are often easy to guess.";
         QTest::newRow("avoid dates") << "avoid_dates_and_years_that_are_associated_with_you"
                                      << "Avoid dates and years that are associated with you.";
         QTest::newRow("similar") << "similar_to_username_or_email"
                                  << "It seems that your password is similar to an email or username.";
         QTest::newRow("personal") << "avoid_username_email_or_other_personal_data"
                                   << "Avoid entering a username, email, or other personal data.";
-        QTest::newRow("empty warning of a strong password") << "" << "";
-        QTest::newRow("another estimator key") << "use_a_few_words_avoid_common_phrases" << "";
+        QTest::newRow("empty warning of a strong password") << ""
+                                                            << "";
+        QTest::newRow("another estimator key") << "use_a_few_words_avoid_common_phrases"
+                                               << "";
     }
     void feedbackKeysReadAsSentences()
     {
@@ -65,9 +71,12 @@ private slots:
         QTest::addColumn<int>("items");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("tail");
-        QTest::newRow("plural") << 2 << 150 << "manual" << "-2_vaults-150_items-manual";
-        QTest::newRow("singular") << 1 << 1 << "import" << "-1_vault-1_item-import";
-        QTest::newRow("attachments only") << 1 << 0 << "erase" << "-1_vault-0_item-erase";
+        QTest::newRow("plural") << 2 << 150 << "manual"
+                                << "-2_vaults-150_items-manual";
+        QTest::newRow("singular") << 1 << 1 << "import"
+                                  << "-1_vault-1_item-import";
+        QTest::newRow("attachments only") << 1 << 0 << "erase"
+                                          << "-1_vault-0_item-erase";
     }
     void archiveNamesCarryDateCountsAndType()
     {
@@ -130,17 +139,25 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("system");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("pre-formatted CSV") << "generic-csv-creditcard" << "en" << "de-DE"
-                                           << QStringList{"-ln", "en", "generic-csv", "/f", "-ty", "creditcard"};
-        QTest::newRow("CSV others") << "generic-csv-other" << "en" << "" << QStringList{"-ln", "en", "generic-csv",
-                                                                                        "/f", "-ty", "other"};
-        QTest::newRow("RoboForm") << "roboform-identity" << "en" << ""
-                                  << QStringList{"-ln", "en", "roboform", "/f", "-ty", "identity"};
-        QTest::newRow("RoboForm login") << "roboform-login" << "en" << ""
-                                        << QStringList{"-ln", "en", "roboform", "/f", "-ty", "login"};
-        QTest::newRow("other key") << "1password-pif" << "en" << "" << QStringList{"-ln", "en", "1password-pif", "/f"};
-        QTest::newRow("system language") << "chrome" << "default" << "pt-BR"
-                                         << QStringList{"-ln", "pt", "chrome", "/f"};
+        QTest::newRow("pre-formatted CSV")
+            << "generic-csv-creditcard"
+            << "en"
+            << "de-DE" << QStringList{"-ln", "en", "generic-csv", "/f", "-ty", "creditcard"};
+        QTest::newRow("CSV others") << "generic-csv-other"
+                                    << "en"
+                                    << "" << QStringList{"-ln", "en", "generic-csv", "/f", "-ty", "other"};
+        QTest::newRow("RoboForm") << "roboform-identity"
+                                  << "en"
+                                  << "" << QStringList{"-ln", "en", "roboform", "/f", "-ty", "identity"};
+        QTest::newRow("RoboForm login") << "roboform-login"
+                                        << "en"
+                                        << "" << QStringList{"-ln", "en", "roboform", "/f", "-ty", "login"};
+        QTest::newRow("other key") << "1password-pif"
+                                   << "en"
+                                   << "" << QStringList{"-ln", "en", "1password-pif", "/f"};
+        QTest::newRow("system language") << "chrome"
+                                         << "default"
+                                         << "pt-BR" << QStringList{"-ln", "pt", "chrome", "/f"};
     }
     void helperCommandLines()
     {
