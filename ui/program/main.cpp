@@ -1,4 +1,5 @@
 #include "items/app/ItemsComponents.h"
+#include "tools/app/ToolsComponents.h"
 #include "unlock/app/UnlockComponents.h"
 
 #include "shell/app/Application.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     registerQmlTypes();
     UnlockComponents::install();
     ItemsComponents::install();
+    ToolsComponents::install();
     app.initialise();
     return app.exec();
 }

@@ -1,0 +1,90 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+import QtQml.Models 2.12
+
+// The archives of the backup folder, newest first, with "Back up Now".
+Item {
+    id: page
+    objectName: "AutobackupPage"
+
+    property var backupModel: null
+    property var rootIndex: null
+
+    signal restoreRequested(string path)
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                text: qsTr("Only the last 60 backups will be preserved.")
+            }
+            BusyIndicator {
+                running: cAutoBackupManager.running
+                visible: running
+                implicitWidth: 28
+                implicitHeight: 28
+            }
+            Button {
+                objectName: "backUpNowButton"
+                text: qsTr("Back up Now")
+                enabled: !cAutoBackupManager.running && !cAutoBackupManager.areVaultsEmpty()
+                onClicked: cAutoBackupManager.tryTakeBackup("manual")
+            }
+        }
+        ListView {
+            id: archives
+            objectName: "archiveList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: DelegateModel {
+                model: page.backupModel
+                rootIndex: page.rootIndex
+                delegate: ItemDelegate {
+                    width: archives.width
+                    contentItem: RowLayout {
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            Label { text: displayName !== undefined ? displayName : "" }
+                            Label { text: qsTr("%1, %2").arg(vaultCount).arg(itemsCount) }
+                            Label { text: type !== undefined ? type : "" }
+                        }
+                        Button {
+                            text: qsTr("Restore")
+                            onClicked: page.restoreRequested(cAutoBackupManager.getFullBackupFilePath(filename))
+                        }
+                        Button {
+                            text: qsTr("Delete")
+                            onClicked: {
+                                confirm.fileName = filename
+                                confirm.shownName = displayName
+                                confirm.open()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: confirm
+        property string fileName: ""
+        property string shownName: ""
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Warning")
+        standardButtons: Dialog.Ok | Dialog.Cancel
+        Label {
+            text: qsTr("Are you sure you want to permanently delete the backup taken on \"%1\"?").arg(confirm.shownName)
+            wrapMode: Text.WordWrap
+        }
+        onAccepted: cAutoBackupManager.deleteFile(fileName)
+    }
+}

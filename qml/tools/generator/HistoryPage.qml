@@ -1,0 +1,95 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+import Kelvra 1.0
+
+// The generator's history: masked entries with copy and, from the editor or
+// the assistant, fill actions; cleared as a whole after a question.
+Page {
+    id: page
+    objectName: "HistoryPage"
+    title: qsTr("History")
+
+    // Set when the generator was opened from the item editor or the assistant.
+    property bool canFill: false
+
+    signal entryChosen(string protectedPassword, bool fill)
+    signal historyCleared()
+    signal backRequested()
+
+    function reload() { entries.model = gPasswordHistoryModel.getHistory() }
+    Component.onCompleted: reload()
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        RowLayout {
+            Layout.fillWidth: true
+            Button {
+                text: qsTr("Back")
+                enabled: !clearQuestion.visible
+                onClicked: page.backRequested()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: page.title
+                font.bold: true
+            }
+            Button {
+                objectName: "clearButton"
+                text: qsTr("Clear")
+                onClicked: clearQuestion.open()
+            }
+        }
+        ListView {
+            id: entries
+            objectName: "historyList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            delegate: ItemDelegate {
+                width: entries.width
+                contentItem: RowLayout {
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Label { text: "••••••••" }
+                        Label { text: modelData.domain !== "" ? modelData.domain + " · " + modelData.updateTime : modelData.updateTime }
+                    }
+                    Button {
+                        text: qsTr("Copy")
+                        onClicked: page.entryChosen(modelData.password, false)
+                    }
+                    Button {
+                        visible: page.canFill
+                        text: qsTr("Fill")
+                        onClicked: page.entryChosen(modelData.password, true)
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: clearQuestion
+        objectName: "clearQuestion"
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Warning")
+        Label { text: qsTr("Are you sure you want to clear history?") }
+        footer: DialogButtonBox {
+            Button {
+                text: qsTr("Continue")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: qsTr("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: {
+            gPasswordHistoryModel.clearHistory()
+            page.historyCleared()
+            page.backRequested()
+        }
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+class AutoBackupManager;
+class BackupRestoreHandler;
+class PasswordHistoryModel;
+
+// The tools components of the running program (backups, restore, import,
+// password history). install() is called once before Application::initialise();
+// the accessors are null until the application has created them.
+namespace ToolsComponents {
+void install();
+// The QML types of module Kelvra 1.0 that these components own (install() registers them too).
+void registerQmlTypes();
+AutoBackupManager* autoBackupManager();
+BackupRestoreHandler* backupRestoreHandler();
+PasswordHistoryModel* passwordHistoryModel();
+} // namespace ToolsComponents

@@ -1,0 +1,91 @@
+#include "tools/backup/AutoBackupModel.h"
+
+#include "tools/backup/BackupFileName.h"
+
+#include "shell/prefs/Preferences.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+
+namespace {
+
+const char kNameFilter[] = "\?\?\?\?-\?\?-\?\?-*-*_vaul*-*_ite*-*.kelvrabackup";
+
+QString countText(int count, const char* one, const char* many)
+{
+    return AutoBackupModel::tr(count < 2 ? one : many).arg(count);
+}
+
+} // namespace
+
+AutoBackupModel::AutoBackupModel(Preferences* preferences, QObject* parent)
+    : QFileSystemModel(parent), preferences_(preferences)
+{
+    setupBackupFolder();
+    connect(this, &QFileSystemModel::directoryLoaded, this, &AutoBackupModel::configure);
+    // A folder that could not be made is never loaded by the base model: an empty list at once.
+    if (!QDir(preferences_->backupFolderPath()).exists())
+        QMetaObject::invokeMethod(this, &AutoBackupModel::configure, Qt::QueuedConnection);
+}
+
+QModelIndex AutoBackupModel::backupRootIndex() const { return index(rootPath(), 0); }
+
+void AutoBackupModel::setupBackupFolder()
+{
+    // A root that does not exist would list the file system's top instead.
+    const QString folder = preferences_->backupFolderPath();
+    QDir().mkpath(folder);
+    setRootPath(QString());
+    setRootPath(folder);
+}
+
+void AutoBackupModel::configure()
+{
+    setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    setNameFilters({QString::fromLatin1(kNameFilter)});
+    setNameFilterDisables(false);
+    sort(0, Qt::DescendingOrder);
+    emit loaded();
+}
+
+QVariant AutoBackupModel::data(const QModelIndex& index, int role) const
+{
+    // fileName() asks data() for its own role number, which this model reuses.
+    const QString name = QFileSystemModel::data(index, QFileSystemModel::FileNameRole).toString();
+    const BackupFileName::Parts parts = BackupFileName::parse(name);
+    if (!parts.valid)
+        return {};
+    switch (role) {
+    case DisplayNameRole:
+        return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(parts.seconds).toLocalTime(),
+                                          QLocale::LongFormat);
+    case VaultCountRole:
+        return countText(parts.vaultCount, QT_TR_NOOP("%1 Vault"), QT_TR_NOOP("%1 Vaults"));
+    case ItemsCountRole:
+        return countText(parts.itemCount, QT_TR_NOOP("%1 Item"), QT_TR_NOOP("%1 Items"));
+    case TimeStampRole:
+        return parts.seconds;
+    case TypeRole:
+        return tr("Backup type: %1").arg(parts.type);
+    case PathRole:
+        return preferences_->backupFolderPath();
+    case FilenameRole:
+        return name;
+    default:
+        return QFileSystemModel::data(index, role);
+    }
+}
+
+QHash<int, QByteArray> AutoBackupModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QFileSystemModel::roleNames();
+    names.insert(DisplayNameRole, "displayName");
+    names.insert(VaultCountRole, "vaultCount");
+    names.insert(ItemsCountRole, "itemsCount");
+    names.insert(TimeStampRole, "timeStamp");
+    names.insert(TypeRole, "type");
+    names.insert(PathRole, "path");
+    names.insert(FilenameRole, "filename");
+    return names;
+}

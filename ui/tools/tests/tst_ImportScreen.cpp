@@ -1,0 +1,228 @@
+#include "RealCore.h"
+
+#include "tools/app/ToolsComponents.h"
+#include "tools/import/PasswordImport.h"
+
+#include "unlock/app/UnlockComponents.h"
+
+#include "shell/app/QmlRegistration.h"
+#include "shell/prefs/Preferences.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+// Gives the harness page the primary vault's titles.
+class ImportHarness : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList titles READ titles NOTIFY titlesChanged)
+public:
+    explicit ImportHarness(const RealCore& core) : core_(core) {}
+    QStringList titles() const { return titles_; }
+    Q_INVOKABLE void refresh()
+    {
+        const QStringList now = core_.titles();
+        if (now != titles_) {
+            titles_ = now;
+            emit titlesChanged();
+        }
+    }
+signals:
+    void titlesChanged();
+
+private:
+    const RealCore& core_;
+    QStringList titles_;
+};
+
+namespace {
+
+QStringList gWarnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        gWarnings << message;
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start("xdotool", arguments);
+    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
+
+} // namespace
+
+// The import screens in a real window under X, driven by xdotool: one export
+// of each kind goes through the file dialog, the helper and the core, and its
+// items show in the list beside the screens.
+class ImportScreenTest : public QObject {
+    Q_OBJECT
+    RealCore core;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<ImportHarness> harness;
+    std::unique_ptr<QQuickView> view;
+
+    // Delegates and popups are visual children only, so the search follows childItems.
+    static QQuickItem* findIn(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* find(const QString& name) const { return findIn(view->contentItem(), name); }
+    bool waitFor(const QString& name) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* item = find(name);
+                return item && item->isVisible();
+            },
+            20000);
+    }
+    bool click(const QString& name) const
+    {
+        // Page transitions move the controls: let them end first.
+        QTest::qWait(700);
+        QQuickItem* item = find(name);
+        if (!item || !item->isVisible())
+            return false;
+        const QPoint centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        // No --sync: it waits forever when the pointer is already there.
+        return xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}) &&
+               xdotool({"click", "1"});
+    }
+    void keep(const QString& name) const
+    {
+        QTest::qWait(700);
+        view->grabWindow().save(QString(SCREENSHOT_DIR "/%1.png").arg(name));
+    }
+    // Answers the file dialog from outside: the dialog runs its own loop.
+    void answerFileDialog(const QString& path) const
+    {
+        const QString script =
+            QString("sleep 1; for i in $(seq 60); do "
+                    "w=$(xdotool search --onlyvisible --name 'Import from' | grep -v '^%1$' | tail -1); "
+                    "[ -n \"$w\" ] && break; sleep 0.2; done; xdotool windowfocus $w; sleep 0.3; "
+                    "xdotool type --delay 5 '%2'; xdotool key Return")
+                .arg(QString::number(view->winId()), path);
+        QProcess::startDetached("sh", {"-c", script});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(core.start());
+        preferences = std::make_unique<Preferences>(core.root.path());
+        PasswordImport::Services services;
+        services.bridge = core.bridge.get();
+        services.preferences = preferences.get();
+        services.helperProgram = IMPORTER_PROGRAM;
+        services.systemLanguage = [] { return QString("en-US"); };
+        PasswordImport::setServices(services);
+        registerQmlTypes();
+        UnlockComponents::registerQmlTypes();
+        ToolsComponents::registerQmlTypes();
+
+        harness = std::make_unique<ImportHarness>(core);
+        view = std::make_unique<QQuickView>();
+        view->setTitle("Import screens");
+        view->rootContext()->setContextProperty("harness", harness.get());
+        view->rootContext()->setContextProperty("importPageUrl",
+                                                QUrl::fromLocalFile(QML_DIR "/tools/import/ImportPage.qml"));
+        qInstallMessageHandler(collectWarnings);
+        view->setSource(QUrl::fromLocalFile(HARNESS_QML));
+        QCOMPARE(view->status(), QQuickView::Ready);
+        view->setPosition(0, 0);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY2(gWarnings.isEmpty(), qPrintable(gWarnings.join('\n')));
+    }
+    void cleanupTestCase()
+    {
+        for (const QString& warning : gWarnings)
+            fprintf(stderr, "warning: %s\n", qPrintable(warning));
+        view.reset();
+        qInstallMessageHandler(nullptr);
+        PasswordImport::setServices({});
+        core.stop();
+    }
+
+    void eachKindOfExportIsImportedThroughTheScreens_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("csv") << "Chrome Browser" << 0 << "chrome.csv" << QStringList{"Café Login", "Mail"};
+        QTest::newRow("xml") << "Keepass" << 0 << "keepass.xml" << QStringList{"Forum", "Router"};
+        QTest::newRow("json") << "Bitwarden" << 1 << "bitwarden.json" << QStringList{"Shop", "Wifi code"};
+    }
+    void eachKindOfExportIsImportedThroughTheScreens()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, format);
+        QFETCH(QString, file);
+        QFETCH(QStringList, titles);
+        const QString tag = QTest::currentDataTag();
+
+        QVERIFY(waitFor("source_" + source));
+        QVERIFY(click("source_" + source));
+        QVERIFY(waitFor("pickButton"));
+        if (format > 0) {
+            // Without a window manager the keyboard follows the focus set here.
+            QVERIFY(xdotool({"windowfocus", QString::number(view->winId())}));
+            QVERIFY(click("formatBox"));
+            QTest::qWait(400);
+            for (int step = 0; step < format; ++step)
+                QVERIFY(xdotool({"key", "Down"}));
+            QVERIFY(xdotool({"key", "Return"}));
+            QTRY_COMPARE(find("formatBox")->property("currentIndex").toInt(), format);
+        }
+        answerFileDialog(DATA_DIR "/" + file);
+        QVERIFY(click("pickButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(find("fileField")->property("text").toString().endsWith(file), 20000);
+        keep(tag + "-1-file-chosen");
+
+        QVERIFY(click("continueButton"));
+        QVERIFY(waitFor("importButton"));
+        QCOMPARE(find("countLabel")->property("text").toString(), QString("%1 items found.").arg(titles.size()));
+        keep(tag + "-2-ready");
+
+        QVERIFY(click("importButton"));
+        QVERIFY(waitFor("doneButton"));
+        QTRY_VERIFY(harness->titles().contains(titles.first()));
+        for (const QString& title : titles)
+            QVERIFY2(harness->titles().contains(title), qPrintable(title));
+        QTest::qWait(300);
+        keep(tag + "-3-imported");
+        QVERIFY(click("doneButton"));
+        QVERIFY(waitFor("source_" + source));
+        QVERIFY2(gWarnings.isEmpty(), qPrintable(gWarnings.join('\n')));
+    }
+
+    void unreadableFileIsReportedOnTheScreen()
+    {
+        QVERIFY(click("source_Keepass"));
+        QVERIFY(waitFor("pickButton"));
+        answerFileDialog(DATA_DIR "/chrome.csv");
+        QVERIFY(click("pickButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(find("fileField")->property("text").toString().endsWith("chrome.csv"), 20000);
+        QVERIFY(click("continueButton"));
+        QVERIFY(waitFor("errorLabel"));
+        QCOMPARE(find("errorLabel")->property("text").toString(), QString("Nothing to Import."));
+        keep("error-nothing-to-import");
+        QVERIFY(find("importButton") == nullptr);
+        QVERIFY2(gWarnings.isEmpty(), qPrintable(gWarnings.join('\n')));
+    }
+};
+
+QTEST_MAIN(ImportScreenTest)
+#include "tst_ImportScreen.moc"
