@@ -111,7 +111,8 @@ TEST_F(BoxFake, FilesRoundTripInTheProgramsFolder)
     EXPECT_EQ(up["size"], 11);
     const std::string form = fake.requests("/api/2.0/files/content").at(0)["body"];
     EXPECT_NE(form.find("filename=\"/vault.kelvradbsync\""), std::string::npos);
-    EXPECT_EQ(form.substr(form.size() - 20), "\r\n--kelvra_boundary--\n\n");
+    const std::string closing = "\r\n--kelvra_boundary--\n\n";
+    EXPECT_EQ(form.substr(form.size() - closing.size()), closing);
 
     const json meta = parsed(adaptor.getFileMeta(6, "/vault.kelvradbsync"));
     EXPECT_EQ(meta["revision"], up["revision"]);
@@ -197,6 +198,14 @@ TEST_F(BoxFake, ServiceFailuresKeepTheirCodeAndText)
     const auto rootListings = fake.requests("/2.0/folders/0/").size();
     EXPECT_EQ(parsed(adaptor.getFileMeta(6, "/a.kelvraattach"))["result"], true);
     EXPECT_EQ(fake.requests("/2.0/folders/0/").size(), rootListings + 1);
+
+    // An error page in place of the file's bytes is a failure and never the local file.
+    fake.configure({{"inject", json::array({{{"prefix", "/2.0/files/"}, {"method", "GET"}, {"status", 500},
+                                             {"body", "<html>error page</html>"}}})}});
+    const json broken = parsed(adaptor.download(6, "/a.kelvraattach", local / "page"));
+    EXPECT_EQ(broken["error_code"], 500);
+    EXPECT_EQ(broken["error_state"], 7);
+    EXPECT_FALSE(Utility::isFile(local / "page"));
 
     fake.configure({{"inject", json::array({{{"prefix", "/2.0/files/"}, {"status", 200}, {"body", "not json"}}})}});
     const json odd = parsed(adaptor.getFileMeta(6, "/a.kelvraattach"));

@@ -185,6 +185,15 @@ TEST_F(DriveFake, QuotaAndServiceErrors)
               json({{"error_code", 503}, {"error_state", 4},
                     {"error_string", "Could not connect to find resource id for mentioned file"}}));
 
+    writeFile(local / "v", "ok");
+    fake.configure({{"quota", 1 << 20}});
+    ASSERT_FALSE(parsed(adaptor.upload(4, "/vault.kelvradbsync", local / "v")).contains("error_code"));
+    fake.configure({{"inject", json::array({{{"prefix", "/drive/v3/files/f"}, {"method", "GET"}, {"status", 500},
+                                             {"body", "<html>error page</html>"}}})}});
+    const json broken = parsed(adaptor.download(4, "/vault.kelvradbsync", local / "page"));
+    EXPECT_EQ(broken["error_code"], 500);
+    EXPECT_FALSE(Utility::isFile(local / "page")) << "an error page is never the vault file";
+
     EXPECT_FALSE(parsed(adaptor.revokeAuthentication()).contains("error_code"));
     const json revoke = fake.requests("/o/oauth2/revoke").at(0);
     EXPECT_EQ(revoke["method"], "POST");

@@ -97,7 +97,16 @@ TEST_F(GraphFake, FilesRoundTripThroughUploadSessions)
     EXPECT_EQ(puts[0]["headers"]["content-range"], "bytes 0-2/3");
     EXPECT_EQ(puts[0]["headers"]["content-length"], "3");
     EXPECT_FALSE(puts[0]["headers"].contains("authorization")) << "the session address is pre-authorised";
-    EXPECT_EQ(fake.requests(kApproot, "GET").size(), 1u) << "the first upload asks for the folder once";
+    const auto folderAsks = [&] {
+        std::size_t n = 0;
+        for (const json& r : fake.requests(kApproot, "GET"))
+            n += r["path"] == kApproot;
+        return n;
+    };
+    EXPECT_EQ(folderAsks(), 1u) << "the first upload asks for the folder";
+    writeFile(local / "w", "w");
+    ASSERT_FALSE(parsed(adaptor.upload(12, "/w", local / "w")).contains("error_code"));
+    EXPECT_EQ(folderAsks(), 1u) << "a later upload does not";
 
     EXPECT_EQ(parsed(adaptor.getFileMeta(12, "vault.kelvradbsync"))["revision"], up["revision"]);
     const json down = parsed(adaptor.download(12, "/vault.kelvradbsync", local / "d"));
@@ -113,7 +122,7 @@ TEST_F(GraphFake, FilesRoundTripThroughUploadSessions)
     EXPECT_EQ(adaptor.remove(12, "/empty.kelvraattach"), "{}");
     EXPECT_EQ(parsed(adaptor.createFolder(12, "/a/b")), json({{"id", "id-b"}, {"name", "b"}}));
     const json listing = parsed(adaptor.getFolderMeta(12, "/ignored"));
-    ASSERT_EQ(listing["Contains"].size(), 2u) << listing;
+    ASSERT_EQ(listing["Contains"].size(), 3u) << listing;
     EXPECT_EQ(listing["Contains"][0]["type"], "folder");
     EXPECT_FALSE(listing["Contains"][0].contains("size"));
     EXPECT_TRUE(adaptor.clearAllDataFromAdaptor());

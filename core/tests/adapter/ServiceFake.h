@@ -28,6 +28,15 @@ public:
             {{"proxy_info_object", {{"proxy_type", 0}}}, {"net_config_ca_cert_path", caPath()}});
     }
 
+    // The test CA goes with the fake: later tests of the process see the system's trust again.
+    ~ServiceFake()
+    {
+        Kelvra::NetworkConfig::getInstance().setFromJson(
+            {{"proxy_info_object", {{"proxy_type", 0}}}, {"net_config_ca_cert_path", ""}});
+    }
+    ServiceFake(const ServiceFake&) = delete;
+    ServiceFake& operator=(const ServiceFake&) = delete;
+
     std::string origin() const { return "https://127.0.0.1:" + std::to_string(server_->port()); }
     std::string caPath() const { return server_->ready().at("ca").get<std::string>(); }
 
@@ -56,7 +65,7 @@ private:
 };
 
 // The redirect address that a browser sign-in came back with.
-inline std::string signInRequest(const std::string& query, const nlohmann::json& client = {})
+inline std::string signInRequest(const std::string& query, const nlohmann::json& client = nlohmann::json::object())
 {
     nlohmann::json request = {{"auth_result_url", "kelvraauth://oauth?" + query},
                               {"cloud_client_id", "kelvra-client"},

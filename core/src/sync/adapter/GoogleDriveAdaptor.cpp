@@ -341,6 +341,12 @@ std::string GoogleDriveAdaptor::upload(int, const std::string& remotePath, const
                                      "multipart/related; boundary=kelvra_boundary")
                     : prepareRequest(apis("/upload/drive/v3/files/" + resource.id + "?uploadType=media&fields=*"), "",
                                      "");
+        if (!newFile) {
+            // New content goes as it is: an empty value keeps the transfer library from naming a form.
+            HttpRequest::Headers headers = request.getHeaders();
+            headers["Content-Type"] = "";
+            request.setHeaders(headers);
+        }
         request.setFile(body.get());
         return request;
     };

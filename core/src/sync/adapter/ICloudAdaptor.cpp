@@ -185,26 +185,28 @@ HttpRequest ICloudAdaptor::prepareRequest(const std::string& address, const std:
     return request;
 }
 
-std::unique_ptr<HttpResponse> ICloudAdaptor::post(const std::string& operationPath, const json& body) const
+std::unique_ptr<HttpResponse> ICloudAdaptor::post(const std::string& operationPath, const json& body)
 {
     auto response = HttpClient::performPost(prepareRequest(requestUrl(operationPath), compactJson(body)));
     KLOG(LogDebug, kTag) << operationPath << "status" << response->getStatusCode();
+    // A newer token may come with any answer; the one in use may stop working once it has.
+    takeNewWebAuthToken(*response);
     return response;
 }
 
-std::unique_ptr<HttpResponse> ICloudAdaptor::fetchRecordForFilename(const std::string& name) const
+std::unique_ptr<HttpResponse> ICloudAdaptor::fetchRecordForFilename(const std::string& name)
 {
     return post("records/lookup", {{"records", json::array({{{"recordName", name}}})}});
 }
 
-std::unique_ptr<HttpResponse> ICloudAdaptor::createRecordForFilename(const std::string& name) const
+std::unique_ptr<HttpResponse> ICloudAdaptor::createRecordForFilename(const std::string& name)
 {
     return post("records/modify",
                 {{"operations", json::array({{{"operationType", "create"},
                                               {"record", {{"recordName", name}, {"recordType", kRecordType}}}}})}});
 }
 
-std::unique_ptr<HttpResponse> ICloudAdaptor::getAssetUrlForUpload(const std::string& name) const
+std::unique_ptr<HttpResponse> ICloudAdaptor::getAssetUrlForUpload(const std::string& name)
 {
     return post("assets/upload",
                 {{"tokens", json::array({{{"fieldName", kAssetField}, {"recordName", name}, {"recordType", kRecordType}}})}});
@@ -235,7 +237,6 @@ std::string ICloudAdaptor::updateUploadedAssetInRecord(const std::string& name, 
                          {"recordType", kRecordType}};
     const auto response =
         post("records/modify", {{"operations", json::array({{{"operationType", "update"}, {"record", record}}})}});
-    takeNewWebAuthToken(*response);
     return response->getBody();
 }
 
@@ -245,7 +246,6 @@ std::string ICloudAdaptor::deleteRecordsForFilenames(const std::vector<std::stri
     for (const std::string& name : names)
         operations.push_back({{"operationType", "forceDelete"}, {"record", {{"recordName", name}}}});
     const auto response = post("records/modify", {{"operations", operations.empty() ? json() : operations}});
-    takeNewWebAuthToken(*response);
     return response->getBody();
 }
 
@@ -271,7 +271,6 @@ void ICloudAdaptor::saveNewWebAuthTokenFromResponse(const std::string& token)
 std::string ICloudAdaptor::getFileMeta(int, const std::string& name)
 {
     const auto response = fetchRecordForFilename(name);
-    takeNewWebAuthToken(*response);
     return responseParse(response->getBody(), response->getStatusCode(), OperationFileMeta);
 }
 
@@ -380,7 +379,6 @@ bool ICloudAdaptor::clearAllDataFromAdaptor()
         if (!marker.empty())
             query["continuationMarker"] = marker;
         const auto response = post("records/query", query);
-        takeNewWebAuthToken(*response);
         const json answer = json::parse(response->getBody(), nullptr, false);
         if (response->isError() || !answer.is_object() || hasServerError(answer))
             return false;

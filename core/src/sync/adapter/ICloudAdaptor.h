@@ -45,10 +45,10 @@ private:
     std::string requestUrl(const std::string& operationPath) const;
     static HttpRequest prepareRequest(const std::string& address, const std::string& body,
                                       const std::string& contentType = std::string());
-    std::unique_ptr<HttpResponse> post(const std::string& operationPath, const nlohmann::json& body) const;
-    std::unique_ptr<HttpResponse> fetchRecordForFilename(const std::string& name) const;
-    std::unique_ptr<HttpResponse> createRecordForFilename(const std::string& name) const;
-    std::unique_ptr<HttpResponse> getAssetUrlForUpload(const std::string& name) const;
+    std::unique_ptr<HttpResponse> post(const std::string& operationPath, const nlohmann::json& body);
+    std::unique_ptr<HttpResponse> fetchRecordForFilename(const std::string& name);
+    std::unique_ptr<HttpResponse> createRecordForFilename(const std::string& name);
+    std::unique_ptr<HttpResponse> getAssetUrlForUpload(const std::string& name);
     std::unique_ptr<HttpResponse> uploadAssetToUrl(const std::string& address, const std::string& localPath) const;
     std::string updateUploadedAssetInRecord(const std::string& name, const nlohmann::json& asset,
                                             const std::string& changeTag);
