@@ -50,7 +50,8 @@ const json kRefused = {{"result", false}, {"cloud", "Box"}, {"cloud_id", 6}};
 
 TEST_F(BoxFake, SignInExchangesTheCodeOfAFreshState)
 {
-    Url link(BoxAdaptor::getAuthLink({{"cloud_client_id", "kelvra-client"}, {"cloud_redirect_link", "kelvraauth://oauth"}}));
+    Url link(
+        BoxAdaptor::getAuthLink({{"cloud_client_id", "kelvra-client"}, {"cloud_redirect_link", "kelvraauth://oauth"}}));
     EXPECT_EQ(link.path(), "/api/oauth2/authorize");
     ASSERT_EQ(link.query().size(), 4u);
     EXPECT_EQ(link.query()[0], (std::pair<std::string, std::string>("client_id", "kelvra-client")));
@@ -68,7 +69,8 @@ TEST_F(BoxFake, SignInExchangesTheCodeOfAFreshState)
     EXPECT_EQ(record["auth_info"]["expires_in"], 3600);
     EXPECT_NEAR(record["auth_info"]["epoch_expires_in"].get<double>(), currentTimeSeconds() + 3600, 5);
     EXPECT_EQ(record["auth_info"]["cloud_client_sceret"], "kelvra-secret");
-    EXPECT_EQ(record["user_info"], json({{"name", "Ada Lovelace"}, {"email", "ada@example.org"}, {"user_id", "11446498"}}));
+    EXPECT_EQ(record["user_info"],
+              json({{"name", "Ada Lovelace"}, {"email", "ada@example.org"}, {"user_id", "11446498"}}));
 
     const auto exchanges = fake.requests("/oauth2/token");
     ASSERT_EQ(exchanges.size(), 1u);
@@ -99,8 +101,11 @@ TEST_F(BoxFake, RefusedForgedAndFailedSignIns)
 TEST_F(BoxFake, FilesRoundTripInTheProgramsFolder)
 {
     const json missing = parsed(adaptor.getFileMeta(6, "/vault.kelvradbsync"));
-    EXPECT_EQ(missing, json({{"error", "404"}, {"error_code", 404}, {"error_state", 4},
-                             {"error_string", "File not found"}, {"result", false}}));
+    EXPECT_EQ(missing, json({{"error", "404"},
+                             {"error_code", 404},
+                             {"error_state", 4},
+                             {"error_string", "File not found"},
+                             {"result", false}}));
     EXPECT_EQ(fake.requests("/2.0/folders", "POST").size(), 1u) << "the folder was made in the root";
     EXPECT_TRUE(fake.requests("/2.0/files/").empty()) << "no metadata request for a missing name";
 
@@ -180,9 +185,11 @@ TEST_F(BoxFake, ServiceFailuresKeepTheirCodeAndText)
         {"object without code",
          {{"status", 400}, {"body", R"({"message":"bad"})"}},
          {{"error", ""}, {"error_code", 400}, {"error_state", 5}, {"error_string", "bad"}}},
-        {"an error page", {{"status", 502}, {"body", "<html>gateway</html>"}},
+        {"an error page",
+         {{"status", 502}, {"body", "<html>gateway</html>"}},
          {{"error", "502"}, {"error_code", 502}, {"error_state", 5}, {"error_string", "<html>gateway</html>"}}},
-        {"empty body", {{"status", 500}, {"body", ""}},
+        {"empty body",
+         {{"status", 500}, {"body", ""}},
          {{"error", "500"}, {"error_code", 500}, {"error_state", 5}, {"error_string", ""}}},
     };
     for (const auto& c : cases) {
@@ -200,7 +207,9 @@ TEST_F(BoxFake, ServiceFailuresKeepTheirCodeAndText)
     EXPECT_EQ(fake.requests("/2.0/folders/0/").size(), rootListings + 1);
 
     // An error page in place of the file's bytes is a failure and never the local file.
-    fake.configure({{"inject", json::array({{{"prefix", "/2.0/files/"}, {"method", "GET"}, {"status", 500},
+    fake.configure({{"inject", json::array({{{"prefix", "/2.0/files/"},
+                                             {"method", "GET"},
+                                             {"status", 500},
                                              {"body", "<html>error page</html>"}}})}});
     const json broken = parsed(adaptor.download(6, "/a.kelvraattach", local / "page"));
     EXPECT_EQ(broken["error_code"], 500);

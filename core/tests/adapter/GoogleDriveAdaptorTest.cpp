@@ -54,9 +54,9 @@ TEST_F(DriveFake, SignInAsksForTheAppFolderOnly)
     std::vector<std::string> keys;
     for (const auto& pair : link.query())
         keys.push_back(pair.first);
-    EXPECT_EQ(keys, (std::vector<std::string>{"scope", "state", "redirect_uri", "response_type", "client_id",
-                                              "approval_prompt", "access_type", "code_challenge",
-                                              "code_challenge_method"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"scope", "state", "redirect_uri", "response_type", "client_id",
+                                        "approval_prompt", "access_type", "code_challenge", "code_challenge_method"}));
     EXPECT_EQ(link.queryValue("scope"), fake.origin() + "/auth/drive.appfolder");
     EXPECT_EQ(link.queryValue("access_type"), "offline");
 
@@ -68,7 +68,8 @@ TEST_F(DriveFake, SignInAsksForTheAppFolderOnly)
     EXPECT_EQ(record["auth_info"]["expires_in"], 3599);
     EXPECT_EQ(record["user_info"]["name"], "Ada Lovelace");
     EXPECT_EQ(record["user_info"]["email"], "ada@example.org");
-    EXPECT_EQ(record["user_info"]["user_id"], std::to_string(GoogleDriveAdaptor::accountKey("Ada Lovelace", "ada@example.org")));
+    EXPECT_EQ(record["user_info"]["user_id"],
+              std::to_string(GoogleDriveAdaptor::accountKey("Ada Lovelace", "ada@example.org")));
     EXPECT_EQ(fake.requests("/drive/v3/about").at(0)["headers"]["cache-control"], "no-cache");
 
     // A forged state, a refusal and a failed exchange.
@@ -140,8 +141,8 @@ TEST_F(DriveFake, LookupsReadEveryPageAndTakeTheNewest)
     fake.configure({{"page_size", 3}});
     writeFile(local / "f", "first");
     for (int i = 0; i < 7; ++i)
-        ASSERT_FALSE(parsed(adaptor.upload(4, "/a" + std::to_string(i) + ".kelvraattach", local / "f"))
-                         .contains("error_code"));
+        ASSERT_FALSE(
+            parsed(adaptor.upload(4, "/a" + std::to_string(i) + ".kelvraattach", local / "f")).contains("error_code"));
     EXPECT_EQ(parsed(adaptor.getFolderMeta(4, "appDataFolder"))["Contains"].size(), 7u);
     EXPECT_EQ(parsed(adaptor.getFileMeta(4, "/a0.kelvraattach"))["name"], "a0.kelvraattach")
         << "the oldest file lies on the last page";
@@ -176,19 +177,24 @@ TEST_F(DriveFake, QuotaAndServiceErrors)
     EXPECT_EQ(full["error_code"], -971);
     EXPECT_EQ(full["error_state"], 8);
 
-    fake.configure({{"inject", json::array({{{"prefix", "/drive/v3/files/"}, {"status", 403},
-                                             {"body", "Rate limit page"}, {"times", 1}}})}});
+    fake.configure(
+        {{"inject",
+          json::array(
+              {{{"prefix", "/drive/v3/files/"}, {"status", 403}, {"body", "Rate limit page"}, {"times", 1}}})}});
     EXPECT_EQ(parsed(adaptor.getFolderMeta(4, "appDataFolder")),
               json({{"error_code", 403}, {"error_state", 5}, {"error_string", "Rate limit page"}}));
     fake.configure({{"inject", json::array({{{"prefix", "/drive/v3/files/"}, {"status", 503}, {"times", 1}}})}});
     EXPECT_EQ(parsed(adaptor.getFileMeta(4, "/vault.kelvradbsync")),
-              json({{"error_code", 503}, {"error_state", 4},
+              json({{"error_code", 503},
+                    {"error_state", 4},
                     {"error_string", "Could not connect to find resource id for mentioned file"}}));
 
     writeFile(local / "v", "ok");
     fake.configure({{"quota", 1 << 20}});
     ASSERT_FALSE(parsed(adaptor.upload(4, "/vault.kelvradbsync", local / "v")).contains("error_code"));
-    fake.configure({{"inject", json::array({{{"prefix", "/drive/v3/files/f"}, {"method", "GET"}, {"status", 500},
+    fake.configure({{"inject", json::array({{{"prefix", "/drive/v3/files/f"},
+                                             {"method", "GET"},
+                                             {"status", 500},
                                              {"body", "<html>error page</html>"}}})}});
     const json broken = parsed(adaptor.download(4, "/vault.kelvradbsync", local / "page"));
     EXPECT_EQ(broken["error_code"], 500);

@@ -53,7 +53,8 @@ protected:
 
 TEST_F(CloudKitFake, SignInReadsTheTokenAndTheUser)
 {
-    EXPECT_EQ(ICloudAdaptor::getAuthLink(client()), "https://idmsa.example/signin?x=1") << "the status is not looked at";
+    EXPECT_EQ(ICloudAdaptor::getAuthLink(client()), "https://idmsa.example/signin?x=1")
+        << "the status is not looked at";
     EXPECT_EQ(ICloudAdaptor::getAuthLink({{"cloud_container", kContainer}}), "");
     EXPECT_EQ(fake.requests().size(), 1u) << "no request without the API token";
 
@@ -62,7 +63,8 @@ TEST_F(CloudKitFake, SignInReadsTheTokenAndTheUser)
     const json record = parsed(ICloudAdaptor::getUserInformation(request.dump()));
     EXPECT_EQ(record["result"], true) << record;
     EXPECT_EQ(record["auth_info"], json({{"webAuthToken", "web-token-0"}}));
-    EXPECT_EQ(record["user_info"], json({{"name", "Ada Lovelace"}, {"email", "ada@example.org"}, {"user_id", "_0a1b2c"}}));
+    EXPECT_EQ(record["user_info"],
+              json({{"name", "Ada Lovelace"}, {"email", "ada@example.org"}, {"user_id", "_0a1b2c"}}));
     EXPECT_EQ(record["user_id"], "_0a1b2c");
     EXPECT_EQ(record["cloud_api_token"], kApiToken);
 
@@ -80,9 +82,11 @@ TEST_F(CloudKitFake, SignInReadsTheTokenAndTheUser)
 
     const std::size_t before = fake.requests().size();
     request["auth_result_url"] = "";
-    EXPECT_EQ(parsed(ICloudAdaptor::getUserInformation(request.dump())),
-              json({{"cloud", "iCloud"}, {"cloud_api_token", kApiToken}, {"cloud_container", kContainer},
-                    {"cloud_id", 3}, {"result", false}}));
+    EXPECT_EQ(parsed(ICloudAdaptor::getUserInformation(request.dump())), json({{"cloud", "iCloud"},
+                                                                               {"cloud_api_token", kApiToken},
+                                                                               {"cloud_container", kContainer},
+                                                                               {"cloud_id", 3},
+                                                                               {"result", false}}));
     request.erase("cloud_container");
     EXPECT_EQ(ICloudAdaptor::getUserInformation(request.dump()), "{}");
     EXPECT_EQ(fake.requests().size(), before);
@@ -91,8 +95,9 @@ TEST_F(CloudKitFake, SignInReadsTheTokenAndTheUser)
 TEST_F(CloudKitFake, FilesRoundTripAsRecordsWithAnAsset)
 {
     const json missing = parsed(adaptor.getFileMeta(3, "/vault.kelvradbsync"));
-    EXPECT_EQ(missing, json({{"error", "NOT_FOUND"}, {"error_code", 404}, {"error_state", 4},
-                             {"error_string", "Record not found"}}));
+    EXPECT_EQ(
+        missing,
+        json({{"error", "NOT_FOUND"}, {"error_code", 404}, {"error_state", 4}, {"error_string", "Record not found"}}));
 
     const std::size_t before = fake.requests().size();
     writeFile(local / "v", "vault bytes");
@@ -122,7 +127,8 @@ TEST_F(CloudKitFake, FilesRoundTripAsRecordsWithAnAsset)
     EXPECT_NE(again["revision"], up["revision"]) << again;
     const auto modifies = fake.requests("/database/1/" + kContainer + "/production/private/records/modify");
     EXPECT_EQ(modifies.size(), 3u) << "an existing record is updated, not created";
-    EXPECT_NE(json::parse(modifies.back()["body"].get<std::string>())["operations"][0]["record"]["recordChangeTag"], "");
+    EXPECT_NE(json::parse(modifies.back()["body"].get<std::string>())["operations"][0]["record"]["recordChangeTag"],
+              "");
 
     EXPECT_EQ(adaptor.createFolder(3, "/x"), "{}");
     EXPECT_EQ(adaptor.getFolderMeta(3, "/"), "{}");
@@ -159,9 +165,11 @@ TEST_F(CloudKitFake, FailedTransfersNeverBecomeTheLocalFile)
     EXPECT_EQ(expired["error_state"], 7);
     EXPECT_NE(readFile(local / "d"), "<html><body>Gone</body></html>");
 
-    fake.configure({{"inject", json::array({{{"prefix", "/database/"}, {"status", 502}, {"body", "<html>bad gateway</html>"}}})}});
-    EXPECT_EQ(parsed(adaptor.getFileMeta(3, "/vault.kelvradbsync")),
-              json({{"error", ""}, {"error_code", 502}, {"error_state", 4}, {"error_string", "<html>bad gateway</html>"}}));
+    fake.configure(
+        {{"inject", json::array({{{"prefix", "/database/"}, {"status", 502}, {"body", "<html>bad gateway</html>"}}})}});
+    EXPECT_EQ(
+        parsed(adaptor.getFileMeta(3, "/vault.kelvradbsync")),
+        json({{"error", ""}, {"error_code", 502}, {"error_state", 4}, {"error_string", "<html>bad gateway</html>"}}));
 
     const json noFile = parsed(adaptor.upload(3, "/other.kelvraattach", local / "none"));
     EXPECT_EQ(noFile["error_code"], kLocalFileMissing);

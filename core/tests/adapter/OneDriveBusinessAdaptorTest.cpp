@@ -55,19 +55,23 @@ TEST_F(GraphFake, SignInWithPrincipalNameAndNoTenantWideRight)
     EXPECT_EQ(link.queryValue("scope"), "User.Read Files.ReadWrite.AppFolder offline_access");
     EXPECT_EQ(link.queryValue("redirect_uri"), "kelvraauth://oauth");
 
-    const json record = parsed(OneDriveBusinessAdaptor::getUserInformation(
-        signInRequest("code=good-code&state=" + link.queryValue("state"))));
+    const json record = parsed(
+        OneDriveBusinessAdaptor::getUserInformation(signInRequest("code=good-code&state=" + link.queryValue("state"))));
     EXPECT_EQ(record["result"], true) << record;
     EXPECT_EQ(record["cloud"], "One Drive");
     EXPECT_EQ(record["cloud_id"], 12);
-    EXPECT_EQ(record["user_info"], json({{"name", "ada@contoso.example"}, {"email", ""},
-                                         {"user_id", "48d31887-5fad-4d73-a9f5-3c356e68a038"}}));
+    EXPECT_EQ(
+        record["user_info"],
+        json({{"name", "ada@contoso.example"}, {"email", ""}, {"user_id", "48d31887-5fad-4d73-a9f5-3c356e68a038"}}));
     EXPECT_EQ(record["auth_info"]["refresh_token"], "graph-refresh");
 
     const json denied = parsed(OneDriveBusinessAdaptor::getUserInformation(
         signInRequest("error=access_denied&error_description=AADSTS65004+declined")));
-    EXPECT_EQ(denied, json({{"cloud", "One Drive"}, {"cloud_id", 12}, {"error", "access_denied"},
-                            {"error_string", "AADSTS65004 declined"}, {"result", false}}));
+    EXPECT_EQ(denied, json({{"cloud", "One Drive"},
+                            {"cloud_id", 12},
+                            {"error", "access_denied"},
+                            {"error_string", "AADSTS65004 declined"},
+                            {"result", false}}));
 
     // A refused account request fails the sign-in instead of making an account without a name.
     fake.configure({{"inject", json::array({{{"prefix", "/v1.0/me/"}, {"status", 401}, {"body", ""}}})}});
@@ -155,10 +159,12 @@ TEST_F(GraphFake, SessionAndServiceFailures)
 {
     writeFile(local / "f", "f");
     for (int status : {201, 401}) {
-        fake.configure({{"inject", json::array({{{"prefix", kApproot + ":/x:/createUploadSession"},
-                                                 {"status", status}, {"body", "{}"}}})}});
+        fake.configure(
+            {{"inject",
+              json::array({{{"prefix", kApproot + ":/x:/createUploadSession"}, {"status", status}, {"body", "{}"}}})}});
         EXPECT_EQ(parsed(adaptor.upload(12, "/x", local / "f")),
-                  json({{"error_code", -1}, {"error_state", 8},
+                  json({{"error_code", -1},
+                        {"error_state", 8},
                         {"error_string", "Cannot prepare session to upload large file"}}));
     }
     EXPECT_TRUE(fake.requests("/_up/").empty()) << "no fragment without a session";

@@ -29,12 +29,24 @@ struct Service {
 };
 
 const Service kServices[] = {
-    {"box", {Endpoint::BoxApi, Endpoint::BoxUpload, Endpoint::BoxAccount},
-     [] { return std::make_unique<BoxAdaptor>(); }, "box-token", "/oauth2/token", true},
-    {"gdrive", {Endpoint::GoogleApis, Endpoint::GoogleAccounts},
-     [] { return std::make_unique<GoogleDriveAdaptor>(); }, "drive-token", "/oauth2/v4/token", false},
-    {"graph", {Endpoint::MicrosoftGraph, Endpoint::MicrosoftIdentity},
-     [] { return std::make_unique<OneDriveBusinessAdaptor>(); }, "graph-token", "/common/oauth2/v2.0/token/", false},
+    {"box",
+     {Endpoint::BoxApi, Endpoint::BoxUpload, Endpoint::BoxAccount},
+     [] { return std::make_unique<BoxAdaptor>(); },
+     "box-token",
+     "/oauth2/token",
+     true},
+    {"gdrive",
+     {Endpoint::GoogleApis, Endpoint::GoogleAccounts},
+     [] { return std::make_unique<GoogleDriveAdaptor>(); },
+     "drive-token",
+     "/oauth2/v4/token",
+     false},
+    {"graph",
+     {Endpoint::MicrosoftGraph, Endpoint::MicrosoftIdentity},
+     [] { return std::make_unique<OneDriveBusinessAdaptor>(); },
+     "graph-token",
+     "/common/oauth2/v2.0/token/",
+     false},
 };
 
 std::string record(const Service& s, const std::string& refresh, const json& expiry)

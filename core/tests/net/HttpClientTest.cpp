@@ -3,10 +3,10 @@
 
 #include "utils/AppExiting.h"
 #include "utils/FileDownload.h"
-#include "utils/NetworkConfig.h"
 #include "utils/HttpClient.h"
 #include "utils/HttpRequest.h"
 #include "utils/HttpResponse.h"
+#include "utils/NetworkConfig.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

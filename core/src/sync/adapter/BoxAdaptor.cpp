@@ -34,7 +34,10 @@ constexpr const char* kForm = "application/x-www-form-urlencoded";
 constexpr const char* kMultipart = "multipart/form-data; boundary=kelvra_boundary";
 constexpr int kPageSize = 1000;
 
-std::string api(const std::string& path) { return CloudServiceSettings::endpoint(CloudServiceSettings::Endpoint::BoxApi) + path; }
+std::string api(const std::string& path)
+{
+    return CloudServiceSettings::endpoint(CloudServiceSettings::Endpoint::BoxApi) + path;
+}
 std::string uploadHost(const std::string& path)
 {
     return CloudServiceSettings::endpoint(CloudServiceSettings::Endpoint::BoxUpload) + path;
@@ -362,8 +365,8 @@ std::string BoxAdaptor::sendUpload(const std::string& remotePath, const std::str
                       formatString("Content-Disposition: form-data; name=\"file\"; filename=\"%s\"\r\n",
                                    remotePath.c_str());
     const bool written = writeText(body.get(), head + "Content-Type: text/plain\r\n\r\n") &&
-                         appendFile(body.get(), localPath) &&
-                         writeText(body.get(), "\r\n--kelvra_boundary--\n\n") && std::fflush(body.get()) == 0;
+                         appendFile(body.get(), localPath) && writeText(body.get(), "\r\n--kelvra_boundary--\n\n") &&
+                         std::fflush(body.get()) == 0;
     if (!written)
         return responseParse(made(kLocalFileMissing, "Local File does not exists."), OperationUpload);
     std::rewind(body.get());
@@ -486,8 +489,8 @@ std::string BoxAdaptor::getUserInformation(const std::string& requestText)
         return compactJson(record);
     }
 
-    const json token = JsonFields::parseResult(
-        getToken(code, text(request, "cloud_client_id"), text(request, "cloud_client_sceret")));
+    const json token =
+        JsonFields::parseResult(getToken(code, text(request, "cloud_client_id"), text(request, "cloud_client_sceret")));
     if (token.contains("error") || token.value("result", false) != true) {
         for (const char* key : {"error", "error_code", "error_string"})
             if (token.contains(key))
@@ -510,8 +513,9 @@ std::string BoxAdaptor::getUserInformation(const std::string& requestText)
         return compactJson(failed);
     }
     record["auth_info"] = auth;
-    record["user_info"] = {
-        {"name", text(account, "displayName")}, {"email", text(account, "email")}, {"user_id", text(account, "user_id")}};
+    record["user_info"] = {{"name", text(account, "displayName")},
+                           {"email", text(account, "email")},
+                           {"user_id", text(account, "user_id")}};
     record["result"] = true;
     return compactJson(record);
 }

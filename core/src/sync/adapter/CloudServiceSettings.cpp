@@ -22,15 +22,14 @@ struct Settings {
         {RemoteOneDriveBusiness,
          {KELVRA_ONEDRIVE_CLIENT_ID, KELVRA_ONEDRIVE_CLIENT_SECRET, KELVRA_CLOUD_REDIRECT_LINK}}};
     DropboxHosts dropbox{KELVRA_DROPBOX_API_HOST, KELVRA_DROPBOX_CONTENT_HOST, KELVRA_DROPBOX_WEB_HOST};
-    std::map<Endpoint, std::string> endpoints{
-        {Endpoint::BoxApi, KELVRA_BOX_API_HOST},
-        {Endpoint::BoxUpload, KELVRA_BOX_UPLOAD_HOST},
-        {Endpoint::BoxAccount, KELVRA_BOX_ACCOUNT_HOST},
-        {Endpoint::GoogleApis, KELVRA_GOOGLE_APIS_HOST},
-        {Endpoint::GoogleAccounts, KELVRA_GOOGLE_ACCOUNTS_HOST},
-        {Endpoint::MicrosoftGraph, KELVRA_MICROSOFT_GRAPH_HOST},
-        {Endpoint::MicrosoftIdentity, KELVRA_MICROSOFT_IDENTITY_HOST},
-        {Endpoint::CloudKit, KELVRA_CLOUDKIT_HOST}};
+    std::map<Endpoint, std::string> endpoints{{Endpoint::BoxApi, KELVRA_BOX_API_HOST},
+                                              {Endpoint::BoxUpload, KELVRA_BOX_UPLOAD_HOST},
+                                              {Endpoint::BoxAccount, KELVRA_BOX_ACCOUNT_HOST},
+                                              {Endpoint::GoogleApis, KELVRA_GOOGLE_APIS_HOST},
+                                              {Endpoint::GoogleAccounts, KELVRA_GOOGLE_ACCOUNTS_HOST},
+                                              {Endpoint::MicrosoftGraph, KELVRA_MICROSOFT_GRAPH_HOST},
+                                              {Endpoint::MicrosoftIdentity, KELVRA_MICROSOFT_IDENTITY_HOST},
+                                              {Endpoint::CloudKit, KELVRA_CLOUDKIT_HOST}};
     CloudKitContainer cloudKit{KELVRA_CLOUDKIT_CONTAINER, KELVRA_CLOUDKIT_API_TOKEN};
 };
 

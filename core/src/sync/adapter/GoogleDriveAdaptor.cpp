@@ -176,14 +176,13 @@ std::string GoogleDriveAdaptor::responseParse(const HttpResponse& response, int 
             message = body.contains("error_description") ? text(body, "error_description")
                                                          : text(JsonFields::child(body, "error"), "message");
         }
-        json result = {{"error_code", response.getStatusCode()},
-                       {"error_state", operation},
-                       {"error_string", message}};
+        json result = {{"error_code", response.getStatusCode()}, {"error_state", operation}, {"error_string", message}};
         if (!message.empty() && response.getStatusCode() == 403) {
             if (quotaReason(body) == "storageQuotaExceeded")
                 result["error_code"] = kStorageFull;
             else
-                KLOG(LogInfo, kTag) << "GDrive 403" << "Error format incorrect";
+                KLOG(LogInfo, kTag) << "GDrive 403"
+                                    << "Error format incorrect";
         }
         KLOG(LogInfo, kTag) << "GoogleDrive Sync Error" << response.getStatusCode();
         return compactJson(result);
@@ -337,10 +336,10 @@ std::string GoogleDriveAdaptor::upload(int, const std::string& remotePath, const
     const auto build = [&] {
         std::rewind(body.get());
         HttpRequest request =
-            newFile ? prepareRequest(apis("/upload/drive/v3/files?uploadType=multipart&fields=*"), "",
-                                     "multipart/related; boundary=kelvra_boundary")
-                    : prepareRequest(apis("/upload/drive/v3/files/" + resource.id + "?uploadType=media&fields=*"), "",
-                                     "");
+            newFile
+                ? prepareRequest(apis("/upload/drive/v3/files?uploadType=multipart&fields=*"), "",
+                                 "multipart/related; boundary=kelvra_boundary")
+                : prepareRequest(apis("/upload/drive/v3/files/" + resource.id + "?uploadType=media&fields=*"), "", "");
         if (!newFile) {
             // New content goes as it is: an empty value keeps the transfer library from naming a form.
             HttpRequest::Headers headers = request.getHeaders();
@@ -409,8 +408,8 @@ std::string GoogleDriveAdaptor::refreshRecord(const HttpResponse& response) cons
 // The token goes in a form body, not in the address, so no log of a proxy or server keeps it.
 std::string GoogleDriveAdaptor::revokeAuthentication()
 {
-    const HttpRequest request = prepareRequest(accounts("/o/oauth2/revoke"), "token=" + urlEscape(getAccessToken()),
-                                               kForm, kNoAccessToken);
+    const HttpRequest request =
+        prepareRequest(accounts("/o/oauth2/revoke"), "token=" + urlEscape(getAccessToken()), kForm, kNoAccessToken);
     const auto response = HttpClient::performPost(request);
     KLOG(LogDebug, kTag) << "revoke status" << response->getStatusCode();
     return responseParse(*response, OperationRevoke);
@@ -492,7 +491,8 @@ std::string GoogleDriveAdaptor::getUserInformation(const std::string& requestTex
             return compactJson(record);
         }
         code = redirect.queryValue("code");
-        const auto pending = code.empty() ? std::nullopt : OAuthSignIn::take(RemoteGoogleDrive, redirect.queryValue("state"));
+        const auto pending =
+            code.empty() ? std::nullopt : OAuthSignIn::take(RemoteGoogleDrive, redirect.queryValue("state"));
         if (!pending)
             return compactJson(record);
         verifier = *pending;

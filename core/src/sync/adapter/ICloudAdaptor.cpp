@@ -57,7 +57,10 @@ void setError(json& result, const json& source, int status, int operation)
     result["error_state"] = operation;
 }
 
-bool hasServerError(const json& value) { return value.is_object() && value.contains("serverErrorCode") && !value["serverErrorCode"].is_null(); }
+bool hasServerError(const json& value)
+{
+    return value.is_object() && value.contains("serverErrorCode") && !value["serverErrorCode"].is_null();
+}
 
 const json& firstRecord(const json& value)
 {
@@ -208,8 +211,9 @@ std::unique_ptr<HttpResponse> ICloudAdaptor::createRecordForFilename(const std::
 
 std::unique_ptr<HttpResponse> ICloudAdaptor::getAssetUrlForUpload(const std::string& name)
 {
-    return post("assets/upload",
-                {{"tokens", json::array({{{"fieldName", kAssetField}, {"recordName", name}, {"recordType", kRecordType}}})}});
+    return post(
+        "assets/upload",
+        {{"tokens", json::array({{{"fieldName", kAssetField}, {"recordName", name}, {"recordType", kRecordType}}})}});
 }
 
 // The upload address is authorised by CloudKit itself: it gets the bytes and no token.
@@ -297,7 +301,8 @@ std::string ICloudAdaptor::download(int, const std::string& name, const std::str
     const bool kept = target.finish(!response->isError());
     KLOG(LogDebug, kTag) << "asset download status" << response->getStatusCode();
     if (response->isError()) {
-        const std::string body = response->getBody().empty() ? std::to_string(response->getStatusCode()) : response->getBody();
+        const std::string body =
+            response->getBody().empty() ? std::to_string(response->getStatusCode()) : response->getBody();
         return compactJson({{"error", ""},
                             {"error_string", body},
                             {"error_code", response->getStatusCode()},
@@ -348,7 +353,8 @@ std::string ICloudAdaptor::upload(int, const std::string& name, const std::strin
     const json assetAnswer = json::parse(uploaded->getBody());
     if (hasServerError(assetAnswer) || uploaded->isError())
         return responseParse(compactJson(assetAnswer), uploaded->getStatusCode(), OperationUpload);
-    const json asset = assetAnswer.is_object() && assetAnswer.contains("singleFile") ? assetAnswer["singleFile"] : json();
+    const json asset =
+        assetAnswer.is_object() && assetAnswer.contains("singleFile") ? assetAnswer["singleFile"] : json();
     return responseParse(updateUploadedAssetInRecord(name, asset, text(record, "recordChangeTag")), 200,
                          OperationUpload);
 }
@@ -447,7 +453,9 @@ std::string ICloudAdaptor::getUserInformation(const std::string& requestText)
         if (user.contains("error") || user.contains("error_code") || text(user, "user_id").empty()) {
             record = user;
             if (!record.contains("error_code"))
-                record.update({{"error", ""}, {"error_code", 404}, {"error_state", OperationAccount},
+                record.update({{"error", ""},
+                               {"error_code", 404},
+                               {"error_state", OperationAccount},
                                {"error_string", "No user in the answer"}});
         } else {
             record["auth_info"] = {{"webAuthToken", token}};

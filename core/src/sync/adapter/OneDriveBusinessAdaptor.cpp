@@ -272,8 +272,7 @@ std::string OneDriveBusinessAdaptor::createFolder(int, const std::string& path)
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string body =
         compactJson({{"name", name}, {"folder", json::object()}, {"@microsoft.graph.conflictBehavior", "fail"}});
-    const auto response =
-        HttpClient::performPost(prepareRequest(appFolder() + "/children", body, "application/json"));
+    const auto response = HttpClient::performPost(prepareRequest(appFolder() + "/children", body, "application/json"));
     return responseParse(*response, OperationCreateFolder);
 }
 
@@ -426,8 +425,9 @@ std::string OneDriveBusinessAdaptor::getUserInformation(const std::string& reque
                            {"cloud_client_id", clientId},
                            {"cloud_client_sceret", clientSecret},
                            {"cloud_redirect_link", redirectLink}};
-    record["user_info"] = {
-        {"name", text(account, "displayName")}, {"email", text(account, "email")}, {"user_id", text(account, "user_id")}};
+    record["user_info"] = {{"name", text(account, "displayName")},
+                           {"email", text(account, "email")},
+                           {"user_id", text(account, "user_id")}};
     record["result"] = true;
     return compactJson(record);
 }

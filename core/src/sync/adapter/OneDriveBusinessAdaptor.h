@@ -51,8 +51,7 @@ protected:
 
 private:
     void ensureAppFolder();
-    std::string putFragments(const std::string& uploadUrl, const std::string& remotePath,
-                             const std::string& localPath);
+    std::string putFragments(const std::string& uploadUrl, const std::string& remotePath, const std::string& localPath);
 
     std::atomic<bool> appFolderChecked_{false};
 };

@@ -85,9 +85,8 @@ std::string TokenRefreshingAdaptor::refreshBody(const ClientSettings& client) co
 
 void TokenRefreshingAdaptor::updateAccessToken()
 {
-    const HttpRequest request =
-        prepareRequest(tokenEndpoint(), refreshBody(clientSettings()), "application/x-www-form-urlencoded",
-                       kNoAccessToken);
+    const HttpRequest request = prepareRequest(tokenEndpoint(), refreshBody(clientSettings()),
+                                               "application/x-www-form-urlencoded", kNoAccessToken);
     const std::unique_ptr<HttpResponse> response = HttpClient::performPost(request);
     KLOG(LogDebug, rules_.logTag) << "token refresh status" << response->getStatusCode();
     setAuthentication(refreshRecord(*response));

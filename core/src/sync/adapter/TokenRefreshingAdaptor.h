@@ -25,8 +25,8 @@ public:
 protected:
     struct Rules {
         std::uint64_t initialExpiry = kNeverExpires;
-        bool zeroExpiryReplaces = false;  // a record without an expiry makes the token due at once
-        bool absentClientKeeps = false;   // an absent client setting keeps the member
+        bool zeroExpiryReplaces = false; // a record without an expiry makes the token due at once
+        bool absentClientKeeps = false;  // an absent client setting keeps the member
         const char* logTag = "OAuth";
     };
     explicit TokenRefreshingAdaptor(const Rules& rules);
