@@ -49,6 +49,9 @@ const Service kServices[] = {
      false},
 };
 
+// Test names carry the service, not the bytes of the parameter.
+void PrintTo(const Service& s, std::ostream* os) { *os << s.fake; }
+
 std::string record(const Service& s, const std::string& refresh, const json& expiry)
 {
     json auth = {{"access_token", s.token},
