@@ -2,9 +2,13 @@
 
 #include "notify/NotificationManager.h"
 #include "sync/SyncErrorCode.h"
+#include "sync/adapter/BoxAdaptor.h"
 #include "sync/adapter/DropboxAdaptor.h"
 #include "sync/adapter/FolderAdaptor.h"
+#include "sync/adapter/GoogleDriveAdaptor.h"
+#include "sync/adapter/ICloudAdaptor.h"
 #include "sync/adapter/NextCloudAdaptor.h"
+#include "sync/adapter/OneDriveBusinessAdaptor.h"
 #include "sync/adapter/WebDAVAdaptor.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
@@ -47,6 +51,15 @@ struct KindTable {
         kinds[RemoteWebDAV] = {[] { return std::make_shared<WebDAVAdaptor>(); }, nullptr,
                                &WebDAVAdaptor::getUserInformation};
         kinds[RemoteNextCloud].make = [] { return std::make_shared<NextCloudAdaptor>(); };
+        kinds[RemoteBox] = {[] { return std::make_shared<BoxAdaptor>(); }, &BoxAdaptor::getAuthLink,
+                            &BoxAdaptor::getUserInformation};
+        kinds[RemoteGoogleDrive] = {[] { return std::make_shared<GoogleDriveAdaptor>(); },
+                                    &GoogleDriveAdaptor::getAuthLink, &GoogleDriveAdaptor::getUserInformation};
+        kinds[RemoteOneDriveBusiness] = {[] { return std::make_shared<OneDriveBusinessAdaptor>(); },
+                                         &OneDriveBusinessAdaptor::getAuthLink,
+                                         &OneDriveBusinessAdaptor::getUserInformation};
+        kinds[RemoteICloud] = {[] { return std::make_shared<ICloudAdaptor>(); }, &ICloudAdaptor::getAuthLink,
+                               &ICloudAdaptor::getUserInformation};
     }
 };
 

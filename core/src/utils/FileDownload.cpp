@@ -98,6 +98,8 @@ private:
 DownloadResult downloadToFile(const DownloadRequest& request)
 {
     DownloadResult result;
+    if (!NetworkConfig::getInstance().isEnabled())
+        return {"Network access is turned off", CURLE_COULDNT_CONNECT};
     CurlEasyHandle easy = makeCurlEasyHandle();
     if (!easy)
         return {curl_easy_strerror(CURLE_FAILED_INIT), CURLE_FAILED_INIT};

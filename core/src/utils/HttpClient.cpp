@@ -20,6 +20,7 @@ namespace Kelvra {
 namespace {
 
 constexpr const char* kExitingText = "Exiting application";
+constexpr const char* kNetworkOffText = "Network access is turned off";
 constexpr const char* kNullBody = "null";
 constexpr long kReceiveBufferSize = 102400;
 
@@ -273,6 +274,11 @@ void setExiting(HttpResponse& response)
 std::unique_ptr<HttpResponse> HttpClient::performQuery(const HttpRequest& request, RequestKind kind)
 {
     auto response = std::make_unique<HttpResponse>();
+    if (!NetworkConfig::getInstance().isEnabled()) {
+        response->setStatusCode(CURLE_COULDNT_CONNECT);
+        response->setBody(kNetworkOffText);
+        return response;
+    }
     CurlEasyHandle easy = makeCurlEasyHandle();
     if (!easy) {
         response->setStatusCode(CURLE_FAILED_INIT);

@@ -72,6 +72,12 @@ bool NetworkConfig::isEnabled() const
     return enabled_;
 }
 
+void NetworkConfig::setEnabled(bool enabled)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    enabled_ = enabled;
+}
+
 std::uint16_t NetworkConfig::getProxyPort() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

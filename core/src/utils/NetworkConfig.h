@@ -20,7 +20,9 @@ public:
     // Applies the "net_config" object; true when its proxy group was applied.
     bool setFromJson(const nlohmann::json& settings);
 
+    // While false no request goes out: each one answers a transfer failure at once.
     bool isEnabled() const;
+    void setEnabled(bool enabled);
     std::uint16_t getProxyPort() const;
     std::string getProxyUsername() const;
     std::string getProxyPassword() const;

@@ -5,6 +5,7 @@
 #include "../support/FakeHttpServer.h"
 #include "sync/adapter/WebDAVAdaptor.h"
 #include "utils/Log.h"
+#include "utils/NetworkConfig.h"
 #include "utils/Utility.h"
 
 #include <gtest/gtest.h>
@@ -269,4 +270,94 @@ TEST_F(WebDAVRemote, LargeUploadUnderDigest)
     EXPECT_EQ(readFile(serverFolder + "big.kelvraattach"), bytes);
     ASSERT_FALSE(parsed(adaptor.download(9, "/big.kelvraattach", local / "back")).contains("error_code"));
     EXPECT_EQ(readFile(local / "back"), bytes);
+}
+
+// Servers the Apache fixture cannot play: scripted answers of the shared fake over TLS.
+class ScriptedDAV : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetworkConfig::getInstance().setFromJson(
+            {{"proxy_info_object", {{"proxy_type", 0}}}, {"net_config_ca_cert_path", fake.caPath()}});
+        fake.clearEvents();
+    }
+    void script(const json& routes) { writeFile(fake.dir() + "/canned.json", routes.dump()); }
+    void useFolder(const std::string& folder)
+    {
+        adaptor.setAuthentication(account(fake.url("https", "/canned/" + folder), "1"));
+    }
+    std::vector<json> requests(const std::string& method, const std::string& path)
+    {
+        std::vector<json> found;
+        for (const json& e : fake.events("request"))
+            if (e["method"] == method && e["path"] == path)
+                found.push_back(e);
+        return found;
+    }
+
+    KelvraTest::FakeHttpServer& fake = KelvraTest::FakeHttpServer::shared();
+    TestSupport::TempDir local;
+    WebDAVAdaptor adaptor;
+};
+
+// A server that refuses the first PUT is asked again without an "Expect" header; the adaptor
+// keeps that form for its later uploads and reports it with the connection details.
+TEST_F(ScriptedDAV, RefusedUploadIsRetriedWithoutExpect)
+{
+    script({{"PUT /canned/expect/Kelvra/a.kelvraattach",
+             json::array({{{"status", 417}}, {{"status", 201}, {"headers", {"ETag:\"tag-a\""}}}})},
+            {"PUT /canned/expect/Kelvra/b.kelvraattach", {{"status", 201}, {"headers", {"ETag:\"tag-b\""}}}},
+            {"/canned/expect*", {{"status", 404}}}});
+    useFolder("expect");
+    std::vector<json> reported;
+    adaptor.setAuthRefreshCallback([&](const std::string& details) { reported.push_back(json::parse(details)); });
+    writeFile(local / "f", "file");
+
+    const json first = parsed(adaptor.upload(9, "/a.kelvraattach", local / "f"));
+    EXPECT_FALSE(first.contains("error_code")) << first;
+    EXPECT_FALSE(first.value("revision", "").empty());
+    const auto attempts = requests("PUT", "/canned/expect/Kelvra/a.kelvraattach");
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_EQ(KelvraTest::FakeHttpServer::header(attempts[1], "Expect"), "");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0]["headers"], json({{"Expect", ""}}));
+
+    const json second = parsed(adaptor.upload(9, "/b.kelvraattach", local / "f"));
+    EXPECT_FALSE(second.contains("error_code")) << second;
+    EXPECT_EQ(requests("PUT", "/canned/expect/Kelvra/b.kelvraattach").size(), 1u) << "the kept form goes at once";
+    EXPECT_NE(second["revision"], first["revision"]);
+}
+
+// Without an entity tag in the answer and without a query that names the stored version, the
+// upload has no revision to report: the local file's time would never match a later query.
+TEST_F(ScriptedDAV, UploadWithoutAnyServerRevisionReportsNone)
+{
+    script({{"PUT /canned/notag/Kelvra/vault.kelvradbsync", {{"status", 201}}},
+            {"PROPFIND /canned/notag/Kelvra/vault.kelvradbsync", {{"status", 500}, {"body", "broken"}}},
+            {"/canned/notag*", {{"status", 404}}}});
+    useFolder("notag");
+    writeFile(local / "v", "vault");
+    const json up = parsed(adaptor.upload(9, "/vault.kelvradbsync", local / "v"));
+    EXPECT_FALSE(up.contains("revision")) << up;
+    EXPECT_EQ(requests("PROPFIND", "/canned/notag/Kelvra/vault.kelvradbsync").size(), 1u);
+}
+
+// Clearing the remote logs its outcome by code: a server's answer text stays out of the log.
+TEST_F(ScriptedDAV, ClearingLogsNoAnswerBody)
+{
+    script({{"DELETE /canned/clear/Kelvra/", {{"status", 500}, {"body", "internal detail 7f3a"}}}});
+    useFolder("clear");
+    g_logLines.clear();
+    setLogLevel(LogVerbose);
+    setLogCallback(&collectLog);
+    const bool cleared = adaptor.clearAllDataFromAdaptor();
+    setLogCallback(nullptr);
+    setLogLevel(LogError);
+    EXPECT_FALSE(cleared);
+    bool logged = false;
+    for (const std::string& line : g_logLines) {
+        EXPECT_EQ(line.find("7f3a"), std::string::npos) << line;
+        logged = logged || line.find("clear all") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
 }

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Local fakes of the Dropbox API v2 and of Nextcloud's Login Flow v2, on 127.0.0.1.
 
-Usage:  python3 cloud_fakes.py
-Prints {"port": P} when ready and exits when its standard input closes. Plain HTTP, one
-listener; the tests point the adaptors' endpoints at it.
+Usage:  python3 cloud_fakes.py [--service NAME] [--tls DIR]
+Prints {"port": P} when ready and exits when its standard input closes. One listener, plain
+HTTP, or HTTPS with --tls: a certificate for 127.0.0.1 and localhost from a test CA made in
+DIR by ../support/fake_http_server.py (the ready line then names "ca"). The tests point the
+adaptors' endpoints at it. --service picks the service: "dropbox" (the default, with
+Nextcloud's login flow beside it), or one of SERVICES below, each in a module of its own
+(box_fake, gdrive_fake, graph_fake, cloudkit_fake) whose header lists what it serves.
 
 Dropbox (as documented): RPC endpoints are POST with "Authorization: Bearer <token>"; those
 without arguments take no body (or "null" as application/json) and answer 400 otherwise;
@@ -22,8 +26,11 @@ Test control (POST, JSON body):
   /_test/requests                GET: every request so far (method, path, headers, body)
 """
 
+import argparse
 import hashlib
+import importlib
 import json
+import os
 import sys
 import threading
 import time
@@ -39,6 +46,7 @@ SETTINGS = {
 }
 FILES = {}
 REQUESTS = []
+RECORDED_BODY = 64 * 1024  # bytes of a request body kept in the log
 POLLS = {"count": 0}
 REVISION = {"n": 0}
 
@@ -79,12 +87,21 @@ class Handler(BaseHTTPRequestHandler):
         with LOCK:
             REQUESTS.append({"method": self.command, "path": self.path,
                              "headers": {k.lower(): v for k, v in self.headers.items()},
-                             "body": body.decode("latin-1")})
+                             "body": body[:RECORDED_BODY].decode("latin-1"), "body_len": len(body)})
 
     def do_GET(self):
         self.handle_any()
 
     def do_POST(self):
+        self.handle_any()
+
+    def do_PUT(self):
+        self.handle_any()
+
+    def do_PATCH(self):
+        self.handle_any()
+
+    def do_DELETE(self):
         self.handle_any()
 
     def handle_any(self):
@@ -99,6 +116,12 @@ class Handler(BaseHTTPRequestHandler):
                 POLLS["count"] = 0
             return self.answer(200, {})
         self.record(body)
+        if self.injected(path):
+            return
+        if SERVICE["module"] is not None:
+            if not SERVICE["module"].handle(self, body):
+                self.answer(404, raw=b"no such endpoint")
+            return
         routes = {
             "/oauth2/token": self.token, "/2/files/get_metadata": self.get_metadata,
             "/2/files/list_folder": self.list_folder, "/2/files/delete_v2": self.delete,
@@ -113,6 +136,27 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "POST" and path != "/2/files/download":
             return self.answer(405, raw=b"POST only")
         route(body)
+
+    def injected(self, path):
+        """Plays a scripted failure: SETTINGS["inject"] holds rules {"method", "prefix", "status",
+        "body", "headers", "times"} (times -1 = every time); the first live match answers."""
+        with LOCK:
+            for rule in SETTINGS.get("inject", []):
+                if rule.get("times", 1) == 0 or not path.startswith(rule["prefix"]):
+                    continue
+                if rule.get("method", self.command) != self.command:
+                    continue
+                if rule.get("times", 1) > 0:
+                    rule["times"] = rule.get("times", 1) - 1
+                break
+            else:
+                return False
+        self.answer(rule.get("status", 500), raw=rule.get("body", "").encode(), headers=rule.get("headers"))
+        return True
+
+    def bearer(self):
+        auth = self.headers.get("Authorization") or ""
+        return auth[len("Bearer "):] if auth.startswith("Bearer ") else None
 
     # --- Dropbox ---
     def authorised(self):
@@ -261,11 +305,49 @@ class Handler(BaseHTTPRequestHandler):
                           "appPassword": SETTINGS["app_password"]})
 
 
+SERVICE = {"module": None}
+SERVICES = ("box", "gdrive", "graph", "cloudkit")
+
+
+class TlsServer(ThreadingHTTPServer):
+    context = None
+
+    def finish_request(self, request, client_address):
+        if self.context is not None:
+            try:
+                request = self.context.wrap_socket(request, server_side=True)
+            except OSError:
+                return
+        super().finish_request(request, client_address)
+
+    def handle_error(self, request, client_address):
+        pass
+
+
 def main():
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--service", default="dropbox")
+    parser.add_argument("--tls")
+    args = parser.parse_args()
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path[:0] = [here, os.path.join(os.path.dirname(here), "support")]
+    if args.service in SERVICES:
+        module = importlib.import_module(args.service + "_fake")
+        module.setup(SETTINGS, LOCK)
+        SERVICE["module"] = module
+    server = TlsServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    ready = {"port": server.server_address[1]}
+    if args.tls:
+        import fake_http_server
+        os.makedirs(args.tls, exist_ok=True)
+        fake_http_server.make_certificates(args.tls)
+        server.context = fake_http_server.tls_context(args.tls, "server")
+        ready["ca"] = os.path.join(args.tls, "ca.pem")
+    SETTINGS["origin"] = ("https" if args.tls else "http") + "://127.0.0.1:%d" % ready["port"]
+    SETTINGS["other_origin"] = ("https" if args.tls else "http") + "://localhost:%d" % ready["port"]
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    print(json.dumps({"port": server.server_address[1]}), flush=True)
+    print(json.dumps(ready), flush=True)
     sys.stdin.read()
     server.shutdown()
 

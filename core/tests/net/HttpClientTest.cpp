@@ -2,9 +2,11 @@
 #include "NetTestSupport.h"
 
 #include "utils/AppExiting.h"
+#include "utils/FileDownload.h"
 #include "utils/HttpClient.h"
 #include "utils/HttpRequest.h"
 #include "utils/HttpResponse.h"
+#include "utils/NetworkConfig.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -439,3 +441,24 @@ TEST_F(HttpClientTest, FailedFileWriteEndsTheTransfer)
 }
 
 } // namespace
+
+// With the network switched off nothing leaves the process: requests and file downloads fail
+// at once, and the server sees nothing.
+TEST_F(HttpClientTest, NothingIsSentWhileTheNetworkIsOff)
+{
+    KelvraTest::ScratchDir dir;
+    NetworkConfig::getInstance().setEnabled(false);
+    const auto get = HttpClient::performGet(requestFor("https", "/echo"));
+    const auto post = HttpClient::performPost(requestFor("http", "/echo"));
+    DownloadRequest fetch;
+    fetch.url = server.url("https", "/respond?body=x");
+    fetch.path = dir.path() + "/d";
+    const DownloadResult download = downloadToFile(fetch);
+    NetworkConfig::getInstance().setEnabled(true);
+    EXPECT_EQ(get->getStatusCode(), CURLE_COULDNT_CONNECT);
+    EXPECT_TRUE(get->isError());
+    EXPECT_EQ(post->getStatusCode(), CURLE_COULDNT_CONNECT);
+    EXPECT_NE(download.code, 0);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_FALSE(HttpClient::performGet(requestFor("https", "/echo"))->isError()) << "switched on again";
+}

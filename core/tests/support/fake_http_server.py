@@ -28,10 +28,15 @@ Endpoints (any method unless noted; query values are percent-decoded):
   /drip?bytes=N&interval=S       N bytes "x", one every S seconds
   /stall?bytes=N                 announces N+1000 bytes, sends N, then sends nothing more
   /canned/...                    answers from DIR/canned.json, read at each request:
-                                 {"<full path with query>" or "<path prefix>*":
-                                  {"status": S, "body": B, "delay": seconds, "drop": true}}
-                                 (exact keys first, then the longest matching prefix; "drop"
-                                 closes the connection without an answer; no match gives 404)
+                                 {"<full path with query>" or "<path prefix>*", either one
+                                  optionally after a method and a blank ("PUT /canned/x"):
+                                  {"status": S, "body": B, "headers": ["Name:Value"],
+                                   "delay": seconds, "drop": true}, or a list of such answers
+                                  served in turn (the last one repeats; turns are counted per
+                                  key for the life of the server)}
+                                 (exact keys first, then the longest matching prefix, a key
+                                 with the request's method before one without; "drop" closes
+                                 the connection without an answer; no match gives 404)
 
 Events (one JSON object per line, appended before the answer is sent):
   {"kind": "request", "listener": L, "method": M, "path": P, "headers": [[name, value], ...],
@@ -57,6 +62,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 EVENTS_LOCK = threading.Lock()
 EVENTS_PATH = None
+CANNED_TURNS = {}  # answers served so far per canned key that holds a list
 PATTERN = bytes(range(256)) * 256  # 64 KiB
 
 
@@ -179,19 +185,33 @@ class Handler(BaseHTTPRequestHandler):
                 routes = json.load(f)
         except (OSError, ValueError):
             routes = {}
-        route = routes.get(self.path)
-        if route is None:
-            prefixes = [k for k in routes if k.endswith("*") and self.path.startswith(k[:-1])]
-            route = routes[max(prefixes, key=len)] if prefixes else None
-        if route is None:
+        key = None
+        for target in (self.command + " " + self.path, self.path):
+            if target in routes:
+                key = target
+                break
+        if key is None:
+            for target in (self.command + " " + self.path, self.path):
+                prefixes = [k for k in routes if k.endswith("*") and target.startswith(k[:-1])]
+                if prefixes:
+                    key = max(prefixes, key=len)
+                    break
+        if key is None:
             self.send(404, b"no canned answer")
             return
+        route = routes[key]
+        if isinstance(route, list):
+            with EVENTS_LOCK:
+                turn = CANNED_TURNS.get(key, 0)
+                CANNED_TURNS[key] = turn + 1
+            route = route[min(turn, len(route) - 1)]
         time.sleep(float(route.get("delay", 0)))
         if route.get("drop"):
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
             return
-        self.send(int(route.get("status", 200)), route.get("body", "").encode(),
+        headers = [tuple(h.split(":", 1)) for h in route.get("headers", []) if ":" in h]
+        self.send(int(route.get("status", 200)), route.get("body", "").encode(), headers,
                   content_type=route.get("content_type", "text/plain"))
 
     def stream(self, size):

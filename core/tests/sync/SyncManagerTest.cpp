@@ -12,6 +12,7 @@
 #include "sync/SyncRunSteps.h"
 #include "sync/SyncTasks.h"
 #include "sync/SyncUtils.h"
+#include "sync/adapter/BoxAdaptor.h"
 #include "utils/Config.h"
 #include "utils/SecureString.h"
 #include "utils/Timer.h"
@@ -375,6 +376,8 @@ TEST_F(Registry, ManagersComeFromTheVaultsSyncSetting)
 
 TEST_F(Registry, VaultsWithoutAnAdaptor)
 {
+    // A build without the Box adaptor: its id still names one, so the account is kept.
+    SyncUtils::registerRemoteKind(RemoteBox, {});
     const struct {
         int type;
         bool keepsAccount;
@@ -389,6 +392,8 @@ TEST_F(Registry, VaultsWithoutAnAdaptor)
         EXPECT_EQ(account && !account->empty(), c.keepsAccount) << c.type;
         EXPECT_EQ(settings.intForKey("sync_enabled", 0, "primary"), c.keepsAccount ? c.type : 0) << c.type;
     }
+    SyncUtils::registerRemoteKind(RemoteBox, {[] { return std::make_shared<BoxAdaptor>(); }, &BoxAdaptor::getAuthLink,
+                                              &BoxAdaptor::getUserInformation});
     processor.scheduleSyncForVault("0b7a1f32-9c1e-4c55-8a4e-1f2d3c4b5a61"); // no manager: nothing
 }
 

@@ -24,5 +24,26 @@ void setBuiltInClient(int remoteType, const Client& client);
 DropboxHosts dropboxHosts();
 void setDropboxHosts(const DropboxHosts& hosts);
 
+// The base addresses of the other services (scheme and host, no trailing "/").
+enum class Endpoint {
+    BoxApi,
+    BoxUpload,
+    BoxAccount,
+    GoogleApis,
+    GoogleAccounts,
+    MicrosoftGraph,
+    MicrosoftIdentity,
+    CloudKit,
+};
+std::string endpoint(Endpoint which);
+void setEndpoint(Endpoint which, const std::string& base);
+
+// The CloudKit container of the build and its API token.
+struct CloudKitContainer {
+    std::string container, apiToken;
+};
+CloudKitContainer cloudKitContainer();
+void setCloudKitContainer(const CloudKitContainer& container);
+
 } // namespace CloudServiceSettings
 } // namespace Kelvra

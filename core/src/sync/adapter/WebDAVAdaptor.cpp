@@ -358,11 +358,12 @@ std::string WebDAVAdaptor::uploadAttempt(int remoteType, const std::string& remo
     const std::string result = WebDAVResponseParser().parse(*response, WebDAVRequestKind::Upload, localPath);
     if (response->isError())
         return result;
+    // Only the server's own name of the version is a revision; without one the result has none.
     const std::string revision = revisionAfterUpload(remoteType, remotePath, *response);
-    if (revision.empty())
-        return result;
     json parsed = parsedObject(result);
-    parsed["revision"] = revision;
+    parsed.erase("revision");
+    if (!revision.empty())
+        parsed["revision"] = revision;
     return parsed.dump(1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -438,8 +439,10 @@ std::string WebDAVAdaptor::remove(int, const std::string& remotePath)
 bool WebDAVAdaptor::clearAllDataFromAdaptor()
 {
     const std::string answer = remove(getRemoteType(), "/");
-    KLOG(LogDebug, kTag) << "clear all answered" << answer;
-    return !parsedObject(answer).contains("error_code");
+    const json parsed = parsedObject(answer);
+    const auto code = parsed.find("error_code");
+    KLOG(LogDebug, kTag) << "clear all answered" << (code == parsed.end() ? 0 : code->get<int>());
+    return code == parsed.end();
 }
 
 std::string WebDAVAdaptor::checkCredentials(const WebDAVConnectionMap& connection)
