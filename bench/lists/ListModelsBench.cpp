@@ -49,8 +49,8 @@ QVariantList makeRows(int count)
     return rows;
 }
 
-// Hands 50,000 rows to the list model at once and sorts them in the sorted
-// view for the sort type of the first argument.
+// Hands 50,000 rows to the list model at once, sorted in the view by the sort
+// type of the first argument.
 void loadAndSort(benchmark::State& state)
 {
     const QVariantList rows = makeRows(static_cast<int>(state.range(1)));
@@ -62,9 +62,9 @@ void loadAndSort(benchmark::State& state)
         proxy.setSourceModel(&model);
         proxy.setDynamicSortFilter(true);
         selection.setModel(&proxy);
-        proxy.handleCurrentSortType(sortType == 0 ? 8 : 0);
-        model.setItems(rows, true);
+        // Chosen first, so that the new rows are sorted once, as the main list sorts them.
         proxy.handleCurrentSortType(sortType);
+        model.setItems(rows, true);
         benchmark::DoNotOptimize(proxy.index(0, 0).data(ItemListModel::TitleRole));
     }
 }
