@@ -61,7 +61,23 @@ ItemListModel::~ItemListModel() = default;
 
 qint64 ItemListModel::nowSeconds() const
 {
-    return (clock_ ? clock_->now() : QDateTime::currentDateTime()).toSecsSinceEpoch();
+    // The system clock without a local-time conversion: sorting reads it for every comparison.
+    if (!clock_ || clock_ == &Clock::system())
+        return QDateTime::currentSecsSinceEpoch();
+    return clock_->now().toSecsSinceEpoch();
+}
+
+QString ItemListModel::domainOf(int row) const
+{
+    if (domains_.size() < items_.size()) {
+        domains_.resize(items_.size());
+        domainKnown_.resize(items_.size());
+    }
+    if (!domainKnown_.at(row)) {
+        domains_[row] = hostFromUrlText(items_.at(row).toMap().value("url").toString(), false);
+        domainKnown_[row] = true;
+    }
+    return domains_.at(row);
 }
 
 int ItemListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : items_.size(); }
@@ -71,11 +87,18 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const
     // The toolkit's own roles (display, size hint and the like) have no value here.
     if (!index.isValid() || index.row() < 0 || index.row() >= items_.size() || role < IconNameRole)
         return {};
-    return roleValue(items_.at(index.row()).toMap(), role);
+    return roleValue(index.row(), role);
 }
 
-QVariant ItemListModel::roleValue(const QVariantMap& row, int role) const
+QVariant ItemListModel::roleValue(int position, int role) const
 {
+    if (role == UrlDomainRole || role == UrlSortKeyRole) {
+        const QString domain = domainOf(position);
+        if (!domain.isEmpty())
+            return domain;
+        return role == UrlDomainRole ? tr("No URL Found") : QStringLiteral("--");
+    }
+    const QVariantMap row = items_.at(position).toMap();
     switch (role) {
     case IconNameRole:
         return iconImageUrl(row.value("icon").toMap(), row.value("vault_uuid").toString());
@@ -91,10 +114,6 @@ QVariant ItemListModel::roleValue(const QVariantMap& row, int role) const
     }
     case FieldUpdatedAtRole:
         return row.value("field_updated_at").toUInt();
-    case UrlDomainRole: {
-        const QString domain = hostFromUrlText(row.value("url").toString(), false);
-        return domain.isEmpty() ? tr("No URL Found") : domain;
-    }
     case LastUsedRole:
         return row.value("last_used");
     case UsageCountRole:
@@ -111,10 +130,6 @@ QVariant ItemListModel::roleValue(const QVariantMap& row, int role) const
     }
     case InitialRole:
         return row.value("initial").toString();
-    case UrlSortKeyRole: {
-        const QString domain = hostFromUrlText(row.value("url").toString(), false);
-        return domain.isEmpty() ? QStringLiteral("--") : domain;
-    }
     case StrengthRole:
         return row.value("strength").toInt();
     case RecencyRole: {
@@ -147,6 +162,8 @@ void ItemListModel::setItems(const QVariantList& rows, bool direct)
     loadTimer_->stop();
     mode_ = LoadMode::Idle;
     beginResetModel();
+    domains_.clear();
+    domainKnown_.clear();
     if (rows.size() > kStepRows && !isHelper_ && !direct) {
         pendingItems_ = rows;
         items_ = rows.mid(0, kStepRows);
@@ -225,6 +242,10 @@ void ItemListModel::removeItemRows(const QVariantList& rows)
                 continue;
             beginRemoveRows(QModelIndex(), i, i);
             items_.removeAt(i);
+            if (i < domains_.size()) {
+                domains_.removeAt(i);
+                domainKnown_.removeAt(i);
+            }
             endRemoveRows();
             break;
         }

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QVector>
 
 class Clock;
 class CommandProcessorUI;
@@ -74,7 +75,10 @@ signals:
 private:
     enum class LoadMode { Idle, Direct, Stepwise };
 
-    QVariant roleValue(const QVariantMap& row, int role) const;
+    QVariant roleValue(int row, int role) const;
+    // The site domain of a row's address, parsed once per row: sorting by
+    // address reads it for every comparison.
+    QString domainOf(int row) const;
     void appendPendingRows(int count);
     // Patches act on the shown rows only, so a running step-wise load is
     // completed first: its later steps would insert at the wrong rows otherwise.
@@ -84,6 +88,8 @@ private:
     CommandProcessorUI* bridge_;
     Clock* clock_;
     QVariantList items_;
+    mutable QVector<QString> domains_;
+    mutable QVector<bool> domainKnown_;
     QVariantList pendingItems_;
     int loadedCount_ = 0;
     LoadMode mode_ = LoadMode::Idle;

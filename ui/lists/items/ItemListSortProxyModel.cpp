@@ -55,7 +55,9 @@ ItemListSortProxyModel::ItemListSortProxyModel(QItemSelectionModel* selectionMod
 
 qint64 ItemListSortProxyModel::nowSeconds() const
 {
-    return (clock_ ? clock_->now() : QDateTime::currentDateTime()).toSecsSinceEpoch();
+    if (!clock_ || clock_ == &Clock::system())
+        return QDateTime::currentSecsSinceEpoch();
+    return clock_->now().toSecsSinceEpoch();
 }
 
 QHash<int, QByteArray> ItemListSortProxyModel::roleNames() const

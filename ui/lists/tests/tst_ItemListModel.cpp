@@ -241,6 +241,23 @@ private slots:
         QCOMPARE(model.index(0, 0).data(Roles::TitleRole).toString(), QString("Twin"));
     }
 
+    void siteDomainsFollowTheirRows()
+    {
+        ItemListModel model(nullptr, &clock);
+        model.setItems({itemRow("1", "A", {{"url", "https://a.example.org"}}),
+                        itemRow("2", "B", {{"url", "b.example.net"}}), itemRow("3", "C", {{"url", ""}})});
+        for (int row = 0; row < 3; ++row)
+            model.index(row, 0).data(Roles::UrlDomainRole);
+        model.removeItemRows({itemRow("1", "A")});
+        model.appendItemRows({itemRow("4", "D", {{"url", "https://d.example.com/x"}})});
+        QStringList domains;
+        for (int row = 0; row < model.rowCount(); ++row)
+            domains << model.index(row, 0).data(Roles::UrlSortKeyRole).toString();
+        QCOMPARE(domains, (QStringList{"example.net", "--", "example.com"}));
+        model.setItems({itemRow("5", "E", {{"url", "e.example.io"}})});
+        QCOMPARE(model.index(0, 0).data(Roles::UrlDomainRole).toString(), QString("example.io"));
+    }
+
     void siteIconsAreSetAndCleared()
     {
         ItemListModel model(nullptr, &clock);
