@@ -1,4 +1,5 @@
 #include "items/app/ItemsComponents.h"
+#include "lists/app/ListComponents.h"
 #include "tools/app/ToolsComponents.h"
 #include "unlock/app/UnlockComponents.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
         return -1;
     registerQmlTypes();
     UnlockComponents::install();
+    ListComponents::install();
     ItemsComponents::install();
     ToolsComponents::install();
     app.initialise();

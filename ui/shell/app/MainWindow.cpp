@@ -21,6 +21,19 @@
 #include <QtQml/qqml.h>
 
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+std::vector<MainWindow::ModelInstaller>& modelInstallers()
+{
+    static std::vector<MainWindow::ModelInstaller> list;
+    return list;
+}
+
+} // namespace
+
+void MainWindow::addModelInstaller(ModelInstaller installer) { modelInstallers().push_back(std::move(installer)); }
 
 MainWindow::MainWindow(Preferences* preferences, QObject* parent)
     : QObject(parent), preferences_(preferences), engine_(std::make_unique<QQmlApplicationEngine>())
@@ -70,6 +83,8 @@ void MainWindow::createModels()
     // The sidebar's selection reaches the main list and the detail model, the
     // main list's selection and favicon reloads the detail model, and the detail
     // model's edit request the edit model.
+    for (const ModelInstaller& install : modelInstallers())
+        install(*this);
 }
 
 void MainWindow::loadQml()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class Preferences;
@@ -25,6 +26,11 @@ class MainWindow : public QObject {
     Q_PROPERTY(bool maximized READ maximized WRITE setMaximized NOTIFY maximizedChanged)
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
 public:
+    // Where the subsystems above the shell create the main window's models: run
+    // once the engine exists, before the root screen loads, in the order added.
+    using ModelInstaller = std::function<void(MainWindow& window)>;
+    static void addModelInstaller(ModelInstaller installer);
+
     explicit MainWindow(Preferences* preferences = nullptr, QObject* parent = nullptr);
     ~MainWindow() override;
 

@@ -1,0 +1,81 @@
+#include "lists/app/ListComponents.h"
+
+#include "lists/items/ItemListModel.h"
+#include "lists/items/ItemListSortProxyModel.h"
+#include "lists/main/MainListModel.h"
+#include "lists/sidebar/SidebarModel.h"
+#include "lists/vaults/VaultModel.h"
+#include "lists/vaults/Vaultproxymodel.h"
+
+#include "unlock/app/UnlockComponents.h"
+#include "unlock/time/Clock.h"
+
+#include "shell/app/Application.h"
+#include "shell/app/MainWindow.h"
+
+#include <QPointer>
+#include <QQmlContext>
+#include <QtQml/qqml.h>
+
+namespace {
+
+QPointer<VaultModel> gVault;
+QPointer<SidebarModel> gSidebar;
+QPointer<MainListModel> gMainList;
+
+ListServices programServices()
+{
+    ListServices services;
+    services.bridge = Application::commandProcessorUI();
+    services.events = Application::notificationManagerUI();
+    services.preferences = Application::preferences();
+    services.securePreferences = UnlockComponents::securePreferences();
+    services.primaryVault = UnlockComponents::primaryVault();
+    services.clock = &Clock::system();
+    return services;
+}
+
+// After the locking components, whose primary vault the vault model follows.
+void createVaultModel(Application& app)
+{
+    auto* vaults = new VaultModel(programServices(), &app);
+    app.addContextObject("gVaultModel", vaults);
+    gVault = vaults;
+}
+
+void createWindowModels(MainWindow& window)
+{
+    const ListServices services = programServices();
+    auto* sidebar = new SidebarModel(services, gVault, &window);
+    auto* mainList = new MainListModel(services, gVault, &window);
+    QObject::connect(sidebar, &SidebarModel::itemSelected, mainList, &MainListModel::handleSidebarSelection);
+    window.rootContext()->setContextProperty("gSidebarModel", sidebar);
+    window.rootContext()->setContextProperty("gMainListModel", mainList);
+    gSidebar = sidebar;
+    gMainList = mainList;
+}
+
+} // namespace
+
+namespace ListComponents {
+
+void registerQmlTypes()
+{
+    qmlRegisterUncreatableType<ItemListSortProxyModel>("Kelvra", 1, 0, "ItemListSortProxyModel",
+                                                       "made by the list models");
+    qmlRegisterUncreatableType<ItemListModel>("Kelvra", 1, 0, "ItemListModel", "made by the list models");
+    qmlRegisterUncreatableType<Vaultproxymodel>("Kelvra", 1, 0, "Vaultproxymodel", "made by the vault model");
+}
+
+void install()
+{
+    registerQmlTypes();
+    Application::addComponentInstaller(Application::Stage::Locking, createVaultModel);
+    MainWindow::addModelInstaller(createWindowModels);
+}
+
+VaultModel* vaultModel() { return gVault; }
+SidebarModel* sidebarModel() { return gSidebar; }
+MainListModel* mainListModel() { return gMainList; }
+
+} // namespace ListComponents

@@ -1,0 +1,17 @@
+#pragma once
+
+class MainListModel;
+class SidebarModel;
+class VaultModel;
+
+// The item list, sidebar and vault models of the running program. install() is
+// called once before Application::initialise(): the vault model joins the
+// application's components, the sidebar and main list models the main
+// window's. The accessors are null until they exist.
+namespace ListComponents {
+void install();
+void registerQmlTypes();
+VaultModel* vaultModel();
+SidebarModel* sidebarModel();
+MainListModel* mainListModel();
+} // namespace ListComponents

@@ -1,0 +1,167 @@
+#include "ListFakes.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+QJsonObject parse(const std::string& text) { return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(); }
+
+std::string dump(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QString keyOf(const QJsonObject& command)
+{
+    return command.value("type").toString() + "/" + command.value("action").toString();
+}
+
+} // namespace
+
+void ListFakeCore::reply(const QString& typeAction, const QJsonObject& answer)
+{
+    reply(typeAction, [answer](const QJsonObject&) { return answer; });
+}
+
+void ListFakeCore::reply(const QString& typeAction, Reply answer)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    replies_[typeAction] = std::move(answer);
+}
+
+void ListFakeCore::listReply(ListReply answer)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    listReply_ = std::move(answer);
+}
+
+QVector<QJsonObject> ListFakeCore::commands(const QString& typeAction) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    QVector<QJsonObject> matching;
+    for (const QJsonObject& command : commands_)
+        if (typeAction.isEmpty() || keyOf(command) == typeAction)
+            matching.append(command);
+    return matching;
+}
+
+QVector<ListRequest> ListFakeCore::listRequests() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return listRequests_;
+}
+
+QStringList ListFakeCore::activeVaults() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return activeVaults_;
+}
+
+void ListFakeCore::clear()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    commands_.clear();
+    listRequests_.clear();
+    activeVaults_.clear();
+}
+
+void ListFakeCore::holdSearch(const QString& text)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    held_.append(text);
+}
+
+void ListFakeCore::release(const QString& text)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    held_.removeAll(text);
+    released_.notify_all();
+}
+
+QJsonObject ListFakeCore::answer(const QJsonObject& command)
+{
+    Reply reply;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        commands_.append(command);
+        reply = replies_.value(keyOf(command));
+    }
+    return reply ? reply(command) : QJsonObject{{"success", false}, {"error", "not scripted"}};
+}
+
+std::string ListFakeCore::process(const std::string& request) { return dump(answer(parse(request))); }
+
+std::string ListFakeCore::processWithSecret(const std::string& request, const Kelvra::SecureString&)
+{
+    return process(request);
+}
+
+std::unique_ptr<Kelvra::SecureString> ListFakeCore::processCloud(const Kelvra::SecureString& request)
+{
+    return Kelvra::makeSecureString(dump(answer(parse(std::string(request.data(), request.size())))).c_str());
+}
+
+Kelvra::NativeListResult ListFakeCore::processNativeList(const std::string& action, const std::string& data,
+                                                         const std::string& vaultUuid)
+{
+    const ListRequest request{QString::fromStdString(action), parse(data), QString::fromStdString(vaultUuid)};
+    ListReply reply;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        listRequests_.append(request);
+        const QString text = request.data.value("search_text").toString();
+        released_.wait(lock, [&] { return !held_.contains(text); });
+        reply = listReply_;
+    }
+    return reply ? reply(request) : Kelvra::NativeListResult();
+}
+
+std::string ListFakeCore::encryptSecret(const Kelvra::SecureString& secret)
+{
+    return "enc:" + QByteArray(secret.data(), static_cast<int>(secret.size())).toHex().toStdString();
+}
+
+std::unique_ptr<Kelvra::SecureString> ListFakeCore::decryptSecret(const std::string& protectedText)
+{
+    if (protectedText.rfind("enc:", 0) != 0)
+        return Kelvra::makeSecureString("");
+    const QByteArray plain = QByteArray::fromHex(QByteArray::fromStdString(protectedText.substr(4)));
+    return Kelvra::makeSecureString(plain.constData());
+}
+
+void ListFakeCore::setActiveVault(const std::string& vaultUuid)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    activeVaults_.append(QString::fromStdString(vaultUuid));
+}
+
+ListBridge::ListBridge() : core(std::make_shared<ListFakeCore>()), bridge(core), events(nullptr, 0) {}
+
+void ListBridge::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
+{
+    emit events.notification(name, type, data, vault);
+}
+
+Kelvra::NativeListRow listRow(const std::string& uuid, const std::string& title, const std::string& vault)
+{
+    Kelvra::NativeListRow row;
+    row.uuid = uuid;
+    row.title = title;
+    row.vault_uuid = vault;
+    row.category = "login";
+    row.icon = R"({"type":1,"uuid":"","image":{"file":"misc/login"},"fav":""})";
+    return row;
+}
+
+QVariantMap itemRow(const QString& uuid, const QString& title, const QVariantMap& extra)
+{
+    QVariantMap row{{"uuid", uuid},
+                    {"vault_uuid", "primary"},
+                    {"title", title},
+                    {"subtitle", ""},
+                    {"category", "login"},
+                    {"icon", QVariantMap{{"type", 1}, {"uuid", ""}, {"image", QVariantMap{{"file", "misc/login"}}}}}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}

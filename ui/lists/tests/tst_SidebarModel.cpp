@@ -1,0 +1,340 @@
+#include "ListFakes.h"
+
+#include "FakeBridge.h"
+
+#include "lists/sidebar/SidebarModel.h"
+#include "lists/vaults/VaultModel.h"
+
+#include "unlock/vault/PrimaryVault.h"
+
+#include "shell/prefs/Preferences.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+QJsonObject categoriesReply(int uncategorized = 2)
+{
+    return {{"success", true},
+            {"categories", QJsonArray{QJsonObject{{"uuid", "login"}, {"title", "Logins"}, {"icon", "1"}},
+                                      QJsonObject{{"uuid", "note"}, {"title", "Notes"}, {"icon", "2"}}}},
+            {"categories-custom", QJsonArray{QJsonObject{{"uuid", "c-zeta"}, {"title", "Zeta"}},
+                                             QJsonObject{{"uuid", "c-beta"}, {"title", "beta"}}}},
+            {"uncategorize",
+             QJsonObject{{"uuid", "uncategorized"}, {"icon", "1041"}, {"uncategorize_count", uncategorized}}}};
+}
+
+QJsonObject tag(const QString& uuid, const QString& title, const QJsonArray& children = {})
+{
+    return {{"uuid", uuid}, {"title", title}, {"icon", "1008"}, {"vault_uuid", "primary"}, {"children", children}};
+}
+
+QJsonObject foldersReply(const QJsonArray& folders) { return {{"success", true}, {"folders", folders}}; }
+
+const QJsonArray kTags{tag("t-work", "Work", {tag("t-b", "b-sub"), tag("t-a", "A-sub")}), tag("t-home", "home")};
+
+QJsonObject countsReply(int all = 7)
+{
+    return {{"success", true},
+            {"allitems", all},
+            {"favorites", 1},
+            {"trash", 1},
+            {"categories", QJsonObject{{"login", 3}}},
+            {"folders", QJsonObject{{"t-work", 2}}},
+            {"audit", QJsonObject{{"weak", 1},
+                                  {"olderthan", QJsonObject{{"old-3y", 4}}},
+                                  {"expiring", QJsonObject{{"expire-week", 1}}}}}};
+}
+
+QStringList values(const QVariantList& nodes, const char* key)
+{
+    QStringList list;
+    for (const QVariant& node : nodes)
+        list << node.toMap().value(key).toString();
+    return list;
+}
+
+} // namespace
+
+class SidebarModelTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir folder;
+    ManualClock clock;
+    std::unique_ptr<ListBridge> fake;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<PrimaryVault> primary;
+    std::unique_ptr<VaultModel> vaults;
+    std::unique_ptr<SidebarModel> sidebar;
+
+    // A full reload is done when its item counts have answered: they are asked
+    // for only after the fetched lists have replaced the old ones.
+    bool fullReload()
+    {
+        QSignalSpy fetching(sidebar.get(), &SidebarModel::fetchingCount);
+        sidebar->fetchAndReloadAll();
+        return QTest::qWaitFor([&] { return !fetching.isEmpty() && !fetching.last().first().toBool(); }, 10000);
+    }
+
+private slots:
+    void init()
+    {
+        fake = std::make_unique<ListBridge>();
+        preferences = std::make_unique<Preferences>(folder.path());
+        preferences->setShowCountInSidebar(true);
+        preferences->setSearchDefaultToAll(true);
+        primary = std::make_unique<PrimaryVault>(preferences.get());
+        ListServices services;
+        services.bridge = &fake->bridge;
+        services.events = &fake->events;
+        services.preferences = preferences.get();
+        services.primaryVault = primary.get();
+        services.clock = &clock;
+        vaults = std::make_unique<VaultModel>(services);
+        fake->core->reply(
+            "master/get_all_vaults",
+            QJsonObject{{"success", true}, {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}}}}});
+        vaults->refresh();
+        sidebar = std::make_unique<SidebarModel>(services, vaults.get());
+        fake->core->reply("template/get_categories", categoriesReply());
+        fake->core->reply("folder/list", foldersReply(kTags));
+        fake->core->reply("item/all_count", countsReply());
+        fake->core->reply("item/search_count", countsReply(2));
+    }
+    void cleanup()
+    {
+        sidebar.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void nothingIsKnownBeforeTheFirstFetch()
+    {
+        QVERIFY(sidebar->getCategories().isEmpty());
+        QVERIFY(sidebar->getFolders().isEmpty());
+        QCOMPARE(sidebar->getCount(1, "allitems"), 0);
+        QCOMPARE(sidebar->getCount(4, "folders"), 0);
+        primary->setState(KelvraEnum::VaultState_Locked);
+        sidebar->fetchAndReloadAll();
+        QTest::qWait(100);
+        QVERIFY(fake->core->commands().size() == 1); // only the vault list of init()
+    }
+
+    void aFullReloadBuildsTheTreeAndItsCounts()
+    {
+        QSignalSpy reloads(sidebar.get(), &SidebarModel::reload);
+        QSignalSpy foldersOnly(sidebar.get(), &SidebarModel::reloadFoldersOnly);
+        QSignalSpy fetching(sidebar.get(), &SidebarModel::fetchingCount);
+        sidebar->fetchAndReloadAll();
+        // The lists are fetched off the GUI thread and replace the old ones only here.
+        QVERIFY(sidebar->reloadPending());
+        QVERIFY(sidebar->getCategories().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(fetching.count(), 2, 10000);
+
+        QCOMPARE(values(sidebar->getCategories(), "uuid"),
+                 (QStringList{"login", "note", "c-beta", "c-zeta", "uncategorized"}));
+        QCOMPARE(values(sidebar->getCategories(), "title").last(), QString("Uncategorized"));
+        QCOMPARE(values(sidebar->getFolders(), "title"), (QStringList{"home", "Work"}));
+        QCOMPARE(values(sidebar->getFolders("t-work"), "title"), (QStringList{"A-sub", "b-sub"}));
+        QCOMPARE(values(sidebar->getFolders("t-work"), "depth"), (QStringList{"2", "2"}));
+        QCOMPARE(sidebar->getFolders().last().toMap().value("hasChildren").toBool(), true);
+        QCOMPARE(reloads.first().first().toString(), QString("categories"));
+        QCOMPARE(foldersOnly.count(), 1);
+        QCOMPARE(fetching.count(), 2);
+
+        const QJsonObject count = fake->core->commands("item/all_count").last();
+        const QJsonObject data = count.value("data").toObject();
+        QCOMPARE(count.value("vault_uuid").toString(), QString("primary"));
+        QCOMPARE(data.value("categories").toArray(),
+                 (QJsonArray{"login", "note", "c-beta", "c-zeta", "uncategorized"}));
+        QCOMPARE(data.value("folders").toArray(), (QJsonArray{"t-home", "t-work", "t-a", "t-b"}));
+        QCOMPARE(data.value("audit").toObject().value("olderthan").toArray().size(), 4);
+
+        struct Expected {
+            int type;
+            const char* uuid;
+            int count;
+        };
+        for (const Expected& e :
+             {Expected{1, "allitems", 7}, Expected{2, "favorites", 1}, Expected{7, "trash", 1}, Expected{3, "login", 3},
+              Expected{3, "note", 0}, Expected{4, "t-work", 2}, Expected{4, "folders", 2}, Expected{5, "weak", 1},
+              Expected{5, "old-3y", 4}, Expected{5, "expire-week", 1}, Expected{5, "olderthan", 0}})
+            QCOMPARE(sidebar->getCount(e.type, e.uuid), e.count);
+        // The entry selected gets its own counting list.
+        QTRY_VERIFY(!fake->core->listRequests().isEmpty());
+        QVERIFY(fake->core->listRequests().last().data.value("SHOULD_COUNT").toBool());
+    }
+
+    void uncategorizedShowsOnlyWithItems()
+    {
+        fake->core->reply("template/get_categories", categoriesReply(0));
+        QVERIFY(fullReload());
+        QVERIFY(!values(sidebar->getCategories(), "uuid").contains("uncategorized"));
+    }
+
+    void listFetchesAreThrottled()
+    {
+        QVERIFY(fullReload());
+        QCOMPARE(fake->core->commands("template/get_categories").size(), 1);
+        clock.advance(999);
+        QVERIFY(fullReload());
+        QCOMPARE(fake->core->commands("template/get_categories").size(), 1);
+        QCOMPARE(fake->core->commands("folder/list").size(), 1);
+        clock.advance(1);
+        QVERIFY(fullReload());
+        QCOMPARE(fake->core->commands("template/get_categories").size(), 2);
+        // A category event forces its fetch.
+        fake->inject("category_added", "category");
+        QCOMPARE(fake->core->commands("template/get_categories").size(), 3);
+    }
+
+    void tagsAddedInQuickSuccessionAllAppear()
+    {
+        QVERIFY(fullReload());
+        QSignalSpy added(sidebar.get(), &SidebarModel::folderAdded);
+        QJsonArray tags = kTags;
+        for (const char* uuid : {"t-new1", "t-new2"}) {
+            tags.append(tag(uuid, QString("New %1").arg(uuid)));
+            fake->core->reply("folder/list", foldersReply(tags));
+            fake->inject("folder_added", "folder", {{"uuid", uuid}, {"parent_uuid", ""}});
+        }
+        QCOMPARE(added.count(), 2);
+        QCOMPARE(added.at(1).at(3).toMap().value("uuid").toString(), QString("t-new2"));
+        QCOMPARE(added.at(1).at(2).toInt(), 2);
+        QCOMPARE(sidebar->selectedUUID(), QString("t-new2"));
+        QCOMPARE(sidebar->getFolders().size(), 4);
+    }
+
+    void failedFetchesEmptyTheListsAndSaySo()
+    {
+        QVERIFY(fullReload());
+        fake->core->reply("template/get_categories", QJsonObject{{"success", false}});
+        fake->core->reply("folder/list", QJsonObject{{"success", false}});
+        fake->core->reply("item/all_count", QJsonObject{{"success", false}});
+        clock.advance(1000);
+        QSignalSpy reloads(sidebar.get(), &SidebarModel::reload);
+        QSignalSpy fetching(sidebar.get(), &SidebarModel::fetchingCount);
+        sidebar->fetchAndReloadAll();
+        QTRY_COMPARE_WITH_TIMEOUT(fetching.count(), 2, 10000);
+        QCOMPARE(fetching.last().first().toBool(), false);
+        QVERIFY(sidebar->getCategories().isEmpty());
+        QVERIFY(sidebar->getFolders().isEmpty());
+        QCOMPARE(reloads.first().first().toString(), QString("categories"));
+        QCOMPARE(sidebar->getCount(1, "allitems"), 0);
+        // The failed fetch did not hold back the next one.
+        fake->core->reply("template/get_categories", categoriesReply());
+        fake->core->reply("item/all_count", countsReply());
+        QVERIFY(fullReload());
+        QCOMPARE(sidebar->getCategories().size(), 5);
+        QCOMPARE(sidebar->getCount(1, "allitems"), 7);
+    }
+
+    void onlyTheNewestCountReplyCounts()
+    {
+        int calls = 0;
+        fake->core->reply("item/all_count", [&calls](const QJsonObject&) {
+            // The first request answers last.
+            if (++calls == 1)
+                QThread::msleep(500);
+            return countsReply(calls == 1 ? 100 : 5);
+        });
+        QSignalSpy counted(sidebar.get(), &SidebarModel::reloadCount);
+        QSignalSpy fetching(sidebar.get(), &SidebarModel::fetchingCount);
+        sidebar->fetchAndReloadItemCounts();
+        sidebar->fetchAndReloadItemCounts();
+        QTRY_COMPARE_WITH_TIMEOUT(fetching.count(), 4, 10000);
+        QCOMPARE(counted.count(), 1);
+        QCOMPARE(sidebar->getCount(1, "allitems"), 5);
+    }
+
+    void selectingAgainChangesNothing()
+    {
+        QSignalSpy selected(sidebar.get(), &SidebarModel::itemSelected);
+        QSignalSpy titles(sidebar.get(), &SidebarModel::selectedTitleChanged);
+        sidebar->sidebarItemSelected(3, "login", "primary", "Logins");
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.first().at(0).value<KelvraEnum::SidebarSelectionType>(),
+                 KelvraEnum::SidebarSelection_Categories);
+        sidebar->sidebarItemSelected(3, "login", "primary", "Other title");
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(titles.count(), 1);
+        QCOMPARE(sidebar->selectedTitle(), QString("Logins"));
+    }
+
+    void aSearchMovesTheSelectionToAllItemsWhenSet_data()
+    {
+        QTest::addColumn<bool>("searchAll");
+        QTest::addColumn<int>("typeAfter");
+        QTest::newRow("search everything") << true << 1;
+        QTest::newRow("search the selection") << false << 3;
+    }
+    void aSearchMovesTheSelectionToAllItemsWhenSet()
+    {
+        QFETCH(bool, searchAll);
+        QFETCH(int, typeAfter);
+        preferences->setSearchDefaultToAll(searchAll);
+        sidebar->sidebarItemSelected(3, "login", "primary", "Logins");
+        QSignalSpy moved(sidebar.get(), &SidebarModel::selectionMovedToAllItems);
+        QSignalSpy counted(sidebar.get(), &SidebarModel::reloadCount);
+        sidebar->handleSearchFieldTextChanged("mail", 1);
+        QCOMPARE(sidebar->selectedType(), typeAfter);
+        QCOMPARE(moved.count(), searchAll ? 1 : 0);
+        QCOMPARE(sidebar->selectedTitle(), QString("Logins"));
+        QVERIFY(counted.wait(10000));
+        const QJsonObject search = fake->core->commands("item/search_count").last().value("data").toObject();
+        QCOMPARE(search.value("search_text").toString(), QString("mail"));
+        QCOMPARE(sidebar->getCount(1, "allitems"), 2);
+    }
+
+    void itemEventsOfAnotherVaultChangeNothing()
+    {
+        QVERIFY(fullReload());
+        const int before = fake->core->commands("item/all_count").size();
+        fake->inject("trashed", "item", {}, "9b4e28ba-2fa1-4d2c-883f-0016d3cca427");
+        QTest::qWait(200);
+        QCOMPARE(fake->core->commands("item/all_count").size(), before);
+        QSignalSpy counted(sidebar.get(), &SidebarModel::reloadCount);
+        fake->inject("trashed", "item", {}, "primary");
+        QVERIFY(counted.wait(10000));
+        QCOMPARE(fake->core->commands("item/all_count").size(), before + 1);
+    }
+
+    void aTagCountsItsOwnItemsBeforeItGoes()
+    {
+        QVERIFY(fullReload());
+        fake->core->listReply([](const ListRequest& request) {
+            Kelvra::NativeListResult result;
+            if (request.data.value("uuid").toString() == "t-home")
+                result.rows.push_back(listRow("i-1", "Mail"));
+            return result;
+        });
+        // Another entry is selected; the tag asked about is what counts.
+        sidebar->sidebarItemSelected(4, "t-work", "primary", "Work");
+        QVERIFY(sidebar->folderContainsChild("t-home"));
+        QVERIFY(sidebar->folderContainsChild("t-work")); // no items, but sub-tags
+        fake->core->listReply({});
+        QVERIFY(!sidebar->folderContainsChild("t-home"));
+        QVERIFY(sidebar->checkIfUuidExistsInCurrentVault("t-a"));
+        QVERIFY(!sidebar->checkIfUuidExistsInCurrentVault("t-"));
+    }
+
+    void mergedTagsAreFoundByEachOfTheirUuids()
+    {
+        fake->core->reply("folder/list", foldersReply({tag("t-1,t-2", "Shared")}));
+        QVERIFY(fullReload());
+        QCOMPARE(sidebar->getFolderVariantForUUID("t-2").value("title").toString(), QString("Shared"));
+        QVERIFY(sidebar->getFolderVariantForUUID("t-").isEmpty());
+        QVERIFY(sidebar->getCategoryVariantForUUID("log").isEmpty());
+        QCOMPARE(sidebar->getCategoryVariantForUUID("login").value("title").toString(), QString("Logins"));
+    }
+};
+
+int runSidebarModelTests(int argc, char** argv)
+{
+    SidebarModelTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SidebarModel.moc"
