@@ -14,7 +14,7 @@ Item {
     property bool isForHelper: false
     property string iconText: FontAwesome.loginicons.windows_hello
     readonly property var authenticator: cLoginAuthManager.authenticator
-    readonly property bool hasError: authenticator !== null && authenticator.errorMessage !== ""
+    readonly property bool hasError: !!authenticator && authenticator.errorMessage !== ""
     readonly property alias promptLabel: promptLabel
 
     implicitWidth: 320

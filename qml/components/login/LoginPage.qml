@@ -8,14 +8,14 @@ import "../../globals"
 // the unlock button and, in the portable edition, the data folder in use.
 KelvraPage {
     id: page
-    objectName: "loginPage"
+    objectName: "LoginPage"
 
     property bool isHelper: false
     property bool isFirstTime: false
     readonly property bool moveIn: cPrimaryVault.state === KelvraEnum.VaultState_Locked
     readonly property var authenticator: cLoginAuthManager.authenticator
-    readonly property bool authRunning: authenticator !== null && authenticator.running
-    readonly property bool errorShown: authenticator !== null && authenticator.errorMessage !== ""
+    readonly property bool authRunning: !!authenticator && authenticator.running
+    readonly property bool errorShown: !!authenticator && authenticator.errorMessage !== ""
     readonly property alias authenticatorLoader: authenticatorLoader
     readonly property alias standbyLoader: standbyLoader
     readonly property alias unlockButton: unlockButton
@@ -61,7 +61,7 @@ KelvraPage {
                 width: parent.width
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: standbyLoader.height + 24
-                source: page.authenticator !== null && page.authenticator.qmlUiPath !== ""
+                source: !!page.authenticator && page.authenticator.qmlUiPath !== ""
                         ? page.authenticator.qmlUiPath : ""
                 onLoaded: {
                     item.isForHelper = page.isHelper
@@ -95,8 +95,8 @@ KelvraPage {
                 objectName: "unlockButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 160
-                text: page.authenticator !== null ? page.authenticator.action : ""
-                enabled: page.authenticator !== null && page.authenticator.actionEnabled
+                text: !!page.authenticator ? page.authenticator.action : ""
+                enabled: !!page.authenticator && page.authenticator.actionEnabled
                 focusPolicy: Qt.NoFocus
                 onClicked: {
                     if (authenticatorLoader.item)

@@ -12,8 +12,8 @@ Item {
     property Item focusField: passwordField
     property bool isForHelper: false
     readonly property var authenticator: cLoginAuthManager.authenticator
-    readonly property bool hasError: authenticator !== null && authenticator.errorMessage !== ""
-    readonly property bool editable: !hasError && authenticator !== null && !authenticator.running
+    readonly property bool hasError: !!authenticator && authenticator.errorMessage !== ""
+    readonly property bool editable: !hasError && !!authenticator && !authenticator.running
     readonly property alias passwordField: passwordField
     readonly property alias keyfileField: keyfileField
     readonly property alias errorLabel: errorLabel

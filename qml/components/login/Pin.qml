@@ -12,7 +12,7 @@ Item {
     property Item focusField: pinField
     property bool isForHelper: false
     readonly property var authenticator: cLoginAuthManager.authenticator
-    readonly property bool hasError: authenticator !== null && authenticator.errorMessage !== ""
+    readonly property bool hasError: !!authenticator && authenticator.errorMessage !== ""
     readonly property alias pinField: pinField
     readonly property alias errorLabel: errorLabel
 
@@ -68,7 +68,7 @@ Item {
             Layout.fillWidth: true
             isForHelper: screen.isForHelper
             visible: !screen.hasError
-            enabled: !screen.hasError && screen.authenticator !== null && !screen.authenticator.running
+            enabled: !screen.hasError && !!screen.authenticator && !screen.authenticator.running
             watermarkText: screen.authenticator ? screen.authenticator.prompt : ""
             onTextChanged: screen.handOver()
             Component.onCompleted: screen.handOver()

@@ -3,14 +3,14 @@
 #include "shell/prefs/Preferences.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
-#include "shell/device/BuildSettings.h"
 #include "shell/prefs/FilePath.h"
-#include "shell/util/UIUtils.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
+#include <QUrl>
 
 namespace {
 
@@ -96,4 +96,8 @@ QVariantMap Preferences::getAllLanguages() const
     return languages;
 }
 
-void Preferences::openInstallBrowserExtensionUrl() const { openExternalUrl(KELVRA_EXTENSION_DOWNLOAD_URL); }
+// The page is a setting of the build (KELVRA_EXTENSION_DOWNLOAD_URL).
+void Preferences::openInstallBrowserExtensionUrl() const
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral(KELVRA_EXTENSION_DOWNLOAD_URL)));
+}
