@@ -34,9 +34,10 @@ BaseTextField {
             event.accepted = false
         }
     }
-    Keys.priority: Keys.AfterItem
+    // Before the text input, so that its own copy and cut never bypass the
+    // clipboard manager; an empty field keeps Backspace from reaching the page.
     Keys.onPressed: {
-        if (event.key === Qt.Key_Backspace)
+        if (event.key === Qt.Key_Backspace && text === "")
             event.accepted = true
     }
 

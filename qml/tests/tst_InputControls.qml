@@ -194,6 +194,25 @@ TestCase {
         compare(box.text, "")
     }
 
+    function test_searchBoxCopyAndCutGoThroughTheClipboardManager() {
+        const box = createTemporaryObject(searchComponent, testCase)
+        box.forceActiveFocus()
+        typeText("needle")
+        box.selectAll()
+        gClipboardManager.lastText = ""
+        keyClick(Qt.Key_C, Qt.ControlModifier)
+        compare(gClipboardManager.lastText, "needle")
+        compare(box.text, "needle")
+        box.select(0, 3)
+        gClipboardManager.lastText = ""
+        keyClick(Qt.Key_X, Qt.ControlModifier)
+        compare(gClipboardManager.lastText, "nee")
+        compare(box.text, "dle")
+        keyClick(Qt.Key_End)
+        keyClick(Qt.Key_Backspace)
+        compare(box.text, "dl")
+    }
+
     function test_errorFieldShowsAndClearsTheMark() {
         const field = createTemporaryObject(errorFieldComponent, testCase)
         field.error("bad")

@@ -7,6 +7,13 @@ QtObject {
     property QtObject cPrimaryVault: QtObject {
         property int state: KelvraEnum.VaultState_Ready
     }
+    property QtObject cLoginAuthManager: QtObject {
+        property var authenticator: null
+        property string standby: ""
+        property bool externalWindowOpened: false
+        signal showCapsLockWarning()
+        function activateStandby() {}
+    }
     property QtObject cAutolocker: QtObject {
         property int lockCalls: 0
         signal locknow()
@@ -53,6 +60,7 @@ QtObject {
         function syncNowForAllVaults() { ++syncNowCalls }
         function clearRecentItems() { ++clearRecentCalls }
         function handleAppLockState(locked) {}
+        function handleAppLockStateLater(locked) {}
     }
     property QtObject gDetailModel: QtObject {
         property bool favorite: false

@@ -87,7 +87,7 @@ CoreConfigurationInputs gatherCoreConfiguration(Preferences& preferences)
     CoreConfigurationInputs in;
     QString language = preferences.selectedLanguage();
     if (language == "default")
-        language = systemUiLanguage().section('-', 0, 0).section('_', 0, 0);
+        language = systemUiLanguage();
     in.rootPath = preferences.rootDataLocation();
     in.assetPath = localDataLocation();
     in.tempPath = tempFolderPath();

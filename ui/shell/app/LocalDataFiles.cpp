@@ -6,25 +6,57 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
 
+constexpr QFile::Permissions kOwnerReadWrite = QFile::ReadOwner | QFile::WriteOwner;
+
 QString inLocalData(const QString& name) { return QDir(localDataLocation()).filePath(name); }
 
-// Writes through a temporary file, so a reader never sees half a catalogue.
-QString writeResource(const QString& resource, const QString& name)
+// The destination already holds the resource: same size and, since an updated
+// resource may keep its size, the same bytes.
+bool holdsResource(const QString& resource, const QString& target)
 {
-    const QString target = inLocalData(name);
-    QDir().mkpath(localDataLocation());
+    const QFileInfo info(target);
+    QFile source(resource);
+    if (!info.exists() || info.size() == 0 || info.size() != source.size())
+        return false;
+    QFile existing(target);
+    return source.open(QIODevice::ReadOnly) && existing.open(QIODevice::ReadOnly) &&
+           source.readAll() == existing.readAll();
+}
+
+// Written through a temporary file: a reader never sees half a catalogue, and
+// the old copy stays until the new one is complete.
+bool copyResource(const QString& resource, const QString& target)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    if (QFile::exists(target))
+        QFile::setPermissions(target, kOwnerReadWrite);
     QFile source(resource);
     QSaveFile out(target);
-    if (source.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
-        out.write(source.readAll());
-        out.commit();
-    }
+    if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(source.readAll()) != source.size() || !out.commit())
+        return false;
+    QFile::setPermissions(target, kOwnerReadWrite);
+    return true;
+}
+
+QString writeResource(const QString& resource, const QString& name, int attempts = 1)
+{
+    const QString target = inLocalData(name);
+    if (holdsResource(resource, target))
+        return target;
+    for (int attempt = 0; attempt < attempts; ++attempt)
+        if (copyResource(resource, target))
+            break;
     return target;
 }
+
+QString templateResource(const QString& language) { return QString(":/resources/templates_%1.json").arg(language); }
 
 } // namespace
 
@@ -34,7 +66,7 @@ QString tempFolderPath()
 {
     const QString folder = inLocalData("temp");
     QDir().mkpath(folder);
-    return QDir::toNativeSeparators(folder + "/");
+    return QDir::fromNativeSeparators(folder + QDir::separator());
 }
 
 void resetTempFolder()
@@ -49,14 +81,27 @@ void resetTempFolder()
 
 QString diagnosticsLogPath() { return inLocalData("diagnostics.log"); }
 
-QString templatesFilePath(const QString& language)
+QString templatesResourceFor(const QString& language)
 {
-    const QString resource = QString(":/resources/templates_%1.json").arg(language);
-    return writeResource(QFile::exists(resource) ? resource : QString(":/resources/templates_en.json"),
-                         "templates.json");
+    QString lang = language;
+    if (!QFile::exists(templateResource(lang))) {
+        if (lang.contains('-'))
+            lang = lang.section('-', 0, 0);
+        else if (lang.contains('_'))
+            lang = lang.section('_', 0, 0);
+    }
+    return QFile::exists(templateResource(lang)) ? templateResource(lang) : templateResource("en");
 }
 
-QString loginTemplatesFilePath() { return writeResource(":/resources/logintemplates.json", "logintemplates.json"); }
+QString templatesFilePath(const QString& language)
+{
+    return writeResource(templatesResourceFor(language), "templates.json", 2);
+}
+
+QString loginTemplatesFilePath()
+{
+    return QDir::toNativeSeparators(writeResource(":/resources/logintemplates.json", "logintemplates.json"));
+}
 
 QString legacyIconsFilePath() { return writeResource(":/resources/legacy.json", "legacy.json"); }
 
@@ -70,14 +115,14 @@ QString auditDataFilePath()
 
 void copyAssetsArchive(Preferences& preferences)
 {
+    const QString resource = ":/data/assets.zip";
     const QString target = inLocalData("assets.zip");
-    if (!QFile::exists(":/data/assets.zip"))
+    if (!QFile::exists(resource))
         return;
-    if (preferences.value("assets_copied1").toBool() && QFile::exists(target))
+    const qint64 copied = preferences.value("assets_copied1", 0).toLongLong();
+    if (copied != 0 && copied == QFileInfo(target).size())
         return;
-    QFile::remove(target);
-    if (QFile::copy(":/data/assets.zip", target)) {
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-        preferences.setValue("assets_copied1", true);
-    }
+    // A stale or truncated archive of another size is replaced, not kept.
+    if (copyResource(resource, target))
+        preferences.setValue("assets_copied1", QFileInfo(target).size());
 }

@@ -10,7 +10,12 @@ QString localDataLocation();
 QString tempFolderPath();
 void resetTempFolder();
 QString diagnosticsLogPath();
-// templates.json of the interface language, English when there is none for it.
+// The catalogue resource of a language ("pt-BR"), else of its base language
+// ("pt"), else the English one.
+QString templatesResourceFor(const QString& language);
+// templates.json of the interface language. Each of these copies its resource
+// only when the local file does not already hold it, and returns the path
+// whether or not the copy succeeded.
 QString templatesFilePath(const QString& language);
 QString loginTemplatesFilePath();
 QString legacyIconsFilePath();

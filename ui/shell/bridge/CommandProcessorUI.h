@@ -61,6 +61,8 @@ public:
     // The core's post-unlock step on the global pool; the first one of the process
     // passes true and then emits firstUnlockDone.
     void afterUnlock();
+    // The next unlock counts as the first of the process again (another data folder).
+    void resetFirstUnlock() { firstUnlockPending_ = true; }
 
     std::shared_ptr<Shell::CoreEntry> core() const { return core_; }
 

@@ -38,6 +38,7 @@ constexpr const char* kHiddenCategories = "General/hiddenCategories";
 
 Preferences::Preferences(const QString& dataFolder, QObject* parent) : QObject(parent), rootDataLocation_(dataFolder)
 {
+    portableDataLocation_ = QDir::fromNativeSeparators(dataFolder);
     const QString file = QDir::toNativeSeparators(QDir(rootDataLocation_).filePath("kelvra.conf"));
     store_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
     if (!store_->isWritable())

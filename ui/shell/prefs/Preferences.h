@@ -198,6 +198,30 @@ public:
     Q_INVOKABLE bool isUnlockAppleWatchAvailable() const { return false; }
     Q_INVOKABLE bool isUnlockAppleWatchSupported() const { return false; }
 
+    // What the data-location operations need of the components above the shell.
+    struct LocationHooks {
+        // The portable data-location chooser; empty when cancelled.
+        std::function<QString()> choosePortableFolder;
+        std::function<bool(const QString&)> isFixedLocalDrive;
+        // The "primary_vault" status object of a core reply.
+        std::function<void(const QJsonObject&)> updatePrimaryVault;
+        // After the core took another portable data folder: the primary vault
+        // becomes active and the program locks as at its start.
+        std::function<void()> portableFolderChanged;
+    };
+    void setLocationHooks(LocationHooks hooks) { locationHooks_ = std::move(hooks); }
+    // The portable data folder in use (the folder given at construction, forward slashes).
+    QString portableDataLocation() const;
+
+    // The data root moves to the folder "Kelvra" inside `newDataLocation`; empty
+    // on success or when nothing changes, else the message to show.
+    Q_INVOKABLE QString changeRootLocation(const QString& newDataLocation);
+    Q_INVOKABLE void chooseAnotherLocationInPortable();
+    Q_INVOKABLE void revertCurrentDbPathToDefaultLocation();
+    // Language code to the language's own name.
+    Q_INVOKABLE QVariantMap getAllLanguages() const;
+    Q_INVOKABLE void openInstallBrowserExtensionUrl() const;
+
     // Splits "host:port" at its last colon; a missing or unreadable port gives `defaultPort`.
     static std::pair<QString, int> parseHostPort(const QString& text, int defaultPort);
 
@@ -346,6 +370,8 @@ private:
 
     std::unique_ptr<QSettings> store_;
     const CommandProcessorUI* bridge_ = nullptr;
+    LocationHooks locationHooks_;
+    QString portableDataLocation_;
     std::function<void(bool)> autorunHook_;
     bool autorunAtSystemStartup_ = false;
     bool showInSystemTray_ = true;

@@ -1,8 +1,11 @@
 #include "unlock/app/UnlockComponents.h"
 
 #include "unlock/auth/BaseLoginAuth.h"
+#include "unlock/auth/BioAuthResult.h"
+#include "unlock/auth/BiometericAuth.h"
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/lock/AutoLocker.h"
+#include "unlock/lock/ClipboardManager.h"
 #include "unlock/prefs/SecurePreferences.h"
 #include "unlock/secret/PasswordValidator.h"
 #include "unlock/secret/ProtectedText.h"
@@ -18,6 +21,7 @@
 #include "shell/platform/DesktopManager.h"
 #include "shell/platform/Hostbridge.h"
 #include "shell/platform/WindowHelpers.h"
+#include "shell/portable/PortableSettings.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/util/UIUtils.h"
 #include "shell/worker/UtilityWorker.h"
@@ -32,6 +36,25 @@ QPointer<SecurePreferences> gSecurePreferences;
 QPointer<PrimaryVault> gPrimaryVault;
 QPointer<AutoLocker> gAutoLocker;
 QPointer<LoginAuthManager> gLoginAuthManager;
+QPointer<ClipboardManager> gClipboardManager;
+// Until the vault list is installed, the core alone hears which vault is active.
+std::function<void(const QString&)> gActivateVault = [](const QString& uuid) {
+    Application::commandProcessorUI()->setActiveVault(uuid);
+};
+
+void installLocationHooks(Preferences* preferences, PrimaryVault* primary, LoginAuthManager* manager)
+{
+    Preferences::LocationHooks hooks;
+    hooks.choosePortableFolder = [] { return PortableSettings::instance()->chooseDataLocation(); };
+    hooks.isFixedLocalDrive = [](const QString& path) { return isInternalFixedDrive(path); };
+    hooks.updatePrimaryVault = [primary](const QJsonObject& status) { primary->updateFromStatus(status); };
+    hooks.portableFolderChanged = [manager] {
+        gActivateVault("primary");
+        manager->hardlock();
+        Application::commandProcessorUI()->resetFirstUnlock();
+    };
+    preferences->setLocationHooks(std::move(hooks));
+}
 
 void createSecurePreferences(Application& app)
 {
@@ -66,6 +89,9 @@ void installSecretReaders(Application&)
 void createLockingComponents(Application& app)
 {
     Preferences* preferences = Application::preferences();
+    auto* clipboard = new ClipboardManager(gSecurePreferences, &Clock::system(), &app);
+    app.addContextObject("gClipboardManager", clipboard);
+    gClipboardManager = clipboard;
     auto* desktop = new DesktopManager(&app);
     auto* locker = new AutoLocker(gSecurePreferences, desktop, &Clock::system(), systemIdleSeconds, &app);
     auto* primary = new PrimaryVault(preferences, &app);
@@ -83,6 +109,8 @@ void createLockingComponents(Application& app)
     };
     services.biometricAvailable = hostbridgeOffersHello;
     auto* manager = new LoginAuthManager(services, &app);
+    manager->setBiometricAuth(new BiometericAuth(services, Hostbridge::instance(), manager));
+    installLocationHooks(preferences, primary, manager);
 
     QObject::connect(manager, &LoginAuthManager::locked, primary, &PrimaryVault::handlelock);
     QObject::connect(manager, &LoginAuthManager::locked, locker, &AutoLocker::handleLock);
@@ -122,6 +150,7 @@ void registerQmlTypes()
     qmlRegisterType<SecureInput>("Kelvra", 1, 0, "SecureInput");
     qmlRegisterType<PasswordValidator>("Kelvra", 1, 0, "PasswordValidator");
     qRegisterMetaType<BaseLoginAuth*>("BaseLoginAuth*");
+    qRegisterMetaType<BioAuthResult>("BioAuthResult");
 }
 
 void install()
@@ -136,5 +165,7 @@ SecurePreferences* securePreferences() { return gSecurePreferences; }
 PrimaryVault* primaryVault() { return gPrimaryVault; }
 AutoLocker* autoLocker() { return gAutoLocker; }
 LoginAuthManager* loginAuthManager() { return gLoginAuthManager; }
+ClipboardManager* clipboardManager() { return gClipboardManager; }
+void setVaultActivator(std::function<void(const QString&)> activate) { gActivateVault = std::move(activate); }
 
 } // namespace UnlockComponents

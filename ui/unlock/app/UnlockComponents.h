@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 class AutoLocker;
+class ClipboardManager;
 class LoginAuthManager;
 class PrimaryVault;
 class SecurePreferences;
@@ -16,4 +21,8 @@ SecurePreferences* securePreferences();
 PrimaryVault* primaryVault();
 AutoLocker* autoLocker();
 LoginAuthManager* loginAuthManager();
+ClipboardManager* clipboardManager();
+// How "primary" becomes the active vault after another data folder was chosen;
+// the vault list installs its own.
+void setVaultActivator(std::function<void(const QString&)> activate);
 } // namespace UnlockComponents

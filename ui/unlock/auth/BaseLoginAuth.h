@@ -45,6 +45,8 @@ public:
     Q_INVOKABLE virtual void lock() {}
     Q_INVOKABLE virtual void unlock() {}
     Q_INVOKABLE virtual void activate() {}
+    // No longer the current authenticator: whatever it started is dropped.
+    virtual void deactivate() {}
     Q_INVOKABLE virtual void checkActionEnabled() {}
     Q_INVOKABLE virtual void error() { emit fallback(); }
     Q_INVOKABLE virtual void cancel() { emit cancelled(); }

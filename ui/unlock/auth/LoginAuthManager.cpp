@@ -64,9 +64,12 @@ void LoginAuthManager::connectCurrent()
 
 void LoginAuthManager::arrange(BaseLoginAuth* current, BaseLoginAuth* standby)
 {
+    BaseLoginAuth* previous = current_;
     current_ = current;
     standby_ = standby;
     connectCurrent();
+    if (previous && previous != current_)
+        previous->deactivate();
 }
 
 void LoginAuthManager::announceAndActivate()
@@ -118,8 +121,11 @@ void LoginAuthManager::unlock()
         services_.playLoginSound(true);
     setExternalWindowOpened(false);
     disconnectAll();
+    BaseLoginAuth* previous = current_;
     current_ = nullptr;
     standby_ = nullptr;
+    if (previous)
+        previous->deactivate();
     emit locked(false);
 }
 

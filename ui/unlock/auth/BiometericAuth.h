@@ -1,0 +1,51 @@
+#pragma once
+
+#include "unlock/auth/AuthServices.h"
+#include "unlock/auth/BaseLoginAuth.h"
+#include "unlock/auth/BioAuthResult.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <memory>
+
+class Hostbridge;
+class TouchIdHandler;
+
+// Unlocks with the platform's biometric prompt. Without a stored protected key
+// the prompt only confirms the user's presence and the core lifts a lock that
+// left the vaults open; with one, the prompt releases the hello key, which opens
+// the stored derived key, and the vaults are opened with it.
+//
+// A result acts only for a prompt this authenticator started while it was the
+// current one: a late answer after the user moved on changes nothing.
+class BiometericAuth : public BaseLoginAuth {
+    Q_OBJECT
+public:
+    BiometericAuth(const AuthServices& services, Hostbridge* hostbridge, QObject* parent = nullptr);
+    ~BiometericAuth() override;
+
+    TouchIdHandler* handler() const { return handler_.get(); }
+    bool promptPending() const { return promptPending_; }
+
+    Q_INVOKABLE void lock() override;
+    Q_INVOKABLE void unlock() override {}
+    Q_INVOKABLE void activate() override;
+    void deactivate() override;
+
+public slots:
+    void handleTouchIdauthenticateResult(BioAuthResult result, QByteArray data);
+    void handleUnlockResult(const QJsonObject& resultObject);
+
+private:
+    bool keyStored() const;
+    QJsonObject masterCommand(const char* action) const;
+    void finishWithError();
+    void openWithStoredKey(const QByteArray& data);
+
+    AuthServices services_;
+    std::unique_ptr<TouchIdHandler> handler_;
+    bool promptPending_ = false;
+    QString pendingRequest_;
+};

@@ -1,0 +1,259 @@
+// Where the program keeps its files: moving the data root, choosing another
+// portable data folder (which locks as at the start), the language list and
+// the start-up copies of the program's resources.
+#include "AuthFixture.h"
+
+#include "unlock/auth/LoginAuthManager.h"
+#include "unlock/auth/MasterPasswordAuth.h"
+
+#include "shell/app/LocalDataFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void overwrite(const QString& path, const QByteArray& bytes)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+class DataLocationTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<AuthFixture> f;
+    std::unique_ptr<LoginAuthManager> manager;
+    bool fixedDrive = true;
+    QString chosenFolder;
+    int folderChanges = 0;
+
+    // The hooks as the unlock components install them.
+    void installHooks(Preferences& preferences)
+    {
+        Preferences::LocationHooks hooks;
+        hooks.choosePortableFolder = [this] { return chosenFolder; };
+        hooks.isFixedLocalDrive = [this](const QString&) { return fixedDrive; };
+        hooks.updatePrimaryVault = [this](const QJsonObject& status) { f->primary->updateFromStatus(status); };
+        hooks.portableFolderChanged = [this] {
+            ++folderChanges;
+            manager->hardlock();
+        };
+        preferences.setLocationHooks(std::move(hooks));
+    }
+
+    QStringList sent() const
+    {
+        QStringList keys;
+        for (const auto& c : f->fake.core->commands())
+            keys << c.key();
+        return keys;
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<AuthFixture>();
+        f->preferences->setCommandBridge(&f->fake.bridge);
+        manager = std::make_unique<LoginAuthManager>(f->services);
+        installHooks(*f->preferences);
+        fixedDrive = true;
+        chosenFolder.clear();
+        folderChanges = 0;
+        f->fake.core->clear();
+    }
+    void cleanup()
+    {
+        manager.reset();
+        f.reset();
+    }
+
+    void changeRootLocation_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("moved") << true << QJsonObject{{"success", true}} << "" << true;
+        QTest::newRow("removable drive") << false << QJsonObject{{"success", true}}
+                                         << "Cannot select a Network or Removable location." << false;
+        QTest::newRow("inside the current one") << true << QJsonObject{{"success", false}, {"error_code", -988}}
+                                                << "New location can not be inside current location." << false;
+        QTest::newRow("other failure") << true << QJsonObject{{"success", false}, {"error_code", -1}}
+                                       << "Something went wrong. Error -1" << false;
+    }
+    void changeRootLocation()
+    {
+        QFETCH(bool, fixed);
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, message);
+        QFETCH(bool, moved);
+        fixedDrive = fixed;
+        f->fake.core->reply("config/update_rootpath", reply);
+        const QString oldRoot = f->preferences->rootDataLocation();
+        QSignalSpy backups(f->preferences.get(), &Preferences::backupFolderPathChanged);
+        QCOMPARE(f->preferences->changeRootLocation("/srv/store/"), message);
+        QCOMPARE(sent(), fixed ? QStringList{"config/update_rootpath"} : QStringList{});
+        if (fixed) {
+            const QJsonObject data = f->fake.core->commands().first().command.value("data").toObject();
+            QCOMPARE(data.value("old_path").toString(), oldRoot);
+            QCOMPARE(data.value("new_path").toString(), QString("/srv/store/Kelvra/"));
+        }
+        QCOMPARE(f->preferences->rootDataLocation(), moved ? QString("/srv/store/Kelvra/") : oldRoot);
+        QCOMPARE(backups.count(), moved ? 1 : 0);
+        if (moved)
+            QCOMPARE(f->preferences->backupFolderPath(), QString("/srv/store/Kelvra/Backups/"));
+    }
+
+    void theCurrentRootsParentChangesNothing()
+    {
+        QTemporaryDir parent;
+        Preferences inKelvra(parent.filePath("Kelvra"));
+        inKelvra.setCommandBridge(&f->fake.bridge);
+        installHooks(inKelvra);
+        QCOMPARE(inKelvra.changeRootLocation(parent.path() + "/"), QString());
+        QVERIFY(f->fake.core->commands().isEmpty());
+    }
+
+    void aChosenBackupFolderStaysWhereItIs()
+    {
+        f->preferences->setBackupFolderPath("/srv/backups/");
+        const QString chosen = f->preferences->backupFolderPath();
+        f->fake.core->reply("config/update_rootpath", QJsonObject{{"success", true}});
+        QCOMPARE(f->preferences->changeRootLocation("/srv/store/"), QString());
+        QCOMPARE(f->preferences->backupFolderPath(), chosen);
+    }
+
+    // Another portable data folder: the core takes it, the primary vault's
+    // status follows, and the program locks with the master password only.
+    void anotherPortableFolder()
+    {
+        f->fake.core->reply("settings/get_security_settings",
+                            QJsonObject{{"success", true}, {"value", QJsonObject{{"SP_QUICK_PIN_ENABLED", "1"}}}});
+        f->secure->refresh();
+        f->fake.core->clear();
+        QSignalSpy changed(f->preferences.get(), &Preferences::portablePathChanged);
+        f->preferences->chooseAnotherLocationInPortable();
+        QVERIFY(f->fake.core->commands().isEmpty());
+
+        chosenFolder = "/media/other/KelvraData";
+        f->fake.core->reply("config/change_rootpath", QJsonObject{{"success", false}});
+        f->preferences->chooseAnotherLocationInPortable();
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(f->preferences->rootDataLocation() != chosenFolder);
+
+        f->fake.core->reply(
+            "config/change_rootpath",
+            QJsonObject{{"success", true}, {"primary_vault", QJsonObject{{"open", false}, {"have_keyfile", true}}}});
+        f->preferences->chooseAnotherLocationInPortable();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(f->preferences->rootDataLocation(), chosenFolder);
+        QCOMPARE(f->primary->state(), KelvraEnum::VaultState_Locked);
+        QVERIFY(f->primary->haveKeyFile());
+        QCOMPARE(folderChanges, 1);
+        QCOMPARE(manager->authenticator(), static_cast<BaseLoginAuth*>(manager->masterPasswordAuth()));
+        QCOMPARE(manager->standbyPath(), QString());
+        const auto request = f->fake.core->commands("config/change_rootpath").last().command;
+        QCOMPARE(request.value("data").toObject().value("new_path").toString(), chosenFolder);
+    }
+
+    // A failed revert has no status to pass on; taken as "no vault" it would
+    // reset every preference.
+    void revertToThePortableFolder()
+    {
+        const QString portable = f->preferences->portableDataLocation();
+        f->primary->updateFromStatus({{"open", false}, {"have_keyfile", false}});
+        f->fake.core->reply("config/update_rootpath", QJsonObject{{"success", true}});
+        f->preferences->changeRootLocation("/srv/store/");
+        f->preferences->setEncryptedPassword("kept,value");
+
+        f->fake.core->reply("config/change_rootpath", QJsonObject{{"success", false}});
+        f->preferences->revertCurrentDbPathToDefaultLocation();
+        QCOMPARE(f->preferences->rootDataLocation(), portable);
+        QCOMPARE(f->primary->state(), KelvraEnum::VaultState_Locked);
+        QCOMPARE(f->preferences->encryptedPassword(), QString("kept,value"));
+        QVERIFY(!f->preferences->value("ChangedLocationPath").isValid());
+
+        f->fake.core->reply("config/change_rootpath",
+                            QJsonObject{{"success", true}, {"primary_vault", QJsonObject{{"open", true}}}});
+        f->preferences->revertCurrentDbPathToDefaultLocation();
+        QCOMPARE(f->primary->state(), KelvraEnum::VaultState_Ready);
+    }
+
+    void languages()
+    {
+        const QVariantMap all = f->preferences->getAllLanguages();
+        QCOMPARE(all.size(), 33);
+        QCOMPARE(all.value("de").toString(), QString("Deutsch"));
+        QVERIFY(all.contains("zh_TW"));
+        QVERIFY(all.contains("en"));
+    }
+
+    void catalogueOfALanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("resource");
+        QTest::newRow("own") << "de"
+                             << ":/resources/templates_de.json";
+        QTest::newRow("region with a dash") << "de-AT"
+                                            << ":/resources/templates_de.json";
+        QTest::newRow("region with an underscore") << "de_CH"
+                                                   << ":/resources/templates_de.json";
+        QTest::newRow("none for the base either") << "pt-BR"
+                                                  << ":/resources/templates_en.json";
+        QTest::newRow("no catalogue") << "fr"
+                                      << ":/resources/templates_en.json";
+    }
+    void catalogueOfALanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, resource);
+        QCOMPARE(templatesResourceFor(language), resource);
+    }
+
+    // The local copy is written only when it differs from the resource, even
+    // when only its bytes differ; a read-only copy is replaced too.
+    void startUpCopies()
+    {
+        const QString path = templatesFilePath("de");
+        QCOMPARE(readAll(path), readAll(":/resources/templates_de.json"));
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner),
+                 QFile::ReadOwner | QFile::WriteOwner);
+
+        const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+        QFile copy(path);
+        QVERIFY(copy.open(QIODevice::ReadWrite));
+        QVERIFY(copy.setFileTime(old, QFileDevice::FileModificationTime));
+        copy.close();
+        QCOMPARE(templatesFilePath("de"), path);
+        QCOMPARE(QFileInfo(path).lastModified(), old);
+
+        QByteArray same = readAll(path);
+        same[10] = same.at(10) == 'x' ? 'y' : 'x';
+        overwrite(path, same);
+        QFile::setPermissions(path, QFile::ReadOwner);
+        templatesFilePath("de");
+        QCOMPARE(readAll(path), readAll(":/resources/templates_de.json"));
+
+        const QString login = loginTemplatesFilePath();
+        overwrite(login, "{}");
+        QFile::setPermissions(login, QFile::ReadOwner);
+        QCOMPARE(loginTemplatesFilePath(), login);
+        QCOMPARE(readAll(login), readAll(":/resources/logintemplates.json"));
+    }
+};
+
+QTEST_MAIN(DataLocationTest)
+#include "tst_DataLocation.moc"
