@@ -1,3 +1,4 @@
+#include "assistant/app/AssistantComponents.h"
 #include "unlock/app/UnlockComponents.h"
 
 #include "shell/app/Application.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
         return -1;
     registerQmlTypes();
     UnlockComponents::install();
+    AssistantComponents::install();
     app.initialise();
     return app.exec();
 }
