@@ -9,8 +9,10 @@ Rectangle {
     objectName: "helperRoot"
     width: cRootWindowWidth
     height: cRootWindowHeight
-    color: palette.window
-    border.color: palette.mid
+    color: systemPalette.window
+    border.color: systemPalette.mid
+
+    SystemPalette { id: systemPalette }
 
     readonly property int pairingState: 2
     readonly property int authorizingState: 1

@@ -7,12 +7,12 @@ import QtQuick.Layouts 1.3
 Item {
     id: page
     objectName: "listPage"
-    property var model: cHelperListModel
-    property var emptyInfo: model.emptyIndicatorInfo()
+    property var listModel: cHelperListModel
+    property var emptyInfo: listModel.emptyIndicatorInfo()
 
     Connections {
-        target: page.model
-        function onReloadEmptyIndicator(searchActive) { page.emptyInfo = page.model.emptyIndicatorInfo() }
+        target: page.listModel
+        function onReloadEmptyIndicator(searchActive) { page.emptyInfo = page.listModel.emptyIndicatorInfo() }
     }
 
     ColumnLayout {
@@ -29,7 +29,7 @@ Item {
             Timer {
                 id: searchDelay
                 interval: 250
-                onTriggered: page.model.handleSearchFieldTextChanged(searchBox.text)
+                onTriggered: page.listModel.handleSearchFieldTextChanged(searchBox.text)
             }
         }
         RowLayout {
@@ -46,13 +46,13 @@ Item {
                     objectName: "filter_" + modelData.call
                     text: modelData.label
                     font.pixelSize: 11
-                    onClicked: page.model[modelData.call]()
+                    onClicked: page.listModel[modelData.call]()
                 }
             }
         }
         Label {
             objectName: "httpWarning"
-            visible: page.model.isHttpOnly
+            visible: page.listModel.isHttpOnly
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             color: "#b00020"
@@ -60,10 +60,10 @@ Item {
         }
         Label {
             objectName: "frameNotice"
-            visible: page.model.iFrameText.length > 0
+            visible: page.listModel.iFrameText.length > 0
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            text: page.model.iFrameText
+            text: page.listModel.iFrameText
         }
         ListView {
             id: list
@@ -71,11 +71,11 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: page.model.proxyModel
+            model: page.listModel.proxyModel
             delegate: ItemDelegate {
                 objectName: "row" + index
                 width: list.width
-                highlighted: page.model.selectedIndex === index
+                highlighted: page.listModel.selectedIndex === index
                 contentItem: Column {
                     Label {
                         text: model.title !== undefined ? model.title : ""
@@ -89,13 +89,13 @@ Item {
                         font.pixelSize: 11
                     }
                 }
-                onClicked: page.model.selectIndex(index)
-                onDoubleClicked: page.model.handleDoubleClicked(page.model.getItem(index))
+                onClicked: page.listModel.selectIndex(index)
+                onDoubleClicked: page.listModel.handleDoubleClicked(page.listModel.getItem(index))
             }
             Label {
                 objectName: "emptyText"
                 anchors.centerIn: parent
-                visible: list.count === 0 && !page.model.loading
+                visible: list.count === 0 && !page.listModel.loading
                 text: page.emptyInfo.text !== undefined ? page.emptyInfo.text : ""
             }
         }
