@@ -189,6 +189,9 @@ void HelperWindow::hide()
 
 void HelperWindow::registerHotkey()
 {
+    // Before initialize() there is no page to open.
+    if (!context_)
+        return;
     disconnect(windowManager_, &WindowManager::hotkeyPressed, this, nullptr);
     if (messaging_)
         disconnect(windowManager_, &WindowManager::hotkeyPressed, messaging_, nullptr);
