@@ -216,8 +216,8 @@ private slots:
     void searchKeepsOnlyTheNewestAnswer()
     {
         ListFixture f;
-        f.rows["search_native:a"] = {row("a1")};
-        f.rows["search_native:ab"] = {row("ab1"), row("ab2")};
+        f.rows[":a"] = {row("a1")};
+        f.rows[":ab"] = {row("ab1"), row("ab2")};
         QSignalSpy loading(f.list.get(), &HelperListModel::loadingChanged);
         f.list->handleSearchFieldTextChanged("a");
         const QString first = f.list->lastRequestUuid();
