@@ -1,7 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
-import "../globals"
 
 // A security product blocks the extension's connection.
 Item {
@@ -33,7 +32,7 @@ Item {
             Button {
                 objectName: "helpButton"
                 text: qsTr("Help")
-                onClicked: gUtilityWorker.openUrl(Links.linkHost + "/help/extension-blocked")
+                onClicked: gUtilityWorker.openUrl(page.handler.helpUrl)
             }
             Button {
                 objectName: "closeWarning"

@@ -1,6 +1,7 @@
 #include "assistant/pages/AntivirusHandler.h"
 
 #include "assistant/dispatch/MessagingHelper.h"
+#include "shell/device/BuildSettings.h"
 
 AntivirusHandler::AntivirusHandler(MessagingHelper* messaging, QObject* parent) : QObject(parent), messaging_(messaging)
 {
@@ -23,3 +24,5 @@ void AntivirusHandler::antivirusDetected(SecureJson info, QString clientUUID, QS
 }
 
 void AntivirusHandler::authorize(bool) { emit hideWindow(); }
+
+QString AntivirusHandler::helpUrl() { return QStringLiteral(KELVRA_LINK_HOST "/help/extension-blocked"); }

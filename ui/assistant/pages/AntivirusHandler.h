@@ -17,6 +17,7 @@ public:
 
     QString antivirusExecName() const { return antivirusExecName_; }
     void setAntivirusExecName(const QString& name);
+    static QString helpUrl();
 
     // Closes the page; the channel hears nothing.
     Q_INVOKABLE void authorize(bool allow);

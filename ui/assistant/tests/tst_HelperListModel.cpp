@@ -78,19 +78,19 @@ private slots:
         QTest::addColumn<bool>("httpOnly");
         QTest::addColumn<bool>("frameNotice");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("page") << R"({"url":"https://www.example.com/login"})"
+        QTest::newRow("page") << "{\"url\":\"https://www.example.com/login\"}"
                               << "example.com" << false << false << QStringList{"e1", "e2"};
-        QTest::newRow("http page") << R"({"url":"http://example.com/"})"
+        QTest::newRow("http page") << "{\"url\":\"http://example.com/\"}"
                                    << "example.com" << true << false << QStringList{"e1", "e2"};
-        QTest::newRow("capital scheme") << R"({"url":"HTTP://example.com/"})"
+        QTest::newRow("capital scheme") << "{\"url\":\"HTTP://example.com/\"}"
                                         << "example.com" << false << false << QStringList{"e1", "e2"};
         QTest::newRow("frame on the same host")
-            << R"({"url":"https://example.com/a","iframeURL":"https://example.com/frame"})"
+            << "{\"url\":\"https://example.com/a\",\"iframeURL\":\"https://example.com/frame\"}"
             << "example.com" << false << false << QStringList{"e1", "e2"};
         QTest::newRow("frame on another host")
-            << R"({"url":"https://example.com/a","iframeURL":"https://pay.other.org/f"})"
+            << "{\"url\":\"https://example.com/a\",\"iframeURL\":\"https://pay.other.org/f\"}"
             << "other.org" << false << true << QStringList{"o1"};
-        QTest::newRow("url not a text") << R"({"url":5})"
+        QTest::newRow("url not a text") << "{\"url\":5}"
                                         << "" << false << false << QStringList{"r1"};
     }
 
@@ -120,7 +120,7 @@ private slots:
     void requestWithoutUrlKeepsTheLastDomain()
     {
         ListFixture f;
-        f.list->handleShowLoginsForAutofill(SecureJsonText::parse(R"({"url":"https://example.com/"})"), "c1");
+        f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{\"url\":\"https://example.com/\"}"), "c1");
         f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{}"), "c1");
         QCOMPARE(f.list->getCurrentDomain(), QString("example.com"));
         QCOMPARE(f.list->listMode(), HelperListModel::Recents);
@@ -131,8 +131,8 @@ private slots:
         QTest::addColumn<QString>("payload");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("absent") << "{}" << true;
-        QTest::newRow("false") << R"({"enableSaveWebform":false})" << false;
-        QTest::newRow("not a boolean") << R"({"enableSaveWebform":"no"})" << true;
+        QTest::newRow("false") << "{\"enableSaveWebform\":false}" << false;
+        QTest::newRow("not a boolean") << "{\"enableSaveWebform\":\"no\"}" << true;
     }
 
     void enableSaveWebform()
@@ -194,7 +194,7 @@ private slots:
         f.rows["category:creditcard"] = {row("e1")};
         f.rows["category:identity"] = {row("e1")};
         if (mode == "site")
-            f.list->handleShowLoginsForAutofill(SecureJsonText::parse(R"({"url":"https://example.com/"})"), client);
+            f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{\"url\":\"https://example.com/\"}"), client);
         else if (mode == "recents")
             f.list->handleShowDefaultLoginsRecents(SecureJsonText::parse("{}"), client);
         else if (mode == "cards")
@@ -248,7 +248,7 @@ private slots:
     {
         ListFixture f;
         f.rows["recent:"] = {row("r1")};
-        f.list->handleShowLoginsForAutofill(SecureJsonText::parse(R"({"url":"https://example.com/"})"), "c1");
+        f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{\"url\":\"https://example.com/\"}"), "c1");
         f.list->handleHelperWindowVisibleChanged(false);
         QCOMPARE(f.list->listMode(), HelperListModel::Recents);
         QCOMPARE(f.list->getCurrentDomain(), QString());
@@ -285,7 +285,7 @@ private slots:
         f.list->manualSave();
         QCOMPARE(hidden.count(), 1);
         QCOMPARE(f.helper.sent.size(), 2);
-        QCOMPARE(QString::fromStdString(f.helper.sent[0].data), QString(R"({"generated_password":"N3w!pass"})"));
+        QCOMPARE(QString::fromStdString(f.helper.sent[0].data), QString("{\"generated_password\":\"N3w!pass\"}"));
         QCOMPARE(f.helper.sent[1].name, QString("manual_form_captured"));
         QCOMPARE(f.helper.sent[1].client, QString("c1"));
     }

@@ -27,7 +27,7 @@ private slots:
         QTest::addColumn<QPoint>("centred");
         QTest::addColumn<QPoint>("topRight");
         QTest::newRow("full hd") << QRect(0, 0, 1920, 1080) << QPoint(780, 340) << QPoint(1550, 10);
-        QTest::newRow("second screen") << QRect(1920, 0, 1280, 1024) << QPoint(2340, 312) << QPoint(2830, 10);
+        QTest::newRow("second screen") << QRect(1920, 0, 1280, 1024) << QPoint(2380, 312) << QPoint(2830, 10);
         QTest::newRow("odd sizes round toward zero") << QRect(0, 30, 1367, 769) << QPoint(503, 214) << QPoint(997, 40);
     }
 
@@ -79,6 +79,8 @@ private slots:
     {
         QSignalSpy aboutToShow(window.get(), &HelperWindow::aboutToShow);
         window->setIsTrayActive(true);
+        // The floating window keeps its place when it was hidden less than 500 ms before.
+        QTest::qWait(600);
         window->showForBrowser(QPoint(3, 3), {{"name", "browser"}}, true);
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(position(), HelperPlacement::topRightOf(area));

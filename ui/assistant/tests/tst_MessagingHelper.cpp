@@ -61,13 +61,13 @@ private slots:
                                        << "{}" << 10 << ""
                                        << "topright";
         QTest::newRow("blocker") << "extension_blocker_process"
-                                 << R"({"process_name":"blocker.exe"})" << 11 << "antivirusDetected"
+                                 << "{\"process_name\":\"blocker.exe\"}" << 11 << "antivirusDetected"
                                  << "topright";
         QTest::newRow("open url") << "open_url"
-                                  << R"({"url":"https://example.com/"})" << -1 << "openUrl"
+                                  << "{\"url\":\"https://example.com/\"}" << -1 << "openUrl"
                                   << "";
         QTest::newRow("copy") << "copy_to_clipboard"
-                              << R"({"text":"abc"})" << -1 << ""
+                              << "{\"text\":\"abc\"}" << -1 << ""
                               << "";
         QTest::newRow("hide") << "hide_helper"
                               << "{}" << -1 << ""
@@ -76,19 +76,19 @@ private slots:
                                       << "{}" << 5 << "firstUnlockRequest"
                                       << "shown";
         QTest::newRow("first unlock for save") << "request_first_unlock"
-                                               << R"({"reason":"unlock_for_save_update"})" << 5 << "firstUnlockRequest"
+                                               << "{\"reason\":\"unlock_for_save_update\"}" << 5 << "firstUnlockRequest"
                                                << "topright";
         QTest::newRow("first unlock other reason") << "request_first_unlock"
-                                                   << R"({"reason":"something"})" << 5 << ""
+                                                   << "{\"reason\":\"something\"}" << 5 << ""
                                                    << "";
         QTest::newRow("pin") << "ask_pin_user"
                              << "{}" << 2 << "gotPairingRequest"
                              << "topright";
         QTest::newRow("verify") << "ask_browser_verification"
-                                << R"({"code":7})" << 1 << "gotAuthRequest"
+                                << "{\"code\":7}" << 1 << "gotAuthRequest"
                                 << "topright";
         QTest::newRow("logins") << "show_logins"
-                                << R"({"url":"https://a.example/"})" << 5 << "showLoginsForAutofill"
+                                << "{\"url\":\"https://a.example/\"}" << 5 << "showLoginsForAutofill"
                                 << "shown";
         QTest::newRow("default") << "show_default"
                                  << "{}" << 5 << "showDefaultLogins"
@@ -121,7 +121,7 @@ private slots:
                                    << "{}" << 12 << "showPasswordGeneratorForAutoFill"
                                    << "topright";
         QTest::newRow("store failed") << "save_update_failed"
-                                      << R"({"item_uuid":"i1","vault_uuid":"v1"})" << -1 << "saveUpdateFailed"
+                                      << "{\"item_uuid\":\"i1\",\"vault_uuid\":\"v1\"}" << -1 << "saveUpdateFailed"
                                       << "topright";
         QTest::newRow("unknown name") << "show_nothing"
                                       << "{}" << -1 << ""
@@ -168,10 +168,10 @@ private slots:
         HelperFixture f;
         QSignalSpy blocker(f.messaging.get(), &MessagingHelper::antivirusDetected);
         QSignalSpy pairing(f.messaging.get(), &MessagingHelper::gotPairingRequest);
-        f.deliver("extension_blocker_process", R"({"process_name":"blocker.exe"})", "c1");
-        f.deliver("extension_blocker_process", R"({"process_name":5})", "c1");
-        f.deliver("open_url", R"({"url":"https://example.com/x"})", "c1");
-        f.deliver("copy_to_clipboard", R"({"text":"copied"})", "c1");
+        f.deliver("extension_blocker_process", "{\"process_name\":\"blocker.exe\"}", "c1");
+        f.deliver("extension_blocker_process", "{\"process_name\":5}", "c1");
+        f.deliver("open_url", "{\"url\":\"https://example.com/x\"}", "c1");
+        f.deliver("copy_to_clipboard", "{\"text\":\"copied\"}", "c1");
         f.deliver("copy_to_clipboard", "{}", "c1");
         f.deliver("ask_pin_user", "{}", "gone");
         QCOMPARE(blocker.at(0).at(2).toString(), QString("blocker.exe"));
@@ -192,14 +192,14 @@ private slots:
         f.messaging->handlePrimaryVaultStateChanged(KelvraEnum::VaultState_Ready);
         QCOMPARE(f.sent.size(), 1);
         QCOMPARE(f.sent[0].name, QString("handle_unlock"));
-        QCOMPARE(f.sent[0].data, std::string(R"({"unlocked":true})"));
+        QCOMPARE(f.sent[0].data, std::string("{\"unlocked\":true}"));
         QCOMPARE(f.sent[0].client, QString("c1"));
     }
 
     void firstUnlockHeaderAndNotNow()
     {
         HelperFixture f;
-        f.deliver("request_first_unlock", R"({"reason":"unlock_for_save_update"})", "c1");
+        f.deliver("request_first_unlock", "{\"reason\":\"unlock_for_save_update\"}", "c1");
         QCOMPARE(f.context.headerText(), QString("Unlock Kelvra to capture the credentials."));
         QVERIFY(f.context.notNowVisibleOnLock());
         f.deliver("request_first_unlock", "{}", "c1");
@@ -213,7 +213,7 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("data");
         QTest::newRow("locked") << "request_first_unlock" << int(KelvraEnum::VaultState_Locked) << "handle_unlock"
-                                << R"({"unlocked":false})";
+                                << "{\"unlocked\":false}";
         QTest::newRow("pairing") << "ask_pin_user" << int(KelvraEnum::VaultState_Ready) << "pin_cancelled"
                                  << "{}";
         QTest::newRow("other page") << "show_logins" << int(KelvraEnum::VaultState_Ready) << ""
@@ -261,7 +261,7 @@ private slots:
         HelperFixture f;
         f.deliver("ask_pin_user", "{}", "c1");
         f.deliver("update_logins", "{}", "c2");
-        f.deliver("copy_to_clipboard", R"({"text":"x"})", "c2");
+        f.deliver("copy_to_clipboard", "{\"text\":\"x\"}", "c2");
         f.deliver("hide_helper", "{}", "c2");
         QCOMPARE(f.messaging->pendingClientUuid(), QString("c1"));
         f.messaging->handleHelperWindowVisibleChanged(false);
@@ -275,39 +275,39 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("data");
         QTest::addColumn<bool>("clears");
-        QTest::newRow("login")
-            << "login"
-            << "autofill_login"
-            << R"({"payload":{"url":"https://a/"},"searchActive":true,"selectedItem":{"uuid":"i1","vault_uuid":"v1"}})"
-            << true;
+        QTest::newRow("login") << "login"
+                               << "autofill_login"
+                               << "{\"payload\":{\"url\":\"https://a/"
+                                  "\"},\"searchActive\":true,\"selectedItem\":{\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}"
+                               << true;
         QTest::newRow("card") << "card"
                               << "autofill_cc"
-                              << R"({"selectedItem":{"uuid":"i1","vault_uuid":"v1"}})" << true;
+                              << "{\"selectedItem\":{\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}" << true;
         QTest::newRow("identity") << "identity"
                                   << "autofill_id"
-                                  << R"({"selectedItem":{"uuid":"i1","vault_uuid":"v1"}})" << true;
+                                  << "{\"selectedItem\":{\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}" << true;
         QTest::newRow("pin") << "pin"
                              << "pin_entered"
-                             << R"({"pin":"4711"})" << true;
+                             << "{\"pin\":\"4711\"}" << true;
         QTest::newRow("empty pin") << "emptypin"
                                    << "pin_entered"
                                    << "null" << true;
         QTest::newRow("generated") << "generated"
                                    << "generated_password_result"
-                                   << R"({"generated_password":"Xy9!"})" << true;
+                                   << "{\"generated_password\":\"Xy9!\"}" << true;
         QTest::newRow("manual") << "manual"
                                 << "manual_form_captured"
                                 << "{}" << true;
         QTest::newRow("verification") << "verify"
                                       << "browser_verification_response"
-                                      << R"({"allowed":true,"code":7})" << true;
+                                      << "{\"allowed\":true,\"code\":7}" << true;
         QTest::newRow("save update selected") << "saveupdate"
                                               << "save_update_item_selected"
-                                              << R"({"r":1})" << false;
-        QTest::newRow("update selected") << "update"
-                                         << "update_item_selected"
-                                         << R"({"payload":{"p":1},"selectedItem":{"uuid":"i1","vault_uuid":"v1"}})"
-                                         << false;
+                                              << "{\"r\":1}" << false;
+        QTest::newRow("update selected")
+            << "update"
+            << "update_item_selected"
+            << "{\"payload\":{\"p\":1},\"selectedItem\":{\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}" << false;
     }
 
     // Each answer goes to the connection its page names even after another
@@ -323,7 +323,7 @@ private slots:
         const QVariantMap item{{"uuid", "i1"}, {"vault_uuid", "v1"}};
         MessagingHelper& m = *f.messaging;
         if (operation == "login")
-            m.sendAutofillLogin(item, SecureJsonText::parse(R"({"url":"https://a/"})"), true, "c1");
+            m.sendAutofillLogin(item, SecureJsonText::parse("{\"url\":\"https://a/\"}"), true, "c1");
         else if (operation == "card")
             m.sendAutofillCreditCard(item, "c1");
         else if (operation == "identity")
@@ -337,11 +337,11 @@ private slots:
         else if (operation == "manual")
             m.sendManualFormCaptured("c1");
         else if (operation == "verify")
-            m.sendBrowserVerificationResponse(true, "c1", SecureJsonText::parse(R"({"code":7})"));
+            m.sendBrowserVerificationResponse(true, "c1", SecureJsonText::parse("{\"code\":7}"));
         else if (operation == "saveupdate")
-            m.sendSaveUpdateItemSelected(SecureJsonText::parse(R"({"r":1})"), "c1");
+            m.sendSaveUpdateItemSelected(SecureJsonText::parse("{\"r\":1}"), "c1");
         else if (operation == "update")
-            m.sendUpdateItemSelected(SecureJsonText::parse(R"({"p":1})"), item, "c1");
+            m.sendUpdateItemSelected(SecureJsonText::parse("{\"p\":1}"), item, "c1");
         QCOMPARE(f.sent.size(), 1);
         QCOMPARE(f.sent[0].name, name);
         QCOMPARE(QString::fromStdString(f.sent[0].data), data);
@@ -373,7 +373,7 @@ private slots:
         QCOMPARE(f.sent[1].name, QString("autofill_login"));
         QCOMPARE(f.sent[1].client, QString("c9"));
         QCOMPARE(QString::fromStdString(f.sent[1].data),
-                 QString(R"({"selectedItem":{"title":"Mail","uuid":"i1","vault_uuid":"v1"}})"));
+                 QString("{\"selectedItem\":{\"title\":\"Mail\",\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}"));
         QCOMPARE(f.recent, QStringList{"i1@v1"});
     }
 
