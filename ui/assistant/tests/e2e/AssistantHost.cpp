@@ -59,6 +59,19 @@ bool addLogin(const std::string& uuid, const std::string& title, const std::stri
     return vault->addItem(std::move(item));
 }
 
+// Repeaters and loaders give their items visual parents only: the search follows those.
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,6 +133,14 @@ int main(int argc, char** argv)
         QTimer::singleShot(700, &app, [&, what] {
             const QString file = QString("%1/%2-%3.png").arg(shots).arg(++shot, 2, 10, QChar('0')).arg(what);
             view->grabWindow().save(file);
+            // Where the controls the run clicks are on the screen.
+            for (const char* name : {"allowButton", "digit0", "row0"}) {
+                QQuickItem* item = findItem(view->rootObject(), name);
+                if (item && item->isVisible()) {
+                    const QPointF centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
+                    say(QString("item %1 %2 %3").arg(name).arg(int(centre.x())).arg(int(centre.y())));
+                }
+            }
             say("shot " + file);
         });
     };
@@ -133,7 +154,7 @@ int main(int argc, char** argv)
     QObject::connect(window.listModel(), &HelperListModel::listCountChanged, &app, [&](int count) {
         // The first row's centre on the screen, once the view has laid it out.
         QTimer::singleShot(500, &app, [&, count] {
-            QQuickItem* row = view->rootObject() ? view->rootObject()->findChild<QQuickItem*>("row0") : nullptr;
+            QQuickItem* row = findItem(view->rootObject(), "row0");
             const QPointF centre = row ? row->mapToGlobal(QPointF(row->width() / 2, row->height() / 2)) : QPointF();
             say(QString("list %1 %2 %3").arg(count).arg(int(centre.x())).arg(int(centre.y())));
             screenshot(QString("list%1").arg(count));
@@ -147,7 +168,8 @@ int main(int argc, char** argv)
             app.quit();
     });
     QTimer::singleShot(170000, &app, &QCoreApplication::quit);
-    say("ready");
+    // The floating window keeps its first place for 500 ms; the run starts after that.
+    QTimer::singleShot(1000, &app, [] { say("ready"); });
     const int code = app.exec();
     extension.handleExtensionEnabledChanged(false);
     return code;

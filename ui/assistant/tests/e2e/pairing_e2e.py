@@ -66,16 +66,26 @@ try:
         zip(("session", "message"), ext.srp(ws, "e2e-extension", PIN, "srp_step1"))))
     pairing.start()
 
-    # The pairing page, in the top-right corner of the 1920 x 1080 screen.
-    wait_for("state 2")
+    # This client is not a browser the channel knows: the connection request
+    # comes first, in the top-right corner of the 1920 x 1080 screen.
+    wait_for("state 1")
     shown = wait_for("visible 1")
     x, y = map(int, shown.split()[2:4])
     if (x, y) != (1550, 10):
-        fail("pairing page at %d,%d" % (x, y))
+        fail("connection request at %d,%d" % (x, y))
+    allow = wait_for("item allowButton")
     wait_for("shot")
     window = xdotool("search", "--sync", "--onlyvisible", "--pid", str(host.pid)).splitlines()[0]
     xdotool("windowfocus", "--sync", window)
-    xdotool("mousemove", "--window", window, "120", "200", "click", "1")
+    xdotool("mousemove", *allow.split()[2:4], "click", "1")
+
+    # Then the PIN page, in the same corner.
+    wait_for("state 2")
+    digit = wait_for("item digit0")
+    wait_for("shot")
+    window = xdotool("search", "--sync", "--onlyvisible", "--pid", str(host.pid)).splitlines()[0]
+    xdotool("windowfocus", "--sync", window)
+    xdotool("mousemove", *digit.split()[2:4], "click", "1")
     xdotool("type", "--delay", "120", PIN)
     pairing.join(30)
     session = result.get("session")
