@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -53,6 +54,13 @@ struct ListFixture {
         services.matchHostname = [this] { return hostMatching; };
         services.cursorPosition = [] { return QPoint(1, 2); };
         list = std::make_unique<HelperListModel>(helper.messaging.get(), services);
+    }
+
+    // List requests still running on the pool use the core and the bridge.
+    ~ListFixture()
+    {
+        list.reset();
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     QStringList shownUuids() const
