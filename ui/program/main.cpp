@@ -1,6 +1,7 @@
 #include "items/app/ItemsComponents.h"
 #include "lists/app/ListComponents.h"
 #include "tools/app/ToolsComponents.h"
+#include "assistant/app/AssistantComponents.h"
 #include "unlock/app/UnlockComponents.h"
 
 #include "shell/app/Application.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     ListComponents::install();
     ItemsComponents::install();
     ToolsComponents::install();
+    AssistantComponents::install();
     app.initialise();
     return app.exec();
 }

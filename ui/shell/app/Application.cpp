@@ -118,6 +118,7 @@ void Application::initialise()
     createComponents();
     createMainWindow();
     // The assistant window is created here, after the main window, with its own engine.
+    runInstallers(Stage::AfterWindows);
     installEventFilter(this);
     configureCore();
     handleArguments();

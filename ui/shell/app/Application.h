@@ -32,7 +32,8 @@ class Application : public SingleInstanceApplication {
 public:
     // Where the subsystems above the shell add their components: right after the
     // command bridge and the event relay, and where the locking components belong.
-    enum class Stage { AfterBridge, Locking, AfterUtilities };
+    // AfterWindows: once the main window is made, before the core is configured.
+    enum class Stage { AfterBridge, Locking, AfterUtilities, AfterWindows };
     using ComponentInstaller = std::function<void(Application& app)>;
     // Before initialise(); installers of a stage run in the order they were added.
     static void addComponentInstaller(Stage stage, ComponentInstaller installer);
@@ -57,6 +58,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A context property of both windows' engines, set as each engine is made.
     void addContextObject(const QString& name, QObject* object);
+    // The properties every window's engine gets.
+    void setContextProperties(QQmlContext* context);
 
 signals:
     // The reply of the core's configuration command at start-up.
@@ -84,7 +87,6 @@ private slots:
 private:
     void createComponents();
     void runInstallers(Stage stage);
-    void setContextProperties(QQmlContext* context);
     void createMainWindow();
     void handleArguments();
     void handleFileOpen(const QString& text);

@@ -32,6 +32,8 @@ public:
     bool isActive() const { return isActive_; }
     void setIsActive(bool active);
     bool isSticky() const { return sticky_; }
+    // Kept open when it loses activation (the assistant's pin, a prompt in front of it).
+    void setSticky(bool sticky) { sticky_ = sticky; }
 
     // Placement in the available area of the screen that holds (x, y).
     static QPoint fitOnScreen(int x, int y, int right, int bottom);

@@ -60,7 +60,10 @@ QString hostText(const QString& text, bool withPort, QUrl::ComponentFormattingOp
     if (tld.isEmpty())
         return host;
     const int cut = aceHost.lastIndexOf(tld);
-    QString rest = cut >= 0 ? aceHost.left(cut) : aceHost;
+    // A host that is itself a public suffix ("co.uk") is its own domain.
+    if (cut < 0)
+        return host;
+    QString rest = aceHost.left(cut);
     if (rest.contains('.'))
         rest = rest.mid(rest.lastIndexOf('.') + 1);
     const QString domain = rest + tld;

@@ -1,0 +1,103 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+
+// The assistant's item list: the page's logins, recent items, favourites,
+// cards and identities; a double click answers the browser that asked.
+Item {
+    id: page
+    objectName: "listPage"
+    property var listModel: cHelperListModel
+    property var emptyInfo: listModel.emptyIndicatorInfo()
+
+    Connections {
+        target: page.listModel
+        function onReloadEmptyIndicator(searchActive) { page.emptyInfo = page.listModel.emptyIndicatorInfo() }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 6
+
+        TextField {
+            id: searchBox
+            objectName: "searchBox"
+            Layout.fillWidth: true
+            placeholderText: qsTr("Search")
+            onTextChanged: searchDelay.restart()
+            Timer {
+                id: searchDelay
+                interval: 250
+                onTriggered: page.listModel.handleSearchFieldTextChanged(searchBox.text)
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Repeater {
+                model: [
+                    { label: qsTr("Home"), call: "showHomeItems" },
+                    { label: qsTr("Favorites"), call: "showFavorites" },
+                    { label: qsTr("Credit Cards"), call: "showCreditCards" },
+                    { label: qsTr("Identities"), call: "showIdentities" }
+                ]
+                ToolButton {
+                    objectName: "filter_" + modelData.call
+                    text: modelData.label
+                    font.pixelSize: 11
+                    onClicked: page.listModel[modelData.call]()
+                }
+            }
+        }
+        Label {
+            objectName: "httpWarning"
+            visible: page.listModel.isHttpOnly
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            color: "#b00020"
+            text: qsTr("Logins entered on this insecure (HTTP) page could be compromised!")
+        }
+        Label {
+            objectName: "frameNotice"
+            visible: page.listModel.iFrameText.length > 0
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: page.listModel.iFrameText
+        }
+        ListView {
+            id: list
+            objectName: "itemList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: page.listModel.proxyModel
+            delegate: ItemDelegate {
+                objectName: "row" + index
+                width: list.width
+                highlighted: page.listModel.selectedIndex === index
+                contentItem: Column {
+                    Label {
+                        text: model.title !== undefined ? model.title : ""
+                        font.bold: true
+                        textFormat: Text.PlainText
+                    }
+                    Label {
+                        text: (model.subtitle !== undefined ? model.subtitle : "")
+                              + (model.isSimilar ? "  " + qsTr("(similar site)") : "")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                    }
+                }
+                onClicked: page.listModel.selectIndex(index)
+                onDoubleClicked: page.listModel.handleDoubleClicked(page.listModel.getItem(index))
+            }
+            Label {
+                objectName: "emptyText"
+                anchors.centerIn: parent
+                visible: list.count === 0 && !page.listModel.loading
+                text: page.emptyInfo.text !== undefined ? page.emptyInfo.text : ""
+            }
+        }
+    }
+}

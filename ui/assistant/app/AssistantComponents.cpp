@@ -1,0 +1,111 @@
+#include "assistant/app/AssistantComponents.h"
+
+#include "assistant/app/HelperWindow.h"
+#include "assistant/bridge/HelperNotificationBridge.h"
+#include "assistant/dispatch/MessagingHelper.h"
+#include "assistant/extension/ExtensionHandler.h"
+#include "assistant/list/HelperListModel.h"
+#include "unlock/app/UnlockComponents.h"
+#include "unlock/auth/LoginAuthManager.h"
+#include "unlock/prefs/SecurePreferences.h"
+#include "unlock/vault/PrimaryVault.h"
+
+#include "shell/app/Application.h"
+#include "shell/app/CommandBuilders.h"
+#include "shell/app/MainWindow.h"
+#include "shell/bridge/NotificationManagerUI.h"
+#include "shell/prefs/Preferences.h"
+
+#include <QPointer>
+
+namespace {
+
+QPointer<HelperNotificationBridge> gBridge;
+QPointer<ExtensionHandler> gExtensionHandler;
+QPointer<HelperWindow> gHelperWindow;
+
+void createBridge(Application& app) { gBridge = new HelperNotificationBridge(true, &app); }
+
+void createExtensionHandler(Application& app)
+{
+    auto* handler = new ExtensionHandler(Application::preferences(), &app);
+    QObject::connect(&app, &Application::messageReceivedFromURIScheme, handler,
+                     &ExtensionHandler::handleMessageReceivedFromURIScheme);
+    // The channel starts once the core is configured.
+    QObject::connect(&app, &Application::coreConfigured, handler, [handler] {
+        handler->handleExtensionEnabledChanged(Application::preferences()->enableBrowserExtension());
+    });
+    app.addContextObject("gExtensionHandler", handler);
+    gExtensionHandler = handler;
+}
+
+HelperWindow::Services helperServices()
+{
+    HelperWindow::Services services;
+    services.bridge = Application::commandProcessorUI();
+    services.notifications = gBridge;
+    services.clientInfo = [](const QString& client) {
+        return gExtensionHandler ? gExtensionHandler->getClientInfo(client) : QJsonObject();
+    };
+    services.primaryVaultState = [] {
+        PrimaryVault* vault = UnlockComponents::primaryVault();
+        return vault ? vault->state() : KelvraEnum::VaultState_None;
+    };
+    // The vault list that chooses another active vault is not part of the program yet.
+    services.activeVault = [] { return QStringLiteral("primary"); };
+    services.matchHostname = [] {
+        SecurePreferences* secure = UnlockComponents::securePreferences();
+        return secure && secure->matchHostnameOnAutofill();
+    };
+    services.recordRecent = [](const QString& item, const QString& vault) { addRecentItem(item, vault); };
+    return services;
+}
+
+void createHelperWindow(Application& app)
+{
+    auto* window = new HelperWindow(Application::preferences(), &app);
+    app.setContextProperties(window->rootContext());
+    window->initialize(helperServices());
+    gHelperWindow = window;
+
+    QObject::connect(window, &HelperWindow::showKelvra, &app, [](bool visible) {
+        if (Application::mainWindow())
+            Application::mainWindow()->setVisible(visible);
+    });
+    if (LoginAuthManager* auth = UnlockComponents::loginAuthManager()) {
+        QObject::connect(auth, &LoginAuthManager::externalWindowOpenedChanged, window,
+                         &HelperWindow::handleExternalAuthProgress);
+        QObject::connect(window, &HelperWindow::aboutToShow, auth, &LoginAuthManager::activateStandByIfItisBioAuth);
+    }
+    if (PrimaryVault* vault = UnlockComponents::primaryVault())
+        QObject::connect(vault, &PrimaryVault::stateChanged, window->messaging(),
+                         &MessagingHelper::handlePrimaryVaultStateChanged);
+    QObject::connect(Application::notificationManagerUI(), &NotificationManagerUI::notification, window->listModel(),
+                     &HelperListModel::handleNotification);
+    QObject::connect(&app, &Application::openItemUrlForAutofill, window->messaging(),
+                     &MessagingHelper::handleOpenItemUrlForAutofill);
+    // A second start or an opened address that asks for the assistant opens it as the hotkey does.
+    const auto openOnRequest = [window](const QString& message) {
+        if (message.startsWith(QLatin1String("showassistant")))
+            window->handleHotkey(1);
+    };
+    QObject::connect(&app, &SingleInstanceApplication::messageReceived, window, openOnRequest);
+    QObject::connect(&app, &Application::messageReceivedFromURIScheme, window, openOnRequest);
+}
+
+} // namespace
+
+namespace AssistantComponents {
+
+void install()
+{
+    Application::addComponentInstaller(Application::Stage::AfterBridge, createBridge);
+    Application::addComponentInstaller(Application::Stage::AfterUtilities, createExtensionHandler);
+    Application::addComponentInstaller(Application::Stage::AfterWindows, createHelperWindow);
+}
+
+HelperNotificationBridge* notificationBridge() { return gBridge; }
+ExtensionHandler* extensionHandler() { return gExtensionHandler; }
+HelperWindow* helperWindow() { return gHelperWindow; }
+
+} // namespace AssistantComponents

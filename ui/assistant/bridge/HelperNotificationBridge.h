@@ -1,0 +1,37 @@
+#pragma once
+
+#include "assistant/bridge/SecureJson.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// The browser channel's notifications for the assistant, and the core's events
+// that carry secrets, on the GUI thread; never inside the publisher's call. The
+// assistant's answers go back to the channel through notifyHelper.
+class HelperNotificationBridge : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kHelperDelayMillis = 200;
+
+    // Subscribes to the core's publisher when `subscribe` is set (tests feed the bridge themselves).
+    explicit HelperNotificationBridge(bool subscribe, QObject* parent = nullptr);
+    ~HelperNotificationBridge() override;
+
+    // From any thread. Data that is not JSON is dropped, its name logged.
+    void postHelperNotification(const std::string& name, const std::string& data, const std::string& clientUuid);
+    void postSecureEvent(const std::string& name, const std::string& type, const std::string& data,
+                         const std::string& vaultUuid);
+
+    // Synchronous: the channel has handled the answer when this returns.
+    void notifyHelper(const QString& name, const SecureJson& data, const QString& clientUuid) const;
+
+signals:
+    void notificationSecure(QString name, QString type, SecureJson data, QString vaultUUID);
+    void helperNotification(QString name, SecureJson data, QString clientUUID);
+
+private:
+    struct Link;
+    std::shared_ptr<Link> link_;
+};

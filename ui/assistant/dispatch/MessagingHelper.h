@@ -1,0 +1,129 @@
+#pragma once
+
+#include "assistant/bridge/SecureJson.h"
+#include "shell/enums/KelvraEnum.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+
+class HelperUiContext;
+
+// Turns the browser channel's notifications into the assistant's page state,
+// the signals that feed its pages and the window's appearance; carries the
+// pages' answers back. Each answer names the connection whose request the page
+// shows, so that no answer reaches another browser.
+class MessagingHelper : public QObject {
+    Q_OBJECT
+public:
+    // What the dispatcher uses of the rest of the program.
+    struct Services {
+        std::function<QJsonObject(const QString& clientUuid)> clientInfo;
+        std::function<void(const QString& name, const SecureJson& data, const QString& clientUuid)> send;
+        std::function<KelvraEnum::VaultState()> primaryVaultState;
+        std::function<void(const QString& itemUuid, const QString& vaultUuid)> recordRecent;
+        std::function<void(const QString& url)> openExternal;
+        std::function<void(const QString& text)> copyText;
+        std::function<QPoint()> cursorPosition;
+    };
+
+    MessagingHelper(HelperUiContext* context, Services services, QObject* parent = nullptr);
+
+    QString pendingClientUuid() const { return pending_; }
+    bool firstUnlockPending() const { return firstUnlock_; }
+
+    // Answers to the extension. `clientUuid` is the connection whose request is answered.
+    void sendAutofillLogin(const QVariantMap& itemMeta, const SecureJson& payload, bool searchActive,
+                           const QString& clientUuid);
+    void sendAutofillCreditCard(const QVariantMap& itemMeta, const QString& clientUuid);
+    void sendAutofillIdentity(const QVariantMap& itemMeta, const QString& clientUuid);
+    void sendAutofillOnly(const SecureJson& selectedItem, const SecureJson& payload, bool searchActive, bool newTab,
+                          const QString& clientUuid);
+    void sendAutofillWithAddUrl(const SecureJson& selectedItem, const SecureJson& payload, const QString& clientUuid);
+    void sendGeneratedPassword(const QVariantMap& result, const QString& clientUuid);
+    // An empty PIN goes out as JSON null: the pairing is cancelled.
+    void sendPin(const QString& pin, const QString& clientUuid);
+    void sendBrowserVerificationResponse(bool allowed, const QString& clientUuid, SecureJson info);
+    void sendManualFormCaptured(const QString& clientUuid);
+    void sendSaveUpdateItemSelected(const SecureJson& request, const QString& clientUuid);
+    void sendConfirmUpdatePasswordYes(const SecureJson& payload, const QString& clientUuid);
+    void sendUpdateItemSelected(const SecureJson& payload, const QVariantMap& itemMeta, const QString& clientUuid);
+
+signals:
+    void showHelperWindow(QPoint position, QJsonObject clientInfo, bool topright);
+    void hideHelperWindow();
+    void openUrl(QString url);
+    void firstUnlockRequest(QString clientUUID);
+    void gotPairingRequest(QString clientName, QString clientUUID);
+    void gotAuthRequest(SecureJson info, QString clientUUID, QString clientName);
+    void showLoginsForAutofill(SecureJson dataObject, QString clientUUID);
+    void showDefaultLogins(SecureJson dataObject, QString clientUUID);
+    void showCreditCardsForAutofill(QString clientUUID);
+    void showIdentityItemsForAutofill(QString clientUUID);
+    void askForLoginSave(SecureJson dataObject, QString clientUUID);
+    void askForLoginSaveUpdate(SecureJson dataObject, QString clientUUID);
+    void showChangePasswordPage(SecureJson dataObject, QString clientUUID);
+    void showAddUrlToExistingItem(SecureJson dataObject, QString clientUUID);
+    void showUpdatePassword(SecureJson dataObject, QString clientUUID);
+    void showConfirmUpdatePassword(SecureJson dataObject, QString clientUUID);
+    void antivirusDetected(SecureJson info, QString clientUUID, QString clientName);
+    void showPasswordGeneratorForAutoFill(SecureJson dataObject, QString clientUUID);
+    // The channel could not store a save or update that the assistant asked for.
+    void saveUpdateFailed(QString itemUuid, QString vaultUuid);
+
+public slots:
+    void handleHelperNotification(QString name, SecureJson dataObject, QString clientUUID);
+    void handlePrimaryVaultStateChanged(KelvraEnum::VaultState state);
+    void launchUrl(QVariantMap itemMeta, QString clientUUID);
+    void handleOpenItemUrlForAutofill(QVariantMap itemMeta);
+    void handleHelperWindowVisibleChanged(bool visible);
+    void handleHotkey(long hotkeyid);
+
+private:
+    enum class Window { Unchanged, Shown, ShownTopRight, Hidden };
+    // What a request decides about the window, after its row's work.
+    using Work = Window (MessagingHelper::*)(const SecureJson& data, const QString& clientUuid,
+                                             const QJsonObject& clientInfo);
+    struct Row {
+        int state; // a KelvraEnum::HelperState, or -1 for none
+        Work work;
+        Window window;
+        // Requests that show a page take over the answers of the hidden window.
+        bool ownsPage;
+    };
+    static const std::map<QString, Row>& table();
+
+    Window oldExtension(const SecureJson&, const QString&, const QJsonObject&);
+    Window blockerProcess(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
+    Window openUrlRequest(const SecureJson& data, const QString&, const QJsonObject&);
+    Window copyToClipboard(const SecureJson& data, const QString&, const QJsonObject&);
+    Window hideHelper(const SecureJson&, const QString&, const QJsonObject&);
+    Window firstUnlock(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
+    Window askPin(const SecureJson&, const QString& clientUuid, const QJsonObject& clientInfo);
+    Window askVerification(const SecureJson& data, const QString& clientUuid, const QJsonObject& clientInfo);
+    Window showLogins(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
+    Window showDefault(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
+    Window showCards(const SecureJson&, const QString& clientUuid, const QJsonObject&);
+    Window showIdentities(const SecureJson&, const QString& clientUuid, const QJsonObject&);
+    Window saveItem(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
+    Window saveUpdateItem(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
+    Window changePassword(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
+    Window askSaveUrl(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
+    Window updatePassword(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
+    Window passwordGenerator(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
+    Window updateFailed(const SecureJson& data, const QString&, const QJsonObject&);
+
+    // Sends; `clears` forgets the pending request when it is the one answered.
+    void answer(const QString& name, const SecureJson& data, const QString& clientUuid, bool clears);
+    void recordRecent(const SecureJson& selectedItem);
+
+    HelperUiContext* context_;
+    Services services_;
+    QString pending_;
+    bool firstUnlock_ = false;
+};

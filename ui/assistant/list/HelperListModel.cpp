@@ -1,0 +1,525 @@
+#include "assistant/list/HelperListModel.h"
+
+#include "assistant/dispatch/MessagingHelper.h"
+#include "assistant/domain/SiteDomain.h"
+#include "assistant/list/HelperItemRows.h"
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/style/KelvraStyle.h"
+#include "shell/util/ItemsListNativeTask.h"
+#include "shell/util/UIUtils.h"
+
+#include <QCursor>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+
+namespace {
+
+QString emptyStateIcon(const char* picture)
+{
+    const bool dark = KelvraStyle::currentTheme() == QLatin1String("dark");
+    return QString("qrc:/images/emptystate/%1-theme/empty_state_%2.png").arg(dark ? "dark" : "light", picture);
+}
+
+bool payloadFlag(const SecureJson& payload, const char* key, bool absent)
+{
+    if (!payload.is_object())
+        return absent;
+    const auto found = payload.find(key);
+    if (found == payload.end())
+        return absent;
+    // A value that is not a boolean keeps the page's default.
+    return found->is_boolean() ? found->get<bool>() : absent;
+}
+
+} // namespace
+
+HelperListModel::HelperListModel(MessagingHelper* messaging, Services services, QObject* parent)
+    : QObject(parent), messaging_(messaging), services_(std::move(services))
+{
+    connect(messaging_, &MessagingHelper::firstUnlockRequest, this, &HelperListModel::handleFirstUnlockRequest);
+    connect(messaging_, &MessagingHelper::showLoginsForAutofill, this, &HelperListModel::handleShowLoginsForAutofill);
+    connect(messaging_, &MessagingHelper::showCreditCardsForAutofill, this,
+            &HelperListModel::handleShowCreditCardsForAutofill);
+    connect(messaging_, &MessagingHelper::showIdentityItemsForAutofill, this,
+            &HelperListModel::handleShowIdentityItemsForAutofill);
+    connect(messaging_, &MessagingHelper::showPasswordGeneratorForAutoFill, this,
+            &HelperListModel::handleShowPasswordGenerator);
+    connect(messaging_, &MessagingHelper::showDefaultLogins, this, &HelperListModel::handleShowDefaultLoginsRecents);
+    if (services_.bridge)
+        connect(services_.bridge, &CommandProcessorUI::gotListResultForHelper, this,
+                &HelperListModel::handleListResultForHelper);
+
+    rows_ = new HelperItemRows(this);
+    proxy_ = new QSortFilterProxyModel(this);
+    proxy_->setSourceModel(rows_);
+    // The core's list is sorted in the assistant's order already; the view keeps it.
+    proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    proxy_->setSortLocaleAware(true);
+    proxy_->setDynamicSortFilter(true);
+    selection_ = new QItemSelectionModel(proxy_, this);
+    connect(rows_, &HelperItemRows::reloadFinished, this, &HelperListModel::handleListReloadFinished);
+}
+
+HelperListModel::~HelperListModel() = default;
+
+QString HelperListModel::activeVault() const
+{
+    return services_.activeVault ? services_.activeVault() : QStringLiteral("primary");
+}
+
+bool HelperListModel::matchHostname() const { return services_.matchHostname && services_.matchHostname(); }
+
+QPoint HelperListModel::cursor() const
+{
+    return services_.cursorPosition ? services_.cursorPosition() : QCursor::pos();
+}
+
+void HelperListModel::handleNotification(QString name, QString, QJsonObject, QString)
+{
+    if (name == QLatin1String("reload") || name == QLatin1String("opened"))
+        handleSearchFieldTextChanged(searchText_);
+    else if (name == QLatin1String("app_locked"))
+        clearList();
+}
+
+void HelperListModel::handleActiveVaultChanged(QString) { handleSearchFieldTextChanged(searchText_); }
+
+void HelperListModel::handleFirstUnlockRequest(QString) { emit showWindow(cursor()); }
+
+void HelperListModel::handleShowLoginsForAutofill(SecureJson dataObject, QString clientUUID)
+{
+    setSaveWebformEnabled(payloadFlag(dataObject, "enableSaveWebform", true));
+    clientUuid_ = clientUUID;
+    payload_ = dataObject;
+    emit showWindow(cursor());
+    QString url = SecureJsonText::text(dataObject, "url");
+    const QString frameUrl = SecureJsonText::text(dataObject, "iframeURL");
+    if (!frameUrl.isEmpty()) {
+        const bool sameHost = hostFromUrlText(url, true) == hostFromUrlText(frameUrl, true);
+        setIFrameText(sameHost ? QString() : tr("Showing items for URL embedded in this webpage."));
+        url = frameUrl;
+    } else {
+        setIFrameText(QString());
+    }
+    setIsHttpOnly(url.startsWith(QLatin1String("http://")));
+    if (url.isEmpty()) {
+        listMode_ = Recents;
+        requestList({{"filter", "recent"}}, "list_native");
+        return;
+    }
+    listMode_ = SiteLogins;
+    pageUrl_ = url;
+    currentDomain_ = SiteDomain::siteDomain(url, matchHostname());
+    loadSiteLogins();
+}
+
+void HelperListModel::loadSiteLogins()
+{
+    if (!services_.bridge)
+        return;
+    updateWithItems(
+        SiteDomain::matchLoginsForSite(*services_.bridge, currentDomain_, pageUrl_, activeVault(), matchHostname()),
+        QString());
+}
+
+void HelperListModel::loadSiteLoginsInBackground()
+{
+    if (!services_.bridge)
+        return;
+    QPointer<HelperListModel> self(this);
+    CommandProcessorUI* bridge = services_.bridge;
+    const QString domain = currentDomain_;
+    const QString url = pageUrl_;
+    const QString vault = activeVault();
+    const bool hostname = matchHostname();
+    runTask([self, bridge, domain, url, vault, hostname] {
+        const QVariantList rows = SiteDomain::matchLoginsForSite(*bridge, domain, url, vault, hostname);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, rows] {
+                if (self)
+                    self->updateWithItems(rows, QString());
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HelperListModel::handleShowDefaultLoginsRecents(SecureJson dataObject, QString clientUUID)
+{
+    setSaveWebformEnabled(payloadFlag(dataObject, "enableSaveWebform", true));
+    setIsHttpOnly(false);
+    clientUuid_ = clientUUID;
+    payload_ = SecureJson();
+    emit showWindow(cursor());
+    listMode_ = Recents;
+    setIFrameText(QString());
+    requestList({{"filter", "recent"}}, "list_native");
+}
+
+void HelperListModel::showForExtension(const QString& clientUuid, ListMode mode, const QString& category,
+                                       const QString& templateUuid)
+{
+    clientUuid_ = clientUuid;
+    setIsHttpOnly(false);
+    emit showWindow(cursor());
+    listMode_ = mode;
+    if (!services_.bridge)
+        return;
+    const QString vault = activeVault();
+    QVariantList list =
+        services_.bridge->fetchItemsListNow("list_native", {{"filter", "category"}, {"uuid", category}}, vault);
+    const QVariantList extra =
+        services_.bridge->fetchItemsListNow("list_native", {{"filter", "template"}, {"uuid", templateUuid}}, vault);
+    QSet<QString> seen;
+    for (const QVariant& row : list) {
+        const QVariantMap map = row.toMap();
+        seen.insert(map.value("uuid").toString() + '\n' + map.value("vault_uuid").toString());
+    }
+    for (const QVariant& row : extra) {
+        const QVariantMap map = row.toMap();
+        const QString key = map.value("uuid").toString() + '\n' + map.value("vault_uuid").toString();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        list.append(row);
+    }
+    if (list.isEmpty())
+        clearList();
+    else
+        updateWithItems(list, QString());
+}
+
+void HelperListModel::handleShowCreditCardsForAutofill(QString clientUUID)
+{
+    showForExtension(clientUUID, CreditCards, "creditcard", "finance.bankaccount");
+}
+
+void HelperListModel::handleShowIdentityItemsForAutofill(QString clientUUID)
+{
+    showForExtension(clientUUID, Identities, "identity", "identity.default");
+}
+
+void HelperListModel::handleShowPasswordGenerator(SecureJson, QString) { emit showPasswordGenerator(); }
+
+void HelperListModel::requestList(const QJsonObject& data, const QString& action)
+{
+    const QJsonObject command{{"type", "item"},
+                              {"vault_uuid", activeVault()},
+                              {"action", action.isEmpty() ? QStringLiteral("list_native") : action},
+                              {"data", data}};
+    lastRequestUuid_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (services_.bridge && services_.preferences)
+        requestItemsListForHelper(*services_.bridge, *services_.preferences, command, lastRequestUuid_,
+                                  KelvraEnum::None);
+}
+
+void HelperListModel::showRecents()
+{
+    setIFrameText(QString());
+    listMode_ = Recents;
+    requestList({{"filter", "recent"}}, "list_native");
+}
+
+void HelperListModel::showFavorites()
+{
+    setIFrameText(QString());
+    listMode_ = Favorites;
+    requestList({{"filter", "favorites"}}, "list_native");
+}
+
+void HelperListModel::showCreditCards()
+{
+    setIFrameText(QString());
+    listMode_ = CreditCards;
+    requestList({{"filter", "category"}, {"uuid", "creditcard"}}, "list_native");
+}
+
+void HelperListModel::showIdentities()
+{
+    setIFrameText(QString());
+    listMode_ = Identities;
+    requestList({{"filter", "category"}, {"uuid", "identity"}}, "list_native");
+}
+
+void HelperListModel::showHomeItems()
+{
+    setIFrameText(QString());
+    listMode_ = Home;
+    requestList({}, "list_native");
+}
+
+void HelperListModel::handleListResultForHelper(QVariantList itemsList, QVariantMap, QString requestUUID,
+                                                KelvraEnum::RefreshReason)
+{
+    if (requestUUID != lastRequestUuid_)
+        return;
+    setLoading(false);
+    if (itemsList.isEmpty())
+        clearList();
+    else
+        updateWithItems(itemsList, QString());
+    if (selectFirstPending_) {
+        selectIndex(0);
+        selectFirstPending_ = false;
+    }
+}
+
+void HelperListModel::updateWithItems(QJsonArray items, QString headerText)
+{
+    updateWithItems(items.toVariantList(), headerText);
+}
+
+void HelperListModel::updateWithItems(QVariantList items, QString)
+{
+    setLoading(false);
+    if (items.isEmpty()) {
+        clearList();
+        return;
+    }
+    items_ = items;
+    rows_->setItems(items_);
+    emit reloadEmptyIndicator(searchActive_);
+    emit showDetailForItemMeta(QVariant());
+    setListCount(items_.size());
+}
+
+void HelperListModel::clearList()
+{
+    items_.clear();
+    rows_->setItems(items_);
+    emit reloadEmptyIndicator(searchActive_);
+    emit showDetailForItemMeta(QVariant());
+    setListCount(0);
+}
+
+void HelperListModel::handleSearchFieldTextChanged(QString searchText)
+{
+    setLoading(true);
+    clearList();
+    if (searchText != searchText_ && !searchText.isEmpty())
+        selectFirstPending_ = true;
+    searchText_ = searchText;
+    if (!searchText.isEmpty()) {
+        searchActive_ = true;
+        const int options = services_.preferences ? services_.preferences->searchOptions() : 1;
+        requestList({{"search_text", searchText}, {"options", options}}, "search_native");
+        return;
+    }
+    searchActive_ = false;
+    switch (listMode_) {
+    case Recents:
+        showRecents();
+        break;
+    case Favorites:
+        showFavorites();
+        break;
+    case SiteLogins:
+        loadSiteLoginsInBackground();
+        break;
+    case CreditCards:
+        showCreditCards();
+        break;
+    case Identities:
+        showIdentities();
+        break;
+    case Home:
+        showHomeItems();
+        break;
+    }
+    if (selectFirstPending_) {
+        selectIndex(0);
+        selectFirstPending_ = false;
+    }
+}
+
+void HelperListModel::handleHelperWindowVisibleChanged(bool visible)
+{
+    if (visible)
+        return;
+    currentDomain_.clear();
+    pageUrl_.clear();
+    listMode_ = Recents;
+    handleSearchFieldTextChanged(QString());
+}
+
+void HelperListModel::handleListReloadFinished()
+{
+    if (items_.isEmpty() || searchText_.isEmpty())
+        return;
+    if (selectFirstPending_) {
+        selectIndex(0);
+        selectFirstPending_ = false;
+    } else {
+        selectIndex(selectedIndex_);
+    }
+}
+
+QVariantMap HelperListModel::getItem(const QString& uuid) const
+{
+    for (const QVariant& row : items_) {
+        const QVariantMap map = row.toMap();
+        if (map.value("uuid").toString() == uuid)
+            return map;
+    }
+    return {};
+}
+
+QVariantMap HelperListModel::getItem(int row) const
+{
+    const QModelIndex source = proxy_->mapToSource(proxy_->index(row, 0));
+    return source.isValid() ? rows_->rowAt(source.row()) : QVariantMap();
+}
+
+QVariantMap HelperListModel::getSelectedItem() const
+{
+    const QModelIndexList selected = selection_->selectedIndexes();
+    if (selected.isEmpty() || !selected.first().isValid())
+        return {};
+    return getItem(selected.first().row());
+}
+
+QVariantList HelperListModel::getSelectedItemMetas() const
+{
+    QVariantList metas;
+    for (const QModelIndex& index : selection_->selectedIndexes()) {
+        const QVariantMap map = getItem(index.row());
+        if (!map.isEmpty())
+            metas.append(map);
+    }
+    return metas;
+}
+
+QVariantMap HelperListModel::emptyIndicatorInfo() const
+{
+    QVariantMap info{{"icon", emptyStateIcon("neutral")}};
+    if (searchActive_) {
+        info["text"] = tr("No Match Found");
+        info["icon"] = emptyStateIcon("search");
+        return info;
+    }
+    switch (listMode_) {
+    case Recents:
+    case Home:
+        info["text"] = tr("No Recent Items");
+        break;
+    case Favorites:
+        info["text"] = tr("No Favorites Found");
+        break;
+    case SiteLogins:
+        info["text"] = tr("No Item Found for %1").arg(currentDomain_);
+        break;
+    case CreditCards:
+        info["text"] = tr("No Credit Cards Found");
+        break;
+    case Identities:
+        info["text"] = tr("No Identities Found");
+        break;
+    }
+    return info;
+}
+
+void HelperListModel::refreshSelectedCount() { setSelectedCount(selection_->selectedIndexes().size()); }
+
+void HelperListModel::selectIndex(int index)
+{
+    selection_->select(proxy_->index(index, 0), QItemSelectionModel::Select);
+    setSelectedIndex(index);
+    refreshSelectedCount();
+}
+
+void HelperListModel::toggleSelection(int index)
+{
+    selection_->select(proxy_->index(index, 0), QItemSelectionModel::Toggle);
+    refreshSelectedCount();
+}
+
+void HelperListModel::deselectAll()
+{
+    selection_->clearSelection();
+    refreshSelectedCount();
+}
+
+void HelperListModel::selectAll() { selectTill(0, items_.size() - 1); }
+
+void HelperListModel::selectTill(int from, int to)
+{
+    selection_->select(QItemSelection(proxy_->index(from, 0), proxy_->index(to, 0)), QItemSelectionModel::Select);
+    refreshSelectedCount();
+}
+
+QVariantList HelperListModel::getSelectedIndexes() const
+{
+    QVariantList rows;
+    for (const QModelIndex& index : selection_->selectedIndexes())
+        rows.append(index.row());
+    return rows;
+}
+
+bool HelperListModel::isSelected(int index) const { return selection_->isSelected(proxy_->index(index, 0)); }
+
+void HelperListModel::handleDoubleClicked(QVariantMap selectedItemMeta)
+{
+    if (selectedItemMeta.isEmpty())
+        return;
+    switch (listMode_) {
+    case Recents:
+        if (clientUuid_.isEmpty())
+            messaging_->launchUrl(selectedItemMeta, QString());
+        else
+            messaging_->sendAutofillLogin(selectedItemMeta, payload_, searchActive_, clientUuid_);
+        break;
+    case Favorites:
+    case SiteLogins:
+    case Home:
+        messaging_->sendAutofillLogin(selectedItemMeta, payload_, searchActive_, clientUuid_);
+        break;
+    case CreditCards:
+        messaging_->sendAutofillCreditCard(selectedItemMeta, clientUuid_);
+        break;
+    case Identities:
+        messaging_->sendAutofillIdentity(selectedItemMeta, clientUuid_);
+        break;
+    }
+    emit hideWindow();
+}
+
+void HelperListModel::fillPassword(QString pwd)
+{
+    messaging_->sendGeneratedPassword({{"generated_password", pwd}}, clientUuid_);
+    emit hideWindow();
+}
+
+void HelperListModel::manualSave() { messaging_->sendManualFormCaptured(clientUuid_); }
+
+void HelperListModel::setSelectionOnItemStartingWith(QString title)
+{
+    for (int row = 0; row < proxy_->rowCount(); ++row) {
+        if (getItem(row).value("title").toString().startsWith(title, Qt::CaseInsensitive)) {
+            selectIndex(row);
+            return;
+        }
+    }
+}
+
+#define KELVRA_SETTER(Name, member, Type, signal)                                                                      \
+    void HelperListModel::Name(Type value)                                                                             \
+    {                                                                                                                  \
+        if (member == value)                                                                                           \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        emit signal(value);                                                                                            \
+    }
+
+KELVRA_SETTER(setHeaderText, headerText_, QString, headerTextChanged)
+KELVRA_SETTER(setIsHttpOnly, isHttpOnly_, bool, isHttpOnlyChanged)
+KELVRA_SETTER(setIFrameText, iFrameText_, QString, iFrameTextChanged)
+KELVRA_SETTER(setListCount, listCount_, int, listCountChanged)
+KELVRA_SETTER(setSelectedIndex, selectedIndex_, int, selectedIndexChanged)
+KELVRA_SETTER(setSelectedCount, selectedCount_, int, selectedCountChanged)
+KELVRA_SETTER(setSaveWebformEnabled, saveWebformEnabled_, bool, saveWebformEnabledChanged)
+KELVRA_SETTER(setLoading, loading_, bool, loadingChanged)

@@ -1,0 +1,40 @@
+#include "assistant/pages/PairHandler.h"
+
+#include "assistant/dispatch/MessagingHelper.h"
+
+#include <QCursor>
+
+PairHandler::PairHandler(MessagingHelper* messaging, QObject* parent) : QObject(parent), messaging_(messaging)
+{
+    connect(messaging_, &MessagingHelper::gotPairingRequest, this, &PairHandler::handlePairingRequest);
+}
+
+void PairHandler::handlePairingRequest(QString clientName, QString clientUuid)
+{
+    clientUuid_ = clientUuid;
+    setBrowserName(clientName);
+    emit showWindow(QCursor::pos());
+}
+
+void PairHandler::handlePairCode(QString code)
+{
+    messaging_->sendPin(code, clientUuid_);
+    emit hideWindow();
+}
+
+void PairHandler::handlePairUserCancelled()
+{
+    // Hidden first: the dispatcher answers the pairing as cancelled. The empty
+    // PIN follows only when that answer did not go out, so the browser hears it once.
+    emit hideWindow();
+    if (messaging_->pendingClientUuid() == clientUuid_)
+        messaging_->sendPin(QString(), clientUuid_);
+}
+
+void PairHandler::setBrowserName(QString browserName)
+{
+    if (browserName == browserName_)
+        return;
+    browserName_ = browserName;
+    emit browserNameChanged(browserName);
+}

@@ -1,0 +1,111 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtTest 1.2
+
+TestCase {
+    id: testCase
+    name: "HelperPages"
+    when: windowShown
+    width: 360
+    height: 400
+    visible: true
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        source: "qrc:/qml/helper/Helper.qml"
+    }
+
+    function init() { testProbe.reset() }
+
+    function page() { return findChild(loader.item, "pageLoader").item }
+
+    function test_statesPickTheirPages_data() {
+        return [
+            { tag: "pairing", name: "ask_pin_user", page: "pairPage" },
+            { tag: "authorizing", name: "ask_browser_verification", page: "authorizePage" },
+            { tag: "blocker", name: "extension_blocker_process", page: "blockerPage" },
+            { tag: "logins", name: "show_default", page: "listPage" }
+        ]
+    }
+
+    function test_statesPickTheirPages(data) {
+        testProbe.deliver(data.name, '{"process_name":"blocker.exe"}', "c1")
+        tryCompare(page(), "objectName", data.page)
+    }
+
+    function test_pinIsTypedDigitByDigit() {
+        testProbe.deliver("ask_pin_user", "{}", "c7")
+        tryCompare(page(), "objectName", "pairPage")
+        var text = findChild(page(), "pairText")
+        compare(text.text, "Please enter the passcode visible on the \"browser-c7\" browser to establish connection.")
+        var first = findChild(page(), "digit0")
+        first.forceActiveFocus()
+        keyClick(Qt.Key_A)          // not a digit: refused
+        compare(first.text, "")
+        keyClick(Qt.Key_4)
+        keyClick(Qt.Key_7)
+        keyClick(Qt.Key_Backspace)  // the empty third field: back to the second, which is cleared
+        compare(findChild(page(), "digit1").text, "")
+        keyClick(Qt.Key_7)
+        keyClick(Qt.Key_1)
+        compare(testProbe.sent().length, 0)
+        keyClick(Qt.Key_1)
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "pin_entered")
+        compare(sent[0].data, '{"pin":"4711"}')
+        compare(sent[0].client, "c7")
+        compare(testProbe.hides, 1)
+    }
+
+    function test_escapeCancelsThePairing() {
+        testProbe.deliver("ask_pin_user", "{}", "c3")
+        tryCompare(page(), "objectName", "pairPage")
+        findChild(page(), "digit0").forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        compare(testProbe.hides, 1)
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "pin_entered")
+        compare(sent[0].data, "null")
+        compare(sent[0].client, "c3")
+    }
+
+    function test_connectionRequest_data() {
+        return [
+            { tag: "allow", button: "allowButton", allowed: true },
+            { tag: "reject", button: "rejectButton", allowed: false }
+        ]
+    }
+
+    function test_connectionRequest(data) {
+        testProbe.deliver("ask_browser_verification", '{"code":7,"path":"/usr/bin/<b>x</b>"}', "c4")
+        tryCompare(page(), "objectName", "authorizePage")
+        compare(findChild(page(), "browserPath").text, "/usr/bin/<b>x</b>")
+        verify(findChild(page(), "authorizeText").text.indexOf("code signature unrecognized") > 0)
+        mouseClick(findChild(page(), data.button))
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "browser_verification_response")
+        compare(sent[0].client, "c4")
+        compare(JSON.parse(sent[0].data).allowed, data.allowed)
+        compare(testProbe.hides, 1)
+    }
+
+    function test_blockerPageNamesTheProcess() {
+        testProbe.deliver("extension_blocker_process", '{"process_name":"guard.exe"}', "c5")
+        tryCompare(page(), "objectName", "blockerPage")
+        compare(findChild(page(), "blockerText").text, "guard.exe is preventing Kelvra Extension to connect with Kelvra app.")
+        mouseClick(findChild(page(), "closeWarning"))
+        compare(testProbe.hides, 1)
+        compare(testProbe.sent().length, 0)
+    }
+
+    function test_failedStoreShows() {
+        var notice = findChild(loader.item, "failureNotice")
+        verify(!notice.visible)
+        testProbe.deliver("save_update_failed", '{"item_uuid":"i","vault_uuid":"v"}', "c6")
+        verify(notice.visible)
+    }
+}

@@ -1,0 +1,303 @@
+#include "HelperFixture.h"
+
+#include "assistant/list/HelperListModel.h"
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/prefs/Preferences.h"
+
+#include "ScriptedCore.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtTest>
+
+namespace {
+
+Kelvra::NativeListRow row(const std::string& uuid, const std::string& vault = "primary")
+{
+    Kelvra::NativeListRow r;
+    r.uuid = uuid;
+    r.vault_uuid = vault;
+    r.title = "Title " + uuid;
+    return r;
+}
+
+// The list over a scripted core whose rows depend on the query's data.
+struct ListFixture {
+    QTemporaryDir folder;
+    Preferences preferences{folder.path()};
+    std::shared_ptr<ScriptedCore> core = std::make_shared<ScriptedCore>();
+    CommandProcessorUI bridge{core};
+    HelperFixture helper;
+    bool hostMatching = false;
+    // Rows by the query's "filter" and its "match_url", "uuid" or "search_text".
+    std::map<std::string, std::vector<Kelvra::NativeListRow>> rows;
+    std::unique_ptr<HelperListModel> list;
+
+    ListFixture()
+    {
+        core->listReply = [this](const std::string&, const std::string& data, const std::string&) {
+            const QJsonObject q = QJsonDocument::fromJson(QByteArray::fromStdString(data)).object();
+            std::string key = q.value("filter").toString().toStdString() + ":";
+            for (const char* field : {"match_url", "uuid", "search_text"})
+                key += q.value(field).toString().toStdString();
+            Kelvra::NativeListResult result;
+            result.rows = rows[key];
+            return result;
+        };
+        HelperListModel::Services services;
+        services.bridge = &bridge;
+        services.preferences = &preferences;
+        services.activeVault = [] { return QStringLiteral("primary"); };
+        services.matchHostname = [this] { return hostMatching; };
+        services.cursorPosition = [] { return QPoint(1, 2); };
+        list = std::make_unique<HelperListModel>(helper.messaging.get(), services);
+    }
+
+    // List requests still running on the pool use the core and the bridge.
+    ~ListFixture()
+    {
+        list.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    QStringList shownUuids() const
+    {
+        QStringList uuids;
+        for (int i = 0; i < list->proxyModel()->rowCount(); ++i)
+            uuids << list->getItem(i).value("uuid").toString();
+        return uuids;
+    }
+};
+
+} // namespace
+
+class HelperListModelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qRegisterMetaType<KelvraEnum::RefreshReason>("KelvraEnum::RefreshReason"); }
+
+    void pageRequests_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<bool>("httpOnly");
+        QTest::addColumn<bool>("frameNotice");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("page") << "{\"url\":\"https://www.example.com/login\"}"
+                              << "example.com" << false << false << QStringList{"e1", "e2"};
+        QTest::newRow("http page") << "{\"url\":\"http://example.com/\"}"
+                                   << "example.com" << true << false << QStringList{"e1", "e2"};
+        QTest::newRow("capital scheme") << "{\"url\":\"HTTP://example.com/\"}"
+                                        << "example.com" << false << false << QStringList{"e1", "e2"};
+        QTest::newRow("frame on the same host")
+            << "{\"url\":\"https://example.com/a\",\"iframeURL\":\"https://example.com/frame\"}"
+            << "example.com" << false << false << QStringList{"e1", "e2"};
+        QTest::newRow("frame on another host")
+            << "{\"url\":\"https://example.com/a\",\"iframeURL\":\"https://pay.other.org/f\"}"
+            << "other.org" << false << true << QStringList{"o1"};
+        QTest::newRow("url not a text") << "{\"url\":5}"
+                                        << "" << false << false << QStringList{"r1"};
+    }
+
+    // The page (or its frame) decides the domain and the rows; its scheme the warning.
+    void pageRequests()
+    {
+        QFETCH(QString, payload);
+        QFETCH(QString, domain);
+        QFETCH(bool, httpOnly);
+        QFETCH(bool, frameNotice);
+        QFETCH(QStringList, rows);
+        ListFixture f;
+        f.rows["match_url:example.com"] = {row("e1"), row("e2")};
+        f.rows["match_url:other.org"] = {row("o1")};
+        f.rows["recent:"] = {row("r1")};
+        QSignalSpy shown(f.list.get(), &HelperListModel::showWindow);
+        f.list->handleShowLoginsForAutofill(SecureJsonText::parse(payload.toStdString()), "c1");
+        QCOMPARE(shown.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), rows, 5000);
+        QCOMPARE(f.list->getCurrentDomain(), domain);
+        QCOMPARE(f.list->isHttpOnly(), httpOnly);
+        QCOMPARE(f.list->iFrameText().isEmpty(), !frameNotice);
+        QCOMPARE(f.list->listCount(), rows.size());
+        QCOMPARE(f.list->clientUUID(), QString("c1"));
+    }
+
+    void requestWithoutUrlKeepsTheLastDomain()
+    {
+        ListFixture f;
+        f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{\"url\":\"https://example.com/\"}"), "c1");
+        f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{}"), "c1");
+        QCOMPARE(f.list->getCurrentDomain(), QString("example.com"));
+        QCOMPARE(f.list->listMode(), HelperListModel::Recents);
+    }
+
+    void enableSaveWebform_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("absent") << "{}" << true;
+        QTest::newRow("false") << "{\"enableSaveWebform\":false}" << false;
+        QTest::newRow("not a boolean") << "{\"enableSaveWebform\":\"no\"}" << true;
+    }
+
+    void enableSaveWebform()
+    {
+        QFETCH(QString, payload);
+        QFETCH(bool, enabled);
+        ListFixture f;
+        f.list->setSaveWebformEnabled(!enabled);
+        f.list->handleShowDefaultLoginsRecents(SecureJsonText::parse(payload.toStdString()), "c1");
+        QCOMPARE(f.list->saveWebformEnabled(), enabled);
+    }
+
+    // Cards and bank accounts (or identities) once each, by uuid and vault.
+    void cardsAndIdentitiesMerge()
+    {
+        ListFixture f;
+        f.rows["category:creditcard"] = {row("card1"), row("both")};
+        f.rows["template:finance.bankaccount"] = {row("both"), row("bank1"), row("both", "v2")};
+        f.list->handleShowCreditCardsForAutofill("c1");
+        QCOMPARE(f.shownUuids(), (QStringList{"card1", "both", "bank1", "both"}));
+        QCOMPARE(f.list->listMode(), HelperListModel::CreditCards);
+        f.rows["category:identity"] = {};
+        f.rows["template:identity.default"] = {};
+        f.list->handleShowIdentityItemsForAutofill("c1");
+        QCOMPARE(f.list->listCount(), 0);
+        QCOMPARE(f.list->emptyIndicatorInfo().value("text").toString(), QString("No Identities Found"));
+    }
+
+    void doubleClickAnswers_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("site logins") << "site"
+                                     << "c1"
+                                     << "autofill_login";
+        QTest::newRow("recents for a browser") << "recents"
+                                               << "c1"
+                                               << "autofill_login";
+        QTest::newRow("recents without one") << "recents"
+                                             << ""
+                                             << "launch_login";
+        QTest::newRow("cards") << "cards"
+                               << "c1"
+                               << "autofill_cc";
+        QTest::newRow("identities") << "identities"
+                                    << "c1"
+                                    << "autofill_id";
+    }
+
+    // The choice answers the browser that asked for the list, then the window hides.
+    void doubleClickAnswers()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, client);
+        QFETCH(QString, answer);
+        ListFixture f;
+        f.rows["match_url:example.com"] = {row("e1")};
+        f.rows["category:creditcard"] = {row("e1")};
+        f.rows["category:identity"] = {row("e1")};
+        if (mode == "site")
+            f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{\"url\":\"https://example.com/\"}"), client);
+        else if (mode == "recents")
+            f.list->handleShowDefaultLoginsRecents(SecureJsonText::parse("{}"), client);
+        else if (mode == "cards")
+            f.list->handleShowCreditCardsForAutofill(client);
+        else
+            f.list->handleShowIdentityItemsForAutofill(client);
+        // Another browser spoke last; the answer still goes to the list's own browser.
+        f.helper.deliver("old_extension_warning", "{}", "c2");
+        QSignalSpy hidden(f.list.get(), &HelperListModel::hideWindow);
+        f.list->handleDoubleClicked({{"uuid", "e1"}, {"vault_uuid", "primary"}});
+        f.list->handleDoubleClicked({});
+        QCOMPARE(hidden.count(), 1);
+        QCOMPARE(f.helper.sent.size(), 1);
+        QCOMPARE(f.helper.sent[0].name, answer);
+        QCOMPARE(f.helper.sent[0].client, client);
+    }
+
+    // Only the answer to the newest request is shown; a new search text selects its first row.
+    void searchKeepsOnlyTheNewestAnswer()
+    {
+        ListFixture f;
+        f.rows[":a"] = {row("a1")};
+        f.rows[":ab"] = {row("ab1"), row("ab2")};
+        QSignalSpy loading(f.list.get(), &HelperListModel::loadingChanged);
+        f.list->handleSearchFieldTextChanged("a");
+        const QString first = f.list->lastRequestUuid();
+        f.list->handleSearchFieldTextChanged("ab");
+        QVERIFY(first != f.list->lastRequestUuid());
+        QCOMPARE(f.list->lastRequestUuid().size(), 36);
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), (QStringList{"ab1", "ab2"}), 5000);
+        QTest::qWait(100);
+        QCOMPARE(f.shownUuids(), (QStringList{"ab1", "ab2"}));
+        QVERIFY(!f.list->loading());
+        QCOMPARE(f.list->selectedIndex(), 0);
+        QCOMPARE(f.list->selectedCount(), 1);
+        QCOMPARE(f.list->emptyIndicatorInfo().value("text").toString(), QString("No Match Found"));
+    }
+
+    void staleAnswerIsDropped()
+    {
+        ListFixture f;
+        f.list->handleSearchFieldTextChanged("x");
+        f.list->handleListResultForHelper({QVariantMap{{"uuid", "old"}}}, {}, "another-request", KelvraEnum::None);
+        QCOMPARE(f.list->listCount(), 0);
+        f.list->handleListResultForHelper({QVariantMap{{"uuid", "new"}}}, {}, f.list->lastRequestUuid(),
+                                          KelvraEnum::None);
+        QCOMPARE(f.shownUuids(), QStringList{"new"});
+    }
+
+    void hidingTheWindowReturnsToRecents()
+    {
+        ListFixture f;
+        f.rows["recent:"] = {row("r1")};
+        f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{\"url\":\"https://example.com/\"}"), "c1");
+        f.list->handleHelperWindowVisibleChanged(false);
+        QCOMPARE(f.list->listMode(), HelperListModel::Recents);
+        QCOMPARE(f.list->getCurrentDomain(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), QStringList{"r1"}, 5000);
+    }
+
+    void selectionAndModelContract()
+    {
+        ListFixture f;
+        QAbstractItemModelTester tester(f.list->proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        f.list->updateWithItems(
+            QVariantList{QVariantMap{{"uuid", "a"}, {"title", "Alpha"}}, QVariantMap{{"uuid", "b"}, {"title", "Beta"}},
+                         QVariantMap{{"uuid", "c"}, {"title", "Gamma"}}},
+            QString());
+        f.list->selectAll();
+        QCOMPARE(f.list->selectedCount(), 3);
+        f.list->toggleSelection(1);
+        QCOMPARE(f.list->getSelectedItemMetas().size(), 2);
+        f.list->deselectAll();
+        f.list->setSelectionOnItemStartingWith("gam");
+        QCOMPARE(f.list->getSelectedItem().value("uuid").toString(), QString("c"));
+        QCOMPARE(f.list->getItem(QString("b")).value("title").toString(), QString("Beta"));
+        QVERIFY(f.list->getItem(7).isEmpty());
+        f.list->handleNotification("app_locked", "", {}, "");
+        QCOMPARE(f.list->listCount(), 0);
+    }
+
+    void fillPasswordAndManualSave()
+    {
+        ListFixture f;
+        f.list->handleShowDefaultLoginsRecents(SecureJsonText::parse("{}"), "c1");
+        QSignalSpy hidden(f.list.get(), &HelperListModel::hideWindow);
+        f.list->fillPassword("N3w!pass");
+        f.list->manualSave();
+        QCOMPARE(hidden.count(), 1);
+        QCOMPARE(f.helper.sent.size(), 2);
+        QCOMPARE(QString::fromStdString(f.helper.sent[0].data), QString("{\"generated_password\":\"N3w!pass\"}"));
+        QCOMPARE(f.helper.sent[1].name, QString("manual_form_captured"));
+        QCOMPARE(f.helper.sent[1].client, QString("c1"));
+    }
+};
+
+QTEST_MAIN(HelperListModelTest)
+#include "tst_HelperListModel.moc"

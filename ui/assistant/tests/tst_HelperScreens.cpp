@@ -1,0 +1,118 @@
+#include "HelperFixture.h"
+
+#include "assistant/list/HelperListModel.h"
+#include "assistant/pages/AntivirusHandler.h"
+#include "assistant/pages/AuthorizeHandler.h"
+#include "assistant/pages/PairHandler.h"
+
+#include <QApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QtQuickTest>
+
+#include <cstdio>
+
+namespace {
+
+QStringList& qmlWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+// What the pages reach of the window, and what they sent to the browser channel.
+class Probe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int hides MEMBER hides NOTIFY changed)
+public:
+    explicit Probe(HelperFixture* fixture) : fixture_(fixture) {}
+    int hides = 0;
+
+    Q_INVOKABLE void hide()
+    {
+        ++hides;
+        emit changed();
+    }
+    Q_INVOKABLE void deliver(const QString& name, const QString& json, const QString& client)
+    {
+        fixture_->deliver(name, json.toUtf8().constData(), client);
+    }
+    Q_INVOKABLE QVariantList sent() const
+    {
+        QVariantList list;
+        for (const SentAnswer& answer : fixture_->sent)
+            list << QVariantMap{
+                {"name", answer.name}, {"data", QString::fromStdString(answer.data)}, {"client", answer.client}};
+        return list;
+    }
+    Q_INVOKABLE void reset()
+    {
+        fixture_->sent.clear();
+        fixture_->context.setState(KelvraEnum::HelperState_None);
+        hides = 0;
+        emit changed();
+    }
+
+signals:
+    void changed();
+
+private:
+    HelperFixture* fixture_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+public:
+    HelperFixture fixture;
+    Probe probe{&fixture};
+    PairHandler pair{fixture.messaging.get()};
+    AuthorizeHandler authorize{fixture.messaging.get()};
+    AntivirusHandler antivirus{fixture.messaging.get()};
+    HelperListModel list{fixture.messaging.get(), HelperListModel::Services()};
+
+    Setup()
+    {
+        for (QObject* page : std::initializer_list<QObject*>{&pair, &authorize, &antivirus, &list})
+            connect(page, SIGNAL(hideWindow()), &probe, SLOT(hide()));
+    }
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& errors) {
+            for (const QQmlError& error : errors)
+                qmlWarnings() << error.toString();
+        });
+        QQmlContext* context = engine->rootContext();
+        context->setContextProperty("cRootWindowWidth", 360);
+        context->setContextProperty("cRootWindowHeight", 400);
+        context->setContextProperty("cHelperWindow", &probe);
+        context->setContextProperty("testProbe", &probe);
+        context->setContextProperty("cHelperUiContext", &fixture.context);
+        context->setContextProperty("cMessagingHelper", fixture.messaging.get());
+        context->setContextProperty("cPairingHandler", &pair);
+        context->setContextProperty("cAuthorizeHelper", &authorize);
+        context->setContextProperty("cAntivirusHelper", &antivirus);
+        context->setContextProperty("cHelperListModel", &list);
+    }
+};
+
+} // namespace
+
+// The assistant's pages over their real controllers; any QML warning fails the run.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    qRegisterMetaType<SecureJson>();
+    Setup setup;
+    const int failed = quick_test_main_with_setup(argc, argv, "ui_assistant_qml_tests", ASSISTANT_QML_TEST_DIR, &setup);
+    if (!qmlWarnings().isEmpty()) {
+        std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
+                     qPrintable(qmlWarnings().join('\n')));
+        return failed ? failed : 1;
+    }
+    return failed;
+}
+
+#include "tst_HelperScreens.moc"

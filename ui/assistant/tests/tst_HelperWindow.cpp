@@ -1,0 +1,140 @@
+#include "assistant/app/HelperPlacement.h"
+#include "assistant/app/HelperWindow.h"
+#include "assistant/list/HelperListModel.h"
+#include "assistant/state/HelperUiContext.h"
+#include "shell/platform/FloatingWindow.h"
+#include "shell/prefs/Preferences.h"
+
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class HelperWindowTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir folder;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<HelperWindow> window;
+
+    QPoint position() const { return window->floatingWindow()->view()->position(); }
+
+private slots:
+    void placement_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QPoint>("centred");
+        QTest::addColumn<QPoint>("topRight");
+        QTest::newRow("full hd") << QRect(0, 0, 1920, 1080) << QPoint(780, 340) << QPoint(1550, 10);
+        QTest::newRow("second screen") << QRect(1920, 0, 1280, 1024) << QPoint(2380, 312) << QPoint(2830, 10);
+        QTest::newRow("odd sizes round toward zero") << QRect(0, 30, 1367, 769) << QPoint(503, 214) << QPoint(997, 40);
+    }
+
+    void placement()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QPoint, centred);
+        QFETCH(QPoint, topRight);
+        QCOMPARE(HelperPlacement::centredOn(screen), centred);
+        QCOMPARE(HelperPlacement::topRightOf(screen), topRight);
+    }
+
+    void init()
+    {
+        preferences = std::make_unique<Preferences>(folder.path());
+        preferences->setShowInSystemTray(false);
+        window = std::make_unique<HelperWindow>(preferences.get());
+        window->initialize(HelperWindow::Services());
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        preferences.reset();
+    }
+
+    // The hotkey opens the list for no browser, centred on the cursor's screen.
+    void hotkeyOpensTheListCentred()
+    {
+        QSignalSpy aboutToShow(window.get(), &HelperWindow::aboutToShow);
+        window->showForBrowser(QPoint(5, 5), {}, false);
+        QVERIFY(window->openFromExtension());
+        window->uiContext()->setState(KelvraEnum::HelperState_Pairing);
+        window->handleHotkey(1);
+        QCOMPARE(window->uiContext()->state(), KelvraEnum::HelperState_Ready);
+        QVERIFY(!window->openFromExtension());
+        QVERIFY(window->isWindowVisible());
+        QCOMPARE(position(), HelperPlacement::centredOn(QGuiApplication::primaryScreen()->geometry()));
+        // Already visible: no second announcement.
+        QCOMPARE(aboutToShow.count(), 1);
+        QSignalSpy main(window.get(), &HelperWindow::showKelvra);
+        window->handleHotkey(2);
+        window->handleHotkey(3);
+        QCOMPARE(main.count(), 1);
+    }
+
+    // The browser's pages go to the top-right corner without an announcement.
+    void browserPagesTopRight()
+    {
+        QSignalSpy aboutToShow(window.get(), &HelperWindow::aboutToShow);
+        window->setIsTrayActive(true);
+        // The floating window keeps its place when it was hidden less than 500 ms before.
+        QTest::qWait(600);
+        window->showForBrowser(QPoint(3, 3), {{"name", "browser"}}, true);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(position(), HelperPlacement::topRightOf(area));
+        QVERIFY(!window->isTrayActive());
+        QCOMPARE(aboutToShow.count(), 0);
+    }
+
+    void hideAndItsTwin()
+    {
+        QSignalSpy hidden(window.get(), &HelperWindow::hidden);
+        QSignalSpy visible(window->floatingWindow(), &FloatingWindow::visibleChanged);
+        window->show(QPoint(10, 10));
+        window->hide();
+        window->show(QPoint(10, 10));
+        window->hideToShowMainWindow();
+        QCOMPARE(hidden.count(), 2);
+        QCOMPARE(visible.count(), 4);
+        QVERIFY(!window->isWindowVisible());
+    }
+
+    // Hiding clears the stickiness that the preference does not ask for.
+    void stickiness()
+    {
+        QSignalSpy sticked(window.get(), &HelperWindow::stickedChanged);
+        window->show(QPoint(10, 10));
+        window->handleExternalAuthProgress(true);
+        QVERIFY(window->sticked());
+        window->hide();
+        QVERIFY(!window->sticked());
+        QCOMPARE(sticked.count(), 1);
+        preferences->setIsHelperSticky(true);
+        QVERIFY(window->sticked());
+    }
+
+    void trayOpensTheRecentList()
+    {
+        QSignalSpy tray(window.get(), &HelperWindow::isTrayActiveChanged);
+        window->handleTrayActivated(QPoint(40, 40));
+        QVERIFY(window->isTrayActive());
+        QCOMPARE(tray.count(), 1);
+        QCOMPARE(window->listModel()->listMode(), HelperListModel::Recents);
+        QCOMPARE(window->uiContext()->state(), KelvraEnum::HelperState_Ready);
+        QVERIFY(window->isWindowVisible());
+    }
+
+    void blockerName()
+    {
+        QSignalSpy changed(window.get(), &HelperWindow::sophosClientNameChanged);
+        window->handleSophosWarning("guard.exe");
+        window->setSophosClientName("guard.exe");
+        QCOMPARE(window->sophosClientName(), QString("guard.exe"));
+        QCOMPARE(changed.count(), 1);
+    }
+};
+
+QTEST_MAIN(HelperWindowTest)
+#include "tst_HelperWindow.moc"

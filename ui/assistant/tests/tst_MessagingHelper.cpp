@@ -1,0 +1,418 @@
+#include "HelperFixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(KelvraEnum::HelperState)
+
+namespace {
+
+// Each signal of the dispatcher that feeds a page, by its name in the table below.
+const char* const kPageSignals[] = {
+    "firstUnlockRequest",
+    "gotPairingRequest",
+    "gotAuthRequest",
+    "showLoginsForAutofill",
+    "showDefaultLogins",
+    "showCreditCardsForAutofill",
+    "showIdentityItemsForAutofill",
+    "askForLoginSave",
+    "askForLoginSaveUpdate",
+    "showChangePasswordPage",
+    "showAddUrlToExistingItem",
+    "showUpdatePassword",
+    "antivirusDetected",
+    "showPasswordGeneratorForAutoFill",
+    "saveUpdateFailed",
+    "openUrl",
+};
+
+QByteArray signalSignature(const MessagingHelper& helper, const char* name)
+{
+    const QMetaObject* meta = helper.metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name() == name)
+            return "2" + method.methodSignature();
+    }
+    return {};
+}
+
+} // namespace
+
+class MessagingHelperTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<SecureJson>();
+        qRegisterMetaType<KelvraEnum::HelperState>();
+    }
+
+    void dispatchTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<int>("state"); // -1: unchanged from None
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("window"); // "", "shown", "topright", "hidden"
+
+        QTest::newRow("old extension") << "old_extension_warning"
+                                       << "{}" << 10 << ""
+                                       << "topright";
+        QTest::newRow("blocker") << "extension_blocker_process"
+                                 << "{\"process_name\":\"blocker.exe\"}" << 11 << "antivirusDetected"
+                                 << "topright";
+        QTest::newRow("open url") << "open_url"
+                                  << "{\"url\":\"https://example.com/\"}" << -1 << "openUrl"
+                                  << "";
+        QTest::newRow("copy") << "copy_to_clipboard"
+                              << "{\"text\":\"abc\"}" << -1 << ""
+                              << "";
+        QTest::newRow("hide") << "hide_helper"
+                              << "{}" << -1 << ""
+                              << "hidden";
+        QTest::newRow("first unlock") << "request_first_unlock"
+                                      << "{}" << 5 << "firstUnlockRequest"
+                                      << "shown";
+        QTest::newRow("first unlock for save") << "request_first_unlock"
+                                               << "{\"reason\":\"unlock_for_save_update\"}" << 5 << "firstUnlockRequest"
+                                               << "topright";
+        QTest::newRow("first unlock other reason") << "request_first_unlock"
+                                                   << "{\"reason\":\"something\"}" << 5 << ""
+                                                   << "";
+        QTest::newRow("pin") << "ask_pin_user"
+                             << "{}" << 2 << "gotPairingRequest"
+                             << "topright";
+        QTest::newRow("verify") << "ask_browser_verification"
+                                << "{\"code\":7}" << 1 << "gotAuthRequest"
+                                << "topright";
+        QTest::newRow("logins") << "show_logins"
+                                << "{\"url\":\"https://a.example/\"}" << 5 << "showLoginsForAutofill"
+                                << "shown";
+        QTest::newRow("default") << "show_default"
+                                 << "{}" << 5 << "showDefaultLogins"
+                                 << "shown";
+        QTest::newRow("cards") << "show_creditcards"
+                               << "{}" << 5 << "showCreditCardsForAutofill"
+                               << "shown";
+        QTest::newRow("identities") << "show_identities"
+                                    << "{}" << 5 << "showIdentityItemsForAutofill"
+                                    << "shown";
+        QTest::newRow("save") << "save_item"
+                              << "{}" << 3 << "askForLoginSave"
+                              << "topright";
+        QTest::newRow("save update") << "save_update_item"
+                                     << "{}" << 4 << "askForLoginSaveUpdate"
+                                     << "topright";
+        QTest::newRow("update logins in place") << "update_logins"
+                                                << "{}" << -1 << "showLoginsForAutofill"
+                                                << "";
+        QTest::newRow("change password") << "show_change_password"
+                                         << "{}" << 6 << "showChangePasswordPage"
+                                         << "shown";
+        QTest::newRow("add url") << "ask_save_url"
+                                 << "{}" << 7 << "showAddUrlToExistingItem"
+                                 << "shown";
+        QTest::newRow("update password") << "update_password"
+                                         << "{}" << 8 << "showUpdatePassword"
+                                         << "topright";
+        QTest::newRow("generator") << "show_password_generator"
+                                   << "{}" << 12 << "showPasswordGeneratorForAutoFill"
+                                   << "topright";
+        QTest::newRow("store failed") << "save_update_failed"
+                                      << "{\"item_uuid\":\"i1\",\"vault_uuid\":\"v1\"}" << -1 << "saveUpdateFailed"
+                                      << "topright";
+        QTest::newRow("unknown name") << "show_nothing"
+                                      << "{}" << -1 << ""
+                                      << "";
+        QTest::newRow("case counts") << "Show_Logins"
+                                     << "{}" << -1 << ""
+                                     << "";
+    }
+
+    // Every name sets its page, feeds exactly its page's signal and places the window as its row says.
+    void dispatchTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, data);
+        QFETCH(int, state);
+        QFETCH(QString, signal);
+        QFETCH(QString, window);
+
+        HelperFixture f;
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const char* page : kPageSignals)
+            spies.push_back(
+                std::make_unique<QSignalSpy>(f.messaging.get(), signalSignature(*f.messaging, page).constData()));
+        QSignalSpy shown(f.messaging.get(), &MessagingHelper::showHelperWindow);
+        QSignalSpy hidden(f.messaging.get(), &MessagingHelper::hideHelperWindow);
+
+        f.deliver(name, data.toUtf8().constData(), "c1");
+
+        QCOMPARE(int(f.context.state()), state < 0 ? 0 : state);
+        for (size_t i = 0; i < spies.size(); ++i)
+            QCOMPARE(spies[i]->count(), signal == kPageSignals[i] ? 1 : 0);
+        QCOMPARE(hidden.count(), window == "hidden" ? 1 : 0);
+        QCOMPARE(shown.count(), window == "shown" || window == "topright" ? 1 : 0);
+        if (!shown.isEmpty()) {
+            QCOMPARE(shown.first().at(0).toPoint(), QPoint(100, 200));
+            QCOMPARE(shown.first().at(1).toJsonObject().value("name").toString(), QString("browser-c1"));
+            QCOMPARE(shown.first().at(2).toBool(), window == "topright");
+        }
+        QVERIFY(f.sent.isEmpty());
+    }
+
+    void dataKeysReachTheirTargets()
+    {
+        HelperFixture f;
+        QSignalSpy blocker(f.messaging.get(), &MessagingHelper::antivirusDetected);
+        QSignalSpy pairing(f.messaging.get(), &MessagingHelper::gotPairingRequest);
+        f.deliver("extension_blocker_process", "{\"process_name\":\"blocker.exe\"}", "c1");
+        f.deliver("extension_blocker_process", "{\"process_name\":5}", "c1");
+        f.deliver("open_url", "{\"url\":\"https://example.com/x\"}", "c1");
+        f.deliver("copy_to_clipboard", "{\"text\":\"copied\"}", "c1");
+        f.deliver("copy_to_clipboard", "{}", "c1");
+        f.deliver("ask_pin_user", "{}", "gone");
+        QCOMPARE(blocker.at(0).at(2).toString(), QString("blocker.exe"));
+        QCOMPARE(blocker.at(1).at(2).toString(), QString());
+        QCOMPARE(f.opened, QStringList{"https://example.com/x"});
+        QCOMPARE(f.copied, (QStringList{"copied", ""}));
+        // A connection that has gone gives an empty browser name; the request still names it.
+        QCOMPARE(pairing.at(0).at(0).toString(), QString());
+        QCOMPARE(pairing.at(0).at(1).toString(), QString("gone"));
+    }
+
+    void firstUnlockAnswersOnceOnUnlock()
+    {
+        HelperFixture f;
+        f.deliver("request_first_unlock", "{}", "c1");
+        QVERIFY(f.messaging->firstUnlockPending());
+        f.messaging->handlePrimaryVaultStateChanged(KelvraEnum::VaultState_Ready);
+        f.messaging->handlePrimaryVaultStateChanged(KelvraEnum::VaultState_Ready);
+        QCOMPARE(f.sent.size(), 1);
+        QCOMPARE(f.sent[0].name, QString("handle_unlock"));
+        QCOMPARE(f.sent[0].data, std::string("{\"unlocked\":true}"));
+        QCOMPARE(f.sent[0].client, QString("c1"));
+    }
+
+    void firstUnlockHeaderAndNotNow()
+    {
+        HelperFixture f;
+        f.deliver("request_first_unlock", "{\"reason\":\"unlock_for_save_update\"}", "c1");
+        QCOMPARE(f.context.headerText(), QString("Unlock Kelvra to capture the credentials."));
+        QVERIFY(f.context.notNowVisibleOnLock());
+        f.deliver("request_first_unlock", "{}", "c1");
+        QVERIFY(!f.context.notNowVisibleOnLock());
+    }
+
+    void hiddenWindowAnswers_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("vault");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("locked") << "request_first_unlock" << int(KelvraEnum::VaultState_Locked) << "handle_unlock"
+                                << "{\"unlocked\":false}";
+        QTest::newRow("pairing") << "ask_pin_user" << int(KelvraEnum::VaultState_Ready) << "pin_cancelled"
+                                 << "{}";
+        QTest::newRow("other page") << "show_logins" << int(KelvraEnum::VaultState_Ready) << ""
+                                    << "";
+    }
+
+    // Hiding the window answers a waiting browser once; the second hide finds no one.
+    void hiddenWindowAnswers()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, vault);
+        QFETCH(QString, answer);
+        QFETCH(QString, data);
+        HelperFixture f;
+        f.vaultState = KelvraEnum::VaultState(vault);
+        f.deliver(request, "{}", "c1");
+        f.messaging->handleHelperWindowVisibleChanged(true);
+        QVERIFY(f.sent.isEmpty());
+        f.messaging->handleHelperWindowVisibleChanged(false);
+        f.messaging->handleHelperWindowVisibleChanged(false);
+        if (answer.isEmpty()) {
+            QVERIFY(f.sent.isEmpty());
+            return;
+        }
+        QCOMPARE(f.sent.size(), 1);
+        QCOMPARE(f.sent[0].name, answer);
+        QCOMPARE(QString::fromStdString(f.sent[0].data), data);
+        QCOMPARE(f.sent[0].client, QString("c1"));
+        QVERIFY(f.messaging->pendingClientUuid().isEmpty());
+    }
+
+    void hotkeyForgetsTheWaitingBrowser()
+    {
+        HelperFixture f;
+        f.deliver("ask_pin_user", "{}", "c1");
+        f.messaging->handleHotkey(7);
+        f.messaging->handleHelperWindowVisibleChanged(false);
+        QVERIFY(f.sent.isEmpty());
+    }
+
+    // A notification from a second browser that shows no page does not take
+    // over the answers of the page on screen.
+    void backgroundNotificationsKeepThePageOwner()
+    {
+        HelperFixture f;
+        f.deliver("ask_pin_user", "{}", "c1");
+        f.deliver("update_logins", "{}", "c2");
+        f.deliver("copy_to_clipboard", "{\"text\":\"x\"}", "c2");
+        f.deliver("hide_helper", "{}", "c2");
+        QCOMPARE(f.messaging->pendingClientUuid(), QString("c1"));
+        f.messaging->handleHelperWindowVisibleChanged(false);
+        QCOMPARE(f.sent.size(), 1);
+        QCOMPARE(f.sent[0].client, QString("c1"));
+    }
+
+    void answersGoToTheNamedConnection_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("clears");
+        QTest::newRow("login") << "login"
+                               << "autofill_login"
+                               << "{\"payload\":{\"url\":\"https://a/"
+                                  "\"},\"searchActive\":true,\"selectedItem\":{\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}"
+                               << true;
+        QTest::newRow("card") << "card"
+                              << "autofill_cc"
+                              << "{\"selectedItem\":{\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}" << true;
+        QTest::newRow("identity") << "identity"
+                                  << "autofill_id"
+                                  << "{\"selectedItem\":{\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}" << true;
+        QTest::newRow("pin") << "pin"
+                             << "pin_entered"
+                             << "{\"pin\":\"4711\"}" << true;
+        QTest::newRow("empty pin") << "emptypin"
+                                   << "pin_entered"
+                                   << "null" << true;
+        QTest::newRow("generated") << "generated"
+                                   << "generated_password_result"
+                                   << "{\"generated_password\":\"Xy9!\"}" << true;
+        QTest::newRow("manual") << "manual"
+                                << "manual_form_captured"
+                                << "{}" << true;
+        QTest::newRow("verification") << "verify"
+                                      << "browser_verification_response"
+                                      << "{\"allowed\":true,\"code\":7}" << true;
+        QTest::newRow("save update selected") << "saveupdate"
+                                              << "save_update_item_selected"
+                                              << "{\"r\":1}" << false;
+        QTest::newRow("update selected")
+            << "update"
+            << "update_item_selected"
+            << "{\"payload\":{\"p\":1},\"selectedItem\":{\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}" << false;
+    }
+
+    // Each answer goes to the connection its page names even after another
+    // browser spoke, with its data as specified.
+    void answersGoToTheNamedConnection()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, name);
+        QFETCH(QString, data);
+        QFETCH(bool, clears);
+        HelperFixture f;
+        f.deliver("show_logins", "{}", "c1");
+        const QVariantMap item{{"uuid", "i1"}, {"vault_uuid", "v1"}};
+        MessagingHelper& m = *f.messaging;
+        if (operation == "login")
+            m.sendAutofillLogin(item, SecureJsonText::parse("{\"url\":\"https://a/\"}"), true, "c1");
+        else if (operation == "card")
+            m.sendAutofillCreditCard(item, "c1");
+        else if (operation == "identity")
+            m.sendAutofillIdentity(item, "c1");
+        else if (operation == "pin")
+            m.sendPin("4711", "c1");
+        else if (operation == "emptypin")
+            m.sendPin(QString(), "c1");
+        else if (operation == "generated")
+            m.sendGeneratedPassword({{"generated_password", "Xy9!"}}, "c1");
+        else if (operation == "manual")
+            m.sendManualFormCaptured("c1");
+        else if (operation == "verify")
+            m.sendBrowserVerificationResponse(true, "c1", SecureJsonText::parse("{\"code\":7}"));
+        else if (operation == "saveupdate")
+            m.sendSaveUpdateItemSelected(SecureJsonText::parse("{\"r\":1}"), "c1");
+        else if (operation == "update")
+            m.sendUpdateItemSelected(SecureJsonText::parse("{\"p\":1}"), item, "c1");
+        QCOMPARE(f.sent.size(), 1);
+        QCOMPARE(f.sent[0].name, name);
+        QCOMPARE(QString::fromStdString(f.sent[0].data), data);
+        QCOMPARE(f.sent[0].client, QString("c1"));
+        QCOMPARE(m.pendingClientUuid().isEmpty(), clears);
+    }
+
+    // A page of browser A answered after browser B asked for a page of its own:
+    // A gets the answer, and B's request stays pending.
+    void staleAnswerLeavesTheNewRequestPending()
+    {
+        HelperFixture f;
+        f.deliver("ask_pin_user", "{}", "c1");
+        f.deliver("ask_pin_user", "{}", "c2");
+        f.messaging->sendPin("1234", "c1");
+        QCOMPARE(f.sent[0].client, QString("c1"));
+        QCOMPARE(f.messaging->pendingClientUuid(), QString("c2"));
+    }
+
+    void launchUrl()
+    {
+        HelperFixture f;
+        const QVariantMap item{{"uuid", "i1"}, {"vault_uuid", "v1"}, {"title", "Mail"}};
+        f.messaging->handleOpenItemUrlForAutofill(item);
+        f.messaging->launchUrl(item, "c9");
+        QCOMPARE(f.sent.size(), 2);
+        QCOMPARE(f.sent[0].name, QString("launch_login"));
+        QCOMPARE(f.sent[0].client, QString());
+        QCOMPARE(f.sent[1].name, QString("autofill_login"));
+        QCOMPARE(f.sent[1].client, QString("c9"));
+        QCOMPARE(QString::fromStdString(f.sent[1].data),
+                 QString("{\"selectedItem\":{\"title\":\"Mail\",\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}"));
+        QCOMPARE(f.recent, QStringList{"i1@v1"});
+    }
+
+    void headerTextsFollowTheState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<bool>("notNow");
+        const QString authorize = "Unlock Kelvra to authorize the request.";
+        const QString capture = "Unlock Kelvra to capture the credentials.";
+        QTest::newRow("authorizing") << 1 << authorize << false;
+        QTest::newRow("pairing") << 2 << authorize << false;
+        QTest::newRow("adding") << 3 << capture << true;
+        QTest::newRow("updating") << 4 << capture << true;
+        QTest::newRow("ready") << 5 << "" << false;
+        QTest::newRow("changing password") << 6 << "" << false;
+        QTest::newRow("add url") << 7 << "" << false;
+        QTest::newRow("updating password") << 8 << capture << false;
+        QTest::newRow("old extension keeps") << 10 << "before" << false;
+    }
+
+    void headerTextsFollowTheState()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, header);
+        QFETCH(bool, notNow);
+        HelperUiContext context;
+        context.setHeaderText("before");
+        QSignalSpy changed(&context, &HelperUiContext::stateChanged);
+        context.setState(KelvraEnum::HelperState(state));
+        QCOMPARE(context.headerText(), header);
+        QCOMPARE(context.notNowVisibleOnLock(), notNow);
+        // The same state again changes nothing, the header included.
+        context.setHeaderText("kept");
+        context.setState(KelvraEnum::HelperState(state));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(context.headerText(), QString("kept"));
+    }
+};
+
+QTEST_GUILESS_MAIN(MessagingHelperTest)
+#include "tst_MessagingHelper.moc"
