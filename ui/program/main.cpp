@@ -1,3 +1,4 @@
+#include "setup/app/SetupComponents.h"
 #include "unlock/app/UnlockComponents.h"
 
 #include "shell/app/Application.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
         return -1;
     registerQmlTypes();
     UnlockComponents::install();
+    SetupComponents::install();
     app.initialise();
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "sync/adapter/FolderAdaptor.h"
 #include "sync/adapter/NextCloudAdaptor.h"
 #include "sync/adapter/WebDAVAdaptor.h"
+#include "sync/adapter/WlanClientAdaptor.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 #include "utils/SecureString.h"
@@ -47,6 +48,8 @@ struct KindTable {
         kinds[RemoteWebDAV] = {[] { return std::make_shared<WebDAVAdaptor>(); }, nullptr,
                                &WebDAVAdaptor::getUserInformation};
         kinds[RemoteNextCloud].make = [] { return std::make_shared<NextCloudAdaptor>(); };
+        kinds[RemoteWlanClient] = {[] { return std::make_shared<WlanClientAdaptor>(); }, nullptr,
+                                   &WlanClientAdaptor::getUserInformation};
     }
 };
 
