@@ -33,6 +33,10 @@ NewVaultCreator::NewVaultCreator(QQuickItem* parent) : QQuickItem(parent), title
 
 NewVaultCreator::~NewVaultCreator() = default;
 
+SecureInput* NewVaultCreator::newPassword() const { return newPassword_; }
+
+SecureInput* NewVaultCreator::confirmPassword() const { return confirmPassword_; }
+
 void NewVaultCreator::setPageNumber(int pageNumber)
 {
     if (store(pageNumber_, pageNumber))

@@ -32,8 +32,8 @@ public:
 
     int pageNumber() const { return pageNumber_; }
     QString title() const { return title_; }
-    SecureInput* newPassword() const { return newPassword_; }
-    SecureInput* confirmPassword() const { return confirmPassword_; }
+    SecureInput* newPassword() const;
+    SecureInput* confirmPassword() const;
     bool showPasswordLengthWarning() const { return showPasswordLengthWarning_; }
     int passwordStrength() const { return passwordStrength_; }
     QString suggestions() const { return suggestions_; }
