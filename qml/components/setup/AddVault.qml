@@ -68,14 +68,15 @@ SetupPage {
     Component {
         id: choices
         Flickable {
+            id: flick
             readonly property alias firstButton: createButton
-            contentHeight: column.implicitHeight + 48
+            contentHeight: column.height + 48
             clip: true
             ColumnLayout {
                 id: column
                 x: 24
                 y: 24
-                width: parent.width - 48
+                width: flick.width - 48
                 spacing: 10
                 Label {
                     text: page.createNewDescription

@@ -131,14 +131,15 @@ SetupPage {
     }
 
     Flickable {
+        id: flick
         anchors.fill: parent
-        contentHeight: column.implicitHeight + 48
+        contentHeight: column.height + 48
         clip: true
         ColumnLayout {
             id: column
             x: 24
             y: 24
-            width: parent.width - 48
+            width: flick.width - 48
             spacing: 6
             Label {
                 text: page.syncHandler ? page.syncHandler.currentText : ""
