@@ -1,26 +1,15 @@
 #include "ScriptedCore.h"
+#include "SetupQmlTypes.h"
 
-#include "setup/restore/RestoreHandler.h"
-#include "setup/sync/SyncHandler.h"
-#include "setup/wizard/NewVaultCreator.h"
-
-#include "unlock/secret/PasswordValidator.h"
 #include "unlock/secret/ProtectedText.h"
-#include "unlock/secret/SecureInput.h"
-#include "unlock/secret/SecureText.h"
 
-#include "shell/device/DeviceInfo.h"
-#include "shell/enums/KelvraEnum.h"
 #include "shell/prefs/Preferences.h"
-#include "shell/style/KelvraStyle.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
-#include <QQmlFileSelector>
-#include <QQuickImageProvider>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -65,22 +54,6 @@ private:
     ScriptedSetup& setup_;
 };
 
-// Plain squares for the icon font and the vault icons.
-class SquareIcons : public QQuickImageProvider {
-public:
-    SquareIcons() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
-    QPixmap requestPixmap(const QString&, QSize* size, const QSize& requested) override
-    {
-        const QSize extent(requested.width() > 0 ? requested.width() : 16,
-                           requested.height() > 0 ? requested.height() : 16);
-        QPixmap pixmap(extent);
-        pixmap.fill(Qt::gray);
-        if (size)
-            *size = extent;
-        return pixmap;
-    }
-};
-
 class Setup : public QObject {
     Q_OBJECT
 public:
@@ -92,12 +65,8 @@ public slots:
             for (const QQmlError& error : errors)
                 qmlWarnings() << error.toString();
         });
-        // The program's engine chooses the "+linux" variants the same way.
-        new QQmlFileSelector(engine, engine);
+        prepareSetupEngine(engine, &deviceInfo_);
         engine->rootContext()->setContextProperty("testCore", core_);
-        engine->rootContext()->setContextProperty("cDeviceInfo", &deviceInfo_);
-        engine->addImageProvider("fonticon", new SquareIcons);
-        engine->addImageProvider("customicon", new SquareIcons);
     }
 
 private:
@@ -123,13 +92,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     Preferences preferences(dir.path());
     KelvraStyle::registerKelvraStyle(&preferences);
-    qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
-    qmlRegisterType<SecureText>("Kelvra", 1, 0, "SecureText");
-    qmlRegisterType<SecureInput>("Kelvra", 1, 0, "SecureInput");
-    qmlRegisterType<PasswordValidator>("Kelvra", 1, 0, "PasswordValidator");
-    qmlRegisterType<NewVaultCreator>("Kelvra", 1, 0, "NewVaultCreator");
-    qmlRegisterType<RestoreHandler>("Kelvra", 1, 0, "RestoreHandler");
-    qmlRegisterType<SyncHandler>("Kelvra", 1, 0, "SyncHandler");
+    registerSetupQmlTypes();
     ScriptedSetup scripted;
     ProtectedText::setBridge(&scripted.bridge);
     TestCore core(scripted);
