@@ -9,6 +9,7 @@
 #include "utils/HttpRequest.h"
 #include "utils/HttpResponse.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -35,6 +36,7 @@ public:
         HttpRequest request;
         request.setUrl("https://" + address() + "/_test/requests");
         request.setVerifySsl(false);
+        request.setCurlOptions({{CURLOPT_PINNEDPUBLICKEY, WifiUtils::peerKeyPin(address()), CurlOption::Text}});
         return parsed(HttpClient::performGet(request)->getBody());
     }
 

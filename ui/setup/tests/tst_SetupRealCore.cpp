@@ -109,6 +109,30 @@ private slots:
         QVERIFY(core.bridge->disableSync("primary", false));
     }
 
+    // A vault synced as the local network's host is what the core reports to the other devices.
+    void localNetworkCommands()
+    {
+        const auto wifi = [this](const char* action) {
+            return core.bridge->sendCommand({{"type", "wifisyncserver_type"}, {"action", action}, {"data", QJsonObject()}});
+        };
+        QVERIFY(wifi("server_synced_vaults").value("vaultList").isNull());
+        QTemporaryDir folder;
+        const QJsonObject enabled = core.bridge->sendCloudCommand(
+            {{"type", "sync"},
+             {"action", "enable_sync"},
+             {"data", QJsonObject{{"vault_uuid", "primary"},
+                                  {"cloud_id", 10},
+                                  {"userinfo", QJsonObject{{"auth_result_url", folder.path()}, {"cloud_id", 10}}}}}});
+        QVERIFY2(enabled.value("success").toBool(), QJsonDocument(enabled).toJson().constData());
+        const QJsonArray listed = wifi("server_synced_vaults").value("vaultList").toArray();
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().toObject().value("name").toString(), QString("Primary"));
+        QVERIFY(listed.first().toObject().value("icon").toString().startsWith("image://customicon/"));
+        QCOMPARE(wifi("num_of_server_synced_vaults").value("numVaults").toInt(), 1);
+        QVERIFY(wifi("client_synced_vaults_user_info").value("userInfoList").isNull());
+        QVERIFY(core.bridge->disableSync("primary", false));
+    }
+
     // A second data folder restores the vault from the account, as a first start would.
     void secondDataFolderRestores()
     {
