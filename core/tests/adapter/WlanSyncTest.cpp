@@ -154,10 +154,9 @@ TEST(WlanSync, ClientAdaptorIsAWebDAVAccountOfItsOwnType)
     EXPECT_EQ(adaptor.getRemoteType(), RemoteWlanClient);
     EXPECT_EQ(adaptor.getRemoteName(), "wlanclient");
     AdapterTest::Apache apache;
-    const nlohmann::json good = parsed(WlanClientAdaptor::getUserInformation(
-        nlohmann::json{{"url", apache.origin() + "/basic/"}, {"username", "u"}, {"password", "p"},
-                       {"bypass_SSL_cert", false}}
-            .dump()));
+    const nlohmann::json good = parsed(WlanClientAdaptor::getUserInformation(nlohmann::json{
+        {"url", apache.origin() + "/basic/"}, {"username", "u"}, {"password", "p"}, {"bypass_SSL_cert", false}}
+                                                                                 .dump()));
     EXPECT_EQ(good["result"], true);
     EXPECT_EQ(good["cloud_id"], RemoteWlanClient);
     EXPECT_EQ(good["cloud"], "wlanclient");

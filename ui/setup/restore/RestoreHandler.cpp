@@ -121,11 +121,11 @@ void RestoreHandler::beginSignIn()
 {
     redirect_.clear();
     listenForRedirect(true);
-    runCloudCommandOnPool(this, cloudCommandObject("common", "get_auth_url", clientSettings(remoteID_)),
-                          [this](const QJsonObject& reply) {
-                              handleAuthLink(reply.value("success").toBool() ? reply.value("auth_url").toString()
-                                                                               : QString());
-                          });
+    runCloudCommandOnPool(
+        this, cloudCommandObject("common", "get_auth_url", clientSettings(remoteID_)),
+        [this](const QJsonObject& reply) {
+            handleAuthLink(reply.value("success").toBool() ? reply.value("auth_url").toString() : QString());
+        });
 }
 
 void RestoreHandler::handleAuthLink(QString authUrl)
@@ -191,8 +191,9 @@ void RestoreHandler::handleCheckFailure(const QJsonObject& reply, bool clearMigr
     if (clearMigration)
         setMigratingNewOnedrive(false);
     if (reply.value("error_code").toInt() == -984)
-        setCurrentStatus(Cloudutils::withConnectedVault(
-            tr("No two vaults can be connected to same account for syncing data."), reply.value("vault_uuid").toString()));
+        setCurrentStatus(
+            Cloudutils::withConnectedVault(tr("No two vaults can be connected to same account for syncing data."),
+                                           reply.value("vault_uuid").toString()));
     else
         setCurrentStatus(tr("Error while restoring data."));
 }
@@ -214,11 +215,11 @@ void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInpu
     setRunning(true);
     setIsError(false);
     const CommandProcessorUI::Secret password = secureText ? secureText->utf8Text() : CommandProcessorUI::Secret();
-    const QJsonObject account{{"url", url},
-                              {"username", username},
-                              {"password", password ? QString::fromUtf8(password->data(), int(password->size()))
-                                                    : QString()},
-                              {"bypass_SSL_cert", isBypassSSLCert}};
+    const QJsonObject account{
+        {"url", url},
+        {"username", username},
+        {"password", password ? QString::fromUtf8(password->data(), int(password->size())) : QString()},
+        {"bypass_SSL_cert", isBypassSSLCert}};
     cloudCommand("common", "get_user_info", {{"webdav_json", compact(account)}, {"cloud_id", 9}});
 }
 
@@ -269,9 +270,9 @@ void RestoreHandler::startVersion5Restore()
     setIsError(false);
     setNoDbError(false);
     setCurrentStatus(tr("Looking for Kelvra 5 data…"));
-    const QJsonObject reply = cloudCommand(
-        "restore", "fetch_vault_5",
-        {{"userinfo", lastUserInfo_}, {"cloud_id", remoteID_}, {"restore_path", restoreDirPath_}});
+    const QJsonObject reply =
+        cloudCommand("restore", "fetch_vault_5",
+                     {{"userinfo", lastUserInfo_}, {"cloud_id", remoteID_}, {"restore_path", restoreDirPath_}});
     if (!reply.value("success").toBool())
         handleCheckFailure(reply, false);
 }
@@ -303,7 +304,8 @@ void RestoreHandler::showDownloadFailure(const QJsonObject& data, bool currentGe
     } else if (code == 5 || code == 6 || code == 7 || code == 28) {
         setCurrentStatus(tr("Please check your internet connection or try again later."));
     } else {
-        setCurrentStatus(tr("Something went wrong while restoring from %1. Error code: %2").arg(serviceName()).arg(code));
+        setCurrentStatus(
+            tr("Something went wrong while restoring from %1. Error code: %2").arg(serviceName()).arg(code));
     }
 }
 

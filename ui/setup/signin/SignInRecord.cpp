@@ -7,7 +7,7 @@ namespace {
 
 const QSet<QString>& secretKeys()
 {
-    static const QSet<QString> keys{"password", "app_password", "appPassword", "access_token",
+    static const QSet<QString> keys{"password",      "app_password", "appPassword", "access_token",
                                     "refresh_token", "webAuthToken", "token"};
     return keys;
 }

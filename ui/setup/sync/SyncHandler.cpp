@@ -63,8 +63,7 @@ SyncHandler::SyncHandler(QQuickItem* parent) : QQuickItem(parent), currentText_(
         connect(services.bridge, &CommandProcessorUI::emitDisconnectSyncResult, this,
                 &SyncHandler::onDisconnectSyncResult);
     if (services.preferences)
-        connect(services.preferences, &Preferences::portablePathChanged, this,
-                &SyncHandler::handlePortablePathChanged);
+        connect(services.preferences, &Preferences::portablePathChanged, this, &SyncHandler::handlePortablePathChanged);
 }
 
 SyncHandler::~SyncHandler() = default;
@@ -179,11 +178,11 @@ void SyncHandler::startSyncSetup()
     setAuthRequired(false);
     redirect_.clear();
     listenForRedirect(true);
-    runCloudCommandOnPool(this, cloudCommandObject("common", "get_auth_url", clientSettings(remoteID_)),
-                          [this](const QJsonObject& reply) {
-                              handleAuthUrl(reply.value("success").toBool() ? reply.value("auth_url").toString()
-                                                                              : QString());
-                          });
+    runCloudCommandOnPool(
+        this, cloudCommandObject("common", "get_auth_url", clientSettings(remoteID_)),
+        [this](const QJsonObject& reply) {
+            handleAuthUrl(reply.value("success").toBool() ? reply.value("auth_url").toString() : QString());
+        });
 }
 
 void SyncHandler::handleAuthUrl(QString url)
@@ -246,10 +245,9 @@ bool SyncHandler::setupSync(QString userInfoString)
     setRunning(true);
     const QJsonObject userInfo = recordFromScreen(userInfoString, pendingSignIn_);
     pendingSignIn_ = QJsonObject();
-    const QJsonObject reply = cloudCommand("sync", "enable_sync",
-                                           {{"userinfo", userInfo},
-                                            {"vault_uuid", currentVaultUUID_},
-                                            {"cloud_id", userInfo.value("cloud_id")}});
+    const QJsonObject reply = cloudCommand(
+        "sync", "enable_sync",
+        {{"userinfo", userInfo}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", userInfo.value("cloud_id")}});
     if (reply.value("success").toBool()) {
         setRemoteID(userInfo.value("cloud_id").toInt());
         emit syncEnabled();
@@ -257,8 +255,9 @@ bool SyncHandler::setupSync(QString userInfoString)
     }
     resetSync();
     if (reply.value("error_code").toInt() == -984)
-        emit setupSyncErrorAsAlreadyInUser(Cloudutils::withConnectedVault(
-            tr("No two vaults can be connected to same account for syncing data."), reply.value("vault_uuid").toString()));
+        emit setupSyncErrorAsAlreadyInUser(
+            Cloudutils::withConnectedVault(tr("No two vaults can be connected to same account for syncing data."),
+                                           reply.value("vault_uuid").toString()));
     return false;
 }
 
@@ -268,16 +267,17 @@ bool SyncHandler::setupFolderSync(QString folderPath)
     setErrorText(QString());
     setIsError(false);
     const QJsonObject userInfo{{"auth_result_url", normalizedFilePath(folderPath)}, {"cloud_id", 8}};
-    const QJsonObject reply = cloudCommand("sync", "enable_sync",
-                                           {{"vault_uuid", currentVaultUUID_}, {"cloud_id", 8}, {"userinfo", userInfo}});
+    const QJsonObject reply = cloudCommand(
+        "sync", "enable_sync", {{"vault_uuid", currentVaultUUID_}, {"cloud_id", 8}, {"userinfo", userInfo}});
     if (reply.value("success").toBool()) {
         getCurrentSyncStatus(false);
         return true;
     }
     resetSync();
     if (reply.value("error_code").toInt() == -984)
-        emit setupSyncErrorAsAlreadyInUser(Cloudutils::withConnectedVault(
-            tr("No two vaults can be connected to same folder for syncing data."), reply.value("vault_uuid").toString()));
+        emit setupSyncErrorAsAlreadyInUser(
+            Cloudutils::withConnectedVault(tr("No two vaults can be connected to same folder for syncing data."),
+                                           reply.value("vault_uuid").toString()));
     return false;
 }
 

@@ -19,14 +19,12 @@ class SyncHandler : public QQuickItem {
     Q_PROPERTY(QString remoteName READ remoteName WRITE setRemoteName NOTIFY remoteNameChanged)
     Q_PROPERTY(QString currentText READ currentText WRITE setCurrentText NOTIFY currentTextChanged)
     Q_PROPERTY(bool isError READ isError WRITE setIsError NOTIFY isErrorChanged)
-    Q_PROPERTY(bool isErrorResolvable READ isErrorResolvable WRITE setIsErrorResolvable NOTIFY
-                   isErrorResolvableChanged)
+    Q_PROPERTY(bool isErrorResolvable READ isErrorResolvable WRITE setIsErrorResolvable NOTIFY isErrorResolvableChanged)
     Q_PROPERTY(bool isSyncEnabled READ isSyncEnabled WRITE setIsSyncEnabled NOTIFY isSyncEnabledChanged)
     Q_PROPERTY(bool isWebDAVError READ isWebDAVError WRITE setIsWebDAVError NOTIFY isWebDAVErrorChanged)
     Q_PROPERTY(QString lastSyncdone READ lastSyncdone WRITE setLastSyncdone NOTIFY lastSyncdoneChanged)
     Q_PROPERTY(QString lastSyncAttempt READ lastSyncAttempt WRITE setLastSyncAttempt NOTIFY lastSyncAttemptChanged)
-    Q_PROPERTY(QString cloudDisplayName READ cloudDisplayName WRITE setCloudDisplayName NOTIFY
-                   cloudDisplayNameChanged)
+    Q_PROPERTY(QString cloudDisplayName READ cloudDisplayName WRITE setCloudDisplayName NOTIFY cloudDisplayNameChanged)
     Q_PROPERTY(QString userDisplayInfo READ userDisplayInfo WRITE setUserDisplayInfo NOTIFY userDisplayInfoChanged)
     Q_PROPERTY(QString errorText READ errorText WRITE setErrorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool authRequired READ authRequired WRITE setAuthRequired NOTIFY authRequiredChanged)
@@ -59,7 +57,8 @@ public:
     Q_INVOKABLE QString webDAVusername();
     Q_INVOKABLE void setUpNextCloudSync(QString url, bool isBypassSSLCert);
     Q_INVOKABLE void disableNextCloudSync();
-    Q_INVOKABLE void setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert = false);
+    Q_INVOKABLE void setupWebdavSync(QString url, QString username, SecureInput* password,
+                                     bool isBypassSSLCert = false);
     Q_INVOKABLE void syncNow();
     Q_INVOKABLE bool setupSync(QString userInfoString);
     Q_INVOKABLE void disconnectSync(bool isClearDataWithDisconnect = false);

@@ -38,12 +38,13 @@ private slots:
     void init()
     {
         setup = std::make_unique<ScriptedSetup>();
-        setup->core->reply("master/estimate",
-                           QJsonObject{{"success", true},
-                                       {"strength", QJsonObject{{"score", 1},
-                                                                {"suggestions", QJsonArray{"avoid_sequences",
-                                                                                           "dates_are_often_easy_to_guess"}},
-                                                                {"warning", "this_is_common_password_or_name"}}}});
+        setup->core->reply(
+            "master/estimate",
+            QJsonObject{{"success", true},
+                        {"strength",
+                         QJsonObject{{"score", 1},
+                                     {"suggestions", QJsonArray{"avoid_sequences", "dates_are_often_easy_to_guess"}},
+                                     {"warning", "this_is_common_password_or_name"}}}});
         wizard = std::make_unique<NewVaultCreator>();
         password = std::make_unique<SecureInput>();
         confirmation = std::make_unique<SecureInput>();
@@ -95,8 +96,12 @@ private slots:
         wizard->generateKeyfile("file:///nonexistent/k.kelvrakey");
         QCOMPARE(wizard->error(), QString("Cannot write."));
         QVERIFY(wizard->keyfilePath().isEmpty());
-        QCOMPARE(setup->core->commands("generator/generate_keyfile").first().request.value("data").toObject()
-                     .value("path").toString(),
+        QCOMPARE(setup->core->commands("generator/generate_keyfile")
+                     .first()
+                     .request.value("data")
+                     .toObject()
+                     .value("path")
+                     .toString(),
                  QString("/nonexistent/k.kelvrakey"));
         type(*password, "x");
         QVERIFY(wizard->continueEnabled());
@@ -133,8 +138,14 @@ private slots:
         QTest::addColumn<QString>("uuid");
         QTest::addColumn<QString>("storedName");
         QTest::addColumn<QString>("storedIcon");
-        QTest::newRow("primary ignores the icon") << "" << "primary" << "Primary" << "";
-        QTest::newRow("secondary") << "Work" << "7d3c4b2a-1e0f-4a9b-8c7d-6e5f4a3b2c1d" << "Work" << "vault/v5";
+        QTest::newRow("primary ignores the icon") << ""
+                                                  << "primary"
+                                                  << "Primary"
+                                                  << "";
+        QTest::newRow("secondary") << "Work"
+                                   << "7d3c4b2a-1e0f-4a9b-8c7d-6e5f4a3b2c1d"
+                                   << "Work"
+                                   << "vault/v5";
     }
     void createCommand()
     {

@@ -60,8 +60,8 @@ private slots:
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(900, 620);
         view->setSource(QUrl("qrc:/qml/components/setup/FirstSetupPage.qml"));
-        QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().isEmpty() ? QString()
-                                                                                            : view->errors().first().toString()));
+        QVERIFY2(view->status() == QQuickView::Ready,
+                 qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         view->requestActivate();

@@ -113,7 +113,8 @@ private slots:
     void localNetworkCommands()
     {
         const auto wifi = [this](const char* action) {
-            return core.bridge->sendCommand({{"type", "wifisyncserver_type"}, {"action", action}, {"data", QJsonObject()}});
+            return core.bridge->sendCommand(
+                {{"type", "wifisyncserver_type"}, {"action", action}, {"data", QJsonObject()}});
         };
         QVERIFY(wifi("server_synced_vaults").value("vaultList").isNull());
         QTemporaryDir folder;
@@ -171,14 +172,14 @@ private slots:
     {
         RestoreHandler restore;
         restore.setRemoteID(9);
-        restore.startRestoreWebDAV(QJsonDocument(QJsonObject{
-                                                     {"result", true},
-                                                     {"cloud_id", 9},
-                                                     {"auth_info", QJsonObject{{"url", "http://127.0.0.1:1/dav/"},
-                                                                               {"username", "u"},
-                                                                               {"password", "p"}}},
-                                                 })
-                                       .toJson());
+        restore.startRestoreWebDAV(
+            QJsonDocument(QJsonObject{
+                              {"result", true},
+                              {"cloud_id", 9},
+                              {"auth_info",
+                               QJsonObject{{"url", "http://127.0.0.1:1/dav/"}, {"username", "u"}, {"password", "p"}}},
+                          })
+                .toJson());
         QTRY_VERIFY_WITH_TIMEOUT(restore.isError(), 30000);
         QCOMPARE(restore.currentStatus(), QString("Please check your internet connection or try again later."));
     }

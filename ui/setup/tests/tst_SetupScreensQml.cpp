@@ -36,8 +36,7 @@ public:
     Q_INVOKABLE QVariantMap lastData(const QString& typeAction) const
     {
         const auto commands = setup_.core->commands(typeAction);
-        return commands.isEmpty() ? QVariantMap()
-                                  : commands.last().request.value("data").toObject().toVariantMap();
+        return commands.isEmpty() ? QVariantMap() : commands.last().request.value("data").toObject().toVariantMap();
     }
     Q_INVOKABLE QString lastSecret(const QString& typeAction) const
     {

@@ -26,10 +26,10 @@ private slots:
     void init()
     {
         setup = std::make_unique<ScriptedSetup>();
-        setup->core->reply("master/get_all_vaults",
-                           QJsonObject{{"success", true},
-                                       {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"},
-                                                                         {"vault_name", "Primary"}}}}});
+        setup->core->reply(
+            "master/get_all_vaults",
+            QJsonObject{{"success", true},
+                        {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}, {"vault_name", "Primary"}}}}});
         handler = std::make_unique<SyncHandler>();
     }
     void cleanup()
@@ -78,9 +78,10 @@ private slots:
         QTest::addColumn<QString>("display");
         QTest::newRow("email only") << 2 << QJsonObject{{"cloud_id", 2}, {"user_info", QJsonObject{{"email", "a@b"}}}}
                                     << "a@b";
-        QTest::newRow("name and email")
-            << 2 << QJsonObject{{"cloud_id", 2}, {"user_info", QJsonObject{{"name", "Ann"}, {"email", "a@b"}}}}
-            << "Ann (a@b)";
+        QTest::newRow("name and email") << 2
+                                        << QJsonObject{{"cloud_id", 2},
+                                                       {"user_info", QJsonObject{{"name", "Ann"}, {"email", "a@b"}}}}
+                                        << "Ann (a@b)";
         QTest::newRow("WebDAV user and server")
             << 9
             << QJsonObject{{"cloud_id", 9},
@@ -131,7 +132,8 @@ private slots:
         QVERIFY(handler->isWebDAVError());
         setup->inject("sync_error", "sync", {{"sync_error_code_new", 1204401}, {"cloud_id", 12}});
         QVERIFY(handler->authRequired());
-        QCOMPARE(handler->errorText(), QString("Please log in again with your OneDrive to continue syncing with Kelvra."));
+        QCOMPARE(handler->errorText(),
+                 QString("Please log in again with your OneDrive to continue syncing with Kelvra."));
 
         QSignalSpy completed(handler.get(), &SyncHandler::nextCloudPollingCompleted);
         setup->inject("nextcloud_auth_done", "sync", {{"triesLeft", 3}});
@@ -241,11 +243,13 @@ private slots:
                            QJsonObject{{"success", false}, {"error_code", -984}, {"vault_uuid", "primary"}});
         handler->setCurrentVaultUUID("4c1f0d8e-2a3b-4c5d-8e9f-0a1b2c3d4e5f");
         QVERIFY(!handler->setupFolderSync("/tmp/s"));
-        QCOMPARE(inUse.last().first().toString(),
-                 QString("No two vaults can be connected to same folder for syncing data.\n\nConnected Vault: Primary"));
+        QCOMPARE(
+            inUse.last().first().toString(),
+            QString("No two vaults can be connected to same folder for syncing data.\n\nConnected Vault: Primary"));
         QVERIFY(!handler->setupSync(compact({{"cloud_id", 2}, {"result", true}})));
-        QCOMPARE(inUse.last().first().toString(),
-                 QString("No two vaults can be connected to same account for syncing data.\n\nConnected Vault: Primary"));
+        QCOMPARE(
+            inUse.last().first().toString(),
+            QString("No two vaults can be connected to same account for syncing data.\n\nConnected Vault: Primary"));
         QVERIFY(!handler->running());
     }
 
@@ -262,11 +266,10 @@ private slots:
                             {{"result", false}, {"error_code", -401}, {"sync_error_code_new", 903401}});
         QCOMPARE(result.last().at(1).toString(),
                  QString("Could not connect to specified WebDAV folder. Check your username and password."));
-        setup->injectSecure("webdav_auth", "sync",
-                            {{"result", true},
-                             {"cloud_id", 9},
-                             {"auth_info", QJsonObject{{"url", "http://x/"}, {"password", "pw"}}}},
-                            "another");
+        setup->injectSecure(
+            "webdav_auth", "sync",
+            {{"result", true}, {"cloud_id", 9}, {"auth_info", QJsonObject{{"url", "http://x/"}, {"password", "pw"}}}},
+            "another");
         QCOMPARE(result.count(), 1);
     }
 };

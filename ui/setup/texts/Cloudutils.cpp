@@ -19,11 +19,12 @@ int detailOf(int code) { return code % 1000; }
 
 bool isOneDrive(int type) { return type == 5 || type == 12; }
 
-const char* const kInternet = QT_TRANSLATE_NOOP("Cloudutils", "Please check your internet connection or try again later.");
-const char* const kUntrustedWebDav =
-    QT_TRANSLATE_NOOP("Cloudutils", "The specified webdav server is using a security certificate that is not trusted by "
-                                    "operating system of your device. This may be caused by a misconfiguration or an "
-                                    "attacker intercepting your connection.");
+const char* const kInternet =
+    QT_TRANSLATE_NOOP("Cloudutils", "Please check your internet connection or try again later.");
+const char* const kUntrustedWebDav = QT_TRANSLATE_NOOP(
+    "Cloudutils", "The specified webdav server is using a security certificate that is not trusted by "
+                  "operating system of your device. This may be caused by a misconfiguration or an "
+                  "attacker intercepting your connection.");
 const char* const kWebDavCredentials =
     QT_TRANSLATE_NOOP("Cloudutils", "Could not connect to specified WebDAV folder. Check your username and password.");
 
@@ -46,7 +47,8 @@ const std::map<int, SyncText>& syncTexts()
         {-991, fixed(QT_TRANSLATE_NOOP("Cloudutils", "Conflict in syncing data with %1."))},
         {-989, fixed(QT_TRANSLATE_NOOP("Cloudutils", "Password of data on %1 is required."))},
         {-985, fixed(QT_TRANSLATE_NOOP("Cloudutils", "No data found on %1."))},
-        {-984, [](int type) {
+        {-984,
+         [](int type) {
              return type == 8 ? QT_TRANSLATE_NOOP("Cloudutils",
                                                   "No two vaults can be connected to same folder for syncing data.")
                               : QT_TRANSLATE_NOOP("Cloudutils",
@@ -61,10 +63,11 @@ const std::map<int, SyncText>& syncTexts()
         {-981, fixed(kWebDavCredentials)},
         {-979, fixed(QT_TRANSLATE_NOOP("Cloudutils", "The specified webdav server is misconfigured."))},
         {-977, fixed(QT_TRANSLATE_NOOP("Cloudutils", "Destination folder for sync is unreachable."))},
-        {-971, [](int type) -> const char* {
+        {-971,
+         [](int type) -> const char* {
              if (type == 2)
-                 return QT_TRANSLATE_NOOP("Cloudutils",
-                                          "Your Dropbox Storage is full. Please free up some space and then try again.");
+                 return QT_TRANSLATE_NOOP(
+                     "Cloudutils", "Your Dropbox Storage is full. Please free up some space and then try again.");
              if (type == 4)
                  return QT_TRANSLATE_NOOP(
                      "Cloudutils", "Your Google Drive Storage is full. Please free up some space and then try again.");
@@ -77,7 +80,8 @@ const std::map<int, SyncText>& syncTexts()
         {-413, when([](int type) { return type == 3; },
                     QT_TRANSLATE_NOOP("Cloudutils",
                                       "Your iCloud Storage is full. Please free up some space and then try again."))},
-        {-401, [](int type) -> const char* {
+        {-401,
+         [](int type) -> const char* {
              if (isOneDrive(type))
                  return QT_TRANSLATE_NOOP("Cloudutils",
                                           "Please log in again with your OneDrive ID to continue syncing with Kelvra.");

@@ -70,11 +70,17 @@ const std::map<std::string, Action>& actions()
 {
     static const std::map<std::string, Action> table = {
         {"server_synced_vaults",
-         [](const json&) { return json{{"vaultList", collect({RemoteWLan, RemoteWlanClient}, vaultEntry)}}; }},
+         [](const json&) {
+             return json{{"vaultList", collect({RemoteWLan, RemoteWlanClient}, vaultEntry)}};
+         }},
         {"num_of_server_synced_vaults",
-         [](const json&) { return json{{"numVaults", SecureSettings::instance().countWlanSyncedVaults()}}; }},
+         [](const json&) {
+             return json{{"numVaults", SecureSettings::instance().countWlanSyncedVaults()}};
+         }},
         {"client_synced_vaults_user_info",
-         [](const json&) { return json{{"userInfoList", collect({RemoteWlanClient}, clientRecord)}}; }},
+         [](const json&) {
+             return json{{"userInfoList", collect({RemoteWlanClient}, clientRecord)}};
+         }},
         {"server_synced_vaults_file",
          [](const json& data) {
              std::thread(fetchPeerVaultList, data).detach();
