@@ -76,13 +76,14 @@ struct RealCore {
     }
 };
 
-// apache_dav.py of the adaptor tests: WebDAV below /basic/ for user "u", password "p".
-class Apache {
+// One of the adaptor tests' Python servers (it prints one JSON line when ready and ends when
+// its standard input closes).
+class ScriptServer {
 public:
-    bool start(const QString& dir)
+    bool start(const QString& script, const QStringList& args)
     {
         process_.setProgram("/usr/bin/python3");
-        process_.setArguments({KELVRA_SOURCE_DIR "/core/tests/adapter/apache_dav.py", "--dir", dir});
+        process_.setArguments(QStringList{KELVRA_SOURCE_DIR "/core/tests/adapter/" + script} + args);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         if (!process_.waitForStarted(10000))
@@ -93,15 +94,26 @@ public:
         ready_ = QJsonDocument::fromJson(process_.readLine()).object();
         return ready_.contains("port");
     }
-    ~Apache()
+    ~ScriptServer()
     {
         process_.closeWriteChannel();
         process_.waitForFinished(15000);
     }
-    QString url() const { return QString("http://127.0.0.1:%1/basic/").arg(ready_.value("port").toInt()); }
-    QString folder() const { return ready_.value("root").toString() + "/basic/"; }
+    QString origin() const { return QString("http://127.0.0.1:%1").arg(ready_.value("port").toInt()); }
+    const QJsonObject& ready() const { return ready_; }
 
 private:
     QProcess process_;
     QJsonObject ready_;
+};
+
+// apache_dav.py of the adaptor tests: WebDAV below /basic/ for user "u", password "p".
+class Apache {
+public:
+    bool start(const QString& dir) { return server_.start("apache_dav.py", {"--dir", dir}); }
+    QString url() const { return server_.origin() + "/basic/"; }
+    QString folder() const { return server_.ready().value("root").toString() + "/basic/"; }
+
+private:
+    ScriptServer server_;
 };

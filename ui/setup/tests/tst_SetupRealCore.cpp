@@ -4,10 +4,14 @@
 #include "setup/sync/SyncHandler.h"
 #include "setup/wizard/NewVaultCreator.h"
 
+#include "sync/adapter/CloudServiceSettings.h"
+#include "sync/adapter/RemoteAdaptor.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
@@ -182,6 +186,38 @@ private slots:
                 .toJson());
         QTRY_VERIFY_WITH_TIMEOUT(restore.isError(), 30000);
         QCOMPARE(restore.currentStatus(), QString("Please check your internet connection or try again later."));
+    }
+
+    // A browser sign-in at the fake Dropbox: a made-up redirect is not taken, the one with the
+    // state of this sign-in is; the empty account then shows that it holds no vault.
+    void dropboxSignInOfTheRestore()
+    {
+        ScriptServer dropbox;
+        QVERIFY(dropbox.start("cloud_fakes.py", {}));
+        const std::string origin = dropbox.origin().toStdString();
+        Kelvra::CloudServiceSettings::setDropboxHosts({origin, origin, origin});
+        Kelvra::CloudServiceSettings::setBuiltInClient(Kelvra::RemoteDropbox,
+                                                       {"kelvra-client", "kelvra-secret", "kelvraauth://oauth"});
+        QStringList opened;
+        setupServices().openUrl = [&opened](const QString& url) {
+            opened << url;
+            return true;
+        };
+        RestoreHandler restore;
+        restore.setRemoteID(2);
+        restore.startRestore();
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 30000);
+        const QString state = QUrlQuery(QUrl(opened.first()).query()).queryItemValue("state");
+        QVERIFY(!state.isEmpty());
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=good-code&state=made-up");
+        QTest::qWait(200);
+        QVERIFY(restore.running());
+        QVERIFY(restore.currentStatus().isEmpty());
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=good-code&state=" + state);
+        QTRY_VERIFY_WITH_TIMEOUT(restore.isError(), 30000);
+        QCOMPARE(restore.currentStatus(),
+                 QString("Sorry, we could not find any previous Kelvra 6 data on this account."));
+        QVERIFY(restore.noDbError());
     }
 
     void restoreFromTheAccount()
