@@ -313,8 +313,9 @@ std::unique_ptr<HttpResponse> HttpClient::performQuery(const HttpRequest& reques
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
     } else {
-        if (!request.getVerifySsl())
+        if (!request.getVerifySsl()) {
             KLOG(LogInfo, "HTTP") << "Request asked to skip certificate checks; they stay on";
+        }
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     }
