@@ -7,7 +7,7 @@ var paths = {
     SidebarSmall: "components/sidebar/SidebarSmall.qml",
     MainPage: "components/main/MainPage.qml",
     RightSidePane: "components/RightSidePane.qml",
-    AddVaultPopup: "components/vaults/AddVaultPopup.qml",
+    AddVaultPopup: "components/setup/AddVaultPopup.qml",
     FirstSetupPage: "components/setup/FirstSetupPage.qml",
     UpgradePrevious: "components/login/UpgradePrevious.qml",
     LoginPage: "components/login/LoginPage.qml",

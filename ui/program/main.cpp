@@ -1,7 +1,8 @@
+#include "assistant/app/AssistantComponents.h"
 #include "items/app/ItemsComponents.h"
 #include "lists/app/ListComponents.h"
+#include "setup/app/SetupComponents.h"
 #include "tools/app/ToolsComponents.h"
-#include "assistant/app/AssistantComponents.h"
 #include "unlock/app/UnlockComponents.h"
 
 #include "shell/app/Application.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     ItemsComponents::install();
     ToolsComponents::install();
     AssistantComponents::install();
+    SetupComponents::install();
     app.initialise();
     return app.exec();
 }

@@ -10,6 +10,7 @@
 #include "cmd/VaultProcessor.h"
 #include "codec/ErrorResult.h"
 #include "db/DamagedReads.h"
+#include "sync/adapter/WifiSyncProcessor.h"
 #include "utils/FormatString.h"
 #include "utils/JsonText.h"
 #include "utils/MemoryCipher.h"
@@ -141,9 +142,8 @@ std::string CommandProcessor::route(const std::string& type, const std::string& 
     // until then a command for them is refused like an unknown action.
     if (type == "import_export")
         return compactJson(processImportExport(action, data, vaultUuid));
-    const bool separateHandler = type == "wifisyncserver_type";
-    if (separateHandler)
-        return compactJson(makeUnknownActionResult(action, type));
+    if (type == "wifisyncserver_type")
+        return WifiSyncProcessor::processCommand(action, data);
     if (type == "item" && action == "match_item_pkg_sha_username_password")
         return matchAppLogins(data);
     if (type == "generator" || kDispatchedTypes.count(type))

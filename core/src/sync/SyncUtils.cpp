@@ -10,6 +10,7 @@
 #include "sync/adapter/NextCloudAdaptor.h"
 #include "sync/adapter/OneDriveBusinessAdaptor.h"
 #include "sync/adapter/WebDAVAdaptor.h"
+#include "sync/adapter/WlanClientAdaptor.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 #include "utils/SecureString.h"
@@ -60,6 +61,8 @@ struct KindTable {
                                          &OneDriveBusinessAdaptor::getUserInformation};
         kinds[RemoteICloud] = {[] { return std::make_shared<ICloudAdaptor>(); }, &ICloudAdaptor::getAuthLink,
                                &ICloudAdaptor::getUserInformation};
+        kinds[RemoteWlanClient] = {[] { return std::make_shared<WlanClientAdaptor>(); }, nullptr,
+                                   &WlanClientAdaptor::getUserInformation};
     }
 };
 

@@ -175,6 +175,14 @@ void setKindOptions(Transfer& t, const HttpRequest& request, const std::string& 
     }
 }
 
+bool hasPinnedKey(const HttpRequest& request)
+{
+    for (const CurlOption& o : request.getCurlOptions())
+        if (o.option == CURLOPT_PINNEDPUBLICKEY && o.value.rfind("sha256//", 0) == 0 && o.value.size() > 8)
+            return true;
+    return false;
+}
+
 // Extra options may change anything but the safety settings: certificate checks, the allowed
 // protocols and the redirect limit stay as the client set them.
 bool weakensSafety(const CurlOption& o)
@@ -305,11 +313,18 @@ std::unique_ptr<HttpResponse> HttpClient::performQuery(const HttpRequest& reques
         KLOG(LogDebug, "") << "Certificate Path" << caPath << "Curl Adding cert Result Code " << static_cast<int>(rc);
     }
 
-    if (!request.getVerifySsl()) {
-        KLOG(LogInfo, "HTTP") << "Request asked to skip certificate checks; they stay on";
+    // A peer of the local network shows a certificate of its own: its public key pinned at
+    // pairing stands in for the chain check. Every other request keeps the checks on.
+    if (!request.getVerifySsl() && hasPinnedKey(request)) {
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    } else {
+        if (!request.getVerifySsl()) {
+            KLOG(LogInfo, "HTTP") << "Request asked to skip certificate checks; they stay on";
+        }
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     }
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
 
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "Mozilla/5.0");

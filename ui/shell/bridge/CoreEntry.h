@@ -36,6 +36,10 @@ public:
     using EventSink = std::function<void(const std::string& name, const std::string& type, const std::string& data,
                                          const std::string& vaultUuid)>;
     virtual void subscribeEvents(EventSink sink) { (void)sink; }
+    // The events whose data holds a secret (sign-in records), the same way.
+    using SecureEventSink = std::function<void(const std::string& name, const std::string& type,
+                                               const Kelvra::SecureString& data, const std::string& vaultUuid)>;
+    virtual void subscribeSecureEvents(SecureEventSink sink) { (void)sink; }
 };
 
 // The core library of this process.

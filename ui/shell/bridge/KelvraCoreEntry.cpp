@@ -4,6 +4,7 @@
 #include "cmd/CommandProcessor.h"
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
+#include "sync/CloudCommandProcessor.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,25 +12,31 @@ namespace Shell {
 
 namespace {
 
-// No cloud command entry is linked into this build: cloud commands fail with
-// the core's request-error form instead of reaching a processor that is absent.
-constexpr const char* kNoCloudReply =
-    R"({"error":"Cloud commands are not available in this build.","error_code":-1,"success":false})";
-
-// Hands the core's plain events on; secure and helper events have their own receivers.
+// Hands the core's plain and secure events on; helper events have their own receivers.
 class EventForwarder final : public Kelvra::INMSubscriber {
 public:
     explicit EventForwarder(CoreEntry::EventSink sink) : sink_(std::move(sink)) {}
+    EventForwarder(CoreEntry::EventSink sink, CoreEntry::SecureEventSink secureSink)
+        : sink_(std::move(sink)), secureSink_(std::move(secureSink))
+    {
+    }
     void notify(const std::string& name, const std::string& type, const std::string& data,
                 std::string vaultUuid) override
     {
-        sink_(name, type, data, vaultUuid);
+        if (sink_)
+            sink_(name, type, data, vaultUuid);
     }
-    void notifySecure(const std::string&, const std::string&, const Kelvra::SecureString&, std::string) override {}
+    void notifySecure(const std::string& name, const std::string& type, const Kelvra::SecureString& data,
+                      std::string vaultUuid) override
+    {
+        if (secureSink_)
+            secureSink_(name, type, data, vaultUuid);
+    }
     void notifyHelper(const std::string&, const std::string&, const std::string&) override {}
 
 private:
     CoreEntry::EventSink sink_;
+    CoreEntry::SecureEventSink secureSink_;
 };
 
 class KelvraCoreEntry final : public CoreEntry {
@@ -39,9 +46,11 @@ public:
     {
         return core().processWithSecret(request, secret);
     }
-    std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString&) override
+    std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) override
     {
-        return Kelvra::makeSecureString(kNoCloudReply);
+        const std::string reply =
+            Kelvra::CloudCommandProcessor::getInstance().processCommand(std::string(request.data(), request.size()));
+        return std::make_unique<Kelvra::SecureString>(reply.data(), reply.size());
     }
     Kelvra::NativeListResult processNativeList(const std::string& action, const std::string& data,
                                                const std::string& vaultUuid) override
@@ -67,6 +76,11 @@ public:
     void subscribeEvents(EventSink sink) override
     {
         Kelvra::NotificationManager::instance().addSubscriber(std::make_shared<EventForwarder>(std::move(sink)));
+    }
+    void subscribeSecureEvents(SecureEventSink sink) override
+    {
+        Kelvra::NotificationManager::instance().addSubscriber(
+            std::make_shared<EventForwarder>(CoreEntry::EventSink(), std::move(sink)));
     }
 
 private:

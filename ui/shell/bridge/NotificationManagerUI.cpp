@@ -36,6 +36,17 @@ NotificationManagerUI::NotificationManagerUI(CommandProcessorUI* bridge, int rep
                 alive->target->notify(QString::fromStdString(name), QString::fromStdString(type),
                                       QString::fromStdString(data), QString::fromStdString(vault));
         });
+    bridge->core()->subscribeSecureEvents([link](const std::string& name, const std::string& type,
+                                                 const Kelvra::SecureString& data, const std::string& vault) {
+        const auto alive = link.lock();
+        if (!alive)
+            return;
+        std::lock_guard<std::mutex> guard(alive->mutex);
+        if (alive->target)
+            alive->target->notifySecure(QString::fromStdString(name), QString::fromStdString(type),
+                                        QString::fromUtf8(data.data(), static_cast<int>(data.size())),
+                                        QString::fromStdString(vault));
+    });
 }
 
 NotificationManagerUI::~NotificationManagerUI()
@@ -53,6 +64,20 @@ void NotificationManagerUI::notify(const QString& name, const QString& type, con
         [this, name, type, object, vaultUuid] {
             QTimer::singleShot(repostMillis_, this, [this, name, type, object, vaultUuid] {
                 emit notification(name, type, object, vaultUuid);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void NotificationManagerUI::notifySecure(const QString& name, const QString& type, const QString& data,
+                                         const QString& vaultUuid)
+{
+    const QJsonObject object = QJsonDocument::fromJson(data.toUtf8()).object();
+    QMetaObject::invokeMethod(
+        this,
+        [this, name, type, object, vaultUuid] {
+            QTimer::singleShot(repostMillis_, this, [this, name, type, object, vaultUuid] {
+                emit notificationSecure(name, type, object, vaultUuid);
             });
         },
         Qt::QueuedConnection);

@@ -22,9 +22,12 @@ public:
 
     // Callable from any thread; `data` is JSON text (anything but an object gives an empty one).
     void notify(const QString& name, const QString& type, const QString& data, const QString& vaultUuid);
+    // The same for an event whose data holds a secret; it reaches only `notificationSecure`.
+    void notifySecure(const QString& name, const QString& type, const QString& data, const QString& vaultUuid);
 
 signals:
     void notification(QString name, QString type, QJsonObject data, QString vaultUUID);
+    void notificationSecure(QString name, QString type, QJsonObject data, QString vaultUUID);
 
 private:
     struct Link;

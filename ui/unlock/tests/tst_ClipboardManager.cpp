@@ -197,7 +197,8 @@ private slots:
         window.resize(100, 100);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(QProcess::execute("xdotool", {"mousemove", "--window", QString::number(window.winId()), "10", "10"}) == 0);
+        QVERIFY(QProcess::execute("xdotool", {"mousemove", "--window", QString::number(window.winId()), "10", "10"}) ==
+                0);
         QTest::qWait(100);
         manager->clearTextFromClipbard();
         QTRY_COMPARE_WITH_TIMEOUT(outsideClipboard(), QString(), 5000);

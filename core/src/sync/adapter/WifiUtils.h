@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace Kelvra {
+
+// The vault list of another device of the local network (the WLAN host).
+namespace WifiUtils {
+
+// The host's answer text, or "{}" when the request failed. The host's public key must be the
+// one pinned ("sha256//" and the base64 SHA-256 of its key); an empty pin takes the key the
+// host shows now, which `seenPin` then reports so that it can be shown and kept.
+std::string getWifiSyncedVaults(const std::string& address, const std::string& pin = {},
+                                std::string* seenPin = nullptr);
+
+// The pin of the public key that a TLS server on `address` shows; empty when none answered.
+std::string peerKeyPin(const std::string& address);
+
+} // namespace WifiUtils
+} // namespace Kelvra

@@ -1,0 +1,39 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+
+// The page shown while no primary vault exists: the welcome slides beside the choice of a
+// new vault or a restore.
+Page {
+    id: page
+    objectName: "FirstSetupPage"
+
+    readonly property alias setupStack: setupStack
+    readonly property bool mobile: typeof cDeviceInfo !== "undefined" && cDeviceInfo.mode === "mobile"
+
+    signal setupDone(bool success, bool isRestored)
+
+    StackView.onActivated: if (typeof gUIState !== "undefined") gUIState.welcomeVisible = true
+    StackView.onDeactivated: if (typeof gUIState !== "undefined") gUIState.welcomeVisible = false
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        WelcomeSlideShow {
+            visible: !page.mobile
+            Layout.fillHeight: true
+            Layout.preferredWidth: parent.width / 2
+        }
+        StackView {
+            id: setupStack
+            objectName: "setupStack"
+            clip: true
+            Layout.fillHeight: true
+            Layout.fillWidth: true
+            initialItem: AddVault {
+                restoreVaultDescription: qsTr("If you are an existing user, you may restore your data using any of the following options.")
+                onVaultCreatedSucess: page.setupDone(success, isRestored)
+            }
+        }
+    }
+}

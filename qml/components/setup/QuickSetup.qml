@@ -1,0 +1,81 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+
+// The first settings offered once the first vault exists.
+SetupPage {
+    id: page
+    objectName: "QuickSetup"
+
+    property bool isRestored: false
+    readonly property bool portable: typeof cVersionInfo === "undefined" || cVersionInfo.isPortable
+    readonly property var biometric: typeof cLoginAuthManager !== "undefined" ? cLoginAuthManager.biometericInfo : null
+    readonly property alias sampleItems: sampleSwitch
+
+    pageTitle: qsTr("Quick Setup")
+
+    function finish() {
+        if (sampleSwitch.checked && sampleSwitch.visible && typeof gVaultModel !== "undefined")
+            gVaultModel.addSampleData()
+        backPressed()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 12
+        Switch {
+            text: qsTr("Auto-run")
+            visible: !page.portable
+            checked: typeof cPreferences !== "undefined" && cPreferences.autorunAtSystemStartup
+            onToggled: cPreferences.autorunAtSystemStartup = checked
+        }
+        Label {
+            text: qsTr("Automatically runs the app at system startup.")
+            visible: !page.portable
+        }
+        Switch {
+            id: biometricSwitch
+            objectName: "biometricSwitch"
+            text: page.biometric ? page.biometric.name : ""
+            visible: text !== ""
+            enabled: typeof cLoginAuthManager !== "undefined" && cLoginAuthManager.biometricAvailable()
+            checked: typeof cSecurePreferences !== "undefined" && cSecurePreferences.biometricEnable
+            onToggled: {
+                if (checked === cSecurePreferences.biometricEnable)
+                    return
+                if (!cSecurePreferences.quickPinEnable || !checked)
+                    cSecurePreferences.biometricEnable = checked
+                else
+                    checked = false
+            }
+        }
+        Switch {
+            objectName: "browserExtensionSwitch"
+            text: qsTr("Browser Extensions")
+            checked: typeof cPreferences !== "undefined" && cPreferences.enableBrowserExtension
+            onToggled: cPreferences.enableBrowserExtension = checked
+        }
+        Label {
+            text: qsTr("Lets you autofill logins, credit cards and identities in the supported browsers.")
+            wrapMode: Label.Wrap
+            Layout.fillWidth: true
+        }
+        Switch {
+            id: sampleSwitch
+            objectName: "sampleItemsSwitch"
+            text: qsTr("Sample Items")
+            visible: !page.isRestored
+        }
+        Label {
+            text: qsTr("Get started with some sample items to explore Kelvra.")
+            visible: !page.isRestored
+        }
+        Button {
+            objectName: "quickSetupDone"
+            text: "\u2713"
+            onClicked: page.finish()
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

@@ -1,0 +1,106 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+import Kelvra 1.0
+import "../../../globals"
+import ".."
+
+// The Nextcloud sign-in: the server address, then the login in the browser while the core polls.
+SetupPage {
+    id: page
+    objectName: "NextCloudSetUpPage"
+
+    property int sm_error_invalid_ssl_certificate: 982
+    property bool isRestorePage: false
+    property var syncHandler: null
+    property var restoreHandler: null
+    readonly property var active: isRestorePage ? restoreHandler : syncHandler
+    readonly property bool running: active ? active.running : false
+    property string errorLineText: ""
+
+    signal userInfoResult(string jsonResult)
+
+    pageTitle: qsTr("Set up Nextcloud")
+    popOnBack: false
+    onBackPressed: if (!running) cancel()
+
+    function cancel() {
+        errorLineText = ""
+        if (active)
+            active.disableNextCloudSync()
+        pageStack.pop()
+        if (isRestorePage)
+            pageStack.pop()
+    }
+
+    Connections {
+        target: page.active
+        ignoreUnknownSignals: true
+        function onNextCloudAuthResult(aResult, aErrorText) {
+            if (JSON.parse(aResult).result === true) {
+                page.errorLineText = ""
+                page.userInfoResult(aResult)
+                page.pageStack.pop()
+                return
+            }
+            page.active.isError = true
+            page.active.running = false
+            page.errorLineText = aErrorText
+        }
+        function onNextCloudPollingCompleted() {
+            page.active.running = false
+            page.errorLineText = qsTr("Could not connect to specified Nextcloud server. Please login and allow access to Kelvra.")
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 10
+        Label {
+            text: qsTr("Please provide the URL for Nextcloud to connect with.")
+            wrapMode: Label.Wrap
+            Layout.fillWidth: true
+        }
+        TextField {
+            id: urlField
+            objectName: "urlField"
+            placeholderText: qsTr("URL")
+            enabled: !page.running
+            Layout.fillWidth: true
+        }
+        CheckBox {
+            id: bypass
+            text: qsTr("Bypass SSL certificate verification")
+            enabled: !page.running
+        }
+        Label {
+            objectName: "errorLine"
+            text: page.running ? "" : page.errorLineText
+            color: Theme.errorColor
+            visible: text !== ""
+            wrapMode: Label.Wrap
+            Layout.fillWidth: true
+        }
+        Button {
+            objectName: "connectButton"
+            text: qsTr("Connect")
+            enabled: urlField.text !== ""
+            visible: !page.running
+            onClicked: {
+                page.errorLineText = ""
+                if (page.isRestorePage)
+                    page.restoreHandler.restoreFromNextCloud(urlField.text, bypass.checked)
+                else
+                    page.syncHandler.setUpNextCloudSync(urlField.text, bypass.checked)
+            }
+        }
+        BusyIndicator { running: page.running; visible: running }
+        Button {
+            text: qsTr("Cancel")
+            visible: page.running
+            onClicked: page.cancel()
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

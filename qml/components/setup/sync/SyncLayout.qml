@@ -1,0 +1,254 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+import Kelvra 1.0
+import "../../../globals"
+
+// The sync section of a vault's settings: its state, the set-up, the remedies of an error and
+// the disconnect.
+ColumnLayout {
+    id: root
+    objectName: "SyncLayout"
+
+    property string vaultUUID: ""
+    property string cloudName: ""
+    property bool isDeletingDataFromCloud: false
+    property var pageStack: null
+    property string progressText: qsTr("Synchronizing…")
+    readonly property alias setupSyncHandler: setupSyncHandler
+    readonly property bool syncOn: setupSyncHandler.isSyncEnabled
+    readonly property bool busy: setupSyncHandler.running || isDeletingDataFromCloud
+    readonly property bool showSetup: !syncOn && !setupSyncHandler.running && !isDeletingDataFromCloud
+    readonly property bool showSyncNow: syncOn && !setupSyncHandler.running && !setupSyncHandler.authRequired
+                                        && (!setupSyncHandler.isError || !setupSyncHandler.isErrorResolvable)
+    readonly property bool showErrorRows: syncOn && setupSyncHandler.errorText !== "" && !setupSyncHandler.running
+                                          && setupSyncHandler.isError
+
+    signal returnFocus()
+
+    function refresh() {
+        setupSyncHandler.currentVaultUUID = vaultUUID
+        setupSyncHandler.getCurrentSyncStatus()
+        if (setupSyncHandler.isSyncEnabled)
+            progressText = qsTr("Synchronizing…")
+        cloudName = setupSyncHandler.cloudDisplayName
+    }
+
+    function push(file, properties) {
+        return pageStack ? pageStack.push(Qt.resolvedUrl(file), properties) : null
+    }
+
+    function setupSyncOfCloud(cloudId) {
+        if (setupButton.visible)
+            openSetup(cloudId)
+    }
+
+    function openSetup(cloudId) {
+        const setup = push("SetupSyncPage.qml", { _vaultUUID: vaultUUID, syncHandler: setupSyncHandler,
+                                                  setupCloudId: cloudId === undefined ? -1 : cloudId })
+        if (setup)
+            setup.syncEnabled.connect(function () {
+                root.refresh()
+                setupSyncHandler.running = true
+                if (typeof cPreferences !== "undefined")
+                    cPreferences.removeOneDriveMigratedVaultId(root.vaultUUID)
+            })
+    }
+
+    function setFocus() {
+        if (setupButton.visible)
+            setupButton.forceActiveFocus()
+        else
+            syncNowButton.forceActiveFocus()
+    }
+
+    onVaultUUIDChanged: refresh()
+    Component.onCompleted: refresh()
+
+    SyncHandler {
+        id: setupSyncHandler
+        currentVaultUUID: root.vaultUUID
+        onSyncDisconnectedWithAllCloudData: root.isDeletingDataFromCloud = false
+        onNoVaultDBFound: {
+            const primary = root.vaultUUID === "primary"
+            const name = typeof gVaultModel !== "undefined" && gVaultModel.getVaultNameForUUID
+                    ? gVaultModel.getVaultNameForUUID(root.vaultUUID) : ""
+            const body = primary
+                    ? qsTr("It seems you purposely deleted data from %1. Continuing sync will upload data from this device to cloud.").arg(cloudDisplayName)
+                    : qsTr("It seems you purposely deleted data from %1. Continuing sync will upload data of \"%2\" vault to cloud.").arg(cloudDisplayName).arg(name)
+            const message = root.push("SyncMessagePage.qml", { pageTitle: qsTr("Attention"), body: body })
+            if (!message)
+                return
+            message.continueClicked.connect(function () {
+                root.pageStack.pop()
+                setupSyncHandler.errorText = ""
+                setupSyncHandler.isError = false
+                setupSyncHandler.resumeSyncFromCopyLocalToCloud()
+            })
+            message.disconnectClicked.connect(function () {
+                root.pageStack.pop()
+                setupSyncHandler.errorText = ""
+                setupSyncHandler.isError = false
+                setupSyncHandler.disconnectSync(false)
+            })
+        }
+        onDifferentVaultFoundOnCloud: {
+            const differ = root.push("SyncDifferDBFoundPage.qml", { _cloudname: cloudDisplayName,
+                                                                    _differJsonString: resultJson,
+                                                                    vaultUUID: root.vaultUUID })
+            if (!differ)
+                return
+            differ.disconnectButtonClicked.connect(function () { root.pageStack.pop(); setupSyncHandler.disconnectSync(false) })
+            differ.acceptButtonClicked.connect(function () { root.pageStack.pop(); setupSyncHandler.intitiateMergingDatabase() })
+        }
+    }
+
+    Label {
+        objectName: "syncStatusText"
+        text: setupSyncHandler.currentText
+        visible: !root.syncOn
+        wrapMode: Label.Wrap
+        Layout.fillWidth: true
+    }
+    Button {
+        id: setupButton
+        objectName: "setupSyncButton"
+        text: qsTr("Set up Sync")
+        visible: root.showSetup
+        onClicked: root.openSetup(-1)
+        KeyNavigation.tab: null
+        Keys.onTabPressed: root.returnFocus()
+    }
+
+    // The account.
+    ItemDelegate {
+        objectName: "accountRow"
+        visible: root.syncOn
+        Layout.fillWidth: true
+        contentItem: ColumnLayout {
+            Label { text: setupSyncHandler.cloudDisplayName; font.pointSize: Qt.application.font.pointSize + 1 }
+            Label {
+                objectName: "accountText"
+                text: setupSyncHandler.userDisplayInfo
+                elide: Label.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        onClicked: {
+            if (typeof gUtilityWorker === "undefined")
+                return
+            if (setupSyncHandler.remoteID === 8)
+                gUtilityWorker.openFileLocation(setupSyncHandler.syncLocationUrl)
+            else if (setupSyncHandler.remoteID === 9)
+                gUtilityWorker.openUrl(setupSyncHandler.syncLocationUrl)
+        }
+    }
+
+    // Idle.
+    ColumnLayout {
+        visible: root.syncOn && !root.busy
+        Button {
+            id: syncNowButton
+            objectName: "syncNowButton"
+            text: qsTr("Sync Now")
+            visible: root.showSyncNow
+            onClicked: setupSyncHandler.syncNow()
+        }
+        Label {
+            text: qsTr("Last Synchronized:")
+            visible: setupSyncHandler.lastSyncAttempt !== "" && !setupSyncHandler.isError
+        }
+        Label {
+            objectName: "lastSyncText"
+            text: setupSyncHandler.lastSyncAttempt
+            visible: setupSyncHandler.lastSyncAttempt !== "" && !setupSyncHandler.isError
+        }
+    }
+
+    // Progress.
+    RowLayout {
+        visible: root.busy
+        Label { objectName: "progressText"; text: root.progressText }
+        BusyIndicator { running: root.busy }
+    }
+
+    // Errors and their remedies.
+    ColumnLayout {
+        visible: root.syncOn
+        Layout.fillWidth: true
+        Label {
+            objectName: "errorTitle"
+            visible: root.showErrorRows
+            color: Theme.errorColor
+            font.weight: Font.Medium
+            text: setupSyncHandler.authRequired
+                  ? ((setupSyncHandler.remoteID === 5 || setupSyncHandler.remoteID === 12)
+                     ? qsTr("OneDrive Session Expired") : qsTr("iCloud Session Expired"))
+                  : qsTr("Sync Error")
+        }
+        Label {
+            objectName: "errorText"
+            visible: root.showErrorRows
+            text: setupSyncHandler.errorText
+            wrapMode: Label.Wrap
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            visible: root.showErrorRows
+            Button {
+                objectName: "resolveButton"
+                text: qsTr("Resolve Now")
+                visible: setupSyncHandler.isErrorResolvable
+                onClicked: setupSyncHandler.getCurrentSyncStatus(true)
+            }
+            Button {
+                objectName: "helpButton"
+                text: qsTr("Help")
+                visible: !setupSyncHandler.isErrorResolvable && !setupSyncHandler.authRequired
+                onClicked: if (typeof gUtilityWorker !== "undefined" && typeof Links !== "undefined") gUtilityWorker.openUrl(Links.syncErrorHelp)
+            }
+            Button {
+                objectName: "reauthenticateButton"
+                text: qsTr("Reauthenticate")
+                visible: setupSyncHandler.authRequired
+                onClicked: setupSyncHandler.reauthenticate()
+            }
+            Button {
+                objectName: "webdavReauthenticateButton"
+                text: qsTr("Reauthenticate")
+                visible: setupSyncHandler.isWebDAVError
+                onClicked: {
+                    const form = root.push("WebdavSetupPage.qml", { syncHandler: setupSyncHandler,
+                                                                    urlWebDAV: setupSyncHandler.webDAVurl(),
+                                                                    usernameWebDAV: setupSyncHandler.webDAVusername(),
+                                                                    webDavCredentialError: true })
+                    if (form)
+                        form.userInfoResult.connect(function (json) {
+                            setupSyncHandler.isSyncEnabled = true
+                            setupSyncHandler.setUserInfo(json)
+                            if (setupSyncHandler.setupSync(json)) {
+                                root.refresh()
+                                setupSyncHandler.running = true
+                            }
+                        })
+                }
+            }
+        }
+        Button {
+            objectName: "disconnectButton"
+            text: qsTr("Disconnect")
+            visible: !setupSyncHandler.running && !root.isDeletingDataFromCloud
+            onClicked: {
+                const question = root.push("SyncDisconnectPage.qml", { _cloudName: setupSyncHandler.cloudDisplayName })
+                if (question)
+                    question.disconnectClicked.connect(function (deleting) {
+                        root.isDeletingDataFromCloud = true
+                        root.progressText = deleting ? qsTr("Deleting Kelvra data…") : qsTr("Disconnecting…")
+                        setupSyncHandler.disconnectSync(deleting)
+                        if (!deleting)
+                            root.isDeletingDataFromCloud = false
+                    })
+            }
+        }
+    }
+}

@@ -1,0 +1,357 @@
+#include "setup/restore/RestoreHandler.h"
+
+#include "setup/services/SetupServices.h"
+#include "setup/signin/CloudTask.h"
+#include "setup/signin/SignInRecord.h"
+#include "setup/texts/Cloudutils.h"
+
+#include "unlock/secret/SecureInput.h"
+#include "unlock/vault/PrimaryVault.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/NotificationManagerUI.h"
+#include "shell/device/Branding.h"
+#include "shell/util/UIUtils.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+template <typename T>
+bool store(T& member, const T& value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+QString compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parsedObject(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+
+QJsonObject clientSettings(int remoteType)
+{
+    QJsonObject settings = Branding::cloudClientInfo(cloudTypeName(remoteType));
+    settings.insert("cloud_id", remoteType);
+    return settings;
+}
+
+} // namespace
+
+RestoreHandler::RestoreHandler(QQuickItem* parent) : QQuickItem(parent)
+{
+    const SetupServices& services = setupServices();
+    restoreDirPath_ = QDir::toNativeSeparators(services.tempFolder + "restore-vault/");
+    QDir().mkpath(restoreDirPath_);
+    if (services.notifications) {
+        connect(services.notifications, &NotificationManagerUI::notification, this,
+                &RestoreHandler::handleNotification);
+        connect(services.notifications, &NotificationManagerUI::notificationSecure, this,
+                &RestoreHandler::handleNotificationSecure);
+    }
+}
+
+RestoreHandler::~RestoreHandler() = default;
+
+void RestoreHandler::setCurrentStatus(QString currentStatus)
+{
+    if (store(currentStatus_, currentStatus))
+        emit currentStatusChanged(currentStatus_);
+}
+
+void RestoreHandler::setRemoteID(int remoteID)
+{
+    if (store(remoteID_, remoteID))
+        emit remoteIDChanged(remoteID_);
+}
+
+void RestoreHandler::setRunning(bool running)
+{
+    if (store(running_, running))
+        emit runningChanged(running_);
+}
+
+void RestoreHandler::setIsError(bool isError)
+{
+    if (store(isError_, isError))
+        emit isErrorChanged(isError_);
+}
+
+void RestoreHandler::setNoDbError(bool noDbError)
+{
+    if (store(noDbError_, noDbError))
+        emit noDbErrorChanged(noDbError_);
+}
+
+void RestoreHandler::setMigratingNewOnedrive(bool migrating)
+{
+    if (store(migratingNewOnedrive_, migrating))
+        emit migratingNewOnedriveChanged();
+}
+
+QString RestoreHandler::serviceName() const { return cloudDisplayName(remoteID_); }
+
+QJsonObject RestoreHandler::cloudCommand(const char* type, const char* action, const QJsonObject& data) const
+{
+    CommandProcessorUI* bridge = setupServices().bridge;
+    return bridge ? bridge->sendCloudCommand(cloudCommandObject(type, action, data)) : QJsonObject();
+}
+
+void RestoreHandler::listenForRedirect(bool listen)
+{
+    QObject::disconnect(redirectLink_);
+    if (listen && setupServices().redirects)
+        redirectLink_ = connect(setupServices().redirects, &RedirectSource::messageReceived, this,
+                                &RestoreHandler::onMessageReceivedFromURIScheme);
+}
+
+void RestoreHandler::startRestore()
+{
+    setRunning(true);
+    beginSignIn();
+}
+
+void RestoreHandler::beginSignIn()
+{
+    redirect_.clear();
+    listenForRedirect(true);
+    runCloudCommandOnPool(
+        this, cloudCommandObject("common", "get_auth_url", clientSettings(remoteID_)),
+        [this](const QJsonObject& reply) {
+            handleAuthLink(reply.value("success").toBool() ? reply.value("auth_url").toString() : QString());
+        });
+}
+
+void RestoreHandler::handleAuthLink(QString authUrl)
+{
+    if (!authUrl.isEmpty()) {
+        redirect_.begin(authUrl);
+        if (setupServices().openUrl)
+            setupServices().openUrl(authUrl);
+        return;
+    }
+    listenForRedirect(false);
+    setMigratingNewOnedrive(false);
+    setCurrentStatus(tr("Error while restoring data."));
+    setRunning(false);
+    setIsError(true);
+}
+
+void RestoreHandler::onMessageReceivedFromURIScheme(QString message)
+{
+    if (!redirect_.matches(message))
+        return;
+    // One redirect per sign-in.
+    listenForRedirect(false);
+    redirect_.clear();
+    QJsonObject data = clientSettings(remoteID_);
+    data.insert("auth_result_url", message);
+    runCloudCommandOnPool(this, cloudCommandObject("common", "get_user_info", data),
+                          [this](const QJsonObject& reply) { handleGotUserInfo(reply); });
+}
+
+void RestoreHandler::handleGotUserInfo(QJsonObject resultObject)
+{
+    if (resultObject.value("result").toBool()) {
+        if (!migratingNewOnedrive_)
+            lastUserInfo_ = resultObject;
+        setIsError(false);
+        setNoDbError(false);
+        setCurrentStatus(tr("Restoring data from %1…").arg(serviceName()));
+        checkVault(resultObject);
+        return;
+    }
+    setRunning(false);
+    setIsError(true);
+    if (resultObject.value("error").toString().contains("access_denied", Qt::CaseInsensitive))
+        setCurrentStatus(tr("Unable to restore data due to insufficient access rights."));
+    else
+        setCurrentStatus(tr("Something went wrong. Error %1.").arg(resultObject.value("error_code").toInt()));
+    setMigratingNewOnedrive(false);
+}
+
+void RestoreHandler::checkVault(const QJsonObject& userInfo)
+{
+    const QJsonObject reply = cloudCommand(
+        "restore", "check_vault", {{"userinfo", userInfo}, {"cloud_id", remoteID_}, {"restore_path", restoreDirPath_}});
+    if (!reply.value("success").toBool())
+        handleCheckFailure(reply, true);
+}
+
+void RestoreHandler::handleCheckFailure(const QJsonObject& reply, bool clearMigration)
+{
+    setIsError(true);
+    setRunning(false);
+    if (clearMigration)
+        setMigratingNewOnedrive(false);
+    if (reply.value("error_code").toInt() == -984)
+        setCurrentStatus(
+            Cloudutils::withConnectedVault(tr("No two vaults can be connected to same account for syncing data."),
+                                           reply.value("vault_uuid").toString()));
+    else
+        setCurrentStatus(tr("Error while restoring data."));
+}
+
+void RestoreHandler::startRestoreWebDAV(QString WebDAVresultJson)
+{
+    const QJsonObject record = recordFromScreen(WebDAVresultJson, pendingSignIn_);
+    if (!record.value("result").toBool())
+        return;
+    pendingSignIn_ = QJsonObject();
+    lastUserInfo_ = record;
+    checkVault(record);
+}
+
+void RestoreHandler::startRestoreFromNextCloud(QString nextCloudUserInfo) { startRestoreWebDAV(nextCloudUserInfo); }
+
+void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInput* secureText, bool isBypassSSLCert)
+{
+    setRunning(true);
+    setIsError(false);
+    const CommandProcessorUI::Secret password = secureText ? secureText->utf8Text() : CommandProcessorUI::Secret();
+    const QJsonObject account{
+        {"url", url},
+        {"username", username},
+        {"password", password ? QString::fromUtf8(password->data(), int(password->size())) : QString()},
+        {"bypass_SSL_cert", isBypassSSLCert}};
+    cloudCommand("common", "get_user_info", {{"webdav_json", compact(account)}, {"cloud_id", 9}});
+}
+
+void RestoreHandler::restoreFromNextCloud(QString url, bool isBypassSSLCert)
+{
+    setRunning(true);
+    setIsError(true);
+    setIsError(false);
+    if (CommandProcessorUI* bridge = setupServices().bridge)
+        bridge->runNextCloudCommand(cloudCommandObject("sync", "poll_auth_details",
+                                                       {{"url", url},
+                                                        {"bypass_SSL_cert", isBypassSSLCert},
+                                                        {"vault_uuid", QString()},
+                                                        {"cloud_id", remoteID_},
+                                                        {"attempt_delay", 500},
+                                                        {"no_of_attempts", 20}}));
+}
+
+void RestoreHandler::disableNextCloudSync()
+{
+    setRunning(false);
+    setIsError(true);
+    setIsError(false);
+    cloudCommand("sync", "stop_polling", {{"cloud_id", remoteID_}});
+}
+
+void RestoreHandler::enableSyncWithLastInfo()
+{
+    const bool moving = migratingNewOnedrive_;
+    cloudCommand("sync", "enable_sync",
+                 {{"userinfo", lastUserInfo_},
+                  {"cloud_id", moving ? 12 : remoteID_},
+                  {"sync_force_upload", moving},
+                  {"vault_uuid", restoredVaultUuid_}});
+}
+
+void RestoreHandler::handleAuthResult(QJsonObject authresult)
+{
+    restoredVaultUuid_ = authresult.value("vault_uuid").toString();
+    if (authresult.value("primary_vault").isObject() && setupServices().primaryVault)
+        setupServices().primaryVault->updateFromStatus(authresult.value("primary_vault").toObject());
+    emit restoreFinished(!authresult.value("attachments").toArray().isEmpty());
+}
+
+void RestoreHandler::startVersion5Restore()
+{
+    setRunning(true);
+    setIsError(false);
+    setNoDbError(false);
+    setCurrentStatus(tr("Looking for Kelvra 5 data…"));
+    const QJsonObject reply =
+        cloudCommand("restore", "fetch_vault_5",
+                     {{"userinfo", lastUserInfo_}, {"cloud_id", remoteID_}, {"restore_path", restoreDirPath_}});
+    if (!reply.value("success").toBool())
+        handleCheckFailure(reply, false);
+}
+
+void RestoreHandler::startOnedriveBusinessMigrate()
+{
+    setMigratingNewOnedrive(true);
+    setRemoteID(5);
+    setNoDbError(false);
+    setIsError(false);
+    setRunning(true);
+    beginSignIn();
+}
+
+void RestoreHandler::showDownloadFailure(const QJsonObject& data, bool currentGeneration)
+{
+    if (!data.contains("error_code")) {
+        setCurrentStatus(tr("Error while restoring data."));
+        return;
+    }
+    const int code = data.value("error_code").toInt();
+    if (code == 404 || code == 409) {
+        if (currentGeneration) {
+            setNoDbError(remoteID_ != 5);
+            setCurrentStatus(tr("Sorry, we could not find any previous Kelvra 6 data on this account."));
+        } else {
+            setCurrentStatus(tr("No Kelvra data was found on %1.").arg(serviceName()));
+        }
+    } else if (code == 5 || code == 6 || code == 7 || code == 28) {
+        setCurrentStatus(tr("Please check your internet connection or try again later."));
+    } else {
+        setCurrentStatus(
+            tr("Something went wrong while restoring from %1. Error code: %2").arg(serviceName()).arg(code));
+    }
+}
+
+void RestoreHandler::handleNotification(QString name, QString type, QJsonObject dataObject, QString)
+{
+    if (type != "cloud" && type != "sync")
+        return;
+    if (name == "restore_db_downloaded") {
+        setIsError(false);
+        setNoDbError(false);
+        lastVaultName_ = dataObject.value("vault_name").toString();
+        emit startAuthencator(lastVaultName_, dataObject.value("have_keyfile").toInt() != 0);
+    } else if (name == "restore_db_download_fail" || name == "restore_db5_download_fail") {
+        setRunning(false);
+        setIsError(true);
+        showDownloadFailure(dataObject, name == "restore_db_download_fail");
+    } else if (name == "restore_db5_downloaded") {
+        setRunning(false);
+        setIsError(false);
+        setNoDbError(false);
+        emit startVersion5Authenticator(dataObject.value("vault_name").toString());
+    } else if (name == "webdav_auth" || name == "nextcloud_auth") {
+        relaySignIn(dataObject, name != "webdav_auth");
+    } else if (name == "nextcloud_auth_done") {
+        if (dataObject.contains("triesLeft") && dataObject.value("triesLeft").toInt(-1) == 0)
+            emit nextCloudPollingCompleted();
+    }
+}
+
+void RestoreHandler::handleNotificationSecure(QString name, QString type, QJsonObject dataObject, QString)
+{
+    if (type != "sync")
+        return;
+    if (name == "webdav_auth")
+        relaySignIn(dataObject, false);
+    else if (name == "nextcloud_auth" || name == "nextcloud_auth_rcvd")
+        relaySignIn(dataObject, true);
+}
+
+void RestoreHandler::relaySignIn(const QJsonObject& data, bool nextcloud)
+{
+    const bool ok = data.value("result").toBool();
+    const int code = data.value("sync_error_code_new").toInt();
+    pendingSignIn_ = ok ? data : QJsonObject();
+    if (nextcloud)
+        emit nextCloudAuthResult(displayText(data), ok ? QString() : Cloudutils::nextCloudConnectionErrorText(code));
+    else
+        emit webdavAuthResult(displayText(data), ok ? QString() : Cloudutils::webDavConnectionErrorText(code));
+}

@@ -1,0 +1,7 @@
+#include "setup/services/SetupServices.h"
+
+SetupServices& setupServices()
+{
+    static SetupServices services;
+    return services;
+}

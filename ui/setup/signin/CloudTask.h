@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QJsonObject>
+
+#include <functional>
+
+class QObject;
+
+// Sends one cloud command on Qt's global pool (it may wait on the network) and hands the
+// reply to `done` on `receiver`'s thread; nothing is delivered once `receiver` is gone.
+void runCloudCommandOnPool(QObject* receiver, const QJsonObject& command,
+                           std::function<void(const QJsonObject& reply)> done);
+
+// The command object of the cloud entry.
+QJsonObject cloudCommandObject(const char* type, const char* action, const QJsonObject& data);

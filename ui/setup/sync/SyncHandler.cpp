@@ -1,0 +1,545 @@
+#include "setup/sync/SyncHandler.h"
+
+#include "setup/services/SetupServices.h"
+#include "setup/signin/CloudTask.h"
+#include "setup/signin/SignInRecord.h"
+#include "setup/texts/Cloudutils.h"
+
+#include "unlock/secret/SecureInput.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/NotificationManagerUI.h"
+#include "shell/device/Branding.h"
+#include "shell/prefs/FilePath.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/util/UIUtils.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+template <typename T>
+bool store(T& member, const T& value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+QString compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject clientSettings(int remoteType)
+{
+    QJsonObject settings = Branding::cloudClientInfo(cloudTypeName(remoteType));
+    settings.insert("cloud_id", remoteType);
+    return settings;
+}
+
+QString textAt(const QJsonObject& object, const char* outer, const char* inner)
+{
+    return object.value(outer).toObject().value(inner).toString();
+}
+
+} // namespace
+
+SyncHandler::SyncHandler(QQuickItem* parent) : QQuickItem(parent), currentText_(standardText())
+{
+    const SetupServices& services = setupServices();
+    if (services.notifications) {
+        connect(services.notifications, &NotificationManagerUI::notification, this, &SyncHandler::handleNotification);
+        connect(services.notifications, &NotificationManagerUI::notificationSecure, this,
+                &SyncHandler::handleNotificationSecure);
+    }
+    if (services.bridge)
+        connect(services.bridge, &CommandProcessorUI::emitDisconnectSyncResult, this,
+                &SyncHandler::onDisconnectSyncResult);
+    if (services.preferences)
+        connect(services.preferences, &Preferences::portablePathChanged, this, &SyncHandler::handlePortablePathChanged);
+}
+
+SyncHandler::~SyncHandler() = default;
+
+QString SyncHandler::standardText() const
+{
+    return tr("Synchronizes the changes across devices through selected cloud/backup folder.");
+}
+
+#define KELVRA_SETTER(Name, member, type, signal)                                                                      \
+    void SyncHandler::Name(type value)                                                                                 \
+    {                                                                                                                  \
+        if (store(member, value))                                                                                      \
+            emit signal(member);                                                                                       \
+    }
+KELVRA_SETTER(setCurrentVaultUUID, currentVaultUUID_, QString, currentVaultUUIDChanged)
+KELVRA_SETTER(setRemoteID, remoteID_, int, remoteIDChanged)
+KELVRA_SETTER(setRunning, running_, bool, runningChanged)
+KELVRA_SETTER(setRemoteName, remoteName_, QString, remoteNameChanged)
+KELVRA_SETTER(setCurrentText, currentText_, QString, currentTextChanged)
+KELVRA_SETTER(setIsError, isError_, bool, isErrorChanged)
+KELVRA_SETTER(setIsErrorResolvable, isErrorResolvable_, bool, isErrorResolvableChanged)
+KELVRA_SETTER(setIsSyncEnabled, isSyncEnabled_, bool, isSyncEnabledChanged)
+KELVRA_SETTER(setIsWebDAVError, isWebDAVError_, bool, isWebDAVErrorChanged)
+KELVRA_SETTER(setLastSyncdone, lastSyncdone_, QString, lastSyncdoneChanged)
+KELVRA_SETTER(setLastSyncAttempt, lastSyncAttempt_, QString, lastSyncAttemptChanged)
+KELVRA_SETTER(setCloudDisplayName, cloudDisplayName_, QString, cloudDisplayNameChanged)
+KELVRA_SETTER(setUserDisplayInfo, userDisplayInfo_, QString, userDisplayInfoChanged)
+KELVRA_SETTER(setErrorText, errorText_, QString, errorTextChanged)
+KELVRA_SETTER(setAuthRequired, authRequired_, bool, authRequiredChanged)
+KELVRA_SETTER(setSyncLocationUrl, syncLocationUrl_, QString, syncLocationChanged)
+#undef KELVRA_SETTER
+
+QJsonObject SyncHandler::cloudCommand(const char* type, const char* action, const QJsonObject& data) const
+{
+    CommandProcessorUI* bridge = setupServices().bridge;
+    return bridge ? bridge->sendCloudCommand(cloudCommandObject(type, action, data)) : QJsonObject();
+}
+
+QJsonObject SyncHandler::syncStatus() const
+{
+    return cloudCommand("sync", "get_sync", {{"vault_uuid", currentVaultUUID_}});
+}
+
+void SyncHandler::getCurrentSyncStatus(bool withNotification)
+{
+    if (currentVaultUUID_ == "all")
+        return;
+    const QJsonObject reply = syncStatus();
+    if (!reply.value("success").toBool())
+        return;
+    const int enabled = reply.value("sync_enabled").toInt();
+    setRemoteID(enabled);
+    setCurrentText(standardText());
+    setIsSyncEnabled(enabled > 1);
+    if (enabled > 1) {
+        setCloudDisplayName(::cloudDisplayName(enabled));
+        setUserInfo(reply.value("userinfo").toObject());
+        if (reply.value("isError").toBool()) {
+            const QJsonObject error =
+                QJsonDocument::fromJson(reply.value("sync_error_info").toString().toUtf8()).object();
+            checkSyncErrorText(error, enabled);
+            if (withNotification)
+                onSyncErrorNotification(error);
+        } else {
+            onSyncDoneNotification(reply);
+        }
+    }
+    setIsError(reply.value("isError").toBool());
+    setRunning(reply.value("running").toBool());
+}
+
+void SyncHandler::setUserInfo(QString authJson) { setUserInfo(recordFromScreen(authJson, pendingSignIn_)); }
+
+void SyncHandler::setUserInfo(QJsonObject userInfo)
+{
+    if (userInfo.isEmpty())
+        return;
+    setCloudDisplayName(::cloudDisplayName(userInfo.value("cloud_id").toInt()));
+    const QString name = textAt(userInfo, "user_info", "name");
+    const QString email = textAt(userInfo, "user_info", "email");
+    const QString url = textAt(userInfo, "auth_info", "url");
+    if (!url.isEmpty())
+        setSyncLocationUrl(url);
+    QString display;
+    if (!name.isEmpty() && !email.isEmpty())
+        display = name + QString(" (%1)").arg(email);
+    else
+        display = name.isEmpty() ? email : name;
+    if (remoteID_ == 9)
+        display = email + " (" + url + ")";
+    setUserDisplayInfo(display);
+    setIsSyncEnabled(true);
+    if (display.isEmpty() && userInfo.contains("auth_result_url")) {
+        setSyncLocationUrl(userInfo.value("auth_result_url").toString());
+        setUserDisplayInfo(userInfo.value("auth_result_url").toString());
+    }
+}
+
+void SyncHandler::listenForRedirect(bool listen)
+{
+    QObject::disconnect(redirectLink_);
+    if (listen && setupServices().redirects)
+        redirectLink_ = connect(setupServices().redirects, &RedirectSource::messageReceived, this,
+                                &SyncHandler::onMessageReceivedFromURIScheme);
+}
+
+void SyncHandler::startSyncSetup()
+{
+    setRunning(true);
+    emit authMessageReceivedFromURI(false, QString());
+    setAuthRequired(false);
+    redirect_.clear();
+    listenForRedirect(true);
+    runCloudCommandOnPool(
+        this, cloudCommandObject("common", "get_auth_url", clientSettings(remoteID_)),
+        [this](const QJsonObject& reply) {
+            handleAuthUrl(reply.value("success").toBool() ? reply.value("auth_url").toString() : QString());
+        });
+}
+
+void SyncHandler::handleAuthUrl(QString url)
+{
+    if (!url.isEmpty()) {
+        redirect_.begin(url);
+        if (setupServices().openUrl)
+            setupServices().openUrl(url);
+        return;
+    }
+    listenForRedirect(false);
+    setErrorText(tr("Error while enabling sync."));
+    setIsError(true);
+    setRunning(false);
+}
+
+void SyncHandler::onMessageReceivedFromURIScheme(const QString& message)
+{
+    if (!redirect_.matches(message))
+        return;
+    listenForRedirect(false);
+    redirect_.clear();
+    if (QUrlQuery(QUrl(message).query()).hasQueryItem("error")) {
+        setIsError(true);
+        setErrorText(tr("Unable to sync data due to insufficient access rights."));
+        setRunning(false);
+        emit authMessageReceivedFromURI(true, errorText_);
+        return;
+    }
+    QJsonObject data = clientSettings(remoteID_);
+    data.insert("auth_result_url", message);
+    verifyCloudCredentials(cloudCommandObject("common", "get_user_info", data));
+    emit authMessageReceivedFromURI(true, QString());
+}
+
+void SyncHandler::verifyCloudCredentials(const QJsonObject& command)
+{
+    runCloudCommandOnPool(this, command, [this](const QJsonObject& reply) { handleUserInformation(reply); });
+}
+
+void SyncHandler::handleUserInformation(const QJsonObject& reply)
+{
+    pendingSignIn_ = reply.value("result").toBool() ? reply : QJsonObject();
+    if (reauthenticating_) {
+        reauthenticating_ = false;
+        // A failed sign-in is not sent to the core: the vault keeps its account.
+        if (reply.value("result").toBool())
+            setupSync(compact(reply));
+        else
+            setRunning(false);
+        return;
+    }
+    const bool failed = reply.contains("error") && !reply.value("error").isNull();
+    emit userInformationValidated(
+        displayText(reply), failed ? "Could not verify your credintials. Please log in again to sync your data." : "");
+}
+
+bool SyncHandler::setupSync(QString userInfoString)
+{
+    setRunning(true);
+    const QJsonObject userInfo = recordFromScreen(userInfoString, pendingSignIn_);
+    pendingSignIn_ = QJsonObject();
+    const QJsonObject reply = cloudCommand(
+        "sync", "enable_sync",
+        {{"userinfo", userInfo}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", userInfo.value("cloud_id")}});
+    if (reply.value("success").toBool()) {
+        setRemoteID(userInfo.value("cloud_id").toInt());
+        emit syncEnabled();
+        return true;
+    }
+    resetSync();
+    if (reply.value("error_code").toInt() == -984)
+        emit setupSyncErrorAsAlreadyInUser(
+            Cloudutils::withConnectedVault(tr("No two vaults can be connected to same account for syncing data."),
+                                           reply.value("vault_uuid").toString()));
+    return false;
+}
+
+bool SyncHandler::setupFolderSync(QString folderPath)
+{
+    setRunning(true);
+    setErrorText(QString());
+    setIsError(false);
+    const QJsonObject userInfo{{"auth_result_url", normalizedFilePath(folderPath)}, {"cloud_id", 8}};
+    const QJsonObject reply = cloudCommand(
+        "sync", "enable_sync", {{"vault_uuid", currentVaultUUID_}, {"cloud_id", 8}, {"userinfo", userInfo}});
+    if (reply.value("success").toBool()) {
+        getCurrentSyncStatus(false);
+        return true;
+    }
+    resetSync();
+    if (reply.value("error_code").toInt() == -984)
+        emit setupSyncErrorAsAlreadyInUser(
+            Cloudutils::withConnectedVault(tr("No two vaults can be connected to same folder for syncing data."),
+                                           reply.value("vault_uuid").toString()));
+    return false;
+}
+
+bool SyncHandler::setupIcloudDriveSync()
+{
+    setRemoteID(11);
+    const QJsonObject reply = cloudCommand(
+        "sync", "enable_sync", {{"vault_uuid", currentVaultUUID_}, {"cloud_id", 11}, {"userinfo", clientSettings(11)}});
+    const bool success = reply.value("success").toBool();
+    if (success)
+        getCurrentSyncStatus(false);
+    return success;
+}
+
+bool SyncHandler::setupICloudAnySync()
+{
+    setRemoteID(3);
+    startSyncSetup();
+    return false;
+}
+
+bool SyncHandler::isiCloudDriveIsInUse()
+{
+    return cloudCommand("sync", "check_if_cloud_drive_used", QJsonObject()).value("used").toBool();
+}
+
+bool SyncHandler::reauthenticate()
+{
+    reauthenticating_ = true;
+    startSyncSetup();
+    return true;
+}
+
+QString SyncHandler::webDAVurl()
+{
+    const QJsonObject reply = syncStatus();
+    return reply.value("success").toBool() ? textAt(reply.value("userinfo").toObject(), "auth_info", "url") : QString();
+}
+
+QString SyncHandler::webDAVusername()
+{
+    const QJsonObject reply = syncStatus();
+    return reply.value("success").toBool() ? textAt(reply.value("userinfo").toObject(), "user_info", "email")
+                                           : QString();
+}
+
+void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert)
+{
+    setRunning(true);
+    setErrorText(QString());
+    setIsError(false);
+    setIsWebDAVError(false);
+    CommandProcessorUI::Secret secret = password ? password->utf8Text() : CommandProcessorUI::Secret();
+    QString text = compact({{"url", url},
+                            {"username", username},
+                            {"password", secret ? QString::fromUtf8(secret->data(), int(secret->size())) : QString()},
+                            {"bypass_SSL_cert", isBypassSSLCert}});
+    secret.reset();
+    cloudCommand("common", "get_user_info",
+                 {{"webdav_json", text}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
+    text.fill(QChar(0));
+}
+
+void SyncHandler::setUpNextCloudSync(QString url, bool isBypassSSLCert)
+{
+    setRunning(true);
+    setErrorText(QString());
+    setIsError(false);
+    if (CommandProcessorUI* bridge = setupServices().bridge)
+        bridge->runNextCloudCommand(cloudCommandObject("sync", "poll_auth_details",
+                                                       {{"url", url},
+                                                        {"bypass_SSL_cert", isBypassSSLCert},
+                                                        {"vault_uuid", currentVaultUUID_},
+                                                        {"cloud_id", remoteID_},
+                                                        {"attempt_delay", 500},
+                                                        {"no_of_attempts", 20}}));
+}
+
+void SyncHandler::disableNextCloudSync()
+{
+    setRunning(false);
+    setErrorText(QString());
+    setIsError(false);
+    cloudCommand("sync", "stop_polling", {{"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
+}
+
+void SyncHandler::syncNow()
+{
+    setRunning(false);
+    setIsError(false);
+    setErrorText(QString());
+    if (CommandProcessorUI* bridge = setupServices().bridge)
+        bridge->syncVault(currentVaultUUID_, 0);
+}
+
+void SyncHandler::disconnectSync(bool isClearDataWithDisconnect)
+{
+    setIsError(false);
+    setErrorText(QString());
+    CommandProcessorUI* bridge = setupServices().bridge;
+    if (bridge && bridge->disableSync(currentVaultUUID_, isClearDataWithDisconnect))
+        resetSync();
+}
+
+void SyncHandler::resumeSyncFromCopyLocalToCloud()
+{
+    setRunning(true);
+    cloudCommand("sync", "upload_local_copy_to_cloud", {{"vault_uuid", currentVaultUUID_}});
+}
+
+void SyncHandler::intitiateMergingDatabase()
+{
+    setRunning(true);
+    cloudCommand("sync", "initiate_merge_database", {{"vault_uuid", currentVaultUUID_}});
+}
+
+void SyncHandler::resetSync()
+{
+    setCurrentText(standardText());
+    setIsSyncEnabled(false);
+    setIsError(false);
+    setIsErrorResolvable(false);
+    setErrorText(QString());
+    setLastSyncdone(QString());
+    setLastSyncAttempt(QString());
+    setRunning(false);
+    setRemoteID(-1);
+    setUserDisplayInfo(QString());
+    setCloudDisplayName(QString());
+    setIsWebDAVError(false);
+}
+
+void SyncHandler::onDisconnectSyncResult(bool isDisconnected)
+{
+    if (!isDisconnected)
+        return;
+    resetSync();
+    emit syncDisconnectedWithAllCloudData();
+}
+
+void SyncHandler::handlePortablePathChanged()
+{
+    resetSync();
+    setCurrentVaultUUID("primary");
+    setAuthRequired(false);
+}
+
+void SyncHandler::onSyncDoneNotification(const QJsonObject& syncDoneObject)
+{
+    setRunning(false);
+    setIsError(false);
+    setIsErrorResolvable(false);
+    setCurrentText(standardText());
+    setLastSyncdone(timeAgoText(quint32(syncDoneObject.value("sync_last_done_time").toDouble())));
+    setLastSyncAttempt(timeAgoText(quint32(syncDoneObject.value("sync_last_attempt_time").toDouble())));
+}
+
+void SyncHandler::checkSyncErrorText(const QJsonObject& syncErrorObject, int cloudId)
+{
+    const int code = syncErrorObject.value("sync_error_code_new").toInt();
+    const int detail = code % 1000;
+    setIsErrorResolvable(detail == 985 || detail == 989 || detail == 991);
+    setErrorText(Cloudutils::syncErrorText(code, cloudId, syncErrorObject.value("vault_uuid").toString()));
+    if (code == 304421) {
+        setErrorText(tr("Please log in again with your Apple ID to continue syncing with Kelvra."));
+        setAuthRequired(true);
+    } else if (code == 504401 || code == 1204401) {
+        setErrorText(tr("Please log in again with your OneDrive to continue syncing with Kelvra."));
+        setAuthRequired(true);
+    } else if (code == 904401 && cloudId == 9) {
+        setErrorText(tr("Please log in again with your WebDAV credentials to continue syncing with Kelvra."));
+        setIsWebDAVError(true);
+    }
+}
+
+void SyncHandler::onSyncErrorNotification(const QJsonObject& syncErrorObject)
+{
+    const bool keyfile = syncErrorObject.value("cloud_meta").toObject().value("have_keyfile").toInt() != 0;
+    const bool localLatest = !syncErrorObject.value("cloud_password_latest").toBool();
+    const bool firstSync = syncErrorObject.value("isFirstSync").toBool();
+    switch (syncErrorObject.value("sync_error_code_new").toInt() % 1000) {
+    case 989:
+        emit passwordMismatchErrorOccured(keyfile, localLatest, firstSync);
+        break;
+    case 991:
+        emit differentVaultFoundOnCloud(compact(syncErrorObject));
+        break;
+    case 985:
+        emit noVaultDBFound(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void SyncHandler::handleNotification(QString name, QString type, QJsonObject data, QString vaultUUID)
+{
+    if (type == "vault" && (name == "vault_erasing_all" || name == "vault_restoring_all")) {
+        resetSync();
+        return;
+    }
+    if ((type != "sync" && type != "cloud") || vaultUUID != currentVaultUUID_)
+        return;
+    setAuthRequired(false);
+    setIsWebDAVError(false);
+    using Effect = std::function<void(SyncHandler&, const QString&, const QJsonObject&)>;
+    const Effect failed = [](SyncHandler& h, const QString& event, const QJsonObject& d) {
+        h.setRunning(false);
+        h.setIsError(true);
+        h.setIsErrorResolvable(event != "sync_error");
+        h.setLastSyncAttempt(QString());
+        h.setLastSyncdone(QString());
+        h.checkSyncErrorText(d, d.value("cloud_id").toInt());
+    };
+    const Effect done = [](SyncHandler& h, const QString&, const QJsonObject& d) { h.onSyncDoneNotification(d); };
+    static const std::map<QString, Effect> effects = {
+        {"sync_started",
+         [](SyncHandler& h, const QString&, const QJsonObject& d) {
+             h.setErrorText(QString());
+             h.setIsError(false);
+             h.setRunning(true);
+             h.setRemoteID(d.value("cloud_id").toInt());
+         }},
+        {"download_att_progress", [](SyncHandler& h, const QString&, const QJsonObject&) { h.setRunning(true); }},
+        {"sync_done", done},
+        {"download_att_downloaded", done},
+        {"sync_cloud_empty", failed},
+        {"sync_vault_differ", failed},
+        {"sync_error", failed},
+        {"sync_disconnected",
+         [](SyncHandler& h, const QString&, const QJsonObject&) {
+             h.resetSync();
+             emit h.syncDisconnectedWithAllCloudData();
+         }},
+        {"nextcloud_auth_done",
+         [](SyncHandler& h, const QString&, const QJsonObject& d) {
+             if (d.contains("triesLeft") && d.value("triesLeft").toInt(-1) == 0)
+                 emit h.nextCloudPollingCompleted();
+         }},
+    };
+    const auto found = effects.find(name);
+    if (found != effects.end())
+        found->second(*this, name, data);
+}
+
+void SyncHandler::handleNotificationSecure(QString name, QString type, QJsonObject data, QString vaultUUID)
+{
+    if (type != "sync" || vaultUUID != currentVaultUUID_)
+        return;
+    if (name == "webdav_auth")
+        relaySignIn(data, false);
+    else if (name == "nextcloud_auth" || name == "nextcloud_auth_rcvd")
+        relaySignIn(data, true);
+}
+
+void SyncHandler::relaySignIn(const QJsonObject& data, bool nextcloud)
+{
+    const bool ok = data.value("result").toBool();
+    const int code = data.value("sync_error_code_new").toInt();
+    pendingSignIn_ = ok ? data : QJsonObject();
+    if (nextcloud)
+        emit nextCloudAuthResult(displayText(data), ok ? QString() : Cloudutils::nextCloudConnectionErrorText(code));
+    else
+        emit webdavAuthResult(displayText(data), ok ? QString() : Cloudutils::webDavConnectionErrorText(code));
+}

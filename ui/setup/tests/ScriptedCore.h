@@ -1,0 +1,69 @@
+#pragma once
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/CoreEntry.h"
+#include "shell/bridge/NotificationManagerUI.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// A core whose replies (main, secret and cloud entries alike) are canned by "type/action";
+// it records every command with the secret that came beside it.
+class ScriptedSetupCore final : public Shell::CoreEntry {
+public:
+    struct Command {
+        QJsonObject request;
+        QString secret;
+        QString key() const { return request.value("type").toString() + "/" + request.value("action").toString(); }
+    };
+    using Reply = std::function<QJsonObject(const Command&)>;
+
+    void reply(const QString& typeAction, const QJsonObject& answer);
+    void reply(const QString& typeAction, Reply answer);
+    QVector<Command> commands(const QString& typeAction = QString()) const;
+    void clear();
+
+    std::string process(const std::string& request) override;
+    std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
+    std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) override;
+    Kelvra::NativeListResult processNativeList(const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
+    std::string processShare(const std::string&, const std::string&) override { return "{}"; }
+    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string&, const std::string&) override
+    {
+        return nullptr;
+    }
+    std::string encryptSecret(const Kelvra::SecureString&) override { return {}; }
+    std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string&) override { return nullptr; }
+    void setActiveVault(const std::string&) override {}
+    void afterUnlock(bool) override {}
+
+private:
+    std::string answer(const std::string& request, const QString& secret);
+
+    mutable std::mutex mutex_;
+    QMap<QString, Reply> replies_;
+    QVector<Command> commands_;
+};
+
+// The set-up services over a scripted core; events are injected by the test.
+struct ScriptedSetup {
+    ScriptedSetup();
+    ~ScriptedSetup();
+    void inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault = "primary");
+    void injectSecure(const QString& name, const QString& type, const QJsonObject& data,
+                      const QString& vault = "primary");
+
+    std::shared_ptr<ScriptedSetupCore> core;
+    CommandProcessorUI bridge;
+    NotificationManagerUI events;
+    QVector<QString> openedUrls;
+};

@@ -1,0 +1,133 @@
+#include "ScriptedCore.h"
+
+#include "setup/restore/RestoreHandler.h"
+#include "setup/services/SetupServices.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The restore controller's stages against a scripted core.
+class RestoreHandlerTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir temp;
+    std::unique_ptr<ScriptedSetup> setup;
+    std::unique_ptr<RestoreHandler> handler;
+
+private slots:
+    void init()
+    {
+        setup = std::make_unique<ScriptedSetup>();
+        setupServices().tempFolder = temp.path() + "/";
+        handler = std::make_unique<RestoreHandler>();
+    }
+    void cleanup()
+    {
+        handler.reset();
+        setup.reset();
+    }
+
+    void restoreFolder() { QVERIFY(QFileInfo(handler->restoreDirPath()).isDir()); }
+
+    void downloadFailures_data()
+    {
+        QTest::addColumn<int>("remote");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("noDb");
+        QTest::newRow("no code") << 2 << "restore_db_download_fail" << QJsonObject() << "Error while restoring data."
+                                 << false;
+        QTest::newRow("409 on Dropbox") << 2 << "restore_db_download_fail" << QJsonObject{{"error_code", 409}}
+                                        << "Sorry, we could not find any previous Kelvra 6 data on this account."
+                                        << true;
+        QTest::newRow("409 on the old OneDrive")
+            << 5 << "restore_db_download_fail" << QJsonObject{{"error_code", 409}}
+            << "Sorry, we could not find any previous Kelvra 6 data on this account." << false;
+        QTest::newRow("404 of former data") << 2 << "restore_db5_download_fail" << QJsonObject{{"error_code", 404}}
+                                            << "No Kelvra data was found on Dropbox." << false;
+        QTest::newRow("network") << 9 << "restore_db_download_fail" << QJsonObject{{"error_code", 28}}
+                                 << "Please check your internet connection or try again later." << false;
+        QTest::newRow("other") << 9 << "restore_db_download_fail" << QJsonObject{{"error_code", 500}}
+                               << "Something went wrong while restoring from Webdav. Error code: 500" << false;
+    }
+    void downloadFailures()
+    {
+        QFETCH(int, remote);
+        QFETCH(QString, event);
+        QFETCH(QJsonObject, data);
+        QFETCH(QString, status);
+        QFETCH(bool, noDb);
+        handler->setRemoteID(remote);
+        handler->setRunning(true);
+        setup->inject(event, "cloud", data);
+        QCOMPARE(handler->currentStatus(), status);
+        QCOMPARE(handler->noDbError(), noDb);
+        QVERIFY(handler->isError());
+        QVERIFY(!handler->running());
+    }
+
+    // The check refused because the account serves another vault.
+    void checkRefused()
+    {
+        setup->core->reply("restore/check_vault", QJsonObject{{"success", false}, {"error_code", -984}});
+        handler->setRemoteID(9);
+        handler->startRestoreWebDAV(QJsonDocument(QJsonObject{{"result", false}}).toJson());
+        QVERIFY(setup->core->commands("restore/check_vault").isEmpty());
+        handler->startRestoreWebDAV(QJsonDocument(QJsonObject{{"result", true}, {"cloud_id", 9}}).toJson());
+        QCOMPARE(handler->currentStatus(), QString("No two vaults can be connected to same account for syncing data."));
+        QVERIFY(handler->isError());
+    }
+
+    // A browser sign-in: only the redirect of this sign-in is taken, once.
+    void signInThroughRedirect()
+    {
+        setup->core->reply("common/get_auth_url",
+                           QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/authorize?state=abc"}});
+        setup->core->reply("common/get_user_info",
+                           QJsonObject{{"result", false}, {"error", "access_denied"}, {"error_code", -1}});
+        handler->setRemoteID(2);
+        handler->startRestore();
+        QVERIFY(handler->running());
+        QTRY_COMPARE(setup->openedUrls.size(), 1);
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=x&state=other");
+        QTest::qWait(50);
+        QVERIFY(handler->running());
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=x&state=abc");
+        QTRY_COMPARE(handler->currentStatus(), QString("Unable to restore data due to insufficient access rights."));
+        QVERIFY(!handler->running());
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=x&state=abc");
+        QTest::qWait(50);
+        QCOMPARE(setup->core->commands("common/get_user_info").size(), 1);
+    }
+
+    void finishedAndSyncAgain()
+    {
+        QSignalSpy finished(handler.get(), &RestoreHandler::restoreFinished);
+        handler->setRemoteID(9);
+        handler->handleAuthResult({{"vault_uuid", "primary"}, {"attachments", QJsonArray{"a"}}});
+        QCOMPARE(finished.last().first().toBool(), true);
+        handler->handleAuthResult({{"vault_uuid", "primary"}, {"attachments", QJsonArray()}});
+        QCOMPARE(finished.last().first().toBool(), false);
+        handler->enableSyncWithLastInfo();
+        const QJsonObject data = setup->core->commands("sync/enable_sync").first().request.value("data").toObject();
+        QCOMPARE(data.value("cloud_id").toInt(), 9);
+        QCOMPARE(data.value("vault_uuid").toString(), QString("primary"));
+        QCOMPARE(data.value("sync_force_upload").toBool(), false);
+    }
+
+    void nextcloudPolling()
+    {
+        QSignalSpy completed(handler.get(), &RestoreHandler::nextCloudPollingCompleted);
+        setup->inject("nextcloud_auth_done", "sync", {{"triesLeft", 3}});
+        setup->inject("nextcloud_auth_done", "sync", {});
+        QCOMPARE(completed.count(), 0);
+        setup->inject("nextcloud_auth_done", "sync", {{"triesLeft", 0}});
+        QCOMPARE(completed.count(), 1);
+    }
+};
+
+QTEST_MAIN(RestoreHandlerTest)
+#include "tst_RestoreHandler.moc"

@@ -1,0 +1,109 @@
+#include "ScriptedCore.h"
+#include "SetupQmlTypes.h"
+
+#include "unlock/secret/ProtectedText.h"
+
+#include "shell/prefs/Preferences.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+#include <cstdio>
+
+namespace {
+
+QStringList& qmlWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+// The scripted core as the screens' tests see it.
+class TestCore : public QObject {
+    Q_OBJECT
+public:
+    explicit TestCore(ScriptedSetup& setup) : setup_(setup) {}
+    Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer)
+    {
+        setup_.core->reply(typeAction, QJsonObject::fromVariantMap(answer));
+    }
+    Q_INVOKABLE int count(const QString& typeAction) const { return setup_.core->commands(typeAction).size(); }
+    Q_INVOKABLE QVariantMap lastData(const QString& typeAction) const
+    {
+        const auto commands = setup_.core->commands(typeAction);
+        return commands.isEmpty() ? QVariantMap() : commands.last().request.value("data").toObject().toVariantMap();
+    }
+    Q_INVOKABLE QString lastSecret(const QString& typeAction) const
+    {
+        const auto commands = setup_.core->commands(typeAction);
+        return commands.isEmpty() ? QString() : commands.last().secret;
+    }
+    Q_INVOKABLE void inject(const QString& name, const QString& type, const QVariantMap& data, const QString& vault)
+    {
+        setup_.inject(name, type, QJsonObject::fromVariantMap(data), vault);
+    }
+    Q_INVOKABLE void clear() { setup_.core->clear(); }
+
+private:
+    ScriptedSetup& setup_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+public:
+    explicit Setup(TestCore* core) : core_(core) {}
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& errors) {
+            for (const QQmlError& error : errors)
+                qmlWarnings() << error.toString();
+        });
+        prepareSetupEngine(engine, &deviceInfo_);
+        engine->rootContext()->setContextProperty("testCore", core_);
+    }
+
+private:
+    TestCore* core_;
+    DeviceInfo deviceInfo_{KelvraStyle::styleName()};
+};
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains("qml", Qt::CaseInsensitive))
+        qmlWarnings() << message;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+    QApplication app(argc, argv);
+    qInstallMessageHandler(collectWarnings);
+    QTemporaryDir dir;
+    Preferences preferences(dir.path());
+    KelvraStyle::registerKelvraStyle(&preferences);
+    registerSetupQmlTypes();
+    ScriptedSetup scripted;
+    ProtectedText::setBridge(&scripted.bridge);
+    TestCore core(scripted);
+    Setup setup(&core);
+    const int failed = quick_test_main_with_setup(argc, argv, "ui_setup_qml_tests", SETUP_QML_TEST_DIR, &setup);
+    ProtectedText::setBridge(nullptr);
+    if (!qmlWarnings().isEmpty()) {
+        std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
+                     qPrintable(qmlWarnings().join('\n')));
+        return failed ? failed : 1;
+    }
+    return failed;
+}
+
+#include "tst_SetupScreensQml.moc"

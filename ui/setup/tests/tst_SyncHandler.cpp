@@ -1,0 +1,278 @@
+#include "ScriptedCore.h"
+
+#include "setup/services/SetupServices.h"
+#include "setup/sync/SyncHandler.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QString compact(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+const QString kStandardText = "Synchronizes the changes across devices through selected cloud/backup folder.";
+
+} // namespace
+
+// The sync controller of one vault against a scripted core.
+class SyncHandlerTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ScriptedSetup> setup;
+    std::unique_ptr<SyncHandler> handler;
+
+private slots:
+    void init()
+    {
+        setup = std::make_unique<ScriptedSetup>();
+        setup->core->reply(
+            "master/get_all_vaults",
+            QJsonObject{{"success", true},
+                        {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}, {"vault_name", "Primary"}}}}});
+        handler = std::make_unique<SyncHandler>();
+    }
+    void cleanup()
+    {
+        handler.reset();
+        setup.reset();
+    }
+
+    // What a get_sync reply shows, and that "all" asks nothing.
+    void statusRefresh()
+    {
+        handler->setCurrentVaultUUID("all");
+        handler->getCurrentSyncStatus();
+        QVERIFY(setup->core->commands("sync/get_sync").isEmpty());
+
+        handler->setCurrentVaultUUID("primary");
+        setup->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 1}, {"running", false}});
+        handler->getCurrentSyncStatus();
+        QCOMPARE(handler->isSyncEnabled(), false);
+        QCOMPARE(handler->remoteID(), 1);
+
+        setup->core->reply("sync/get_sync",
+                           QJsonObject{{"success", true},
+                                       {"sync_enabled", 8},
+                                       {"running", false},
+                                       {"isError", false},
+                                       {"sync_last_done_time", 0},
+                                       {"sync_last_attempt_time", 0},
+                                       {"userinfo", QJsonObject{{"auth_result_url", "/tmp/s"}, {"cloud_id", 8}}}});
+        handler->getCurrentSyncStatus();
+        QVERIFY(handler->isSyncEnabled());
+        QCOMPARE(handler->cloudDisplayName(), QString("Folder"));
+        QCOMPARE(handler->userDisplayInfo(), QString("/tmp/s"));
+        QCOMPARE(handler->syncLocationUrl(), QString("/tmp/s"));
+
+        // A failed request changes nothing.
+        setup->core->reply("sync/get_sync", QJsonObject{{"success", false}});
+        handler->getCurrentSyncStatus();
+        QCOMPARE(handler->remoteID(), 8);
+    }
+
+    void accountDisplay_data()
+    {
+        QTest::addColumn<int>("remote");
+        QTest::addColumn<QJsonObject>("userInfo");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("email only") << 2 << QJsonObject{{"cloud_id", 2}, {"user_info", QJsonObject{{"email", "a@b"}}}}
+                                    << "a@b";
+        QTest::newRow("name and email") << 2
+                                        << QJsonObject{{"cloud_id", 2},
+                                                       {"user_info", QJsonObject{{"name", "Ann"}, {"email", "a@b"}}}}
+                                        << "Ann (a@b)";
+        QTest::newRow("WebDAV user and server")
+            << 9
+            << QJsonObject{{"cloud_id", 9},
+                           {"user_info", QJsonObject{{"email", "u"}}},
+                           {"auth_info", QJsonObject{{"url", "http://127.0.0.1:8080/dav/"}}}}
+            << "u (http://127.0.0.1:8080/dav/)";
+    }
+    void accountDisplay()
+    {
+        QFETCH(int, remote);
+        QFETCH(QJsonObject, userInfo);
+        QFETCH(QString, display);
+        handler->setRemoteID(remote);
+        handler->setUserInfo(compact(userInfo));
+        QCOMPARE(handler->userDisplayInfo(), display);
+        QVERIFY(handler->isSyncEnabled());
+    }
+
+    // The notification table for this vault; other vaults and types are ignored.
+    void notifications()
+    {
+        setup->inject("sync_started", "sync", {{"cloud_id", 2}}, "5b0f9c1e-3f1a-4c55-8f43-0e2d4c6b7a10");
+        QVERIFY(!handler->running());
+        setup->inject("sync_started", "vault", {{"cloud_id", 2}});
+        QVERIFY(!handler->running());
+
+        setup->inject("sync_started", "sync", {{"cloud_id", 2}});
+        QVERIFY(handler->running());
+        QCOMPARE(handler->remoteID(), 2);
+
+        setup->inject("sync_error", "sync", {{"sync_error_code_new", 207028}, {"cloud_id", 2}});
+        QVERIFY(!handler->running());
+        QVERIFY(handler->isError());
+        QVERIFY(!handler->isErrorResolvable());
+        QCOMPARE(handler->errorText(), QString("Please check your internet connection or try again later."));
+
+        setup->inject("sync_error", "sync", {{"sync_error_code_new", 204991}, {"cloud_id", 2}});
+        QVERIFY(handler->isErrorResolvable());
+
+        setup->inject("sync_done", "sync", {{"sync_last_done_time", 1}, {"sync_last_attempt_time", 1}});
+        QVERIFY(!handler->isError());
+        QVERIFY(!handler->lastSyncAttempt().isEmpty());
+
+        // Session expiry flags.
+        setup->inject("sync_error", "sync", {{"sync_error_code_new", 904401}, {"cloud_id", 2}});
+        QVERIFY(!handler->isWebDAVError());
+        setup->inject("sync_error", "sync", {{"sync_error_code_new", 904401}, {"cloud_id", 9}});
+        QVERIFY(handler->isWebDAVError());
+        setup->inject("sync_error", "sync", {{"sync_error_code_new", 1204401}, {"cloud_id", 12}});
+        QVERIFY(handler->authRequired());
+        QCOMPARE(handler->errorText(),
+                 QString("Please log in again with your OneDrive to continue syncing with Kelvra."));
+
+        QSignalSpy completed(handler.get(), &SyncHandler::nextCloudPollingCompleted);
+        setup->inject("nextcloud_auth_done", "sync", {{"triesLeft", 3}});
+        setup->inject("nextcloud_auth_done", "sync", {});
+        QCOMPARE(completed.count(), 0);
+        setup->inject("nextcloud_auth_done", "sync", {{"triesLeft", 0}});
+        QCOMPARE(completed.count(), 1);
+
+        QSignalSpy disconnected(handler.get(), &SyncHandler::syncDisconnectedWithAllCloudData);
+        setup->inject("sync_disconnected", "sync", {});
+        QCOMPARE(disconnected.count(), 1);
+        QCOMPARE(handler->remoteID(), -1);
+        QCOMPARE(handler->currentText(), kStandardText);
+    }
+
+    // "Resolve Now" turns the stored error into the decision the screens put to the user.
+    void conflictDecisions()
+    {
+        QSignalSpy mismatch(handler.get(), &SyncHandler::passwordMismatchErrorOccured);
+        QSignalSpy differ(handler.get(), &SyncHandler::differentVaultFoundOnCloud);
+        QSignalSpy empty(handler.get(), &SyncHandler::noVaultDBFound);
+        const auto statusWith = [this](const QJsonObject& error) {
+            setup->core->reply("sync/get_sync", QJsonObject{{"success", true},
+                                                            {"sync_enabled", 2},
+                                                            {"isError", true},
+                                                            {"running", false},
+                                                            {"sync_error_info", compact(error)}});
+            handler->getCurrentSyncStatus(true);
+        };
+        statusWith({{"sync_error_code_new", 204989},
+                    {"cloud_meta", QJsonObject{{"have_keyfile", 1}}},
+                    {"cloud_password_latest", true},
+                    {"isFirstSync", false}});
+        QCOMPARE(mismatch.count(), 1);
+        QCOMPARE(mismatch.first(), (QList<QVariant>{true, false, false}));
+        statusWith({{"sync_error_code_new", 204991}});
+        QCOMPARE(differ.count(), 1);
+        statusWith({{"sync_error_code_new", 902985}});
+        QCOMPARE(empty.count(), 1);
+        QCOMPARE(empty.first().first().toBool(), false);
+        QVERIFY(handler->isError());
+        QCOMPARE(handler->errorText(), QString("No data found on Dropbox."));
+        statusWith({{"sync_error_code_new", 207028}});
+        QCOMPARE(mismatch.count() + differ.count() + empty.count(), 3);
+    }
+
+    // The redirect is taken only for this controller's sign-in in flight, once.
+    void signInRedirect()
+    {
+        setup->core->reply("common/get_auth_url",
+                           QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/authorize?state=s3cr3t"}});
+        setup->core->reply("common/get_user_info", QJsonObject{{"result", true},
+                                                               {"cloud_id", 2},
+                                                               {"auth_info", QJsonObject{{"access_token", "tok"}}},
+                                                               {"user_info", QJsonObject{{"email", "a@b"}}}});
+        handler->setRemoteID(2);
+        QSignalSpy validated(handler.get(), &SyncHandler::userInformationValidated);
+        handler->startSyncSetup();
+        QTRY_COMPARE(setup->openedUrls.size(), 1);
+
+        emit setupServices().redirects->messageReceived("https://example.org/share?state=s3cr3t");
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=forged&state=guess");
+        QTest::qWait(50);
+        QVERIFY(setup->core->commands("common/get_user_info").isEmpty());
+
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=c&state=s3cr3t");
+        QTRY_COMPARE(validated.count(), 1);
+        // The screens see the account, never its token.
+        QVERIFY(!validated.first().first().toString().contains("tok"));
+        QCOMPARE(validated.first().at(1).toString(), QString());
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=c&state=s3cr3t");
+        QTest::qWait(50);
+        QCOMPARE(setup->core->commands("common/get_user_info").size(), 1);
+
+        // The kept record, with its token, is what enable_sync gets.
+        setup->core->reply("sync/enable_sync", QJsonObject{{"success", true}});
+        QSignalSpy enabled(handler.get(), &SyncHandler::syncEnabled);
+        QVERIFY(handler->setupSync(validated.first().first().toString()));
+        QCOMPARE(enabled.count(), 1);
+        const QJsonObject sent = setup->core->commands("sync/enable_sync").first().request.value("data").toObject();
+        QCOMPARE(sent.value("userinfo").toObject().value("auth_info").toObject().value("access_token").toString(),
+                 QString("tok"));
+    }
+
+    void deniedAndMissingSignIn()
+    {
+        setup->core->reply("common/get_auth_url", QJsonObject{{"success", false}});
+        handler->setRemoteID(4);
+        handler->startSyncSetup();
+        QTRY_COMPARE(handler->errorText(), QString("Error while enabling sync."));
+        QVERIFY(!handler->running());
+
+        setup->core->reply("common/get_auth_url",
+                           QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/a?state=x1"}});
+        QSignalSpy redirected(handler.get(), &SyncHandler::authMessageReceivedFromURI);
+        handler->startSyncSetup();
+        QTRY_COMPARE(setup->openedUrls.size(), 1);
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?error=access_denied&state=x1");
+        QCOMPARE(handler->errorText(), QString("Unable to sync data due to insufficient access rights."));
+        QCOMPARE(redirected.last(), (QList<QVariant>{true, handler->errorText()}));
+    }
+
+    void enableRefusedAsInUse()
+    {
+        QSignalSpy inUse(handler.get(), &SyncHandler::setupSyncErrorAsAlreadyInUser);
+        setup->core->reply("sync/enable_sync",
+                           QJsonObject{{"success", false}, {"error_code", -984}, {"vault_uuid", "primary"}});
+        handler->setCurrentVaultUUID("4c1f0d8e-2a3b-4c5d-8e9f-0a1b2c3d4e5f");
+        QVERIFY(!handler->setupFolderSync("/tmp/s"));
+        QCOMPARE(
+            inUse.last().first().toString(),
+            QString("No two vaults can be connected to same folder for syncing data.\n\nConnected Vault: Primary"));
+        QVERIFY(!handler->setupSync(compact({{"cloud_id", 2}, {"result", true}})));
+        QCOMPARE(
+            inUse.last().first().toString(),
+            QString("No two vaults can be connected to same account for syncing data.\n\nConnected Vault: Primary"));
+        QVERIFY(!handler->running());
+    }
+
+    // The WebDAV check goes to the core with the typed password and comes back without it.
+    void webdavCheck()
+    {
+        QSignalSpy result(handler.get(), &SyncHandler::webdavAuthResult);
+        handler->setRemoteID(9);
+        handler->setupWebdavSync("http://127.0.0.1:1/dav/", "u", nullptr, false);
+        const QJsonObject data = setup->core->commands("common/get_user_info").first().request.value("data").toObject();
+        QCOMPARE(data.value("cloud_id").toInt(), 9);
+        QCOMPARE(data.value("vault_uuid").toString(), QString("primary"));
+        setup->injectSecure("webdav_auth", "sync",
+                            {{"result", false}, {"error_code", -401}, {"sync_error_code_new", 903401}});
+        QCOMPARE(result.last().at(1).toString(),
+                 QString("Could not connect to specified WebDAV folder. Check your username and password."));
+        setup->injectSecure(
+            "webdav_auth", "sync",
+            {{"result", true}, {"cloud_id", 9}, {"auth_info", QJsonObject{{"url", "http://x/"}, {"password", "pw"}}}},
+            "another");
+        QCOMPARE(result.count(), 1);
+    }
+};
+
+QTEST_MAIN(SyncHandlerTest)
+#include "tst_SyncHandler.moc"
