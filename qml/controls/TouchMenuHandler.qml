@@ -7,6 +7,7 @@ TapHandler {
     signal menuRequested(real x, real y)
 
     acceptedDevices: PointerDevice.TouchScreen
-    enabled: cPreferences.appTheme === 1
+    // Screens hosted without the preferences (tests of single screens) have no theme choice.
+    enabled: typeof cPreferences !== "undefined" && cPreferences.appTheme === 1
     onLongPressed: menuRequested(point.position.x, point.position.y)
 }
