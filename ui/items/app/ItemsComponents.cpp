@@ -1,6 +1,7 @@
 #include "items/app/ItemsComponents.h"
 
 #include "items/editor/EditModel.h"
+#include "items/editor/EditTemplateModel.h"
 #include "items/icons/CustomIconModel.h"
 #include "items/icons/ImageCropper.h"
 #include "items/models/DetailAttachmentsModel.h"
@@ -9,6 +10,7 @@
 #include "items/models/EditFieldsModel.h"
 #include "items/models/EditTagsModel.h"
 #include "items/models/FieldTypesModel.h"
+#include "items/models/TemplateModel.h"
 #include "items/models/WebFieldModel.h"
 #include "items/models/WebformModel.h"
 #include "items/page/DetailModel.h"
@@ -36,6 +38,11 @@ ItemServices programServices()
     services.primaryVault = UnlockComponents::primaryVault();
     services.securePreferences = UnlockComponents::securePreferences();
     services.tempFolder = tempFolderPath();
+    services.preferences = Application::preferences();
+    services.openForAutofill = [](const QVariantMap& itemMeta) {
+        if (Application* app = Application::instance())
+            emit app->openItemUrlForAutofill(itemMeta);
+    };
     return services;
 }
 
@@ -55,6 +62,8 @@ void createItemModels(Application& app)
     QObject::connect(detail, &DetailModel::showEditPage, edit, &EditModel::showEditPageWithUUID);
     if (LoginAuthManager* manager = UnlockComponents::loginAuthManager())
         QObject::connect(manager, &LoginAuthManager::locked, detail, &DetailModel::handleAppLockState);
+    app.addContextObject("gTemplateModel", new TemplateModel(services, &app));
+    app.addContextObject("gEditTemplateModel", new EditTemplateModel(services, &app));
     app.addContextObject("gDetailModel", detail);
     app.addContextObject("gEditModel", edit);
     gDetailModel = detail;

@@ -337,12 +337,6 @@ void DetailModel::handleAppLockState(bool locked)
 
 void DetailModel::refreshCurrentItem() { reloadCurrent(); }
 
-void DetailModel::showEdit()
-{
-    if (showingItem_)
-        emit showEditPage(getUUID(), itemVaultUUID());
-}
-
 void DetailModel::handleSidebarSelectionTypeChanged(KelvraEnum::SidebarSelectionType type)
 {
     setReadOnly(type == KelvraEnum::SidebarSelection_Trash || type == KelvraEnum::SidebarSelection_Archived);

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -155,16 +156,46 @@ public slots:
     void setVisiblePasswordCount(int visiblePasswordCount);
     void setSupportTotp(bool supportTotp);
     void setTwofaHelpLink(const QString& twofaHelpLink);
+    // Only web addresses are opened; a bare host name is taken as https.
+    void handleUrlCicked(int fieldUID, const QString& url);
+    void handleEmailClicked(const QString& email);
 
 public:
     Q_INVOKABLE QString getUUID() const { return item_.value("uuid").toString(); }
+    Q_INVOKABLE QVariantMap getSelectedMetaMap() const { return selectedMeta_; }
+    Q_INVOKABLE QVariantList getFields() const { return item_.value("fields").toList(); }
     Q_INVOKABLE QVariantList getTags() const { return tags_; }
-    // Opens the shown item in the editor.
+    Q_INVOKABLE bool isTOTPExists() const;
+    // Opens the shown item in the editor, or the page again.
     Q_INVOKABLE void showEdit();
+    Q_INVOKABLE void showDetail();
+    Q_INVOKABLE void copyFirstFieldOfType(const QString& fieldType);
+    Q_INVOKABLE void copyUsername();
+    Q_INVOKABLE void launchURL();
+    Q_INVOKABLE void addCurrentItemToRecent();
+    Q_INVOKABLE bool setItemFav(bool fav);
+    Q_INVOKABLE bool setItemAutoSubmitLogin(bool autosubmit);
+    Q_INVOKABLE bool deleteItem();
+    // Newest first.
+    Q_INVOKABLE QVariantList getHistoryForFieldUid(int fieldUid);
+    Q_INVOKABLE bool restoreHistoryForField(int fieldUID, int historyIndex);
+
+    // The security audit's findings for the shown item.
+    Q_INVOKABLE bool isItemBreached() const;
+    Q_INVOKABLE QString breachLearnMoreLink() const;
+    Q_INVOKABLE bool expiredCreditCard() const;
+    Q_INVOKABLE int passwordExpiringRemainingDays() const;
+    Q_INVOKABLE bool isTwoFAExists() const;
+    Q_INVOKABLE QStringList twoFAoptions();
+    Q_INVOKABLE bool shouldShowAlertForAuditType(const QString& sidebarUUID) const;
+    Q_INVOKABLE int showAlertPriority() const;
     Q_INVOKABLE void refreshCurrentItem();
     Q_INVOKABLE void handleAppLockState(bool locked);
 
 private:
+    QJsonObject sendItemCommand(const char* action, const QJsonObject& extra);
+    QJsonObject itemMetaList() const;
+    void copyFirstFieldOfTypes(const QStringList& types, bool oneTimeCode);
     void clear();
     void reloadCurrent();
     bool vaultReady() const;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
 class CommandProcessorUI;
 class NotificationManagerUI;
+class Preferences;
 class PrimaryVault;
 class SecurePreferences;
 
@@ -21,6 +23,10 @@ struct ItemServices {
     SecurePreferences* securePreferences = nullptr;
     // Where re-encoded pictures go; ends with "/".
     QString tempFolder;
+    // The browser-extension setting; off without it.
+    Preferences* preferences = nullptr;
+    // Hands an item's address to the browser extension, which opens and fills it.
+    std::function<void(const QVariantMap& itemMeta)> openForAutofill;
     // The vault the user selected in the vault list; the item's own vault without it.
     std::function<QString()> activeVaultUuid;
 };
