@@ -75,10 +75,7 @@ QUrl mailAddress(const QString& text)
 
 } // namespace
 
-bool DetailModel::isTOTPExists() const
-{
-    return !firstLiveField(getFields(), {QStringLiteral("totp")}).isEmpty();
-}
+bool DetailModel::isTOTPExists() const { return !firstLiveField(getFields(), {QStringLiteral("totp")}).isEmpty(); }
 
 void DetailModel::showEdit()
 {
@@ -106,14 +103,18 @@ void DetailModel::copyFirstFieldOfType(const QString& fieldType)
     copyFirstFieldOfTypes({fieldType}, fieldType == QLatin1String("totp"));
 }
 
-void DetailModel::copyUsername() { copyFirstFieldOfTypes({QStringLiteral("username"), QStringLiteral("email")}, false); }
+void DetailModel::copyUsername()
+{
+    copyFirstFieldOfTypes({QStringLiteral("username"), QStringLiteral("email")}, false);
+}
 
 void DetailModel::launchURL()
 {
     const QVariantMap field = firstLiveField(getFields(), {QStringLiteral("url")});
     if (field.isEmpty() || field.value("item_field_uid").toInt() == -1)
         return;
-    handleUrlCicked(field.value("item_field_uid").toInt(), plainText(services_.bridge, field.value("value").toString()));
+    handleUrlCicked(field.value("item_field_uid").toInt(),
+                    plainText(services_.bridge, field.value("value").toString()));
 }
 
 void DetailModel::handleUrlCicked(int fieldUID, const QString& url)
@@ -122,8 +123,7 @@ void DetailModel::handleUrlCicked(int fieldUID, const QString& url)
         services_.openForAutofill({{"uuid", getUUID()}, {"vault_uuid", itemVaultUUID()}, {"item_field_uid", fieldUID}});
     } else {
         const QUrl address = webAddress(url);
-        if (!address.isValid() || address.host().isEmpty() ||
-            !openExternalUrl(address.toString(QUrl::FullyEncoded)))
+        if (!address.isValid() || address.host().isEmpty() || !openExternalUrl(address.toString(QUrl::FullyEncoded)))
             return;
     }
     addCurrentItemToRecent();
@@ -144,7 +144,10 @@ void DetailModel::addCurrentItemToRecent()
     addedToRecent_ = true;
 }
 
-QJsonObject DetailModel::itemMetaList() const { return {{"item_meta_list", QJsonArray{QJsonObject::fromVariantMap(item_)}}}; }
+QJsonObject DetailModel::itemMetaList() const
+{
+    return {{"item_meta_list", QJsonArray{QJsonObject::fromVariantMap(item_)}}};
+}
 
 QJsonObject DetailModel::sendItemCommand(const char* action, const QJsonObject& extra)
 {
@@ -202,8 +205,8 @@ QVariantList DetailModel::getHistoryForFieldUid(int fieldUid)
 
 bool DetailModel::restoreHistoryForField(int fieldUID, int historyIndex)
 {
-    return Shell::replySucceeded(sendItemCommand("restore_history_field",
-                                                 {{"uuid", selectedMeta_.value("uuid").toString()},
+    return Shell::replySucceeded(
+        sendItemCommand("restore_history_field", {{"uuid", selectedMeta_.value("uuid").toString()},
                                                   {"item_field_uid", fieldUID},
                                                   {"history_index", historyIndex}}));
 }

@@ -22,8 +22,11 @@ QString hex(const QString& plain) { return "enc:" + QString::fromLatin1(plain.to
 
 QJsonObject field(const QString& type, const QString& plain, int uid = 1, int deleted = 0)
 {
-    return {{"label", type}, {"type", type}, {"value", plain.isEmpty() ? QString() : hex(plain)},
-            {"item_field_uid", uid}, {"deleted", deleted}};
+    return {{"label", type},
+            {"type", type},
+            {"value", plain.isEmpty() ? QString() : hex(plain)},
+            {"item_field_uid", uid},
+            {"deleted", deleted}};
 }
 
 QJsonObject itemReply(const QJsonArray& fields, const QJsonObject& audit = {})
@@ -109,7 +112,8 @@ private slots:
                                                         << "JBSW";
         QTest::newRow("username or e-mail, whichever first") << "*user"
                                                              << "me@example.com";
-        QTest::newRow("no such field copies nothing") << "pin" << "";
+        QTest::newRow("no such field copies nothing") << "pin"
+                                                      << "";
     }
 
     void copyingTakesTheFirstLiveFieldOfItsType()
@@ -257,12 +261,11 @@ private slots:
         show({field("password", "p", 1)});
         fake->core->reply("item/get_item_field_history", QJsonObject{{"success", false}});
         QVERIFY(model->getHistoryForFieldUid(1).isEmpty());
-        fake->core->reply(
-            "item/get_item_field_history",
-            QJsonObject{{"success", true},
-                        {"history", QJsonArray{QJsonObject{{"value", "a"}, {"updated_at", 100}},
-                                               QJsonObject{{"value", "c"}, {"updated_at", "300"}},
-                                               QJsonObject{{"value", "b"}, {"updated_at", 200}}}}});
+        fake->core->reply("item/get_item_field_history",
+                          QJsonObject{{"success", true},
+                                      {"history", QJsonArray{QJsonObject{{"value", "a"}, {"updated_at", 100}},
+                                                             QJsonObject{{"value", "c"}, {"updated_at", "300"}},
+                                                             QJsonObject{{"value", "b"}, {"updated_at", 200}}}}});
         const QVariantList history = model->getHistoryForFieldUid(1);
         QStringList order;
         for (const QVariant& entry : history)

@@ -143,8 +143,12 @@ private slots:
         data = lastSaved("template/add_template");
         QCOMPARE(data.value("cateogry_uuid").toString(), QString("cards"));
         QCOMPARE(data.value("uuid").toString(), QString("new-uuid"));
-        QCOMPARE(fake->core->commands("template/create_blank_template").last().command.value("data").toObject()
-                     .value("uuid").toString(),
+        QCOMPARE(fake->core->commands("template/create_blank_template")
+                     .last()
+                     .command.value("data")
+                     .toObject()
+                     .value("uuid")
+                     .toString(),
                  QString("cards"));
 
         // A refused load keeps what was there.
@@ -198,9 +202,9 @@ private slots:
     {
         fake->core->reply("template/get_categories",
                           QJsonObject{{"success", true},
-                                      {"categories-custom", QJsonArray{QJsonObject{{"title", "beta"}},
-                                                                       QJsonObject{{"title", "Alpha"}},
-                                                                       QJsonObject{{"title", "alpha"}}}},
+                                      {"categories-custom",
+                                       QJsonArray{QJsonObject{{"title", "beta"}}, QJsonObject{{"title", "Alpha"}},
+                                                  QJsonObject{{"title", "alpha"}}}},
                                       {"categories", QJsonArray{QJsonObject{{"title", "Login"}, {"uuid", "login"}},
                                                                 QJsonObject{{"title", "Cards"}}}}});
         const QStringList order = titles(templates->getAllCategories("v2"));
@@ -214,17 +218,16 @@ private slots:
 
     void categoryListingOrder()
     {
-        fake->core->reply("template/get_templates",
-                          QJsonObject{{"success", true},
-                                      {"templates", QJsonArray{tmpl("misc.other", "Other"), tmpl("b", "apple"),
-                                                               tmpl("c", "zeta", 1), tmpl("d", "Banana"),
-                                                               tmpl("e", "Alpha", 1)}}});
+        fake->core->reply(
+            "template/get_templates",
+            QJsonObject{{"success", true},
+                        {"templates", QJsonArray{tmpl("misc.other", "Other"), tmpl("b", "apple"), tmpl("c", "zeta", 1),
+                                                 tmpl("d", "Banana"), tmpl("e", "Alpha", 1)}}});
         const QVariantList rows = templates->getAllTemplatesForCategoryUUID("misc", "v2");
         QCOMPARE(titles(rows), (QStringList{"Alpha", "zeta", "Banana", "apple", "Other"}));
         QCOMPARE(rows.first().toMap().value("custom").toInt(), 1);
         QCOMPARE(rows.last().toMap().value("custom").toInt(), 0);
-        QCOMPARE(rows.first().toMap().keys(),
-                 (QStringList{"cateogry_uuid", "custom", "iconPath", "title", "uuid"}));
+        QCOMPARE(rows.first().toMap().keys(), (QStringList{"cateogry_uuid", "custom", "iconPath", "title", "uuid"}));
 
         // The login category keeps the core's order.
         QCOMPARE(titles(templates->getAllTemplatesForCategoryUUID("login", "v2")),
@@ -265,7 +268,11 @@ private slots:
         QVERIFY(!templates->deleteTemplate("a", "v2"));
         fake->core->reply("template/delete_template", QJsonObject{{"success", true}});
         QVERIFY(templates->deleteTemplate("a", "v2"));
-        QCOMPARE(fake->core->commands("template/delete_template").last().command.value("data").toObject().value("uuid")
+        QCOMPARE(fake->core->commands("template/delete_template")
+                     .last()
+                     .command.value("data")
+                     .toObject()
+                     .value("uuid")
                      .toString(),
                  QString("a"));
     }

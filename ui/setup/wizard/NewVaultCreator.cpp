@@ -1,7 +1,7 @@
 #include "setup/wizard/NewVaultCreator.h"
 
 #include "setup/services/SetupServices.h"
-#include "setup/texts/StrengthFeedback.h"
+#include "setup/texts/StrengthFeedbackText.h"
 
 #include "unlock/prefs/SecurePreferences.h"
 #include "unlock/secret/SecureInput.h"

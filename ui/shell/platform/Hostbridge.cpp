@@ -126,12 +126,32 @@ bool Hostbridge::isWindowsHelloSupported() const
     return callWithTimeout<bool>([supported] { return supported(); }, callTimeout_).value_or(false);
 }
 
+namespace {
+
+std::function<Hostbridge::HelloKeyRequest()>& helloKeyRequestSource()
+{
+    static std::function<Hostbridge::HelloKeyRequest()> source;
+    return source;
+}
+
+} // namespace
+
+void Hostbridge::setHelloKeyRequestSource(std::function<HelloKeyRequest()> source)
+{
+    helloKeyRequestSource() = std::move(source);
+}
+
 bool Hostbridge::authenticate(bool secretProtected)
 {
     if (!isWindowsHelloSupported())
         return false;
     if (secretProtected) {
-        getHelloKey(QByteArray(), false);
+        // The helper seals the key for the request's public key: without one it has nothing to answer.
+        const auto& source = helloKeyRequestSource();
+        const HelloKeyRequest request = source ? source() : HelloKeyRequest();
+        if (request.publicKey.isEmpty())
+            return false;
+        getHelloKey(request.publicKey, request.dark);
     } else {
         const auto start = exports_->startUserAuthentication;
         if (!callWithTimeout<bool>([start] { return start(genericMessagesCallback), true; }, callTimeout_))

@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QString>
 
+#include <QByteArray>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QLibrary;
@@ -26,7 +29,16 @@ public:
 
     bool isInitialized() const { return initialized_; }
     bool isWindowsHelloSupported() const;
-    // With a secret already protected the hello key is asked for, else the consent prompt.
+    // What a hello-key request sends: a fresh public key of the secret channel and the theme.
+    struct HelloKeyRequest {
+        QByteArray publicKey;
+        bool dark = false;
+    };
+    // Installed by the layer that owns the secret channel and the preferences.
+    static void setHelloKeyRequestSource(std::function<HelloKeyRequest()> source);
+
+    // With a secret already protected the hello key is asked for (false without a key to
+    // send), else the consent prompt.
     bool authenticate(bool secretProtected);
     bool getHelloKey(const QByteArray& publicKey, bool dark);
 

@@ -22,6 +22,7 @@ void replyLater(hostbridge_callback callback, int code, const char* text)
 extern "C" {
 
 HOSTBRIDGE_API int fake_released_count = 0;
+HOSTBRIDGE_API int fake_last_dark = -1;
 
 HOSTBRIDGE_API int initialize_foundation(void) { return 0; }
 HOSTBRIDGE_API char* get_localstorage_path(int* length) { return *length = 0, nullptr; }
@@ -48,8 +49,9 @@ HOSTBRIDGE_API void start_user_authentication(hostbridge_callback callback)
 {
     replyLater(callback, HOSTBRIDGE_CODE_CONSENT, "Result_Unlocked");
 }
-HOSTBRIDGE_API void get_hello_key(const char* data, int length, bool, hostbridge_callback callback)
+HOSTBRIDGE_API void get_hello_key(const char* data, int length, bool dark, hostbridge_callback callback)
 {
+    fake_last_dark = dark ? 1 : 0;
     replyLater(callback, HOSTBRIDGE_CODE_HELLO, length == 3 && std::memcmp(data, "pem", 3) == 0 ? "102:abc" : "101:x");
 }
 HOSTBRIDGE_API void set_hello_key(const char*, int, bool, hostbridge_callback) {}

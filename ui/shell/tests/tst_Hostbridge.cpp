@@ -18,6 +18,12 @@ int releasedTexts()
     return *reinterpret_cast<int*>(library.resolve("fake_released_count"));
 }
 
+int lastDarkFlag()
+{
+    QLibrary library(fake("full") + "/libHostbridge.so");
+    return *reinterpret_cast<int*>(library.resolve("fake_last_dark"));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(HelloReply::Action)
@@ -63,6 +69,22 @@ private slots:
         QCOMPARE(active.count(), 1);
         bridge.setWindowsHelloActive(false);
         QCOMPARE(active.count(), 2);
+    }
+
+    void aProtectedSecretAsksWithTheChannelsKeyAndTheTheme()
+    {
+        Hostbridge bridge(fake("full"));
+        QSignalSpy results(&bridge, &Hostbridge::windowsHelloResult);
+        Hostbridge::setHelloKeyRequestSource(nullptr);
+        QVERIFY(!bridge.authenticate(true));
+        QVERIFY(!bridge.windowsHelloActive());
+        Hostbridge::setHelloKeyRequestSource([] { return Hostbridge::HelloKeyRequest{"pem", true}; });
+        QVERIFY(bridge.authenticate(true));
+        QVERIFY(bridge.windowsHelloActive());
+        QTRY_COMPARE(results.count(), 1);
+        QCOMPARE(results.at(0), (QVariantList{"Result_Unlocked", "abc"}));
+        QCOMPARE(lastDarkFlag(), 1);
+        Hostbridge::setHelloKeyRequestSource(nullptr);
     }
 
     void aHangingCallTimesOut()

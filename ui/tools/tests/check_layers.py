@@ -5,7 +5,7 @@ import pathlib
 import re
 import sys
 
-TOOLS_LAYERS = ["text", "history", "backup", "import", "app"]
+TOOLS_LAYERS = ["history", "backup", "import", "app"]
 
 tools = pathlib.Path(__file__).resolve().parent.parent
 include = re.compile(r'#include "tools/([a-z]+)/')

@@ -1,8 +1,8 @@
+#include "setup/texts/StrengthFeedbackText.h"
 #include "tools/backup/BackupFileIndex.h"
 #include "tools/backup/BackupFileName.h"
 #include "tools/backup/VaultRows.h"
 #include "tools/import/ImportArguments.h"
-#include "tools/text/StrengthFeedbackText.h"
 
 #include <QFile>
 #include <QTemporaryDir>

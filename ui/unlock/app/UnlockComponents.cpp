@@ -3,6 +3,7 @@
 #include "unlock/auth/BaseLoginAuth.h"
 #include "unlock/auth/BioAuthResult.h"
 #include "unlock/auth/BiometericAuth.h"
+#include "unlock/auth/HelloKey.h"
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/lock/AutoLocker.h"
 #include "unlock/lock/ClipboardManager.h"
@@ -110,6 +111,9 @@ void createLockingComponents(Application& app)
     services.biometricAvailable = hostbridgeOffersHello;
     auto* manager = new LoginAuthManager(services, &app);
     manager->setBiometricAuth(new BiometericAuth(services, Hostbridge::instance(), manager));
+    Hostbridge::setHelloKeyRequestSource([preferences] {
+        return Hostbridge::HelloKeyRequest{HelloKey::publicKey(), preferences->useDarkTheme()};
+    });
     installLocationHooks(preferences, primary, manager);
 
     QObject::connect(manager, &LoginAuthManager::locked, primary, &PrimaryVault::handlelock);

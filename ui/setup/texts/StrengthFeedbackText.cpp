@@ -1,4 +1,4 @@
-#include "tools/text/StrengthFeedbackText.h"
+#include "setup/texts/StrengthFeedbackText.h"
 
 #include <QCoreApplication>
 #include <QHash>
