@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The folders of ui/tools in their order (text, history, backup, import, app): each includes only itself and
+"""The folders of ui/tools in their order (history, backup, import, app): each includes only itself and
 the folders before it."""
 import pathlib
 import re
