@@ -471,23 +471,10 @@ std::string BoxAdaptor::getUserInformation(const std::string& requestText)
     if (!request.is_object())
         return compactJson(signInFailure());
     json record = signInFailure();
-    std::string code;
-    try {
-        Url redirect(text(request, "auth_result_url"));
-        const std::string error = redirect.queryValue("error");
-        if (!error.empty()) {
-            record["error"] = error;
-            const std::string description = redirect.queryValue("error_description");
-            if (!description.empty())
-                record["error_string"] = description;
-            return compactJson(record);
-        }
-        code = redirect.queryValue("code");
-        if (code.empty() || !OAuthSignIn::take(RemoteBox, redirect.queryValue("state")))
-            return compactJson(record);
-    } catch (const Url::parse_error&) {
+    const auto accepted = OAuthSignIn::acceptRedirect(RemoteBox, text(request, "auth_result_url"), record);
+    if (!accepted)
         return compactJson(record);
-    }
+    const std::string& code = accepted->code;
 
     const json token =
         JsonFields::parseResult(getToken(code, text(request, "cloud_client_id"), text(request, "cloud_client_sceret")));

@@ -4,6 +4,9 @@
 #include "utils/Clock.h"
 #include "utils/Crypto.h"
 #include "utils/Random.h"
+#include "utils/Url.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <map>
@@ -99,6 +102,28 @@ std::optional<std::string> take(int remoteType, const std::string& state)
     std::string verifier = std::move(found->second.verifier);
     t.pending.erase(found);
     return verifier;
+}
+
+std::optional<Accepted> acceptRedirect(int remoteType, const std::string& address, nlohmann::json& failure)
+{
+    try {
+        Url redirect(address);
+        const std::string error = redirect.queryValue("error");
+        if (!error.empty()) {
+            failure["error"] = error;
+            const std::string description = redirect.queryValue("error_description");
+            if (!description.empty())
+                failure["error_string"] = description;
+            return std::nullopt;
+        }
+        const std::string code = redirect.queryValue("code");
+        const auto verifier = code.empty() ? std::nullopt : take(remoteType, redirect.queryValue("state"));
+        if (!verifier)
+            return std::nullopt;
+        return Accepted{code, *verifier};
+    } catch (const Url::parse_error&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace OAuthSignIn

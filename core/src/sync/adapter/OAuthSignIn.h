@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 #include <string>
 
@@ -23,6 +25,15 @@ Pending begin(int remoteType);
 // The verifier of the pending sign-in with this state, which is used up; none when the state is
 // unknown, expired or belongs to another service.
 std::optional<std::string> take(int remoteType, const std::string& state);
+
+// The code of a redirect to a pending sign-in of the service, with that sign-in's verifier
+// (used up); none when the address does not parse, carries no code or an unknown state, or
+// reports the service's error, which then goes into `failure` ("error", "error_string").
+struct Accepted {
+    std::string code;
+    std::string codeVerifier;
+};
+std::optional<Accepted> acceptRedirect(int remoteType, const std::string& address, nlohmann::json& failure);
 
 } // namespace OAuthSignIn
 } // namespace Kelvra

@@ -382,26 +382,11 @@ std::string OneDriveBusinessAdaptor::getUserInformation(const std::string& reque
     json record = signInFailure();
     if (!request.is_object())
         return compactJson(record);
-    std::string code, verifier;
-    try {
-        Url redirect(text(request, "auth_result_url"));
-        const std::string error = redirect.queryValue("error");
-        if (!error.empty()) {
-            record["error"] = error;
-            const std::string description = redirect.queryValue("error_description");
-            if (!description.empty())
-                record["error_string"] = description;
-            return compactJson(record);
-        }
-        code = redirect.queryValue("code");
-        const auto pending =
-            code.empty() ? std::nullopt : OAuthSignIn::take(RemoteOneDriveBusiness, redirect.queryValue("state"));
-        if (!pending)
-            return compactJson(record);
-        verifier = *pending;
-    } catch (const Url::parse_error&) {
+    const auto accepted = OAuthSignIn::acceptRedirect(RemoteOneDriveBusiness, text(request, "auth_result_url"), record);
+    if (!accepted)
         return compactJson(record);
-    }
+    const std::string& code = accepted->code;
+    const std::string& verifier = accepted->codeVerifier;
     const std::string clientId = text(request, "cloud_client_id");
     const std::string clientSecret = text(request, "cloud_client_sceret");
     const std::string redirectLink = text(request, "cloud_redirect_link");
