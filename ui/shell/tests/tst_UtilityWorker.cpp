@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -60,6 +61,12 @@ private slots:
     {
         for (const char* scheme : {"http", "https", "mailto", "file"})
             QDesktopServices::unsetUrlHandler(scheme);
+        // Tasks a test started finish before the objects they answer go, and those go
+        // while the application still exists.
+        QThreadPool::globalInstance()->waitForDone();
+        worker.reset();
+        bridge.reset();
+        core.reset();
     }
 
     void invokablesInTheirOrder()
