@@ -166,6 +166,7 @@ TEST(RandomRecipe, CharacterSetsFollowTheAmbiguityAndSymbolOptions)
     PasswordGeneratorOptions exclude = options(100, 1, 1, 10);
     exclude.isExcludeChar = true;
     exclude.excludeChars = "~!@#$%^&*()_-+={[}]\\;:<,>./";
+    std::ptrdiff_t bars = 0;
     for (int run = 0; run < 20; ++run) {
         const std::string c = text(*generateRandomPassword(clear)->password);
         EXPECT_EQ(c.find_first_of("O0l1I|"), std::string::npos) << c;
@@ -174,7 +175,7 @@ TEST(RandomRecipe, CharacterSetsFollowTheAmbiguityAndSymbolOptions)
         EXPECT_EQ(i.find_first_not_of("|+0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
                   std::string::npos)
             << i;
-        EXPECT_NE(i.find('|'), std::string::npos) << i;
+        bars += std::count(i.begin(), i.end(), '|');
 
         const std::string e = text(*generateRandomPassword(exclude)->password);
         EXPECT_EQ(e.find_first_not_of("?0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
@@ -182,6 +183,8 @@ TEST(RandomRecipe, CharacterSetsFollowTheAmbiguityAndSymbolOptions)
             << e;
         EXPECT_GE(std::count(e.begin(), e.end(), '?'), 10);
     }
+    // One password may draw no bar by chance; twenty in a row only if the bar is never drawn.
+    EXPECT_GT(bars, 0);
 }
 
 // The best-of-six choice prefers varied candidates, so the draws are measured on single candidates.

@@ -15,12 +15,51 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool& dialogOpen()
 {
     static bool open = false;
     return open;
+}
+
+struct RunningDownload {
+    QPointer<QThread> thread;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+};
+
+std::vector<RunningDownload>& runningDownloads()
+{
+    static std::vector<RunningDownload> running;
+    return running;
+}
+
+// Runs as the application object goes: a transfer still running then would use the TLS library
+// while the process tears it down, so each is cancelled and its thread joined first.
+void joinRunningDownloads()
+{
+    for (RunningDownload& download : runningDownloads()) {
+        download.cancelled->store(true);
+        if (download.thread) {
+            // Its transfer ends at the next progress report; the quit it queued then is never delivered.
+            download.thread->quit();
+            download.thread->wait();
+        }
+    }
+    runningDownloads().clear();
+}
+
+void trackDownload(QThread* thread, std::shared_ptr<std::atomic<bool>> cancelled)
+{
+    static const bool joinAtExit = (qAddPostRoutine(joinRunningDownloads), true);
+    Q_UNUSED(joinAtExit);
+    auto& running = runningDownloads();
+    running.erase(std::remove_if(running.begin(), running.end(), [](const RunningDownload& d) { return !d.thread; }),
+                  running.end());
+    running.push_back({thread, std::move(cancelled)});
 }
 
 } // namespace
@@ -109,6 +148,7 @@ void InstallUpdateDialog::startDownload()
             Qt::QueuedConnection);
     connect(worker, &SetupDownloadWorker::errorOccured, this, &InstallUpdateDialog::handleError, Qt::QueuedConnection);
     worker->moveToThread(thread);
+    trackDownload(thread, worker->cancelSwitch());
     thread->start(QThread::InheritPriority);
 }
 

@@ -36,7 +36,7 @@ QString SetupDownloadWorker::fetch(const QString& url, const QString& path, bool
     request.path = path.toStdString();
     request.showProgress = true;
     request.progressCallback = [this, reportProgress](void*, double total, double now, double, double) {
-        if (cancelled_.load())
+        if (cancelled_->load())
             return 1;
         if (reportProgress && total > 0) {
             // Only a changed percentage is reported, so reports do not slow the transfer.

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 // Downloads the set-up program and its detached signature ("<path>.sig"), on the thread it
 // is moved to. Each file arrives under a temporary name and replaces its path only when
@@ -14,7 +15,9 @@ public:
     SetupDownloadWorker(const QString& downloadUrl, const QString& setupPath, QObject* parent = nullptr);
 
     // Any thread: aborts the transfer at its next progress report.
-    void cancel() { cancelled_.store(true); }
+    void cancel() { cancelled_->store(true); }
+    // The same switch, for holders that may outlive the worker.
+    std::shared_ptr<std::atomic<bool>> cancelSwitch() const { return cancelled_; }
 
 signals:
     void progress(int value);
@@ -32,6 +35,6 @@ private:
 
     QString downloadUrl_;
     QString setupPath_;
-    std::atomic<bool> cancelled_{false};
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
     int lastPercent_ = -1;
 };
