@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 // Records the addresses handed to the desktop instead of opening them.
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -179,6 +181,32 @@ private slots:
         QCOMPARE(settings.recentPaths(), QStringList{data});
         QCOMPARE(settings.lastAccessedDatabasePath(), QString("../../Browsed"));
         QCOMPARE(settings.dataPath(), data + "/");
+    }
+
+    // Root writes through a mode of 0555, so as root the folder must be a read-only mount,
+    // which the wrapper of this test's second run provides.
+    void readOnlyFolderIsRefusedWithThePermissionMessage()
+    {
+        QString readOnly = qEnvironmentVariable("KELVRA_TEST_READONLY_FOLDER");
+        if (readOnly.isEmpty()) {
+            if (::geteuid() == 0)
+                QSKIP("root writes to any folder of mode 0555; the read-only mount run covers this");
+            readOnly = folder("Locked");
+            QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        PortableSettings settings(program());
+        QDir().mkpath(settings.localDataPath());
+        auto dialog = std::make_unique<PortablePathChooserDialog>(nullptr, &settings);
+        dialog->setFolderPicker([readOnly](QWidget*) { return readOnly; });
+        auto* status = dialog->findChild<QLabel*>("statusLabel");
+        auto* ok = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        dialog->show();
+        dialog->findChild<QPushButton*>("browsePushButton")->click();
+        QCOMPARE(status->text(), QString("Kelvra does not have permission to save files at \"%1\".").arg(readOnly));
+        QVERIFY(status->isVisibleTo(dialog.get()));
+        QVERIFY(!ok->isEnabled());
+        QVERIFY(dialog->selectedPath().isEmpty());
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void helpOpensTheOnlineGuideAndKeepsTheDialog()
