@@ -14,11 +14,25 @@ MenuItem {
     readonly property string shortcutText: action && action.shortcut ? String(action.shortcut) : ""
     readonly property color labelColor: activeFocus && fusion ? palette.highlightedText : BaseLabel.color
 
-    Component.onCompleted: {
-        if (typeof mainWindow !== "undefined")
-            palette = mainWindow.palette
+    readonly property var paletteSource: typeof mainWindow !== "undefined" ? mainWindow : null
+
+    // A copy, so that the Windows base colour stays the item's own; taken again on every change
+    // of the window's palette, a theme change included.
+    function takeWindowPalette() {
+        if (paletteSource)
+            palette = paletteSource.palette
         if (Platform.windows)
             palette.base = "#ffffff"
+    }
+
+    Connections {
+        target: item.paletteSource
+        ignoreUnknownSignals: true
+        function onPaletteChanged() { item.takeWindowPalette() }
+    }
+
+    Component.onCompleted: {
+        takeWindowPalette()
         if (setDarkHelper && KelvraStyle.style === "Universal")
             background = darkBackground.createObject(item)
     }

@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
 import "qrc:/qml/globals"
@@ -193,6 +194,24 @@ TestCase {
         gUIState.locked = true
         tryCompare(menu, "opened", false)
         compare(gUIState.activeMenu, null)
+        menu.destroy()
+    }
+
+    // Stands in for the main window whose palette the Qt Quick menu items take.
+    Control { id: mainWindow }
+
+    function test_menuItemsFollowTheWindowPalette() {
+        const menu = MenuBuilder.getMenuTemplate(testCase, false)
+        MenuBuilder.buildEditMenu(menu)
+        menu.open()
+        tryCompare(menu, "opened", true)
+        const item = menu.itemAt(0)
+        verify(item.hasOwnProperty("setDarkHelper"))
+        mainWindow.palette.highlightedText = "#123456"
+        compare(String(item.palette.highlightedText), "#123456")
+        mainWindow.palette.highlightedText = "#654321"
+        compare(String(item.palette.highlightedText), "#654321")
+        menu.close()
         menu.destroy()
     }
 
