@@ -258,11 +258,16 @@ TEST_F(Sync, AnAccountChangeDropsTheAgreedCopyAndTheMergeAnswer)
     const std::string base = cloud->syncFolder() + cloud->mergeBaseName();
     ASSERT_TRUE(Utility::isFile(base + ".kelvradb"));
     manager->setMergeRequested();
+    // A merge with the old account's copy is under way.
+    manager->setState(SyncMerging);
     EXPECT_TRUE(manager->updateAuthentication(R"({"auth_info":{"access_token":"t2"}})"));
     EXPECT_EQ(fake->authentication, R"({"auth_info":{"access_token":"t2"}})");
     EXPECT_FALSE(Utility::isFile(base + ".kelvradb"));
     EXPECT_FALSE(Utility::isFile(base + ".json"));
     EXPECT_FALSE(manager->mergeRequested());
+    MergeRunSteps::handleRealSyncResult(*manager, R"({"real_sync_result":1})");
+    EXPECT_TRUE(events()->has("sync_aborted")) << "its result is dropped";
+    EXPECT_FALSE(events()->has("sync_done"));
 }
 
 // "Merge anyway" answers for the copy the user was shown; a copy of a later revision of the

@@ -155,6 +155,8 @@ public:
 
     // Called with the number (from 1) of each metadata call, before it is forwarded.
     std::function<void(int)> beforeFileMeta;
+    // Called with the remote path of each upload, before it is forwarded.
+    std::function<void(const std::string&)> beforeUpload;
 
     void setAuthentication(const std::string& record) override { inner_->setAuthentication(record); }
     std::string download(int type, const std::string& remotePath, const std::string& localPath) override
@@ -163,6 +165,8 @@ public:
     }
     std::string upload(int type, const std::string& remotePath, const std::string& localPath) override
     {
+        if (beforeUpload)
+            beforeUpload(remotePath);
         return inner_->upload(type, remotePath, localPath);
     }
     std::string remove(int type, const std::string& path) override { return inner_->remove(type, path); }

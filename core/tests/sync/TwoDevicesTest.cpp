@@ -354,6 +354,42 @@ TEST_F(TwoDevices, OverwriteSendsAFreshCopy)
     EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
 }
 
+// "overwrite_cloud" of a vault with an attachment file: the file goes up before the vault file,
+// and the run stays in its overwrite state while both go up.
+TEST_F(TwoDevices, OverwriteSendsAttachmentsFirstInItsOwnState)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    const std::string attachment = "77777777-7777-4777-8777-777777777777";
+    auto vault = use(a);
+    {
+        auto lock = vault->lock();
+        const std::string content(4096, 'o');
+        SecureMemory::ByteArray data(static_cast<int32_t>(content.size()), false);
+        std::memcpy(data.data, content.data(), content.size());
+        const int64_t now = currentTimeSeconds();
+        Attachment record(attachment, kItem, "scan.pdf", static_cast<int32_t>(content.size()), "application/pdf", now,
+                          now, 0, 1, Attachment::InFile);
+        ASSERT_TRUE(vault->attachmentManager()->addAttachment(record, &data));
+    }
+    auto interposed = interpose();
+    std::filesystem::remove_all(remote.path() + "Kelvra");
+    ASSERT_EQ(sync(), "sync_error") << lastData;
+    Utility::createDirAtPath(remote.path() + "Kelvra", false);
+    auto manager = CloudCommandProcessor::getInstance().getSyncManager("primary");
+    std::mutex mutex;
+    std::vector<std::pair<std::string, int>> uploads;
+    interposed->beforeUpload = [&](const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        uploads.emplace_back(path, manager->state());
+    };
+    ASSERT_EQ(sync("overwrite_cloud"), "sync_done") << lastData;
+    interposed->beforeUpload = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"/" + attachment + ".kelvraattach", SyncOverwritingCloud}, {"/vault.kelvradbsync", SyncOverwritingCloud}};
+    EXPECT_EQ(uploads, expected);
+}
+
 // Another vault on the same remote stops with "sync_vault_differ"; the user's "merge anyway"
 // merges the two once, and the answer is spent by that merge.
 TEST_F(TwoDevices, UnrelatedVaultsMergeOnlyWhenAsked)
