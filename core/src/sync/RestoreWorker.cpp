@@ -186,7 +186,7 @@ void RestoreWorker::removeOwnFiles()
 {
     for (const char* extension : {".kelvradbsync", ".kelvradb", ".json"})
         Utility::deleteFileAtPath(partPath(extension));
-    for (const char* name : {"syncmeta.db", "syncmeta.db-journal"})
+    for (const char* name : {"syncmeta.db", "syncmeta.db-journal", "syncmeta.db-wal", "syncmeta.db-shm"})
         Utility::deleteFileAtPath(syncFolder_ + name);
     removeIfEmpty(syncFolder_);
     Utility::deleteFileAtPath(restorePath_ + "vault.kelvradb");
