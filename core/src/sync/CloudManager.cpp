@@ -110,6 +110,12 @@ void CloudManager::keepMergeBase()
     }
 }
 
+void CloudManager::dropMergeBase()
+{
+    Utility::deleteFileAtPath(syncFolder_ + mergeBaseName() + ".kelvradb");
+    Utility::deleteFileAtPath(syncFolder_ + mergeBaseName() + ".json");
+}
+
 int CloudManager::getRemoteType() const { return remote_ ? remote_->getRemoteType() : RemoteFolderLegacy; }
 
 std::string CloudManager::getRemoteName() const { return remote_ ? remote_->getRemoteName() : std::string(); }
@@ -156,6 +162,12 @@ std::string CloudManager::checkedRevision() const
 {
     std::lock_guard<std::mutex> lock(revisionMutex_);
     return checkedRevision_;
+}
+
+std::string CloudManager::mergedRevision()
+{
+    const std::string checked = checkedRevision();
+    return checked.empty() ? getMetaString("download_revision") : checked;
 }
 
 void CloudManager::requestLatest()
@@ -319,8 +331,16 @@ void CloudManager::handleFileUpload(const std::string& text)
         owner_->handleUploadRequestFailed(text);
         return;
     }
+    // The uploaded file becomes the copy of the remote's revision; without it the revision must not be taken.
+    if (!Utility::copyFile(uploadFilePath(), syncFilePath(), false)) {
+        KLOG(LogDebug, kTag) << "the uploaded vault file cannot be kept in the sync folder";
+        owner_->handleUploadRequestFailed(
+            compactJson({{"error_code", kSyncLocalVaultMissing},
+                         {"sync_error_code_new", makeSyncErrorCode(getRemoteType(), 8, kSyncLocalVaultMissing)}}));
+        return;
+    }
+    revisionBeforeUpload_ = getMetaString("revision");
     setMetaString("revision", revision->get<std::string>());
-    Utility::copyFile(uploadFilePath(), syncFilePath(), false);
     owner_->handleUploadReqestDone(text);
 }
 
@@ -328,6 +348,8 @@ bool CloudManager::unpackSyncFile()
 {
     return Utility::splitHeaderFile(syncFilePath(), cloudDatabasePath(), cloudMetaPath());
 }
+
+void CloudManager::forgetUploadedRevision() { setMetaString("revision", revisionBeforeUpload_); }
 
 void CloudManager::adoptDownloadedRevision() { setMetaString("revision", getMetaString("download_revision")); }
 

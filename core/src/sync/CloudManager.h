@@ -45,6 +45,8 @@ public:
     void setUploadPrecondition(std::optional<std::string> revision);
     // The remote's revision of the vault file at the last check; "" when it had none.
     std::string checkedRevision() const;
+    // The revision the cloud copy in the sync folder came from; "" when unknown.
+    std::string mergedRevision();
     void downloadAttachmentsForUUIDs(const std::vector<std::string>& uuids);
     void uploadAttachmentsForUUIDs(const std::vector<std::string>& uuids);
     bool unpackSyncFile();
@@ -66,6 +68,11 @@ public:
     // merge; replaced after every upload and every run that took the remote's copy as it was.
     std::string mergeBaseName() const;
     void keepMergeBase();
+    // Another account: the copy agreed with the old one is no base for the new one.
+    void dropMergeBase();
+    // The upload's copy could not be kept: the stored revision goes back to the one before the
+    // upload, so that the next run fetches the uploaded file instead of trusting a stale copy.
+    void forgetUploadedRevision();
     const std::string& syncFolder() const { return syncFolder_; }
     const std::string& vaultFolder() const { return vaultFolder_; }
     int getRemoteType() const;
@@ -115,6 +122,7 @@ private:
     mutable std::mutex revisionMutex_;
     std::string checkedRevision_;
     std::optional<std::string> uploadPrecondition_;
+    std::string revisionBeforeUpload_;
 };
 
 } // namespace Kelvra

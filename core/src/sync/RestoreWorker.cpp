@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
 namespace Kelvra {
 
 namespace {
@@ -41,6 +43,13 @@ std::shared_ptr<sqlite3> openMetaDatabase(const std::string& syncFolder)
         return nullptr;
     }
     return std::shared_ptr<sqlite3>(opened.release(), db::ConnectionCloser());
+}
+
+// Never recursive: a folder that still holds anything stays.
+void removeIfEmpty(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(folder), error);
 }
 
 } // namespace
@@ -167,13 +176,22 @@ void RestoreWorker::handleAttachmentsProgress(const std::string& progress)
 void RestoreWorker::handleAttachmentsDownload(const std::string& result)
 {
     meta_.reset();
-    // The attachments may have been fetched into the restore folder itself: then it stays.
-    const bool inside = attachmentPath_.compare(0, restorePath_.size(), restorePath_) == 0;
-    if (!inside)
-        Utility::deleteDirAtPath(restorePath_);
-    else
-        Utility::deleteDirAtPath(syncFolder_);
+    removeOwnFiles();
     publish("restore_att_downloaded", result);
+}
+
+// The restore path is the caller's: only the files this restore wrote there go, and a folder
+// only once nothing else is left in it (fetched attachments, anything the caller keeps there).
+void RestoreWorker::removeOwnFiles()
+{
+    for (const char* extension : {".kelvradbsync", ".kelvradb", ".json"})
+        Utility::deleteFileAtPath(partPath(extension));
+    for (const char* name : {"syncmeta.db", "syncmeta.db-journal", "syncmeta.db-wal", "syncmeta.db-shm"})
+        Utility::deleteFileAtPath(syncFolder_ + name);
+    removeIfEmpty(syncFolder_);
+    Utility::deleteFileAtPath(restorePath_ + "vault.kelvradb");
+    Utility::deleteFileAtPath(restorePath_ + "vault.json");
+    removeIfEmpty(restorePath_);
 }
 
 } // namespace Kelvra

@@ -37,6 +37,7 @@ private:
     RestoreWorker(std::shared_ptr<sqlite3> connection, std::shared_ptr<RemoteAdaptor> remote,
                   const std::string& restorePath);
     std::string partPath(const char* extension) const;
+    void removeOwnFiles();
 
     std::shared_ptr<DownloadWorker> downloads_;
     std::shared_ptr<CloudMetaDb> meta_;

@@ -264,12 +264,38 @@ void SyncManager::onWatchdog(uint64_t generation)
     if (generation != progress_ || isIdleSyncState(state_) || disabled_)
         return;
     KLOG(LogDebug, kTag) << "the sync run made no progress in state" << state_.load() << "and is abandoned";
+    abandonRun();
+    scheduleSyncNow(-1);
+}
+
+void SyncManager::abandonRun()
+{
     // A late result of the abandoned run, such as the end of its upload chain, must not finish a later run.
     cloudManager_->setRun(++run_);
     cloudManager_->cancelPendingResults();
     abortRequested_ = false;
     emitSyncAbored();
-    scheduleSyncNow(-1);
+}
+
+void SyncManager::setMergeRequested()
+{
+    {
+        std::lock_guard<std::mutex> lock(infoMutex_);
+        mergeRequestRevision_ = cloudManager_->mergedRevision();
+    }
+    mergeRequested_ = true;
+}
+
+bool SyncManager::mergeRequestedFor(const std::string& revision)
+{
+    if (!mergeRequested_)
+        return false;
+    std::lock_guard<std::mutex> lock(infoMutex_);
+    if (revision == mergeRequestRevision_)
+        return true;
+    KLOG(LogDebug, kTag) << "the merge-anyway answer was given for another copy of the remote and is dropped";
+    mergeRequested_ = false;
+    return false;
 }
 
 void SyncManager::finishSync(bool changed)
@@ -345,9 +371,13 @@ bool SyncManager::clearCloudData()
 
 bool SyncManager::updateAuthentication(const std::string& authJson)
 {
-    // Another account may hold another vault: its file is checked for relation again.
+    // Another account may hold another vault: its file is checked for relation again, merged
+    // without the copy agreed with the old account, and a run under way for the old one stops
+    // at its next hand-off.
     mergeRequested_ = false;
     cloudCopyRekeyed_ = false;
+    cloudManager_->dropMergeBase();
+    requestAbort(0);
     if (!cloudManager_->remote())
         return false;
     cloudManager_->remote()->setAuthentication(authJson);
@@ -433,10 +463,17 @@ void SyncManager::handleUploadReqestDone(const std::string& reply)
 {
     if (abortIfRequired())
         return;
+    if (!Utility::copyFile(cloudManager_->uploadFilePath(), cloudManager_->syncFilePath(), false)) {
+        // The sync folder would hold an older file under the uploaded revision.
+        KLOG(LogDebug, kTag) << "the uploaded vault file cannot be kept in the sync folder";
+        cloudManager_->forgetUploadedRevision();
+        emitSyncErrorWithCode(kSyncLocalVaultMissing);
+        scheduleSyncNow(-1);
+        return;
+    }
     setState(SyncUploaded);
     cloudCopyRekeyed_ = false;
     cloudManager_->keepMergeBase();
-    Utility::copyFile(cloudManager_->uploadFilePath(), cloudManager_->syncFilePath(), false);
     const nlohmann::json parsed = nlohmann::json::parse(reply, nullptr, false);
     const auto revision = parsed.is_object() ? parsed.find("revision") : parsed.end();
     cloudManager_->setMetaString("revision", parsed.is_object() && revision != parsed.end() && revision->is_string()

@@ -63,7 +63,11 @@ public:
     int state() const { return state_; }
     std::string syncErrorInfo() const;
     bool mergeRequested() const { return mergeRequested_; }
-    void setMergeRequested() { mergeRequested_ = true; }
+    // The answer holds for the cloud copy the user was shown: the revision it came from.
+    void setMergeRequested();
+    // Whether a merge of the copy from `revision` may skip the relation check; an answer given
+    // for another copy (the remote changed since) is dropped.
+    bool mergeRequestedFor(const std::string& revision);
     // The one-time "merge anyway" answer is spent when a run that merged with it ends well; a
     // run that failed, or that had nothing to merge, leaves it for the next one.
     void clearMergeRequested() { mergeRequested_ = false; }
@@ -112,6 +116,7 @@ private:
     SyncManager(const std::string& vaultUuid, const std::string& vaultFolder, std::shared_ptr<RemoteAdaptor> remote);
 
     void scheduleSyncNow(int seconds);
+    void abandonRun();
     bool requestAbortNow(int seconds);
     void startSync();
     void armWatchdog();
@@ -140,6 +145,7 @@ private:
     std::atomic<bool> cloudCopyRekeyed_{false};
     mutable std::mutex infoMutex_;
     std::string syncErrorInfo_;
+    std::string mergeRequestRevision_;
 };
 
 bool isIdleSyncState(int state);

@@ -61,12 +61,9 @@ void uploadMergedCopy(SyncManager& manager, const nlohmann::json& result)
 // The revision that the cloud copy in the sync folder came from.
 std::optional<std::string> mergedRevision(CloudManager& cloud)
 {
-    const std::string checked = cloud.checkedRevision();
-    if (!checked.empty())
-        return checked;
-    const std::string downloaded = cloud.getMetaString("download_revision");
-    if (!downloaded.empty())
-        return downloaded;
+    const std::string revision = cloud.mergedRevision();
+    if (!revision.empty())
+        return revision;
     return std::nullopt;
 }
 
@@ -116,7 +113,7 @@ void MergeRunSteps::runAsync(SyncManager& manager)
     input.remoteName = input.cloud->getRemoteName();
     input.remoteType = input.cloud->getRemoteType();
     input.state = manager.state();
-    input.mergeRequested = manager.mergeRequested();
+    input.mergeRequested = manager.mergeRequestedFor(input.cloud->mergedRevision());
     input.lastDoneTime = manager.lastDoneTime();
     input.baseName = input.cloud->mergeBaseName();
 

@@ -227,7 +227,9 @@ std::unique_ptr<SyncFieldRow> Synchronizer::readFieldRow(sqlite3* source, const 
             if (element.value("encrypted", false) && !text.empty()) {
                 entry->value = openValue(text, itemKey.get(), itemUuid);
                 if (!entry->value) {
-                    KLOG(LogDebug, kTag) << "failed to decrypt history << " << text << " for item uuid:" << itemUuid
+                    // The stored text is a secret's ciphertext: its length is enough to diagnose.
+                    KLOG(LogDebug, kTag) << "failed to decrypt history << " << text.size()
+                                         << " for item uuid:" << itemUuid
                                          << "key size is:" << (itemKey ? itemKey->length : 0);
                     fail(kUndecryptable, nullptr);
                     return nullptr;

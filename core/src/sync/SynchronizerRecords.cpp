@@ -121,7 +121,6 @@ const MergeTableLayout kAttachment{
     "Error executing query of adding/updating attachments row.",
 };
 
-constexpr size_t kAttachmentName = 1;
 constexpr size_t kAttachmentDeleted = 7;
 constexpr size_t kAttachmentInternal = 8;
 
@@ -194,8 +193,9 @@ int Synchronizer::syncAttachmentTable(std::vector<std::string>& downloadList, st
         if (!row)
             return;
         if (keepsAFile(*row)) {
+            // Attachment names are vault content: the log names the uuid only.
             KLOG(LogDebug, "Synchronizer") << "upload corresponding attachment file to cloud."
-                                           << (*row)[kAttachmentName].text << " Uuid: " << a.parts[0];
+                                           << " Uuid: " << a.parts[0];
             uploadList.push_back(a.parts[0]);
         }
         writeRow(layout, secondDb(), a, *row, false);
@@ -207,7 +207,7 @@ int Synchronizer::syncAttachmentTable(std::vector<std::string>& downloadList, st
         ++attAddedCount;
         if (keepsAFile(*row)) {
             KLOG(LogDebug, "Synchronizer") << "download corresponding attachment file from cloud."
-                                           << (*row)[kAttachmentName].text << " Uuid: " << b.parts[0];
+                                           << " Uuid: " << b.parts[0];
             downloadList.push_back(b.parts[0]);
         }
     };

@@ -102,8 +102,8 @@ bool ItemManager::deleteTrashedItems()
         tx.active() &&
         runForChunks(
             std::string("update ") + TABLE_ITEM +
-                " set updated_at=?,meta_updated_at=?,field_updated_at=?,note='',icon='',deleted=1,key='' "
-                "where uuid in (%s)",
+                " set updated_at=?,meta_updated_at=?,field_updated_at=?,title='',subtitle='',note='',icon='',"
+                "form_data='',deleted=1,key='' where uuid in (%s)",
             uuids, 3, [&](db::Statement& s) { return s.bind(1, now) && s.bind(2, now) && s.bind(3, now); },
             "Error while preparing query of updating item.", "Error executing query of updating item.") &&
         runForChunks(std::string("update ") + TABLE_ITEMFIELD +

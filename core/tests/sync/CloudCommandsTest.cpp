@@ -296,6 +296,37 @@ TEST_F(Commands, RestoreFromAFolderRemote)
               R"({"error":"Remote id not found in data.","success":false})");
 }
 
+// The restore folder is the caller's: the end of a restore removes what the restore wrote there
+// and leaves everything else.
+TEST_F(Commands, ARestoreRemovesOnlyWhatItWrote)
+{
+    const std::string remoteRoot = remote.path() + "/Kelvra/";
+    Utility::createDirAtPath(remoteRoot, false);
+    ASSERT_TRUE(primary->copyDatabaseTo(root.path() + "copy.kelvradb"));
+    ASSERT_TRUE(Utility::joinHeaderFile(root.path() + "copy.kelvradb", primary->getMetaFilePath(),
+                                        remoteRoot + "vault.kelvradbsync"));
+    const std::string attachment = "88888888-8888-4888-8888-888888888888";
+    std::ofstream(remoteRoot + attachment + ".kelvraattach") << "attachment bytes";
+    const std::string restorePath = root.path() + "restore/";
+    ASSERT_TRUE(Utility::createDirAtPath(restorePath, false));
+    std::ofstream(restorePath + "notes.txt") << "not the restore's";
+
+    ASSERT_EQ(command("restore", "check_vault",
+                      {{"cloud_id", 8}, {"restore_path", restorePath}, {"userinfo", folderAccount()}}),
+              R"({"success":true})");
+    ASSERT_TRUE(SyncTest::spinUntil([] { return events()->dataOf("restore_db_downloaded") != "<none>"; }, 15000));
+    const std::string target = root.path() + "attachments/";
+    Utility::createDirAtPath(target, false);
+    ASSERT_EQ(command("restore", "fetch_attachments", {{"attachments", {attachment}}, {"path", target}}),
+              R"({"success":true})");
+    ASSERT_TRUE(SyncTest::spinUntil([] { return events()->dataOf("restore_att_downloaded") != "<none>"; }, 15000));
+    EXPECT_TRUE(Utility::isFile(restorePath + "notes.txt"));
+    EXPECT_FALSE(Utility::isFile(restorePath + "vault.kelvradb"));
+    EXPECT_FALSE(Utility::isFile(restorePath + "vault.json"));
+    EXPECT_FALSE(Utility::pathExists(restorePath + "sync/"));
+    EXPECT_TRUE(Utility::isFile(target + attachment + ".kelvraattach"));
+}
+
 // A restore whose database cannot be put in place is reported as failed, never as restored.
 TEST_F(Commands, RestoreThatCannotPlaceItsDatabaseFails)
 {

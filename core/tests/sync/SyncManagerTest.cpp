@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <thread>
 
 using namespace Kelvra;
@@ -243,6 +244,64 @@ TEST_F(Sync, TheMergeAnywayAnswerOutlivesRunsThatDidNotMerge)
     manager->setState(SyncMerging);
     MergeRunSteps::handleRealSyncResult(*manager, R"({"real_sync_result":1})");
     EXPECT_FALSE(manager->mergeRequested());
+}
+
+// Another account: the copy agreed with the old one is no base for merges with the new one, and
+// no answer given for the old account's copy holds for it.
+TEST_F(Sync, AnAccountChangeDropsTheAgreedCopyAndTheMergeAnswer)
+{
+    useFake();
+    CloudManager* cloud = manager->cloudManager();
+    std::ofstream(cloud->cloudDatabasePath()) << "agreed database";
+    std::ofstream(cloud->cloudMetaPath()) << "{}";
+    cloud->keepMergeBase();
+    const std::string base = cloud->syncFolder() + cloud->mergeBaseName();
+    ASSERT_TRUE(Utility::isFile(base + ".kelvradb"));
+    manager->setMergeRequested();
+    // A merge with the old account's copy is under way.
+    manager->setState(SyncMerging);
+    EXPECT_TRUE(manager->updateAuthentication(R"({"auth_info":{"access_token":"t2"}})"));
+    EXPECT_EQ(fake->authentication, R"({"auth_info":{"access_token":"t2"}})");
+    EXPECT_FALSE(Utility::isFile(base + ".kelvradb"));
+    EXPECT_FALSE(Utility::isFile(base + ".json"));
+    EXPECT_FALSE(manager->mergeRequested());
+    MergeRunSteps::handleRealSyncResult(*manager, R"({"real_sync_result":1})");
+    EXPECT_TRUE(events()->has("sync_aborted")) << "its result is dropped";
+    EXPECT_FALSE(events()->has("sync_done"));
+}
+
+// "Merge anyway" answers for the copy the user was shown; a copy of a later revision of the
+// remote is checked for relation again.
+TEST_F(Sync, TheMergeAnswerHoldsOnlyForTheCopyItWasGivenFor)
+{
+    useFake();
+    manager->cloudManager()->setMetaString("download_revision", "r1");
+    manager->setMergeRequested();
+    EXPECT_TRUE(manager->mergeRequestedFor("r1"));
+    EXPECT_TRUE(manager->mergeRequested()) << "asking does not spend it";
+    EXPECT_FALSE(manager->mergeRequestedFor("r2"));
+    EXPECT_FALSE(manager->mergeRequestedFor("r1")) << "an answer for an older copy is gone";
+}
+
+// The uploaded file must become the sync folder's copy of the new revision; when it cannot, the
+// run fails and the revision is not taken, so the next run fetches the file.
+TEST_F(Sync, AnUploadWhoseCopyCannotBeKeptFails)
+{
+    useFake();
+    setDefaultSyncRunSteps();
+    fake->script("getFileMeta", {R"({"error_code":404,"error_state":4})"});
+    fake->script("upload", {R"({"revision":"r2","error_state":5})"});
+    CloudManager* cloud = manager->cloudManager();
+    ASSERT_TRUE(Utility::createDirAtPath(cloud->syncFilePath(), false));
+    std::ofstream(cloud->syncFilePath() + "/in-the-way") << "x";
+    manager->scheduleSync(0);
+    ASSERT_TRUE(waitFor("sync_error"));
+    EXPECT_FALSE(events()->has("sync_done"));
+    bool uploaded = false;
+    for (const auto& call : fake->calls())
+        uploaded = uploaded || call.operation == "upload";
+    EXPECT_TRUE(uploaded);
+    EXPECT_EQ(cloud->getMetaString("revision"), "");
 }
 
 TEST_F(Sync, AMissingRemoteFileAfterEarlierSyncsStopsTheVault)

@@ -10,10 +10,12 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -143,6 +145,51 @@ private:
     int waiting_ = 0;
     std::map<std::string, std::deque<std::string>> scripts_;
     std::vector<Call> calls_;
+};
+
+// A remote that forwards every call to another one and lets the test act just before a chosen
+// metadata call, as another device writing the remote at that moment would.
+class InterposedRemote : public Kelvra::RemoteAdaptor {
+public:
+    explicit InterposedRemote(std::shared_ptr<Kelvra::RemoteAdaptor> inner) : inner_(std::move(inner)) {}
+
+    // Called with the number (from 1) of each metadata call, before it is forwarded.
+    std::function<void(int)> beforeFileMeta;
+    // Called with the remote path of each upload, before it is forwarded.
+    std::function<void(const std::string&)> beforeUpload;
+
+    void setAuthentication(const std::string& record) override { inner_->setAuthentication(record); }
+    std::string download(int type, const std::string& remotePath, const std::string& localPath) override
+    {
+        return inner_->download(type, remotePath, localPath);
+    }
+    std::string upload(int type, const std::string& remotePath, const std::string& localPath) override
+    {
+        if (beforeUpload)
+            beforeUpload(remotePath);
+        return inner_->upload(type, remotePath, localPath);
+    }
+    std::string remove(int type, const std::string& path) override { return inner_->remove(type, path); }
+    std::string createFolder(int type, const std::string& path) override { return inner_->createFolder(type, path); }
+    std::string getFileMeta(int type, const std::string& path) override
+    {
+        const int call = ++fileMetaCalls_;
+        if (beforeFileMeta)
+            beforeFileMeta(call);
+        return inner_->getFileMeta(type, path);
+    }
+    std::string getFolderMeta(int type, const std::string& path) override { return inner_->getFolderMeta(type, path); }
+    bool clearAllDataFromAdaptor() override { return inner_->clearAllDataFromAdaptor(); }
+    int getRemoteType() const override { return inner_->getRemoteType(); }
+    std::string getRemoteName() const override { return inner_->getRemoteName(); }
+    void setAuthRefreshCallback(AuthRefreshCallback callback) override
+    {
+        inner_->setAuthRefreshCallback(std::move(callback));
+    }
+
+private:
+    std::shared_ptr<Kelvra::RemoteAdaptor> inner_;
+    std::atomic<int> fileMetaCalls_{0};
 };
 
 } // namespace SyncTest

@@ -6,8 +6,11 @@
 #include "sync/Synchronizer.h"
 #include "utils/Clock.h"
 #include "utils/Crypto.h"
+#include "utils/Log.h"
 
 #include <nlohmann/json.hpp>
+
+#include <mutex>
 
 using namespace Kelvra;
 using namespace MergeTest;
@@ -313,6 +316,55 @@ TEST_F(Merge, APurgeTakesTheAttachmentKeys)
         EXPECT_EQ(one(*copy, "select deleted,length(password),length(data),name from attachment where uuid='" +
                                  attachment + "'"),
                   "1|0|0|");
+}
+
+std::mutex& logMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::string& loggedText()
+{
+    static std::string text;
+    return text;
+}
+void collectLogLine(const char* line)
+{
+    std::lock_guard<std::mutex> lock(logMutex());
+    loggedText() += line;
+}
+
+// The merge's debug lines name uuids and lengths: neither an attachment's name nor the stored
+// ciphertext of a secret that does not open.
+TEST_F(Merge, DebugLinesCarryNoContent)
+{
+    const std::string ciphertext = std::string(64, 'a') + "0123456789abcdef";
+    const int level = logLevel();
+    setLogLevel(LogDebug);
+    setLogCallback(&collectLogLine);
+    const auto insert = [](Vault& v, const std::string& uuid) {
+        ASSERT_TRUE(db::exec(v.connection(),
+                             "insert into attachment(uuid,item_uuid,name,size,orde,mime,updated_at,created_at,deleted,"
+                             "internal,password,data,extra) values('" +
+                                 uuid + "','" + kShared +
+                                 "','Payslip-March.pdf',2048,1,'application/pdf',1200,1200,0,0,"
+                                 "x'0102',NULL,'')"));
+    };
+    insert(*first, "44444444-4444-4444-8444-444444444444");
+    insert(*second, "55555555-5555-4555-8555-555555555555");
+    const auto listed = merge();
+    EXPECT_TRUE(listed.contains("attachment_upload") && listed.contains("attachment_download"));
+    ASSERT_TRUE(db::exec(second->connection(), "update itemfield set updated_at=5000,history='[{\"encrypted\":true,"
+                                               "\"updated_at\":10,\"value\":\"" +
+                                                   ciphertext + "\"}]' where item_field_uid=3 and item_uuid='" +
+                                                   kShared + "'"));
+    EXPECT_EQ(merge()["real_sync_result"], 16);
+    setLogCallback(nullptr);
+    setLogLevel(level);
+    std::lock_guard<std::mutex> lock(logMutex());
+    EXPECT_NE(loggedText().find("failed to decrypt history"), std::string::npos) << "the lines were written";
+    EXPECT_EQ(loggedText().find("Payslip-March"), std::string::npos) << loggedText();
+    EXPECT_EQ(loggedText().find(ciphertext), std::string::npos) << loggedText();
 }
 
 // Folders, tag links, custom icons, categories, templates and share entries: a row only one copy

@@ -15,12 +15,16 @@
 #include "sync/SyncManager.h"
 #include "sync/SyncRun.h"
 #include "sync/SyncTasks.h"
+#include "sync/SyncUtils.h"
 #include "utils/Clock.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
+
 #include <thread>
+#include <utime.h>
 
 using namespace Kelvra;
 using namespace MergeTest;
@@ -67,6 +71,12 @@ std::shared_ptr<Events> events()
         return l;
     }();
     return log;
+}
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 nlohmann::json cloud(const std::string& action, nlohmann::json data)
@@ -148,6 +158,27 @@ protected:
         ASSERT_EQ(sync(), "sync_done") << lastData;
         use(b);
         ASSERT_EQ(sync(), "sync_done") << lastData;
+    }
+
+    // The current device's manager again, over a remote that lets the test act before each of
+    // its metadata calls.
+    std::shared_ptr<SyncTest::InterposedRemote> interpose()
+    {
+        CloudCommandProcessor& processor = CloudCommandProcessor::getInstance();
+        if (auto old = processor.removeSyncManager("primary"))
+            old->stop();
+        auto remote = std::make_shared<SyncTest::InterposedRemote>(SyncUtils::createRemote(cloudId, account.dump()));
+        auto vault = VaultManager::instance().getPrimaryVault();
+        EXPECT_TRUE(processor.addSyncManager("primary", SyncManager::create("primary", vault->folderPath(), remote)));
+        return remote;
+    }
+    std::string remoteFile() const { return remote.path() + "Kelvra/vault.kelvradbsync"; }
+    // Puts a kept vault file on the remote with a modification time (its revision) of its own.
+    static void placeRemoteFile(const std::string& from, const std::string& to, int64_t revision)
+    {
+        ASSERT_TRUE(Utility::copyFile(from, to, false));
+        struct utimbuf times = {static_cast<time_t>(revision), static_cast<time_t>(revision)};
+        ASSERT_EQ(::utime(to.c_str(), &times), 0);
     }
 
     Device a, b;
@@ -323,6 +354,42 @@ TEST_F(TwoDevices, OverwriteSendsAFreshCopy)
     EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
 }
 
+// "overwrite_cloud" of a vault with an attachment file: the file goes up before the vault file,
+// and the run stays in its overwrite state while both go up.
+TEST_F(TwoDevices, OverwriteSendsAttachmentsFirstInItsOwnState)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    const std::string attachment = "77777777-7777-4777-8777-777777777777";
+    auto vault = use(a);
+    {
+        auto lock = vault->lock();
+        const std::string content(4096, 'o');
+        SecureMemory::ByteArray data(static_cast<int32_t>(content.size()), false);
+        std::memcpy(data.data, content.data(), content.size());
+        const int64_t now = currentTimeSeconds();
+        Attachment record(attachment, kItem, "scan.pdf", static_cast<int32_t>(content.size()), "application/pdf", now,
+                          now, 0, 1, Attachment::InFile);
+        ASSERT_TRUE(vault->attachmentManager()->addAttachment(record, &data));
+    }
+    auto interposed = interpose();
+    std::filesystem::remove_all(remote.path() + "Kelvra");
+    ASSERT_EQ(sync(), "sync_error") << lastData;
+    Utility::createDirAtPath(remote.path() + "Kelvra", false);
+    auto manager = CloudCommandProcessor::getInstance().getSyncManager("primary");
+    std::mutex mutex;
+    std::vector<std::pair<std::string, int>> uploads;
+    interposed->beforeUpload = [&](const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        uploads.emplace_back(path, manager->state());
+    };
+    ASSERT_EQ(sync("overwrite_cloud"), "sync_done") << lastData;
+    interposed->beforeUpload = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"/" + attachment + ".kelvraattach", SyncOverwritingCloud}, {"/vault.kelvradbsync", SyncOverwritingCloud}};
+    EXPECT_EQ(uploads, expected);
+}
+
 // Another vault on the same remote stops with "sync_vault_differ"; the user's "merge anyway"
 // merges the two once, and the answer is spent by that merge.
 TEST_F(TwoDevices, UnrelatedVaultsMergeOnlyWhenAsked)
@@ -344,6 +411,104 @@ TEST_F(TwoDevices, UnrelatedVaultsMergeOnlyWhenAsked)
     EXPECT_EQ(passwordOf(*VaultManager::instance().getPrimaryVault(), kItem), "p0");
     manager.reset();
     leave(); // before the third data root goes
+}
+
+// Another device writes the remote between this run's revision check and its upload: nothing
+// is sent over it; the run starts over on the new file and both devices' edits end on the remote.
+// A remote that changes before every upload ends the run with 971 instead of looping.
+TEST_F(TwoDevices, ARemoteChangedBetweenCheckAndUploadIsMergedAgain)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    TestSupport::TempDir kept;
+    const int64_t agreed = Utility::fileModificationTime(remoteFile());
+    ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "agreed", false));
+    {
+        auto vault = use(b);
+        setPassword(*vault, kItem, "from-b", currentTimeSeconds() + 1);
+        auto lock = vault->lock();
+        vault->markDirty(DirtyFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "from-b", false));
+    // A has not seen B's upload yet: the remote holds the file both agreed on.
+    placeRemoteFile(kept.path() + "agreed", remoteFile(), agreed);
+
+    {
+        auto vault = use(a);
+        ASSERT_TRUE(vault->addItem(makeLogin(kSecond, "Mail", "m0", currentTimeSeconds())));
+    }
+    auto interposed = interpose();
+    const std::string target = remoteFile();
+    const std::string fromB = kept.path() + "from-b";
+    // Each run asks first for the revision, then again right before its upload.
+    interposed->beforeFileMeta = [&](int call) {
+        if (call == 2)
+            placeRemoteFile(fromB, target, agreed + 7);
+    };
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    EXPECT_EQ(passwordOf(*VaultManager::instance().getPrimaryVault(), kItem), "from-b");
+    {
+        auto vault = use(b);
+        ASSERT_EQ(sync(), "sync_done") << lastData;
+        EXPECT_EQ(passwordOf(*vault, kSecond), "m0") << "A's upload carried its item";
+        EXPECT_EQ(passwordOf(*vault, kItem), "from-b") << "and did not undo B's edit";
+    }
+
+    {
+        auto vault = use(a);
+        setPassword(*vault, kSecond, "m1", currentTimeSeconds() + 2);
+        auto lock = vault->lock();
+        vault->markDirty(DirtyFields, true);
+    }
+    interposed = interpose();
+    interposed->beforeFileMeta = [&](int call) {
+        if (call % 2 == 0)
+            placeRemoteFile(fromB, target, agreed + 100 + call);
+    };
+    ASSERT_EQ(sync(), "sync_error") << lastData;
+    EXPECT_EQ(nlohmann::json::parse(lastData)["sync_error_code_new"].get<int>() % 1000, 971) << lastData;
+    EXPECT_EQ(contentOf(target), contentOf(fromB)) << "nothing was sent over the other device's file";
+    interposed->beforeFileMeta = nullptr;
+}
+
+// A "merge anyway" answer is for the copy the user was shown. When another vault's file replaces
+// it before the merged copy goes up, the run starts over and that file is checked again.
+TEST_F(TwoDevices, TheMergeAnswerDoesNotCoverAFileThatReplacedTheRemote)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    TestSupport::TempDir kept, otherRemote;
+    Device d;
+    {
+        auto vault = use(d);
+        ASSERT_TRUE(vault->addItem(makeLogin("88888888-8888-4888-8888-888888888888", "Other", "d0", 400)));
+    }
+    const nlohmann::json shared = account;
+    account = {{"auth_result_url", otherRemote.path()}};
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    ASSERT_TRUE(Utility::copyFile(otherRemote.path() + "Kelvra/vault.kelvradbsync", kept.path() + "other", false));
+    account = shared;
+
+    Device c;
+    {
+        auto vault = use(c);
+        ASSERT_TRUE(vault->addItem(makeLogin("99999999-9999-4999-8999-999999999999", "Own", "c0", 500)));
+    }
+    ASSERT_EQ(sync(), "sync_vault_differ") << lastData;
+    auto interposed = interpose();
+    const std::string target = remoteFile();
+    const std::string other = kept.path() + "other";
+    const int64_t replaced = Utility::fileModificationTime(target) + 9;
+    interposed->beforeFileMeta = [&](int call) {
+        if (call == 1)
+            placeRemoteFile(other, target, replaced);
+    };
+    EXPECT_EQ(sync("initiate_merge_database"), "sync_vault_differ") << lastData;
+    auto vault = VaultManager::instance().getPrimaryVault();
+    EXPECT_EQ(passwordOf(*vault, kItem), "p0") << "the answered copy was merged";
+    EXPECT_EQ(passwordOf(*vault, "88888888-8888-4888-8888-888888888888"), "<none>")
+        << "the file that replaced it was not";
+    interposed->beforeFileMeta = nullptr;
+    leave(); // before the other data roots go
 }
 
 // The same two devices against a real WebDAV server: Apache httpd with mod_dav on 127.0.0.1,
@@ -428,6 +593,50 @@ TEST_F(TwoDevicesOverWebDAV, EditsAndAnAttachmentReachTheOtherDevice)
     auto data = vault->attachmentManager()->getAttachmentData(attachment);
     ASSERT_TRUE(data);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length)), content);
+}
+
+// Over WebDAV: a deletion on one device reaches the other, and a master password changed on the
+// other is taken over once typed, after which both devices sync on with it.
+TEST_F(TwoDevicesOverWebDAV, ADeletionAndAPasswordChangeReachTheOtherDevice)
+{
+    connectBoth([](Vault& v) {
+        ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0")));
+        ASSERT_TRUE(v.addItem(makeLogin(kSecond, "Mail", "m0")));
+    });
+    {
+        auto vault = use(a);
+        auto lock = vault->lock();
+        ASSERT_TRUE(vault->itemManager()->deleteItems({kItem}));
+        vault->markDirty(DirtyItemsAndFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    {
+        auto vault = use(b);
+        ASSERT_EQ(sync(), "sync_done") << lastData;
+        EXPECT_EQ(one(*vault, std::string("select deleted from item where uuid='") + kItem + "'"), "1");
+        EXPECT_EQ(passwordOf(*vault, kItem), "<none>");
+        auto lock = vault->lock();
+        ASSERT_TRUE(vault->changePassword(*secure("new-pw"), "", nullptr, -1));
+        b.password = "new-pw";
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    use(a);
+    ASSERT_EQ(sync(), "sync_error") << lastData;
+    EXPECT_EQ(nlohmann::json::parse(lastData)["sync_error_code_new"].get<int>() % 1000, 989) << lastData;
+    const size_t from = events()->size();
+    const std::string reply = CloudCommandProcessor::getInstance().validateCloudMasterPassword(
+        R"({"type":"master","action":"validate_master_password","data":{"vault_uuid":"primary"}})", *secure("new-pw"));
+    EXPECT_EQ(nlohmann::json::parse(reply)["success"], true) << reply;
+    std::pair<std::string, std::string> end;
+    SyncTest::spinUntil([&] { return !(end = events()->endAfter(from)).first.empty(); }, 30000);
+    EXPECT_EQ(end.first, "sync_done") << end.second;
+    a.password = "new-pw";
+    for (Device* device : {&a, &b}) {
+        auto vault = use(*device);
+        ASSERT_EQ(sync(), "sync_done") << lastData;
+        EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
+        EXPECT_EQ(one(*vault, std::string("select deleted from item where uuid='") + kItem + "'"), "1");
+    }
 }
 
 } // namespace

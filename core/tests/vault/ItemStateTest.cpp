@@ -100,8 +100,9 @@ TEST_F(ItemState, ListsOfAnyLengthAreChangedWhole)
     EXPECT_EQ(one("select count(*) from item where trashed=1"), "1200");
     EXPECT_EQ(items->getTrashedItemUUIDs().size(), 1200u);
     ASSERT_TRUE(items->deleteTrashedItems());
-    EXPECT_EQ(one("select count(*) from item where deleted=1 and key=''") + "/" +
-                  one("select count(*) from itemfield where deleted=1 and value='' and hash=''"),
+    EXPECT_EQ(one("select count(*) from item where deleted=1 and key='' and title='' and subtitle='' and "
+                  "form_data=''") +
+                  "/" + one("select count(*) from itemfield where deleted=1 and value='' and hash=''"),
               "1200/3600");
     EXPECT_TRUE(items->getTrashedItemUUIDs().empty());
     EXPECT_TRUE(items->deleteTrashedItems()) << "nothing left to empty";
