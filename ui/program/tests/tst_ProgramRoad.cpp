@@ -23,10 +23,7 @@ namespace {
 
 const char kPassword[] = "Quiet-Lantern-Orbit-52";
 
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute("xdotool", arguments) == 0;
-}
+bool xdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
 
 // Output of one xdotool call, for the commands that answer with a window.
 QString xdotoolOutput(const QStringList& arguments)
@@ -54,9 +51,10 @@ private:
     QString data() const { return root.filePath("Data"); }
     QString vaultFile() const { return data() + "/Vaults/primary/vault.kelvradb"; }
 
-    void screenshot(const QString& name)
+    // The wait lets animations and asynchronous loaders settle.
+    void screenshot(const QString& name, int waitMs = 1500)
     {
-        QTest::qWait(1500); // animations and asynchronous loaders settle
+        QTest::qWait(waitMs);
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         QVERIFY(shot.save(QStringLiteral(SCREENSHOT_DIR "/%1.png").arg(name)));
@@ -143,8 +141,10 @@ private slots:
         press("ctrl+l");
         screenshot("road-5-locked");
         typeText("not the password");
+        screenshot("road-6a-wrong-typed");
         press("Return");
-        screenshot("road-6-wrong-password");
+        // The refusal shows for a second only.
+        screenshot("road-6-wrong-password", 700);
         // The field keeps the wrong text selected or clears it; either way it is replaced.
         press("ctrl+a");
         press("BackSpace");
