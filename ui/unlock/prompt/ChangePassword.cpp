@@ -32,7 +32,10 @@ void ChangePassword::setPageNumber(int pageNumber)
     storeAndSignal(this, pageNumber_, pageNumber, &ChangePassword::pageNumberChanged);
 }
 
-void ChangePassword::setTitle(const QString& title) { storeAndSignal(this, title_, title, &ChangePassword::titleChanged); }
+void ChangePassword::setTitle(const QString& title)
+{
+    storeAndSignal(this, title_, title, &ChangePassword::titleChanged);
+}
 
 void ChangePassword::setNewPassword(SecureInput* newPassword)
 {
@@ -74,7 +77,10 @@ void ChangePassword::setOldKeyfilePath(const QString& oldKeyfilePath)
     storeAndSignal(this, oldKeyfilePath_, localKeyfilePath(oldKeyfilePath), &ChangePassword::oldKeyfilePathChanged);
 }
 
-void ChangePassword::setError(const QString& error) { storeAndSignal(this, error_, error, &ChangePassword::errorChanged); }
+void ChangePassword::setError(const QString& error)
+{
+    storeAndSignal(this, error_, error, &ChangePassword::errorChanged);
+}
 
 void ChangePassword::setContinueEnabled(bool continueEnabled)
 {
@@ -187,9 +193,8 @@ void ChangePassword::handleMasterResult(const QJsonObject& resultObject)
         if (resultObject.contains("primary_vault"))
             rememberPrimaryKeyfile(resultObject.value("primary_vault").toObject());
         if (CommandProcessorUI* bridge = PromptServices::current().bridge)
-            bridge->sendCloudCommand({{"type", "sync"},
-                                      {"action", "local_pwd_changed"},
-                                      {"data", QJsonObject{{"vault_uuid", vaultUUID_}}}});
+            bridge->sendCloudCommand(
+                {{"type", "sync"}, {"action", "local_pwd_changed"}, {"data", QJsonObject{{"vault_uuid", vaultUUID_}}}});
     } else {
         setError(tr("There seems to be an issue in creating the vault."));
     }

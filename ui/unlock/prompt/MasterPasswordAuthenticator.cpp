@@ -21,10 +21,10 @@ void MasterPasswordAuthenticator::authenticate(bool ignoreKeyfile)
     if (!base_->keyfilePath().isEmpty())
         data.insert("keyfile", commandKeyfilePath(base_->keyfilePath()));
     CommandProcessorUI* bridge = PromptServices::current().bridge;
-    const QJsonObject reply = bridge ? bridge->sendCommandWithSecret(QJsonObject{{"action", "verify_password"},
-                                                                                 {"data", data}},
-                                                                     promptSecret(*base_))
-                                     : QJsonObject();
+    const QJsonObject reply =
+        bridge ? bridge->sendCommandWithSecret(QJsonObject{{"action", "verify_password"}, {"data", data}},
+                                               promptSecret(*base_))
+               : QJsonObject();
     authenticated_ = reply.value("success").toBool();
     if (!authenticated_) {
         base_->setError(base_->keyfilePath().isEmpty() ? tr("Incorrect Master Password.")

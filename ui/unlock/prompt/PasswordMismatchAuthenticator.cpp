@@ -82,9 +82,10 @@ bool PasswordMismatchAuthenticator::overwriteWithLocalDatabase()
 {
     CommandProcessorUI* bridge = PromptServices::current().bridge;
     const QJsonObject reply =
-        bridge ? bridge->sendCloudCommand(
-                     {{"type", "sync"}, {"action", "overwrite_cloud"}, {"data", QJsonObject{{"vault_uuid", vaultUUID_}}}})
-               : QJsonObject();
+        bridge
+            ? bridge->sendCloudCommand(
+                  {{"type", "sync"}, {"action", "overwrite_cloud"}, {"data", QJsonObject{{"vault_uuid", vaultUUID_}}}})
+            : QJsonObject();
     const bool ok = reply.value("success").toBool();
     if (!ok)
         base_->setError(errorText(reply.value("error_code").toInt(0)));

@@ -74,14 +74,15 @@ void RestoreAuthenticator::authenticateVersion5Data(bool saveMP)
     const QJsonObject command{
         {"type", "master"},
         {"action", "validate_restore_vault5"},
-        {"data", QJsonObject{{"path", restoreDirPath_}, {"vault_name", creatingVaultName_}, {"save_mp_as_item", saveMP}}}};
+        {"data",
+         QJsonObject{{"path", restoreDirPath_}, {"vault_name", creatingVaultName_}, {"save_mp_as_item", saveMP}}}};
     CommandProcessorUI::Secret secret = promptSecret(*base_);
     auto id = std::make_shared<QString>();
-    *id = PromptServices::current().bridge->runMasterCommand(command, secret, this,
-                                                             [this, id](const QJsonObject& reply) {
-                                                                 if (!pendingRequest_.isEmpty() && pendingRequest_ == *id)
-                                                                     handleMasterCommandResult(reply);
-                                                             });
+    *id =
+        PromptServices::current().bridge->runMasterCommand(command, secret, this, [this, id](const QJsonObject& reply) {
+            if (!pendingRequest_.isEmpty() && pendingRequest_ == *id)
+                handleMasterCommandResult(reply);
+        });
     pendingRequest_ = *id;
 }
 

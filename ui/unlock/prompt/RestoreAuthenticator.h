@@ -17,8 +17,8 @@ class RestoreAuthenticator : public QQuickItem {
     Q_PROPERTY(bool authenticated READ authenticated NOTIFY authenticatedChanged)
     Q_PROPERTY(QString restoreDirPath READ restoreDirPath WRITE setRestoreDirPath)
     Q_PROPERTY(QJsonObject authResult READ authResult WRITE setAuthResult NOTIFY authResultChanged)
-    Q_PROPERTY(QString creatingVaultName READ creatingVaultName WRITE setCreatingVaultName NOTIFY
-                   creatingVaultNameChanged)
+    Q_PROPERTY(
+        QString creatingVaultName READ creatingVaultName WRITE setCreatingVaultName NOTIFY creatingVaultNameChanged)
 public:
     explicit RestoreAuthenticator(QQuickItem* parent = nullptr);
     ~RestoreAuthenticator() override;

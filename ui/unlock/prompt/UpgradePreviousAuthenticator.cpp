@@ -57,7 +57,8 @@ void UpgradePreviousAuthenticator::handleUpgradeResult(const QJsonObject& result
         PreviousGenerationFiles::backupDatabase(databasePath_);
     } else {
         const int code = resultObject.value("error_code").toInt(0);
-        base_->setError(code == -991 ? tr("Incorrect Password.") : tr("There seems to be an issue in upgrading the data."));
+        base_->setError(code == -991 ? tr("Incorrect Password.")
+                                     : tr("There seems to be an issue in upgrading the data."));
     }
     emit upgradeProcessFinished(ok);
 }

@@ -93,12 +93,18 @@ private slots:
         QTest::addColumn<QString>("keyfile");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("password alone") << false << "" << "a" << true;
-        QTest::newRow("nothing typed") << false << "" << "" << false;
-        QTest::newRow("key file needed, none chosen") << true << "" << "secret" << false;
-        QTest::newRow("key file needed and chosen") << true << "/k.kelvrakey" << "secret" << true;
-        QTest::newRow("key file chosen though not needed") << false << "/k.kelvrakey" << "" << false;
-        QTest::newRow("chosen key file and password") << false << "/k.kelvrakey" << "s" << true;
+        QTest::newRow("password alone") << false << ""
+                                        << "a" << true;
+        QTest::newRow("nothing typed") << false << ""
+                                       << "" << false;
+        QTest::newRow("key file needed, none chosen") << true << ""
+                                                      << "secret" << false;
+        QTest::newRow("key file needed and chosen") << true << "/k.kelvrakey"
+                                                    << "secret" << true;
+        QTest::newRow("key file chosen though not needed") << false << "/k.kelvrakey"
+                                                           << "" << false;
+        QTest::newRow("chosen key file and password") << false << "/k.kelvrakey"
+                                                      << "s" << true;
     }
     void continueNeedsWhatTheDataNeeds()
     {
@@ -173,8 +179,10 @@ private slots:
     {
         QTest::addColumn<QString>("keyfile");
         QTest::addColumn<QString>("error");
-        QTest::newRow("password only") << "" << "Incorrect Master Password.";
-        QTest::newRow("with key file") << "/k.kelvrakey" << "Invalid Master Password or Keyfile.";
+        QTest::newRow("password only") << ""
+                                       << "Incorrect Master Password.";
+        QTest::newRow("with key file") << "/k.kelvrakey"
+                                       << "Invalid Master Password or Keyfile.";
     }
     void failedVerificationTellsWhatWasWrong()
     {
@@ -198,10 +206,14 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("three each") << "123" << "123" << false;
-        QTest::newRow("four each") << "1234" << "1234" << true;
-        QTest::newRow("four, differing") << "1234" << "9999" << true;
-        QTest::newRow("one short") << "12345" << "123" << false;
+        QTest::newRow("three each") << "123"
+                                    << "123" << false;
+        QTest::newRow("four each") << "1234"
+                                   << "1234" << true;
+        QTest::newRow("four, differing") << "1234"
+                                         << "9999" << true;
+        QTest::newRow("one short") << "12345"
+                                   << "123" << false;
     }
     void pinContinueNeedsFourCharactersInEach()
     {
@@ -412,11 +424,16 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("keyfile");
         QTest::addColumn<QString>("error");
-        QTest::newRow("wrong password") << -989 << "" << "Incorrect Password.";
-        QTest::newRow("wrong password or key file") << -989 << "/k.kelvrakey" << "Invalid Password or Keyfile.";
-        QTest::newRow("unreadable key file") << -998 << "/k.kelvrakey" << "Error reading Keyfile.";
-        QTest::newRow("anything else") << -1 << "" << "Something went wrong. Error -1";
-        QTest::newRow("no code") << 0 << "" << "Something went wrong. Error 0";
+        QTest::newRow("wrong password") << -989 << ""
+                                        << "Incorrect Password.";
+        QTest::newRow("wrong password or key file") << -989 << "/k.kelvrakey"
+                                                    << "Invalid Password or Keyfile.";
+        QTest::newRow("unreadable key file") << -998 << "/k.kelvrakey"
+                                             << "Error reading Keyfile.";
+        QTest::newRow("anything else") << -1 << ""
+                                       << "Something went wrong. Error -1";
+        QTest::newRow("no code") << 0 << ""
+                                 << "Something went wrong. Error 0";
     }
     void mismatchErrorTexts()
     {
@@ -438,8 +455,10 @@ private slots:
     {
         QTest::addColumn<QString>("vault");
         QTest::addColumn<QString>("remembered");
-        QTest::newRow("primary") << "primary" << "/keys/k.kelvrakey";
-        QTest::newRow("secondary") << "0b5e3a8c-1f7d-4c9e-9a55-2d6f0e4b7c21" << "";
+        QTest::newRow("primary") << "primary"
+                                 << "/keys/k.kelvrakey";
+        QTest::newRow("secondary") << "0b5e3a8c-1f7d-4c9e-9a55-2d6f0e4b7c21"
+                                   << "";
     }
     void mismatchValidationRemembersOnlyThePrimaryKeyfile()
     {
