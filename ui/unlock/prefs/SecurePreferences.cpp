@@ -217,6 +217,7 @@ void SecurePreferences::change(Setting setting, const QVariant& value)
     if (!stored) {
         values_[setting] = previous;
         announce(setting);
+        emit storeFailed(keyOf(setting));
     }
 }
 

@@ -215,6 +215,8 @@ signals:
     void proxyPasswordChanged();
     void biometricEnableChanged(bool value);
     void errorEnablingBiometric(QString error);
+    // The core refused to keep a changed setting; its old value is back.
+    void storeFailed(QString key);
     void biometricValueLoaded();
     void extensionLoggingEnabledChanged(bool value);
     void autolockIntervalChanged(int value);
