@@ -34,6 +34,11 @@ void SettingsHarness::build()
     services.securePreferences = f->secure.get();
     services.primaryVault = f->primary.get();
     services.previousDatabasePath = [this] { return previous_.filePath("tarnova.db"); };
+    services.cloudWithSecret = [this](const QJsonObject& command, const CommandProcessorUI::Secret& secret) {
+        cloudSecrets_.append(secret ? QString::fromUtf8(secret->data(), int(secret->size())) : QString());
+        Q_UNUSED(command)
+        return cloudReply_;
+    };
     if (context_)
         publish(context_);
     nextManager.reset();
@@ -43,6 +48,8 @@ void SettingsHarness::build()
 void SettingsHarness::reset()
 {
     refuse_ = false;
+    cloudReply_ = {};
+    cloudSecrets_.clear();
     SettingsFilePicker::answer.clear();
     vaultModel.vaultCount = 1;
     vaultModel.reloads = 0;
@@ -67,6 +74,8 @@ void SettingsHarness::publish(QQmlContext* context)
 }
 
 void SettingsHarness::refuseStores(bool refuse) { refuse_ = refuse; }
+
+void SettingsHarness::setCloudReply(const QVariantMap& reply) { cloudReply_ = QJsonObject::fromVariantMap(reply); }
 
 void SettingsHarness::reply(const QString& typeAction, const QVariantMap& answer)
 {

@@ -22,6 +22,7 @@ class SettingsVaultModel : public QObject {
     Q_PROPERTY(int reloads MEMBER reloads NOTIFY vaultCountChanged)
 public:
     Q_INVOKABLE void handleAppLockState() { ++reloads; }
+    Q_INVOKABLE QString getVaultNameForUUID(const QString&) const { return "Work"; }
     int vaultCount = 1;
     bool erasingEverything = false;
     int reloads = 0;
@@ -78,6 +79,9 @@ public:
     Q_INVOKABLE bool fileExists(const QString& name) const;
     Q_INVOKABLE void touch(const QString& name) const;
     Q_INVOKABLE void setPrimaryState(int state);
+    // The sync engine's answer to a remote copy's password, and the passwords it was given.
+    Q_INVOKABLE void setCloudReply(const QVariantMap& reply);
+    Q_INVOKABLE QStringList cloudSecrets() const { return cloudSecrets_; }
 
 public:
     std::unique_ptr<AuthFixture> f;
@@ -94,5 +98,7 @@ private:
     void build();
     class QQmlContext* context_ = nullptr;
     bool refuse_ = false;
+    QJsonObject cloudReply_;
+    QStringList cloudSecrets_;
     QTemporaryDir previous_;
 };

@@ -272,13 +272,15 @@ TestCase {
         harness.reply("/verify_password", {success: false})
         const page = open("authenticator/MPAuthenticatorPage.qml")
         verify(!child(page, "keyfileRow").visible)
-        typeInto(page.passwordField, "wrong")
-        keyClick(Qt.Key_Return)
-        compare(child(page, "authError").text, "Incorrect Master Password.")
-        verify(page.continueButton.enabled)
-        harness.reply("/verify_password", {success: true})
         let results = []
         page.result.connect(function (ok) { results.push(ok) })
+        typeInto(page.passwordField, "wrong")
+        keyClick(Qt.Key_Return)
+        compare(child(page, "promptError").text, "Incorrect Master Password.")
+        verify(page.continueButton.enabled)
+        compare(results, [false])
+        results = []
+        harness.reply("/verify_password", {success: true})
         typeInto(page.passwordField, "x")
         mouseClick(page.continueButton)
         compare(results, [true])
@@ -314,5 +316,77 @@ TestCase {
         verify(!harness.fileExists("extension.db"))
         verify(harness.fileExists("tarnova.db.backup"))
         compare(gVaultModel.reloads, 1)
+    }
+
+    function test_authorizeShowsTheKeyfileUnlessIgnored_data() {
+        return [{tag: "needed", ignore: false, shown: true}, {tag: "ignored", ignore: true, shown: false}]
+    }
+    function test_authorizeShowsTheKeyfileUnlessIgnored(data) {
+        harness.setHaveKeyfile(true)
+        const page = open("authenticator/MPAuthenticatorPage.qml", {ignoreKeyfile: data.ignore})
+        compare(child(page, "keyfileRow").visible, data.shown)
+        harness.setDialogAnswer("file:///keys/k.kelvrakey")
+        if (data.shown) {
+            mouseClick(child(page, "chooseKeyfile"))
+            compare(page.base.keyfilePath, "/keys/k.kelvrakey")
+        }
+    }
+
+    function test_mismatchHelpShowsAfterTheFirstAttempt() {
+        harness.setCloudReply({success: false, error_code: -989})
+        const page = open("authenticator/PasswordMismatchAuthenticator.qml", {vaultUUID: "primary", cloudDisplayText: "Dropbox"})
+        compare(child(page, "description").text,
+                "It seems that password of data on Dropbox has been changed lately. Please enter the new password to continue sync.")
+        compare(child(page, "summary").text,
+                "Please note that after the sync, the Master Password of Kelvra will be changed to the password of the Dropbox.")
+        verify(!page.layout.forgotButton.visible)
+        typeInto(page.layout.secureField, "remote")
+        keyClick(Qt.Key_Return)
+        compare(harness.cloudSecrets(), ["remote"])
+        compare(child(page, "promptError").text, "Incorrect Password.")
+        verify(child(page, "inputColumn").visible)
+        verify(page.layout.forgotButton.visible)
+        const info = JSON.stringify({cloud_meta: {last_password_changed_time: 1700000000, last_password_changing_device: "Laptop"}})
+        harness.reply("sync/get_sync", {success: true, isError: true, sync_error_info: info})
+        mouseClick(page.layout.forgotButton)
+        tryCompare(stack, "depth", 2)
+        const help = stack.currentItem
+        compare(help.objectName, "passwordHelpPage")
+        compare(child(help, "changedOn").text, "Changed on Device: Laptop")
+        harness.reply("sync/overwrite_cloud", {success: true})
+        let results = []
+        page.result.connect(function (ok) { results.push(ok) })
+        child(help, "overwrite").clicked()
+        verify(child(help, "confirmOverwrite").visible)
+        child(help, "confirmOverwrite").clicked()
+        compare(results, [true])
+        compare(harness.lastData("sync/overwrite_cloud").vault_uuid, "primary")
+    }
+
+    function test_mismatchSuccessShowsTheDoneColumn() {
+        harness.setCloudReply({success: true})
+        const page = open("authenticator/PasswordMismatchAuthenticator.qml", {vaultUUID: "primary", isFirstSync: true, cloudDisplayText: "Box"})
+        typeInto(page.layout.secureField, "pw")
+        keyClick(Qt.Key_Return)
+        verify(child(page, "doneColumn").visible)
+        verify(!page.layout.visible)
+    }
+
+    function test_restoreFailures_data() {
+        return [
+            {tag: "no folder", dir: "", error: "Error creating temporary files in the system.", sent: 0},
+            {tag: "wrong password", dir: "/tmp/restore/", error: "Incorrect Password.", sent: 1}
+        ]
+    }
+    function test_restoreFailures(data) {
+        harness.reply("master/validate_restore_vault", {success: false})
+        const page = open("authenticator/RestoreAuthenticatorPage.qml",
+                          {restoreDirectoryPath: data.dir, vaultName: "Work", cloudName: "Dropbox"})
+        compare(page.pageTitle, "Restore from Dropbox")
+        typeInto(page.layout.secureField, "pw")
+        mouseClick(page.layout.continueButton)
+        compare(child(page, "promptError").text, data.error)
+        compare(harness.sent("master/validate_restore_vault"), data.sent)
+        verify(page.canGoBack)
     }
 }
