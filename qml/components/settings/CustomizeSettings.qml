@@ -91,20 +91,23 @@ SettingsPageBase {
         target: cPreferences
         key: "showOld"
     }
-    SettingsCheckbox {
+    // Checking asks first; unchecking needs no confirmation.
+    PrefsCheckbox {
         id: iconsBox
         objectName: "useFavIcon"
         text: qsTr("Use Website Icons")
         summary: qsTr(" Enabling this will automatically download and set website icons for items. %1").arg(
                      "<a href=\"" + Links.linkHost + "/help/website-icons" + "\">" + qsTr("Learn more") + "</a>")
-        target: cSecurePreferences
-        key: "useFavIcon"
-        onToggled: {}
-        checkBox.onToggled: {
+        checked: cSecurePreferences.useFavIcon
+        onToggled: {
             if (checkBox.checked)
                 iconsConfirm.open()
             else
                 write(false)
+        }
+        function write(value) {
+            cSecurePreferences.useFavIcon = value
+            checked = Qt.binding(function () { return cSecurePreferences.useFavIcon })
         }
     }
     Label {

@@ -389,4 +389,43 @@ TestCase {
         compare(harness.sent("master/validate_restore_vault"), data.sent)
         verify(page.canGoBack)
     }
+
+    function test_websiteIconsAskBeforeTurningOn() {
+        cSecurePreferences.useFavIcon = false
+        const page = open("settings/CustomizeSettings.qml")
+        const box = child(page, "useFavIcon")
+        const dialog = child(page, "iconsConfirm")
+        toggle(box)
+        verify(dialog.opened || dialog.visible)
+        verify(!cSecurePreferences.useFavIcon)
+        dialog.reject()
+        verify(!box.checked)
+        verify(!cSecurePreferences.useFavIcon)
+        toggle(box)
+        dialog.accept()
+        verify(cSecurePreferences.useFavIcon)
+        compare(harness.storedSetting("SP_USE_FAV_URL_ICONS_NEW"), "1")
+        tryVerify(function () { return !dialog.visible })
+        toggle(box)
+        verify(!cSecurePreferences.useFavIcon)
+        verify(!dialog.opened)
+    }
+
+    function test_hotkeyBackspaceClearsIt() {
+        cPreferences.globalShortcutHelperText = "K"
+        cPreferences.globalShortcutHelperKey = Qt.Key_K
+        const page = open("settings/GeneralSettings.qml")
+        const field = child(page, "hotkeyField")
+        compare(field.text, "Ctrl + Alt + K")
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Backspace)
+        compare(cPreferences.globalShortcutHelperText, "")
+        compare(cPreferences.globalShortcutHelperKey, 0)
+        verify(!field.activeFocus)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_J)
+        compare(cPreferences.globalShortcutHelperKey, Qt.Key_J)
+        compare(cPreferences.globalShortcutHelperText, "J")
+        compare(harness.reloadedPreference("globalShortcutHelperText"), "J")
+    }
 }
