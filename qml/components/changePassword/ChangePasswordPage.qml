@@ -18,6 +18,8 @@ SettingsPageBase {
     property bool haveKeyfile: false
     property string keyfilePath: ""
     property bool passwordChangedSuccess: false
+    property bool reenableBioauth: false
+    property string bioError: ""
     property bool finished: false
     readonly property bool primary: vaultUUID === "primary"
     readonly property alias change: change
@@ -39,7 +41,27 @@ SettingsPageBase {
         onCreateProcessFinished: {
             page.passwordChangedSuccess = success
             page.finished = true
+            if (success && page.reenableBioauth)
+                reenableTimer.start()
         }
+    }
+
+    // The protected key was made from the old password: biometric unlock is off
+    // during the change and set up again after it, which prompts the user.
+    Component.onCompleted: {
+        if (primary && cSecurePreferences.biometricEnable && cPreferences.encryptedPassword !== "") {
+            cSecurePreferences.biometricEnable = false
+            reenableBioauth = true
+        }
+    }
+    Timer {
+        id: reenableTimer
+        interval: 0
+        onTriggered: cSecurePreferences.biometricEnable = true
+    }
+    Connections {
+        target: cSecurePreferences
+        function onErrorEnablingBiometric(error) { page.bioError = error }
     }
 
     FilePickerDialog { id: picker }
@@ -126,6 +148,13 @@ SettingsPageBase {
             }
         }
         Label {
+            objectName: "bioNotice"
+            visible: page.reenableBioauth
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: qsTr("To continue using Windows Hello for the new master password, please authenticate when prompted.")
+        }
+        Label {
             objectName: "changeError"
             visible: change.error !== ""
             text: change.error
@@ -172,6 +201,12 @@ SettingsPageBase {
     ColumnLayout {
         objectName: "resultColumn"
         visible: page.finished
+        Label {
+            objectName: "bioError"
+            visible: page.bioError !== ""
+            text: page.bioError
+            color: Theme.errorColor
+        }
         Label {
             id: resultLabel
             objectName: "resultLabel"

@@ -428,4 +428,21 @@ TestCase {
         compare(cPreferences.globalShortcutHelperText, "J")
         compare(harness.reloadedPreference("globalShortcutHelperText"), "J")
     }
+
+    function test_biometricUnlockIsSetUpAgainAfterAChange() {
+        harness.reply("master/change_password", {success: true})
+        cPreferences.encryptedPassword = "00ff,0b5e3a8c-1f7d-4c9e-9a55-2d6f0e4b7c21"
+        cSecurePreferences.biometricEnable = true
+        const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
+        verify(page.reenableBioauth)
+        verify(!cSecurePreferences.biometricEnable)
+        verify(child(page, "bioNotice").visible)
+        typeInto(page.newField, "new")
+        typeInto(page.confirmField, "new")
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return page.finished }, 5000)
+        compare(page.resultLabel.text, "Password Changed Successfully.")
+        tryVerify(function () { return cSecurePreferences.biometricEnable }, 2000)
+        cPreferences.encryptedPassword = ""
+    }
 }
