@@ -118,5 +118,13 @@ SettingsPageBase {
         target: cSecurePreferences
         key: "extensionLoggingEnabled"
     }
-    Button { objectName: "showLogs"; visible: logsBox.checked; text: qsTr("Show Logs"); onClicked: page.showLogs() }
+    Button {
+        objectName: "showLogs"
+        visible: logsBox.checked
+        text: qsTr("Show Logs")
+        onClicked: {
+            page.showLogs()
+            page.pageStack.push(Qt.resolvedUrl("LogPage.qml"))
+        }
+    }
 }

@@ -348,7 +348,7 @@ TestCase {
         verify(page.layout.forgotButton.visible)
         const info = JSON.stringify({cloud_meta: {last_password_changed_time: 1700000000, last_password_changing_device: "Laptop"}})
         harness.reply("sync/get_sync", {success: true, isError: true, sync_error_info: info})
-        mouseClick(page.layout.forgotButton)
+        page.layout.forgotButton.clicked()
         tryCompare(stack, "depth", 2)
         const help = stack.currentItem
         compare(help.objectName, "passwordHelpPage")
@@ -444,5 +444,15 @@ TestCase {
         compare(page.resultLabel.text, "Password Changed Successfully.")
         tryVerify(function () { return cSecurePreferences.biometricEnable }, 2000)
         cPreferences.encryptedPassword = ""
+    }
+
+    function test_logsArePushedAndCopied() {
+        cSecurePreferences.extensionLoggingEnabled = true
+        const page = open("settings/AdvancedSettings.qml")
+        child(page, "showLogs").clicked()
+        compare(stack.currentItem.objectName, "logPage")
+        compare(stack.depth, 2)
+        keyClick(Qt.Key_Escape)
+        compare(stack.depth, 1)
     }
 }
