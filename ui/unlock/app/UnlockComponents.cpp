@@ -8,6 +8,14 @@
 #include "unlock/lock/AutoLocker.h"
 #include "unlock/lock/ClipboardManager.h"
 #include "unlock/prefs/SecurePreferences.h"
+#include "unlock/prompt/BasePasswordAuthenticator.h"
+#include "unlock/prompt/ChangePassword.h"
+#include "unlock/prompt/MasterPasswordAuthenticator.h"
+#include "unlock/prompt/PasswordMismatchAuthenticator.h"
+#include "unlock/prompt/PinSetup.h"
+#include "unlock/prompt/PromptServices.h"
+#include "unlock/prompt/RestoreAuthenticator.h"
+#include "unlock/prompt/UpgradePreviousAuthenticator.h"
 #include "unlock/secret/PasswordValidator.h"
 #include "unlock/secret/ProtectedText.h"
 #include "unlock/secret/SecureInput.h"
@@ -25,9 +33,13 @@
 #include "shell/portable/PortableSettings.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/util/UIUtils.h"
+#include "shell/version/VersionInfo.h"
 #include "shell/worker/UtilityWorker.h"
 
+#include "sync/CloudCommandProcessor.h"
+
 #include <QDir>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QtQml/qqml.h>
 
@@ -69,6 +81,28 @@ void createSecurePreferences(Application& app)
                      &Application::handleLoggingStatusChanged);
     app.addContextObject("cSecurePreferences", secure);
     gSecurePreferences = secure;
+}
+
+// The sync engine validates a remote copy's password with the secret beside the command.
+QJsonObject validateWithCloud(const QJsonObject& command, const CommandProcessorUI::Secret& secret)
+{
+    if (!secret)
+        return {};
+    const std::string request = QJsonDocument(command).toJson(QJsonDocument::Compact).toStdString();
+    const std::string reply =
+        Kelvra::CloudCommandProcessor::getInstance().validateCloudMasterPassword(request, *secret);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(reply)).object();
+}
+
+void installPromptServices(Preferences* preferences, PrimaryVault* primary)
+{
+    PromptServices& services = PromptServices::current();
+    services.bridge = Application::commandProcessorUI();
+    services.preferences = preferences;
+    services.securePreferences = gSecurePreferences;
+    services.primaryVault = primary;
+    services.cloudWithSecret = validateWithCloud;
+    services.previousDatabasePath = &VersionInfo::previousVersionDatabasePath;
 }
 
 bool hostbridgeOffersHello()
@@ -115,6 +149,7 @@ void createLockingComponents(Application& app)
         return Hostbridge::HelloKeyRequest{HelloKey::publicKey(), preferences->useDarkTheme()};
     });
     installLocationHooks(preferences, primary, manager);
+    installPromptServices(preferences, primary);
 
     QObject::connect(manager, &LoginAuthManager::locked, primary, &PrimaryVault::handlelock);
     QObject::connect(manager, &LoginAuthManager::locked, locker, &AutoLocker::handleLock);
@@ -153,6 +188,13 @@ void registerQmlTypes()
     qmlRegisterType<SecureText>("Kelvra", 1, 0, "SecureText");
     qmlRegisterType<SecureInput>("Kelvra", 1, 0, "SecureInput");
     qmlRegisterType<PasswordValidator>("Kelvra", 1, 0, "PasswordValidator");
+    qmlRegisterType<BasePasswordAuthenticator>("Kelvra", 1, 0, "BasePasswordAuthenticator");
+    qmlRegisterType<MasterPasswordAuthenticator>("Kelvra", 1, 0, "MasterPasswordAuthenticator");
+    qmlRegisterType<PasswordMismatchAuthenticator>("Kelvra", 1, 0, "PasswordMismatchAuthenticator");
+    qmlRegisterType<RestoreAuthenticator>("Kelvra", 1, 0, "RestoreAuthenticator");
+    qmlRegisterType<UpgradePreviousAuthenticator>("Kelvra", 1, 0, "UpgradePreviousAuthenticator");
+    qmlRegisterType<ChangePassword>("Kelvra", 1, 0, "ChangePassword");
+    qmlRegisterType<PinSetup>("Kelvra", 1, 0, "PinSetup");
     qRegisterMetaType<BaseLoginAuth*>("BaseLoginAuth*");
     qRegisterMetaType<BioAuthResult>("BioAuthResult");
 }

@@ -170,6 +170,11 @@ void SecurePreferences::load()
 
 void SecurePreferences::announce(Setting setting)
 {
+    // The password's signal carries no text.
+    if (setting == ProxyPassword) {
+        emit proxyPasswordChanged();
+        return;
+    }
     const QMetaProperty property = metaObject()->property(staticMetaObject.propertyOffset() + setting);
     const QMetaMethod signal = property.notifySignal();
     const QVariant& value = values_[setting];
@@ -212,6 +217,7 @@ void SecurePreferences::change(Setting setting, const QVariant& value)
     if (!stored) {
         values_[setting] = previous;
         announce(setting);
+        emit storeFailed(keyOf(setting));
     }
 }
 
@@ -266,7 +272,7 @@ void SecurePreferences::setProxyPassword(const QString& proxyPassword, bool isRe
     if (isRequestToSave)
         store(ProxyPassword);
     Kelvra::NetworkConfig::getInstance().setProxyPassword(proxyPassword.toStdString());
-    emit proxyPasswordChanged(proxyPassword);
+    emit proxyPasswordChanged();
 }
 
 void SecurePreferences::addDomaintoAutoSaveExclusionList(const QString& urlString)

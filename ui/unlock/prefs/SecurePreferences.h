@@ -62,9 +62,13 @@ class SecurePreferences : public QObject {
                    askForAuthorizationAlwaysChanged)
     Q_PROPERTY(bool useFavIcon READ useFavIcon WRITE setUseFavIcon NOTIFY useFavIconChanged)
     Q_PROPERTY(QString proxyUsername READ proxyUsername WRITE setProxyUsername NOTIFY proxyUsernameChanged)
-    Q_PROPERTY(QString proxyPassword READ proxyPassword WRITE setProxyPassword NOTIFY proxyPasswordChanged)
+    // The screens may set the proxy password but never read it back: it reads as
+    // empty, and hasProxyPassword tells whether one is kept.
+    Q_PROPERTY(QString proxyPassword READ proxyPasswordForScreens WRITE setProxyPassword NOTIFY proxyPasswordChanged)
     Q_PROPERTY(bool extensionLoggingEnabled READ extensionLoggingEnabled WRITE setExtensionLoggingEnabled NOTIFY
                    extensionLoggingEnabledChanged)
+    // Not a stored setting: after every property that is one.
+    Q_PROPERTY(bool hasProxyPassword READ hasProxyPassword NOTIFY proxyPasswordChanged)
 public:
     // The settings in the order of the property list.
     enum Setting {
@@ -139,6 +143,8 @@ public:
     bool useFavIcon() const { return boolAt(UseFavIcon); }
     QString proxyUsername() const { return textAt(ProxyUsername); }
     QString proxyPassword() const { return textAt(ProxyPassword); }
+    QString proxyPasswordForScreens() const { return QString(); }
+    bool hasProxyPassword() const { return !proxyPassword().isEmpty(); }
     bool extensionLoggingEnabled() const { return boolAt(ExtensionLoggingEnabled); }
 
     Q_INVOKABLE void test() {}
@@ -206,9 +212,11 @@ signals:
     void askForAuthorizationAlwaysChanged(bool value);
     void useFavIconChanged(bool value);
     void proxyUsernameChanged(QString value);
-    void proxyPasswordChanged(QString value);
+    void proxyPasswordChanged();
     void biometricEnableChanged(bool value);
     void errorEnablingBiometric(QString error);
+    // The core refused to keep a changed setting; its old value is back.
+    void storeFailed(QString key);
     void biometricValueLoaded();
     void extensionLoggingEnabledChanged(bool value);
     void autolockIntervalChanged(int value);

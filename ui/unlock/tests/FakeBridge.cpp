@@ -66,9 +66,10 @@ std::string FakeCore::processWithSecret(const std::string& request, const Kelvra
     return answer(request, true, QString::fromUtf8(secret.data(), static_cast<int>(secret.size())));
 }
 
-std::unique_ptr<Kelvra::SecureString> FakeCore::processCloud(const Kelvra::SecureString&)
+std::unique_ptr<Kelvra::SecureString> FakeCore::processCloud(const Kelvra::SecureString& request)
 {
-    return Kelvra::makeSecureString("{}");
+    const std::string reply = answer(std::string(request.data(), request.size()), false, {});
+    return std::make_unique<Kelvra::SecureString>(reply.data(), reply.size());
 }
 
 std::unique_ptr<Kelvra::SecureString> FakeCore::processSecure(const std::string&, const std::string&)

@@ -6,7 +6,7 @@ import re
 import sys
 
 UI_ORDER = ["shell", "unlock", "lists", "items", "setup", "assistant", "tools", "program"]
-UNLOCK_LAYERS = ["time", "secret", "prefs", "vault", "auth", "lock", "app"]
+UNLOCK_LAYERS = ["time", "secret", "prefs", "vault", "auth", "lock", "prompt", "app"]
 
 ui = pathlib.Path(__file__).resolve().parent.parent.parent
 include = re.compile(r'#include "([a-z]+)/([a-z]+)/')

@@ -3,6 +3,9 @@
 #include "unlock/prefs/SecurePreferences.h"
 
 #include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -247,6 +250,36 @@ private slots:
         QVERIFY(fake->core->commands().isEmpty());
         QCOMPARE(changed.count(), 1);
         prefs->setProxyPassword("", true);
+    }
+
+    // A screen writes the proxy password but reads back neither it nor its change signal's text.
+    void proxyPasswordIsWrittenButNotReadFromQml()
+    {
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("cSecurePreferences", prefs.get());
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick 2.15\n"
+                          "QtObject {\n"
+                          "  property string seen: cSecurePreferences.proxyPassword\n"
+                          "  property bool kept: cSecurePreferences.hasProxyPassword\n"
+                          "  property var heard: []\n"
+                          "  property var c: Connections { target: cSecurePreferences;\n"
+                          "    function onProxyPasswordChanged() { heard.push(arguments.length) } }\n"
+                          "  function store(text) { cSecurePreferences.proxyPassword = text }\n"
+                          "}\n",
+                          QUrl());
+        std::unique_ptr<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        QMetaObject::invokeMethod(item.get(), "store", Q_ARG(QVariant, QVariant("hunter2")));
+        QCOMPARE(prefs->proxyPassword(), QString("hunter2"));
+        const auto sent = fake->core->commands("settings/set_string_for_key");
+        QCOMPARE(sent.last().command.value("data").toObject().value("key").toString(),
+                 QString("SP_Network_proxyPassword"));
+        QCOMPARE(item->property("seen").toString(), QString());
+        QVERIFY(item->property("kept").toBool());
+        QCOMPARE(item->property("heard").toList(), QVariantList{0});
+        prefs->setProxyPassword("", true);
+        QVERIFY(!item->property("kept").toBool());
     }
 };
 

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "AuthFixture.h"
+
+#include "unlock/auth/LoginAuthManager.h"
+#include "unlock/lock/ClipboardManager.h"
+
+#include "shell/device/DeviceInfo.h"
+#include "shell/version/VersionInfo.h"
+#include "shell/worker/UtilityWorker.h"
+
+#include <QQuickItem>
+#include <QVariantMap>
+
+#include <memory>
+
+// The vault list as the settings screens see it.
+class SettingsVaultModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int vaultCount MEMBER vaultCount NOTIFY vaultCountChanged)
+    Q_PROPERTY(bool erasingEverything MEMBER erasingEverything NOTIFY erasingEverythingChanged)
+    Q_PROPERTY(int reloads MEMBER reloads NOTIFY vaultCountChanged)
+public:
+    Q_INVOKABLE void handleAppLockState() { ++reloads; }
+    Q_INVOKABLE QString getVaultNameForUUID(const QString&) const { return "Work"; }
+    int vaultCount = 1;
+    bool erasingEverything = false;
+    int reloads = 0;
+signals:
+    void vaultCountChanged();
+    void erasingEverythingChanged();
+};
+
+// The sidebar's and the site-icon fetcher's signals the Customize page follows.
+class SettingsSignals : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QVariantMap getFavIconStatus() { return {}; }
+signals:
+    void fetchingCount(bool inProgress);
+    void faviconFinished(QVariant result);
+    void faviconErrorOccured();
+};
+
+// The file chooser of the settings screens: answers what the test set.
+class SettingsFilePicker : public QQuickItem {
+    Q_OBJECT
+public:
+    static QString answer;
+    Q_INVOKABLE void setFilters(const QStringList&) {}
+    Q_INVOKABLE QString selectFile(bool) { return answer; }
+    Q_INVOKABLE QString saveFile(bool) { return answer; }
+    Q_INVOKABLE QString selectFolder(bool) { return answer; }
+};
+
+// The settings screens' context objects over the scripted core, and what the
+// tests ask of the core and the stores.
+class SettingsHarness : public QObject {
+    Q_OBJECT
+public:
+    SettingsHarness();
+    ~SettingsHarness() override;
+    void publish(class QQmlContext* context);
+
+    Q_INVOKABLE void reset();
+    // Every later store of a vault setting is refused (or accepted again).
+    Q_INVOKABLE void refuseStores(bool refuse);
+    Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer);
+    Q_INVOKABLE int sent(const QString& typeAction) const { return f->fake.core->commands(typeAction).size(); }
+    Q_INVOKABLE QVariantMap lastData(const QString& typeAction) const;
+    Q_INVOKABLE QString lastSecret(const QString& typeAction) const;
+    // The text stored last for a vault setting, as the core received it.
+    Q_INVOKABLE QString storedSetting(const QString& key) const;
+    // A fresh preferences object over the same settings file: what was written.
+    Q_INVOKABLE QVariant reloadedPreference(const QString& name) const;
+    Q_INVOKABLE void setDialogAnswer(const QString& path) { SettingsFilePicker::answer = path; }
+    Q_INVOKABLE void setHaveKeyfile(bool have);
+    Q_INVOKABLE QString previousFolder() const { return previous_.path(); }
+    Q_INVOKABLE bool fileExists(const QString& name) const;
+    Q_INVOKABLE void touch(const QString& name) const;
+    Q_INVOKABLE void setPrimaryState(int state);
+    // The sync engine's answer to a remote copy's password, and the passwords it was given.
+    Q_INVOKABLE void setCloudReply(const QVariantMap& reply);
+    Q_INVOKABLE QStringList cloudSecrets() const { return cloudSecrets_; }
+
+public:
+    std::unique_ptr<AuthFixture> f;
+    std::unique_ptr<LoginAuthManager> manager;
+    std::unique_ptr<DeviceInfo> deviceInfo;
+    VersionInfo versionInfo;
+    SettingsVaultModel vaultModel;
+    SettingsSignals signalSource;
+    FakeBridge workerBridge;
+    UtilityWorker utilityWorker{&workerBridge.bridge};
+    ClipboardManager clipboard{nullptr, &Clock::system()};
+
+private:
+    void build();
+    class QQmlContext* context_ = nullptr;
+    bool refuse_ = false;
+    QJsonObject cloudReply_;
+    QStringList cloudSecrets_;
+    QTemporaryDir previous_;
+};

@@ -1,0 +1,458 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.3
+import QtTest 1.2
+import Kelvra 1.0
+
+TestCase {
+    id: testCase
+    name: "SettingsScreens"
+    when: windowShown
+    visible: true
+    width: 800
+    height: 600
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+    }
+
+    readonly property string root: "qrc:/qml/components/"
+
+    function init() {
+        stack.clear(StackView.Immediate)
+        harness.reset()
+    }
+
+    function open(path, properties) {
+        const page = stack.push(root + path, properties || {}, StackView.Immediate)
+        verify(page !== null, "page " + path)
+        // The page takes the focus once it is shown; the test's own focus comes after.
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        return page
+    }
+
+    function child(item, name) {
+        const found = findChild(item, name)
+        verify(found !== null, "no " + name)
+        return found
+    }
+
+    function toggle(box) {
+        box.checkBox.forceActiveFocus()
+        verify(box.checkBox.activeFocus, "focus on " + box.objectName)
+        keyClick(Qt.Key_Space)
+    }
+
+    function typeInto(field, text) {
+        field.forceActiveFocus()
+        for (let i = 0; i < text.length; ++i)
+            keyClick(text.charAt(i))
+    }
+
+    // The portable edition: no start-up box, no erase section, no location
+    // change, no Backups tab, and quick unlock without Windows Hello.
+    function test_portableEditionHidesWhatItCannotDo() {
+        verify(cVersionInfo.isPortable)
+        let page = open("settings/GeneralSettings.qml")
+        verify(!child(page, "autorunAtSystemStartup").visible)
+        verify(child(page, "showInSystemTray").visible)
+        stack.clear(StackView.Immediate)
+        page = open("settings/AdvancedSettings.qml")
+        verify(!child(page, "resetBox").visible)
+        verify(!child(page, "changeLocation").visible)
+        stack.clear(StackView.Immediate)
+        page = open("settings/SecuritySettings.qml")
+        verify(!child(page, "helloBox").visible)
+        verify(child(page, "pinBox").visible)
+        stack.clear(StackView.Immediate)
+        const panel = open("settings/SettingsPage.qml")
+        verify(!child(panel, "tab-backup").visible)
+        let shown = 0
+        for (const name of ["general", "vaultsList", "security", "customize", "backup", "browser", "advanced"])
+            shown += child(panel, "tab-" + name).visible ? 1 : 0
+        compare(shown, 6)
+        compare(panel.panelStack.currentItem.objectName, "generalSettings")
+    }
+
+    // Each check box writes its setting and shows it again when the page is built anew.
+    function test_everySettingIsStoredAndReadBack_data() {
+        return [
+            {tag: "tray", page: "settings/GeneralSettings.qml", box: "showInSystemTray", store: "prefs"},
+            {tag: "search all", page: "settings/GeneralSettings.qml", box: "searchDefaultToAll", store: "prefs"},
+            {tag: "sticky assistant", page: "settings/GeneralSettings.qml", box: "isHelperSticky", store: "prefs"},
+            {tag: "menu bar", page: "settings/CustomizeSettings.qml", box: "showMenuBar", store: "prefs"},
+            {tag: "counts", page: "settings/CustomizeSettings.qml", box: "showCountInSidebar", store: "prefs"},
+            {tag: "subtitles", page: "settings/CustomizeSettings.qml", box: "showSubtitle", store: "prefs"},
+            {tag: "old passwords", page: "settings/CustomizeSettings.qml", box: "showOld", store: "prefs"},
+            {tag: "alerts", page: "settings/AdvancedSettings.qml", box: "updateCheckEnabled", store: "prefs"},
+            {tag: "logs", page: "settings/AdvancedSettings.qml", box: "extensionLoggingEnabled", store: "SP_EXTENSION_LOGGING"},
+            {tag: "window closed", page: "settings/SecuritySettings.qml", box: "autoLockMainWindowClosed", store: "SP_AUTO_LOCK_MAIN_WINDOW_CLOSED"},
+            {tag: "sleep", page: "settings/SecuritySettings.qml", box: "autoLockSystemSleep", store: "SP_AUTO_LOCK_SYSTEM_SLEEP"},
+            {tag: "clipboard", page: "settings/SecuritySettings.qml", box: "autoClearClipboard", store: "SP_AUTO_CLEAR_CLIPBOARD"},
+            {tag: "hide sensitive", page: "settings/SecuritySettings.qml", box: "hideSensitive", store: "SP_HIDE_SENSITIVE"}
+        ]
+    }
+    function test_everySettingIsStoredAndReadBack(data) {
+        const secure = data.store !== "prefs"
+        const target = secure ? cSecurePreferences : cPreferences
+        const before = !!target[data.box]
+        let page = open(data.page)
+        let box = child(page, data.box)
+        compare(box.checked, before)
+        toggle(box)
+        compare(target[data.box], !before)
+        compare(box.checked, !before)
+        if (secure)
+            compare(harness.storedSetting(data.store), !before ? "1" : "0")
+        else
+            compare(!!harness.reloadedPreference(data.box), !before)
+        stack.clear(StackView.Immediate)
+        page = open(data.page)
+        compare(child(page, data.box).checked, !before)
+    }
+
+    function test_beta() {
+        const page = open("settings/AdvancedSettings.qml")
+        const beta = child(page, "enableBetaUpdates")
+        verify(beta.visible)
+        toggle(beta)
+        compare(!!harness.reloadedPreference("enableBetaUpdates"), cPreferences.enableBetaUpdates)
+        toggle(child(page, "updateCheckEnabled"))
+        verify(!beta.visible)
+    }
+
+    function test_refusedStoreIsShown() {
+        const panel = open("settings/SettingsPage.qml", {openSetting: "security"})
+        const page = panel.panelStack.currentItem
+        compare(page.objectName, "securitySettings")
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        const box = child(page, "hideSensitive")
+        const before = cSecurePreferences.hideSensitive
+        compare(box.checked, before)
+        compare(child(panel, "notice").text, "")
+        harness.refuseStores(true)
+        toggle(box)
+        compare(cSecurePreferences.hideSensitive, before)
+        compare(box.checked, before)
+        compare(child(panel, "notice").text, "The setting could not be saved.")
+        verify(child(panel, "notice").visible)
+    }
+
+    function test_intervalFieldsTakeOnlyTheirPatterns_data() {
+        return [
+            {tag: "minutes", field: "autolockInterval", key: "autolockInterval", typed: "123456", kept: 1234},
+            {tag: "zero refused", field: "autolockInterval", key: "autolockInterval", typed: "05", kept: 5},
+            {tag: "seconds", field: "clearClipboardInterval", key: "clearClipboardInterval", typed: "98765", kept: 987}
+        ]
+    }
+    function test_intervalFieldsTakeOnlyTheirPatterns(data) {
+        const page = open("settings/SecuritySettings.qml")
+        const field = child(page, data.field)
+        field.forceActiveFocus()
+        field.selectAll()
+        keyClick(Qt.Key_Delete)
+        typeInto(field, data.typed)
+        compare(field.text, String(data.kept))
+        child(page, "hideSensitive").checkBox.forceActiveFocus()
+        compare(cSecurePreferences[data.key], data.kept)
+    }
+
+    function test_downArrowStopsAtOne() {
+        const page = open("settings/SecuritySettings.qml")
+        const field = child(page, "autolockInterval")
+        field.forceActiveFocus()
+        field.selectAll()
+        keyClick(Qt.Key_Delete)
+        typeInto(field, "2")
+        keyClick(Qt.Key_Down)
+        compare(cSecurePreferences.autolockInterval, 1)
+        keyClick(Qt.Key_Down)
+        compare(cSecurePreferences.autolockInterval, 1)
+        keyClick(Qt.Key_Up)
+        compare(cSecurePreferences.autolockInterval, 2)
+    }
+
+    function test_idleRowsExcludeEachOther() {
+        const page = open("settings/SecuritySettings.qml")
+        const idle = child(page, "idleRow")
+        const system = child(page, "systemRow")
+        verify(idle.checked !== system.checked)
+        const was = cSecurePreferences.autolockOnInactivity
+        mouseClick(was ? idle : system)
+        compare(cSecurePreferences.autolockOnInactivity, !was)
+        verify(idle.checked !== system.checked)
+    }
+
+    // The password can be typed and stored, but the screens never get it back.
+    function test_proxyPasswordIsWrittenButNeverShown() {
+        const page = open("settings/NetworkPage.qml")
+        const block = child(page, "proxyBlock")
+        toggle(block.manualBox)
+        compare(cPreferences.proxyType, 2)
+        verify(block.passwordField.visible)
+        typeInto(block.addressField, "proxy.local:3128")
+        typeInto(block.passwordField, "hunter2")
+        block.usernameField.forceActiveFocus()
+        verify(cSecurePreferences.hasProxyPassword)
+        compare(cSecurePreferences.proxyPassword, "")
+        compare(block.passwordField.text, "")
+        compare(harness.storedSetting("SP_Network_proxyPassword"), "hunter2")
+        compare(cPreferences.proxyServerAddress, "proxy.local:3128")
+        // Leaving the empty field again keeps the stored password.
+        block.passwordField.forceActiveFocus()
+        block.usernameField.forceActiveFocus()
+        verify(cSecurePreferences.hasProxyPassword)
+    }
+
+    function test_pinSetup() {
+        harness.reply("master/enable_pin", {success: true})
+        const security = open("settings/SecuritySettings.qml")
+        toggle(child(security, "pinBox"))
+        verify(!child(security, "pinBox").checked)
+        const page = stack.currentItem
+        compare(page.objectName, "pinSetupPage")
+        typeInto(page.firstField, "123")
+        typeInto(page.secondField, "123")
+        verify(!page.doneButton.enabled)
+        verify(child(page, "lengthHint").visible)
+        typeInto(page.firstField, "4")
+        typeInto(page.secondField, "5")
+        verify(page.doneButton.enabled)
+        keyClick(Qt.Key_Return)
+        compare(child(page, "pinError").text, "PIN mismatch.")
+        page.secondField.forceActiveFocus()
+        keyClick(Qt.Key_Backspace)
+        typeInto(page.secondField, "4")
+        keyClick(Qt.Key_Return)
+        compare(harness.lastData("master/enable_pin").pin, "7110eda4d09e062aa5e4a390b0a572ac0d2c0220")
+        tryCompare(stack, "currentItem", security)
+        verify(child(security, "pinBox").checked)
+        verify(cSecurePreferences.quickPinEnable)
+    }
+
+    function test_changePasswordMismatchThenFailure() {
+        harness.reply("master/change_password", {success: false})
+        const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
+        let reported = []
+        page.passwordChanged.connect(function (ok) { reported.push(ok) })
+        typeInto(page.newField, "one two")
+        typeInto(page.confirmField, "one too")
+        verify(page.doneButton.enabled)
+        mouseClick(page.doneButton)
+        compare(page.change.error, "Your password and confirmation password do not match.")
+        compare(page.change.pageNumber, 0)
+        page.confirmField.forceActiveFocus()
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Backspace)
+        typeInto(page.confirmField, "wo")
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return page.finished }, 5000)
+        compare(page.resultLabel.text, "Problem in changing password.")
+        verify(page.resultLabel.visible)
+        compare(harness.lastSecret("master/change_password"), "one two")
+        mouseClick(child(page, "resultDone"))
+        compare(reported, [false])
+    }
+
+    function test_removeKeyfileClearsIt() {
+        harness.reply("generator/check_filesize", {success: true})
+        const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
+        harness.setDialogAnswer("file:///keys/my.kelvrakey")
+        page.chooseKeyfile()
+        verify(page.change.hasKeyfile)
+        compare(page.change.keyfilePath, "/keys/my.kelvrakey")
+        verify(child(page, "keyfileBlock").visible)
+        page.removeKeyfile()
+        verify(!page.change.hasKeyfile)
+        compare(page.change.keyfilePath, "")
+        compare(page.change.error, "")
+    }
+
+    function test_authorizeShowsTheFailure() {
+        harness.reply("/verify_password", {success: false})
+        const page = open("authenticator/MPAuthenticatorPage.qml")
+        verify(!child(page, "keyfileRow").visible)
+        let results = []
+        page.result.connect(function (ok) { results.push(ok) })
+        typeInto(page.passwordField, "wrong")
+        keyClick(Qt.Key_Return)
+        compare(child(page, "promptError").text, "Incorrect Master Password.")
+        verify(page.continueButton.enabled)
+        compare(results, [false])
+        results = []
+        harness.reply("/verify_password", {success: true})
+        typeInto(page.passwordField, "x")
+        mouseClick(page.continueButton)
+        compare(results, [true])
+        compare(harness.lastSecret("/verify_password"), "wrongx")
+    }
+
+    function test_upgradeIsRefusedOverAPrimaryVault() {
+        harness.setPrimaryState(2)
+        const page = open("login/UpgradePrevious.qml")
+        typeInto(page.passwordField, "old")
+        keyClick(Qt.Key_Return)
+        compare(harness.sent("master/upgrade_db5"), 0)
+        compare(child(page, "upgradeError").text, "There seems to be an issue in upgrading the data.")
+    }
+
+    function test_upgradeWithWrongThenRightPassword() {
+        harness.setPrimaryState(0)
+        harness.touch("tarnova.db")
+        harness.touch("extension.db")
+        harness.reply("master/upgrade_db5", {success: false, error_code: -991})
+        const page = open("login/UpgradePrevious.qml")
+        let results = []
+        page.result.connect(function (ok) { results.push(ok) })
+        typeInto(page.passwordField, "bad")
+        keyClick(Qt.Key_Return)
+        tryCompare(child(page, "upgradeError"), "text", "Incorrect Password.", 5000)
+        verify(harness.fileExists("extension.db"))
+        harness.reply("master/upgrade_db5", {success: true, primary_vault: {open: true}})
+        mouseClick(page.continueButton)
+        tryCompare(page.base, "progressing", false, 5000)
+        tryVerify(function () { return results.length === 1 }, 5000)
+        compare(results, [true])
+        verify(!harness.fileExists("extension.db"))
+        verify(harness.fileExists("tarnova.db.backup"))
+        compare(gVaultModel.reloads, 1)
+    }
+
+    function test_authorizeShowsTheKeyfileUnlessIgnored_data() {
+        return [{tag: "needed", ignore: false, shown: true}, {tag: "ignored", ignore: true, shown: false}]
+    }
+    function test_authorizeShowsTheKeyfileUnlessIgnored(data) {
+        harness.setHaveKeyfile(true)
+        const page = open("authenticator/MPAuthenticatorPage.qml", {ignoreKeyfile: data.ignore})
+        compare(child(page, "keyfileRow").visible, data.shown)
+        harness.setDialogAnswer("file:///keys/k.kelvrakey")
+        if (data.shown) {
+            mouseClick(child(page, "chooseKeyfile"))
+            compare(page.base.keyfilePath, "/keys/k.kelvrakey")
+        }
+    }
+
+    function test_mismatchHelpShowsAfterTheFirstAttempt() {
+        harness.setCloudReply({success: false, error_code: -989})
+        const page = open("authenticator/PasswordMismatchAuthenticator.qml", {vaultUUID: "primary", cloudDisplayText: "Dropbox"})
+        compare(child(page, "description").text,
+                "It seems that password of data on Dropbox has been changed lately. Please enter the new password to continue sync.")
+        compare(child(page, "summary").text,
+                "Please note that after the sync, the Master Password of Kelvra will be changed to the password of the Dropbox.")
+        verify(!page.layout.forgotButton.visible)
+        typeInto(page.layout.secureField, "remote")
+        keyClick(Qt.Key_Return)
+        compare(harness.cloudSecrets(), ["remote"])
+        compare(child(page, "promptError").text, "Incorrect Password.")
+        verify(child(page, "inputColumn").visible)
+        verify(page.layout.forgotButton.visible)
+        const info = JSON.stringify({cloud_meta: {last_password_changed_time: 1700000000, last_password_changing_device: "Laptop"}})
+        harness.reply("sync/get_sync", {success: true, isError: true, sync_error_info: info})
+        page.layout.forgotButton.clicked()
+        tryCompare(stack, "depth", 2)
+        const help = stack.currentItem
+        compare(help.objectName, "passwordHelpPage")
+        compare(child(help, "changedOn").text, "Changed on Device: Laptop")
+        harness.reply("sync/overwrite_cloud", {success: true})
+        let results = []
+        page.result.connect(function (ok) { results.push(ok) })
+        child(help, "overwrite").clicked()
+        verify(child(help, "confirmOverwrite").visible)
+        child(help, "confirmOverwrite").clicked()
+        compare(results, [true])
+        compare(harness.lastData("sync/overwrite_cloud").vault_uuid, "primary")
+    }
+
+    function test_mismatchSuccessShowsTheDoneColumn() {
+        harness.setCloudReply({success: true})
+        const page = open("authenticator/PasswordMismatchAuthenticator.qml", {vaultUUID: "primary", isFirstSync: true, cloudDisplayText: "Box"})
+        typeInto(page.layout.secureField, "pw")
+        keyClick(Qt.Key_Return)
+        verify(child(page, "doneColumn").visible)
+        verify(!page.layout.visible)
+    }
+
+    function test_restoreFailures_data() {
+        return [
+            {tag: "no folder", dir: "", error: "Error creating temporary files in the system.", sent: 0},
+            {tag: "wrong password", dir: "/tmp/restore/", error: "Incorrect Password.", sent: 1}
+        ]
+    }
+    function test_restoreFailures(data) {
+        harness.reply("master/validate_restore_vault", {success: false})
+        const page = open("authenticator/RestoreAuthenticatorPage.qml",
+                          {restoreDirectoryPath: data.dir, vaultName: "Work", cloudName: "Dropbox"})
+        compare(page.pageTitle, "Restore from Dropbox")
+        typeInto(page.layout.secureField, "pw")
+        mouseClick(page.layout.continueButton)
+        compare(child(page, "promptError").text, data.error)
+        compare(harness.sent("master/validate_restore_vault"), data.sent)
+        verify(page.canGoBack)
+    }
+
+    function test_websiteIconsAskBeforeTurningOn() {
+        cSecurePreferences.useFavIcon = false
+        const page = open("settings/CustomizeSettings.qml")
+        const box = child(page, "useFavIcon")
+        const dialog = child(page, "iconsConfirm")
+        toggle(box)
+        verify(dialog.opened || dialog.visible)
+        verify(!cSecurePreferences.useFavIcon)
+        dialog.reject()
+        verify(!box.checked)
+        verify(!cSecurePreferences.useFavIcon)
+        toggle(box)
+        dialog.accept()
+        verify(cSecurePreferences.useFavIcon)
+        compare(harness.storedSetting("SP_USE_FAV_URL_ICONS_NEW"), "1")
+        tryVerify(function () { return !dialog.visible })
+        toggle(box)
+        verify(!cSecurePreferences.useFavIcon)
+        verify(!dialog.opened)
+    }
+
+    function test_hotkeyBackspaceClearsIt() {
+        cPreferences.globalShortcutHelperText = "K"
+        cPreferences.globalShortcutHelperKey = Qt.Key_K
+        const page = open("settings/GeneralSettings.qml")
+        const field = child(page, "hotkeyField")
+        compare(field.text, "Ctrl + Alt + K")
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Backspace)
+        compare(cPreferences.globalShortcutHelperText, "")
+        compare(cPreferences.globalShortcutHelperKey, 0)
+        verify(!field.activeFocus)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_J)
+        compare(cPreferences.globalShortcutHelperKey, Qt.Key_J)
+        compare(cPreferences.globalShortcutHelperText, "J")
+        compare(harness.reloadedPreference("globalShortcutHelperText"), "J")
+    }
+
+    function test_biometricUnlockIsSetUpAgainAfterAChange() {
+        harness.reply("master/change_password", {success: true})
+        cPreferences.encryptedPassword = "00ff,0b5e3a8c-1f7d-4c9e-9a55-2d6f0e4b7c21"
+        cSecurePreferences.biometricEnable = true
+        const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
+        verify(page.reenableBioauth)
+        verify(!cSecurePreferences.biometricEnable)
+        verify(child(page, "bioNotice").visible)
+        typeInto(page.newField, "new")
+        typeInto(page.confirmField, "new")
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return page.finished }, 5000)
+        compare(page.resultLabel.text, "Password Changed Successfully.")
+        tryVerify(function () { return cSecurePreferences.biometricEnable }, 2000)
+        cPreferences.encryptedPassword = ""
+    }
+
+    function test_logsArePushedAndCopied() {
+        cSecurePreferences.extensionLoggingEnabled = true
+        const page = open("settings/AdvancedSettings.qml")
+        child(page, "showLogs").clicked()
+        compare(stack.currentItem.objectName, "logPage")
+        compare(stack.depth, 2)
+        keyClick(Qt.Key_Escape)
+        compare(stack.depth, 1)
+    }
+}
