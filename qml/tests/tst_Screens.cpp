@@ -16,6 +16,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlFileSelector>
 #include <QQuickImageProvider>
 #include <QScreen>
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -290,6 +292,28 @@ void registerMissingTypes(QQmlEngine* engine)
         qmlRegisterType<StubPasswordValidator>("Kelvra", 1, 0, "PasswordValidator");
 }
 
+// The screens of later subsystems are stand-ins here, whether or not the program's own
+// resources hold the real ones: a page the stand-ins provide is loaded from them instead.
+class StubPageInterceptor : public QQmlAbstractUrlInterceptor {
+public:
+    explicit StubPageInterceptor(QQmlAbstractUrlInterceptor* next) : next_(next) {}
+    QUrl intercept(const QUrl& url, DataType type) override
+    {
+        const QUrl chosen = next_ ? next_->intercept(url, type) : url;
+        if (type != QmlFile || chosen.scheme() != "qrc" || !chosen.path().startsWith("/qml/components/"))
+            return chosen;
+        const QString stub = "/stubpages" + chosen.path().mid(4);
+        if (!QFile::exists(":" + stub))
+            return chosen;
+        QUrl redirected(chosen);
+        redirected.setPath(stub);
+        return redirected;
+    }
+
+private:
+    QQmlAbstractUrlInterceptor* next_;
+};
+
 class Setup : public QObject {
     Q_OBJECT
 public:
@@ -305,6 +329,8 @@ public slots:
         });
         // The program's engine chooses the "+linux" variants the same way.
         new QQmlFileSelector(engine, engine);
+        interceptor_ = std::make_unique<StubPageInterceptor>(engine->urlInterceptor());
+        engine->setUrlInterceptor(interceptor_.get());
         registerMissingTypes(engine);
         engine->addImageProvider("fonticon", new StubIconProvider);
         engine->addImageProvider("customicon", new StubIconProvider);
@@ -334,6 +360,7 @@ public slots:
 
 private:
     StubPreferences* preferences_;
+    std::unique_ptr<StubPageInterceptor> interceptor_;
     DeviceInfo deviceInfo_{KelvraStyle::styleName()};
     StubMainWindow mainWindow_;
     VersionInfo versionInfo_;
