@@ -232,7 +232,8 @@ TEST_F(DropboxFake, ListingFollowsEveryPage)
     EXPECT_EQ(json::parse(pages[0]["body"].get<std::string>()), json({{"cursor", "from:2"}}));
     EXPECT_EQ(pages[0]["headers"]["authorization"], "Bearer dropbox-token");
 
-    configure({{"inject", json::array({{{"prefix", "/2/files/list_folder/continue"}, {"status", 500}}})}});
+    configure(
+        {{"inject", json::array({{{"prefix", "/2/files/list_folder/continue"}, {"status", 500}, {"times", 2}}})}});
     const json broken = parsed(adaptor.getFolderMeta(2, ""));
     EXPECT_EQ(broken.value("error_code", 0), 500) << broken;
     EXPECT_EQ(broken.value("error_state", 0), 5);
