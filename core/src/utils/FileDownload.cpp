@@ -99,7 +99,7 @@ DownloadResult downloadToFile(const DownloadRequest& request)
 {
     DownloadResult result;
     if (!NetworkConfig::getInstance().isEnabled())
-        return {"Network access is turned off", CURLE_COULDNT_CONNECT};
+        return {curl_easy_strerror(CURLE_COULDNT_RESOLVE_HOST), CURLE_COULDNT_RESOLVE_HOST};
     CurlEasyHandle easy = makeCurlEasyHandle();
     if (!easy)
         return {curl_easy_strerror(CURLE_FAILED_INIT), CURLE_FAILED_INIT};

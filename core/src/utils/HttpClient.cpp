@@ -20,7 +20,8 @@ namespace Kelvra {
 namespace {
 
 constexpr const char* kExitingText = "Exiting application";
-constexpr const char* kNetworkOffText = "Network access is turned off";
+// With the network switched off a request fails as an unresolvable host would.
+constexpr const char* kNetworkOffText = "Couldn't resolve host name";
 constexpr const char* kNullBody = "null";
 constexpr long kReceiveBufferSize = 102400;
 
@@ -283,7 +284,7 @@ std::unique_ptr<HttpResponse> HttpClient::performQuery(const HttpRequest& reques
 {
     auto response = std::make_unique<HttpResponse>();
     if (!NetworkConfig::getInstance().isEnabled()) {
-        response->setStatusCode(CURLE_COULDNT_CONNECT);
+        response->setStatusCode(CURLE_COULDNT_RESOLVE_HOST);
         response->setBody(kNetworkOffText);
         return response;
     }

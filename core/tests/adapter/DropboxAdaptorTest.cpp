@@ -211,6 +211,39 @@ TEST_F(DropboxFake, ListingRemovingAndClearing)
     EXPECT_TRUE(adaptor.clearAllDataFromAdaptor()) << "an empty remote is cleared at once";
 }
 
+// A listing of several pages is followed to its end through the cursor; a page that fails
+// fails the listing, and clearing deletes what every page named.
+TEST_F(DropboxFake, ListingFollowsEveryPage)
+{
+    writeFile(local / "f", "f");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5; ++i)
+        paths.push_back("/0b7a1f32-9c1e-4c55-8a4e-1f2d3c4b5a6" + std::to_string(i) + ".kelvraattach");
+    for (const std::string& path : paths)
+        ASSERT_FALSE(parsed(adaptor.upload(2, path, local / "f")).contains("error_code"));
+    configure({{"list_page_size", 2}});
+
+    const json listing = parsed(adaptor.getFolderMeta(2, ""));
+    ASSERT_EQ(listing["Contains"].size(), 5u) << "three pages, the deleted entry left out: " << listing;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(listing["Contains"][i]["path"], paths[i]);
+    const auto pages = requestsTo("/2/files/list_folder/continue");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(json::parse(pages[0]["body"].get<std::string>()), json({{"cursor", "from:2"}}));
+    EXPECT_EQ(pages[0]["headers"]["authorization"], "Bearer dropbox-token");
+
+    configure(
+        {{"inject", json::array({{{"prefix", "/2/files/list_folder/continue"}, {"status", 500}, {"times", 2}}})}});
+    const json broken = parsed(adaptor.getFolderMeta(2, ""));
+    EXPECT_EQ(broken.value("error_code", 0), 500) << broken;
+    EXPECT_EQ(broken.value("error_state", 0), 5);
+    EXPECT_FALSE(adaptor.clearAllDataFromAdaptor()) << "a listing that broke off is no complete listing";
+
+    EXPECT_TRUE(adaptor.clearAllDataFromAdaptor());
+    configure({{"list_page_size", 0}});
+    EXPECT_TRUE(parsed(adaptor.getFolderMeta(2, ""))["Contains"].empty()) << "every page was cleared";
+}
+
 TEST_F(DropboxFake, RevokeAndTheTokenOfEachRequest)
 {
     const json revoked = parsed(adaptor.revokeAuthentication());

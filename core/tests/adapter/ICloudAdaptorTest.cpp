@@ -178,6 +178,31 @@ TEST_F(CloudKitFake, FailedTransfersNeverBecomeTheLocalFile)
     EXPECT_EQ(parsed(adaptor.download(3, "/absent.kelvraattach", local / "a"))["error_code"], 404);
 }
 
+// A CloudKit call answered with an error status is a failure, also when its body is empty or
+// an object that names no CloudKit error.
+TEST_F(CloudKitFake, ErrorStatusIsAFailureWhateverItsBody)
+{
+    writeFile(local / "v", "vault");
+    ASSERT_FALSE(parsed(adaptor.upload(3, "/vault.kelvradbsync", local / "v")).contains("error_code"));
+    const std::string base = "/database/1/" + kContainer + "/production/private/";
+    const struct {
+        const char* operation;
+        const char* call;
+        int state;
+    } cases[] = {{"meta", "records/lookup", 4}, {"upload", "records/modify", 8}, {"remove", "records/modify", 9}};
+    for (const auto& c : cases)
+        for (const char* body : {"", "{}"}) {
+            fake.configure({{"inject", json::array({{{"prefix", base + c.call}, {"status", 503}, {"body", body}}})}});
+            const std::string operation = c.operation;
+            const std::string answer = operation == "meta"     ? adaptor.getFileMeta(3, "/vault.kelvradbsync")
+                                       : operation == "upload" ? adaptor.upload(3, "/vault.kelvradbsync", local / "v")
+                                                               : adaptor.remove(3, "/vault.kelvradbsync");
+            const json result = parsed(answer);
+            EXPECT_EQ(result.value("error_code", 0), 503) << operation << " with body '" << body << "': " << answer;
+            EXPECT_EQ(result.value("error_state", 0), c.state) << operation;
+        }
+}
+
 TEST_F(CloudKitFake, ClearingDeletesEveryPage)
 {
     fake.configure({{"page_size", 2}});

@@ -153,6 +153,18 @@ TEST_F(GraphFake, ListingFollowsItsPagesOnTheServiceOnly)
     for (const char* name : {"/a", "/b", "/c", "/d", "/e"})
         ASSERT_FALSE(parsed(adaptor.upload(12, name, local / "f")).contains("error_code"));
     EXPECT_EQ(parsed(adaptor.getFolderMeta(12, ""))["Contains"].size(), 5u);
+
+    // A continuation at another host gets no token, and the first page is no whole listing.
+    fake.configure({{"next_link_elsewhere", true}});
+    const std::size_t before = fake.requests(kApproot + "/children").size();
+    const json elsewhere = parsed(adaptor.getFolderMeta(12, ""));
+    EXPECT_EQ(elsewhere.value("error_code", 0), 500) << elsewhere;
+    EXPECT_EQ(elsewhere.value("error_state", 0), 5);
+    EXPECT_FALSE(elsewhere.contains("Contains"));
+    const auto sent = fake.requests(kApproot + "/children");
+    ASSERT_EQ(sent.size(), before + 1) << "the link was not followed";
+    for (const json& r : sent)
+        EXPECT_EQ(r["headers"].value("host", "").rfind("localhost", 0), std::string::npos) << r["path"];
 }
 
 TEST_F(GraphFake, SessionAndServiceFailures)

@@ -22,7 +22,7 @@ namespace {
 struct Service {
     const char* fake;
     std::vector<Endpoint> endpoints;
-    std::function<std::unique_ptr<TokenRefreshingAdaptor>()> make;
+    std::function<std::unique_ptr<OAuthAdaptorTokenRefresher>()> make;
     const char* token;       // the fake's first access token
     const char* refreshPath; // where the refresh grant goes
     bool zeroExpiryIsDue;    // a record without an expiry makes the token due at once
@@ -76,7 +76,7 @@ protected:
     std::size_t refreshes() const { return fake.requests(GetParam().refreshPath).size(); }
 
     ServiceFake fake{GetParam().fake};
-    std::unique_ptr<TokenRefreshingAdaptor> adaptor;
+    std::unique_ptr<OAuthAdaptorTokenRefresher> adaptor;
     std::vector<json> handedOn;
 };
 

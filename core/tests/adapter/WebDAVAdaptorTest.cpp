@@ -272,6 +272,27 @@ TEST_F(WebDAVRemote, LargeUploadUnderDigest)
     EXPECT_EQ(readFile(local / "back"), bytes);
 }
 
+// Apache refuses "Expect: 100-continue" at /noexpect/ with 417: the upload is sent again without
+// the header, and that form reaches the stored connection details.
+TEST_F(WebDAVRemote, UploadRefusedForItsExpectHeaderIsSentWithoutIt)
+{
+    use("noexpect", "1");
+    std::vector<json> reported;
+    adaptor.setAuthRefreshCallback([&](const std::string& details) { reported.push_back(json::parse(details)); });
+    writeFile(local / "v", "vault bytes");
+    const json up = parsed(adaptor.upload(9, "/vault.kelvradbsync", local / "v"));
+    ASSERT_FALSE(up.contains("error_code")) << up;
+    EXPECT_FALSE(up.value("revision", "").empty()) << up;
+    EXPECT_EQ(readFile(serverFolder + "vault.kelvradbsync"), "vault bytes");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0]["headers"], json({{"Expect", ""}}));
+
+    writeFile(local / "v", "second version");
+    const json again = parsed(adaptor.upload(9, "/vault.kelvradbsync", local / "v"));
+    EXPECT_FALSE(again.contains("error_code")) << again;
+    EXPECT_EQ(readFile(serverFolder + "vault.kelvradbsync"), "second version");
+}
+
 // Servers the Apache fixture cannot play: scripted answers of the shared fake over TLS.
 class ScriptedDAV : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@ It stops Apache and exits as soon as its standard input closes.
 Locations (user "u", password "p" unless noted):
   /digest/   WebDAV, Digest authentication (realm "kelvra")
   /basic/    WebDAV, Basic authentication
+  /noexpect/ WebDAV, Basic, but a request that carries an "Expect" header is refused with 417
   /plain/    no WebDAV: a static page answers every method with 200
   /remote.php/dav/files/alice/   WebDAV, Basic, user "alice", password "app-password"
   /index.php/login/v2, /login/v2/poll   passed on to 127.0.0.1:PORT when --proxy is given
@@ -30,7 +31,7 @@ import sys
 import time
 
 MODULES = ["mpm_prefork", "authz_core", "authn_core", "authn_file", "auth_basic",
-           "auth_digest", "authz_user", "dav", "dav_fs", "alias", "dir", "proxy", "proxy_http"]
+           "auth_digest", "authz_user", "dav", "dav_fs", "alias", "dir", "proxy", "proxy_http", "rewrite"]
 
 
 def free_port():
@@ -74,6 +75,7 @@ KeepAlive On
 </Directory>
 Alias /digest "{dav}/digest"
 Alias /basic "{dav}/basic"
+Alias /noexpect "{dav}/noexpect"
 Alias /remote.php/dav/files/alice "{dav}/alice"
 Alias /plain "{d}/www"
 <Directory "{dav}/digest">
@@ -93,6 +95,17 @@ Alias /plain "{d}/www"
   AuthUserFile "{d}/basic.users"
   Require valid-user
 </Directory>
+<Directory "{dav}/noexpect">
+  Dav On
+  AuthType Basic
+  AuthName "kelvra"
+  AuthBasicProvider file
+  AuthUserFile "{d}/basic.users"
+  Require valid-user
+  RewriteEngine On
+  RewriteCond %{{HTTP:Expect}} .
+  RewriteRule ^ - [R=417,L]
+</Directory>
 <Directory "{dav}/alice">
   Dav On
   AuthType Basic
@@ -110,7 +123,7 @@ Alias /plain "{d}/www"
 
 def prepare(d, proxy):
     port = free_port()
-    for sub in ("run", "www", "dav/digest", "dav/basic", "dav/alice"):
+    for sub in ("run", "www", "dav/digest", "dav/basic", "dav/noexpect", "dav/alice"):
         os.makedirs(os.path.join(d, sub), exist_ok=True)
     write(d + "/www/index.html", "<html><body>not a WebDAV server</body></html>\n")
     ha1 = hashlib.md5(b"u:kelvra:p").hexdigest()

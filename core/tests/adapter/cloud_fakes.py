@@ -14,7 +14,9 @@ without arguments take no body (or "null" as application/json) and answer 400 ot
 files live in memory by lower-case path; errors are 409 with "error_summary" and "error".
   /oauth2/token                  grant_type=authorization_code with the configured code, client
                                  and secret and a code_verifier -> access_token, account_id
-  /2/files/get_metadata, /2/files/list_folder, /2/files/delete_v2, /2/files/create_folder
+  /2/files/get_metadata, /2/files/list_folder (pages of "list_page_size" entries, then
+                                 /2/files/list_folder/continue with the cursor),
+  /2/files/delete_v2, /2/files/create_folder
   /2/files/download (GET or POST, Dropbox-API-Arg; metadata in the Dropbox-API-Result header)
   /2/files/upload (Dropbox-API-Arg; 409 insufficient_space past the quota)
   /2/users/get_current_account, /2/auth/token/revoke
@@ -124,7 +126,8 @@ class Handler(BaseHTTPRequestHandler):
             return
         routes = {
             "/oauth2/token": self.token, "/2/files/get_metadata": self.get_metadata,
-            "/2/files/list_folder": self.list_folder, "/2/files/delete_v2": self.delete,
+            "/2/files/list_folder": self.list_folder, "/2/files/list_folder/continue": self.list_folder_continue,
+            "/2/files/delete_v2": self.delete,
             "/2/files/create_folder": self.create_folder, "/2/files/download": self.download,
             "/2/files/upload": self.upload, "/2/users/get_current_account": self.account,
             "/2/auth/token/revoke": self.revoke, "/index.php/login/v2": self.login_start,
@@ -220,7 +223,28 @@ class Handler(BaseHTTPRequestHandler):
         with LOCK:
             entries = [metadata(p, e) for p, e in sorted(FILES.items())]
         entries.append({".tag": "deleted", "name": "gone.kelvraattach", "path_lower": "/gone.kelvraattach"})
-        self.answer(200, {"entries": entries, "cursor": "c", "has_more": False})
+        self.listing_page(entries, 0)
+
+    def listing_page(self, entries, start):
+        """Pages of "list_page_size" entries; the cursor names where the next page starts."""
+        size = SETTINGS.get("list_page_size") or len(entries) or 1
+        page = entries[start:start + size]
+        more = start + size < len(entries)
+        self.answer(200, {"entries": page, "cursor": "from:%d" % (start + size), "has_more": more})
+
+    def list_folder_continue(self, body):
+        if not self.authorised():
+            return
+        arg = self.json_argument(body)
+        if arg is None:
+            return
+        cursor = arg.get("cursor") or ""
+        if not cursor.startswith("from:"):
+            return self.answer(409, {"error_summary": "reset/..", "error": {".tag": "reset"}})
+        with LOCK:
+            entries = [metadata(p, e) for p, e in sorted(FILES.items())]
+        entries.append({".tag": "deleted", "name": "gone.kelvraattach", "path_lower": "/gone.kelvraattach"})
+        self.listing_page(entries, int(cursor[len("from:"):]))
 
     def delete(self, body):
         if not self.authorised():

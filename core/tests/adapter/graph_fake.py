@@ -13,7 +13,8 @@ endpoint as documented, for cloud_fakes.py --service graph (both hosts on one li
                                     (but the last), and a range that does not follow on
   PUT  .../approot:/NAME:/content   a whole small file (the empty one)
   DELETE .../approot:/NAME, DELETE .../approot:   the item, or the whole folder
-  GET/POST .../approot/children     "page_size" items a page with @odata.nextLink; a folder
+  GET/POST .../approot/children     "page_size" items a page with @odata.nextLink (on the
+                                    upload host with "next_link_elsewhere"); a folder
 """
 
 import hashlib
@@ -130,7 +131,8 @@ def children(h, query, body):
     start = int(query.get("$skiptoken", "0"))
     answer = {"value": [item(n) for n in names[start:start + S["page_size"]]]}
     if start + S["page_size"] < len(names):
-        answer["@odata.nextLink"] = S["origin"] + ROOT + "/children?$skiptoken=%d" % (start + S["page_size"])
+        host = S["other_origin"] if S.get("next_link_elsewhere") else S["origin"]
+        answer["@odata.nextLink"] = host + ROOT + "/children?$skiptoken=%d" % (start + S["page_size"])
     return h.answer(200, answer) or True
 
 

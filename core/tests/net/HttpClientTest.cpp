@@ -455,10 +455,12 @@ TEST_F(HttpClientTest, NothingIsSentWhileTheNetworkIsOff)
     fetch.path = dir.path() + "/d";
     const DownloadResult download = downloadToFile(fetch);
     NetworkConfig::getInstance().setEnabled(true);
-    EXPECT_EQ(get->getStatusCode(), CURLE_COULDNT_CONNECT);
+    // The answer of an unresolvable host, which callers already handle.
+    EXPECT_EQ(get->getStatusCode(), CURLE_COULDNT_RESOLVE_HOST);
+    EXPECT_EQ(get->getBody(), "Couldn't resolve host name");
     EXPECT_TRUE(get->isError());
-    EXPECT_EQ(post->getStatusCode(), CURLE_COULDNT_CONNECT);
-    EXPECT_NE(download.code, 0);
+    EXPECT_EQ(post->getStatusCode(), CURLE_COULDNT_RESOLVE_HOST);
+    EXPECT_EQ(download.code, CURLE_COULDNT_RESOLVE_HOST);
     EXPECT_TRUE(requests().empty());
     EXPECT_FALSE(HttpClient::performGet(requestFor("https", "/echo"))->isError()) << "switched on again";
 }

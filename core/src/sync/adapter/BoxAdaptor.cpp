@@ -3,6 +3,7 @@
 #include "sync/adapter/CloudServiceSettings.h"
 #include "sync/adapter/DownloadTarget.h"
 #include "sync/adapter/JsonFields.h"
+#include "sync/adapter/LocalResponse.h"
 #include "sync/adapter/OAuthSignIn.h"
 #include "utils/Clock.h"
 #include "utils/FileHandle.h"
@@ -41,14 +42,6 @@ std::string api(const std::string& path)
 std::string uploadHost(const std::string& path)
 {
     return CloudServiceSettings::endpoint(CloudServiceSettings::Endpoint::BoxUpload) + path;
-}
-
-HttpResponse made(int status, const std::string& body)
-{
-    HttpResponse response;
-    response.setStatusCode(status);
-    response.setBody(body);
-    return response;
 }
 
 void addModified(json& result, const json& body)
@@ -168,7 +161,7 @@ struct BoxAdaptor::Lookup {
     std::string fileId;
 };
 
-BoxAdaptor::BoxAdaptor() : TokenRefreshingAdaptor(Rules{0, true, true, kTag}) {}
+BoxAdaptor::BoxAdaptor() : OAuthAdaptorTokenRefresher(Rules{0, true, true, kTag}) {}
 
 std::string BoxAdaptor::appFolderId() const
 {
@@ -319,7 +312,7 @@ std::string BoxAdaptor::download(int, const std::string& remotePath, const std::
     refreshIfDue();
     DownloadTarget target(localPath);
     if (!target.isOpen())
-        return responseParse(made(kLocalFileNotWritable, "Unable to open local file in write mode."),
+        return responseParse(localResponse(kLocalFileNotWritable, "Unable to open local file in write mode."),
                              OperationDownload);
     const Lookup lookup = lookupFile(remotePath);
     if (lookup.failed)
@@ -332,7 +325,8 @@ std::string BoxAdaptor::download(int, const std::string& remotePath, const std::
     if (response->isError())
         return responseParse(*response, OperationDownload);
     if (!kept)
-        return responseParse(made(kEmptyFileDownloaded, "Empty file downloaded from cloud."), OperationDownload);
+        return responseParse(localResponse(kEmptyFileDownloaded, "Empty file downloaded from cloud."),
+                             OperationDownload);
     return getFileMeta(RemoteBox, remotePath);
 }
 
@@ -350,10 +344,10 @@ std::string BoxAdaptor::sendUpload(const std::string& remotePath, const std::str
                                    const std::string& localPath)
 {
     if (!Utility::isFile(localPath))
-        return responseParse(made(kLocalFileMissing, "Local File does not exists."), OperationUpload);
+        return responseParse(localResponse(kLocalFileMissing, "Local File does not exists."), OperationUpload);
     FileHandle body(std::tmpfile());
     if (!body)
-        return responseParse(made(-1, "Cannot create the upload body"), OperationUpload);
+        return responseParse(localResponse(-1, "Cannot create the upload body"), OperationUpload);
     const bool newFile = fileId.empty();
     const std::string head =
         newFile ? "--kelvra_boundary\r\nContent-Disposition: form-data; name=\"parent_id\"\r\n\r\n" + appFolderId() +
@@ -368,7 +362,7 @@ std::string BoxAdaptor::sendUpload(const std::string& remotePath, const std::str
                          appendFile(body.get(), localPath) && writeText(body.get(), "\r\n--kelvra_boundary--\n\n") &&
                          std::fflush(body.get()) == 0;
     if (!written)
-        return responseParse(made(kLocalFileMissing, "Local File does not exists."), OperationUpload);
+        return responseParse(localResponse(kLocalFileMissing, "Local File does not exists."), OperationUpload);
     std::rewind(body.get());
     const std::string url =
         newFile ? uploadHost("/api/2.0/files/content") : uploadHost("/api/2.0/files/" + fileId + "/content");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/adapter/TokenRefreshingAdaptor.h"
+#include "sync/adapter/OAuthAdaptorTokenRefresher.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -14,7 +14,7 @@ class HttpResponse;
 // A vault's remote copy in a Box account (API 2.0): every file of the program lies in the folder
 // "Kelvra" of the account's root, found (or made) on the first file operation and addressed by
 // name inside it. Tokens expire and are refreshed ahead of time.
-class BoxAdaptor : public TokenRefreshingAdaptor {
+class BoxAdaptor : public OAuthAdaptorTokenRefresher {
 public:
     BoxAdaptor();
 

@@ -23,6 +23,9 @@ namespace {
 constexpr const char* kTag = "DropboxAdaptor";
 constexpr const char* kDisplayName = "Dropbox";
 constexpr int kStorageFull = -971;
+// A listing that still says "more" after this many pages is taken as broken, not followed on.
+constexpr int kMostListingPages = 1000;
+constexpr int kListingIncomplete = 500;
 
 using json = nlohmann::json;
 
@@ -294,7 +297,33 @@ std::string DropboxAdaptor::requestMetadata(const std::string& path, int operati
     const HttpRequest request = prepareRequest(apiUrl(endpoint), compactJson(body), "application/json");
     std::unique_ptr<HttpResponse> response = HttpClient::performPost(request);
     KLOG(LogDebug, kTag) << "metadata" << operation << "status" << response->getStatusCode();
+    if (operation == OperationFolderMeta)
+        return listingWithEveryPage(*response);
     return responseParse(*response, operation);
+}
+
+// A listing continues while the service says it has more: every page's entries go into one
+// result, and a page that fails makes the whole listing fail with its answer.
+std::string DropboxAdaptor::listingWithEveryPage(const HttpResponse& first)
+{
+    json listing = json::parse(responseParse(first, OperationFolderMeta));
+    json page = parsedBody(first.getBody());
+    for (int pages = 1; !first.isError() && page.is_object() && page.value("has_more", false) == true; ++pages) {
+        const std::string cursor = textAt(page, "cursor");
+        if (cursor.empty() || pages >= kMostListingPages)
+            return remoteFailure(OperationFolderMeta, kListingIncomplete, "The folder listing did not end.");
+        const HttpRequest request = prepareRequest(apiUrl("/2/files/list_folder/continue"),
+                                                   compactJson({{"cursor", cursor}}), "application/json");
+        const std::unique_ptr<HttpResponse> response = HttpClient::performPost(request);
+        KLOG(LogDebug, kTag) << "listing page" << pages << "status" << response->getStatusCode();
+        const json more = json::parse(responseParse(*response, OperationFolderMeta));
+        if (more.contains("error_code"))
+            return compactJson(more);
+        for (const json& entry : more.value("Contains", json::array()))
+            listing["Contains"].push_back(entry);
+        page = parsedBody(response->getBody());
+    }
+    return compactJson(listing);
 }
 
 bool DropboxAdaptor::clearAllDataFromAdaptor()

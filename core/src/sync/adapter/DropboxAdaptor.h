@@ -40,6 +40,7 @@ public:
 
 private:
     std::string requestMetadata(const std::string& path, int operation);
+    std::string listingWithEveryPage(const HttpResponse& first);
 };
 
 } // namespace Kelvra

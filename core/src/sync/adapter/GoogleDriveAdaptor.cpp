@@ -3,6 +3,7 @@
 #include "sync/adapter/CloudServiceSettings.h"
 #include "sync/adapter/DownloadTarget.h"
 #include "sync/adapter/JsonFields.h"
+#include "sync/adapter/LocalResponse.h"
 #include "sync/adapter/OAuthSignIn.h"
 #include "utils/Clock.h"
 #include "utils/FileHandle.h"
@@ -42,14 +43,6 @@ std::string apis(const std::string& path)
 std::string accounts(const std::string& path)
 {
     return CloudServiceSettings::endpoint(CloudServiceSettings::Endpoint::GoogleAccounts) + path;
-}
-
-HttpResponse made(int status, const std::string& body)
-{
-    HttpResponse response;
-    response.setStatusCode(status);
-    response.setBody(body);
-    return response;
 }
 
 // "/name" gives "name"; a path with another "/" gives the empty name.
@@ -164,7 +157,7 @@ struct GoogleDriveAdaptor::ResourceId {
     int code = 0;
 };
 
-GoogleDriveAdaptor::GoogleDriveAdaptor() : TokenRefreshingAdaptor(Rules{kNeverExpires, false, false, kTag}) {}
+GoogleDriveAdaptor::GoogleDriveAdaptor() : OAuthAdaptorTokenRefresher(Rules{kNeverExpires, false, false, kTag}) {}
 
 std::string GoogleDriveAdaptor::responseParse(const HttpResponse& response, int operation)
 {
@@ -263,10 +256,10 @@ std::string GoogleDriveAdaptor::getFileMeta(int, const std::string& remotePath)
     refreshIfDue();
     const ResourceId resource = getResourceId(remotePath);
     if (resource.failed)
-        return responseParse(made(resource.code, "Could not connect to find resource id for mentioned file"),
+        return responseParse(localResponse(resource.code, "Could not connect to find resource id for mentioned file"),
                              OperationFileMeta);
     if (resource.id.empty())
-        return responseParse(made(404, "Cannot find resource id in response"), OperationFileMeta);
+        return responseParse(localResponse(404, "Cannot find resource id in response"), OperationFileMeta);
     const auto build = [&] {
         Url url(apis("/drive/v3/files/" + resource.id));
         url.addQuery("fields", "*");
@@ -281,14 +274,14 @@ std::string GoogleDriveAdaptor::download(int, const std::string& remotePath, con
     refreshIfDue();
     DownloadTarget target(localPath);
     if (!target.isOpen())
-        return responseParse(made(kLocalFileNotWritable, "Unable to open local file in write mode."),
+        return responseParse(localResponse(kLocalFileNotWritable, "Unable to open local file in write mode."),
                              OperationDownload);
     const ResourceId resource = getResourceId(remotePath);
     if (resource.failed)
-        return responseParse(made(resource.code, "Could not connect to find resource id for mentioned file"),
+        return responseParse(localResponse(resource.code, "Could not connect to find resource id for mentioned file"),
                              OperationDownload);
     if (resource.id.empty())
-        return responseParse(made(404, "Cannot find resource id in response"), OperationDownload);
+        return responseParse(localResponse(404, "Cannot find resource id in response"), OperationDownload);
     const auto build = [&] {
         HttpRequest request = prepareRequest(apis("/drive/v3/files/" + resource.id + "?alt=media"), "", "");
         request.setFile(target.file());
@@ -300,7 +293,8 @@ std::string GoogleDriveAdaptor::download(int, const std::string& remotePath, con
     if (response->isError())
         return responseParse(*response, OperationDownload);
     if (!kept)
-        return responseParse(made(kEmptyFileDownloaded, "Empty file downloaded from cloud."), OperationDownload);
+        return responseParse(localResponse(kEmptyFileDownloaded, "Empty file downloaded from cloud."),
+                             OperationDownload);
     return getFileMeta(RemoteGoogleDrive, remotePath);
 }
 
@@ -308,17 +302,17 @@ std::string GoogleDriveAdaptor::upload(int, const std::string& remotePath, const
 {
     refreshIfDue();
     if (!Utility::isFile(localPath))
-        return responseParse(made(kLocalFileMissing, "Local File does not exists."), OperationUpload);
+        return responseParse(localResponse(kLocalFileMissing, "Local File does not exists."), OperationUpload);
     const std::string name = nameOf(remotePath);
     const ResourceId resource = getResourceId(remotePath);
     if (resource.failed)
-        return responseParse(made(resource.code, "Could not connect to find resource id for mentioned file"),
+        return responseParse(localResponse(resource.code, "Could not connect to find resource id for mentioned file"),
                              OperationUpload);
     const bool newFile = resource.id.empty();
     FileHandle body(std::tmpfile());
     FileHandle in = openFile(localPath, false);
     if (!body || !in)
-        return responseParse(made(-1, "Cannot open file to upload"), OperationUpload);
+        return responseParse(localResponse(-1, "Cannot open file to upload"), OperationUpload);
     const auto put = [&](const std::string& piece) {
         return std::fwrite(piece.data(), 1, piece.size(), body.get()) == piece.size();
     };
@@ -332,7 +326,7 @@ std::string GoogleDriveAdaptor::upload(int, const std::string& remotePath, const
     written = written && !std::ferror(in.get()) && (!newFile || put("\n--kelvra_boundary--\n\n")) &&
               std::fflush(body.get()) == 0;
     if (!written)
-        return responseParse(made(-1, "Cannot open file to upload"), OperationUpload);
+        return responseParse(localResponse(-1, "Cannot open file to upload"), OperationUpload);
     const auto build = [&] {
         std::rewind(body.get());
         HttpRequest request =
@@ -370,10 +364,10 @@ std::string GoogleDriveAdaptor::remove(int, const std::string& pathOrId)
         return removeById(pathOrId);
     const ResourceId resource = getResourceId(pathOrId);
     if (resource.failed)
-        return responseParse(made(resource.code, "Could not connect to find resource id for mentioned file"),
+        return responseParse(localResponse(resource.code, "Could not connect to find resource id for mentioned file"),
                              OperationRemove);
     if (resource.id.empty())
-        return responseParse(made(404, "Cannot find resource id in response"), OperationRemove);
+        return responseParse(localResponse(404, "Cannot find resource id in response"), OperationRemove);
     return removeById(resource.id);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/adapter/TokenRefreshingAdaptor.h"
+#include "sync/adapter/OAuthAdaptorTokenRefresher.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -16,7 +16,7 @@ class HttpResponse;
 // A vault's remote copy in the application data folder of a Google Drive (API v3). Drive names
 // files by resource id: each operation on a path finds the id by listing the folder (newest
 // change first, every page). A request answered 401 is sent once more after a token refresh.
-class GoogleDriveAdaptor : public TokenRefreshingAdaptor {
+class GoogleDriveAdaptor : public OAuthAdaptorTokenRefresher {
 public:
     GoogleDriveAdaptor();
 

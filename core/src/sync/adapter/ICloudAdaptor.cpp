@@ -3,6 +3,7 @@
 #include "sync/adapter/CloudServiceSettings.h"
 #include "sync/adapter/DownloadTarget.h"
 #include "sync/adapter/JsonFields.h"
+#include "sync/adapter/LocalResponse.h"
 #include "utils/FileHandle.h"
 #include "utils/FormatString.h"
 #include "utils/HttpClient.h"
@@ -40,14 +41,6 @@ std::string headerNamed(const HttpResponse& response, const std::string& name)
 
 bool isTlsAddress(const std::string& address) { return address.rfind("https://", 0) == 0; }
 
-std::unique_ptr<HttpResponse> made(int status, const std::string& body)
-{
-    auto response = std::make_unique<HttpResponse>();
-    response->setStatusCode(status);
-    response->setBody(body);
-    return response;
-}
-
 void setError(json& result, const json& source, int status, int operation)
 {
     const std::string code = text(source, "serverErrorCode");
@@ -55,6 +48,13 @@ void setError(json& result, const json& source, int status, int operation)
     result["error_string"] = text(source, "reason");
     result["error_code"] = code == "NOT_FOUND" ? 404 : status;
     result["error_state"] = operation;
+}
+
+bool isErrorStatus(int status)
+{
+    HttpResponse response;
+    response.setStatusCode(status);
+    return response.isError();
 }
 
 bool hasServerError(const json& value)
@@ -123,11 +123,13 @@ std::string ICloudAdaptor::responseParse(const std::string& body, int status, in
     json result = json::object();
     if (hasServerError(value)) {
         setError(result, value, status, operation);
-    } else if (value.is_string()) {
-        if (!body.empty())
-            result = {{"error", ""}, {"error_string", body}, {"error_code", status}, {"error_state", operation}};
+    } else if (value.is_string() && !body.empty()) {
+        result = {{"error", ""}, {"error_string", body}, {"error_code", status}, {"error_state", operation}};
     } else if (hasServerError(firstRecord(value))) {
         setError(result, firstRecord(value), status, operation);
+    } else if (isErrorStatus(status)) {
+        // An error status is a failure even when its body is empty or names no CloudKit error.
+        result = {{"error", ""}, {"error_string", body}, {"error_code", status}, {"error_state", operation}};
     } else if (value.is_object()) {
         switch (operation) {
         case OperationFileMeta:
@@ -160,7 +162,7 @@ void ICloudAdaptor::setAuthentication(const std::string& record)
     container_ = text(parsed, "cloud_container");
     const std::string token = text(JsonFields::child(parsed, "auth_info"), "webAuthToken");
     if (parsed.value("result", json()) == true && !token.empty())
-        webAuthToken_ = token;
+        webAuthToken_.assign(token.data(), token.size());
 }
 
 void ICloudAdaptor::setAuthRefreshCallback(AuthRefreshCallback callback)
@@ -174,7 +176,7 @@ std::string ICloudAdaptor::requestUrl(const std::string& operationPath) const
     std::lock_guard<std::mutex> lock(mutex_);
     Url url(privateDatabaseUrl(container_) + "/" + operationPath);
     url.addQuery("ckAPIToken", apiToken_);
-    url.addQuery("ckWebAuthToken", webAuthToken_);
+    url.addQuery("ckWebAuthToken", std::string(webAuthToken_.data(), webAuthToken_.size()));
     return url.str();
 }
 
@@ -222,9 +224,10 @@ std::unique_ptr<HttpResponse> ICloudAdaptor::uploadAssetToUrl(const std::string&
 {
     FileHandle file = openFile(localPath, false);
     if (!file)
-        return made(kLocalFileMissing, R"({ "error": "Local file doesn't exist for upload")");
+        return std::make_unique<HttpResponse>(
+            localResponse(kLocalFileMissing, R"({ "error": "Local file doesn't exist for upload")"));
     if (!isTlsAddress(address))
-        return made(-1, "Asset upload address is not a TLS address");
+        return std::make_unique<HttpResponse>(localResponse(-1, "Asset upload address is not a TLS address"));
     HttpRequest request = prepareRequest(address, "", "application/octet-stream");
     request.setFile(file.get());
     auto response = HttpClient::performPost(request);
@@ -232,25 +235,22 @@ std::unique_ptr<HttpResponse> ICloudAdaptor::uploadAssetToUrl(const std::string&
     return response;
 }
 
-std::string ICloudAdaptor::updateUploadedAssetInRecord(const std::string& name, const json& asset,
-                                                       const std::string& changeTag)
+std::unique_ptr<HttpResponse> ICloudAdaptor::updateUploadedAssetInRecord(const std::string& name, const json& asset,
+                                                                         const std::string& changeTag)
 {
     const json record = {{"fields", {{kAssetField, {{"value", asset}}}}},
                          {"recordChangeTag", changeTag},
                          {"recordName", name},
                          {"recordType", kRecordType}};
-    const auto response =
-        post("records/modify", {{"operations", json::array({{{"operationType", "update"}, {"record", record}}})}});
-    return response->getBody();
+    return post("records/modify", {{"operations", json::array({{{"operationType", "update"}, {"record", record}}})}});
 }
 
-std::string ICloudAdaptor::deleteRecordsForFilenames(const std::vector<std::string>& names)
+std::unique_ptr<HttpResponse> ICloudAdaptor::deleteRecordsForFilenames(const std::vector<std::string>& names)
 {
     json operations = json::array();
     for (const std::string& name : names)
         operations.push_back({{"operationType", "forceDelete"}, {"record", {{"recordName", name}}}});
-    const auto response = post("records/modify", {{"operations", operations.empty() ? json() : operations}});
-    return response->getBody();
+    return post("records/modify", {{"operations", operations.empty() ? json() : operations}});
 }
 
 void ICloudAdaptor::takeNewWebAuthToken(const HttpResponse& response)
@@ -265,7 +265,7 @@ void ICloudAdaptor::saveNewWebAuthTokenFromResponse(const std::string& token)
     std::shared_ptr<AuthRefreshCallback> callback;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        webAuthToken_ = token;
+        webAuthToken_.assign(token.data(), token.size());
         callback = callback_;
     }
     if (callback && *callback)
@@ -318,7 +318,10 @@ std::string ICloudAdaptor::download(int, const std::string& name, const std::str
 
 std::string ICloudAdaptor::upload(int, const std::string& name, const std::string& localPath)
 {
-    const auto notJson = [](const HttpResponse& r) { return json::parse(r.getBody(), nullptr, false).is_discarded(); };
+    // An answer that is no JSON or carries an error status ends the upload with its own failure.
+    const auto notJson = [](const HttpResponse& r) {
+        return r.isError() || json::parse(r.getBody(), nullptr, false).is_discarded();
+    };
 
     const auto lookup = fetchRecordForFilename(name);
     if (notJson(*lookup))
@@ -355,13 +358,14 @@ std::string ICloudAdaptor::upload(int, const std::string& name, const std::strin
         return responseParse(compactJson(assetAnswer), uploaded->getStatusCode(), OperationUpload);
     const json asset =
         assetAnswer.is_object() && assetAnswer.contains("singleFile") ? assetAnswer["singleFile"] : json();
-    return responseParse(updateUploadedAssetInRecord(name, asset, text(record, "recordChangeTag")), 200,
-                         OperationUpload);
+    const auto updated = updateUploadedAssetInRecord(name, asset, text(record, "recordChangeTag"));
+    return responseParse(updated->getBody(), updated->getStatusCode(), OperationUpload);
 }
 
 std::string ICloudAdaptor::remove(int, const std::string& name)
 {
-    return responseParse(deleteRecordsForFilenames({name}), 200, OperationRemove);
+    const auto deleted = deleteRecordsForFilenames({name});
+    return responseParse(deleted->getBody(), deleted->getStatusCode(), OperationRemove);
 }
 
 std::string ICloudAdaptor::createFolder(int, const std::string&)
@@ -394,9 +398,9 @@ bool ICloudAdaptor::clearAllDataFromAdaptor()
             for (const json& r : records)
                 names.push_back(text(r, "recordName"));
         if (!names.empty()) {
-            const std::string deleted = deleteRecordsForFilenames(names);
-            const json result = json::parse(deleted, nullptr, false);
-            if (!result.is_object() || hasServerError(result))
+            const auto deleted = deleteRecordsForFilenames(names);
+            const json result = json::parse(deleted->getBody(), nullptr, false);
+            if (deleted->isError() || !result.is_object() || hasServerError(result))
                 return false;
             for (const json& r : JsonFields::child(result, "records"))
                 if (hasServerError(r) && text(r, "serverErrorCode") != "NOT_FOUND")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/adapter/RemoteAdaptor.h"
+#include "utils/SecureString.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -20,6 +21,7 @@ class HttpResponse;
 // takes it at once and passes it to the refresh callback.
 class ICloudAdaptor : public RemoteAdaptor {
 public:
+    ICloudAdaptor() { webAuthToken_.reserve(kSecureStringReserve); }
     void setAuthentication(const std::string& record) override;
     std::string download(int remoteType, const std::string& remotePath, const std::string& localPath) override;
     std::string upload(int remoteType, const std::string& remotePath, const std::string& localPath) override;
@@ -50,14 +52,14 @@ private:
     std::unique_ptr<HttpResponse> createRecordForFilename(const std::string& name);
     std::unique_ptr<HttpResponse> getAssetUrlForUpload(const std::string& name);
     std::unique_ptr<HttpResponse> uploadAssetToUrl(const std::string& address, const std::string& localPath) const;
-    std::string updateUploadedAssetInRecord(const std::string& name, const nlohmann::json& asset,
-                                            const std::string& changeTag);
-    std::string deleteRecordsForFilenames(const std::vector<std::string>& names);
+    std::unique_ptr<HttpResponse> updateUploadedAssetInRecord(const std::string& name, const nlohmann::json& asset,
+                                                              const std::string& changeTag);
+    std::unique_ptr<HttpResponse> deleteRecordsForFilenames(const std::vector<std::string>& names);
     void takeNewWebAuthToken(const HttpResponse& response);
     void saveNewWebAuthTokenFromResponse(const std::string& token);
 
     mutable std::mutex mutex_;
-    std::string webAuthToken_;
+    SecureString webAuthToken_; // the user's token, in wiped memory
     std::string apiToken_;
     std::string container_;
     std::shared_ptr<AuthRefreshCallback> callback_;

@@ -7,13 +7,13 @@ namespace Kelvra {
 std::string OAuthAdaptor::getAccessToken() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return accessToken_;
+    return std::string(accessToken_.data(), accessToken_.size());
 }
 
 void OAuthAdaptor::setAccessToken(const std::string& token)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    accessToken_ = token;
+    accessToken_.assign(token.data(), token.size());
 }
 
 OAuthAdaptor::ClientSettings OAuthAdaptor::clientSettings() const

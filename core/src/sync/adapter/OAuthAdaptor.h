@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/adapter/RemoteAdaptor.h"
+#include "utils/SecureString.h"
 
 #include <mutex>
 #include <string>
@@ -12,7 +13,8 @@ class HttpRequest;
 // The base of the services that sign in with OAuth 2.0: the bearer token of the account, the
 // service's client settings and the builder of authorised requests. The members are read by
 // every request and replaced by a sign-in record or a refresh, possibly from another task at
-// the same time, so each access takes the lock and hands out a copy.
+// the same time, so each access takes the lock and hands out a copy. The token itself is kept
+// in wiped memory.
 class OAuthAdaptor : public RemoteAdaptor {
 public:
     // The token marker of requests that identify the client instead of the account.
@@ -25,6 +27,8 @@ public:
     virtual std::string revokeAuthentication() = 0;
 
 protected:
+    OAuthAdaptor() { accessToken_.reserve(kSecureStringReserve); }
+
     struct ClientSettings {
         std::string clientId, clientSecret, redirectLink;
     };
@@ -40,7 +44,7 @@ protected:
 
 private:
     mutable std::mutex mutex_;
-    std::string accessToken_;
+    SecureString accessToken_;
     ClientSettings client_;
 };
 

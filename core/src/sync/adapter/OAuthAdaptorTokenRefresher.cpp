@@ -1,25 +1,25 @@
 #include "sync/adapter/OAuthAdaptorTokenRefresher.h"
 
+#include "sync/adapter/JsonFields.h"
 #include "utils/Clock.h"
 #include "utils/HttpClient.h"
+#include "utils/HttpRequest.h"
+#include "utils/HttpResponse.h"
 #include "utils/JsonText.h"
+#include "utils/Log.h"
 
 #include <nlohmann/json.hpp>
 
 namespace Kelvra {
 
+using json = nlohmann::json;
+
 namespace {
 
-std::string textAt(const nlohmann::json& object, const char* key)
+std::uint64_t expiryOf(const json& auth)
 {
-    const auto value = object.find(key);
-    return value != object.end() && value->is_string() ? value->get<std::string>() : std::string();
-}
-
-std::uint64_t expiryAt(const nlohmann::json& object)
-{
-    const auto value = object.find("epoch_expires_in");
-    if (value == object.end())
+    const auto value = auth.find("epoch_expires_in");
+    if (value == auth.end())
         return 0;
     if (value->is_number_unsigned())
         return value->get<std::uint64_t>();
@@ -30,6 +30,12 @@ std::uint64_t expiryAt(const nlohmann::json& object)
 
 } // namespace
 
+OAuthAdaptorTokenRefresher::OAuthAdaptorTokenRefresher(const Rules& rules)
+    : rules_(rules), epochExpiresIn_(rules.initialExpiry)
+{
+    refreshToken_.reserve(kSecureStringReserve);
+}
+
 bool OAuthAdaptorTokenRefresher::updateTokenIfRequired() const
 {
     const auto now = static_cast<std::uint64_t>(currentTimeSeconds());
@@ -39,13 +45,13 @@ bool OAuthAdaptorTokenRefresher::updateTokenIfRequired() const
 std::string OAuthAdaptorTokenRefresher::getRefreshToken() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return refreshToken_;
+    return std::string(refreshToken_.data(), refreshToken_.size());
 }
 
 void OAuthAdaptorTokenRefresher::setRefreshToken(const std::string& token)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    refreshToken_ = token;
+    refreshToken_.assign(token.data(), token.size());
 }
 
 std::uint64_t OAuthAdaptorTokenRefresher::getEpochExpiresIn() const
@@ -67,27 +73,70 @@ std::string OAuthAdaptorTokenRefresher::refreshForm(const std::string& refreshTo
            "&client_secret=" + urlEscape(clientSecret);
 }
 
-bool OAuthAdaptorTokenRefresher::readRecord(const std::string& record, RecordTokens& tokens) const
+void OAuthAdaptorTokenRefresher::setAuthentication(const std::string& record)
 {
-    const nlohmann::json parsed = nlohmann::json::parse(record, nullptr, false);
-    if (!parsed.is_object() || parsed.value("result", nlohmann::json()) != true)
-        return false;
-    nlohmann::json auth = parsed.value("auth_info", nlohmann::json::object());
+    const json parsed = json::parse(record, nullptr, false);
+    if (!parsed.is_object() || parsed.value("result", json()) != true)
+        return;
+    json auth = JsonFields::child(parsed, "auth_info");
     if (!auth.is_object())
-        return false;
-    tokens.accessToken = textAt(auth, "access_token");
-    tokens.refreshToken = textAt(auth, "refresh_token");
-    if (tokens.refreshToken.empty()) {
-        tokens.refreshToken = getRefreshToken();
-        if (!tokens.refreshToken.empty())
-            auth["refresh_token"] = tokens.refreshToken;
+        auth = json::object();
+
+    const std::string accessToken = JsonFields::text(auth, "access_token");
+    if (!accessToken.empty())
+        setAccessToken(accessToken);
+    const std::string refreshToken = JsonFields::text(auth, "refresh_token");
+    if (!refreshToken.empty())
+        setRefreshToken(refreshToken);
+    else if (!getRefreshToken().empty())
+        auth["refresh_token"] = getRefreshToken(); // so the stored record keeps the one in use
+    const std::uint64_t expiry = expiryOf(auth);
+    if (expiry != 0 || rules_.zeroExpiryReplaces)
+        setEpochExpiresIn(expiry);
+
+    ClientSettings client = clientSettings();
+    const auto take = [&](const char* key, std::string& member) {
+        if (auth.contains(key) || !rules_.absentClientKeeps)
+            member = JsonFields::text(auth, key);
+    };
+    take("cloud_client_id", client.clientId);
+    take("cloud_client_sceret", client.clientSecret);
+    take("cloud_redirect_link", client.redirectLink);
+    setClientSettings(client);
+
+    std::shared_ptr<AuthRefreshCallback> callback;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        callback = callback_;
     }
-    tokens.epochExpiresIn = expiryAt(auth);
-    tokens.clientId = textAt(auth, "cloud_client_id");
-    tokens.clientSecret = textAt(auth, "cloud_client_sceret");
-    tokens.redirectLink = textAt(auth, "cloud_redirect_link");
-    tokens.authInfo = compactJson(auth);
-    return true;
+    if (callback && *callback)
+        (*callback)(compactJson(auth));
+}
+
+void OAuthAdaptorTokenRefresher::setAuthRefreshCallback(AuthRefreshCallback callback)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    callback_ = std::make_shared<AuthRefreshCallback>(std::move(callback));
+}
+
+std::string OAuthAdaptorTokenRefresher::refreshBody(const ClientSettings& client) const
+{
+    return refreshForm(getRefreshToken(), client.clientId, client.clientSecret);
+}
+
+void OAuthAdaptorTokenRefresher::updateAccessToken()
+{
+    const HttpRequest request = prepareRequest(tokenEndpoint(), refreshBody(clientSettings()),
+                                               "application/x-www-form-urlencoded", kNoAccessToken);
+    const std::unique_ptr<HttpResponse> response = HttpClient::performPost(request);
+    KLOG(LogDebug, rules_.logTag) << "token refresh status" << response->getStatusCode();
+    setAuthentication(refreshRecord(*response));
+}
+
+void OAuthAdaptorTokenRefresher::refreshIfDue()
+{
+    if (updateTokenIfRequired())
+        updateAccessToken();
 }
 
 } // namespace Kelvra

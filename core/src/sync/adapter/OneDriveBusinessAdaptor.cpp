@@ -3,6 +3,7 @@
 #include "sync/adapter/CloudServiceSettings.h"
 #include "sync/adapter/DownloadTarget.h"
 #include "sync/adapter/JsonFields.h"
+#include "sync/adapter/LocalResponse.h"
 #include "sync/adapter/OAuthSignIn.h"
 #include "utils/Clock.h"
 #include "utils/FileHandle.h"
@@ -34,6 +35,8 @@ constexpr const char* kForm = "application/x-www-form-urlencoded";
 // The application folder is all the program touches: no right to the tenant's other sites.
 constexpr const char* kScope = "User.Read Files.ReadWrite.AppFolder offline_access";
 constexpr int kMostPages = 1000;
+// A listing that cannot be read to its end.
+constexpr int kListingIncomplete = 500;
 
 std::string graph(const std::string& path)
 {
@@ -45,14 +48,6 @@ std::string identity(const std::string& path)
 }
 std::string appFolder() { return graph("/v1.0/me/drive/special/approot"); }
 std::string itemOf(const std::string& remote) { return appFolder() + ":" + remote; }
-
-HttpResponse made(int status, const std::string& body)
-{
-    HttpResponse response;
-    response.setStatusCode(status);
-    response.setBody(body);
-    return response;
-}
 
 void addModified(json& result, const json& body)
 {
@@ -144,7 +139,10 @@ bool isTlsAddress(const std::string& address) { return address.rfind("https://",
 
 } // namespace
 
-OneDriveBusinessAdaptor::OneDriveBusinessAdaptor() : TokenRefreshingAdaptor(Rules{kNeverExpires, false, false, kTag}) {}
+OneDriveBusinessAdaptor::OneDriveBusinessAdaptor()
+    : OAuthAdaptorTokenRefresher(Rules{kNeverExpires, false, false, kTag})
+{
+}
 
 std::string OneDriveBusinessAdaptor::responseParse(const HttpResponse& response, int operation)
 {
@@ -188,7 +186,7 @@ std::string OneDriveBusinessAdaptor::download(int, const std::string& remotePath
     refreshIfDue();
     DownloadTarget target(localPath);
     if (!target.isOpen())
-        return responseParse(made(kLocalFileNotWritable, "Unable to open local file in write mode."),
+        return responseParse(localResponse(kLocalFileNotWritable, "Unable to open local file in write mode."),
                              OperationDownload);
     HttpRequest request = prepareRequest(itemOf(remotePath) + ":/content", "", "");
     request.setFile(target.file());
@@ -198,7 +196,8 @@ std::string OneDriveBusinessAdaptor::download(int, const std::string& remotePath
     if (response->isError())
         return responseParse(*response, OperationDownload);
     if (!kept)
-        return responseParse(made(kEmptyFileDownloaded, "Empty file downloaded from cloud."), OperationDownload);
+        return responseParse(localResponse(kEmptyFileDownloaded, "Empty file downloaded from cloud."),
+                             OperationDownload);
     return getFileMeta(RemoteOneDriveBusiness, remotePath);
 }
 
@@ -208,7 +207,7 @@ std::string OneDriveBusinessAdaptor::upload(int, const std::string& remotePath, 
         ensureAppFolder();
     refreshIfDue();
     if (!Utility::isFile(localPath))
-        return responseParse(made(kLocalFileNotWritable, "Local File does not exists."), OperationUpload);
+        return responseParse(localResponse(kLocalFileNotWritable, "Local File does not exists."), OperationUpload);
     const std::string name = !remotePath.empty() && remotePath[0] == '/' ? remotePath.substr(1) : remotePath;
     const std::string body =
         compactJson({{"item", {{"@microsoft.graph.conflictBehavior", "replace"}, {"name", name}}}});
@@ -217,7 +216,7 @@ std::string OneDriveBusinessAdaptor::upload(int, const std::string& remotePath, 
     KLOG(LogDebug, kTag) << "upload session status" << session->getStatusCode();
     const std::string uploadUrl = text(JsonFields::parseBody(session->getBody()), "uploadUrl");
     if (session->getStatusCode() != 200 || !isTlsAddress(uploadUrl))
-        return responseParse(made(-1, "Cannot prepare session to upload large file"), OperationUpload);
+        return responseParse(localResponse(-1, "Cannot prepare session to upload large file"), OperationUpload);
     return putFragments(uploadUrl, remotePath, localPath);
 }
 
@@ -229,7 +228,7 @@ std::string OneDriveBusinessAdaptor::putFragments(const std::string& uploadUrl, 
     const long long size = Utility::getFileSize(localPath);
     FileHandle file = openFile(localPath, false);
     if (!file)
-        return responseParse(made(kLocalFileNotWritable, "Local File does not exists."), OperationUpload);
+        return responseParse(localResponse(kLocalFileNotWritable, "Local File does not exists."), OperationUpload);
     std::unique_ptr<HttpResponse> response;
     if (size == 0) {
         response = HttpClient::performPut(
@@ -240,7 +239,7 @@ std::string OneDriveBusinessAdaptor::putFragments(const std::string& uploadUrl, 
         const long long length = std::min(kFragmentSize, size - offset);
         buffer.resize(static_cast<std::size_t>(length));
         if (std::fread(buffer.data(), 1, buffer.size(), file.get()) != buffer.size())
-            return responseParse(made(kLocalFileNotWritable, "Local File does not exists."), OperationUpload);
+            return responseParse(localResponse(kLocalFileNotWritable, "Local File does not exists."), OperationUpload);
         HttpRequest request;
         request.setUrl(uploadUrl);
         request.setHeaders({{"Content-Type", "application/octet-stream"},
@@ -298,11 +297,15 @@ std::string OneDriveBusinessAdaptor::getFolderMeta(int, const std::string&)
         for (const json& e : listing.value("Contains", json::array()))
             entries.push_back(e);
         next = text(JsonFields::parseBody(response->getBody()), "@odata.nextLink");
+        // The token goes to no other host, and the pages so far are no complete listing.
         if (!next.empty() && !isGraphAddress(next)) {
             KLOG(LogInfo, kTag) << "listing continues at another host; not followed";
-            next.clear();
+            return responseParse(localResponse(kListingIncomplete, "The listing continues at another host."),
+                                 OperationFolderMeta);
         }
     }
+    if (!next.empty())
+        return responseParse(localResponse(kListingIncomplete, "The listing did not end."), OperationFolderMeta);
     return compactJson({{"Contains", entries}});
 }
 

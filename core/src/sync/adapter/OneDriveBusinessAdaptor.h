@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/adapter/TokenRefreshingAdaptor.h"
+#include "sync/adapter/OAuthAdaptorTokenRefresher.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -14,7 +14,7 @@ class HttpResponse;
 // A vault's remote copy in the application folder of a OneDrive for Business drive (Microsoft
 // Graph v1.0), files addressed by path below "special/approot". Uploads go through an upload
 // session in fragments that the service accepts.
-class OneDriveBusinessAdaptor : public TokenRefreshingAdaptor {
+class OneDriveBusinessAdaptor : public OAuthAdaptorTokenRefresher {
 public:
     OneDriveBusinessAdaptor();
 

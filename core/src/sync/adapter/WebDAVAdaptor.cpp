@@ -1,6 +1,7 @@
 #include "sync/adapter/WebDAVAdaptor.h"
 
 #include "sync/adapter/DownloadTarget.h"
+#include "sync/adapter/LocalResponse.h"
 #include "sync/adapter/WebDAVResponseParser.h"
 #include "utils/FileHandle.h"
 #include "utils/HttpClient.h"
@@ -229,10 +230,7 @@ std::string WebDAVAdaptor::fileUrl(const Connection& c, const std::string& path)
 
 std::string WebDAVAdaptor::localFailure(WebDAVRequestKind kind, int code, const std::string& text)
 {
-    HttpResponse response;
-    response.setStatusCode(code);
-    response.setBody(text);
-    return WebDAVResponseParser().parse(response, kind, "");
+    return WebDAVResponseParser().parse(localResponse(code, text), kind, "");
 }
 
 std::optional<int> WebDAVAdaptor::getHTTPAuthType()
