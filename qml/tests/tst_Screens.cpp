@@ -12,11 +12,11 @@
 #include <QImage>
 #include <QMetaProperty>
 #include <QPixmap>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
-#include <QQmlAbstractUrlInterceptor>
 #include <QQmlFileSelector>
 #include <QQuickImageProvider>
 #include <QScreen>
