@@ -4,8 +4,11 @@
 #include "unlock/secret/ProtectedText.h"
 
 #include "shell/prefs/Preferences.h"
+#include "shell/version/VersionInfo.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -48,9 +51,22 @@ public:
         setup_.inject(name, type, QJsonObject::fromVariantMap(data), vault);
     }
     Q_INVOKABLE void clear() { setup_.core->clear(); }
+    // A fresh folder, holding a former-generation database when asked.
+    Q_INVOKABLE QString makeFolder(bool withKelvra5Data)
+    {
+        const QString path = folders_.path() + QString("/f%1").arg(++folderCount_);
+        QDir().mkpath(path);
+        if (withKelvra5Data) {
+            QFile db(path + "/tarnova.db");
+            db.open(QIODevice::WriteOnly);
+        }
+        return path;
+    }
 
 private:
     ScriptedSetup& setup_;
+    QTemporaryDir folders_;
+    int folderCount_ = 0;
 };
 
 class Setup : public QObject {
@@ -66,11 +82,13 @@ public slots:
         });
         prepareSetupEngine(engine, &deviceInfo_);
         engine->rootContext()->setContextProperty("testCore", core_);
+        engine->rootContext()->setContextProperty("cVersionInfo", &versionInfo_);
     }
 
 private:
     TestCore* core_;
     DeviceInfo deviceInfo_{KelvraStyle::styleName()};
+    VersionInfo versionInfo_;
 };
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
