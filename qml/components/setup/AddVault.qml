@@ -19,6 +19,7 @@ SetupPage {
     property string createNewDescription: ""
     property string restoreVaultDescription: ""
     readonly property bool firstVault: vaultName === ""
+    readonly property bool contentReady: content.status === Loader.Ready
     readonly property bool portable: typeof cVersionInfo === "undefined" || cVersionInfo.isPortable
 
     signal vaultCreatedSucess(bool success, bool isRestored)

@@ -3,6 +3,8 @@
 
 #include "unlock/secret/ProtectedText.h"
 
+#include "setup/services/VaultNames.h"
+
 #include "shell/prefs/Preferences.h"
 #include "shell/version/VersionInfo.h"
 
@@ -69,6 +71,13 @@ private:
     int folderCount_ = 0;
 };
 
+// The vault list as the screens ask it for names, answered from the scripted vault list.
+class TestVaults : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString getVaultNameForUUID(const QString& uuid) const { return vaultNameForUuid(uuid); }
+};
+
 class Setup : public QObject {
     Q_OBJECT
 public:
@@ -83,12 +92,14 @@ public slots:
         prepareSetupEngine(engine, &deviceInfo_);
         engine->rootContext()->setContextProperty("testCore", core_);
         engine->rootContext()->setContextProperty("cVersionInfo", &versionInfo_);
+        engine->rootContext()->setContextProperty("gVaultModel", &vaults_);
     }
 
 private:
     TestCore* core_;
     DeviceInfo deviceInfo_{KelvraStyle::styleName()};
     VersionInfo versionInfo_;
+    TestVaults vaults_;
 };
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)

@@ -89,7 +89,7 @@ TestCase {
         const setup = stack.currentItem
         compare(setup.objectName, "FirstSetupPage")
         const inner = setup.setupStack
-        tryVerify(function () { return find(inner.currentItem, "createNewButton") !== null })
+        tryVerify(function () { return inner.currentItem.contentReady })
         const button = find(inner.currentItem, "createNewButton")
         compare(button.text, "I am a New User")
         verify(!find(inner.currentItem, "restoreRow_3").visible)
@@ -104,7 +104,7 @@ TestCase {
         page.networkSettingsPage = Qt.resolvedUrl("StandInNetworkSettings.qml")
         page.backupRestorePage = Qt.resolvedUrl("StandInRestorePage.qml")
         page.backupListPage = Qt.resolvedUrl("StandInBackupList.qml")
-        tryVerify(function () { return find(page, "backupFileRow") !== null })
+        tryVerify(function () { return page.contentReady })
         return page
     }
 
@@ -132,7 +132,7 @@ TestCase {
         const created = signalSpy.createObject(test, { target: page, signalName: "vaultCreatedSucess" })
         const restored = signalSpy.createObject(test, { target: page, signalName: "restoredFromBackups" })
         page.error = "old"
-        mouseClick(find(page, "backupFileRow"))
+        find(page, "backupFileRow").clicked()
         compare(page.error, "")
         tryCompare(stack, "busy", false)
         let restore = stack.currentItem
@@ -166,12 +166,12 @@ TestCase {
         const page = addVaultWithStandIns()
         const stack = page.StackView.view
         page.chosenFolder = testCore.makeFolder(false)
-        mouseClick(find(page, "kelvra5Row"))
+        find(page, "kelvra5Row").clicked()
         compare(find(page, "addVaultError").text,
                 "No Kelvra 5 data found. Please choose the folder containing \"tarnova.db\" file.")
         compare(stack.depth, 1)
         page.chosenFolder = testCore.makeFolder(true)
-        mouseClick(find(page, "kelvra5Row"))
+        find(page, "kelvra5Row").clicked()
         compare(page.error, "")
         tryCompare(stack, "busy", false)
         const restore = stack.currentItem
@@ -333,6 +333,45 @@ TestCase {
         compare(stack.currentItem.objectName, "SyncMessagePage")
         compare(find(stack.currentItem, "messageBody").text,
                 "It seems you purposely deleted data from Webdav. Continuing sync will upload data from this device to cloud.")
+    }
+
+    function scriptVaults() {
+        testCore.reply("master/get_all_vaults", { success: true, vaults: [
+            { vault_uuid: "primary", vault_name: "Primary" }, { vault_uuid: "v2", vault_name: "Work" } ] })
+    }
+
+    function test_mergeQuestionNamesVaultThenCloud_data() {
+        return [
+            { tag: "primary", vault: "primary",
+              text: "It seems you are trying to sync two different databases. After syncing your data will be merged with data on Dropbox." },
+            { tag: "secondary", vault: "v2",
+              text: "It seems you are trying to sync two different databases. After syncing your data of \"Work\" vault will be merged with data on Dropbox." }
+        ]
+    }
+
+    function test_mergeQuestionNamesVaultThenCloud(data) {
+        scriptVaults()
+        const page = stackWith("sync/SyncDifferDBFoundPage.qml", { _cloudname: "Dropbox", vaultUUID: data.vault,
+            _differJsonString: JSON.stringify({ local_meta: { vault_items_count: 3, vault_att_count: 1 },
+                                                cloud_meta: { vault_items_count: 5, vault_att_count: 0 } }) }).currentItem
+        compare(find(page, "differText").text, data.text)
+    }
+
+    function test_deletedCloudDataOfSecondaryVault() {
+        scriptVaults()
+        testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: true,
+                                          sync_error_info: JSON.stringify({ sync_error_code_new: 902985 }) })
+        const stack = createTemporaryObject(stackComponent, test)
+        const holder = createTemporaryObject(layoutComponent, test)
+        tryCompare(holder.layout, "status", Loader.Ready)
+        const section = holder.layout.item
+        section.vaultUUID = "v2"
+        section.pageStack = stack
+        stack.push(Qt.createQmlObject("import QtQuick 2.9; Item {}", test))
+        mouseClick(find(section, "resolveButton"))
+        tryCompare(stack, "busy", false)
+        compare(find(stack.currentItem, "messageBody").text,
+                "It seems you purposely deleted data from Webdav. Continuing sync will upload data of \"Work\" vault to cloud.")
     }
 
     Component { id: signalSpy; SignalSpy {} }
