@@ -127,7 +127,10 @@ SetupPage {
 
     Loader {
         id: content
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: networkFooter.visible ? networkFooter.top : parent.bottom
         asynchronous: true
         sourceComponent: choices
         onLoaded: item.firstButton.forceActiveFocus()
@@ -156,7 +159,6 @@ SetupPage {
             readonly property alias firstButton: createButton
             contentHeight: column.height + 48
             clip: true
-            bottomMargin: networkFooter.visible ? networkFooter.height : 0
             ColumnLayout {
                 id: column
                 x: 24
