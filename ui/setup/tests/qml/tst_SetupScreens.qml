@@ -374,5 +374,28 @@ TestCase {
                 "It seems you purposely deleted data from Webdav. Continuing sync will upload data of \"Work\" vault to cloud.")
     }
 
+    function test_passwordMismatchAsksForTheOtherPassword() {
+        testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: false })
+        const stack = createTemporaryObject(stackComponent, test)
+        const holder = createTemporaryObject(layoutComponent, test)
+        tryCompare(holder.layout, "status", Loader.Ready)
+        const section = holder.layout.item
+        compare(find(section, "serviceIcon").iconText, "misc/webdav")
+        section.pageStack = stack
+        section.passwordMismatchPage = Qt.resolvedUrl("StandInPasswordPrompt.qml")
+        stack.push(Qt.createQmlObject("import QtQuick 2.9; Item {}", test))
+        section.setupSyncHandler.passwordMismatchErrorOccured(true, false, true)
+        tryCompare(stack, "busy", false)
+        const prompt = stack.currentItem
+        compare(prompt.objectName, "StandInPasswordPrompt")
+        compare(prompt.vaultUUID, "primary")
+        compare(prompt.cloudDisplayText, section.setupSyncHandler.cloudDisplayName)
+        verify(prompt.isKeyFileRequired)
+        verify(!prompt.isLocalLatestPassword)
+        verify(prompt.isFirstSync)
+        prompt.result()
+        tryCompare(stack, "depth", 1)
+    }
+
     Component { id: signalSpy; SignalSpy {} }
 }
