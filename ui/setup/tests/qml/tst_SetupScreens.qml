@@ -123,6 +123,12 @@ TestCase {
         compare(stack.currentItem.objectName, "StandInNetworkSettings")
     }
 
+    function test_syncChooserGlyphs() {
+        const chooser = stackWith("sync/SetupSyncPage.qml", { syncHandler: syncHandlerComponent.createObject(test) }).currentItem
+        compare(find(find(chooser, "syncRow_12"), "syncGlyph").glyph, "misc/onedrive")
+        compare(find(find(chooser, "syncRow_8"), "syncGlyph").glyph, "misc/folder-sync")
+    }
+
     function test_addVaultBackupRestores() {
         const page = addVaultWithStandIns({ vaultName: "Work" })
         const stack = page.StackView.view
