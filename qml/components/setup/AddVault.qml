@@ -39,7 +39,7 @@ SetupPage {
     ]
 
     // The pages of the other screens this page opens; tests put light stand-ins here.
-    property string networkSettingsPage: Qt.resolvedUrl("../settings/NetworkSettings.qml")
+    property string networkSettingsPage: Qt.resolvedUrl("../settings/NetworkPage.qml")
     property string backupRestorePage: Qt.resolvedUrl("../../tools/restore/RestoreBackupPage.qml")
     property string backupListPage: Qt.resolvedUrl("../../tools/backup/BackupPage.qml")
     property var folderPicker: null
