@@ -81,6 +81,8 @@ SetupPage {
             pushBackupRestore({ backupFilePath: path, vaultName: vaultName })
         }
         connectSignal(list, "restoreBackup", chosen)
+        // The list's own restore action, where it offers one.
+        connectSignal(list, "restoreRequested", chosen)
         connectSignal(list, "backPressed", function () { pageStack.pop(page) })
     }
 
