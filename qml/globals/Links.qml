@@ -11,6 +11,9 @@ QtObject {
     readonly property string facebook: linkHost + "/facebook"
     readonly property string oneDriveHelp: linkHost + "/help/restore-onedrive-sync"
     readonly property string compromisedPasswordHelp: linkHost + "/help/compromised-password"
+    readonly property string syncErrorHelp: linkHost + "/help/sync-error"
+    readonly property string webDavHelp: linkHost + "/help/webdav-sync"
+    readonly property string biometricHelp: linkHost + "/help/biometric-unlock"
     readonly property string supportMail: "support@kelvra.io"
     readonly property string legalNotice: "© Kelvra. All rights reserved."
 }

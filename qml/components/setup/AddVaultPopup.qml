@@ -21,6 +21,9 @@ Popup {
     StackView {
         id: stack
         anchors.fill: parent
+        // The restore screen reaches the popup's dismiss switches through its page stack.
+        function disableDismissActions() { popup.disableDismissActions() }
+        function enableDismissActions() { popup.enableDismissActions() }
         initialItem: VaultNameIconPicker {
             canGoBack: false
             onBackPressed: popup.close()

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import Kelvra 1.0
 
 // The page shown while no primary vault exists: the welcome slides beside the choice of a
 // new vault or a restore.
@@ -15,6 +16,18 @@ Page {
 
     StackView.onActivated: if (typeof gUIState !== "undefined") gUIState.welcomeVisible = true
     StackView.onDeactivated: if (typeof gUIState !== "undefined") gUIState.welcomeVisible = false
+
+    // The main window's About action reaches this page while no vault exists yet.
+    Connections {
+        target: typeof gActions !== "undefined" ? gActions.aboutAction : null
+        function onTriggered() {
+            if (typeof cPrimaryVault === "undefined" || cPrimaryVault.state !== KelvraEnum.VaultState_None)
+                return
+            if (typeof gUIState !== "undefined" && gUIState.aboutVisible)
+                return
+            setupStack.push(Qt.resolvedUrl("../about/AboutPage.qml"))
+        }
+    }
 
     RowLayout {
         anchors.fill: parent

@@ -1,6 +1,8 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import "../../globals"
+import "../../globals/links.js" as LinkText
 
 // The first settings offered once the first vault exists.
 SetupPage {
@@ -50,6 +52,18 @@ SetupPage {
                     checked = false
             }
         }
+        Label {
+            objectName: "biometricDescription"
+            visible: biometricSwitch.visible
+            textFormat: Text.RichText
+            text: !biometricSwitch.enabled
+                  ? qsTr("%1 isn't enabled on this device. %2").arg(LinkText.escapeHtml(biometricSwitch.text))
+                    .arg(LinkText.anchor(Links.biometricHelp, qsTr("Learn more"), Theme.hyperlinkColor))
+                  : LinkText.escapeHtml(page.biometric && page.biometric.description ? page.biometric.description : "")
+            wrapMode: Label.Wrap
+            Layout.fillWidth: true
+            onLinkActivated: LinkText.openExternal(link)
+        }
         Switch {
             objectName: "browserExtensionSwitch"
             text: qsTr("Browser Extensions")
@@ -60,6 +74,11 @@ SetupPage {
             text: qsTr("Lets you autofill logins, credit cards and identities in the supported browsers.")
             wrapMode: Label.Wrap
             Layout.fillWidth: true
+        }
+        Button {
+            objectName: "installExtensionButton"
+            text: qsTr("Install")
+            onClicked: if (typeof cPreferences !== "undefined") cPreferences.openInstallBrowserExtensionUrl()
         }
         Switch {
             id: sampleSwitch

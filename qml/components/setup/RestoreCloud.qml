@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../globals"
+import "../../globals/links.js" as LinkText
 
 // The restore of a vault from a cloud account, a WebDAV server or a Nextcloud account.
 SetupPage {
@@ -13,6 +14,8 @@ SetupPage {
     property string newVaultName: ""
     readonly property alias restoreHandler: restoreHandler
     property bool finished: false
+    property bool migratingOneDrive: false
+    readonly property bool formerGenerationRestore: remoteID === 2 || remoteID === 9 || remoteID === 6
 
     signal restored(bool success)
 
@@ -20,7 +23,9 @@ SetupPage {
     showBack: !finished && !restoreHandler.running
 
     function dismissable(allowed) {
-        const popup = pageStack ? pageStack.parent : null
+        let popup = pageStack
+        if (popup && !popup.disableDismissActions)
+            popup = popup.parent
         if (popup && popup.enableDismissActions && popup.disableDismissActions) {
             if (allowed)
                 popup.enableDismissActions()
@@ -48,6 +53,7 @@ SetupPage {
         onRestoreFinished: {
             running = false
             page.finished = true
+            page.migratingOneDrive = false
             page.dismissable(true)
             currentStatus = attachmentAvailable
                     ? qsTr("Your data has been restored successfully and the attachments will automatically download in the background.")
@@ -107,6 +113,13 @@ SetupPage {
             wrapMode: Label.Wrap
             Layout.fillWidth: true
         }
+        Label {
+            objectName: "migrateLearnMore"
+            visible: page.migratingOneDrive
+            textFormat: Text.RichText
+            text: LinkText.anchor(Links.oneDriveHelp, qsTr("Learn more"), Theme.hyperlinkColor)
+            onLinkActivated: LinkText.openExternal(link)
+        }
         BusyIndicator {
             running: restoreHandler.running
             visible: running
@@ -131,25 +144,35 @@ SetupPage {
         }
         Item { Layout.fillHeight: true }
         ColumnLayout {
+            objectName: "formerGenerationBlock"
             visible: restoreHandler.noDbError
             Layout.fillWidth: true
             Label {
+                objectName: "formerGenerationText"
                 text: page.remoteID === 12
                       ? qsTr("If you have synced your data with OneDrive before Kelvra version 6.4. Choose this option to restore the data.")
-                      : (page.remoteID === 2 || page.remoteID === 9 || page.remoteID === 6)
+                      : page.formerGenerationRestore
                         ? qsTr("Choose this option, if you were using Kelvra 5 and want to restore that data from \"%1\".").arg(page.newVaultName)
                         : qsTr("How can I restore my Kelvra 5 data?")
                 wrapMode: Label.Wrap
                 Layout.fillWidth: true
             }
+            Label {
+                objectName: "oneDriveLearnMore"
+                visible: page.remoteID === 12
+                textFormat: Text.RichText
+                text: LinkText.anchor(Links.oneDriveHelp, qsTr("Learn more"), Theme.hyperlinkColor)
+                onLinkActivated: LinkText.openExternal(link)
+            }
             Button {
-                text: (page.remoteID === 2 || page.remoteID === 9 || page.remoteID === 6 || page.remoteID === 12)
-                      ? qsTr("Restore") : qsTr("Learn more")
+                objectName: "formerGenerationButton"
+                text: (page.formerGenerationRestore || page.remoteID === 12) ? qsTr("Restore") : qsTr("Learn more")
                 onClicked: {
                     if (page.remoteID === 12) {
+                        page.migratingOneDrive = true
                         restoreHandler.currentStatus = qsTr("Searching your data with older version of OneDrive.")
                         restoreHandler.startOnedriveBusinessMigrate()
-                    } else if (page.remoteID === 2 || page.remoteID === 9 || page.remoteID === 6) {
+                    } else if (page.formerGenerationRestore) {
                         restoreHandler.startVersion5Restore()
                     } else if (typeof cVersionInfo !== "undefined" && typeof gUtilityWorker !== "undefined") {
                         gUtilityWorker.openUrl(cVersionInfo.getVersion5RestoreUrl(page.remoteID))

@@ -21,8 +21,32 @@ SetupPage {
 
     function pickRandomIcon() {
         const n = Math.floor(Math.random() * (9 - 3 + 1)) + 3
-        iconPath = "image://customicon/vault/v" + n + ".png"
-        iconUUID = "vault/v" + n
+        iconPath = "image://customicon/vault/v%1.png".arg(n)
+        iconUUID = "vault/v%1".arg(n)
+    }
+
+    // The vault icon chooser of the item screens; tests put a light stand-in here.
+    property string iconChooserPage: Qt.resolvedUrl("../../items/IconChooser.qml")
+
+    function chooseIcon() {
+        const chooser = pageStack.push(iconChooserPage, { iconType: 1, pageTitle: qsTr("Choose Icon"), canGoBack: true })
+        if (!chooser)
+            return
+        chooser.iconIndexSelected.connect(function (path, name) {
+            iconPath = path
+            iconUUID = name
+            pageStack.pop(page)
+        })
+        chooser.customIconSelected.connect(function (path, uuid) {
+            iconPath = path
+            iconUUID = uuid
+            pageStack.pop(page)
+        })
+        chooser.customIconDeleted.connect(function (uuid) {
+            if (uuid === iconUUID)
+                pickRandomIcon()
+        })
+        chooser.backPressed.connect(function () { pageStack.pop(page) })
     }
 
     function submit() {
@@ -47,6 +71,12 @@ SetupPage {
                 objectName: "vaultIcon"
                 anchors.fill: parent
                 source: page.iconPath
+            }
+            MouseArea {
+                objectName: "chooseIconArea"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: page.chooseIcon()
             }
         }
         TextField {

@@ -18,7 +18,9 @@ Item {
             source: root.image
             visible: root.image !== ""
             fillMode: Image.PreserveAspectFit
+            sourceSize: Qt.size(160, 160)
             Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 160
             Layout.preferredHeight: 160
         }
         Label {

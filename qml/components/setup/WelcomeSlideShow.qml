@@ -1,5 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
+import "../../globals"
+import "../../globals/fontawesome.js" as FontAwesome
 
 // The welcome slides, advancing every four seconds until the user moves them by hand.
 Item {
@@ -9,6 +11,9 @@ Item {
     readonly property alias timer: advance
     property int advanced: 0
 
+    // The slides' pictures are glyphs of the icon font in the theme's link colour.
+    function picture(glyph) { return "image://fonticon/" + glyph + ";" + Theme.hyperlinkColor }
+
     SwipeView {
         id: view
         objectName: "welcomeSlides"
@@ -16,20 +21,24 @@ Item {
         anchors.bottomMargin: 30
         clip: true
 
-        WelcomeSlide { title: qsTr("Welcome!"); text: qsTr("Let's start securing your digital life today.") }
+        WelcomeSlide { image: root.picture(FontAwesome.tool.lock); title: qsTr("Welcome!"); text: qsTr("Let's start securing your digital life today.") }
         WelcomeSlide {
+            image: root.picture(FontAwesome.menuicons.vault)
             title: qsTr("Your Secure Vault")
             text: qsTr("Kelvra is your one secure vault for passwords and all other kinds of credentials.")
         }
         WelcomeSlide {
+            image: root.picture(FontAwesome.tool.generate)
             title: qsTr("Password Generator")
             text: qsTr("Smartly creates the strong and unique passwords whenever you need them.")
         }
         WelcomeSlide {
+            image: root.picture(FontAwesome.tool.ok)
             title: qsTr("Autofilling")
             text: qsTr("Fills in logins, credit cards and identities on the go.")
         }
         WelcomeSlide {
+            image: root.picture(FontAwesome.tool.sync)
             title: qsTr("Cloud Sync")
             text: qsTr("Let's you sync your data across all other devices through the cloud of your choice.")
         }

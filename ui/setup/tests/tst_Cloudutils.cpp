@@ -53,6 +53,19 @@ private slots:
         QTest::newRow("iCloud storage full")
             << 308413 << 3 << ""
             << "Your iCloud Storage is full. Please free up some space and then try again.";
+        QTest::newRow("OneDrive storage full")
+            << 1208507 << 12 << ""
+            << "Your OneDrive Storage is full. Please free up some space and then try again.";
+        QTest::newRow("older OneDrive storage full")
+            << 508507 << 5 << ""
+            << "Your OneDrive Storage is full. Please free up some space and then try again.";
+        QTest::newRow("507 on Google Drive is the default")
+            << 408507 << 4 << ""
+            << "Something went wrong while syncing with Google Drive. Error code: 408507";
+        QTest::newRow("untrusted WebDAV certificate")
+            << 908982 << 9 << ""
+            << "The specified webdav server is using a security certificate that is not trusted by operating system "
+               "of your device. This may be caused by a misconfiguration or an attacker intercepting your connection.";
         QTest::newRow("no data") << 902985 << 9 << ""
                                  << "No data found on Webdav.";
         QTest::newRow("password") << 204989 << 2 << ""

@@ -3,9 +3,14 @@
 
 #include "unlock/secret/ProtectedText.h"
 
+#include "setup/services/VaultNames.h"
+
 #include "shell/prefs/Preferences.h"
+#include "shell/version/VersionInfo.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -48,9 +53,29 @@ public:
         setup_.inject(name, type, QJsonObject::fromVariantMap(data), vault);
     }
     Q_INVOKABLE void clear() { setup_.core->clear(); }
+    // A fresh folder, holding a former-generation database when asked.
+    Q_INVOKABLE QString makeFolder(bool withKelvra5Data)
+    {
+        const QString path = folders_.path() + QString("/f%1").arg(++folderCount_);
+        QDir().mkpath(path);
+        if (withKelvra5Data) {
+            QFile db(path + "/tarnova.db");
+            db.open(QIODevice::WriteOnly);
+        }
+        return path;
+    }
 
 private:
     ScriptedSetup& setup_;
+    QTemporaryDir folders_;
+    int folderCount_ = 0;
+};
+
+// The vault list as the screens ask it for names, answered from the scripted vault list.
+class TestVaults : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString getVaultNameForUUID(const QString& uuid) const { return vaultNameForUuid(uuid); }
 };
 
 class Setup : public QObject {
@@ -66,11 +91,15 @@ public slots:
         });
         prepareSetupEngine(engine, &deviceInfo_);
         engine->rootContext()->setContextProperty("testCore", core_);
+        engine->rootContext()->setContextProperty("cVersionInfo", &versionInfo_);
+        engine->rootContext()->setContextProperty("gVaultModel", &vaults_);
     }
 
 private:
     TestCore* core_;
     DeviceInfo deviceInfo_{KelvraStyle::styleName()};
+    VersionInfo versionInfo_;
+    TestVaults vaults_;
 };
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)

@@ -3,6 +3,8 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../../globals"
+import "../../../globals/fontawesome.js" as FontAwesome
+import "../../../controls"
 import ".."
 
 // The choice of the service a vault syncs with.
@@ -34,13 +36,13 @@ SetupPage {
     Keys.onEscapePressed: if (!syncHandler || !syncHandler.running) pageStack.pop()
 
     readonly property var rows: [
-        { text: "OneDrive", remote: 12, shown: true },
-        { text: "Dropbox", remote: 2, shown: true },
-        { text: "Google Drive", remote: 4, shown: true },
-        { text: "iCloud", remote: 3, shown: !portable },
-        { text: "Box", remote: 6, shown: true },
-        { text: "WebDAV", remote: 9, shown: true },
-        { text: "Nextcloud", remote: 13, shown: true }
+        { text: "OneDrive", remote: 12, glyph: FontAwesome.miscellaneousicons.onedrive, shown: true },
+        { text: "Dropbox", remote: 2, glyph: FontAwesome.miscellaneousicons.dropbox, shown: true },
+        { text: "Google Drive", remote: 4, glyph: FontAwesome.miscellaneousicons.googledrive, shown: true },
+        { text: "iCloud", remote: 3, glyph: FontAwesome.miscellaneousicons.icloud, shown: !portable },
+        { text: "Box", remote: 6, glyph: FontAwesome.miscellaneousicons.box, shown: true },
+        { text: "WebDAV", remote: 9, glyph: FontAwesome.miscellaneousicons.webdav, shown: true },
+        { text: "Nextcloud", remote: 13, glyph: FontAwesome.miscellaneousicons.nextcloud, shown: true }
     ]
 
     function showMessage(text, isError) {
@@ -152,16 +154,38 @@ SetupPage {
                     objectName: "syncRow_" + modelData.remote
                     text: modelData.text
                     visible: modelData.shown && page.rowsVisible
+                    leftPadding: 40
                     Layout.fillWidth: true
                     onClicked: page.setupSyncWithRemoteID(modelData.remote, modelData.text)
+                    FontImage {
+                        objectName: "syncGlyph"
+                        readonly property string glyph: modelData.glyph
+                        iconText: glyph
+                        iconSize: 20
+                        iconColor: BaseLabel.color
+                        anchors.left: parent.left
+                        anchors.leftMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
             }
             ItemDelegate {
                 objectName: "syncRow_8"
                 text: qsTr("Folder Sync")
                 visible: page.rowsVisible
+                leftPadding: 40
                 Layout.fillWidth: true
                 onClicked: page.chooseFolder()
+                FontImage {
+                    objectName: "syncGlyph"
+                    readonly property string glyph: FontAwesome.miscellaneousicons.folderSync
+                    iconText: glyph
+                    iconSize: 20
+                    iconColor: BaseLabel.color
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
             Label {
                 objectName: "syncMessage"

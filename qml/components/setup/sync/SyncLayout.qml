@@ -3,6 +3,8 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../../globals"
+import "../../../globals/fontawesome.js" as FontAwesome
+import "../../../controls"
 
 // The sync section of a vault's settings: its state, the set-up, the remedies of an error and
 // the disconnect.
@@ -24,7 +26,18 @@ ColumnLayout {
     readonly property bool showErrorRows: syncOn && setupSyncHandler.errorText !== "" && !setupSyncHandler.running
                                           && setupSyncHandler.isError
 
+    // The password prompt of the unlock screens; tests put a light stand-in here.
+    property string passwordMismatchPage: Qt.resolvedUrl("../../login/PasswordMismatchAuthenticator.qml")
+    property string serviceGlyph: ""
+
     signal returnFocus()
+
+    function glyphFor(remoteId) {
+        const icons = FontAwesome.miscellaneousicons
+        const byId = { 2: icons.dropbox, 3: icons.icloud, 4: icons.googledrive, 5: icons.onedrive, 6: icons.box,
+                       8: icons.folderSync, 9: icons.webdav, 11: icons.icloud, 12: icons.onedrive, 13: icons.nextcloud }
+        return byId[remoteId] || ""
+    }
 
     function refresh() {
         setupSyncHandler.currentVaultUUID = vaultUUID
@@ -92,6 +105,24 @@ ColumnLayout {
                 setupSyncHandler.disconnectSync(false)
             })
         }
+        onRemoteIDChanged: {
+            if (remoteID > 1)
+                root.serviceGlyph = root.glyphFor(remoteID)
+            if (remoteID === 11)
+                root.refresh()
+        }
+        onPasswordMismatchErrorOccured: {
+            if (!root.pageStack)
+                return
+            const prompt = root.pageStack.push(root.passwordMismatchPage, {
+                cloudDisplayText: setupSyncHandler.cloudDisplayName, userDisplayText: setupSyncHandler.userDisplayInfo,
+                vaultUUID: root.vaultUUID, isKeyFileRequired: aKeyFileRequired,
+                isLocalLatestPassword: isLocalPasswordLatest, isFirstSync: isFirstSync })
+            if (!prompt)
+                return
+            prompt.result.connect(function () { root.pageStack.pop() })
+            prompt.backPressed.connect(function () { root.pageStack.pop() })
+        }
         onDifferentVaultFoundOnCloud: {
             const differ = root.push("SyncDifferDBFoundPage.qml", { _cloudname: cloudDisplayName,
                                                                     _differJsonString: resultJson,
@@ -122,17 +153,38 @@ ColumnLayout {
 
     // The account.
     ItemDelegate {
+        id: accountRow
         objectName: "accountRow"
         visible: root.syncOn
         Layout.fillWidth: true
-        contentItem: ColumnLayout {
-            Label { text: setupSyncHandler.cloudDisplayName; font.pointSize: Qt.application.font.pointSize + 1 }
-            Label {
-                objectName: "accountText"
-                text: setupSyncHandler.userDisplayInfo
-                elide: Label.ElideRight
-                Layout.fillWidth: true
+        hoverEnabled: true
+        contentItem: RowLayout {
+            FontImage {
+                objectName: "serviceIcon"
+                iconText: root.serviceGlyph
+                iconSize: 24
+                iconColor: BaseLabel.color
+                visible: root.serviceGlyph !== ""
             }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Label { text: setupSyncHandler.cloudDisplayName; font.pointSize: Qt.application.font.pointSize + 1 }
+                Label {
+                    id: accountText
+                    objectName: "accountText"
+                    text: setupSyncHandler.userDisplayInfo
+                    elide: Label.ElideRight
+                    Layout.fillWidth: true
+                    ToolTip.visible: accountRow.hovered && accountText.truncated
+                    ToolTip.text: text
+                }
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            cursorShape: setupSyncHandler.remoteID === 8 || setupSyncHandler.remoteID === 9 ? Qt.PointingHandCursor
+                                                                                              : Qt.ArrowCursor
         }
         onClicked: {
             if (typeof gUtilityWorker === "undefined")

@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../../controls"
 import "../../../globals"
+import "../../../globals/links.js" as LinkText
 import ".."
 
 // The WebDAV account form, for sync and for a restore.
@@ -122,9 +123,13 @@ SetupPage {
             enabled: !page.running
         }
         Label {
-            text: qsTr("Note: If you are using ownCloud/Nextcloud, please append /remote.php/webdav/ to url.")
+            objectName: "webdavNote"
+            textFormat: Text.RichText
+            text: LinkText.escapeHtml(qsTr("Note: If you are using ownCloud/Nextcloud, please append /remote.php/webdav/ to url."))
+                  + " " + LinkText.anchor(Links.webDavHelp, qsTr("Learn more"), Theme.hyperlinkColor)
             wrapMode: Label.Wrap
             Layout.fillWidth: true
+            onLinkActivated: LinkText.openExternal(link)
         }
         Button {
             objectName: "connectButton"

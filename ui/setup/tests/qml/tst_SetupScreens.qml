@@ -89,13 +89,101 @@ TestCase {
         const setup = stack.currentItem
         compare(setup.objectName, "FirstSetupPage")
         const inner = setup.setupStack
-        tryVerify(function () { return find(inner.currentItem, "createNewButton") !== null })
+        tryVerify(function () { return inner.currentItem.contentReady })
         const button = find(inner.currentItem, "createNewButton")
         compare(button.text, "I am a New User")
         verify(!find(inner.currentItem, "restoreRow_3").visible)
         mouseClick(button)
         tryCompare(inner, "busy", false)
         compare(inner.currentItem.objectName, "NewVaultPage")
+    }
+
+    function addVaultWithStandIns(properties) {
+        const stack = stackWith("AddVault.qml", properties)
+        const page = stack.currentItem
+        page.networkSettingsPage = Qt.resolvedUrl("StandInNetworkSettings.qml")
+        page.backupRestorePage = Qt.resolvedUrl("StandInRestorePage.qml")
+        page.backupListPage = Qt.resolvedUrl("StandInBackupList.qml")
+        tryVerify(function () { return page.contentReady })
+        return page
+    }
+
+    function test_addVaultFirstStart() {
+        const page = addVaultWithStandIns()
+        const stack = page.StackView.view
+        verify(find(page, "headerPicture").visible)
+        compare(find(find(page, "restoreRow_2"), "restoreGlyph").glyph, "misc/dropbox")
+        compare(find(find(page, "restoreRow_13"), "restoreGlyph").glyph, "misc/nextcloud")
+        // The portable program offers no previous backups.
+        verify(!find(page, "previousBackupsRow").visible)
+        const footer = find(page, "networkSettingsFooter")
+        compare(footer.text, "Network Settings")
+        mouseClick(footer)
+        tryCompare(stack, "busy", false)
+        compare(stack.currentItem.objectName, "StandInNetworkSettings")
+    }
+
+    function test_syncChooserGlyphs() {
+        const chooser = stackWith("sync/SetupSyncPage.qml", { syncHandler: syncHandlerComponent.createObject(test) }).currentItem
+        compare(find(find(chooser, "syncRow_12"), "syncGlyph").glyph, "misc/onedrive")
+        compare(find(find(chooser, "syncRow_8"), "syncGlyph").glyph, "misc/folder-sync")
+    }
+
+    function test_addVaultBackupRestores() {
+        const page = addVaultWithStandIns({ vaultName: "Work" })
+        const stack = page.StackView.view
+        verify(!find(page, "headerPicture").visible)
+        verify(!find(page, "networkSettingsFooter").visible)
+        verify(!find(page, "kelvra5Row").visible)
+        const created = signalSpy.createObject(test, { target: page, signalName: "vaultCreatedSucess" })
+        const restored = signalSpy.createObject(test, { target: page, signalName: "restoredFromBackups" })
+        page.error = "old"
+        find(page, "backupFileRow").clicked()
+        compare(page.error, "")
+        tryCompare(stack, "busy", false)
+        let restore = stack.currentItem
+        compare(restore.objectName, "StandInRestorePage")
+        compare(restore.vaultName, "Work")
+        compare(restore.backupFilePath, "")
+        restore.restoredFromBackups(true)
+        compare(restored.count, 1)
+        restore.vaultCreated(true)
+        tryCompare(stack, "busy", false)
+        compare(stack.currentItem, page)
+        compare(created.count, 1)
+        compare(created.signalArguments[0][0], true)
+        compare(created.signalArguments[0][1], true)
+        // A backup chosen from the list goes to the restore page with its path.
+        page.openPreviousBackups()
+        tryCompare(stack, "busy", false)
+        compare(stack.currentItem.openedFromRestore, true)
+        stack.currentItem.restoreBackup("/backups/a.kelvrabackup")
+        tryCompare(stack, "busy", false)
+        restore = stack.currentItem
+        compare(restore.objectName, "StandInRestorePage")
+        compare(restore.backupFilePath, "/backups/a.kelvrabackup")
+        compare(restore.vaultName, "Work")
+        restore.backPressed()
+        tryCompare(stack, "busy", false)
+        compare(stack.currentItem, page)
+    }
+
+    function test_addVaultKelvra5Folder() {
+        const page = addVaultWithStandIns()
+        const stack = page.StackView.view
+        page.chosenFolder = testCore.makeFolder(false)
+        find(page, "kelvra5Row").clicked()
+        compare(find(page, "addVaultError").text,
+                "No Kelvra 5 data found. Please choose the folder containing \"tarnova.db\" file.")
+        compare(stack.depth, 1)
+        page.chosenFolder = testCore.makeFolder(true)
+        find(page, "kelvra5Row").clicked()
+        compare(page.error, "")
+        tryCompare(stack, "busy", false)
+        const restore = stack.currentItem
+        compare(restore.objectName, "StandInRestorePage")
+        verify(restore.isKelvra5Restore)
+        verify(restore.backupFilePath.endsWith("tarnova.db"))
     }
 
     function test_vaultNameField() {
@@ -107,6 +195,73 @@ TestCase {
         page.nameField.text = ""
         typeInto(page.nameField, "x".repeat(61))
         compare(page.nameField.text.length, 60)
+    }
+
+    function test_vaultIconChoice() {
+        const stack = stackWith("VaultNameIconPicker.qml")
+        const page = stack.currentItem
+        page.iconChooserPage = Qt.resolvedUrl("StandInIconChooser.qml")
+        mouseClick(find(page, "chooseIconArea"))
+        tryCompare(stack, "busy", false)
+        let chooser = stack.currentItem
+        compare(chooser.pageTitle, "Choose Icon")
+        compare(chooser.iconType, 1)
+        chooser.customIconSelected("image://customicon/customiconpath_/icons/c.png", "c1")
+        tryCompare(stack, "busy", false)
+        compare(stack.currentItem, page)
+        compare(page.iconUUID, "c1")
+        compare(page.iconPath, "image://customicon/customiconpath_/icons/c.png")
+        // Deleting the custom icon in use falls back to a built-in one.
+        page.chooseIcon()
+        tryCompare(stack, "busy", false)
+        chooser = stack.currentItem
+        chooser.customIconDeleted("c1")
+        verify(/^vault\/v[3-9]$/.test(page.iconUUID))
+        compare(page.iconPath, "image://customicon/" + page.iconUUID + ".png")
+        chooser.iconIndexSelected("image://customicon/vault/v4.png", "vault/v4")
+        tryCompare(stack, "busy", false)
+        compare(page.iconUUID, "vault/v4")
+    }
+
+    Component {
+        id: dismissStackComponent
+        StackView {
+            width: 800
+            height: 600
+            property bool dismissable: true
+            function disableDismissActions() { dismissable = false }
+            function enableDismissActions() { dismissable = true }
+        }
+    }
+
+    function test_restoreHoldsTheHostOpenWhileRunning() {
+        testCore.clear()
+        const stack = createTemporaryObject(dismissStackComponent, test)
+        stack.push(Qt.resolvedUrl(screens + "RestoreCloud.qml"), { remoteID: 9, newVaultName: "WebDAV" })
+        const restore = stack.get(0)
+        tryCompare(stack, "depth", 2)
+        restore.restoreHandler.running = true
+        verify(!stack.dismissable)
+        restore.restoreHandler.running = false
+        verify(stack.dismissable)
+    }
+
+    function test_restoreOffersFormerGenerationData_data() {
+        return [
+            { tag: "Dropbox", remote: 2, text: "Choose this option, if you were using Kelvra 5 and want to restore that data from \"Dropbox\".", button: "Restore", link: false },
+            { tag: "OneDrive", remote: 12, text: "If you have synced your data with OneDrive before Kelvra version 6.4. Choose this option to restore the data.", button: "Restore", link: true },
+            { tag: "Google Drive", remote: 4, text: "How can I restore my Kelvra 5 data?", button: "Learn more", link: false }
+        ]
+    }
+
+    function test_restoreOffersFormerGenerationData(data) {
+        testCore.clear()
+        const stack = stackWith("RestoreCloud.qml", { remoteID: data.remote, newVaultName: data.tag })
+        const restore = stack.currentItem
+        restore.restoreHandler.noDbError = true
+        compare(find(restore, "formerGenerationText").text, data.text)
+        compare(find(restore, "formerGenerationButton").text, data.button)
+        compare(find(restore, "oneDriveLearnMore").visible, data.link)
     }
 
     function test_webdavConnectNeedsThePassword() {
@@ -184,6 +339,68 @@ TestCase {
         compare(stack.currentItem.objectName, "SyncMessagePage")
         compare(find(stack.currentItem, "messageBody").text,
                 "It seems you purposely deleted data from Webdav. Continuing sync will upload data from this device to cloud.")
+    }
+
+    function scriptVaults() {
+        testCore.reply("master/get_all_vaults", { success: true, vaults: [
+            { vault_uuid: "primary", vault_name: "Primary" }, { vault_uuid: "v2", vault_name: "Work" } ] })
+    }
+
+    function test_mergeQuestionNamesVaultThenCloud_data() {
+        return [
+            { tag: "primary", vault: "primary",
+              text: "It seems you are trying to sync two different databases. After syncing your data will be merged with data on Dropbox." },
+            { tag: "secondary", vault: "v2",
+              text: "It seems you are trying to sync two different databases. After syncing your data of \"Work\" vault will be merged with data on Dropbox." }
+        ]
+    }
+
+    function test_mergeQuestionNamesVaultThenCloud(data) {
+        scriptVaults()
+        const page = stackWith("sync/SyncDifferDBFoundPage.qml", { _cloudname: "Dropbox", vaultUUID: data.vault,
+            _differJsonString: JSON.stringify({ local_meta: { vault_items_count: 3, vault_att_count: 1 },
+                                                cloud_meta: { vault_items_count: 5, vault_att_count: 0 } }) }).currentItem
+        compare(find(page, "differText").text, data.text)
+    }
+
+    function test_deletedCloudDataOfSecondaryVault() {
+        scriptVaults()
+        testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: true,
+                                          sync_error_info: JSON.stringify({ sync_error_code_new: 902985 }) })
+        const stack = createTemporaryObject(stackComponent, test)
+        const holder = createTemporaryObject(layoutComponent, test)
+        tryCompare(holder.layout, "status", Loader.Ready)
+        const section = holder.layout.item
+        section.vaultUUID = "v2"
+        section.pageStack = stack
+        stack.push(Qt.createQmlObject("import QtQuick 2.9; Item {}", test))
+        mouseClick(find(section, "resolveButton"))
+        tryCompare(stack, "busy", false)
+        compare(find(stack.currentItem, "messageBody").text,
+                "It seems you purposely deleted data from Webdav. Continuing sync will upload data of \"Work\" vault to cloud.")
+    }
+
+    function test_passwordMismatchAsksForTheOtherPassword() {
+        testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: false })
+        const stack = createTemporaryObject(stackComponent, test)
+        const holder = createTemporaryObject(layoutComponent, test)
+        tryCompare(holder.layout, "status", Loader.Ready)
+        const section = holder.layout.item
+        compare(find(section, "serviceIcon").iconText, "misc/webdav")
+        section.pageStack = stack
+        section.passwordMismatchPage = Qt.resolvedUrl("StandInPasswordPrompt.qml")
+        stack.push(Qt.createQmlObject("import QtQuick 2.9; Item {}", test))
+        section.setupSyncHandler.passwordMismatchErrorOccured(true, false, true)
+        tryCompare(stack, "busy", false)
+        const prompt = stack.currentItem
+        compare(prompt.objectName, "StandInPasswordPrompt")
+        compare(prompt.vaultUUID, "primary")
+        compare(prompt.cloudDisplayText, section.setupSyncHandler.cloudDisplayName)
+        verify(prompt.isKeyFileRequired)
+        verify(!prompt.isLocalLatestPassword)
+        verify(prompt.isFirstSync)
+        prompt.result()
+        tryCompare(stack, "depth", 1)
     }
 
     Component { id: signalSpy; SignalSpy {} }

@@ -1,0 +1,9 @@
+import QtQuick 2.9
+
+// Stands in for the list of automatic backups.
+Item {
+    objectName: "StandInBackupList"
+    property bool openedFromRestore: false
+    signal restoreBackup(string filePath)
+    signal backPressed()
+}
