@@ -24,7 +24,10 @@ constexpr int kMalformedReply = -1;
 constexpr int kStoreFailed = -2;
 
 std::mutex gBaseUrlMutex;
-std::string gBaseUrl = "https://favicon.kelvra.io/";
+#ifndef KELVRA_FAVICON_SERVICE_URL
+#define KELVRA_FAVICON_SERVICE_URL ""
+#endif
+std::string gBaseUrl = KELVRA_FAVICON_SERVICE_URL;
 
 nlohmann::json sendableDomains(const std::vector<std::string>& domains)
 {
