@@ -75,7 +75,11 @@ Pane {
                 objectName: "siteIconBox"
                 text: qsTr("Website icon")
                 checked: page.editModel.favIconIsInUse
-                onClicked: page.editModel.useFavicon(checked)
+                // The editor decides: the box follows whether its site icon is in use.
+                onClicked: {
+                    page.editModel.useFavicon(checked)
+                    checked = Qt.binding(function() { return page.editModel.favIconIsInUse })
+                }
             }
             Label {
                 objectName: "siteIconMessage"

@@ -3,6 +3,7 @@
 #include "utils/FileDownload.h"
 
 #include <QBrush>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -43,6 +44,7 @@ bool AsyncImageResponse::fetchInto(const QString& url, const QString& file)
     const QString scheme = QUrl(url).scheme().toLower();
     if (scheme != "https" && scheme != "http")
         return false;
+    QDir().mkpath(QFileInfo(file).path());
     Kelvra::DownloadRequest request;
     request.url = url.toStdString();
     request.path = QFile::encodeName(file).toStdString();
