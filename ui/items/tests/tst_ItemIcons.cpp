@@ -27,7 +27,7 @@ public:
         process_.start("python3", {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
         QRegularExpression ready("port (\\d+)");
         QString output;
-        for (int i = 0; i < 100 && port_ == 0; ++i) {
+        for (int i = 0; i < 300 && port_ == 0; ++i) {
             process_.waitForReadyRead(100);
             output += QString::fromUtf8(process_.readAll());
             const auto match = ready.match(output);
@@ -164,6 +164,7 @@ private slots:
         QDir().mkpath(favFolder);
         QVERIFY(writePng(served + "/i/b.example.org/icon.png", siteIcon()));
         LocalWebServer server(served);
+        QVERIFY(server.port() > 0);
         AsyncImageProvider provider(favFolder);
         for (const char* name : {"b.example.org", "c.example.org"}) {
             QFile empty(favFolder + name);
@@ -279,6 +280,18 @@ private slots:
         const QImage image = provider.requestPixmap("no-such-icon;#ff0000", &size, QSize()).toImage();
         QCOMPARE(size, QSize(16, 16));
         QCOMPARE(image.pixelColor(8, 8).alpha(), 0);
+    }
+
+    void aFontIconIsDrawnInTheNamedColour()
+    {
+        FontIconProvider provider;
+        QSize size;
+        const QImage image = provider.requestPixmap("testicon;#ff0000", &size, QSize()).toImage();
+        QCOMPARE(size, QSize(16, 16));
+        QCOMPARE(image.pixelColor(8, 8).rgb(), QColor(255, 0, 0).rgb());
+        const QImage large = provider.requestPixmap("testicon;blue", &size, QSize(32, 24)).toImage();
+        QCOMPARE(size, QSize(32, 24));
+        QCOMPARE(large.pixelColor(30, 20).rgb(), QColor(0, 0, 255).rgb());
     }
 
     void theShippedCatalogueHasItsFolders()
