@@ -98,7 +98,9 @@ void AsyncImageResponse::run()
         if (present)
             image_ = paintTile(file, requestedSize_, theme == "dark");
     }
-    emit finished();
+    // Delivered on the requester's thread, after it has connected: a cached
+    // icon can be ready before the request call has even returned.
+    QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
 }
 
 QQuickTextureFactory* AsyncImageResponse::textureFactory() const
