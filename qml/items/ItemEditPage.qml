@@ -13,6 +13,7 @@ Pane {
     property var tags: []
     property var attachments: []
     property string errorText: ""
+    property string siteIconText: ""
 
     signal saved()
 
@@ -21,6 +22,7 @@ Pane {
         refreshLists()
         titleField.text = editModel.itemTitle
         errorText = ""
+        siteIconText = ""
     }
 
     // Typed text becomes protected text before it reaches the field list.
@@ -37,6 +39,9 @@ Pane {
         function onReload() { page.refresh() }
         function onSaveFailed(message) { page.errorText = message }
         function onSaveSucceeded() { page.errorText = ""; page.saved() }
+        function onShowFavIconErrorMessageWithTitle(message, title) { page.siteIconText = title + ": " + message }
+        function onShowFavIconFetchInProgress() { page.siteIconText = qsTr("Looking up the website icon…") }
+        function onFavIconIsInUseChanged(inUse) { if (inUse) page.siteIconText = "" }
     }
     Connections {
         target: page.editModel.attachmentsModel
@@ -57,6 +62,33 @@ Pane {
             placeholderText: qsTr("Title")
             Layout.fillWidth: true
             onTextEdited: page.editModel.setItemTitle(text)
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Image {
+                objectName: "itemIcon"
+                sourceSize: Qt.size(32, 32)
+                source: page.editModel.favIconIsInUse ? page.editModel.itemIconFavIconPath : page.editModel.itemIconPath
+            }
+            CheckBox {
+                objectName: "siteIconBox"
+                text: qsTr("Website icon")
+                checked: page.editModel.favIconIsInUse
+                // The editor decides: the box follows whether its site icon is in use.
+                onClicked: {
+                    page.editModel.useFavicon(checked)
+                    checked = Qt.binding(function() { return page.editModel.favIconIsInUse })
+                }
+            }
+            Label {
+                objectName: "siteIconMessage"
+                visible: page.siteIconText !== ""
+                text: page.siteIconText
+                textFormat: Text.StyledText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
         }
 
         Repeater {

@@ -50,6 +50,15 @@ void wrapNamed(std::function<void(Args...)>& hook, const std::string& name)
     wrap(hook, [name](const Args&...) { return name; });
 }
 
+// Prints the call only: the site-icon lookups would reach the favicon service
+// and rewrite the items' site domains on threads of their own.
+template <typename... Args>
+void record(std::function<void(Args...)>& hook,
+            typename NotDeduced<std::function<std::string(const Args&...)>>::type describe)
+{
+    hook = [describe = std::move(describe)](Args... args) { called(describe(args...)); };
+}
+
 std::string vaultCall(const std::string& name, const Kelvra::Vault& v) { return name + " " + v.getUUID(); }
 
 } // namespace
@@ -62,9 +71,9 @@ void installPrintingHooks()
     wrapNamed(h.loadSessionCounters, "loadSessionCounters");
     wrapNamed(h.checkBreachedItems, "checkBreachedItems");
     wrapNamed(h.handleMasterPasswordUsed, "handleMasterPasswordUsed");
-    wrapNamed(h.forceFaviconRefreshOnce, "forceFaviconRefreshOnce");
-    wrapNamed(h.retryPendingFaviconFetches, "retryPendingFaviconFetches");
-    wrap(h.queueFavUrlFetch, [](const int& kind, const nlohmann::json& request) {
+    record(h.forceFaviconRefreshOnce, [] { return std::string("forceFaviconRefreshOnce"); });
+    record(h.retryPendingFaviconFetches, [] { return std::string("retryPendingFaviconFetches"); });
+    record(h.queueFavUrlFetch, [](const int& kind, const nlohmann::json& request) {
         return "queueFavUrlFetch " + std::to_string(kind) + " " + Kelvra::compactJson(request);
     });
     wrap(h.favIconEnabledChanged,

@@ -12,6 +12,7 @@
 #include "extension/ExtensionCommandProcessor.h"
 #include "extension/ExtensionServer.h"
 #include "favicon/FaviconController.h"
+#include "favicon/FaviconFetcher.h"
 #include "notify/ServiceHooks.h"
 #include "sync/CloudCommandProcessor.h"
 #include "sync/CloudCommands.h"
@@ -118,6 +119,17 @@ void installUnlockServiceHooks()
     hooks.favIconEnabledChanged = [](bool enabled) { FaviconController::instance().favIconEnabledChanged(enabled); };
 }
 
+// The site-icon lookups that the controller and the open, unlock and sync steps ask for.
+void installFaviconHooks()
+{
+    auto& hooks = serviceHooks();
+    hooks.queueFavUrlFetch = [](int reason, const nlohmann::json& request) {
+        FaviconFetcher::instance().fetch(reason, request);
+    };
+    hooks.retryPendingFaviconFetches = [] { FaviconFetcher::instance().checkAfterVaultOpened(); };
+    hooks.forceFaviconRefreshOnce = [] { FaviconFetcher::instance().forceUpdateOnce(); };
+}
+
 // The share import writes items below the command layer and reports them through its events.
 void installItemEventHooks()
 {
@@ -156,6 +168,7 @@ void installCoreServices()
         installUpdateCheckHooks();
         installSyncHooks();
         installUnlockServiceHooks();
+        installFaviconHooks();
         installItemEventHooks();
         installExtensionChannelHooks();
         PwnedPasswordsChecker::getInstance().setDefaultHost(std::make_shared<VaultPwnedCheckHost>());

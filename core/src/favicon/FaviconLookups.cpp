@@ -1,5 +1,7 @@
 #include "favicon/FaviconController.h"
 
+#include "favicon/FaviconDomains.h"
+
 #include "notify/NotificationManager.h"
 #include "notify/ServiceHooks.h"
 #include "settings/SecureSettings.h"
@@ -7,8 +9,6 @@
 #include "utils/Log.h"
 
 #include <nlohmann/json.hpp>
-
-#include <arpa/inet.h>
 
 namespace Kelvra {
 
@@ -18,24 +18,13 @@ constexpr const char* kTag = "FaviconController";
 constexpr int kSingleDomainLookup = 9;
 constexpr int kRetryAfterFailure = 8;
 
-bool isIpAddress(const std::string& text)
-{
-    unsigned char buffer[16];
-    return inet_pton(AF_INET, text.c_str(), buffer) == 1 || inet_pton(AF_INET6, text.c_str(), buffer) == 1;
-}
-
-bool isValidDomain(const std::string& domain)
-{
-    return !domain.empty() && !isIpAddress(domain) && domain.find('.') != std::string::npos;
-}
-
 bool faviconsOn() { return SecureSettings::instance().favUrlIconsEnabled(); }
 
 } // namespace
 
 std::string FaviconController::getOrFetchFavUrlForDomain(const std::string& domain, nlohmann::json& data, bool force)
 {
-    if (!isValidDomain(domain)) {
+    if (!isSendableDomain(domain)) {
         data["reason"] = kSingleDomainLookup;
         data["error_code"] = -4;
         data["error_type"] = 5;
@@ -62,7 +51,7 @@ void FaviconController::queueFavUrlFetch(int reason, const nlohmann::json& reque
 
 void FaviconController::retryFailedQuery()
 {
-    if (SecureSettings::instance().intForKey("fav_icon_query_last_status", -1, SecureSettings::kPrimary) == 0)
+    if (SecureSettings::instance().intForKey("fav_icon_query_last_status", 0, SecureSettings::kPrimary) == 0)
         callHook(serviceHooks().queueFavUrlFetch, "queueFavUrlFetch", kRetryAfterFailure, nlohmann::json::object());
 }
 

@@ -9,11 +9,17 @@
 
 namespace Kelvra {
 
+namespace {
+constexpr int kSwitchedOn = 0;
+} // namespace
+
 void FaviconController::favIconEnabledChanged(bool enabled)
 {
     auto& settings = SecureSettings::instance();
     settings.setIntForKey(SecureSettings::kFavUrlIconsKey, enabled ? 1 : 0, SecureSettings::kPrimary);
-    if (!enabled && !settings.removeAllFavs()) {
+    if (enabled) {
+        queueFavUrlFetch(kSwitchedOn, nlohmann::json::object());
+    } else if (!settings.removeAllFavs()) {
         KLOG(LogDebug, "FaviconController") << "Error during clearing out all fav domains from securesettings";
     }
     NotificationManager::instance().notify("favicon_enabled_changed", "master", compactJson({{"enabled", enabled}}),

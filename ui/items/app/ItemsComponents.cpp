@@ -2,7 +2,12 @@
 
 #include "items/editor/EditModel.h"
 #include "items/editor/EditTemplateModel.h"
+#include "items/icons/AsyncImageProvider.h"
 #include "items/icons/CustomIconModel.h"
+#include "items/icons/CustomIconProvider.h"
+#include "items/icons/FaviconHandler.h"
+#include "items/icons/FontIconProvider.h"
+#include "items/icons/IconModel.h"
 #include "items/icons/ImageCropper.h"
 #include "items/models/DetailAttachmentsModel.h"
 #include "items/models/DetailFieldsModel.h"
@@ -13,7 +18,11 @@
 #include "items/models/TemplateModel.h"
 #include "items/models/WebFieldModel.h"
 #include "items/models/WebformModel.h"
+#include "items/page/AttachmentData.h"
 #include "items/page/DetailModel.h"
+
+#include "lists/app/ListComponents.h"
+#include "lists/vaults/VaultModel.h"
 
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/auth/LoginAuthManager.h"
@@ -22,7 +31,10 @@
 #include "shell/app/LocalDataFiles.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QtQml/qqml.h>
+
+#include <memory>
 
 namespace {
 
@@ -43,6 +55,10 @@ ItemServices programServices()
         if (Application* app = Application::instance())
             emit app->openItemUrlForAutofill(itemMeta);
     };
+    services.activeVaultUuid = [] {
+        VaultModel* vaults = ListComponents::vaultModel();
+        return vaults ? vaults->activeVaultUUID() : QString();
+    };
     return services;
 }
 
@@ -52,6 +68,24 @@ void createIconComponents(Application& app)
     auto* icons = new CustomIconModel(Application::commandProcessorUI(), &app);
     app.addContextObject("gCustomIconModel", icons);
     gCustomIconModel = icons;
+    // Without a parent: the picker's catalogue lives until the process ends.
+    static std::unique_ptr<IconModel> catalogue = std::make_unique<IconModel>();
+    app.addContextObject("gIconModel", catalogue.get());
+    AttachmentData::setCommandBridge(Application::commandProcessorUI());
+    app.addContextObject("cFaviconHandler", new FaviconHandler(Application::commandProcessorUI(),
+                                                               Application::notificationManagerUI(), &app));
+}
+
+// Each window's engine owns its own icon providers.
+void addImageProviders(QQmlEngine& engine)
+{
+    if (!engine.imageProvider("customicon"))
+        engine.addImageProvider("customicon", new CustomIconProvider(Application::commandProcessorUI(),
+                                                                     Application::customIconFolderPath()));
+    if (!engine.imageProvider("fonticon"))
+        engine.addImageProvider("fonticon", new FontIconProvider);
+    if (!engine.imageProvider("favicon"))
+        engine.addImageProvider("favicon", new AsyncImageProvider(Application::faviconFolderPath()));
 }
 
 void createItemModels(Application& app)
@@ -78,6 +112,7 @@ void registerQmlTypes()
 {
     qmlRegisterType<DetailFieldsModel>("Kelvra", 1, 0, "DetailFieldsModel");
     qmlRegisterType<ImageCropper>("Kelvra", 1, 0, "ImageCropper");
+    qmlRegisterType<AttachmentData>("Kelvra", 1, 0, "AttachmentData");
     // The page's and the editor's child models, which the screens reach through their properties.
     qRegisterMetaType<DetailAttachmentsModel*>("DetailAttachmentsModel*");
     qRegisterMetaType<FieldTypesModel*>("FieldTypesModel*");
@@ -93,6 +128,7 @@ void install()
     registerQmlTypes();
     Application::addComponentInstaller(Application::Stage::Locking, createIconComponents);
     Application::addComponentInstaller(Application::Stage::AfterUtilities, createItemModels);
+    Application::addEngineInstaller(addImageProviders);
 }
 
 DetailModel* detailModel() { return gDetailModel; }

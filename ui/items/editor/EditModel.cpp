@@ -10,6 +10,7 @@
 #include "shell/app/CommandBuilders.h"
 #include "shell/bridge/BridgeJson.h"
 #include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/NotificationManagerUI.h"
 #include "shell/util/UIUtils.h"
 
 #include <QJsonArray>
@@ -26,6 +27,8 @@ EditModel::EditModel(const ItemServices& services, QObject* parent)
       attachmentsModel_(new EditAttachmentsModel(services.bridge, services.tempFolder, this)),
       tagsModel_(new EditTagsModel(this))
 {
+    if (services.events)
+        connect(services.events, &NotificationManagerUI::notification, this, &EditModel::handleNotification);
 }
 
 EditModel::~EditModel() = default;

@@ -78,6 +78,11 @@ signals:
     // and `message` says why the core refused them.
     void saveSucceeded();
     void saveFailed(QString message);
+    // The site-icon lookup of useFavicon: a failure to show, or an answer still to come.
+    void showFavIconErrorMessageWithTitle(QString message, QString title);
+    void showFavIconFetchInProgress();
+    void showFavIconFetchStatus(bool status);
+    void showFavIconErrorMessage(QString message);
 
 public slots:
     void setitemVaultUUID(const QString& itemVaultUUID);
@@ -89,8 +94,12 @@ public slots:
     void setItemCategoryUUID(const QString& itemCategoryUUID);
     void setFavIconIsInUse(bool favIconIsInUse);
     void setItemFavIconPath(const QString& itemIconFavIconPath);
+    // The core's answer to this item's site-icon lookup (EditModelSiteIcon.cpp).
+    void handleNotification(QString name, QString type, QJsonObject dataObject, QString vaultUUID);
 
 public:
+    // Shows the site icon of the item's first address, or the item's own icon again.
+    Q_INVOKABLE void useFavicon(bool useOrNot);
     Q_INVOKABLE void saveAction();
     Q_INVOKABLE void customIconDeleted(const QString& uuid);
     Q_INVOKABLE bool checkIfAnyUpdate();
@@ -118,6 +127,7 @@ private:
     void rememberOpenedState();
     void forgetOpenedItem();
     QString activeVaultUuid() const;
+    void showSiteIconFailure(int errorType, const QString& fieldLabel);
     QVariantMap icon() const { return itemMap_.value("icon").toMap(); }
 
     ItemServices services_;

@@ -149,6 +149,7 @@ void DetailModel::handleItemSelected(const QVariant& selectedItemMeta)
     attachmentsModel_->setVaultUuid(vault);
     loadAttachments(uuid, vault);
     loadTags(uuid, vault);
+    loadWebForm(uuid, vault);
     emit itemTitleChanged(itemTitle());
     emit favoriteChanged(favorite());
     computeIconPaths(item_.value("fav_url").toString());

@@ -191,6 +191,8 @@ public:
     Q_INVOKABLE int showAlertPriority() const;
     Q_INVOKABLE void refreshCurrentItem();
     Q_INVOKABLE void handleAppLockState(bool locked);
+    // Loads the item's saved web form and its web fields again (DetailModelWebForm.cpp).
+    Q_INVOKABLE void refreshWebForm();
 
 private:
     QJsonObject sendItemCommand(const char* action, const QJsonObject& extra);
@@ -202,6 +204,8 @@ private:
     void updateFieldFlags(const QVariantList& pageRows);
     void loadAttachments(const QString& uuid, const QString& vault);
     void loadTags(const QString& uuid, const QString& vault);
+    void loadWebForm(const QString& uuid, const QString& vault);
+    QVariantList fieldsForMapping(const QString& uuid, const QString& vault);
     void computeIconPaths(const QString& favUrl);
     bool modifiedRecently() const;
     bool autosubmitPossible() const;

@@ -3,6 +3,8 @@
 // reopen. The screenshots are kept beside this test for review.
 #include "items/app/ItemsComponents.h"
 #include "items/editor/EditModel.h"
+#include "items/icons/AsyncImageProvider.h"
+#include "items/icons/CustomIconProvider.h"
 #include "items/models/EditFieldsModel.h"
 #include "items/page/DetailModel.h"
 
@@ -14,6 +16,10 @@
 
 #include "RealVault.h"
 
+#include "favicon/FaviconService.h"
+#include "shell/bridge/BridgeJson.h"
+
+#include <QDir>
 #include <QJsonArray>
 #include <QProcess>
 #include <QQmlContext>
@@ -131,6 +137,8 @@ private slots:
         QCOMPARE(saved.count(), 1);
 
         view = std::make_unique<QQuickView>();
+        view->engine()->addImageProvider("customicon", new CustomIconProvider(bridge.get(), root.path() + "/icons/"));
+        view->engine()->addImageProvider("favicon", new AsyncImageProvider(root.path() + "/fav/"));
         view->rootContext()->setContextProperty("gDetailModel", detail.get());
         view->rootContext()->setContextProperty("gEditModel", editor.get());
         QList<QQmlError> warnings;
@@ -181,6 +189,60 @@ private slots:
         QVERIFY(text("editTags").contains("Travel"));
         QVERIFY(!editor->checkIfAnyUpdate());
         screenshot("03-item-reopened.png");
+    }
+
+    // The editor's website icon: looked up through the core from a stand-in service on 127.0.0.1,
+    // downloaded by the "favicon" provider and shown; an item without an address says so.
+    void siteIconIsLookedUpFromTheEditor()
+    {
+        const QString folder = root.filePath("service");
+        QVERIFY(QDir().mkpath(folder));
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(QColor(0, 120, 215));
+        QVERIFY(icon.save(folder + "/icon.png"));
+        QProcess service;
+        service.start("python3", {"-u", QString(ITEMS_TESTS_DIR) + "/favicon_service.py", folder});
+        QVERIFY(service.waitForReadyRead(10000));
+        const int port = service.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
+        Kelvra::FaviconService::setBaseUrl(QString("http://127.0.0.1:%1/").arg(port).toStdString());
+        QVERIFY(Shell::replySucceeded(
+            bridge->sendCommand({{"type", "settings"},
+                                 {"action", "set_int_for_key"},
+                                 {"data", QJsonObject{{"key", "SP_USE_FAV_URL_ICONS_NEW"}, {"value", 1}}}})));
+
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        for (int i = 0; i < editor->fieldsModel()->rowCount(); ++i)
+            if (editor->fieldsModel()->get(i).toMap().value("type") == "url")
+                editor->fieldsModel()->setValue(
+                    i, bridge->encryptToProtectedText(QString("https://www.example.com/login")));
+        QVERIFY(click("siteIconBox"));
+        QTRY_VERIFY_WITH_TIMEOUT(editor->favIconIsInUse(), 10000);
+        QVERIFY(editor->itemIconFavIconPath().contains("/icons/www.example.com/favicon.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root.filePath("fav/www.example.com")), 10000);
+        // Image.Ready is 1.
+        QTRY_COMPARE(find("itemIcon")->property("status").toInt(), 1);
+        screenshot("05-site-icon.png");
+
+        // Switched off again: the item's own icon. The pointer leaves first: a move to where it
+        // already is would never report its end.
+        QVERIFY(xdotool({"mousemove", "--sync", "1", "1"}));
+        QVERIFY(click("siteIconBox"));
+        QTRY_VERIFY(!editor->favIconIsInUse());
+        QCOMPARE(editor->itemMap().value("icon").toMap().value("type").toInt(), 4);
+
+        // No address at all: the editor says so.
+        for (int i = 0; i < editor->fieldsModel()->rowCount(); ++i)
+            if (editor->fieldsModel()->get(i).toMap().value("type") == "url")
+                editor->fieldsModel()->setValue(i, bridge->encryptToProtectedText(QString()));
+        QVERIFY(xdotool({"mousemove", "--sync", "1", "1"}));
+        QVERIFY(click("siteIconBox"));
+        QTRY_VERIFY(find("siteIconMessage")->isVisible());
+        QVERIFY(text("siteIconMessage").contains("No URL found for this item."));
+        screenshot("06-site-icon-no-address.png");
+        service.closeWriteChannel();
+        service.waitForFinished(5000);
+        editor->showEditPageWithUUID(itemUuid, "primary");
     }
 
     void refusedSaveIsShownOnTheEditor()

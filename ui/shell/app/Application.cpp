@@ -29,6 +29,7 @@
 #include <QFileOpenEvent>
 #include <QFontDatabase>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -64,6 +65,14 @@ void Application::addComponentInstaller(Stage stage, ComponentInstaller installe
 {
     installers().emplace_back(stage, std::move(installer));
 }
+
+static std::vector<Application::EngineInstaller>& engineInstallers()
+{
+    static std::vector<Application::EngineInstaller> list;
+    return list;
+}
+
+void Application::addEngineInstaller(EngineInstaller installer) { engineInstallers().push_back(std::move(installer)); }
 
 void Application::runInstallers(Stage stage)
 {
@@ -190,6 +199,9 @@ void Application::setContextProperties(QQmlContext* context)
     context->setContextProperty("gUtilityWorker", utilityWorker_);
     for (const auto& entry : contextObjects_)
         context->setContextProperty(entry.first, entry.second);
+    if (QQmlEngine* engine = context->engine())
+        for (const auto& installer : engineInstallers())
+            installer(*engine);
     // The other components' properties and the "customicon", "fonticon" and
     // "favicon" image providers are added with their components.
 }

@@ -16,6 +16,7 @@ class MainWindow;
 class NotificationManagerUI;
 class Preferences;
 class QQmlContext;
+class QQmlEngine;
 class QTimer;
 class UtilityWorker;
 class UtilsNotificationHelper;
@@ -37,6 +38,10 @@ public:
     using ComponentInstaller = std::function<void(Application& app)>;
     // Before initialise(); installers of a stage run in the order they were added.
     static void addComponentInstaller(Stage stage, ComponentInstaller installer);
+    // Before initialise(): what every window's engine gets with its context properties
+    // (image providers).
+    using EngineInstaller = std::function<void(QQmlEngine& engine)>;
+    static void addEngineInstaller(EngineInstaller installer);
 
     Application(int& argc, char** argv);
     ~Application() override;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickImageResponse>
+#include <QRunnable>
+#include <QSize>
+#include <QString>
+
+// One site-icon request of the "favicon" provider: the id is the icon's
+// address, "/" and the theme name. Downloads the icon once into the favicon
+// folder and paints it as a rounded tile on the theme's background.
+class AsyncImageResponse : public QQuickImageResponse, public QRunnable {
+public:
+    AsyncImageResponse(const QString& id, const QSize& requestedSize, const QString& faviconFolder);
+
+    void run() override;
+    QQuickTextureFactory* textureFactory() const override;
+
+    // The cache file of an address: the favicon folder and the path segment
+    // before the file name (the host for a one-segment path); empty when the
+    // address names no file there.
+    static QString cacheFileFor(const QString& url, const QString& faviconFolder);
+    // The tile of an icon file at `size`.
+    static QImage paintTile(const QString& file, const QSize& size, bool dark);
+
+private:
+    // A downloaded file that is empty or no picture is not kept.
+    static bool fetchInto(const QString& url, const QString& file);
+
+    QString id_;
+    QSize requestedSize_;
+    QString faviconFolder_;
+    QImage image_;
+};

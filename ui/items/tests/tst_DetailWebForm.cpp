@@ -1,0 +1,185 @@
+#include "items/models/WebFieldModel.h"
+#include "items/models/WebformModel.h"
+#include "items/page/AttachmentData.h"
+#include "items/page/DetailModel.h"
+
+#include "FakeBridge.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QJsonObject field(int uid, const QString& label, const QString& type = "text", const QString& value = "enc:61",
+                  int deleted = 0)
+{
+    return {{"item_field_uid", uid}, {"label", label}, {"type", type}, {"value", value}, {"deleted", deleted}};
+}
+
+QJsonObject itemReply(const QJsonArray& fields)
+{
+    return {{"success", true},
+            {"item", QJsonObject{{"uuid", "i1"},
+                                 {"vault_uuid", "v1"},
+                                 {"title", "Shop"},
+                                 {"note", ""},
+                                 {"icon", QJsonObject{{"type", 1}, {"file", "misc/login"}}},
+                                 {"fields", fields}}}};
+}
+
+QJsonObject webformReply(const QJsonArray& records)
+{
+    return {{"success", true}, {"webform", QJsonObject{{"fields", records}}}};
+}
+
+} // namespace
+
+// The item page's saved web form and web fields, and the attachment loader, over the scripted core.
+class DetailWebFormTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeBridge> fake;
+    std::unique_ptr<DetailModel> model;
+
+    void select() { model->handleItemSelected(QVariantMap{{"uuid", "i1"}, {"vault_uuid", "v1"}}); }
+
+private slots:
+    void init()
+    {
+        fake = std::make_unique<FakeBridge>();
+        ItemServices services;
+        services.bridge = &fake->bridge;
+        services.events = &fake->events;
+        model = std::make_unique<DetailModel>(services);
+        fake->core->reply("attachment/get_for_item", QJsonObject{{"success", true}, {"attachments", QJsonArray()}});
+        fake->core->reply("folder/get_folder_names", QJsonObject{{"success", true}, {"foldernames", QJsonArray()}});
+    }
+
+    void savedInputsBecomeRowsWithTheirChoices()
+    {
+        QAbstractItemModelTester tester(model->webformModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fake->core->reply("item/get_item",
+                          itemReply({field(1, "User"), field(2, "Pass", "password"), field(3, "Site", "url"),
+                                     field(4, "Gone", "text", "enc:61", 1), field(5, "Empty", "text", ""),
+                                     field(6, "Hidden", ".x"), field(7, "Head", "section"), field(2, "Again")}));
+        fake->core->reply(
+            "item/get_webform",
+            webformReply(
+                {QJsonObject{{"kelvraType", "text"}, {"htmlLabel", ""}, {"htmlName", "user"}, {"item_field_uid", 1}},
+                 QJsonObject{{"kelvraType", "password"}, {"htmlPlaceholder", "Password"}, {"item_field_uid", 2}},
+                 QJsonObject{{"kelvraType", "text"}, {"htmlID", "site"}, {"item_field_uid", 3}},
+                 QJsonObject{{"kelvraType", "checkbox"}, {"htmlName", "keep"}, {"htmlValue", "on"}},
+                 QJsonObject{{"kelvraType", "checkbox"}, {"htmlValue", "yes"}}}));
+        QSignalSpy exists(model.get(), &DetailModel::webformExistsChanged);
+        select();
+        QVERIFY(model->webformExists());
+        QCOMPARE(exists.count(), 1);
+        const auto sent = fake->core->commands("item/get_webform");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().command.value("vault_uuid").toString(), QString("v1"));
+        QCOMPARE(sent.first().command.value("data").toObject(), (QJsonObject{{"uuid", "i1"}, {"vault_uuid", "v1"}}));
+
+        WebformModel& form = *model->webformModel();
+        QCOMPARE(form.rowCount(), 5);
+        const QVariantMap user = form.get(0).toMap();
+        QCOMPARE(user.value("label").toString(), QString("")); // present but empty
+        QCOMPARE(user.value("type").toString(), QString("combobox"));
+        const QVariantList choices = user.value("itemFields").toList();
+        QCOMPARE(choices.size(), 3); // User, Pass, Again
+        QCOMPARE(choices.at(1).toMap(), (QVariantMap{{"label", "Pass"}, {"item_field_uid", 2}}));
+        QCOMPARE(user.value("value").toInt(), 0);
+        const QVariantMap pass = form.get(1).toMap();
+        QCOMPARE(pass.value("label").toString(), QString("Password"));
+        // The later of two choices with the same number.
+        QCOMPARE(pass.value("value").toInt(), 2);
+        const QVariantMap site = form.get(2).toMap();
+        QCOMPARE(site.value("label").toString(), QString("site"));
+        QVERIFY2(!site.value("value").isValid(), "an address field is no choice");
+        QCOMPARE(
+            form.get(3).toMap(),
+            (QVariantMap{{"label", "keep"}, {"type", "checkbox"}, {"value", true}, {"itemFields", QVariantList()}}));
+        QCOMPARE(form.get(4).toMap().value("value").toBool(), false);
+        QCOMPARE(form.get(4).toMap().value("label").toString(), QString(""));
+        QCOMPARE(form.rawWebForm().value("webform").toMap().value("fields").toList().size(), 5);
+    }
+
+    void aFailedLoadKeepsTheRowsAndClearsTheFlag()
+    {
+        fake->core->reply("item/get_item", itemReply({field(1, "User")}));
+        fake->core->reply("item/get_webform",
+                          webformReply({QJsonObject{{"kelvraType", "checkbox"}, {"htmlValue", "on"}}}));
+        select();
+        QCOMPARE(model->webformModel()->rowCount(), 1);
+        fake->core->reply("item/get_webform", QJsonObject{{"success", false}});
+        model->refreshWebForm();
+        QVERIFY(!model->webformExists());
+        QCOMPARE(model->webformModel()->rowCount(), 1);
+
+        fake->core->reply("item/get_webform", QJsonObject{{"success", true}, {"webform", QJsonObject()}});
+        model->refreshWebForm();
+        QVERIFY(model->webformExists());
+        QCOMPARE(model->webformModel()->rowCount(), 0);
+    }
+
+    void refreshListsTheWebFields()
+    {
+        QAbstractItemModelTester tester(model->webFieldsModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fake->core->reply("item/get_webform", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_item",
+                          itemReply({field(1, "User"), field(4000, "W1", ".web", ""), field(4999, "W2"),
+                                     field(4500, "Gone", "text", "enc:61", 1), field(5000, "Other")}));
+        select();
+        model->refreshWebForm();
+        QCOMPARE(model->webFieldsModel()->rowCount(), 2);
+        QCOMPARE(model->webFieldsModel()->itemUuid(), QString("i1"));
+        fake->core->reply("item/get_item", QJsonObject{{"success", false}});
+        model->refreshWebForm();
+        QCOMPARE(model->webFieldsModel()->rowCount(), 0);
+    }
+
+    void attachmentContentArrivesInTheBackground_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text") << 1 << QString::fromUtf8("äbc");
+        QTest::newRow("base64") << 2 << QString::fromLatin1(QString::fromUtf8("äbc").toUtf8().toBase64());
+    }
+    void attachmentContentArrivesInTheBackground()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, expected);
+        fake->core->reply("attachment/fetch_attachment",
+                          QJsonObject{{"success", true},
+                                      {"data", QString::fromLatin1(QString::fromUtf8("äbc").toUtf8().toBase64())}});
+        AttachmentData::setCommandBridge(&fake->bridge);
+        AttachmentData loader;
+        QSignalSpy changed(&loader, &AttachmentData::dataChanged);
+        QCOMPARE(loader.fetchData("v1", "a1", type), QString());
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(changed.first().at(0).toString(), expected);
+        QCOMPARE(loader.data(), expected);
+        const auto sent = fake->core->commands("attachment/fetch_attachment");
+        QCOMPARE(sent.first().command.value("data").toObject(), (QJsonObject{{"uuid", "a1"}, {"vault_uuid", "v1"}}));
+    }
+
+    void attachmentLoaderReportsTheDownloadStatus()
+    {
+        fake->core->reply("attachment/fetch_attachment", QJsonObject{{"success", false}});
+        AttachmentData::setCommandBridge(&fake->bridge);
+        AttachmentData loader;
+        QSignalSpy failed(&loader, &AttachmentData::errorOccured);
+        QCOMPARE(loader.fetchData("v1", "a1", 0), QString());
+        QTest::qWait(50);
+        QVERIFY(fake->core->commands("attachment/fetch_attachment").isEmpty());
+        loader.fetchData("v1", "a1", 1);
+        QVERIFY(failed.wait(5000));
+        // The scripted core's sync engine answers nothing: the status reads 0.
+        QCOMPARE(failed.first().at(0).toInt(), 0);
+        QCOMPARE(loader.data(), QString());
+    }
+};
+
+QTEST_MAIN(DetailWebFormTest)
+#include "tst_DetailWebForm.moc"

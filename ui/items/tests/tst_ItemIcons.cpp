@@ -1,0 +1,337 @@
+#include "items/icons/AsyncImageProvider.h"
+#include "items/icons/AsyncImageResponse.h"
+#include "items/icons/CustomIconProvider.h"
+#include "items/icons/FaviconHandler.h"
+#include "items/icons/FontIconProvider.h"
+#include "items/icons/IconModel.h"
+
+#include "FakeBridge.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQuickTextureFactory>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A plain web server on 127.0.0.1 serving one folder.
+class LocalWebServer {
+public:
+    explicit LocalWebServer(const QString& folder)
+    {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start("python3", {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
+        QRegularExpression ready("port (\\d+)");
+        QString output;
+        for (int i = 0; i < 300 && port_ == 0; ++i) {
+            process_.waitForReadyRead(100);
+            output += QString::fromUtf8(process_.readAll());
+            const auto match = ready.match(output);
+            if (match.hasMatch())
+                port_ = match.captured(1).toInt();
+        }
+    }
+    ~LocalWebServer()
+    {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    QString url(const QString& path) const { return QString("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+    int port() const { return port_; }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+// A 32 by 32 red picture with a transparent square in its middle.
+QImage siteIcon()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(QColor(255, 0, 0));
+    for (int y = 12; y < 20; ++y)
+        for (int x = 12; x < 20; ++x)
+            image.setPixelColor(x, y, Qt::transparent);
+    return image;
+}
+
+bool writePng(const QString& path, const QImage& image)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    return image.save(path, "PNG");
+}
+
+QImage solid(const QColor& colour, int side = 40)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+// The site-icon relay, the three image providers and the built-in icon catalogue.
+class ItemIconsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QImage requestSiteIcon(AsyncImageProvider& provider, const QString& id, const QSize& size)
+    {
+        std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, size));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        if (!finished.wait(10000) && finished.isEmpty())
+            return QImage(1, 1, QImage::Format_Mono); // never finished: a marker no test expects
+        std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+        return texture ? texture->image() : QImage();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
+            qunsetenv(name);
+    }
+
+    void handlerRelaysOnlyTheQueryOutcomes()
+    {
+        FakeBridge fake;
+        FaviconHandler handler(&fake.bridge, &fake.events);
+        QSignalSpy finished(&handler, &FaviconHandler::faviconFinished);
+        QSignalSpy failed(&handler, &FaviconHandler::faviconErrorOccured);
+        QSignalSpy progress(&handler, &FaviconHandler::faviconProgress);
+        fake.inject("favicon_single_downloaded", "icon", {{"reason", 9}}, "v1");
+        fake.inject("favicon_finished", "master", {{"reason", 7}}, "all");
+        fake.inject("favicon_finished", "icon", {{"reason", 7}}, "all");
+        fake.inject("favicon_download_fail", "icon", {{"error_type", 1}}, "all");
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(0).toJsonObject(), (QJsonObject{{"reason", 7}}));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toJsonObject(), (QJsonObject{{"error_type", 1}}));
+        QCOMPARE(progress.count(), 0);
+    }
+
+    void handlerAsksForRetries()
+    {
+        FakeBridge fake;
+        fake.core->reply("icon/get_last_status_favicon", QJsonObject{{"success", true}});
+        fake.core->reply("icon/retry_all_favicons", QJsonObject{{"success", true}});
+        FaviconHandler handler(&fake.bridge, &fake.events);
+        QCOMPARE(handler.getFavIconStatus(), (QJsonObject{{"success", true}}));
+        QCOMPARE(handler.retryFavicons(), (QJsonObject{{"success", true}}));
+        for (const char* key : {"icon/get_last_status_favicon", "icon/retry_all_favicons"}) {
+            const auto sent = fake.core->commands(key);
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent.first().command.value("data").toObject(), QJsonObject());
+            QVERIFY(!sent.first().command.contains("vault_uuid"));
+        }
+    }
+
+    void siteIconIsDownloadedOnceAndTiledInTheTheme()
+    {
+        const QString served = dir.filePath("served");
+        const QString favFolder = dir.filePath("fav") + "/";
+        QDir().mkpath(favFolder);
+        QVERIFY(writePng(served + "/icons/www.example.com/favicon.png", siteIcon()));
+        LocalWebServer server(served);
+        QVERIFY(server.port() > 0);
+        AsyncImageProvider provider(favFolder);
+        const QString address = server.url("/icons/www.example.com/favicon.png");
+
+        const QImage dark = requestSiteIcon(provider, address + "/dark", QSize(32, 32));
+        QCOMPARE(dark.size(), QSize(32, 32));
+        QFile cached(favFolder + "www.example.com");
+        QFile original(served + "/icons/www.example.com/favicon.png");
+        QVERIFY(cached.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QCOMPARE(cached.readAll(), original.readAll());
+        QCOMPARE(dark.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(dark.pixelColor(16, 16).rgb(), QColor(113, 113, 113).rgb());
+        QCOMPARE(dark.pixelColor(4, 16).rgb(), QColor(255, 0, 0).rgb());
+
+        // The light theme reuses the cached file: the server no longer has it.
+        QVERIFY(QFile::remove(original.fileName()));
+        const QImage light = requestSiteIcon(provider, address + "/light", QSize(32, 32));
+        QCOMPARE(light.pixelColor(16, 16).rgb(), QColor(216, 216, 216).rgb());
+    }
+
+    void anEmptyCacheFileIsFetchedAgain()
+    {
+        const QString served = dir.filePath("served2");
+        const QString favFolder = dir.filePath("fav2") + "/";
+        QDir().mkpath(favFolder);
+        QVERIFY(writePng(served + "/i/b.example.org/icon.png", siteIcon()));
+        LocalWebServer server(served);
+        QVERIFY(server.port() > 0);
+        AsyncImageProvider provider(favFolder);
+        for (const char* name : {"b.example.org", "c.example.org"}) {
+            QFile empty(favFolder + name);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        const QImage fetched =
+            requestSiteIcon(provider, server.url("/i/b.example.org/icon.png") + "/light", QSize(32, 32));
+        QCOMPARE(fetched.pixelColor(4, 16).rgb(), QColor(255, 0, 0).rgb());
+        QVERIFY(QFileInfo(favFolder + "b.example.org").size() > 0);
+
+        // Nothing to fetch: the tile alone, and the empty file is gone.
+        const QImage missing =
+            requestSiteIcon(provider, server.url("/i/c.example.org/icon.png") + "/light", QSize(32, 32));
+        QCOMPARE(missing.size(), QSize(32, 32));
+        QCOMPARE(missing.pixelColor(16, 16).rgb(), QColor(216, 216, 216).rgb());
+        QVERIFY(!QFile::exists(favFolder + "c.example.org"));
+    }
+
+    void addressesThatNameNoFileFinishEmpty_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("dot dot") << "http://127.0.0.1:1/../x.png/dark";
+        QTest::newRow("too short") << "dark";
+        QTest::newRow("backslash") << "http://127.0.0.1:1/a\\b/x.png/dark";
+    }
+    void addressesThatNameNoFileFinishEmpty()
+    {
+        QFETCH(QString, id);
+        const QString favFolder = dir.filePath("fav3") + "/";
+        QDir().mkpath(favFolder);
+        AsyncImageProvider provider(favFolder);
+        QVERIFY(requestSiteIcon(provider, id, QSize(32, 32)).isNull());
+        QVERIFY(QDir(favFolder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath("x.png")));
+    }
+
+    void tileCornersFollowTheHeight()
+    {
+        const QString file = dir.filePath("tile.png");
+        QVERIFY(writePng(file, solid(Qt::blue, 64)));
+        // Radius 5 for a height of 21: (1,1) lies outside the corner arc, (5,5) inside.
+        const QImage tile = AsyncImageResponse::paintTile(file, QSize(30, 21), false);
+        QCOMPARE(tile.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(tile.pixelColor(5, 5).alpha(), 255);
+        QVERIFY(AsyncImageResponse::paintTile(file, QSize(), false).isNull());
+    }
+
+    void customIconsAreCutToTheirShape()
+    {
+        const QString icons = dir.filePath("icons") + "/";
+        QVERIFY(writePng(icons + "item/misc/login.png", solid(QColor(0, 200, 0))));
+        QVERIFY(writePng(dir.filePath("custom.png"), solid(QColor(0, 0, 255))));
+        FakeBridge fake;
+        fake.core->reply("icon/get_icon", QJsonObject{{"success", true}, {"path", dir.filePath("custom.png")}});
+        CustomIconProvider provider(&fake.bridge, icons);
+        struct Case {
+            QString id;
+            QColor centre;
+            bool cornerClear;
+        };
+        const QVector<Case> cases = {
+            {"asset_misc/none;roundrect", QColor(0, 200, 0), true},
+            {"customiconpath_" + dir.filePath("missing.png") + ";roundrect", QColor(216, 216, 216), true},
+            {"customiconpath_" + dir.filePath("custom.png") + ";round", QColor(0, 0, 255), true},
+            {"customiconpath_" + dir.filePath("custom.png") + ";Round", QColor(0, 0, 255), false},
+            {"customuuid_icon1_vault1", QColor(0, 0, 255), false},
+        };
+        for (const Case& c : cases) {
+            QSize size;
+            const QImage image = provider.requestPixmap(c.id, &size, QSize()).toImage();
+            QCOMPARE(size, QSize(40, 40));
+            QCOMPARE(image.pixelColor(20, 20).rgb(), c.centre.rgb());
+            QCOMPARE(image.pixelColor(0, 0).alpha() == 0, c.cornerClear);
+        }
+        const auto asked = fake.core->commands("icon/get_icon");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().command.value("data").toObject(), (QJsonObject{{"icon_uuid", "icon1"}}));
+        QCOMPARE(asked.first().command.value("vault_uuid").toString(), QString("vault1"));
+
+        fake.core->reply("icon/get_icon", QJsonObject{{"success", false}, {"path", dir.filePath("custom.png")}});
+        QSize size;
+        const QImage refused = provider.requestPixmap("customuuid_icon2_vault1", &size, QSize(20, 10)).toImage();
+        QCOMPARE(size, QSize(20, 10));
+        QCOMPARE(refused.pixelColor(10, 5).rgb(), QColor(216, 216, 216).rgb());
+    }
+
+    void fontIconsAreRecoloured_data()
+    {
+        QTest::addColumn<QString>("svg");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("white fill") << R"(<path fill="#FFFFFF"/>)"
+                                    << R"(<path fill="#ff0000"/>)";
+        QTest::newRow("white before black") << R"(<a fill="#FFFFFF"/><b fill="#000000"/>)"
+                                            << R"(<a fill="#ff0000"/><b fill="#000000"/>)";
+        QTest::newRow("black alone") << R"(<b fill="#000000"/>)"
+                                     << R"(<b fill="#ff0000"/>)";
+        QTest::newRow("style and short white") << "<style>.a{fill:#ffffff}</style>"
+                                               << R"(<style type="text/css">.a{fill:#ff0000fff}</style>)";
+        QTest::newRow("grey") << R"(<p fill="#4d4d4d"/>)"
+                              << R"(<p fill="#ff0000"/>)";
+    }
+    void fontIconsAreRecoloured()
+    {
+        QFETCH(QString, svg);
+        QFETCH(QString, expected);
+        QCOMPARE(FontIconProvider::recolour(svg, "red"), expected);
+    }
+
+    void aMissingFontIconIsTransparent()
+    {
+        FontIconProvider provider;
+        QSize size;
+        const QImage image = provider.requestPixmap("no-such-icon;#ff0000", &size, QSize()).toImage();
+        QCOMPARE(size, QSize(16, 16));
+        QCOMPARE(image.pixelColor(8, 8).alpha(), 0);
+    }
+
+    void aFontIconIsDrawnInTheNamedColour()
+    {
+        FontIconProvider provider;
+        QSize size;
+        const QImage image = provider.requestPixmap("testicon;#ff0000", &size, QSize()).toImage();
+        QCOMPARE(size, QSize(16, 16));
+        QCOMPARE(image.pixelColor(8, 8).rgb(), QColor(255, 0, 0).rgb());
+        const QImage large = provider.requestPixmap("testicon;blue", &size, QSize(32, 24)).toImage();
+        QCOMPARE(size, QSize(32, 24));
+        QCOMPARE(large.pixelColor(30, 20).rgb(), QColor(0, 0, 255).rgb());
+    }
+
+    void theShippedCatalogueHasItsFolders()
+    {
+        IconModel model(KELVRA_RESOURCES_DIR "/cardicons.json");
+        QCOMPARE(model.getIconsFromFolder("web", "").size(), 277);
+        QCOMPARE(model.getIconsFromFolder("misc", "").size(), 79);
+        QCOMPARE(model.getIconsFromFolder("legacy", "").size(), 7);
+        const QVariantList cards = model.getIconsFromFolder("cc", "");
+        QCOMPARE(cards.size(), 8);
+        const QVariantMap first = cards.first().toMap();
+        QCOMPARE(first.value("path").toString(), QString("image://customicon/asset_cc/american_express"));
+        QCOMPARE(first.value("icon_name").toString(), QString("american_express"));
+        QCOMPARE(first.value("subpath").toString(), QString("cc/american_express"));
+        QCOMPARE(first.value("uuid").toString(), QString(""));
+
+        const QVariantList login = model.getIconsFromFolder("misc", "LOGIN");
+        QVERIFY(std::any_of(login.begin(), login.end(),
+                            [](const QVariant& row) { return row.toMap().value("subpath") == "misc/login"; }));
+        QCOMPARE(model.getIconsFromFolder("cc", "american").size(), 1);
+        QVERIFY(model.getIconsFromFolder("nowhere", "").isEmpty());
+    }
+
+    void catalogueFoldersArePrefixTests()
+    {
+        const QString path = dir.filePath("catalogue.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"([{"id":0,"icon":"miscellaneous/a","name":"Zed"},{"id":1,"icon":"web2/b","name":"B"},)"
+                   R"({"id":2,"icon":"web/c.com","name":"Shop"}])");
+        file.write(QByteArray(1, '\0') + "trailing bytes");
+        file.close();
+        IconModel model(path);
+        const QVariantList misc = model.getIconsFromFolder("misc", "");
+        QCOMPARE(misc.size(), 1);
+        QCOMPARE(misc.first().toMap().value("icon_name").toString(), QString("a"));
+        QCOMPARE(model.getIconsFromFolder("web", "").size(), 1);
+        QCOMPARE(model.getIconsFromFolder("web", "c.COM").size(), 1);
+    }
+};
+
+QTEST_MAIN(ItemIconsTest)
+#include "tst_ItemIcons.moc"
