@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../globals"
+import "../vaults"
 
 // The main page: the search box, the sort bar with the one-time-code
 // countdown, type-to-select and the item list.
@@ -15,6 +16,8 @@ Page {
 
     readonly property alias searchField: searchField
     readonly property alias list: mainList
+    readonly property alias tagEditor: tagEditor
+    readonly property alias addToVault: addToVault
     readonly property var sortNames: [qsTr("Title"), qsTr("URL"), qsTr("Created Time"), qsTr("Modified Time"),
                                       qsTr("Recently Used"), qsTr("Frequently Used")]
     property bool sortBarVisible: false
@@ -77,6 +80,13 @@ Page {
         repeat: true
         running: totpCountdown.visible
         onTriggered: root.countdown()
+    }
+
+    TagEditPopover { id: tagEditor }
+    AddToVaultPopup {
+        id: addToVault
+        x: (root.width - width) / 2
+        y: (root.height - height) / 3
     }
 
     // Printable keys that the list forwards; a short pause ends one look-up.
@@ -174,6 +184,15 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             focus: true
+            onShowTagEditor: {
+                tagEditor.x = Math.max(0, where.x - root.x)
+                tagEditor.y = Math.max(0, where.y - root.y)
+                tagEditor.open()
+            }
+            onShowAddToVault: {
+                addToVault.selectedItemsCount = count
+                addToVault.open()
+            }
             onUpPressed: {
                 searchField.forceActiveFocus()
                 if (searchField.text === "")

@@ -4,6 +4,7 @@
 
 #include "FakeBridge.h"
 
+#include "items/models/EditTagsModel.h"
 #include "lists/app/ListComponents.h"
 #include "lists/main/MainListModel.h"
 #include "lists/sidebar/SidebarModel.h"
@@ -31,6 +32,8 @@
 #include <cstdio>
 
 namespace {
+
+const QString kWorkVault = "11111111-1111-4111-8111-111111111111";
 
 QStringList& qmlWarnings()
 {
@@ -83,6 +86,8 @@ public:
         sidebar = std::make_unique<SidebarModel>(services, vaults.get());
         mainList = std::make_unique<MainListModel>(services, vaults.get());
         connect(sidebar.get(), &SidebarModel::itemSelected, mainList.get(), &MainListModel::handleSidebarSelection);
+        auto* tags = new EditTagsModel(mainList.get());
+        mainList->setTagsModel(tags, [tags] { return tags->tagPathLists(); });
     }
     ~ListScreenHarness() override
     {

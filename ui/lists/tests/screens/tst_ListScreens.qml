@@ -63,7 +63,7 @@ Item {
                 names.push(tree.get(i).name)
             verify(names.indexOf("full") > names.indexOf("Tags"))
             verify(names.indexOf("Trashed") > names.indexOf("Others"))
-            compare(tree.get(0).count, 12)
+            tryVerify(function () { return tree.get(0).count === 12 }, 5000)
         }
 
         // Two rows clicked with Ctrl, then Delete: the confirmation counts them
@@ -152,5 +152,51 @@ Item {
             compare(metas.length, 1)
             compare(metas[0].uuid, gMainListModel.getSelectedItemMetas()[0].uuid)
         }
+    
+        function test_g_tagsTypedWithBlanksAndCommasAreSavedClean() {
+            showAll()
+            gMainListModel.selectIndex(0)
+            harness.reply("item/add_tags_item_list", { success: true })
+            page.tagEditor.open()
+            tryCompare(page.tagEditor, "opened", true)
+            page.tagEditor.field.text = "work : projects ,"
+            compare(page.tagEditor.tags, ["work:projects"])
+            page.tagEditor.field.text = ",,,"
+            page.tagEditor.save()
+            tryVerify(function () { return harness.commandCount("item/add_tags_item_list") === 1 }, 5000)
+            const data = harness.lastData("item/add_tags_item_list")
+            compare(data.tags.length, 1)
+            compare(data.tags[0], ["work", "projects"])
+            compare(data.item_meta_list.length, 1)
+        }
+
+        // The pop-up closes on its own command's outcome and keeps a refusal visible.
+        function test_h_moveToVaultWaitsForItsOwnResult() {
+            showAll()
+            gMainListModel.selectIndex(0)
+            const popup = page.addToVault
+            popup.selectedItemsCount = 1
+            popup.open()
+            tryCompare(popup, "opened", true)
+            let work = -1
+            for (let i = 0; i < popup.picker.count; ++i)
+                if (popup.picker.textAt(i) === "Work")
+                    work = i
+            verify(work >= 0)
+            popup.picker.currentIndex = work
+            harness.reply("item/move_items_to_vault", { success: false })
+            popup.start(true)
+            tryVerify(function () { return popup.failure !== "" }, 5000)
+            verify(popup.opened)
+            const finished = signalSpy.createObject(test, { target: popup, signalName: "finished" })
+            harness.reply("item/move_items_to_vault", { success: true })
+            popup.start(true)
+            tryCompare(finished, "count", 1, 5000)
+            compare(finished.signalArguments[0][0], "1 item moved to vault Work")
+            tryCompare(popup, "opened", false)
+            compare(harness.lastData("item/move_items_to_vault").vault_uuid, "11111111-1111-4111-8111-111111111111")
+        }
     }
+
+    Component { id: signalSpy; SignalSpy {} }
 }
