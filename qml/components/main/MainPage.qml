@@ -17,6 +17,8 @@ Page {
     readonly property alias searchField: searchField
     readonly property alias list: mainList
     readonly property alias tagEditor: tagEditor
+    readonly property alias sortMenu: sortMenu
+    readonly property alias sortLabel: sortLabel
     readonly property alias addToVault: addToVault
     readonly property var sortNames: [qsTr("Title"), qsTr("URL"), qsTr("Created Time"), qsTr("Modified Time"),
                                       qsTr("Recently Used"), qsTr("Frequently Used")]
@@ -152,6 +154,7 @@ Page {
             Layout.rightMargin: 12
             visible: root.sortBarVisible
             Label {
+                id: sortLabel
                 objectName: "sortLabel"
                 text: qsTr("Sort By") + ": " + (root.sortNames[cPreferences.sortType] || root.sortNames[0]) + " \u25BE"
                 MouseArea { anchors.fill: parent; onClicked: sortMenu.popup() }
