@@ -7,8 +7,10 @@
 
 #include "unlock/vault/PrimaryVault.h"
 
+#include <QColor>
 #include <QJsonArray>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QSet>
 #include <QThreadPool>
 
@@ -21,6 +23,17 @@ const QString kWorkVault = "11111111-1111-4111-8111-111111111111";
 QString titleOf(int i, int width) { return QString("item%1").arg(i, width, 10, QChar('0')); }
 
 } // namespace
+
+QPixmap PlainIcons::requestPixmap(const QString& id, QSize* size, const QSize& requested)
+{
+    const QSize extent(requested.width() > 0 ? requested.width() : 32,
+                       requested.height() > 0 ? requested.height() : 32);
+    QPixmap pixmap(extent);
+    pixmap.fill(QColor::fromHsv(int(qHash(id) % 360), 90, 220));
+    if (size)
+        *size = extent;
+    return pixmap;
+}
 
 ListScreenHarness::ListScreenHarness(int items) : items_(items), preferences_(folder_.path())
 {
@@ -52,6 +65,11 @@ ListScreenHarness::~ListScreenHarness()
 
 void ListScreenHarness::publish(QQmlContext* context)
 {
+    QQmlEngine* engine = context->engine();
+    if (engine && !engine->imageProvider("customicon")) {
+        engine->addImageProvider("customicon", new PlainIcons);
+        engine->addImageProvider("favicon", new PlainIcons);
+    }
     context->setContextProperty("harness", this);
     context->setContextProperty("gMainListModel", mainList_.get());
     context->setContextProperty("gSidebarModel", sidebar_.get());

@@ -7,10 +7,20 @@
 #include "shell/prefs/Preferences.h"
 
 #include <QObject>
+#include <QPixmap>
+#include <QQuickImageProvider>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <memory>
+
+// Item and vault pictures as plain squares: the picture providers belong to
+// the item screens.
+class PlainIcons : public QQuickImageProvider {
+public:
+    PlainIcons() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
+    QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requested) override;
+};
 
 class MainListModel;
 class PrimaryVault;
