@@ -56,6 +56,12 @@ Page {
         }
     }
     Connections {
+        target: gMainListModel.proxyModel
+        function onRowsInserted() { root.updateSortBar() }
+        function onRowsRemoved() { root.updateSortBar() }
+        function onModelReset() { root.updateSortBar() }
+    }
+    Connections {
         target: typeof gActions !== "undefined" && gActions.findAction ? gActions.findAction : null
         ignoreUnknownSignals: true
         function onTriggered() { searchField.forceActiveFocus() }
