@@ -52,18 +52,23 @@ Item {
             gMainListModel.deselectAll()
         }
 
-        function test_a_sidebarListsItsEntriesWithCounts() {
-            gSidebarModel.fetchAndReloadAll()
+        function treeNames() {
             const tree = sidebar.tree.treemodel
-            tryVerify(function () { return sidebar.tree.treemodel.count > 4 }, 5000)
-            compare(tree.get(0).name, "All items")
-            compare(tree.get(1).name, "Favorites")
             const names = []
             for (let i = 0; i < tree.count; ++i)
                 names.push(tree.get(i).name)
-            verify(names.indexOf("full") > names.indexOf("Tags"))
+            return names
+        }
+
+        function test_a_sidebarListsItsEntriesWithCounts() {
+            gSidebarModel.fetchAndReloadAll()
+            tryVerify(function () { return treeNames().indexOf("full") > treeNames().indexOf("Tags") }, 5000)
+            const names = treeNames()
+            compare(names.slice(0, 3), ["All items", "Favorites", "Categories"])
+            verify(names.indexOf("Logins") > names.indexOf("Categories"))
+            verify(names.indexOf("Compromised") > names.indexOf("Audit"))
             verify(names.indexOf("Trashed") > names.indexOf("Others"))
-            tryVerify(function () { return tree.get(0).count === 12 }, 5000)
+            tryVerify(function () { return sidebar.tree.treemodel.get(0).count === 12 }, 5000)
         }
 
         // Two rows clicked with Ctrl, then Delete: the confirmation counts them
