@@ -69,6 +69,7 @@ void ListScreenHarness::publish(QQmlContext* context)
     if (engine && !engine->imageProvider("customicon")) {
         engine->addImageProvider("customicon", new PlainIcons);
         engine->addImageProvider("favicon", new PlainIcons);
+        engine->addImageProvider("fonticon", new PlainIcons);
     }
     context->setContextProperty("harness", this);
     context->setContextProperty("gMainListModel", mainList_.get());
