@@ -1,6 +1,7 @@
 #include "assistant/app/AssistantComponents.h"
 #include "items/app/ItemsComponents.h"
 #include "lists/app/ListComponents.h"
+#include "program/ListLinks.h"
 #include "setup/app/SetupComponents.h"
 #include "tools/app/ToolsComponents.h"
 #include "unlock/app/UnlockComponents.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     ToolsComponents::install();
     AssistantComponents::install();
     SetupComponents::install();
+    linkListComponents();
     app.initialise();
     return app.exec();
 }

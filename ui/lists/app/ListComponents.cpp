@@ -22,6 +22,7 @@ namespace {
 QPointer<VaultModel> gVault;
 QPointer<SidebarModel> gSidebar;
 QPointer<MainListModel> gMainList;
+SafetyBackup gSafetyBackup;
 
 ListServices programServices()
 {
@@ -32,6 +33,8 @@ ListServices programServices()
     services.securePreferences = UnlockComponents::securePreferences();
     services.primaryVault = UnlockComponents::primaryVault();
     services.clock = &Clock::system();
+    services.safetyBackup = gSafetyBackup;
+    services.faviconFolder = &Application::faviconFolderPath;
     return services;
 }
 
@@ -77,5 +80,6 @@ void install()
 VaultModel* vaultModel() { return gVault; }
 SidebarModel* sidebarModel() { return gSidebar; }
 MainListModel* mainListModel() { return gMainList; }
+void setSafetyBackup(const SafetyBackup& backup) { gSafetyBackup = backup; }
 
 } // namespace ListComponents

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lists/services/ListServices.h"
+
 class MainListModel;
 class SidebarModel;
 class VaultModel;
@@ -14,4 +16,6 @@ void registerQmlTypes();
 VaultModel* vaultModel();
 SidebarModel* sidebarModel();
 MainListModel* mainListModel();
+// How erasing everything makes its safety backup; set before the models exist.
+void setSafetyBackup(const SafetyBackup& backup);
 } // namespace ListComponents

@@ -10,8 +10,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 class ItemListModel;
 class ItemListSortProxyModel;
+class QAbstractItemModel;
 class QItemSelectionModel;
 class QTimer;
 class VaultModel;
@@ -29,7 +32,11 @@ class MainListModel : public QObject {
     Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingChanged)
     Q_PROPERTY(
         bool showAllBreachItems READ showAllBreachItems WRITE setShowAllBreachItems NOTIFY showAllBreachItemsChanged)
+    Q_PROPERTY(QAbstractItemModel* tagsModel READ tagsModel NOTIFY tagsModelChanged)
 public:
+    // The tags that the bulk tag editor collects, as lists of folder names.
+    using TagPaths = std::function<QVariantList()>;
+
     MainListModel(const ListServices& services, VaultModel* vaults, QObject* parent = nullptr);
     ~MainListModel() override;
 
@@ -42,6 +49,9 @@ public:
     bool loading() const { return loading_; }
     bool showAllBreachItems() const { return showAllBreachItems_; }
     bool totpRefreshRunning() const;
+    QAbstractItemModel* tagsModel() const { return tagsModel_; }
+    // The editor's model belongs to the item screens; `paths` reads its tags.
+    void setTagsModel(QAbstractItemModel* model, TagPaths paths);
 
     Q_INVOKABLE QVariantMap getItem(const QString& uuid) const;
     Q_INVOKABLE QVariantList getItems() const { return items_; }
@@ -49,6 +59,27 @@ public:
     Q_INVOKABLE QVariantList getSelectedItemMetas() const;
     // Adds proxy row `index` to the selection; -1 or a missing row selects nothing.
     Q_INVOKABLE void selectIndex(int index);
+    Q_INVOKABLE void toggleSelection(int index);
+    Q_INVOKABLE void deselectAll();
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void selectTill(int from, int to);
+    Q_INVOKABLE QVariantList getSelectedIndexes() const;
+    Q_INVOKABLE bool isSelected(int index) const;
+    Q_INVOKABLE void setSelectionOnItemStartingWith(const QString& title);
+
+    // Actions on the selected rows. The background ones answer true at once;
+    // their outcome arrives as backgroundThreadResult and actionFinished.
+    Q_INVOKABLE bool exportAttachmentsForSelectedItems(const QString& path);
+    Q_INVOKABLE bool copySelectedItemsToVault(const QString& vaultUUID);
+    Q_INVOKABLE bool moveSelectedItemsToVault(const QString& vaultUUID);
+    Q_INVOKABLE bool moveSelectedItemsToCategory(const QString& categoryUUID);
+    Q_INVOKABLE bool updateTrash(int trashed);
+    Q_INVOKABLE bool updateArchive(int archived);
+    Q_INVOKABLE bool updateFavorites(int favorite);
+    Q_INVOKABLE bool updateExcludedFromAudit(int excluded);
+    Q_INVOKABLE bool deleteSelectedItems();
+    Q_INVOKABLE bool removeItemsFromCurrentFolder();
+    Q_INVOKABLE bool saveTags();
 
 public slots:
     void handleNotification(const QString& name, const QString& type, const QJsonObject& data,
@@ -79,6 +110,10 @@ signals:
     void hideSortOptionsChanged(bool hideSortOptions);
     void dragEnabledChanged(bool dragEnabled);
     void backgroundThreadResult(bool result);
+    // The outcome of one background action, named by its command action, so
+    // that a screen waits for its own action and not for another's.
+    void actionFinished(QString action, bool success);
+    void tagsModelChanged();
     void loadingChanged(bool loading);
     void selectedIndexChanged(int index);
     void reloadDetailFavIcon(QString favUrl, QString favDomain);
@@ -112,6 +147,9 @@ private:
     Patch patchFor(const QString& name, const QJsonObject& data, const QString& vaultUUID, QVariantList& rows);
     void applyPatch(Patch patch, const QJsonObject& data, QVariantList rows);
     void handleCategoryChange(const QVariantList& rows);
+    QJsonObject selectionCommand(const QString& type, const QString& action, QJsonObject data) const;
+    bool runOnSelection(const QString& type, const QString& action, const QJsonObject& data = {});
+    bool sendOnSelection(QJsonObject command);
     void scheduleTotpRefresh();
     void stopTotpRefresh();
 
@@ -136,6 +174,8 @@ private:
     QString requestUuid_;
     bool selectFirstPending_ = false;
     QTimer* totpRefreshTimer_ = nullptr;
+    QAbstractItemModel* tagsModel_ = nullptr;
+    TagPaths tagPaths_;
     // Bumped by every selection change, so that a TOTP start scheduled for an
     // earlier selection does nothing.
     int totpGeneration_ = 0;

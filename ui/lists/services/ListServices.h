@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 class Clock;
 class CommandProcessorUI;
 class NotificationManagerUI;
@@ -10,6 +14,14 @@ class SecurePreferences;
 // What the list, sidebar and vault models use of the rest of the program. The
 // program hands in its own components; tests hand in a scripted bridge, their
 // own preferences and a manual clock. Nothing here is owned.
+// The safety backup before everything is erased, made by the tools' backup
+// manager. `start` answers whether a request reached the core; its completion
+// is the core's "notification_autobackup_all_vaults" event.
+struct SafetyBackup {
+    std::function<bool()> vaultsEmpty;
+    std::function<bool()> start;
+};
+
 struct ListServices {
     CommandProcessorUI* bridge = nullptr;
     NotificationManagerUI* events = nullptr;
@@ -17,4 +29,7 @@ struct ListServices {
     SecurePreferences* securePreferences = nullptr;
     PrimaryVault* primaryVault = nullptr;
     Clock* clock = nullptr;
+    SafetyBackup safetyBackup;
+    // The folder of downloaded site icons, emptied when everything is erased.
+    std::function<QString()> faviconFolder;
 };

@@ -43,6 +43,24 @@ public:
     Q_INVOKABLE void handleCategoriesHiddenEvent();
     Q_INVOKABLE bool checkIfUuidExistsInCurrentVault(const QString& uuid) const;
 
+    // Operations on entries. Each answers the empty text on success, else the
+    // text the screen shows: the core's own message where it gave one.
+    Q_INVOKABLE QString sidebarFolderNewClicked(const QString& name, const QString& parentUUID,
+                                                const QString& vaultUUID);
+    Q_INVOKABLE QString sidebarFolderRenamed(const QString& uuid, const QString& newName);
+    Q_INVOKABLE QString sidebarFolderIconChanged(const QString& uuid, int iconID);
+    Q_INVOKABLE QString sidebarFolderDeleteClicked(const QString& uuid);
+    Q_INVOKABLE QString sidebarCategoryNewClicked(const QString& nameOfCategory, int iconID, const QString& vaultUUID);
+    Q_INVOKABLE QString sidebarCategoryRenamed(const QString& uuid, const QString& newName);
+    Q_INVOKABLE QString sidebarCategoryIconChanged(const QString& uuid, int iconID);
+    Q_INVOKABLE QString sidebarCategoryDeleteClicked(const QString& uuid);
+    Q_INVOKABLE QString dropItemsOnFavorites(const QVariantList& itemMetaList);
+    Q_INVOKABLE QString dropItemsOnCategory(const QVariantList& itemMetaList, const QString& categoryUUID,
+                                            const QString& categoryVaultUUID);
+    Q_INVOKABLE QString dropItemsOnFolder(const QVariantList& itemMetaList, const QString& folderUUID,
+                                          const QString& folderVaultUUID);
+    Q_INVOKABLE QString emptyTrash();
+
     // True while a fetch started on a background thread has not been applied yet.
     bool reloadPending() const { return pendingFetches_ > 0; }
 
@@ -81,6 +99,12 @@ private:
         bool folders = false;
     };
 
+    QJsonObject send(const QString& type, const QString& action, const QJsonObject& data,
+                     const QString* vaultUUID) const;
+    QJsonObject sendForActiveVault(const QString& type, const QString& action, const QJsonObject& data) const;
+    qint64 nowSeconds() const;
+    QString folderVault(const QString& uuid) const;
+    QString categoryVault(const QString& uuid) const;
     bool vaultReady() const;
     QString activeVault() const;
     bool fetchDue(const QDateTime& last) const;

@@ -311,6 +311,8 @@ void VaultModel::handleNotification(const QString& name, const QString& type, co
     } else if (name == "vault_restored" && type == "vault") {
         activeVaultChosen_ = false;
     }
+    if (name == "notification_autobackup_all_vaults" && type == "backup")
+        handleSafetyBackupFinished(dataObject);
     if (name == "vault_erased")
         setActiveVaultUUID(vaultCount_ > 1 ? QStringLiteral("all") : QStringLiteral("primary"));
     if (name == "opened" && type == "master" && services_.bridge)

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+class SecureText;
 class Vaultproxymodel;
 
 // The vaults the unlocked primary vault knows, the primary vault first and the
@@ -56,6 +57,24 @@ public:
     Q_INVOKABLE QString getVaultIconForUUID(const QString& uuid, bool getSmallIcon = false) const;
     Q_INVOKABLE QString activeVaultName() const;
 
+    // Actions on one vault or on all of them; each sends one command.
+    Q_INVOKABLE bool eraseVault(const QString& uuid, bool saveMp);
+    // Erases every vault, after a safety backup unless `eraseBackups`; the end
+    // is erasedAllData() or eraseAllFailed(message).
+    Q_INVOKABLE void eraseAll(bool eraseBackups);
+    Q_INVOKABLE bool createBackupOfVault(const QString& path, const QString& uuid);
+    Q_INVOKABLE bool updateVaultName(const QString& name, const QString& vaultUUID);
+    Q_INVOKABLE bool updateVaultIcon(const QString& icon, const QString& vaultUUID);
+    Q_INVOKABLE bool exportKeyfile(const QString& vaultUUID, const QString& path);
+    // The caller owns the returned item.
+    Q_INVOKABLE SecureText* getMPForVault(const QString& vaultUUID);
+    Q_INVOKABLE bool compactDatabase(const QString& vaultUUID);
+    Q_INVOKABLE bool clearRecentItems();
+    Q_INVOKABLE bool checkIfVaultPasswordSaveAsItem(const QString& vaultUUID);
+    Q_INVOKABLE bool checkIfSyncEnabledForVault(const QString& vaultUUID);
+    Q_INVOKABLE void syncNowForAllVaults();
+    Q_INVOKABLE bool canSetVaultName(const QString& vaultName) const;
+
     // Every vault uuid, each followed by a comma.
     QString allVaultUUIDs() const;
     int itemCountForVault(const QString& uuid) const;
@@ -79,6 +98,7 @@ signals:
     void firstUnlockDoneChanged(bool firstUnlockDone);
     void syncedVaultCount(int count);
     void erasedAllData();
+    void eraseAllFailed(QString message);
     void onedriveMigrateComplete();
     void modelRefreshDone();
 
@@ -86,6 +106,12 @@ private:
     void loadVaults();
     void chooseActiveVault();
     int rowOf(const QString& uuid) const;
+    bool sendVaultCommand(const QString& type, const QString& action, const QJsonObject& data,
+                          const QString& vaultUUID) const;
+    void handleSafetyBackupFinished(const QJsonObject& data);
+    bool eraseEverythingNow(bool eraseBackups);
+    void finishErase(bool ok);
+    void deleteOwnBackupFiles() const;
 
     ListServices services_;
     QVariantList rows_;
@@ -95,5 +121,6 @@ private:
     bool activeVaultChosen_ = false;
     bool onedriveMigrationDone_ = false;
     bool erasingEverything_ = false;
+    bool awaitingSafetyBackup_ = false;
     bool firstUnlockDone_ = false;
 };

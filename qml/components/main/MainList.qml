@@ -1,0 +1,156 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import Kelvra 1.0
+import ".."
+import "../../controls"
+
+// The main window's item list: the rows of gMainListModel with the context
+// menu and the confirmations of the actions on the selected items.
+ItemList {
+    id: root
+    objectName: "mainList"
+
+    backend: gMainListModel
+    allowDrag: gMainListModel.dragEnabled
+    multiselection: true
+    width: 240
+    property point tagEditorPosition: Qt.point(0, 0)
+    readonly property int group: typeof gUIState !== "undefined" ? gUIState.selectedGroup : gSidebarModel.selectedType
+    readonly property bool inTrash: gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Trash
+    readonly property bool inArchive: gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Archived
+    property string lastMessage: ""
+    readonly property alias confirm: confirm
+    readonly property alias contextMenu: contextMenu
+
+    signal showTagEditor(point where)
+    signal showAddToVault(int count)
+
+    function selectedTitle() {
+        const metas = gMainListModel.getSelectedItemMetas()
+        return metas.length === 1 ? metas[0].title : ""
+    }
+
+    // The delete action asks first; in Trash it deletes for good.
+    function askDelete() {
+        const count = gMainListModel.getSelectedItemMetas().length
+        if (count === 0)
+            return
+        const title = selectedTitle()
+        if (inTrash)
+            confirm.messageText = count === 1 ? qsTr("Are you sure you want to permanently delete %1?").arg(title)
+                                              : qsTr("Are you sure you want to permanently delete %1 items?").arg(count)
+        else
+            confirm.messageText = count === 1 ? qsTr("Are you sure you want to move %1 to trash?").arg(title)
+                                              : qsTr("Are you sure you want to move %1 items to trash?").arg(count)
+        confirm.acceptAction = function () {
+            if (root.inTrash)
+                gMainListModel.deleteSelectedItems()
+            else
+                gMainListModel.updateTrash(1)
+        }
+        confirm.open()
+    }
+
+    function archiveSelected() {
+        const count = gMainListModel.getSelectedItemMetas().length
+        lastMessage = count === 1 ? qsTr("1 item archived") : qsTr("%1 items archived").arg(count)
+        gMainListModel.updateArchive(1)
+    }
+
+    function restoreSelected() {
+        if (inArchive)
+            gMainListModel.updateArchive(0)
+        else
+            gMainListModel.updateTrash(0)
+    }
+
+    function addEntry(text, name, handler) {
+        const entry = entryComponent.createObject(contextMenu, { text: text, objectName: name })
+        entry.triggered.connect(handler)
+        contextMenu.addItem(entry)
+    }
+
+    function openContextMenu(where) {
+        while (contextMenu.count > 0)
+            contextMenu.takeItem(0).destroy()
+        const selected = gSidebarModel.selectedUUID
+        if (inTrash || inArchive) {
+            addEntry(qsTr("Restore"), "restoreEntry", restoreSelected)
+            addEntry(inTrash ? qsTr("Delete") : qsTr("Move to Trash"), "deleteEntry", askDelete)
+        } else {
+            const type = gSidebarModel.selectedType
+            if (type === KelvraEnum.SidebarSelection_Audit && selected !== "breached" && selected !== "twoFA") {
+                if (selected === "excluded")
+                    addEntry(qsTr("Include in Password Audit"), "includeEntry",
+                             function () { gMainListModel.updateExcludedFromAudit(0) })
+                else
+                    addEntry(qsTr("Exclude from Password Audit"), "excludeEntry",
+                             function () { gMainListModel.updateExcludedFromAudit(1) })
+            }
+            if (type === KelvraEnum.SidebarSelection_Folders)
+                addEntry(qsTr("Untag"), "untagEntry", function () { gMainListModel.removeItemsFromCurrentFolder() })
+            if (type === KelvraEnum.SidebarSelection_Favorites && gMainListModel.selectedCount > 1)
+                addEntry(qsTr("Remove from Favorite"), "unfavouriteEntry", function () { gMainListModel.updateFavorites(0) })
+            addEntry(qsTr("Move to Trash"), "deleteEntry", askDelete)
+            addEntry(qsTr("Archive"), "archiveEntry", archiveSelected)
+            addEntry(qsTr("Add Tags"), "tagEntry", function () { root.showTagEditor(root.tagEditorPosition) })
+            if (typeof gUIState !== "undefined" && gUIState.multipleVaults)
+                addEntry(qsTr("Add to Vault"), "vaultEntry",
+                         function () { root.showAddToVault(gMainListModel.selectedCount) })
+        }
+        if (contextMenu.count > 0)
+            contextMenu.popup(root, where.x, where.y)
+    }
+
+    Timer {
+        id: selectionTimer
+        interval: 100
+        onTriggered: gMainListModel.handleMainListSelectionChanged()
+    }
+
+    onSelectionChanged: selectionTimer.restart()
+    onRemoveActivated: {
+        if (typeof gActions !== "undefined" && gActions.deleteAction)
+            gActions.deleteAction.trigger()
+        else
+            askDelete()
+    }
+    onRootContextActivated: tagEditorPosition = where
+    onContextActivated: openContextMenu(where)
+
+    Connections {
+        target: typeof gActions !== "undefined" && gActions.deleteAction ? gActions.deleteAction : null
+        ignoreUnknownSignals: true
+        function onTriggerDelayed() { root.askDelete() }
+    }
+    Connections {
+        target: typeof gActions !== "undefined" && gActions.selectAllAction ? gActions.selectAllAction : null
+        ignoreUnknownSignals: true
+        function onTriggered() { if (root.listView.activeFocus) gMainListModel.selectAll() }
+    }
+    Connections {
+        target: typeof gActions !== "undefined" && gActions.archiveAction ? gActions.archiveAction : null
+        ignoreUnknownSignals: true
+        function onTriggered() { root.archiveSelected() }
+    }
+
+    Component {
+        id: entryComponent
+        MenuItem {}
+    }
+    Menu {
+        id: contextMenu
+        objectName: "mainListMenu"
+    }
+    ConfirmPopup {
+        id: confirm
+        objectName: "deleteConfirmation"
+        property var acceptAction: null
+        parent: Overlay.overlay
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? (parent.height - height) / 2 : 0
+        titleText: qsTr("Warning")
+        acceptButtonText: root.inTrash ? qsTr("Delete") : qsTr("Move to Trash")
+        onAccepted: if (acceptAction) acceptAction()
+    }
+}

@@ -1,0 +1,173 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import Kelvra 1.0
+import "../../controls"
+
+// The full sidebar: the active vault's name, the tree and the pop-ups for
+// creating, renaming and deleting tags and categories and emptying the trash.
+Page {
+    id: sidebarPage
+    objectName: "Sidebar"
+
+    signal hideSidebar()
+    signal showSidebar()
+
+    property string vaultTitle: ""
+    property string vaultImage: ""
+    property string failureText: ""
+    readonly property alias tree: tree
+    readonly property alias input: input
+    readonly property alias confirm: confirm
+
+    function refreshVault() {
+        vaultTitle = gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID)
+        vaultImage = gVaultModel.getVaultIconForUUID(gVaultModel.activeVaultUUID, true)
+    }
+
+    function showFailure(text) {
+        failureText = text
+        if (text !== "")
+            failureTimer.restart()
+    }
+
+    function ask(name, message, action) {
+        confirm.objectName = name
+        confirm.messageText = message
+        confirm.acceptAction = action
+        confirm.open()
+    }
+
+    function askInput(title, filled, handler, x, y) {
+        input.titleText = title
+        input.inputFilledText = filled
+        input.unallowedCharacters = ","
+        input.saveHandler = handler
+        input.x = x
+        input.y = y
+        input.open()
+    }
+
+    // A tag that holds items or sub-tags is deleted only after the user agrees.
+    function deleteTag(uuid, name) {
+        const remove = function () { sidebarPage.showFailure(gSidebarModel.sidebarFolderDeleteClicked(uuid)) }
+        if (gSidebarModel.folderContainsChild(uuid))
+            ask("deleteTagConfirmation", qsTr("Are you sure you want to delete tag %1?").arg(name), remove)
+        else
+            remove()
+    }
+
+    function deleteCategory(uuid, name) {
+        ask("deleteCategoryConfirmation", qsTr("Are you sure you want to delete the category %1?").arg(name),
+            function () { sidebarPage.showFailure(gSidebarModel.sidebarCategoryDeleteClicked(uuid)) })
+    }
+
+    function emptyTrash() {
+        const count = gSidebarModel.getCount(KelvraEnum.SidebarSelection_Trash, "trash")
+        ask("emptyTrashConfirmation",
+            count === 1 ? qsTr("Are you sure you want to permanently delete %1 item?").arg(count)
+                        : qsTr("Are you sure you want to permanently delete %1 items?").arg(count),
+            function () { sidebarPage.showFailure(gSidebarModel.emptyTrash()) })
+    }
+
+    function addEntry(text, name, handler) {
+        const entry = entryComponent.createObject(contextMenu, { text: text, objectName: name })
+        entry.triggered.connect(handler)
+        contextMenu.addItem(entry)
+    }
+
+    function openMenu(type, uuid, x, y) {
+        while (contextMenu.count > 0)
+            contextMenu.takeItem(0).destroy()
+        const index = tree.treemodel.count > 0 ? indexOf(type, uuid) : -1
+        const name = index >= 0 ? tree.treemodel.get(index).name : ""
+        if (type === KelvraEnum.SidebarSelection_Folders) {
+            addEntry(qsTr("Rename"), "edit-folder", function () {
+                askInput(qsTr("Rename Tag"), name, function (text) { return gSidebarModel.sidebarFolderRenamed(uuid, text) }, x, y)
+            })
+            addEntry(qsTr("Delete"), "delete-folder", function () { deleteTag(uuid, name) })
+            addEntry(qsTr("Create Subtag"), "create-folder", function () {
+                askInput(qsTr("Create Subtag"), "", function (text, vault) {
+                    return gSidebarModel.sidebarFolderNewClicked(text, uuid, vault)
+                }, x, y)
+            })
+        } else if (type === KelvraEnum.SidebarSelection_Categories && uuid.indexOf("-") >= 0) {
+            addEntry(qsTr("Rename"), "edit-category", function () {
+                askInput(qsTr("Rename Category"), name, function (text) { return gSidebarModel.sidebarCategoryRenamed(uuid, text) }, x, y)
+            })
+            addEntry(qsTr("Delete"), "delete-category", function () { deleteCategory(uuid, name) })
+        } else if (type === KelvraEnum.SidebarSelection_Trash) {
+            addEntry(qsTr("Empty Trash"), "empty-trash", emptyTrash)
+        } else if (type === KelvraEnum.SidebarSelection_Section && uuid === "folders") {
+            addEntry(qsTr("Add Tag"), "add-tag", function () { newTag(x, y) })
+        }
+        if (contextMenu.count > 0)
+            contextMenu.popup(sidebarPage, x, y)
+    }
+
+    function indexOf(type, uuid) {
+        for (let i = 0; i < tree.treemodel.count; ++i) {
+            const r = tree.treemodel.get(i)
+            if (r.type === type && r.uuid === uuid)
+                return i
+        }
+        return -1
+    }
+
+    function newTag(x, y) {
+        askInput(qsTr("Add Tag"), "", function (text, vault) {
+            return gSidebarModel.sidebarFolderNewClicked(text, "", vault)
+        }, x, y)
+    }
+
+    Component.onCompleted: refreshVault()
+    Connections {
+        target: gVaultModel
+        ignoreUnknownSignals: true
+        function onActiveVaultUUIDChanged() { sidebarPage.refreshVault() }
+        function onModelRefreshDone() { sidebarPage.refreshVault() }
+        function onVaultCountChanged() { sidebarPage.refreshVault() }
+    }
+    Timer { id: failureTimer; interval: 5000; onTriggered: sidebarPage.failureText = "" }
+
+    header: ToolBar {
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            x: 8
+            spacing: 8
+            Image { width: 24; height: 24; source: sidebarPage.vaultImage; asynchronous: true }
+            Label { objectName: "vaultTitle"; text: sidebarPage.vaultTitle; font.bold: true }
+        }
+    }
+
+    SideTree {
+        id: tree
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: failureLabel.top }
+        onShowContextMenu: sidebarPage.openMenu(type, uuid, x, y)
+        onActionNewFolder: sidebarPage.newTag(x, y)
+        onCollapse: sidebarPage.hideSidebar()
+        onDropFailed: sidebarPage.showFailure(message)
+    }
+    Label {
+        id: failureLabel
+        objectName: "sidebarFailure"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: failureText !== "" ? 6 : 0 }
+        wrapMode: Text.Wrap
+        color: "#FF3B2F"
+        text: sidebarPage.failureText
+        height: text !== "" ? implicitHeight : 0
+    }
+
+    Component { id: entryComponent; MenuItem {} }
+    Menu { id: contextMenu; objectName: "sidebarMenu" }
+    InputPopover { id: input; vaultChooserVisible: true }
+    ConfirmPopup {
+        id: confirm
+        property var acceptAction: null
+        parent: Overlay.overlay
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? (parent.height - height) / 2 : 0
+        titleText: qsTr("Warning")
+        acceptButtonText: qsTr("Delete")
+        onAccepted: if (acceptAction) acceptAction()
+    }
+}

@@ -1,0 +1,168 @@
+#include "ListScreenHarness.h"
+
+#include "items/models/EditTagsModel.h"
+#include "lists/main/MainListModel.h"
+#include "lists/sidebar/SidebarModel.h"
+#include "lists/vaults/VaultModel.h"
+
+#include "unlock/vault/PrimaryVault.h"
+
+#include <QColor>
+#include <QJsonArray>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSet>
+#include <QThreadPool>
+
+#include <mutex>
+
+namespace {
+
+const QString kWorkVault = "11111111-1111-4111-8111-111111111111";
+
+QString titleOf(int i, int width) { return QString("item%1").arg(i, width, 10, QChar('0')); }
+
+} // namespace
+
+QPixmap PlainIcons::requestPixmap(const QString& id, QSize* size, const QSize& requested)
+{
+    const QSize extent(requested.width() > 0 ? requested.width() : 32,
+                       requested.height() > 0 ? requested.height() : 32);
+    QPixmap pixmap(extent);
+    pixmap.fill(QColor::fromHsv(int(qHash(id) % 360), 90, 220));
+    if (size)
+        *size = extent;
+    return pixmap;
+}
+
+ListScreenHarness::ListScreenHarness(int items) : items_(items), preferences_(folder_.path())
+{
+    preferences_.setShowCountInSidebar(true);
+    primary_ = std::make_unique<PrimaryVault>(&preferences_);
+    primary_->setState(KelvraEnum::VaultState_Ready);
+    ListServices services;
+    services.bridge = &fake_.bridge;
+    services.events = &fake_.events;
+    services.preferences = &preferences_;
+    services.primaryVault = primary_.get();
+    services.clock = &clock_;
+    script();
+    vaults_ = std::make_unique<VaultModel>(services);
+    vaults_->refresh();
+    sidebar_ = std::make_unique<SidebarModel>(services, vaults_.get());
+    mainList_ = std::make_unique<MainListModel>(services, vaults_.get());
+    connect(sidebar_.get(), &SidebarModel::itemSelected, mainList_.get(), &MainListModel::handleSidebarSelection);
+    auto* tags = new EditTagsModel(mainList_.get());
+    mainList_->setTagsModel(tags, [tags] { return tags->tagPathLists(); });
+}
+
+ListScreenHarness::~ListScreenHarness()
+{
+    mainList_.reset();
+    sidebar_.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+void ListScreenHarness::publish(QQmlContext* context)
+{
+    QQmlEngine* engine = context->engine();
+    if (engine && !engine->imageProvider("customicon")) {
+        engine->addImageProvider("customicon", new PlainIcons);
+        engine->addImageProvider("favicon", new PlainIcons);
+        engine->addImageProvider("fonticon", new PlainIcons);
+    }
+    context->setContextProperty("harness", this);
+    context->setContextProperty("gMainListModel", mainList_.get());
+    context->setContextProperty("gSidebarModel", sidebar_.get());
+    context->setContextProperty("gVaultModel", vaults_.get());
+    context->setContextProperty("cPreferences", &preferences_);
+    context->setContextProperty("cPrimaryVault", primary_.get());
+}
+
+int ListScreenHarness::commandCount(const QString& typeAction) const { return fake_.core->commands(typeAction).size(); }
+
+QVariantMap ListScreenHarness::lastData(const QString& typeAction) const
+{
+    const QVector<QJsonObject> sent = fake_.core->commands(typeAction);
+    return sent.isEmpty() ? QVariantMap() : sent.last().value("data").toObject().toVariantMap();
+}
+
+int ListScreenHarness::searchesFor(const QString& text) const
+{
+    int count = 0;
+    for (const ListRequest& request : fake_.core->listRequests())
+        count += request.data.value("search_text").toString() == text ? 1 : 0;
+    return count;
+}
+
+void ListScreenHarness::reply(const QString& typeAction, const QVariantMap& answer)
+{
+    fake_.core->reply(typeAction, QJsonObject::fromVariantMap(answer));
+}
+
+void ListScreenHarness::inject(const QString& name, const QString& type, const QVariantMap& data)
+{
+    fake_.inject(name, type, QJsonObject::fromVariantMap(data));
+}
+
+void ListScreenHarness::clearCommands()
+{
+    fake_.core->clear();
+    script();
+}
+
+void ListScreenHarness::reloadSidebar() { sidebar_->fetchAndReloadAll(); }
+
+void ListScreenHarness::script()
+{
+    const int items = items_;
+    const int width = items >= 1000 ? 4 : (items >= 100 ? 3 : 2);
+    // Trashed rows leave every list but the trash, as the core's lists do.
+    auto trashed = std::make_shared<QSet<QString>>();
+    auto guard = std::make_shared<std::mutex>();
+    fake_.core->reply("item/move_trash", [trashed, guard](const QJsonObject& command) {
+        std::lock_guard<std::mutex> lock(*guard);
+        for (const QJsonValue& meta : command.value("data").toObject().value("item_meta_list").toArray())
+            trashed->insert(meta.toObject().value("uuid").toString());
+        return QJsonObject{{"success", true}};
+    });
+    fake_.core->listReply([items, width, trashed, guard](const ListRequest& request) {
+        Kelvra::NativeListResult result;
+        const QString filter = request.data.value("filter").toString();
+        const QString search = request.data.value("search_text").toString();
+        if (filter == "folder") {
+            // Only the tag "t-full" holds an item.
+            if (request.data.value("uuid").toString() == "t-full")
+                result.rows.push_back(listRow("u-tagged", "tagged"));
+            return result;
+        }
+        std::lock_guard<std::mutex> lock(*guard);
+        for (int i = 0; i < items; ++i) {
+            const QString title = titleOf(i, width);
+            const QString uuid = "u-" + title;
+            if ((filter == "trash") != trashed->contains(uuid))
+                continue;
+            if (search.isEmpty() || title.contains(search))
+                result.rows.push_back(listRow(uuid.toStdString(), title.toStdString()));
+        }
+        return result;
+    });
+    fake_.core->reply(
+        "master/get_all_vaults",
+        QJsonObject{{"success", true},
+                    {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}, {"vault_items_count", items}},
+                                          QJsonObject{{"vault_uuid", kWorkVault}, {"vault_name", "Work"}}}}});
+    fake_.core->reply("template/get_categories",
+                      QJsonObject{{"success", true},
+                                  {"categories", QJsonArray{QJsonObject{{"uuid", "login"}, {"title", "Logins"}}}}});
+    fake_.core->reply(
+        "folder/list",
+        QJsonObject{
+            {"success", true},
+            {"folders", QJsonArray{QJsonObject{{"uuid", "t-empty"}, {"title", "empty"}, {"vault_uuid", "primary"}},
+                                   QJsonObject{{"uuid", "t-full"}, {"title", "full"}, {"vault_uuid", "primary"}}}}});
+    fake_.core->reply("item/all_count", QJsonObject{{"success", true}, {"allitems", items}, {"trash", 0}});
+    fake_.core->reply("item/search_count", QJsonObject{{"success", true}, {"allitems", items}});
+    fake_.core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
+    fake_.core->reply("utils/generate_uuid", QJsonObject{{"success", true}, {"uuid", "fresh"}});
+}

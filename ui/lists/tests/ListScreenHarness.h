@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ListFakes.h"
+
+#include "FakeBridge.h"
+
+#include "shell/prefs/Preferences.h"
+
+#include <QObject>
+#include <QPixmap>
+#include <QQuickImageProvider>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <memory>
+
+// Item and vault pictures as plain squares: the picture providers belong to
+// the item screens.
+class PlainIcons : public QQuickImageProvider {
+public:
+    PlainIcons() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
+    QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requested) override;
+};
+
+class MainListModel;
+class PrimaryVault;
+class QQmlContext;
+class SidebarModel;
+class VaultModel;
+
+// The list, sidebar and vault models of the screens over the scripted core
+// (`items` logins "item000" ... in two vaults), and what the tests read of the
+// commands that reached it.
+class ListScreenHarness : public QObject {
+    Q_OBJECT
+public:
+    explicit ListScreenHarness(int items = 12);
+    ~ListScreenHarness() override;
+
+    void publish(QQmlContext* context);
+    MainListModel* mainList() const { return mainList_.get(); }
+
+    Q_INVOKABLE int commandCount(const QString& typeAction) const;
+    Q_INVOKABLE QVariantMap lastData(const QString& typeAction) const;
+    Q_INVOKABLE int searchesFor(const QString& text) const;
+    Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer);
+    Q_INVOKABLE void inject(const QString& name, const QString& type, const QVariantMap& data);
+    Q_INVOKABLE void clearCommands();
+    Q_INVOKABLE void reloadSidebar();
+
+private:
+    void script();
+
+    int items_;
+    QTemporaryDir folder_;
+    ManualClock clock_;
+    ListBridge fake_;
+    Preferences preferences_;
+    std::unique_ptr<PrimaryVault> primary_;
+    std::unique_ptr<VaultModel> vaults_;
+    std::unique_ptr<SidebarModel> sidebar_;
+    std::unique_ptr<MainListModel> mainList_;
+};

@@ -1,0 +1,207 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtTest 1.2
+import Kelvra 1.0
+
+// The main page beside the sidebar over the real models and the scripted core.
+Item {
+    id: window
+    width: 900
+    height: 700
+
+    property var page: null
+    property var sidebar: null
+
+    Component.onCompleted: {
+        sidebar = Qt.createComponent("qrc:/qml/components/sidebar/Sidebar.qml").createObject(window, { width: 260, height: 700 })
+        page = Qt.createComponent("qrc:/qml/components/main/MainPage.qml").createObject(window, { x: 260, width: 640, height: 700 })
+    }
+
+    TestCase {
+        id: test
+        name: "ListScreens"
+        when: windowShown
+
+        function findNamed(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            const children = item.children || []
+            for (let i = 0; i < children.length; ++i) {
+                const found = findNamed(children[i], name)
+                if (found)
+                    return found
+            }
+            if (item.contentItem && item.contentItem !== item) {
+                const inContent = findNamed(item.contentItem, name)
+                if (inContent)
+                    return inContent
+            }
+            return null
+        }
+        function showAll() {
+            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
+            tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === 12 }, 5000)
+            tryVerify(function () { return row(3) !== null }, 2000)
+        }
+        function row(index) { return findNamed(page.list.listView.contentItem, "itemRow_" + index) }
+
+        function init() {
+            harness.clearCommands()
+            gMainListModel.deselectAll()
+        }
+
+        function treeNames() {
+            const tree = sidebar.tree.treemodel
+            const names = []
+            for (let i = 0; i < tree.count; ++i)
+                names.push(tree.get(i).name)
+            return names
+        }
+
+        function test_a_sidebarListsItsEntriesWithCounts() {
+            gSidebarModel.fetchAndReloadAll()
+            tryVerify(function () { return treeNames().indexOf("full") > treeNames().indexOf("Tags") }, 5000)
+            const names = treeNames()
+            compare(names.slice(0, 3), ["All items", "Favorites", "Categories"])
+            verify(names.indexOf("Logins") > names.indexOf("Categories"))
+            verify(names.indexOf("Compromised") > names.indexOf("Audit"))
+            verify(names.indexOf("Trashed") > names.indexOf("Others"))
+            tryVerify(function () { return sidebar.tree.treemodel.get(0).count === 12 }, 5000)
+        }
+
+        // Two rows clicked with Ctrl, then Delete: the confirmation counts them
+        // and accepting it trashes exactly those rows.
+        function test_b_deleteAsksAndTrashesTheSelectedRows() {
+            showAll()
+            mouseClick(row(1))
+            page.list.modifier = "ctrl"
+            mouseClick(row(3))
+            page.list.modifier = ""
+            tryCompare(gMainListModel, "selectedCount", 2)
+            page.list.askDelete()
+            const confirm = page.list.confirm
+            tryCompare(confirm, "opened", true)
+            compare(confirm.messageText, "Are you sure you want to move 2 items to trash?")
+            harness.reply("item/move_trash", { success: true })
+            const selected = gMainListModel.getSelectedItemMetas().map(function (m) { return m.uuid })
+            confirm.doAccept()
+            tryVerify(function () { return harness.commandCount("item/move_trash") === 1 }, 5000)
+            const sent = harness.lastData("item/move_trash").item_meta_list.map(function (m) { return m.uuid })
+            compare(sent.sort(), selected.sort())
+            compare(sent.length, 2)
+        }
+
+        function test_c_searchWaitsForTheLastKey() {
+            showAll()
+            page.searchField.forceActiveFocus()
+            keyClick(Qt.Key_I)
+            keyClick(Qt.Key_T)
+            wait(200)
+            compare(harness.searchesFor("it"), 0)
+            tryVerify(function () { return harness.searchesFor("it") === 1 }, 3000)
+            wait(600)
+            compare(harness.searchesFor("it"), 1)
+            compare(harness.searchesFor("i"), 0)
+            page.searchField.text = ""
+            tryVerify(function () { return gMainListModel.proxyModel.rowCount() === 12 }, 5000)
+        }
+
+        function test_d_aRefusedTagShowsTheCoresMessage() {
+            harness.reply("folder/add_folder", { success: false, error_code: -12, error: "Parent tag not found." })
+            sidebar.newTag(10, 10)
+            const input = sidebar.input
+            tryCompare(input, "opened", true)
+            input.field.text = "work"
+            input.save()
+            compare(input.errorText, "Parent tag not found.")
+            verify(input.opened)
+            harness.reply("folder/add_folder", { success: true })
+            input.save()
+            tryCompare(input, "opened", false)
+            compare(harness.lastData("folder/add_folder").title, "work")
+        }
+
+        // An empty tag goes at once; a tag with items only after the user agrees.
+        function test_e_aTagWithItemsIsDeletedOnlyAfterConfirmation() {
+            harness.reply("folder/delete_folder", { success: true })
+            sidebar.deleteTag("t-empty", "empty")
+            compare(harness.commandCount("folder/delete_folder"), 1)
+            sidebar.deleteTag("t-full", "full")
+            compare(harness.commandCount("folder/delete_folder"), 1)
+            const confirm = sidebar.confirm
+            tryCompare(confirm, "opened", true)
+            compare(confirm.objectName, "deleteTagConfirmation")
+            compare(confirm.messageText, "Are you sure you want to delete tag full?")
+            confirm.doAccept()
+            compare(harness.commandCount("folder/delete_folder"), 2)
+            compare(harness.lastData("folder/delete_folder").uuid, "t-full")
+        }
+
+        // Drops count only from this program's own list, and act on the
+        // selection, not on what the drag carried.
+        function test_f_dropsComeOnlyFromTheOwnList() {
+            showAll()
+            gMainListModel.selectIndex(2)
+            harness.reply("folder/add_item_folders", { success: true })
+            const target = { type: KelvraEnum.SidebarSelection_Folders, uuid: "t-empty", vaultUUID: "primary" }
+            const foreign = { source: null, accepted: true, acceptProposedAction: function () {} }
+            sidebar.tree.dropSelection(foreign, target)
+            verify(!foreign.accepted)
+            compare(harness.commandCount("folder/add_item_folders"), 0)
+            const own = { source: page.list.dragBadge, accepted: true, acceptProposedAction: function () {} }
+            sidebar.tree.dropSelection(own, target)
+            compare(harness.commandCount("folder/add_item_folders"), 1)
+            const metas = harness.lastData("folder/add_item_folders").item_meta_list
+            compare(metas.length, 1)
+            compare(metas[0].uuid, gMainListModel.getSelectedItemMetas()[0].uuid)
+        }
+    
+        function test_g_tagsTypedWithBlanksAndCommasAreSavedClean() {
+            showAll()
+            gMainListModel.selectIndex(0)
+            harness.reply("item/add_tags_item_list", { success: true })
+            page.tagEditor.open()
+            tryCompare(page.tagEditor, "opened", true)
+            page.tagEditor.field.text = "work : projects ,"
+            compare(page.tagEditor.tags, ["work:projects"])
+            page.tagEditor.field.text = ",,,"
+            page.tagEditor.save()
+            tryVerify(function () { return harness.commandCount("item/add_tags_item_list") === 1 }, 5000)
+            const data = harness.lastData("item/add_tags_item_list")
+            compare(data.tags.length, 1)
+            compare(data.tags[0], ["work", "projects"])
+            compare(data.item_meta_list.length, 1)
+        }
+
+        // The pop-up closes on its own command's outcome and keeps a refusal visible.
+        function test_h_moveToVaultWaitsForItsOwnResult() {
+            showAll()
+            gMainListModel.selectIndex(0)
+            const popup = page.addToVault
+            popup.selectedItemsCount = 1
+            popup.open()
+            tryCompare(popup, "opened", true)
+            let work = -1
+            for (let i = 0; i < popup.picker.count; ++i)
+                if (popup.picker.textAt(i) === "Work")
+                    work = i
+            verify(work >= 0)
+            popup.picker.currentIndex = work
+            harness.reply("item/move_items_to_vault", { success: false })
+            popup.start(true)
+            tryVerify(function () { return popup.failure !== "" }, 5000)
+            verify(popup.opened)
+            const finished = signalSpy.createObject(test, { target: popup, signalName: "finished" })
+            harness.reply("item/move_items_to_vault", { success: true })
+            popup.start(true)
+            tryCompare(finished, "count", 1, 5000)
+            compare(finished.signalArguments[0][0], "1 item moved to vault Work")
+            tryCompare(popup, "opened", false)
+            compare(harness.lastData("item/move_items_to_vault").vault_uuid, "11111111-1111-4111-8111-111111111111")
+        }
+    }
+
+    Component { id: signalSpy; SignalSpy {} }
+}

@@ -1,0 +1,92 @@
+// The main page and the sidebar as Qt Quick tests over the real list, sidebar
+// and vault models and the scripted core; any QML warning fails the run.
+#include "ListScreenHarness.h"
+
+#include "lists/app/ListComponents.h"
+#include "lists/main/MainListModel.h"
+#include "lists/sidebar/SidebarModel.h"
+#include "lists/vaults/VaultModel.h"
+
+#include "unlock/prefs/SecurePreferences.h"
+#include "unlock/vault/PrimaryVault.h"
+
+#include "shell/enums/KelvraEnum.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/style/KelvraStyle.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtQml/qqml.h>
+#include <QtQuickTest>
+
+#include <cstdio>
+
+namespace {
+
+QStringList& qmlWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+} // namespace
+
+class Setup : public QObject {
+    Q_OBJECT
+public:
+    explicit Setup(ListScreenHarness* harness) : harness_(harness) {}
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& errors) {
+            for (const QQmlError& error : errors)
+                qmlWarnings() << error.toString();
+        });
+        harness_->publish(engine->rootContext());
+        QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
+        QObject* uiState = state.create();
+        if (!uiState) {
+            qmlWarnings() << state.errorString();
+            return;
+        }
+        uiState->setParent(engine);
+        engine->rootContext()->setContextProperty("gUIState", uiState);
+    }
+
+private:
+    ListScreenHarness* harness_;
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication app(argc, argv);
+    Preferences stylePreferences(settings.path());
+    KelvraStyle::registerKelvraStyle(&stylePreferences);
+    qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
+    ListComponents::registerQmlTypes();
+    int failed = 0;
+    {
+        ListScreenHarness harness;
+        Setup setup(&harness);
+        failed = quick_test_main_with_setup(argc, argv, "ui_lists_screens_tests", LISTS_SCREENS_DIR, &setup);
+    }
+    if (!qmlWarnings().isEmpty()) {
+        std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
+                     qPrintable(qmlWarnings().join('\n')));
+        return failed ? failed : 1;
+    }
+    return failed;
+}
+
+#include "tst_ListScreens.moc"

@@ -1,0 +1,203 @@
+// The sidebar and the main page in a real window under Xvfb, driven with
+// xdotool over a vault of 1,000 items: search, sort, multi-select and move to
+// trash. The screenshots are kept in screenshots/ for review.
+#include "ListScreenHarness.h"
+
+#include "lists/app/ListComponents.h"
+#include "lists/items/ItemListModel.h"
+#include "lists/items/ItemListSortProxyModel.h"
+#include "lists/main/MainListModel.h"
+
+#include "shell/enums/KelvraEnum.h"
+#include "shell/style/KelvraStyle.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QtQml/qqml.h>
+#include <QtTest>
+
+namespace {
+
+QStringList& qmlWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+} // namespace
+
+class ListWindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ListScreenHarness> harness;
+    std::unique_ptr<QQuickView> view;
+    QString window;
+
+    QObject* root() const { return view->rootObject(); }
+    QPoint call(const char* function, const QVariant& argument = QVariant())
+    {
+        QVariant result;
+        if (argument.isValid())
+            QMetaObject::invokeMethod(root(), function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
+        else
+            QMetaObject::invokeMethod(root(), function, Q_RETURN_ARG(QVariant, result));
+        return result.toPointF().toPoint();
+    }
+    bool xdotool(const QStringList& arguments)
+    {
+        const int code = QProcess::execute("xdotool", arguments);
+        QTest::qWait(150);
+        return code == 0;
+    }
+    bool clickAt(const QPoint& at, const QStringList& held = {})
+    {
+        for (const QString& key : held)
+            xdotool({"keydown", key});
+        const bool ok = xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())}) &&
+                        xdotool({"click", "1"});
+        for (const QString& key : held)
+            xdotool({"keyup", key});
+        return ok;
+    }
+    int shownRows() const { return harness->mainList()->proxyModel()->rowCount(); }
+    void keep(const QString& name)
+    {
+        QTest::qWait(300);
+        const QImage shot = view->grabWindow();
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(QString(LISTS_SCREENSHOT_DIR) + "/" + name + ".png"));
+    }
+    void waitForRows(int rows)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!harness->mainList()->loading() && shownRows() == rows, 15000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(LISTS_SCREENSHOT_DIR));
+        harness = std::make_unique<ListScreenHarness>(1000);
+        view = std::make_unique<QQuickView>();
+        QQmlEngine* engine = view->engine();
+        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& errors) {
+            for (const QQmlError& error : errors)
+                qmlWarnings() << error.toString();
+        });
+        harness->publish(engine->rootContext());
+        QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
+        QObject* uiState = state.create();
+        QVERIFY2(uiState, qPrintable(state.errorString()));
+        uiState->setParent(engine);
+        engine->rootContext()->setContextProperty("gUIState", uiState);
+        view->setTitle("Kelvra lists window");
+        view->setSource(QUrl::fromLocalFile(LISTS_WINDOW_QML));
+        QVERIFY2(view->status() == QQuickView::Ready, qPrintable(qmlWarnings().join('\n')));
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view->requestActivate();
+        window = QString::number(view->winId());
+    }
+    void cleanupTestCase()
+    {
+        view.reset();
+        harness.reset();
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+    }
+
+    void aThousandItemsAreListed()
+    {
+        harness->reloadSidebar();
+        QTest::qWait(1500);
+        clickAt(call("sideRowCenter", "allitems"));
+        waitForRows(1000);
+        QCOMPARE(harness->mainList()->listModel()->rowCount(), 1000);
+        keep("01-thousand-items");
+    }
+
+    void typingSearchesOnceAfterThePause()
+    {
+        QVERIFY(clickAt(call("searchCenter")));
+        QVERIFY(xdotool({"type", "--delay", "50", "item099"}));
+        waitForRows(10);
+        QCOMPARE(harness->searchesFor("item099"), 1);
+        QCOMPARE(harness->searchesFor("item09"), 0);
+        keep("02-search");
+        QVERIFY(xdotool({"key", "ctrl+a", "BackSpace"}));
+        waitForRows(1000);
+    }
+
+    void theSortMenuChangesTheOrder()
+    {
+        QVERIFY(clickAt(call("sortCenter")));
+        keep("03-sort-menu");
+        QVERIFY(clickAt(call("sortEntryCenter", 2)));
+        QTRY_COMPARE(harness->mainList()->proxyModel()->sortType(), int(KelvraEnum::SortType_CreatedTime));
+        QVERIFY(clickAt(call("sortCenter")));
+        QVERIFY(clickAt(call("sortEntryCenter", 0)));
+        QTRY_COMPARE(harness->mainList()->proxyModel()->sortType(), int(KelvraEnum::SortType_Alphabetically));
+    }
+
+    // Two rows picked with the mouse and Ctrl, then Delete: the confirmation
+    // counts them and accepting it trashes exactly those two.
+    void multiSelectAndMoveToTrash()
+    {
+        QVERIFY(clickAt(call("rowCenter", 1)));
+        QVERIFY(clickAt(call("rowCenter", 3), {"ctrl"}));
+        QTRY_COMPARE(harness->mainList()->selectedCount(), 2);
+        const QVariantList selected = harness->mainList()->getSelectedItemMetas();
+        QVERIFY(xdotool({"key", "Delete"}));
+        QVariant open;
+        QTRY_VERIFY(QMetaObject::invokeMethod(root(), "confirmOpen", Q_RETURN_ARG(QVariant, open)) && open.toBool());
+        QVariant message;
+        QMetaObject::invokeMethod(root(), "confirmMessage", Q_RETURN_ARG(QVariant, message));
+        QCOMPARE(message.toString(), QString("Are you sure you want to move 2 items to trash?"));
+        keep("04-delete-confirmation");
+        QObject* list = root()->findChild<QObject*>("mainList");
+        QVERIFY(list);
+        auto* accept = list->findChild<QQuickItem*>("acceptButton");
+        QVERIFY(accept);
+        QVERIFY(clickAt(accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2)).toPoint()));
+        QTRY_COMPARE_WITH_TIMEOUT(harness->commandCount("item/move_trash"), 1, 5000);
+        const QVariantList sent = harness->lastData("item/move_trash").value("item_meta_list").toList();
+        QCOMPARE(sent.size(), 2);
+        QStringList sentUuids, selectedUuids;
+        for (int i = 0; i < 2; ++i) {
+            sentUuids << sent.at(i).toMap().value("uuid").toString();
+            selectedUuids << selected.at(i).toMap().value("uuid").toString();
+        }
+        sentUuids.sort();
+        selectedUuids.sort();
+        QCOMPARE(sentUuids, selectedUuids);
+        // The core announces the change; the rows leave the list.
+        harness->inject("trashed", "item", {{"item_meta_list", sent}});
+        waitForRows(998);
+        keep("05-trashed");
+        QVERIFY(clickAt(call("sideRowCenter", "trash")));
+        waitForRows(2);
+        keep("06-trash-view");
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication app(argc, argv);
+    Preferences stylePreferences(settings.path());
+    KelvraStyle::registerKelvraStyle(&stylePreferences);
+    qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
+    ListComponents::registerQmlTypes();
+    ListWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ListWindow.moc"

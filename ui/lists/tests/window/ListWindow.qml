@@ -1,0 +1,55 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+
+// The sidebar beside the main page, as the window test drives them.
+Rectangle {
+    id: root
+    width: 1000
+    height: 720
+    color: "white"
+
+    property var sidebar: sidebarLoader.item
+    property var page: pageLoader.item
+
+    // Window coordinates of the centre of a list row, or (-1, -1).
+    function rowCenter(index) {
+        const item = page.list.listView.itemAtIndex(index)
+        if (!item)
+            return Qt.point(-1, -1)
+        return item.mapToItem(null, item.width / 2, item.height / 2)
+    }
+    function sideRowCenter(uuid) {
+        const view = sidebar.tree.treeview
+        for (let i = 0; i < view.count; ++i) {
+            if (sidebar.tree.treemodel.get(i).uuid === uuid) {
+                view.positionViewAtIndex(i, ListView.Contain)
+                const item = view.itemAtIndex(i)
+                return item ? item.mapToItem(null, item.width / 2, item.height / 2) : Qt.point(-1, -1)
+            }
+        }
+        return Qt.point(-1, -1)
+    }
+    function itemCenter(item) { return item.mapToItem(null, item.width / 2, item.height / 2) }
+    function searchCenter() { return itemCenter(page.searchField) }
+    function sortCenter() { return itemCenter(page.sortLabel) }
+    function sortEntryCenter(index) { return itemCenter(page.sortMenu.itemAt(index)) }
+    function confirmOpen() { return page.list.confirm.opened }
+    function confirmMessage() { return page.list.confirm.messageText }
+    function rowTitle(index) {
+        return page.list.backend.proxyModel.data(page.list.backend.proxyModel.index(index, 0), 258)
+    }
+
+    Loader {
+        id: sidebarLoader
+        width: 260
+        height: parent.height
+        source: "qrc:/qml/components/sidebar/Sidebar.qml"
+    }
+    Loader {
+        id: pageLoader
+        x: 260
+        width: parent.width - 260
+        height: parent.height
+        source: "qrc:/qml/components/main/MainPage.qml"
+    }
+}
