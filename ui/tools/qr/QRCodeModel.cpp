@@ -18,9 +18,10 @@ int QRCodeModel::rowCount(const QModelIndex& parent) const
     return symbol_->getSize() * symbol_->getSize();
 }
 
-QVariant QRCodeModel::data(const QModelIndex& index, int) const
+QVariant QRCodeModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    // Qt's presentation roles keep their own types; the others all read the module.
+    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role < Qt::UserRole))
         return {};
     const int size = symbol_->getSize();
     return symbol_->getModule(index.row() % size, index.row() / size);

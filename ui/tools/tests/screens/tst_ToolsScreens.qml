@@ -24,6 +24,7 @@ Item {
     Component { id: fieldChooser; FieldChooserPage {} }
     Component { id: finalPage; FinalSharePage {} }
     Component { id: stackComponent; StackView { width: 600; height: 600 } }
+    Component { id: placeholder; Item {} }
 
     TestCase {
         name: "ToolsScreens"
@@ -151,6 +152,7 @@ Item {
             gShareImporter.handleMessageReceivedFromURIScheme("kelvracard://share?data=x&tag=y")
             compare(gShareImporter.state, KelvraEnum.ShareImporterAskPassPhrase)
             const stack = createTemporaryObject(stackComponent, root)
+            stack.push(placeholder)
             stack.push(sharedItemPopup)
             const popup = stack.currentItem
             tryVerify(function () { return findChild(popup, "keyField") !== null })
@@ -166,7 +168,7 @@ Item {
             scriptedCore.reply("share/share_import_link", { success: true })
             mouseClick(findChild(popup, "updateButton"))
             compare(gShareImporter.state, KelvraEnum.ShareImporterStateNone)
-            tryCompare(stack, "depth", 0)
+            tryCompare(stack, "depth", 1)
         }
 
         function test_shareSaysProtectedOnlyWithAKey_data() {
@@ -185,10 +187,10 @@ Item {
             if (row.protectedText)
                 mouseClick(psk)
             chooser.applyChoice()
-            const final = createTemporaryObject(finalPage, root, { width: 440, height: 600, chooser: chooser,
+            const sharePage = createTemporaryObject(finalPage, root, { width: 440, height: 600, chooser: chooser,
                                                                    itemUUID: "i-1", vaultUUID: "primary" })
-            mouseClick(findChild(final, "clipboardEntry"))
-            compare(findChild(final, "shareError").visible, false)
+            mouseClick(findChild(sharePage, "clipboardEntry"))
+            compare(findChild(sharePage, "shareError").visible, false)
             compare(gClipboardManager.lastText.indexOf("protected by a Pre-Shared Key") >= 0, row.protectedText)
             compare(scriptedCore.lastData("share/share_generate").share_data_key, row.protectedText ? "team" : "")
             compare(scriptedCore.lastData("share/share_generate").share_data_options.items[0].fields, [10])
