@@ -16,7 +16,7 @@ Page {
         Label { text: page.title; font.bold: true; font.pixelSize: 18 }
         Label {
             Layout.alignment: Qt.AlignHCenter
-            text: page.fileInvalid ? "\u{1F5CE}" : "\u{1F517}"
+            text: "⚠"
             font.pixelSize: 48
             color: "#E30601"
         }
