@@ -26,20 +26,20 @@ Page {
     function plainOf(protectedText) {
         const secret = Qt.createQmlObject("import Kelvra 1.0; SecureText {}", page)
         secret.data = protectedText
-        const plain = secret.text()
+        const plain = secret.text
         secret.destroy()
         return plain
     }
 
     function copy() {
-        gClipboardManager.copyTextToClipboard(generator.password.text(), false)
+        gClipboardManager.copyTextToClipboard(generator.password.text, false)
         generator.setSymbolHistory(symbolText())
         toast.show(qsTr("Copied to Clipboard"))
         saveHistory = true
         copied()
     }
     function handOver() {
-        filled(launchType === LaunchType.edit ? generator.password.data : generator.password.text())
+        filled(launchType === LaunchType.edit ? generator.password.data : generator.password.text)
     }
     function fill() {
         saveHistory = false
@@ -51,7 +51,7 @@ Page {
         saveHistory = false
         gPasswordHistoryModel.addHistory(generator.password, domain)
         generator.setSymbolHistory(symbolText())
-        gClipboardManager.copyTextToClipboard(generator.password.text(), false)
+        gClipboardManager.copyTextToClipboard(generator.password.text, false)
         fillTimer.start()
     }
     function close() {
@@ -117,7 +117,7 @@ Page {
     Flickable {
         id: flick
         anchors.fill: parent
-        contentHeight: column.implicitHeight + 32
+        contentHeight: column.height + 32
         clip: true
         focus: true
         Keys.onUpPressed: flick.contentY = Math.max(0, flick.contentY - 40)

@@ -39,7 +39,7 @@ Page {
     function vaultRows() {
         return typeof gVaultModel !== "undefined" && gVaultModel.getAllExistingVault ? gVaultModel.getAllExistingVault() : []
     }
-    function print() {
+    function runPrint() {
         if (scope === 0)
             gPrintModel.printSelected(selectedItems)
         else if (scope === 1)
@@ -104,7 +104,7 @@ Page {
                 enabled: page.itemCount > 0
                 onClicked: {
                     if (page.authenticate)
-                        page.authenticate(page.print)
+                        page.authenticate(page.runPrint)
                     else
                         page.gateMissing = true
                 }

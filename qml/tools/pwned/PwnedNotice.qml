@@ -1,14 +1,14 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
-import "../../globals"
 
 // Which service the check talks to, with a link to its help page.
 ColumnLayout {
     id: notice
     property string checkerType: "HIBP"
     readonly property string serviceName: checkerType === "VOLPRAX" ? "Volprax" : "Have I Been Pwned"
-    readonly property string helpUrl: Links.compromisedPasswordHelp
+    // The help page of the maker's (the address Links.compromisedPasswordHelp gives).
+    property string helpUrl: "https://go.kelvra.io/help/compromised-password"
 
     Label {
         Layout.fillWidth: true

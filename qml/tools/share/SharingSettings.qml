@@ -52,7 +52,7 @@ Page {
                         onClicked: {
                             const secret = Qt.createQmlObject("import Kelvra 1.0; SecureText {}", page)
                             secret.data = model.password
-                            gClipboardManager.copyTextToClipboard(secret.text(), false)
+                            gClipboardManager.copyTextToClipboard(secret.text, false)
                             secret.destroy()
                             toast.text = qsTr("Copied to Clipboard")
                             toast.open()

@@ -18,6 +18,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 
+#include <cstdio>
+
 namespace {
 
 QStringList gWarnings;
@@ -153,6 +155,8 @@ private slots:
     {
         view.reset();
         qInstallMessageHandler(nullptr);
+        for (const QString& warning : gWarnings)
+            std::fprintf(stderr, "QML: %s\n", qPrintable(warning));
         core.stop();
     }
 
