@@ -455,7 +455,16 @@ Item {
     Connections {
         target: gShareImporter
         function onStateChanged() {
-            if (gUIState.mainVisible && gShareImporter.state !== KelvraEnum.ShareImporterStateNone)
+            if (!gUIState.mainVisible || gShareImporter.state === KelvraEnum.ShareImporterStateNone)
+                return
+            // The pop-up follows the later states itself; a link found on the
+            // clipboard is shown only when the user agrees.
+            if (gPageStack.find(function (item) {
+                return item.objectName === "SharedItemPopup" || item.objectName === "sharedOnClipboardDialog" }))
+                return
+            if (gShareImporter.hasFoundOnClipboard)
+                gRootItem.showSharedOnClipboardDialog()
+            else
                 gRootItem.handleItemShared()
         }
     }

@@ -3,9 +3,11 @@
 class AutoBackupManager;
 class BackupRestoreHandler;
 class PasswordHistoryModel;
+class PassphraseModel;
+class ShareImporter;
 
 // The tools components of the running program (backups, restore, import,
-// password history). install() is called once before Application::initialise();
+// password history, sharing, printing). install() is called once before Application::initialise();
 // the accessors are null until the application has created them.
 namespace ToolsComponents {
 void install();
@@ -14,4 +16,6 @@ void registerQmlTypes();
 AutoBackupManager* autoBackupManager();
 BackupRestoreHandler* backupRestoreHandler();
 PasswordHistoryModel* passwordHistoryModel();
+PassphraseModel* passphraseModel();
+ShareImporter* shareImporter();
 } // namespace ToolsComponents

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""The folders of ui/tools in their order (history, backup, import, app): each includes only itself and
+"""The folders of ui/tools in their order (history, backup, import, generator, export, pwned, qr, share,
+print, app): each includes only itself and
 the folders before it."""
 import pathlib
 import re
 import sys
 
-TOOLS_LAYERS = ["history", "backup", "import", "app"]
+TOOLS_LAYERS = ["history", "backup", "import", "generator", "export", "pwned", "qr", "share", "print", "app"]
 
 tools = pathlib.Path(__file__).resolve().parent.parent
 include = re.compile(r'#include "tools/([a-z]+)/')

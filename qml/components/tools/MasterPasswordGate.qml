@@ -1,0 +1,26 @@
+import QtQuick 2.12
+
+// The unlock screens' master-password page, when the program has it: the
+// export and print pages run their action only after it reports success.
+QtObject {
+    id: gate
+    property var stack: null
+    readonly property string pageUrl: "qrc:/qml/components/login/MPAuthenticatorPage.qml"
+    readonly property var component: Qt.createComponent(pageUrl, Component.PreferSynchronous)
+    readonly property bool available: component.status === Component.Ready
+
+    // Null when there is no such page: then nothing runs.
+    function authenticator() {
+        if (!available)
+            return null
+        return function (action) {
+            const page = gate.stack.push(gate.component, {})
+            if (!page || !page.authenticated)
+                return
+            page.authenticated.connect(function () {
+                gate.stack.pop()
+                action()
+            })
+        }
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.3
+import "../../tools/print"
+
+// The print page over the main page stack.
+Item {
+    id: popup
+    objectName: "PrintPopup"
+    property var selectedItems: []
+    property var listedItems: []
+
+    function close() {
+        if (popup.StackView.view && popup.StackView.status === StackView.Active)
+            popup.StackView.view.pop()
+    }
+
+    MasterPasswordGate { id: gate; stack: stack }
+
+    Rectangle { anchors.fill: parent; color: "#40000000"; MouseArea { anchors.fill: parent } }
+    Pane {
+        anchors.centerIn: parent
+        width: Math.min(parent.width, 460)
+        height: Math.min(parent.height, 480)
+        padding: 0
+        StackView {
+            id: stack
+            anchors.fill: parent
+            initialItem: PrintPage {
+                selectedItems: popup.selectedItems
+                listedItems: popup.listedItems
+                authenticate: gate.authenticator()
+                onCloseRequested: popup.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+import Kelvra 1.0
+import "../generator"
+import "../generator/GeneratorLaunchType.js" as LaunchType
+
+// Saves a new pre-shared key under the recipient's name.
+Page {
+    id: page
+    objectName: "AddPassphrase"
+    title: qsTr("Add PSK")
+    signal saved(bool success)
+
+    function save() {
+        key.text = keyField.text
+        const ok = gSharePassphraseModel.addNewPassphrase(key.data, recipientField.text.replace(/^\s+/, ""))
+        key.text = ""
+        keyField.text = ""
+        saved(ok)
+    }
+
+    SecureText { id: key }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 10
+        Label { text: page.title; font.bold: true; font.pixelSize: 18 }
+        Label { text: qsTr("Recipient") }
+        TextField {
+            id: recipientField
+            objectName: "recipientField"
+            Layout.fillWidth: true
+            placeholderText: qsTr("e.g. a first name or a team name")
+        }
+        Label { text: qsTr("Key") }
+        RowLayout {
+            TextField {
+                id: keyField
+                objectName: "keyField"
+                Layout.fillWidth: true
+                placeholderText: qsTr("Enter Key")
+                echoMode: showButton.checked ? TextInput.Normal : TextInput.Password
+            }
+            Button { id: showButton; checkable: true; text: checked ? qsTr("Hide") : qsTr("Show") }
+            Button { objectName: "generateButton"; text: qsTr("Generate"); onClicked: generatorPopup.open() }
+        }
+        Button {
+            objectName: "saveButton"
+            text: qsTr("Save")
+            enabled: keyField.text !== "" && recipientField.text.trim() !== ""
+            onClicked: page.save()
+        }
+        Item { Layout.fillHeight: true }
+    }
+    GeneratorPopup {
+        id: generatorPopup
+        parent: Overlay.overlay
+        launchType: LaunchType.psk
+        onFilled: keyField.text = password
+    }
+}

@@ -1,0 +1,46 @@
+#include "tools/qr/QRCodeModel.h"
+
+#include <qrcodegen/qrcodegen.hpp>
+
+using qrcodegen::QrCode;
+
+QRCodeModel::QRCodeModel(QObject* parent)
+    : QAbstractListModel(parent), symbol_(std::make_unique<QrCode>(QrCode::encodeText("a", QrCode::Ecc::LOW)))
+{
+}
+
+QRCodeModel::~QRCodeModel() = default;
+
+int QRCodeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return symbol_->getSize() * symbol_->getSize();
+}
+
+QVariant QRCodeModel::data(const QModelIndex& index, int role) const
+{
+    // Qt's presentation roles keep their own types; the others all read the module.
+    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role < Qt::UserRole))
+        return {};
+    const int size = symbol_->getSize();
+    return symbol_->getModule(index.row() % size, index.row() / size);
+}
+
+QHash<int, QByteArray> QRCodeModel::roleNames() const { return {{FilledRole, "filled"}}; }
+
+int QRCodeModel::getQrCodeSize() const { return symbol_->getSize(); }
+
+bool QRCodeModel::setText(const QString& text)
+{
+    std::unique_ptr<QrCode> next;
+    try {
+        next = std::make_unique<QrCode>(QrCode::encodeText(text.toUtf8().constData(), QrCode::Ecc::HIGH));
+    } catch (const qrcodegen::data_too_long&) {
+        return false;
+    }
+    beginResetModel();
+    symbol_ = std::move(next);
+    endResetModel();
+    return true;
+}

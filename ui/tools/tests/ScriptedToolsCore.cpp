@@ -1,0 +1,81 @@
+#include "ScriptedToolsCore.h"
+
+#include "unlock/secret/ProtectedText.h"
+
+#include <QJsonDocument>
+
+void ScriptedToolsCore::reply(const QString& typeAction, const QJsonObject& answer)
+{
+    reply(typeAction, [answer](const Command&) { return answer; });
+}
+
+void ScriptedToolsCore::reply(const QString& typeAction, Reply answer)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    replies_[typeAction] = std::move(answer);
+}
+
+QVector<ScriptedToolsCore::Command> ScriptedToolsCore::commands(const QString& typeAction) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    QVector<Command> matching;
+    for (const Command& command : commands_)
+        if (typeAction.isEmpty() || command.key() == typeAction)
+            matching.append(command);
+    return matching;
+}
+
+void ScriptedToolsCore::clear()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    commands_.clear();
+}
+
+std::string ScriptedToolsCore::answer(const std::string& request, const QString& shareVault)
+{
+    Command recorded{QJsonDocument::fromJson(QByteArray::fromStdString(request)).object(), shareVault};
+    Reply reply;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        commands_.append(recorded);
+        reply = replies_.value(recorded.key());
+    }
+    const QJsonObject answer = reply ? reply(recorded) : QJsonObject();
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString();
+}
+
+std::string ScriptedToolsCore::process(const std::string& request) { return answer(request, {}); }
+
+std::string ScriptedToolsCore::processWithSecret(const std::string& request, const Kelvra::SecureString&)
+{
+    return answer(request, {});
+}
+
+std::string ScriptedToolsCore::processShare(const std::string& request, const std::string& vaultUuid)
+{
+    return answer(request, QString::fromStdString(vaultUuid));
+}
+
+std::string ScriptedToolsCore::encryptSecret(const Kelvra::SecureString& secret)
+{
+    return "enc:" + std::string(secret.begin(), secret.end());
+}
+
+std::unique_ptr<Kelvra::SecureString> ScriptedToolsCore::decryptSecret(const std::string& protectedText)
+{
+    if (protectedText.rfind("enc:", 0) != 0)
+        return Kelvra::makeSecureString("");
+    return Kelvra::makeSecureString(protectedText.substr(4).c_str());
+}
+
+ScriptedTools::ScriptedTools() : core(std::make_shared<ScriptedToolsCore>()), bridge(core), events(nullptr, 0)
+{
+    ProtectedText::setBridge(&bridge);
+}
+
+ScriptedTools::~ScriptedTools() { ProtectedText::setBridge(nullptr); }
+
+void ScriptedTools::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
+{
+    emit events.notification(name, type, data, vault);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/CoreEntry.h"
+#include "shell/bridge/NotificationManagerUI.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// A core whose main and share entries answer by "type/action" from replies the
+// test writes; every command is recorded with the vault the share entry got.
+// Protected texts are "enc:" and the plain text, so tests can read them.
+class ScriptedToolsCore final : public Shell::CoreEntry {
+public:
+    struct Command {
+        QJsonObject request;
+        QString shareVault;
+        QString key() const { return request.value("type").toString() + "/" + request.value("action").toString(); }
+        QJsonObject data() const { return request.value("data").toObject(); }
+    };
+    using Reply = std::function<QJsonObject(const Command&)>;
+
+    void reply(const QString& typeAction, const QJsonObject& answer);
+    void reply(const QString& typeAction, Reply answer);
+    QVector<Command> commands(const QString& typeAction = QString()) const;
+    void clear();
+
+    std::string process(const std::string& request) override;
+    std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
+    std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString&) override { return nullptr; }
+    Kelvra::NativeListResult processNativeList(const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
+    std::string processShare(const std::string& request, const std::string& vaultUuid) override;
+    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string&, const std::string&) override
+    {
+        return nullptr;
+    }
+    std::string encryptSecret(const Kelvra::SecureString& secret) override;
+    std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override;
+    void setActiveVault(const std::string&) override {}
+    void afterUnlock(bool) override {}
+
+private:
+    std::string answer(const std::string& request, const QString& shareVault);
+
+    mutable std::mutex mutex_;
+    QMap<QString, Reply> replies_;
+    QVector<Command> commands_;
+};
+
+// The bridge over the scripted core, with an event relay the test injects into.
+struct ScriptedTools {
+    ScriptedTools();
+    ~ScriptedTools();
+    void inject(const QString& name, const QString& type, const QJsonObject& data = {},
+                const QString& vault = "primary");
+
+    std::shared_ptr<ScriptedToolsCore> core;
+    CommandProcessorUI bridge;
+    NotificationManagerUI events;
+};

@@ -1,0 +1,19 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.3
+
+// One tools screen at a time on a page stack, as the main window shows them.
+Rectangle {
+    width: 900
+    height: 700
+    color: "white"
+    StackView {
+        id: stack
+        objectName: "harnessStack"
+        anchors.fill: parent
+    }
+    function pushPage(url, properties) { return stack.push(url, properties || {}) }
+    function show(url, properties) {
+        stack.clear()
+        return stack.push(url, properties || {})
+    }
+}

@@ -1,0 +1,146 @@
+#include "ScriptedToolsCore.h"
+
+#include "tools/pwned/PwnedHandler.h"
+
+#include <QtTest>
+
+// The breach-check controller over a scripted core: the commands it sends and
+// how the core's audit events move its flags and counters.
+class PwnedHandlerTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ScriptedTools> tools;
+
+    QJsonObject last(const char* typeAction) const { return tools->core->commands(typeAction).last().data(); }
+
+private slots:
+    void init()
+    {
+        tools = std::make_unique<ScriptedTools>();
+        tools->core->reply("audit/check_pwned_all",
+                           QJsonObject{{"success", true}, {"totalCount", 5}, {"toCheckCount", 4}});
+    }
+    void cleanup()
+    {
+        PwnedHandler::setConfiguredChecker(QString());
+        tools.reset();
+    }
+
+    void singleCheckSendsTheFieldAndFollowsItsResult_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("uid");
+        QTest::newRow("number") << "12" << 12;
+        QTest::newRow("not a number") << "x12" << 0;
+    }
+    void singleCheckSendsTheFieldAndFollowsItsResult()
+    {
+        QFETCH(QString, field);
+        PwnedHandler handler(&tools->bridge, &tools->events);
+        handler.setItemUUID("item-1");
+        handler.setItemVaultUUID("V1");
+        handler.setfieldUUID(field);
+        handler.checkPwnedPassword();
+        QVERIFY(handler.property("singleRunning").toBool());
+        const QJsonObject data = last("audit/check_pwned");
+        QTEST(data.value("item_field_uid").toInt(), "uid");
+        QCOMPARE(data.value("uuid").toString(), QString("item-1"));
+        QCOMPARE(data.value("vault_uuid").toString(), QString("V1"));
+        QCOMPARE(data.value("pwned_checker_type").toString(), QString("HIBP"));
+
+        QSignalSpy finished(&handler, &PwnedHandler::checkSinglePwnedPasswordFinished);
+        tools->inject("pwnd_result", "audit", {{"error", true}, {"error_message", "offline"}});
+        QVERIFY(!handler.property("singleRunning").toBool());
+        QVERIFY(handler.property("singleErrorOccured").toBool());
+        QVERIFY(!handler.property("singleResultReceived").toBool());
+        tools->inject("pwnd_result", "audit", {{"pwnedPasswordCount", 3}});
+        QVERIFY(!handler.property("singleErrorOccured").toBool());
+        QVERIFY(handler.property("singleResultReceived").toBool());
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(finished.last().first().toJsonObject().value("pwnedPasswordCount").toInt(), 3);
+    }
+
+    void batchCountsItsEntriesUntilAnError()
+    {
+        PwnedHandler handler(&tools->bridge, &tools->events);
+        PwnedHandler other(&tools->bridge, &tools->events);
+        handler.checkQueuedPwnedPasswords("V1", true);
+        QVERIFY(handler.running());
+        QCOMPARE(handler.currentTotal(), 5);
+        QCOMPARE(handler.currentChecked(), 1);
+        QCOMPARE(last("audit/check_pwned_all").value("recheck_all").toBool(), true);
+        for (int i = 0; i < 3; ++i)
+            tools->inject("pwnd_partial_result", "audit", {{"error", false}});
+        QCOMPARE(handler.currentChecked(), 4);
+        QCOMPARE(other.currentChecked(), 3); // every instance hears every check
+        QSignalSpy finished(&handler, &PwnedHandler::checkPwnedPasswordFinished);
+        tools->inject("pwnd_partial_result", "audit", {{"error", true}});
+        QCOMPARE(handler.currentChecked(), 4);
+        QVERIFY(!handler.running());
+        QVERIFY(handler.errorOccurred());
+        QCOMPARE(finished.count(), 1);
+
+        handler.retry();
+        QVERIFY(handler.running());
+        QCOMPARE(last("audit/retry_last_pwned").value("vault_uuid").toString(), QString("V1"));
+        tools->inject("pwnd_partial_finish", "audit", {{"error", false}});
+        QVERIFY(!handler.running());
+        QVERIFY(handler.resultRecevied());
+    }
+
+    void stopWaitsForItsEvent()
+    {
+        PwnedHandler handler(&tools->bridge, &tools->events);
+        handler.checkQueuedPwnedPasswords("V2", false);
+        handler.stop();
+        QCOMPARE(last("audit/stop_check_pwned").value("vault_uuid").toString(), QString("V2"));
+        QVERIFY(handler.running());
+        QSignalSpy stopped(&handler, &PwnedHandler::checkPwnedPasswordPartialStopped);
+        tools->inject("pwnd_partial_stopped", "audit");
+        QVERIFY(!handler.running());
+        QCOMPARE(stopped.count(), 1);
+    }
+
+    // The core announces nothing for an empty queue or a refused start.
+    void anEmptyOrRefusedBatchEndsAtOnce()
+    {
+        PwnedHandler handler(&tools->bridge, &tools->events);
+        tools->core->reply("audit/check_pwned_all",
+                           QJsonObject{{"success", true}, {"totalCount", 0}, {"toCheckCount", 0}});
+        handler.checkQueuedPwnedPasswords("V1", false);
+        QVERIFY(!handler.running());
+        QVERIFY(handler.resultRecevied());
+        QCOMPARE(handler.currentTotal(), 0);
+        tools->core->reply("audit/check_pwned_all", QJsonObject{{"success", false}});
+        handler.checkQueuedPwnedPasswords("V1", false);
+        QVERIFY(!handler.running());
+        QVERIFY(handler.errorOccurred());
+    }
+
+    void otherEventsRefreshOrAreIgnored()
+    {
+        PwnedHandler handler(&tools->bridge, &tools->events);
+        QSignalSpy refresh(&handler, &PwnedHandler::refreshUI);
+        tools->inject("local_vault_changed", "sync");
+        tools->inject("itemchanged", "item");
+        tools->inject("trashed", "item");
+        tools->inject("item_pwned", "item");
+        tools->inject("pwnd_partial_result", "sync");
+        QCOMPARE(refresh.count(), 3);
+        QCOMPARE(handler.currentChecked(), 0);
+    }
+
+    void statusAndCheckerComeFromTheCore()
+    {
+        PwnedHandler::setConfiguredChecker("VOLPRAX");
+        tools->core->reply("audit/get_pwned_status",
+                           QJsonObject{{"success", true}, {"totalCount", 9}, {"toCheckCount", 2}});
+        PwnedHandler handler(&tools->bridge, &tools->events);
+        QCOMPARE(handler.handlerUsed(), QString("VOLPRAX"));
+        const QVariantMap status = handler.getLastPwnedStatus("V1");
+        QCOMPARE(status.value("totalCount").toInt(), 9);
+        QCOMPARE(last("audit/get_pwned_status").value("pwned_checker_type").toString(), QString("VOLPRAX"));
+    }
+};
+
+QTEST_MAIN(PwnedHandlerTest)
+#include "tst_PwnedHandler.moc"

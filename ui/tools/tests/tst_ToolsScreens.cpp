@@ -1,0 +1,159 @@
+#include "ScriptedToolsCore.h"
+
+#include "tools/app/ToolsComponents.h"
+#include "tools/export/PasswordExport.h"
+#include "tools/generator/PwdGenerator.h"
+#include "tools/history/PasswordHistoryModel.h"
+#include "tools/print/PrintModel.h"
+#include "tools/pwned/PwnedHandler.h"
+#include "tools/share/PassphraseModel.h"
+#include "tools/share/ShareExporter.h"
+#include "tools/share/ShareImporter.h"
+
+#include "unlock/app/UnlockComponents.h"
+
+#include "shell/app/QmlRegistration.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QPrinter>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QtQuickTest>
+
+#include <cstdio>
+
+namespace {
+
+QStringList& qmlWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+// What the screens put on the clipboard.
+class ClipboardStub : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString lastText MEMBER lastText_ NOTIFY copied)
+    Q_PROPERTY(int copies MEMBER copies_ NOTIFY copied)
+public:
+    Q_INVOKABLE void copyTextToClipboard(const QString& text, bool = false)
+    {
+        lastText_ = text;
+        ++copies_;
+        emit copied();
+    }
+signals:
+    void copied();
+
+private:
+    QString lastText_;
+    int copies_ = 0;
+};
+
+// The scripted core as the screen tests drive it.
+class CoreControl : public QObject {
+    Q_OBJECT
+public:
+    explicit CoreControl(ScriptedTools& tools) : tools_(tools) {}
+    Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer)
+    {
+        tools_.core->reply(typeAction, QJsonObject::fromVariantMap(answer));
+    }
+    Q_INVOKABLE int count(const QString& typeAction) const { return tools_.core->commands(typeAction).size(); }
+    Q_INVOKABLE QVariantMap lastData(const QString& typeAction) const
+    {
+        const auto commands = tools_.core->commands(typeAction);
+        return commands.isEmpty() ? QVariantMap() : commands.last().data().toVariantMap();
+    }
+    Q_INVOKABLE void inject(const QString& name, const QString& type, const QVariantMap& data)
+    {
+        tools_.inject(name, type, QJsonObject::fromVariantMap(data));
+    }
+    // A protected share link whose key is "s3cret", for an item that exists.
+    Q_INVOKABLE void scriptProtectedLink()
+    {
+        tools_.core->reply("share/share_link", [](const ScriptedToolsCore::Command& command) {
+            if (command.data().value("share_data_key").toString() != "enc:s3cret")
+                return QJsonObject{{"success", false}};
+            return QJsonObject{
+                {"success", true}, {"exists", true}, {"title", "Bank"}, {"uuid", "i-1"}, {"vault_uuid", "primary"}};
+        });
+    }
+
+private:
+    ScriptedTools& tools_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+public:
+    Setup()
+    {
+        PwdGenerator::setDefaultBridge(&tools.bridge);
+        PasswordExport::setDefaultBridge(&tools.bridge);
+        PwnedHandler::setDefaultServices(&tools.bridge, &tools.events);
+        ShareImporter::Services importing;
+        importing.bridge = &tools.bridge;
+        importing.primaryVaultState = [] { return KelvraEnum::VaultState_Ready; };
+        importer = std::make_unique<ShareImporter>(std::move(importing));
+        ShareExporter::Services exporting;
+        exporting.bridge = &tools.bridge;
+        exporting.passphrases = &passphrases;
+        exporting.copyToClipboard = [this](const QString& text) { clipboard.copyTextToClipboard(text); };
+        exporting.sendMail = [](const QString&, const QString&, const QStringList&) { return false; };
+        exporter = std::make_unique<ShareExporter>(std::move(exporting));
+        PrintModel::PrintDevice device{[] { return false; }, [](QPrinter&) { return false; }};
+        print = std::make_unique<PrintModel>(&tools.bridge, device);
+    }
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& errors) {
+            for (const QQmlError& error : errors)
+                qmlWarnings() << error.toString();
+        });
+        QQmlContext* context = engine->rootContext();
+        context->setContextProperty("gShareImporter", importer.get());
+        context->setContextProperty("gShareExporter", exporter.get());
+        context->setContextProperty("gSharePassphraseModel", &passphrases);
+        context->setContextProperty("gPrintModel", print.get());
+        context->setContextProperty("gPasswordHistoryModel", &history);
+        context->setContextProperty("gClipboardManager", &clipboard);
+        context->setContextProperty("scriptedCore", &control);
+    }
+
+public:
+    ScriptedTools tools;
+    CoreControl control{tools};
+    ClipboardStub clipboard;
+    PassphraseModel passphrases{&tools.bridge};
+    PasswordHistoryModel history{&tools.bridge};
+    std::unique_ptr<ShareImporter> importer;
+    std::unique_ptr<ShareExporter> exporter;
+    std::unique_ptr<PrintModel> print;
+};
+
+} // namespace
+
+// The tools screens over the real back-end objects on a scripted core; any
+// QML warning fails the run.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    registerQmlTypes();
+    UnlockComponents::registerQmlTypes();
+    ToolsComponents::registerQmlTypes();
+    Setup setup;
+    const int failed = quick_test_main_with_setup(argc, argv, "ui_tools_screens_tests", TOOLS_QML_TEST_DIR, &setup);
+    if (!qmlWarnings().isEmpty()) {
+        std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
+                     qPrintable(qmlWarnings().join('\n')));
+        return failed ? failed : 1;
+    }
+    return failed;
+}
+
+#include "tst_ToolsScreens.moc"
