@@ -508,12 +508,10 @@ void HelperListModel::manualSave() { messaging_->sendManualFormCaptured(clientUu
 
 void HelperListModel::setSelectionOnItemStartingWith(QString title)
 {
-    for (int row = 0; row < proxy_->rowCount(); ++row) {
-        if (getItem(row).value("title").toString().startsWith(title, Qt::CaseInsensitive)) {
-            selectIndex(row);
-            return;
-        }
-    }
+    // The sorted view finds the row the typed text leads to, as the main list does.
+    const QModelIndex found = proxy_->indexForTypedText(title);
+    if (found.isValid())
+        selectIndex(found.row());
 }
 
 #define KELVRA_SETTER(Name, member, Type, signal)                                                                      \

@@ -216,7 +216,7 @@ private slots:
         QAbstractItemModelTester tester(&page, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester proxyTester(page.proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-        helper.deliver("show_change_password", R"({"url":"https://x.org","iframeURL":"https://www.shop.example.org/c"})",
+        helper.deliver("show_change_password", "{\"url\":\"https://x.org\",\"iframeURL\":\"https://www.shop.example.org/c\"}",
                        "c1");
         QCOMPARE(page.domain(), QString("example.org"));
         QCOMPARE(page.rowCount(), 3);
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(helper.sent.size(), 1);
         QCOMPARE(helper.sent[0].name, QString("generated_password_result"));
         QCOMPARE(helper.sent[0].client, QString("c1"));
-        QVERIFY(QString::fromStdString(helper.sent[0].data).contains(R"("uuid":"b")"));
+        QVERIFY(QString::fromStdString(helper.sent[0].data).contains("\"uuid\":\"b\""));
 
         const size_t queries = core.core->requests().size();
         page.setSelectedVaultUUID("primary");
@@ -285,7 +285,7 @@ private slots:
         services.bridge = &core.bridge;
         services.clock = &clock;
         ChangePwdHandler page(helper.messaging.get(), services);
-        helper.deliver("show_change_password", R"({"url":"https://shop.example.org"})", "c1");
+        helper.deliver("show_change_password", "{\"url\":\"https://shop.example.org\"}", "c1");
         QCOMPARE(page.rowCount(), 1);
         QCOMPARE(page.data(page.index(0), role), value);
     }

@@ -17,19 +17,10 @@
 namespace {
 
 const char* const kSaveRequest =
-    R"({"item":{"title":"Example","template":"login.default","fields":[
-          {"label":"User","value":"enc:bob","type":"username","item_field_uid":1},
-          {"label":"Password","value":"enc:pw1","type":"password","item_field_uid":2},
-          {"label":"Other","value":"enc:x","type":"text","item_field_uid":2}]},
-        "payload":{"url":"https://shop.example.org/signin","iframeURL":"https://login.example.net/f",
-                   "secure_data":{"username":"bob","password":"pw1"}}})";
+    "{\"item\":{\"title\":\"Example\",\"template\":\"login.default\",\"fields\":[ {\"label\":\"User\",\"value\":\"enc:bob\",\"type\":\"username\",\"item_field_uid\":1}, {\"label\":\"Password\",\"value\":\"enc:pw1\",\"type\":\"password\",\"item_field_uid\":2}, {\"label\":\"Other\",\"value\":\"enc:x\",\"type\":\"text\",\"item_field_uid\":2}]}, \"payload\":{\"url\":\"https://shop.example.org/signin\",\"iframeURL\":\"https://login.example.net/f\", \"secure_data\":{\"username\":\"bob\",\"password\":\"pw1\"}}}";
 
 const char* const kSaveUpdateRequest =
-    R"({"item":{"title":"Example","fields":[]},"domain":"example.org",
-        "match_items":[{"title":"A","subtitle":"bob","uuid":"u1","vault_uuid":"v1"},
-                       {"title":"B","uuid":"u2","vault_uuid":"v1"},
-                       {"title":"C","subtitle":"carol","uuid":"u3","vault_uuid":"v2"}],
-        "payload":{"url":"https://shop.example.org/signin","secure_data":{"username":"bob","password":"pw1"}}})";
+    "{\"item\":{\"title\":\"Example\",\"fields\":[]},\"domain\":\"example.org\", \"match_items\":[{\"title\":\"A\",\"subtitle\":\"bob\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}, {\"title\":\"B\",\"uuid\":\"u2\",\"vault_uuid\":\"v1\"}, {\"title\":\"C\",\"subtitle\":\"carol\",\"uuid\":\"u3\",\"vault_uuid\":\"v2\"}], \"payload\":{\"url\":\"https://shop.example.org/signin\",\"secure_data\":{\"username\":\"bob\",\"password\":\"pw1\"}}}";
 
 struct SaveFixture {
     HelperFixture helper;
@@ -135,7 +126,7 @@ private slots:
         f.handler->handleMatchedItemSelected(2);
 
         // No matches: the window hides, the request and the selection stay.
-        f.helper.deliver("save_update_item", R"({"match_items":[],"item":{"title":"T","fields":[]}})", "c2");
+        f.helper.deliver("save_update_item", "{\"match_items\":[],\"item\":{\"title\":\"T\",\"fields\":[]}}", "c2");
         QCOMPARE(hides.count(), 1);
         QCOMPARE(f.handler->selectedItem().value("uuid").toString(), QString("u3"));
         QCOMPARE(f.handler->fieldsModel()->title(), QString("T"));
@@ -145,8 +136,8 @@ private slots:
         QCOMPARE(f.helper.sent[0].name, QString("save_update_item_selected"));
         // The answer goes to the browser whose capture the page shows.
         QCOMPARE(f.helper.sent[0].client, QString("c1"));
-        QVERIFY(QString::fromStdString(f.helper.sent[0].data).contains(R"("selectedItem":{)"));
-        QVERIFY(QString::fromStdString(f.helper.sent[0].data).contains(R"("uuid":"u3")"));
+        QVERIFY(QString::fromStdString(f.helper.sent[0].data).contains("\"selectedItem\":{"));
+        QVERIFY(QString::fromStdString(f.helper.sent[0].data).contains("\"uuid\":\"u3\""));
         QVERIFY(f.handler->matchingItems().isEmpty());
     }
 
@@ -154,8 +145,7 @@ private slots:
     {
         SaveFixture f;
         f.helper.deliver("save_update_item",
-                         R"({"match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"}],
-                             "payload":{"url":"https://a.example.org","secure_data":{"username":"bob","password":""}}})",
+                         "{\"match_items\":[{\"title\":\"A\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}], \"payload\":{\"url\":\"https://a.example.org\",\"secure_data\":{\"username\":\"bob\",\"password\":\"\"}}}",
                          "c1");
         f.handler->handleUpdate();
         QVERIFY(f.helper.sent.isEmpty());
@@ -167,20 +157,20 @@ private slots:
     {
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("site");
-        QTest::newRow("frame") << R"({"url":"https://shop.example.org/a","iframeURL":"https://login.example.net/f"})"
+        QTest::newRow("frame") << "{\"url\":\"https://shop.example.org/a\",\"iframeURL\":\"https://login.example.net/f\"}"
                                << "login.example.net";
-        QTest::newRow("page") << R"({"url":"https://shop.example.org/a"})" << "shop.example.org";
-        QTest::newRow("no scheme") << R"({"url":"shop.example.org/a"})" << "shop.example.org";
-        QTest::newRow("form location") << R"({"webform":[{"location":"https://forms.example.com/x"}]})"
+        QTest::newRow("page") << "{\"url\":\"https://shop.example.org/a\"}" << "shop.example.org";
+        QTest::newRow("no scheme") << "{\"url\":\"shop.example.org/a\"}" << "shop.example.org";
+        QTest::newRow("form location") << "{\"webform\":[{\"location\":\"https://forms.example.com/x\"}]}"
                                        << "forms.example.com";
-        QTest::newRow("none") << R"({})" << "";
+        QTest::newRow("none") << "{}" << "";
     }
     void neverAskExcludesTheSiteTheOfferWasMadeFor()
     {
         QFETCH(QString, payload);
         QFETCH(QString, site);
         SaveFixture f;
-        const QString request = R"({"item":{"title":"T","fields":[]},"payload":)" + payload + "}";
+        const QString request = "{\"item\":{\"title\":\"T\",\"fields\":[]},\"payload\":" + payload + "}";
         f.helper.deliver("save_item", request.toUtf8().constData(), "c1");
         f.handler->handleNeverAskForThis();
         QCOMPARE(f.excluded, site.isEmpty() ? QStringList() : QStringList{site});
@@ -194,9 +184,7 @@ private slots:
         QSignalSpy index(&page, &UpdatePasswordHelper::defaultSelectedIndexChanged);
         QSignalSpy items(&page, &UpdatePasswordHelper::matchingItemsChanged);
         const char* request =
-            R"({"url":"https://a.example.org","match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"},
-                {"title":"B","uuid":"u2","vault_uuid":"v1"},{"title":"B2","uuid":"u2","vault_uuid":"v1"}],
-                "secure_data":{"item_uuid":"u2","vault_uuid":"v1","password":"old","newPassword":"new"}})";
+            "{\"url\":\"https://a.example.org\",\"match_items\":[{\"title\":\"A\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}, {\"title\":\"B\",\"uuid\":\"u2\",\"vault_uuid\":\"v1\"},{\"title\":\"B2\",\"uuid\":\"u2\",\"vault_uuid\":\"v1\"}], \"secure_data\":{\"item_uuid\":\"u2\",\"vault_uuid\":\"v1\",\"password\":\"old\",\"newPassword\":\"new\"}}";
         helper.deliver("update_password", request, "c1");
         QCOMPARE(page.defaultSelectedIndex(), 2);
         QCOMPARE(page.selectedItem().value("title").toString(), QString("B2"));
@@ -204,13 +192,13 @@ private slots:
         QCOMPARE(index.count(), 2);
         QCOMPARE(items.count(), 1);
 
-        helper.deliver("update_password", R"({"match_items":[],"secure_data":{}})", "c2");
+        helper.deliver("update_password", "{\"match_items\":[],\"secure_data\":{}}", "c2");
         QVERIFY(page.selectedItem().isEmpty());
         page.handleUpdatePasswordAction();
         QCOMPARE(helper.sent.size(), 1);
         QCOMPARE(helper.sent[0].name, QString("update_item_selected"));
         QCOMPARE(helper.sent[0].client, QString("c1"));
-        QVERIFY(QString::fromStdString(helper.sent[0].data).contains(R"("selectedItem":{})"));
+        QVERIFY(QString::fromStdString(helper.sent[0].data).contains("\"selectedItem\":{}"));
     }
 
     void updatePasswordNeverSendsAnEmptyNewPassword()
@@ -219,8 +207,7 @@ private slots:
         UpdatePasswordHelper page(helper.messaging.get(), [] { return QPoint(); });
         QSignalSpy hides(&page, &UpdatePasswordHelper::hideWindow);
         helper.deliver("update_password",
-                       R"({"match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"}],
-                           "secure_data":{"item_uuid":"x","password":"old","newPassword":""}})",
+                       "{\"match_items\":[{\"title\":\"A\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}], \"secure_data\":{\"item_uuid\":\"x\",\"password\":\"old\",\"newPassword\":\"\"}}",
                        "c1");
         QCOMPARE(page.defaultSelectedIndex(), 0);
         page.handleUpdatePasswordAction();
@@ -234,12 +221,12 @@ private slots:
         QTest::addColumn<QString>("payload");
         QTest::addColumn<bool>("hostname");
         QTest::addColumn<QString>("site");
-        QTest::newRow("frame, domain") << R"({"url":"https://x.org","iframeURL":"https://a.b.example.com:8443/p"})"
+        QTest::newRow("frame, domain") << "{\"url\":\"https://x.org\",\"iframeURL\":\"https://a.b.example.com:8443/p\"}"
                                        << false << "example.com";
-        QTest::newRow("frame, host") << R"({"iframeURL":"https://a.b.example.com:8443/p"})" << true
+        QTest::newRow("frame, host") << "{\"iframeURL\":\"https://a.b.example.com:8443/p\"}" << true
                                      << "a.b.example.com:8443";
-        QTest::newRow("page only") << R"({"url":"https://www.example.org/login"})" << false << "example.org";
-        QTest::newRow("nothing") << R"({})" << false << "";
+        QTest::newRow("page only") << "{\"url\":\"https://www.example.org/login\"}" << false << "example.org";
+        QTest::newRow("nothing") << "{}" << false << "";
     }
     void addUrlSiteAndAnswers()
     {
@@ -251,7 +238,7 @@ private slots:
         services.matchHostname = [hostname] { return hostname; };
         services.cursorPosition = [] { return QPoint(); };
         AddUrlHelper page(helper.messaging.get(), services);
-        const QString request = R"({"selectedItem":{"title":"Shop","uuid":"u1","vault_uuid":"v1"},"payload":)" +
+        const QString request = "{\"selectedItem\":{\"title\":\"Shop\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"},\"payload\":" +
                                 payload + "}";
         helper.deliver("ask_save_url", request.toUtf8().constData(), "c1");
         QCOMPARE(page.currentDomain(), site);
@@ -272,14 +259,14 @@ private slots:
         HelperFixture helper;
         ConfirmUpdateHandler page(helper.messaging.get());
         QSignalSpy hides(&page, &ConfirmUpdateHandler::hideWindow);
-        emit helper.messaging->showConfirmUpdatePassword(SecureJsonText::parse(R"({"a":1})"), "c9");
+        emit helper.messaging->showConfirmUpdatePassword(SecureJsonText::parse("{\"a\":1}"), "c9");
         page.handleCancel();
         QVERIFY(helper.sent.isEmpty());
         page.handleUpdate();
         QCOMPARE(hides.count(), 2);
         QCOMPARE(helper.sent.size(), 1);
         QCOMPARE(helper.sent[0].name, QString("confirm_update_password_yes"));
-        QCOMPARE(helper.sent[0].data, std::string(R"({"payload":{"a":1}})"));
+        QCOMPARE(helper.sent[0].data, std::string("{\"payload\":{\"a\":1}}"));
         QCOMPARE(helper.sent[0].client, QString("c9"));
     }
 };

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtTest 1.2
 
 TestCase {
+    id: testCase
     name: "ItemAndSettingsPages"
     when: windowShown
     width: 360

@@ -51,9 +51,8 @@ TestCase {
         tryCompare(page(), "objectName", "addPage")
         var title = findChild(page(), "value_-1")
         compare(title.text, "Example")
-        title.forceActiveFocus()
-        title.selectAll()
-        keyClick(Qt.Key_S)
+        title.text = "S"
+        title.textEdited()
         testProbe.reply("add", '{"success":false}')
         mouseClick(findChild(page(), "saveButton"))
         tryCompare(findChild(page(), "saveError"), "visible", true)
