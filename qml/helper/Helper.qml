@@ -18,14 +18,22 @@ Rectangle {
     readonly property int authorizingState: 1
     readonly property int blockerState: 11
     readonly property int state_: cHelperUiContext.state
+    // Below the list: "detail" or "edit" of the chosen item.
+    property string subPage: ""
 
-    function pageFor(state) {
-        if (state === pairingState)
-            return pairPage
-        if (state === authorizingState)
-            return authorizePage
-        if (state === blockerState)
-            return blockerPage
+    // The page of each assistant state; the list (and its item pages) otherwise.
+    readonly property var statePages: ({
+        1: authorizePage, 2: pairPage, 3: addPage, 4: updatePage, 6: changePwdPage,
+        7: addUrlPage, 8: updatePwdPage, 9: confirmUpdatePage, 10: warningPage, 11: blockerPage
+    })
+
+    function pageFor(state, sub) {
+        if (statePages[state] !== undefined)
+            return statePages[state]
+        if (sub === "detail")
+            return detailPage
+        if (sub === "edit")
+            return editPage
         return listPage
     }
 
@@ -45,7 +53,13 @@ Rectangle {
     }
     Connections {
         target: cHelperUiContext
-        function onWindowVisibleChanged(visible) { if (!visible) failureNotice.visible = false }
+        function onWindowVisibleChanged(visible) {
+            if (!visible) {
+                failureNotice.visible = false
+                helperRoot.subPage = ""
+            }
+        }
+        function onStateChanged() { helperRoot.subPage = "" }
     }
 
     ColumnLayout {
@@ -86,12 +100,33 @@ Rectangle {
             objectName: "pageLoader"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: helperRoot.pageFor(helperRoot.state_)
+            sourceComponent: helperRoot.pageFor(helperRoot.state_, helperRoot.subPage)
         }
     }
 
     Component { id: pairPage; PairHelper {} }
     Component { id: authorizePage; AuthorizeHelper {} }
     Component { id: blockerPage; SophosWarningPage {} }
-    Component { id: listPage; HelperListPage {} }
+    Component {
+        id: listPage
+        HelperListPage {
+            onOpenDetail: helperRoot.subPage = "detail"
+            onOpenEditor: helperRoot.subPage = "edit"
+        }
+    }
+    Component { id: addPage; AddHelper {} }
+    Component { id: updatePage; UpdateHelper {} }
+    Component { id: changePwdPage; ChangePwdHelper {} }
+    Component { id: addUrlPage; AddUrlHelper {} }
+    Component { id: updatePwdPage; UpdatePwdHelper {} }
+    Component { id: confirmUpdatePage; ConfirmUpdateHelper {} }
+    Component { id: warningPage; WarningHelper {} }
+    Component {
+        id: detailPage
+        HelperDetailPage {
+            onBack: helperRoot.subPage = ""
+            onEdit: helperRoot.subPage = "edit"
+        }
+    }
+    Component { id: editPage; HelperEditPage { onBack: helperRoot.subPage = "" } }
 }

@@ -9,6 +9,13 @@ Item {
     objectName: "listPage"
     property var listModel: cHelperListModel
     property var emptyInfo: listModel.emptyIndicatorInfo()
+    signal openDetail()
+    signal openEditor()
+
+    function showDetail(index) {
+        cHelperDetailModel.handleItemSelected(page.listModel.getItem(index), page.listModel.clientUUID())
+        page.openDetail()
+    }
 
     Connections {
         target: page.listModel
@@ -49,6 +56,15 @@ Item {
                     onClicked: page.listModel[modelData.call]()
                 }
             }
+            ToolButton {
+                objectName: "addNewButton"
+                text: qsTr("Add New")
+                font.pixelSize: 11
+                onClicked: {
+                    cHelperEditModel.showEditPageWithTemplate("login.default", "primary")
+                    page.openEditor()
+                }
+            }
         }
         Label {
             objectName: "httpWarning"
@@ -84,12 +100,20 @@ Item {
                     }
                     Label {
                         text: (model.subtitle !== undefined ? model.subtitle : "")
-                              + (model.isSimilar ? "  " + qsTr("(similar site)") : "")
+                              + (model.similar ? "  " + qsTr("(similar site)") : "")
                         textFormat: Text.PlainText
                         font.pixelSize: 11
                     }
                 }
                 onClicked: page.listModel.selectIndex(index)
+                Keys.onReturnPressed: page.showDetail(index)
+                ToolButton {
+                    objectName: "detailButton" + index
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\u203A"
+                    onClicked: page.showDetail(index)
+                }
                 onDoubleClicked: page.listModel.handleDoubleClicked(page.listModel.getItem(index))
             }
             Label {

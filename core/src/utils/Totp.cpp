@@ -63,6 +63,16 @@ int digitsFrom(const std::string& value)
     return number == 7 || number == 8 ? number : 6;
 }
 
+// The "period" parameter in seconds; 30 when it is absent or not a positive number.
+std::int64_t periodFrom(const std::string& value)
+{
+    if (value.empty() || value.size() > 6 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return kPeriodSeconds;
+    const std::int64_t seconds = std::stoll(value);
+    return seconds > 0 ? seconds : kPeriodSeconds;
+}
+
 std::string cleaned(const std::string& text)
 {
     std::string out;
@@ -122,6 +132,7 @@ std::string computeTotpCodeAt(const std::string& text, std::int64_t unixSeconds,
     std::string secret = cleaned(text);
     std::string algorithm = "SHA1";
     int digits = 6;
+    std::int64_t periodSeconds = kPeriodSeconds;
 
     try {
         Url url(secret);
@@ -135,6 +146,7 @@ std::string computeTotpCodeAt(const std::string& text, std::int64_t unixSeconds,
             value = url.queryValue("digits");
             if (!value.empty())
                 digits = digitsFrom(value);
+            periodSeconds = periodFrom(url.queryValue("period"));
         }
     } catch (const Url::parse_error&) {
         // The parser's message quotes the whole text, secret included: it is not passed on.
@@ -142,8 +154,8 @@ std::string computeTotpCodeAt(const std::string& text, std::int64_t unixSeconds,
         return {};
     }
 
-    std::int64_t period = unixSeconds / kPeriodSeconds;
-    if (unixSeconds < 0 && unixSeconds % kPeriodSeconds != 0)
+    std::int64_t period = unixSeconds / periodSeconds;
+    if (unixSeconds < 0 && unixSeconds % periodSeconds != 0)
         --period;
     const auto counter = static_cast<std::uint32_t>(static_cast<std::uint64_t>(period));
 
@@ -162,11 +174,22 @@ std::string computeTotpCodeAt(const std::string& text, std::int64_t unixSeconds,
     return code;
 }
 
+std::int64_t totpPeriodSeconds(const std::string& text)
+{
+    try {
+        Url url(cleaned(text));
+        if (!url.scheme().empty())
+            return periodFrom(url.queryValue("period"));
+    } catch (const Url::parse_error&) {
+    }
+    return kPeriodSeconds;
+}
+
 std::string computeTotpCode(const std::string& text, bool nextPeriod, std::string* error)
 {
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return computeTotpCodeAt(text, static_cast<std::int64_t>(now) + (nextPeriod ? kPeriodSeconds : 0), error);
+    return computeTotpCodeAt(text, static_cast<std::int64_t>(now) + (nextPeriod ? totpPeriodSeconds(text) : 0), error);
 }
 
 } // namespace Kelvra

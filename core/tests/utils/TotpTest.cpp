@@ -95,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&digits=eight", "050471"},
                       TextCase{"otpauth://totp/x?digits=7&secret=" + kSha1Seed, "4050471"},
                       TextCase{"otpauth://hotp/x?secret=" + kSha1Seed + "&algorithm=", "050471"},
-                      TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&period=60", "050471"},
+                      // The URI's period decides the counter; an unusable one is 30 seconds.
+                      TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&period=60", "360094"},
+                      TextCase{"otpauth://totp/x?period=45&secret=" + kSha1Seed, "581063"},
+                      TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&period=0", "050471"},
+                      TextCase{"otpauth://totp/x?secret=" + kSha1Seed + "&period=-60", "050471"},
                       // Without a secret the whole URI is taken as one, and ':' and '/' are not Base32.
                       TextCase{"otpauth://totp/x?issuer=Kelvra", ""}, TextCase{"GEZD#GNBV", ""}, TextCase{"", ""},
                       TextCase{"====", ""}, TextCase{std::string(161, 'A'), ""}));
@@ -140,6 +144,23 @@ TEST(TotpTest, NextPeriodIsTheFollowingCode)
         return;
     }
     FAIL() << "could not stay inside one period";
+}
+
+TEST(TotpTest, NextPeriodFollowsTheUrisPeriod)
+{
+    using namespace std::chrono;
+    const std::string text = "otpauth://totp/x?secret=" + kSha1Seed + "&period=60";
+    EXPECT_EQ(totpPeriodSeconds(text), 60);
+    EXPECT_EQ(totpPeriodSeconds(kSha1Seed), 30);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto before = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+        const std::string next = computeTotpCode(text, true);
+        const auto after = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+        if (before / 60 != after / 60)
+            continue; // crossed a period boundary while computing
+        EXPECT_EQ(next, computeTotpCodeAt(text, before + 60, nullptr));
+        return;
+    }
 }
 
 TEST(HotpTest, Rfc4226Vectors)

@@ -1,11 +1,18 @@
 #include "assistant/app/AssistantComponents.h"
 
+#include "assistant/alerts/AlertsManager.h"
 #include "assistant/app/HelperWindow.h"
+#include "assistant/browsers/BrowserModel.h"
+#include "assistant/item/Helperdetailmodel.h"
 #include "assistant/bridge/HelperNotificationBridge.h"
 #include "assistant/dispatch/MessagingHelper.h"
 #include "assistant/extension/ExtensionHandler.h"
 #include "assistant/list/HelperListModel.h"
+#include "lists/app/ListComponents.h"
+#include "lists/vaults/VaultModel.h"
+#include "setup/texts/Cloudutils.h"
 #include "unlock/app/UnlockComponents.h"
+#include "unlock/lock/ClipboardManager.h"
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/prefs/SecurePreferences.h"
 #include "unlock/vault/PrimaryVault.h"
@@ -15,6 +22,7 @@
 #include "shell/app/MainWindow.h"
 #include "shell/bridge/NotificationManagerUI.h"
 #include "shell/prefs/Preferences.h"
+#include "shell/worker/UtilityWorker.h"
 
 #include <QPointer>
 
@@ -51,14 +59,44 @@ HelperWindow::Services helperServices()
         PrimaryVault* vault = UnlockComponents::primaryVault();
         return vault ? vault->state() : KelvraEnum::VaultState_None;
     };
-    // The vault list that chooses another active vault is not part of the program yet.
-    services.activeVault = [] { return QStringLiteral("primary"); };
+    services.activeVault = [] {
+        VaultModel* vaults = ListComponents::vaultModel();
+        return vaults ? vaults->activeVaultUUID() : QString();
+    };
     services.matchHostname = [] {
         SecurePreferences* secure = UnlockComponents::securePreferences();
         return secure && secure->matchHostnameOnAutofill();
     };
     services.recordRecent = [](const QString& item, const QString& vault) { addRecentItem(item, vault); };
+    services.siteOf = [](const QString& url) {
+        UtilityWorker* worker = Application::utilityWorker();
+        return worker ? worker->stringToDomain(url) : QString();
+    };
+    services.excludeSite = [](const QString& site) {
+        if (SecurePreferences* secure = UnlockComponents::securePreferences())
+            secure->addDomaintoAutoSaveExclusionList(site);
+    };
+    services.copyText = [](const QString& text) {
+        if (ClipboardManager* clipboard = UnlockComponents::clipboardManager())
+            clipboard->copyTextToClipboard(text, false);
+    };
     return services;
+}
+
+// The main window's alerts and its list of known browsers.
+void createAlertsAndBrowsers(Application& app)
+{
+    AlertsManager::Services services;
+    services.bridge = Application::commandProcessorUI();
+    services.preferences = Application::preferences();
+    services.syncErrorText = [](int code, int remote, const QString& vault) {
+        return Cloudutils::syncErrorText(code, remote, vault);
+    };
+    auto* alerts = new AlertsManager(std::move(services), &app);
+    QObject::connect(Application::notificationManagerUI(), &NotificationManagerUI::notification, alerts,
+                     &AlertsManager::handleNotification);
+    app.addContextObject("gAlertsManager", alerts);
+    app.addContextObject("gBrowserModel", new BrowserModel(Application::commandProcessorUI(), &app));
 }
 
 void createHelperWindow(Application& app)
@@ -82,6 +120,11 @@ void createHelperWindow(Application& app)
                          &MessagingHelper::handlePrimaryVaultStateChanged);
     QObject::connect(Application::notificationManagerUI(), &NotificationManagerUI::notification, window->listModel(),
                      &HelperListModel::handleNotification);
+    QObject::connect(Application::notificationManagerUI(), &NotificationManagerUI::notification, window->detailModel(),
+                     &Helperdetailmodel::handleNotification);
+    if (VaultModel* vaults = ListComponents::vaultModel())
+        QObject::connect(vaults, &VaultModel::activeVaultUUIDChanged, window->listModel(),
+                         &HelperListModel::handleActiveVaultChanged);
     QObject::connect(&app, &Application::openItemUrlForAutofill, window->messaging(),
                      &MessagingHelper::handleOpenItemUrlForAutofill);
     // A second start or an opened address that asks for the assistant opens it as the hotkey does.
@@ -101,6 +144,7 @@ void install()
 {
     Application::addComponentInstaller(Application::Stage::AfterBridge, createBridge);
     Application::addComponentInstaller(Application::Stage::AfterUtilities, createExtensionHandler);
+    Application::addComponentInstaller(Application::Stage::AfterUtilities, createAlertsAndBrowsers);
     Application::addComponentInstaller(Application::Stage::AfterWindows, createHelperWindow);
 }
 

@@ -4,7 +4,14 @@
 #include "assistant/bridge/HelperNotificationBridge.h"
 #include "assistant/dispatch/MessagingHelper.h"
 #include "assistant/list/HelperListModel.h"
+#include "assistant/item/HelperEditModel.h"
+#include "assistant/item/Helperdetailmodel.h"
+#include "assistant/pages/AddUrlHelper.h"
 #include "assistant/pages/AntivirusHandler.h"
+#include "assistant/pages/ChangePwdHandler.h"
+#include "assistant/pages/ConfirmUpdateHandler.h"
+#include "assistant/pages/SaveUpdateHandler.h"
+#include "assistant/pages/UpdatePasswordHelper.h"
 #include "assistant/pages/AuthorizeHandler.h"
 #include "assistant/pages/PairHandler.h"
 #include "assistant/state/HelperUiContext.h"
@@ -102,14 +109,60 @@ void HelperWindow::initialize(Services services)
     pair_ = new PairHandler(messaging_, this);
     authorize_ = new AuthorizeHandler(messaging_, this);
     antivirus_ = new AntivirusHandler(messaging_, this);
+    createPages(services);
     wire();
     publish();
     window_->setSource(kHelperQml);
     registerHotkey();
 }
 
+void HelperWindow::createPages(const Services& services)
+{
+    const auto cursor = [] { return QCursor::pos(); };
+    SaveUpdateHandler::Services saveServices;
+    saveServices.bridge = services.bridge;
+    saveServices.siteOf = services.siteOf;
+    saveServices.excludeSite = services.excludeSite;
+    saveServices.cursorPosition = cursor;
+    saveUpdate_ = new SaveUpdateHandler(messaging_, std::move(saveServices), this);
+
+    Helperdetailmodel::Services detailServices;
+    detailServices.bridge = services.bridge;
+    detailServices.copyText = services.copyText;
+    detail_ = new Helperdetailmodel(std::move(detailServices), this);
+
+    HelperEditModel::Services editServices;
+    editServices.bridge = services.bridge;
+    editServices.activeVault = services.activeVault;
+    edit_ = new HelperEditModel(std::move(editServices), this);
+
+    ChangePwdHandler::Services changeServices;
+    changeServices.bridge = services.bridge;
+    changeServices.preferences = preferences_;
+    changeServices.matchHostname = services.matchHostname;
+    changeServices.cursorPosition = cursor;
+    changePassword_ = new ChangePwdHandler(messaging_, std::move(changeServices), this);
+
+    updatePassword_ = new UpdatePasswordHelper(messaging_, cursor, this);
+    AddUrlHelper::Services addUrlServices;
+    addUrlServices.matchHostname = services.matchHostname;
+    addUrlServices.cursorPosition = cursor;
+    addUrl_ = new AddUrlHelper(messaging_, std::move(addUrlServices), this);
+    confirmUpdate_ = new ConfirmUpdateHandler(messaging_, this);
+}
+
 void HelperWindow::wire()
 {
+    connect(saveUpdate_, &SaveUpdateHandler::hideWindow, this, &HelperWindow::hide);
+    connect(detail_, &Helperdetailmodel::hideWindow, this, &HelperWindow::hide);
+    connect(changePassword_, &ChangePwdHandler::hideWindow, this, &HelperWindow::hide);
+    connect(updatePassword_, &UpdatePasswordHelper::hideWindow, this, &HelperWindow::hide);
+    connect(addUrl_, &AddUrlHelper::hideWindow, this, &HelperWindow::hide);
+    connect(confirmUpdate_, &ConfirmUpdateHandler::hideWindow, this, &HelperWindow::hide);
+    connect(detail_, &Helperdetailmodel::showEditPage, edit_, &HelperEditModel::showEditPageWithUUID);
+    connect(detail_, &Helperdetailmodel::openUrlRequested, messaging_, &MessagingHelper::launchUrl);
+    connect(window_.get(), &FloatingWindow::visibleChanged, detail_,
+            &Helperdetailmodel::handleHelperWindowVisibleChanged);
     connect(messaging_, &MessagingHelper::hideHelperWindow, this, &HelperWindow::hide);
     connect(messaging_, &MessagingHelper::showHelperWindow, this, &HelperWindow::showForBrowser);
     connect(list_, &HelperListModel::hideWindow, this, &HelperWindow::hide);
@@ -136,6 +189,13 @@ void HelperWindow::publish()
     context->setContextProperty("cAuthorizeHelper", authorize_);
     context->setContextProperty("cAntivirusHelper", antivirus_);
     context->setContextProperty("cMessagingHelper", messaging_);
+    context->setContextProperty("cSaveUpdateHandler", saveUpdate_);
+    context->setContextProperty("cHelperDetailModel", detail_);
+    context->setContextProperty("cHelperEditModel", edit_);
+    context->setContextProperty("cChangePwdHandler", changePassword_);
+    context->setContextProperty("cUpdatePasswordHelper", updatePassword_);
+    context->setContextProperty("cAddUrlHelper", addUrl_);
+    context->setContextProperty("cConfirmUpdateHelper", confirmUpdate_);
 }
 
 QQmlContext* HelperWindow::rootContext() const { return engine_->rootContext(); }

@@ -12,7 +12,12 @@
 #include <memory>
 
 class AntivirusHandler;
+class AddUrlHelper;
 class AuthorizeHandler;
+class ChangePwdHandler;
+class ConfirmUpdateHandler;
+class HelperEditModel;
+class Helperdetailmodel;
 class CommandProcessorUI;
 class FloatingWindow;
 class HelperListModel;
@@ -20,6 +25,8 @@ class HelperNotificationBridge;
 class HelperUiContext;
 class MessagingHelper;
 class PairHandler;
+class SaveUpdateHandler;
+class UpdatePasswordHelper;
 class Preferences;
 class QQmlApplicationEngine;
 class QQmlContext;
@@ -44,6 +51,10 @@ public:
         std::function<QString()> activeVault;
         std::function<bool()> matchHostname;
         std::function<void(const QString& itemUuid, const QString& vaultUuid)> recordRecent;
+        // The site that the autosave exclusion list keeps for a page address, and its addition there.
+        std::function<QString(const QString& url)> siteOf;
+        std::function<void(const QString& site)> excludeSite;
+        std::function<void(const QString& text)> copyText;
     };
 
     HelperWindow(Preferences* preferences, QObject* parent = nullptr);
@@ -65,6 +76,13 @@ public:
     MessagingHelper* messaging() const { return messaging_; }
     HelperListModel* listModel() const { return list_; }
     PairHandler* pairHandler() const { return pair_; }
+    SaveUpdateHandler* saveUpdateHandler() const { return saveUpdate_; }
+    Helperdetailmodel* detailModel() const { return detail_; }
+    HelperEditModel* editModel() const { return edit_; }
+    ChangePwdHandler* changePasswordHandler() const { return changePassword_; }
+    UpdatePasswordHelper* updatePasswordHelper() const { return updatePassword_; }
+    AddUrlHelper* addUrlHelper() const { return addUrl_; }
+    ConfirmUpdateHandler* confirmUpdateHandler() const { return confirmUpdate_; }
 
     Q_INVOKABLE void hideToShowMainWindow() { hide(); }
 
@@ -95,6 +113,7 @@ public slots:
     void setOpenFromExtension(bool openFromExtension);
 
 private:
+    void createPages(const Services& services);
     void wire();
     void publish();
 
@@ -110,6 +129,13 @@ private:
     PairHandler* pair_ = nullptr;
     AuthorizeHandler* authorize_ = nullptr;
     AntivirusHandler* antivirus_ = nullptr;
+    SaveUpdateHandler* saveUpdate_ = nullptr;
+    Helperdetailmodel* detail_ = nullptr;
+    HelperEditModel* edit_ = nullptr;
+    ChangePwdHandler* changePassword_ = nullptr;
+    UpdatePasswordHelper* updatePassword_ = nullptr;
+    AddUrlHelper* addUrl_ = nullptr;
+    ConfirmUpdateHandler* confirmUpdate_ = nullptr;
     bool isTrayActive_ = false;
     QString sophosClientName_;
     QString screenName_;

@@ -22,30 +22,79 @@ const std::map<QString, MessagingHelper::Row>& MessagingHelper::table()
 {
     using H = MessagingHelper;
     using S = KelvraEnum;
+    const auto nothing = [](H&, const Request&) { return Window::Unchanged; };
+    const auto withData = [](void (H::*signal)(SecureJson, QString)) {
+        return [signal](H& h, const Request& r) {
+            emit(h.*signal)(r.data, r.clientUuid);
+            return Window::Unchanged;
+        };
+    };
+    const auto withClient = [](void (H::*signal)(QString)) {
+        return [signal](H& h, const Request& r) {
+            emit(h.*signal)(r.clientUuid);
+            return Window::Unchanged;
+        };
+    };
+    const auto blocker = [](H& h, const Request& r) {
+        emit h.antivirusDetected(r.data, r.clientUuid, SecureJsonText::text(r.data, "process_name"));
+        return Window::Unchanged;
+    };
+    const auto openUrl = [](H& h, const Request& r) {
+        const QString url = SecureJsonText::text(r.data, "url");
+        emit h.openUrl(url);
+        if (h.services_.openExternal)
+            h.services_.openExternal(url);
+        return Window::Unchanged;
+    };
+    const auto copy = [](H& h, const Request& r) {
+        if (h.services_.copyText)
+            h.services_.copyText(SecureJsonText::text(r.data, "text"));
+        return Window::Unchanged;
+    };
+    const auto askPin = [](H& h, const Request& r) {
+        emit h.gotPairingRequest(r.clientInfo.value("name").toString(), r.clientUuid);
+        return Window::Unchanged;
+    };
+    const auto askVerification = [](H& h, const Request& r) {
+        emit h.gotAuthRequest(r.data, r.clientUuid, r.clientInfo.value("name").toString());
+        return Window::Unchanged;
+    };
+    const auto changePassword = [](H& h, const Request& r) {
+        h.context_->setState(KelvraEnum::HelperState_ChangingPassword);
+        emit h.showChangePasswordPage(r.data, r.clientUuid);
+        return Window::Unchanged;
+    };
+    const auto updateFailed = [](H& h, const Request& r) {
+        emit h.saveUpdateFailed(SecureJsonText::text(r.data, "item_uuid"), SecureJsonText::text(r.data, "vault_uuid"));
+        return Window::Unchanged;
+    };
     static const std::map<QString, Row> rows{
-        {"old_extension_warning", {S::HelperState_ExtensionOldWarning, &H::oldExtension, Window::ShownTopRight, true}},
-        {"extension_blocker_process",
-         {S::HelperState_SophosAntivirusWarning, &H::blockerProcess, Window::ShownTopRight, true}},
-        {"open_url", {kNoState, &H::openUrlRequest, Window::Unchanged, false}},
-        {"copy_to_clipboard", {kNoState, &H::copyToClipboard, Window::Unchanged, false}},
-        {"hide_helper", {kNoState, &H::hideHelper, Window::Hidden, false}},
+        {"old_extension_warning", {S::HelperState_ExtensionOldWarning, nothing, Window::ShownTopRight, true}},
+        {"extension_blocker_process", {S::HelperState_SophosAntivirusWarning, blocker, Window::ShownTopRight, true}},
+        {"open_url", {kNoState, openUrl, Window::Unchanged, false}},
+        {"copy_to_clipboard", {kNoState, copy, Window::Unchanged, false}},
+        {"hide_helper", {kNoState, nothing, Window::Hidden, false}},
         // Its window depends on the reason; the row's work decides.
         {"request_first_unlock", {S::HelperState_Ready, &H::firstUnlock, Window::Unchanged, true}},
-        {"ask_pin_user", {S::HelperState_Pairing, &H::askPin, Window::ShownTopRight, true}},
-        {"ask_browser_verification", {S::HelperState_Authorizing, &H::askVerification, Window::ShownTopRight, true}},
-        {"show_logins", {S::HelperState_Ready, &H::showLogins, Window::Shown, true}},
-        {"show_default", {S::HelperState_Ready, &H::showDefault, Window::Shown, true}},
-        {"show_creditcards", {S::HelperState_Ready, &H::showCards, Window::Shown, true}},
-        {"show_identities", {S::HelperState_Ready, &H::showIdentities, Window::Shown, true}},
-        {"save_item", {S::HelperState_Adding, &H::saveItem, Window::ShownTopRight, true}},
-        {"save_update_item", {S::HelperState_Updating, &H::saveUpdateItem, Window::ShownTopRight, true}},
-        {"update_logins", {kNoState, &H::showLogins, Window::Unchanged, false}},
-        {"show_change_password", {S::HelperState_Ready, &H::changePassword, Window::Shown, true}},
-        {"ask_save_url", {S::HelperState_AddUrlToExistingItem, &H::askSaveUrl, Window::Shown, true}},
-        {"update_password", {S::HelperState_UpdatingPassword, &H::updatePassword, Window::ShownTopRight, true}},
+        {"ask_pin_user", {S::HelperState_Pairing, askPin, Window::ShownTopRight, true}},
+        {"ask_browser_verification", {S::HelperState_Authorizing, askVerification, Window::ShownTopRight, true}},
+        {"show_logins", {S::HelperState_Ready, withData(&H::showLoginsForAutofill), Window::Shown, true}},
+        {"show_default", {S::HelperState_Ready, withData(&H::showDefaultLogins), Window::Shown, true}},
+        {"show_creditcards", {S::HelperState_Ready, withClient(&H::showCreditCardsForAutofill), Window::Shown, true}},
+        {"show_identities", {S::HelperState_Ready, withClient(&H::showIdentityItemsForAutofill), Window::Shown, true}},
+        {"save_item", {S::HelperState_Adding, withData(&H::askForLoginSave), Window::ShownTopRight, true}},
+        {"save_update_item",
+         {S::HelperState_Updating, withData(&H::askForLoginSaveUpdate), Window::ShownTopRight, true}},
+        {"update_logins", {kNoState, withData(&H::showLoginsForAutofill), Window::Unchanged, false}},
+        {"show_change_password", {S::HelperState_Ready, changePassword, Window::Shown, true}},
+        {"ask_save_url",
+         {S::HelperState_AddUrlToExistingItem, withData(&H::showAddUrlToExistingItem), Window::Shown, true}},
+        {"update_password",
+         {S::HelperState_UpdatingPassword, withData(&H::showUpdatePassword), Window::ShownTopRight, true}},
         {"show_password_generator",
-         {S::HelperState_ShowPwgGenerator, &H::passwordGenerator, Window::ShownTopRight, true}},
-        {"save_update_failed", {kNoState, &H::updateFailed, Window::ShownTopRight, false}},
+         {S::HelperState_ShowPwgGenerator, withData(&H::showPasswordGeneratorForAutoFill), Window::ShownTopRight,
+          true}},
+        {"save_update_failed", {kNoState, updateFailed, Window::ShownTopRight, false}},
     };
     return rows;
 }
@@ -62,7 +111,10 @@ void MessagingHelper::handleHelperNotification(QString name, SecureJson dataObje
     firstUnlock_ = false;
     if (row.state != kNoState)
         context_->setState(static_cast<KelvraEnum::HelperState>(row.state));
-    Window window = (this->*row.work)(dataObject, clientUUID, clientInfo);
+    // The state's "Unlock Kelvra to ..." header is for a locked vault only.
+    if (primaryVaultReady())
+        context_->setHeaderText(QString());
+    Window window = row.work(*this, Request{dataObject, clientUUID, clientInfo});
     if (window == Window::Unchanged)
         window = row.window;
     if (window == Window::Hidden)
@@ -71,151 +123,39 @@ void MessagingHelper::handleHelperNotification(QString name, SecureJson dataObje
         emit showHelperWindow(services_.cursorPosition(), clientInfo, window == Window::ShownTopRight);
 }
 
-MessagingHelper::Window MessagingHelper::oldExtension(const SecureJson&, const QString&, const QJsonObject&)
-{
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::blockerProcess(const SecureJson& data, const QString& clientUuid,
-                                                        const QJsonObject&)
-{
-    emit antivirusDetected(data, clientUuid, SecureJsonText::text(data, "process_name"));
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::openUrlRequest(const SecureJson& data, const QString&, const QJsonObject&)
-{
-    const QString url = SecureJsonText::text(data, "url");
-    emit openUrl(url);
-    if (services_.openExternal)
-        services_.openExternal(url);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::copyToClipboard(const SecureJson& data, const QString&, const QJsonObject&)
-{
-    if (services_.copyText)
-        services_.copyText(SecureJsonText::text(data, "text"));
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::hideHelper(const SecureJson&, const QString&, const QJsonObject&)
-{
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::firstUnlock(const SecureJson& data, const QString& clientUuid,
-                                                     const QJsonObject&)
+MessagingHelper::Window MessagingHelper::firstUnlock(const Request& request)
 {
     firstUnlock_ = true;
-    const QString reason = SecureJsonText::text(data, "reason");
+    const QString reason = SecureJsonText::text(request.data, "reason");
     if (reason.isEmpty()) {
         context_->setNotNowVisibleOnLock(false);
-        emit firstUnlockRequest(clientUuid);
+        emit firstUnlockRequest(request.clientUuid);
         return Window::Shown;
     }
     if (reason == QLatin1String("unlock_for_save_update")) {
-        context_->setHeaderText(QString::fromLatin1(kCaptureHeader));
+        // The header asks for the unlock only while the vault is locked.
+        if (!primaryVaultReady())
+            context_->setHeaderText(QString::fromLatin1(kCaptureHeader));
         context_->setNotNowVisibleOnLock(true);
-        emit firstUnlockRequest(clientUuid);
+        emit firstUnlockRequest(request.clientUuid);
         return Window::ShownTopRight;
     }
     context_->setNotNowVisibleOnLock(false);
     return Window::Unchanged;
 }
 
-MessagingHelper::Window MessagingHelper::askPin(const SecureJson&, const QString& clientUuid,
-                                                const QJsonObject& clientInfo)
+bool MessagingHelper::primaryVaultReady() const
 {
-    emit gotPairingRequest(clientInfo.value("name").toString(), clientUuid);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::askVerification(const SecureJson& data, const QString& clientUuid,
-                                                         const QJsonObject& clientInfo)
-{
-    emit gotAuthRequest(data, clientUuid, clientInfo.value("name").toString());
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::showLogins(const SecureJson& data, const QString& clientUuid,
-                                                    const QJsonObject&)
-{
-    emit showLoginsForAutofill(data, clientUuid);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::showDefault(const SecureJson& data, const QString& clientUuid,
-                                                     const QJsonObject&)
-{
-    emit showDefaultLogins(data, clientUuid);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::showCards(const SecureJson&, const QString& clientUuid, const QJsonObject&)
-{
-    emit showCreditCardsForAutofill(clientUuid);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::showIdentities(const SecureJson&, const QString& clientUuid,
-                                                        const QJsonObject&)
-{
-    emit showIdentityItemsForAutofill(clientUuid);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::saveItem(const SecureJson& data, const QString& clientUuid, const QJsonObject&)
-{
-    emit askForLoginSave(data, clientUuid);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::saveUpdateItem(const SecureJson& data, const QString& clientUuid,
-                                                        const QJsonObject&)
-{
-    emit askForLoginSaveUpdate(data, clientUuid);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::changePassword(const SecureJson& data, const QString& clientUuid,
-                                                        const QJsonObject&)
-{
-    context_->setState(KelvraEnum::HelperState_ChangingPassword);
-    emit showChangePasswordPage(data, clientUuid);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::askSaveUrl(const SecureJson& data, const QString& clientUuid,
-                                                    const QJsonObject&)
-{
-    emit showAddUrlToExistingItem(data, clientUuid);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::updatePassword(const SecureJson& data, const QString& clientUuid,
-                                                        const QJsonObject&)
-{
-    emit showUpdatePassword(data, clientUuid);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::passwordGenerator(const SecureJson& data, const QString& clientUuid,
-                                                           const QJsonObject&)
-{
-    emit showPasswordGeneratorForAutoFill(data, clientUuid);
-    return Window::Unchanged;
-}
-
-MessagingHelper::Window MessagingHelper::updateFailed(const SecureJson& data, const QString&, const QJsonObject&)
-{
-    emit saveUpdateFailed(SecureJsonText::text(data, "item_uuid"), SecureJsonText::text(data, "vault_uuid"));
-    return Window::Unchanged;
+    return services_.primaryVaultState && services_.primaryVaultState() == KelvraEnum::VaultState_Ready;
 }
 
 void MessagingHelper::handlePrimaryVaultStateChanged(KelvraEnum::VaultState state)
 {
-    if (state != KelvraEnum::VaultState_Ready || !firstUnlock_)
+    if (state != KelvraEnum::VaultState_Ready)
+        return;
+    // Open now: the unlock header no longer applies.
+    context_->setHeaderText(QString());
+    if (!firstUnlock_)
         return;
     SecureJson data = object();
     data["unlocked"] = true;

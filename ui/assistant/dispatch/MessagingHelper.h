@@ -86,9 +86,13 @@ public slots:
 
 private:
     enum class Window { Unchanged, Shown, ShownTopRight, Hidden };
-    // What a request decides about the window, after its row's work.
-    using Work = Window (MessagingHelper::*)(const SecureJson& data, const QString& clientUuid,
-                                             const QJsonObject& clientInfo);
+    struct Request {
+        const SecureJson& data;
+        const QString& clientUuid;
+        const QJsonObject& clientInfo;
+    };
+    // A request's own work; it may decide the window itself, else the row does.
+    using Work = std::function<Window(MessagingHelper&, const Request&)>;
     struct Row {
         int state; // a KelvraEnum::HelperState, or -1 for none
         Work work;
@@ -98,25 +102,8 @@ private:
     };
     static const std::map<QString, Row>& table();
 
-    Window oldExtension(const SecureJson&, const QString&, const QJsonObject&);
-    Window blockerProcess(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
-    Window openUrlRequest(const SecureJson& data, const QString&, const QJsonObject&);
-    Window copyToClipboard(const SecureJson& data, const QString&, const QJsonObject&);
-    Window hideHelper(const SecureJson&, const QString&, const QJsonObject&);
-    Window firstUnlock(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
-    Window askPin(const SecureJson&, const QString& clientUuid, const QJsonObject& clientInfo);
-    Window askVerification(const SecureJson& data, const QString& clientUuid, const QJsonObject& clientInfo);
-    Window showLogins(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
-    Window showDefault(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
-    Window showCards(const SecureJson&, const QString& clientUuid, const QJsonObject&);
-    Window showIdentities(const SecureJson&, const QString& clientUuid, const QJsonObject&);
-    Window saveItem(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
-    Window saveUpdateItem(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
-    Window changePassword(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
-    Window askSaveUrl(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
-    Window updatePassword(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
-    Window passwordGenerator(const SecureJson& data, const QString& clientUuid, const QJsonObject&);
-    Window updateFailed(const SecureJson& data, const QString&, const QJsonObject&);
+    Window firstUnlock(const Request& request);
+    bool primaryVaultReady() const;
 
     // Sends; `clears` forgets the pending request when it is the one answered.
     void answer(const QString& name, const SecureJson& data, const QString& clientUuid, bool clears);

@@ -2,7 +2,8 @@
 
 #include "assistant/dispatch/MessagingHelper.h"
 #include "assistant/domain/SiteDomain.h"
-#include "assistant/list/HelperItemRows.h"
+#include "lists/items/ItemListModel.h"
+#include "lists/items/ItemListSortProxyModel.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
@@ -52,18 +53,27 @@ HelperListModel::HelperListModel(MessagingHelper* messaging, Services services, 
         connect(services_.bridge, &CommandProcessorUI::gotListResultForHelper, this,
                 &HelperListModel::handleListResultForHelper);
 
-    rows_ = new HelperItemRows(this);
-    proxy_ = new QSortFilterProxyModel(this);
+    // The item model runs in assistant mode: every list is installed in one step.
+    rows_ = new ItemListModel(services_.bridge, nullptr, this);
+    rows_->setIsHelper(true);
+    selection_ = new QItemSelectionModel(nullptr, this);
+    proxy_ = new ItemListSortProxyModel(selection_, nullptr, this);
     proxy_->setSourceModel(rows_);
-    // The core's list is sorted in the assistant's order already; the view keeps it.
     proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
     proxy_->setSortLocaleAware(true);
     proxy_->setDynamicSortFilter(true);
-    selection_ = new QItemSelectionModel(proxy_, this);
-    connect(rows_, &HelperItemRows::reloadFinished, this, &HelperListModel::handleListReloadFinished);
+    if (services_.preferences) {
+        proxy_->handleCurrentSortType(services_.preferences->helperSortType());
+        connect(services_.preferences, &Preferences::helperSortTypeChanged, proxy_,
+                &ItemListSortProxyModel::handleCurrentSortType);
+    }
+    connect(rows_, &ItemListModel::reloadFinished, this, &HelperListModel::handleListReloadFinished);
+    selection_->setModel(proxy_);
 }
 
 HelperListModel::~HelperListModel() = default;
+
+QSortFilterProxyModel* HelperListModel::proxyModel() const { return proxy_; }
 
 QString HelperListModel::activeVault() const
 {
@@ -282,7 +292,7 @@ void HelperListModel::updateWithItems(QVariantList items, QString)
         return;
     }
     items_ = items;
-    rows_->setItems(items_);
+    rows_->setItems(items_, true);
     emit reloadEmptyIndicator(searchActive_);
     emit showDetailForItemMeta(QVariant());
     setListCount(items_.size());
@@ -372,7 +382,7 @@ QVariantMap HelperListModel::getItem(const QString& uuid) const
 QVariantMap HelperListModel::getItem(int row) const
 {
     const QModelIndex source = proxy_->mapToSource(proxy_->index(row, 0));
-    return source.isValid() ? rows_->rowAt(source.row()) : QVariantMap();
+    return source.isValid() && source.row() < items_.size() ? items_.at(source.row()).toMap() : QVariantMap();
 }
 
 QVariantMap HelperListModel::getSelectedItem() const
@@ -498,12 +508,10 @@ void HelperListModel::manualSave() { messaging_->sendManualFormCaptured(clientUu
 
 void HelperListModel::setSelectionOnItemStartingWith(QString title)
 {
-    for (int row = 0; row < proxy_->rowCount(); ++row) {
-        if (getItem(row).value("title").toString().startsWith(title, Qt::CaseInsensitive)) {
-            selectIndex(row);
-            return;
-        }
-    }
+    // The sorted view finds the row the typed text leads to, as the main list does.
+    const QModelIndex found = proxy_->indexForTypedText(title);
+    if (found.isValid())
+        selectIndex(found.row());
 }
 
 #define KELVRA_SETTER(Name, member, Type, signal)                                                                      \

@@ -14,7 +14,8 @@
 #include <functional>
 
 class CommandProcessorUI;
-class HelperItemRows;
+class ItemListModel;
+class ItemListSortProxyModel;
 class MessagingHelper;
 class Preferences;
 class QItemSelectionModel;
@@ -49,7 +50,7 @@ public:
     HelperListModel(MessagingHelper* messaging, Services services, QObject* parent = nullptr);
     ~HelperListModel() override;
 
-    QSortFilterProxyModel* proxyModel() const { return proxy_; }
+    QSortFilterProxyModel* proxyModel() const;
     QString headerText() const { return headerText_; }
     bool isHttpOnly() const { return isHttpOnly_; }
     QString iFrameText() const { return iFrameText_; }
@@ -144,8 +145,8 @@ private:
 
     MessagingHelper* messaging_;
     Services services_;
-    HelperItemRows* rows_ = nullptr;
-    QSortFilterProxyModel* proxy_ = nullptr;
+    ItemListModel* rows_ = nullptr;
+    ItemListSortProxyModel* proxy_ = nullptr;
     QItemSelectionModel* selection_ = nullptr;
     bool searchActive_ = false;
     QString searchText_;

@@ -4,7 +4,7 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["bridge", "state", "extension", "domain", "dispatch", "list", "pages", "app"]
+LAYERS = ["bridge", "state", "alerts", "browsers", "extension", "domain", "dispatch", "list", "pages", "item", "app"]
 
 assistant = pathlib.Path(__file__).resolve().parent.parent
 include = re.compile(r'#include "assistant/([a-z]+)/')

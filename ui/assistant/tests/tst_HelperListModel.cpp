@@ -160,7 +160,10 @@ private slots:
         f.rows["category:creditcard"] = {row("card1"), row("both")};
         f.rows["template:finance.bankaccount"] = {row("both"), row("bank1"), row("both", "v2")};
         f.list->handleShowCreditCardsForAutofill("c1");
-        QCOMPARE(f.shownUuids(), (QStringList{"card1", "both", "bank1", "both"}));
+        // The sorted view orders the rows by title; the merge decides which rows there are.
+        QStringList shown = f.shownUuids();
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"bank1", "both", "both", "card1"}));
         QCOMPARE(f.list->listMode(), HelperListModel::CreditCards);
         f.rows["category:identity"] = {};
         f.rows["template:identity.default"] = {};

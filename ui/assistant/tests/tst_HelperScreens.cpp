@@ -1,4 +1,14 @@
+#include "CoreFixture.h"
 #include "HelperFixture.h"
+
+#include "assistant/browsers/BrowserModel.h"
+#include "assistant/item/HelperEditModel.h"
+#include "assistant/item/Helperdetailmodel.h"
+#include "assistant/pages/AddUrlHelper.h"
+#include "assistant/pages/ChangePwdHandler.h"
+#include "assistant/pages/ConfirmUpdateHandler.h"
+#include "assistant/pages/SaveUpdateHandler.h"
+#include "assistant/pages/UpdatePasswordHelper.h"
 
 #include "assistant/list/HelperListModel.h"
 #include "assistant/pages/AntivirusHandler.h"
@@ -9,6 +19,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QUrl>
 #include <QtQuickTest>
 
 #include <cstdio>
@@ -46,8 +57,26 @@ public:
                 {"name", answer.name}, {"data", QString::fromStdString(answer.data)}, {"client", answer.client}};
         return list;
     }
+    // Sets the core's reply to one action.
+    Q_INVOKABLE void reply(const QString& action, const QString& json)
+    {
+        if (core_)
+            core_->replies[action] = QJsonDocument::fromJson(json.toUtf8()).object();
+    }
+    // The commands of one action that reached the core, as JSON texts.
+    Q_INVOKABLE QStringList commands(const QString& action) const
+    {
+        QStringList list;
+        if (core_)
+            for (const QJsonObject& command : core_->commands(action))
+                list << QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
+        return list;
+    }
+    void setCore(CoreFixture* core) { core_ = core; }
     Q_INVOKABLE void reset()
     {
+        if (core_)
+            core_->replies.clear();
         fixture_->sent.clear();
         fixture_->context.setState(KelvraEnum::HelperState_None);
         hides = 0;
@@ -59,7 +88,18 @@ signals:
 
 private:
     HelperFixture* fixture_;
+    CoreFixture* core_ = nullptr;
 };
+
+SaveUpdateHandler::Services saveServices(CoreFixture& core)
+{
+    SaveUpdateHandler::Services services;
+    services.bridge = &core.bridge;
+    services.siteOf = [](const QString& url) { return QUrl(url).host(); };
+    services.excludeSite = [](const QString&) {};
+    services.cursorPosition = [] { return QPoint(); };
+    return services;
+}
 
 class Setup : public QObject {
     Q_OBJECT
@@ -70,11 +110,24 @@ public:
     AuthorizeHandler authorize{fixture.messaging.get()};
     AntivirusHandler antivirus{fixture.messaging.get()};
     HelperListModel list{fixture.messaging.get(), HelperListModel::Services()};
+    CoreFixture core;
+    SaveUpdateHandler saveUpdate{fixture.messaging.get(), saveServices(core)};
+    UpdatePasswordHelper updatePassword{fixture.messaging.get(), [] { return QPoint(); }};
+    AddUrlHelper addUrl{fixture.messaging.get(), AddUrlHelper::Services()};
+    ConfirmUpdateHandler confirmUpdate{fixture.messaging.get()};
+    ChangePwdHandler changePassword{fixture.messaging.get(), ChangePwdHandler::Services{&core.bridge}};
+    Helperdetailmodel detail{Helperdetailmodel::Services{&core.bridge, {}}};
+    HelperEditModel edit{HelperEditModel::Services{&core.bridge, {}}};
+    BrowserModel browsers{&core.bridge};
 
     Setup()
     {
-        for (QObject* page : std::initializer_list<QObject*>{&pair, &authorize, &antivirus, &list})
+        probe.setCore(&core);
+        for (QObject* page : std::initializer_list<QObject*>{&pair, &authorize, &antivirus, &list, &saveUpdate,
+                                                             &updatePassword, &addUrl, &confirmUpdate,
+                                                             &changePassword, &detail})
             connect(page, SIGNAL(hideWindow()), &probe, SLOT(hide()));
+        connect(&detail, &Helperdetailmodel::showEditPage, &edit, &HelperEditModel::showEditPageWithUUID);
     }
 
 public slots:
@@ -95,6 +148,14 @@ public slots:
         context->setContextProperty("cAuthorizeHelper", &authorize);
         context->setContextProperty("cAntivirusHelper", &antivirus);
         context->setContextProperty("cHelperListModel", &list);
+        context->setContextProperty("cSaveUpdateHandler", &saveUpdate);
+        context->setContextProperty("cUpdatePasswordHelper", &updatePassword);
+        context->setContextProperty("cAddUrlHelper", &addUrl);
+        context->setContextProperty("cConfirmUpdateHelper", &confirmUpdate);
+        context->setContextProperty("cChangePwdHandler", &changePassword);
+        context->setContextProperty("cHelperDetailModel", &detail);
+        context->setContextProperty("cHelperEditModel", &edit);
+        context->setContextProperty("gBrowserModel", &browsers);
     }
 };
 

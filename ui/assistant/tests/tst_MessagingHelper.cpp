@@ -199,11 +199,41 @@ private slots:
     void firstUnlockHeaderAndNotNow()
     {
         HelperFixture f;
+        f.vaultState = KelvraEnum::VaultState_Locked;
         f.deliver("request_first_unlock", "{\"reason\":\"unlock_for_save_update\"}", "c1");
         QCOMPARE(f.context.headerText(), QString("Unlock Kelvra to capture the credentials."));
         QVERIFY(f.context.notNowVisibleOnLock());
         f.deliver("request_first_unlock", "{}", "c1");
         QVERIFY(!f.context.notNowVisibleOnLock());
+        // Unlocked: the header no longer asks for it.
+        f.vaultState = KelvraEnum::VaultState_Ready;
+        f.messaging->handlePrimaryVaultStateChanged(KelvraEnum::VaultState_Ready);
+        QVERIFY(f.context.headerText().isEmpty());
+    }
+
+    // On an open vault no page says "Unlock Kelvra to ...".
+    void noUnlockHeaderOnAnOpenVault_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("pairing") << "ask_pin_user" << "{}";
+        QTest::newRow("authorizing") << "ask_browser_verification" << "{}";
+        QTest::newRow("save") << "save_item" << "{}";
+        QTest::newRow("update") << "save_update_item" << "{}";
+        QTest::newRow("update password") << "update_password" << "{}";
+        QTest::newRow("unlock for save") << "request_first_unlock" << "{\"reason\":\"unlock_for_save_update\"}";
+    }
+    void noUnlockHeaderOnAnOpenVault()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, data);
+        HelperFixture f;
+        f.deliver(name, data.toUtf8().constData(), "c1");
+        QVERIFY(f.context.headerText().isEmpty());
+        f.vaultState = KelvraEnum::VaultState_Locked;
+        f.context.setState(KelvraEnum::HelperState_None);
+        f.deliver(name, data.toUtf8().constData(), "c1");
+        QVERIFY(f.context.headerText().startsWith("Unlock Kelvra to "));
     }
 
     void hiddenWindowAnswers_data()

@@ -2,31 +2,50 @@
 
 #include "items/models/ListModelBase.h"
 
+#include <QJsonObject>
 #include <QVariantMap>
 
-// The saved web form of the item on the page.
+class CommandProcessorUI;
+
+// The saved web form of the item on the page: one row per form field of its
+// first form, mapped to one of the item's fields or, for a check box, to its
+// checked state; rows can be removed and the form saved or deleted.
 class WebformModel : public ListModelBase {
     Q_OBJECT
-    Q_PROPERTY(QVariantMap rawWebForm READ rawWebForm WRITE setRawWebForm NOTIFY rawWebFormChanged)
+    Q_PROPERTY(QJsonObject rawWebForm READ rawWebForm WRITE setRawWebForm NOTIFY rawWebFormChanged)
 public:
-    explicit WebformModel(QObject* parent = nullptr);
+    enum Role { LabelRole = Qt::UserRole + 1, ValueRole, TypeRole, ItemFieldsRole };
+
+    explicit WebformModel(CommandProcessorUI* bridge, QObject* parent = nullptr);
 
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    QVariantMap rawWebForm() const { return rawWebForm_; }
-    void setRawWebForm(const QVariantMap& rawWebForm);
+    // The rows of the first form of a "get_webform" reply over the item's fields.
+    void setWebForm(const QJsonObject& rawWebForm, const QVariantList& itemFields);
+    QJsonObject rawWebForm() const { return rawWebForm_; }
+    // Stored without announcement.
+    void setRawWebForm(const QJsonObject& rawWebForm) { rawWebForm_ = rawWebForm; }
     void setFields(const QVariantList& fields) { resetRows(fields); }
     void setItemUuid(const QString& itemUuid) { itemUuid_ = itemUuid; }
     void setVaultUuid(const QString& vaultUuid) { vaultUuid_ = vaultUuid; }
     QString itemUuid() const { return itemUuid_; }
     QString vaultUuid() const { return vaultUuid_; }
 
+    Q_INVOKABLE void remove(int index);
+    Q_INVOKABLE void deleteWebformData();
+    Q_INVOKABLE bool saveAction();
+    Q_INVOKABLE void modifyWebFormData();
+
+    static QString formFieldLabel(const QJsonObject& formField);
+
 signals:
-    void rawWebFormChanged(QVariantMap rawWebForm);
+    void webformModelChanged();
+    void rawWebFormChanged();
 
 private:
-    QVariantMap rawWebForm_;
+    CommandProcessorUI* bridge_;
+    QJsonObject rawWebForm_;
     QString itemUuid_;
     QString vaultUuid_;
 };

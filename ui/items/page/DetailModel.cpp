@@ -51,8 +51,8 @@ void dropEmptySections(QVariantList& rows)
 
 DetailModel::DetailModel(const ItemServices& services, QObject* parent)
     : QObject(parent), services_(services), fieldsModel_(new DetailFieldsModel(this)),
-      attachmentsModel_(new DetailAttachmentsModel(services.bridge, this)), webformModel_(new WebformModel(this)),
-      webFieldsModel_(new WebFieldModel(this)), fieldTypesModel_(new FieldTypesModel(this)), timer_(new QTimer(this))
+      attachmentsModel_(new DetailAttachmentsModel(services.bridge, this)), webformModel_(new WebformModel(services.bridge, this)),
+      webFieldsModel_(new WebFieldModel(services.bridge, this)), fieldTypesModel_(new FieldTypesModel(this)), timer_(new QTimer(this))
 {
     emit fieldTypesModelChanged(fieldTypesModel_);
     connect(timer_, &QTimer::timeout, this, &DetailModel::updateTime);
@@ -139,6 +139,7 @@ void DetailModel::handleItemSelected(const QVariant& selectedItemMeta)
     }
     item_ = reply.value("item").toObject().toVariantMap();
     webFieldsModel_->setItemUuid(uuid);
+    webFieldsModel_->setVaultUuid(vault);
     webformModel_->setItemUuid(uuid);
     webformModel_->setVaultUuid(vault);
     const SplitFields split = splitFields(item_.value("fields").toList());

@@ -134,7 +134,7 @@ int main(int argc, char** argv)
             const QString file = QString("%1/%2-%3.png").arg(shots).arg(++shot, 2, 10, QChar('0')).arg(what);
             view->grabWindow().save(file);
             // Where the controls the run clicks are on the screen.
-            for (const char* name : {"allowButton", "digit0", "row0"}) {
+            for (const char* name : {"allowButton", "digit0", "row0", "saveButton"}) {
                 QQuickItem* item = findItem(view->rootObject(), name);
                 if (item && item->isVisible()) {
                     const QPointF centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));

@@ -1,0 +1,89 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+
+// The change-password page: pick the login, give the new password, and the
+// browser fills the site's form with it.
+Item {
+    id: page
+    objectName: "changePwdPage"
+    property var handler: cChangePwdHandler
+    property bool generating: false
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 6
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                Layout.fillWidth: true
+                text: qsTr("Change Password")
+                font.bold: true
+            }
+            CloseTool { onClicked: cHelperWindow.hide() }
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            font.pixelSize: 11
+            text: qsTr("Double click on the item, choose a strong password and Kelvra will fill the required fields automatically.")
+        }
+        VaultPicker {
+            id: vaults
+            Layout.fillWidth: true
+            onVaultUuidChanged: page.handler.selectedVaultUUID = vaultUuid
+        }
+        Label {
+            objectName: "changeHeader"
+            visible: page.handler.headerText.length > 0
+            text: page.handler.headerText
+            textFormat: Text.PlainText
+        }
+        ListView {
+            id: list
+            objectName: "changeList"
+            visible: !page.generating
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: page.handler.proxyModel
+            delegate: ItemDelegate {
+                objectName: "changeRow" + index
+                width: list.width
+                text: model.title
+                onDoubleClicked: {
+                    page.handler.handleItemSelctedAtIndex(index)
+                    passwordField.text = ""
+                    page.generating = true
+                }
+            }
+            Label {
+                objectName: "changeEmpty"
+                anchors.centerIn: parent
+                visible: list.count === 0
+                text: page.handler.emptyIndicatorInfo().text
+            }
+        }
+        ColumnLayout {
+            visible: page.generating
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            TextField {
+                id: passwordField
+                objectName: "newPassword"
+                Layout.fillWidth: true
+                placeholderText: qsTr("New password")
+            }
+            Item { Layout.fillHeight: true }
+            Button {
+                objectName: "fillButton"
+                Layout.fillWidth: true
+                enabled: passwordField.text.length > 0
+                text: qsTr("Fill")
+                highlighted: true
+                onClicked: if (page.handler.handleFillPassword(passwordField.text)) page.generating = false
+            }
+        }
+    }
+}

@@ -1,0 +1,19 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+
+// The vaults to save into: the open vaults when the vault list is there, else the primary vault.
+ComboBox {
+    id: picker
+    objectName: "vaultPicker"
+    property string preferred: typeof cPreferences !== "undefined" && cPreferences.alwaysSaveToVault.length > 0
+                               ? cPreferences.alwaysSaveToVault : "primary"
+    readonly property var vaults: typeof gVaultModel !== "undefined" ? gVaultModel.getAllExistingVault() : []
+    readonly property string vaultUuid: vaults.length > 0 && currentIndex >= 0
+                                        ? vaults[currentIndex].vault_uuid : "primary"
+    model: vaults.length > 0 ? vaults.map(function(v) { return v.vault_name }) : [qsTr("Primary")]
+    Component.onCompleted: {
+        for (var i = 0; i < vaults.length; ++i)
+            if (vaults[i].vault_uuid === preferred)
+                currentIndex = i
+    }
+}

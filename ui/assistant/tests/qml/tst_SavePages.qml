@@ -1,0 +1,106 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtTest 1.2
+
+TestCase {
+    id: testCase
+    name: "SavePages"
+    when: windowShown
+    width: 360
+    height: 400
+    visible: true
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        source: "qrc:/qml/helper/Helper.qml"
+    }
+
+    readonly property string saveRequest: '{"item":{"title":"Example","fields":[' +
+        '{"label":"User","value":"enc:bob","type":"username","item_field_uid":1},' +
+        '{"label":"Password","value":"enc:pw1","type":"password","item_field_uid":2}]},' +
+        '"payload":{"url":"https://shop.example.org/signin","secure_data":{"username":"bob","password":"pw1"}}}'
+
+    function init() { testProbe.reset() }
+    function page() { return findChild(loader.item, "pageLoader").item }
+
+    function test_statesPickTheirPages_data() {
+        return [
+            { tag: "add", name: "save_item", data: saveRequest, page: "addPage" },
+            { tag: "update", name: "save_update_item",
+              data: '{"match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"}],"item":{"fields":[]}}',
+              page: "updatePage" },
+            { tag: "change password", name: "show_change_password", data: '{"url":"https://a.example.org"}',
+              page: "changePwdPage" },
+            { tag: "add url", name: "ask_save_url", data: '{"payload":{"url":"https://a.example.org"}}',
+              page: "addUrlPage" },
+            { tag: "update password", name: "update_password",
+              data: '{"match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"}],"secure_data":{}}',
+              page: "updatePwdPage" },
+            { tag: "old extension", name: "old_extension_warning", data: "{}", page: "warningPage" }
+        ]
+    }
+    function test_statesPickTheirPages(data) {
+        testProbe.deliver(data.name, data.data, "c1")
+        tryCompare(page(), "objectName", data.page)
+    }
+
+    // A refused save keeps the page and shows why; a stored one closes the window.
+    function test_saveShowsTheCoresRefusal() {
+        testProbe.deliver("save_item", saveRequest, "c1")
+        tryCompare(page(), "objectName", "addPage")
+        var title = findChild(page(), "value_-1")
+        compare(title.text, "Example")
+        title.text = "S"
+        title.textEdited()
+        testProbe.reply("add", '{"success":false}')
+        mouseClick(findChild(page(), "saveButton"))
+        tryCompare(findChild(page(), "saveError"), "visible", true)
+        compare(testProbe.hides, 0)
+        testProbe.reply("add", '{"success":true}')
+        mouseClick(findChild(page(), "saveButton"))
+        compare(testProbe.hides, 1)
+        var added = testProbe.commands("add")
+        compare(added.length, 2)
+        verify(added[1].indexOf('"title":"S"') > 0)
+    }
+
+    function test_updateWithAnEmptyPasswordShowsWhyNothingChanged() {
+        testProbe.deliver("save_update_item",
+            '{"match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"},{"title":"B","uuid":"u2","vault_uuid":"v1"}],' +
+            '"item":{"fields":[]},"payload":{"secure_data":{"username":"bob","password":""}}}', "c1")
+        tryCompare(page(), "objectName", "updatePage")
+        compare(findChild(page(), "updateHeader").text,
+                "We have found 2 existing items with matching credentials. Do you wish to update any?")
+        mouseClick(findChild(page(), "updateButton"))
+        tryCompare(findChild(page(), "updateError"), "visible", true)
+        compare(testProbe.sent().length, 0)
+    }
+
+    function test_updatePasswordAnswersItsBrowser() {
+        testProbe.deliver("update_password",
+            '{"match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"}],' +
+            '"secure_data":{"item_uuid":"u1","vault_uuid":"v1","password":"old","newPassword":"new"}}', "c4")
+        tryCompare(page(), "objectName", "updatePwdPage")
+        mouseClick(findChild(page(), "updateButton"))
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "update_item_selected")
+        compare(sent[0].client, "c4")
+        compare(testProbe.hides, 1)
+    }
+
+    function test_addUrlButtons() {
+        testProbe.deliver("ask_save_url",
+            '{"selectedItem":{"title":"Shop"},"payload":{"url":"https://www.example.org/a"},"autofillNewTabAvailable":true}',
+            "c2")
+        tryCompare(page(), "objectName", "addUrlPage")
+        verify(findChild(page(), "addUrlText").text.indexOf("example.org page with the Shop item") > 0)
+        verify(findChild(page(), "newTabButton").visible)
+        mouseClick(findChild(page(), "autofillOnlyButton"))
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "autofill_only")
+        compare(sent[0].client, "c2")
+    }
+}
