@@ -80,7 +80,7 @@ void DetailModel::loadWebForm(const QString& uuid, const QString& vault)
         setWebformExists(false);
         return;
     }
-    webformModel_->setRawWebForm(reply.toVariantMap());
+    webformModel_->setRawWebForm(reply);
     const QVariantList records = reply.value("webform").toObject().value("fields").toArray().toVariantList();
     QVariantList rows;
     // One item lookup serves every input: the choices are the same for each.

@@ -101,7 +101,7 @@ private slots:
             (QVariantMap{{"label", "keep"}, {"type", "checkbox"}, {"value", true}, {"itemFields", QVariantList()}}));
         QCOMPARE(form.get(4).toMap().value("value").toBool(), false);
         QCOMPARE(form.get(4).toMap().value("label").toString(), QString(""));
-        QCOMPARE(form.rawWebForm().value("webform").toMap().value("fields").toList().size(), 5);
+        QCOMPARE(form.rawWebForm().value("webform").toObject().value("fields").toArray().size(), 5);
     }
 
     void aFailedLoadKeepsTheRowsAndClearsTheFlag()
