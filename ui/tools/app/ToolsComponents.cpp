@@ -3,10 +3,12 @@
 #include "tools/backup/AutoBackupManager.h"
 #include "tools/backup/AutoBackupModel.h"
 #include "tools/backup/BackupRestoreHandler.h"
+#include "tools/backup/EraseSafetyBackup.h"
 #include "tools/backup/VaultRows.h"
 #include "tools/history/PasswordHistoryModel.h"
 #include "tools/import/PasswordImport.h"
 
+#include "lists/app/ListComponents.h"
 #include "unlock/app/UnlockComponents.h"
 
 #include "shell/app/Application.h"
@@ -25,10 +27,12 @@ void createToolsComponents(Application& app)
 {
     CommandProcessorUI* bridge = Application::commandProcessorUI();
     auto* backups = new AutoBackupManager(bridge, Application::notificationManagerUI(), Application::preferences(),
-                                          coreVaultRows(bridge), &app);
+                                          vaultModelRows(ListComponents::vaultModel), &app);
     auto* restore = new BackupRestoreHandler(bridge, Application::notificationManagerUI(), backups,
                                              UnlockComponents::primaryVault(), &app);
     auto* history = new PasswordHistoryModel(bridge, &app);
+    if (VaultModel* vaults = ListComponents::vaultModel())
+        vaults->setSafetyBackup(eraseSafetyBackup(backups));
 
     PasswordImport::Services services;
     services.bridge = bridge;
