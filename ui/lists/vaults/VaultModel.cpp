@@ -303,6 +303,8 @@ int VaultModel::itemCountForVault(const QString& uuid) const
 void VaultModel::handleNotification(const QString& name, const QString& type, const QJsonObject& dataObject,
                                     const QString&)
 {
+    if (handleEraseBackup(name, type, dataObject))
+        return;
     if (kReloadEvents.count({name, type})) {
         loadVaults();
     } else if (name == "vault_mp_changed" && type == "vault") {

@@ -7,6 +7,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 class Vaultproxymodel;
 
 // The vaults the unlocked primary vault knows, the primary vault first and the
@@ -56,6 +58,17 @@ public:
     Q_INVOKABLE QString getVaultIconForUUID(const QString& uuid, bool getSmallIcon = false) const;
     Q_INVOKABLE QString activeVaultName() const;
 
+    // How the erase of everything asks the automatic backups, which live above
+    // the lists, for its safety backup; the program sets it once.
+    struct SafetyBackup {
+        std::function<bool()> vaultsEmpty;
+        // True when the core took the request for a backup of this type.
+        std::function<bool(const QString& type)> request;
+    };
+    void setSafetyBackup(SafetyBackup safetyBackup) { safetyBackup_ = std::move(safetyBackup); }
+    // Erases every vault; unless `eraseBackups`, only after a safety backup was written.
+    Q_INVOKABLE void eraseAll(bool eraseBackups);
+
     // Every vault uuid, each followed by a comma.
     QString allVaultUUIDs() const;
     int itemCountForVault(const QString& uuid) const;
@@ -86,6 +99,8 @@ private:
     void loadVaults();
     void chooseActiveVault();
     int rowOf(const QString& uuid) const;
+    void eraseEverything(bool eraseBackups);
+    bool handleEraseBackup(const QString& name, const QString& type, const QJsonObject& dataObject);
 
     ListServices services_;
     QVariantList rows_;
@@ -96,4 +111,6 @@ private:
     bool onedriveMigrationDone_ = false;
     bool erasingEverything_ = false;
     bool firstUnlockDone_ = false;
+    SafetyBackup safetyBackup_;
+    bool awaitingEraseBackup_ = false;
 };
