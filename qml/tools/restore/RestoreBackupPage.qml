@@ -91,6 +91,7 @@ Page {
 
     StackView {
         id: stack
+        objectName: "restoreStack"
         anchors.fill: parent
         initialItem: choice
     }

@@ -77,7 +77,6 @@ public:
     QString generateTotp(const QString& key) const;
     QString exportVault(const QString& vaultUuid, bool onlyItems, bool includeTrashed, bool includeArchived) const;
     QString exportSelectedItems(const QVariantList& selectedItems, bool onlyItems) const;
-    // The core's reply to the import: {"success"} or an error envelope.
     QJsonObject importIntoVault(const QByteArray& document, const QString& vaultUuid, const QString& folderName) const;
     bool exportKeyFileForVault(const QString& vaultUuid, const QString& path) const;
     // Announces "vault_erasing_all" (localNotification) before the core erases anything.

@@ -49,9 +49,8 @@ TestCase {
     function passwordPage(page) {
         mouseClick(findChild(page, "restoreContinueButton"))
         tryVerify(function () { return findChild(page, "RestoreBackupFileValidatorPage") !== null })
-        const validator = findChild(page, "RestoreBackupFileValidatorPage")
-        tryCompare(findChild(validator, "restoreButton"), "visible", true)
-        return validator
+        tryCompare(findChild(page, "restoreStack"), "busy", false)
+        return findChild(page, "RestoreBackupFileValidatorPage")
     }
 
     function typePassword(validator, text) {
