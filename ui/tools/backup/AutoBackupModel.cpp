@@ -57,6 +57,12 @@ bool AutoBackupModel::canFetchMore(const QModelIndex& parent) const
     return folderExists_ && QFileSystemModel::canFetchMore(parent);
 }
 
+void AutoBackupModel::fetchMore(const QModelIndex& parent)
+{
+    if (folderExists_)
+        QFileSystemModel::fetchMore(parent);
+}
+
 void AutoBackupModel::configure()
 {
     setFilter(QDir::Files | QDir::NoDotAndDotDot);

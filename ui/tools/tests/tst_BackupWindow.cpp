@@ -6,6 +6,7 @@
 
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/lock/ClipboardManager.h"
+#include "unlock/time/Clock.h"
 
 #include "shell/app/QmlRegistration.h"
 #include "shell/device/DeviceInfo.h"
