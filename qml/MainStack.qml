@@ -220,6 +220,36 @@ Item {
         })
     }
 
+    // Takes `page` off the stack once it is done, whatever lies above it by then.
+    function popScreen(page) {
+        for (let i = gPageStack.depth - 1; i > 0; --i) {
+            if (gPageStack.get(i) === page) {
+                gPageStack.pop(gPageStack.get(i - 1))
+                return
+            }
+        }
+    }
+
+    function openImport() {
+        const page = pushScreen("ImportPage")
+        if (page && page.closeRequested)
+            page.closeRequested.connect(function () { popScreen(page) })
+    }
+
+    // A restore of all vaults from a file the user picks. The vaults open here
+    // hold data, so it is replaced as from the automatic backups: after a
+    // safety backup of the current data.
+    function openRestore() {
+        const page = pushScreen("RestoreBackupPage", { restoreFromBackups: true })
+        if (!page || !page.backPressed)
+            return
+        page.backPressed.connect(function () { popScreen(page) })
+        page.restoredFromBackups.connect(function () {
+            popScreen(page)
+            gVaultModel.refresh()
+        })
+    }
+
     function backupAllVaults() {
         if (!fileDialog)
             return
@@ -541,7 +571,11 @@ Item {
     }
     Connections {
         target: gActions.importAction
-        function onTriggerDelayed() { gRootItem.pushScreen("ImportPage") }
+        function onTriggerDelayed() { gRootItem.openImport() }
+    }
+    Connections {
+        target: gActions.restoreAction
+        function onTriggered() { gRootItem.openRestore() }
     }
     Connections {
         target: gActions.exportAction

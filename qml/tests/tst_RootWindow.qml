@@ -151,6 +151,19 @@ TestCase {
         compare(top().objectName, row.page)
     }
 
+    function test_importAndRestoreLeaveTheStackWhenDone_data() {
+        return [ { tag: "import", action: "importAction", page: "ImportPage", leave: "closeRequested" },
+                 { tag: "restore", action: "restoreAction", page: "RestoreBackupPage", leave: "backPressed" } ]
+    }
+
+    function test_importAndRestoreLeaveTheStackWhenDone(row) {
+        window.gActions[row.action].trigger()
+        tryCompare(stack, "depth", 2, 1000)
+        compare(top().objectName, row.page)
+        top()[row.leave]()
+        tryCompare(stack, "depth", 1, 1000)
+    }
+
     function test_syncNowOffersSetUpWhenSyncIsOff() {
         gVaultModel.activeVaultUUID = "all"
         window.mainStack.syncHandler.isSyncEnabled = false

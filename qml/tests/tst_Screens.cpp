@@ -284,7 +284,7 @@ void registerMissingTypes(QQmlEngine* engine)
         probe.setData(QByteArray("import Kelvra 1.0\n") + type + " {}", QUrl());
         return probe.isError();
     };
-    const char* qmlStubs[] = {"SecureText", "SyncHandler", "FilePickerDialog", "UpdatesChecker"};
+    const char* qmlStubs[] = {"SecureText", "SyncHandler", "FilePickerDialog", "UpdatesChecker", "PasswordImport"};
     for (const char* type : qmlStubs)
         if (missing(type))
             qmlRegisterType(QUrl(QString("qrc:/qml/stubs/%1.qml").arg(type)), "Kelvra", 1, 0, type);

@@ -134,7 +134,14 @@ QtObject {
         signal printingFailed()
     }
     property QtObject gBackupRestoreHandler: QtObject {
+        property var backupsList: []
+        property string zipPath: ""
+        property string selectedBackupUUID: ""
+        property string keyfilePath: ""
         signal backupTaken(bool success)
+        signal restoreFileResult(var result)
         function createAllVaultsBackup(url) {}
+        function getBackupInfo() { return "{}" }
+        function vaultInfoForUUID(uuid) { return ({}) }
     }
 }

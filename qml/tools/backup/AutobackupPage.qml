@@ -10,6 +10,21 @@ Item {
 
     property var backupModel: null
     property var rootIndex: null
+    property string failure: ""
+    // Read again whenever the vault list changes.
+    property bool vaultsEmpty: cAutoBackupManager.areVaultsEmpty()
+
+    Connections {
+        target: gVaultModel
+        function onModelRefreshDone() { page.vaultsEmpty = cAutoBackupManager.areVaultsEmpty() }
+    }
+    Connections {
+        target: cAutoBackupManager
+        function onBackupFinished(success, type) {
+            if (type === "manual")
+                page.failure = success ? "" : qsTr("The backup could not be made.")
+        }
+    }
 
     signal restoreRequested(string path)
 
@@ -33,9 +48,20 @@ Item {
             Button {
                 objectName: "backUpNowButton"
                 text: qsTr("Back up Now")
-                enabled: !cAutoBackupManager.running && !cAutoBackupManager.areVaultsEmpty()
-                onClicked: cAutoBackupManager.tryTakeBackup("manual")
+                enabled: !cAutoBackupManager.running && !page.vaultsEmpty
+                onClicked: {
+                    if (!cAutoBackupManager.tryTakeBackup("manual"))
+                        page.failure = qsTr("The backup could not be made.")
+                    else
+                        page.failure = ""
+                }
             }
+        }
+        Label {
+            objectName: "backupFailure"
+            visible: page.failure !== ""
+            text: page.failure
+            color: "#c62828"
         }
         ListView {
             id: archives
@@ -56,10 +82,12 @@ Item {
                             Label { text: type !== undefined ? type : "" }
                         }
                         Button {
+                            objectName: "restoreArchiveButton"
                             text: qsTr("Restore")
                             onClicked: page.restoreRequested(cAutoBackupManager.getFullBackupFilePath(filename))
                         }
                         Button {
+                            objectName: "deleteArchiveButton"
                             text: qsTr("Delete")
                             onClicked: {
                                 confirm.fileName = filename
@@ -75,6 +103,7 @@ Item {
 
     Dialog {
         id: confirm
+        objectName: "deleteConfirm"
         property string fileName: ""
         property string shownName: ""
         anchors.centerIn: parent

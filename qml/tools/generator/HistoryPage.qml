@@ -12,6 +12,7 @@ Page {
 
     // Set when the generator was opened from the item editor or the assistant.
     property bool canFill: false
+    property string failure: ""
 
     signal entryChosen(string protectedPassword, bool fill)
     signal historyCleared()
@@ -26,6 +27,7 @@ Page {
         RowLayout {
             Layout.fillWidth: true
             Button {
+                objectName: "historyBackButton"
                 text: qsTr("Back")
                 enabled: !clearQuestion.visible
                 onClicked: page.backRequested()
@@ -38,8 +40,17 @@ Page {
             Button {
                 objectName: "clearButton"
                 text: qsTr("Clear")
-                onClicked: clearQuestion.open()
+                onClicked: {
+                    page.failure = ""
+                    clearQuestion.open()
+                }
             }
+        }
+        Label {
+            objectName: "historyFailure"
+            visible: page.failure !== ""
+            text: page.failure
+            color: "#c62828"
         }
         ListView {
             id: entries
@@ -56,10 +67,12 @@ Page {
                         Label { text: modelData.domain !== "" ? modelData.domain + " · " + modelData.updateTime : modelData.updateTime }
                     }
                     Button {
+                        objectName: "copyButton"
                         text: qsTr("Copy")
                         onClicked: page.entryChosen(modelData.password, false)
                     }
                     Button {
+                        objectName: "fillButton"
                         visible: page.canFill
                         text: qsTr("Fill")
                         onClicked: page.entryChosen(modelData.password, true)
@@ -78,6 +91,7 @@ Page {
         Label { text: qsTr("Are you sure you want to clear history?") }
         footer: DialogButtonBox {
             Button {
+                objectName: "clearContinue"
                 text: qsTr("Continue")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
@@ -87,7 +101,10 @@ Page {
             }
         }
         onAccepted: {
-            gPasswordHistoryModel.clearHistory()
+            if (!gPasswordHistoryModel.clearHistory()) {
+                page.failure = qsTr("The history could not be cleared.")
+                return
+            }
             page.historyCleared()
             page.backRequested()
         }

@@ -92,7 +92,8 @@ QJsonObject CommandProcessorUI::importIntoVault(const QByteArray& document, cons
 {
     const QJsonObject data{{"import_export_data", bytesText(document)},
                            {"import_export_data_folder_name", bytesText(folderName)}};
-    return sendCommand(command("import_export", "import", data, vaultUuid)).value("result").toObject();
+    // The core answers with its envelope alone: "success", and "error" and "error_code" on failure.
+    return sendCommand(command("import_export", "import", data, vaultUuid));
 }
 
 bool CommandProcessorUI::exportKeyFileForVault(const QString& vaultUuid, const QString& path) const

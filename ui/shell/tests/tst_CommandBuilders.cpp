@@ -97,9 +97,13 @@ private slots:
         QCOMPARE(fetchItem("i1", "v1", bridge.get()).value("error_code").toInt(), -1);
         replyWith("not json");
         QVERIFY(!bridge->exportKeyFileForVault("v1", "/tmp/k"));
-        QVERIFY(bridge->importIntoVault("{}", "v1", "").isEmpty());
-        replyWith(R"({"result":{"imported":3}})");
-        QCOMPARE(bridge->importIntoVault("{}", "v1", "").value("imported").toInt(), 3);
+        QVERIFY(!bridge->importIntoVault("{}", "v1", "").value("success").toBool());
+        replyWith(R"({"success":true})");
+        QVERIFY(bridge->importIntoVault("{}", "v1", "").value("success").toBool());
+        replyWith(R"({"success":false,"error":"Vault is not opened. Open or Create vault first.","error_code":-1})");
+        const QJsonObject refused = bridge->importIntoVault("{}", "nowhere", "");
+        QVERIFY(!refused.value("success").toBool());
+        QCOMPARE(refused.value("error_code").toInt(), -1);
     }
 
     void eraseAllAnnouncesBeforeTheCoreErases()

@@ -15,6 +15,7 @@
 #include "tools/share/ShareExporter.h"
 #include "tools/share/ShareImporter.h"
 
+#include "lists/app/ListComponents.h"
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/lock/ClipboardManager.h"
 #include "unlock/vault/PrimaryVault.h"
@@ -90,7 +91,7 @@ void createToolsComponents(Application& app)
 {
     CommandProcessorUI* bridge = Application::commandProcessorUI();
     auto* backups = new AutoBackupManager(bridge, Application::notificationManagerUI(), Application::preferences(),
-                                          coreVaultRows(bridge), &app);
+                                          vaultModelRows(ListComponents::vaultModel), &app);
     auto* restore = new BackupRestoreHandler(bridge, Application::notificationManagerUI(), backups,
                                              UnlockComponents::primaryVault(), &app);
     auto* history = new PasswordHistoryModel(bridge, &app);

@@ -20,7 +20,8 @@ namespace {
 
 // The user's own requests and the safety copy before a restore do not
 // depend on the automatic-backup switch.
-bool followsAutomaticSwitch(const QString& type) { return type != "manual" && type != "restore"; }
+// The safety backups before replacing or erasing data are made whatever the switch says.
+bool followsAutomaticSwitch(const QString& type) { return type != "manual" && type != "restore" && type != "erase"; }
 
 // A name handed in from a screen must stay inside the backup folder.
 bool isPlainFileName(const QString& name)
@@ -90,21 +91,34 @@ bool AutoBackupManager::tryTakeBackup(const QString& type, bool refreshModel)
     const QString name = createFileName(totals.vaults, totals.items, totals.attachments, type);
     QDir().mkpath(backupFolder());
     lastBackupPath_ = QDir::toNativeSeparators(backupFolder() + name);
-    sendBackupRequest(lastBackupPath_, type, refreshModel);
-    return true;
+    return sendBackupRequest(lastBackupPath_, type, refreshModel);
 }
 
-void AutoBackupManager::sendBackupRequest(QString path, const QString& type, bool refreshModel)
+// A refused request (a locked application, say) brings no completion event,
+// so it must not leave the manager waiting for one.
+bool AutoBackupManager::sendBackupRequest(QString path, const QString& type, bool refreshModel)
 {
     ++pendingRequests_;
     setRunning(true);
     if (!path.endsWith(BackupFileName::kExtension))
         path += BackupFileName::kExtension;
     const QJsonObject meta{{"backuptype", type}, {"refreshModel", refreshModel}};
-    bridge_->sendCommand({{"type", "backup"},
-                          {"action", "autobackup_all_vault"},
-                          {"vault_uuid", "all"},
-                          {"data", QJsonObject{{"path", path}, {"meta", meta}}}});
+    const QJsonObject reply = bridge_->sendCommand({{"type", "backup"},
+                                                    {"action", "autobackup_all_vault"},
+                                                    {"vault_uuid", "all"},
+                                                    {"data", QJsonObject{{"path", path}, {"meta", meta}}}});
+    if (reply.value("success").toBool())
+        return true;
+    requestEnded();
+    return false;
+}
+
+void AutoBackupManager::requestEnded()
+{
+    if (pendingRequests_ > 0)
+        --pendingRequests_;
+    if (pendingRequests_ == 0)
+        setRunning(false);
 }
 
 // Runs once the new archive exists, so a failed backup never costs an old one.
@@ -131,10 +145,10 @@ void AutoBackupManager::handleNotification(const QString& name, const QString& t
     const bool success = data.value("success").toBool();
     if (success)
         pruneOldest();
-    if (pendingRequests_ > 0)
-        --pendingRequests_;
-    if (pendingRequests_ == 0)
-        setRunning(false);
+    // A list made while the folder was missing does not see the folder now written.
+    if (success && dataModel_ && !dataModel_->folderExists())
+        renewBackupModel();
+    requestEnded();
     emit backupFinished(success, data.value("meta").toObject().value("backuptype").toString());
     emit backupComplete();
 }

@@ -35,7 +35,8 @@ public:
     Q_INVOKABLE QString getFullBackupFilePath(const QString& fileName) const;
     Q_INVOKABLE void setBackupFolder(const QString& folderPath);
     Q_INVOKABLE bool isBackupFolderEmpty() const;
-    // True when a request went to the core; its completion is backupComplete.
+    // True when the core took a request; its completion is backupComplete. A
+    // refused request leaves `running` as it was before.
     // A manual or restore backup is taken even while automatic backups are off.
     Q_INVOKABLE bool tryTakeBackup(const QString& type, bool refreshModel = false);
     Q_INVOKABLE void renewBackupModel();
@@ -57,7 +58,8 @@ public slots:
     void setRunning(bool running);
 
 private:
-    void sendBackupRequest(QString path, const QString& type, bool refreshModel);
+    bool sendBackupRequest(QString path, const QString& type, bool refreshModel);
+    void requestEnded();
     void pruneOldest() const;
     QString backupFolder() const;
 

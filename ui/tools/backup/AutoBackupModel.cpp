@@ -24,20 +24,43 @@ AutoBackupModel::AutoBackupModel(Preferences* preferences, QObject* parent)
 {
     setupBackupFolder();
     connect(this, &QFileSystemModel::directoryLoaded, this, &AutoBackupModel::configure);
-    // A folder that could not be made is never loaded by the base model: an empty list at once.
-    if (!QDir(preferences_->backupFolderPath()).exists())
+    // A missing folder is never loaded by the base model: an empty list at once.
+    if (!folderExists_)
         QMetaObject::invokeMethod(this, &AutoBackupModel::configure, Qt::QueuedConnection);
 }
 
 QModelIndex AutoBackupModel::backupRootIndex() const { return index(rootPath(), 0); }
 
+// Only writing a backup makes the folder; listing it never does.
 void AutoBackupModel::setupBackupFolder()
 {
-    // A root that does not exist would list the file system's top instead.
     const QString folder = preferences_->backupFolderPath();
-    QDir().mkpath(folder);
+    folderExists_ = QDir(folder).exists();
     setRootPath(QString());
-    setRootPath(folder);
+    if (folderExists_)
+        setRootPath(folder);
+}
+
+// Without the folder the base model would list the file system's top instead.
+int AutoBackupModel::rowCount(const QModelIndex& parent) const
+{
+    return folderExists_ ? QFileSystemModel::rowCount(parent) : 0;
+}
+
+bool AutoBackupModel::hasChildren(const QModelIndex& parent) const
+{
+    return folderExists_ && QFileSystemModel::hasChildren(parent);
+}
+
+bool AutoBackupModel::canFetchMore(const QModelIndex& parent) const
+{
+    return folderExists_ && QFileSystemModel::canFetchMore(parent);
+}
+
+void AutoBackupModel::fetchMore(const QModelIndex& parent)
+{
+    if (folderExists_)
+        QFileSystemModel::fetchMore(parent);
 }
 
 void AutoBackupModel::configure()

@@ -25,6 +25,13 @@ public:
     Q_INVOKABLE QModelIndex backupRootIndex() const;
     Q_INVOKABLE void setupBackupFolder();
 
+    // False when the folder was missing as the list was set up: the list is then empty.
+    bool folderExists() const { return folderExists_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -35,4 +42,5 @@ private:
     void configure();
 
     Preferences* preferences_;
+    bool folderExists_ = false;
 };

@@ -84,16 +84,18 @@ void BackupRestoreHandler::restoreOneVault(const QString& vaultname, const QStri
 void BackupRestoreHandler::restoreAllVaults(bool isRestoreFromBackups)
 {
     setRestoringAllVaults(true);
-    if (!isRestoreFromBackups || !autoBackups_ || autoBackups_->areVaultsEmpty()) {
+    if (!isRestoreFromBackups || !autoBackups_) {
         runRestoreAll(isRestoreFromBackups);
         setRestoringAllVaults(false);
         return;
     }
+    // The request reads the vault rows afresh, so rows read earlier cannot
+    // call full vaults empty and skip the safety backup.
     awaitingSafetyBackup_ = autoBackups_->tryTakeBackup("restore", false);
     if (awaitingSafetyBackup_)
         return;
     // No request went out: the fresh vault rows hold nothing worth keeping,
-    // or the backup could not be asked for.
+    // or the core refused the backup.
     if (autoBackups_->areVaultsEmpty()) {
         runRestoreAll(true);
         setRestoringAllVaults(false);
@@ -130,9 +132,11 @@ void BackupRestoreHandler::failRestore(const QString& message)
     emit restoreFileResult({{"success", false}, {"error", message}, {"safety_backup_failed", true}});
 }
 
+// A refused request brings no completion event: its failure is told at once.
 void BackupRestoreHandler::createAllVaultsBackup(const QString& path)
 {
-    bridge_->sendCommand(backupCommand("backup_all_vault", "all", path));
+    if (!bridge_->sendCommand(backupCommand("backup_all_vault", "all", path)).value("success").toBool())
+        emit backupTaken(false);
 }
 
 bool BackupRestoreHandler::createBackupOfVault(const QString& path, const QString& vaultUUID)

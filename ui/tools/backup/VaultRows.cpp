@@ -1,17 +1,16 @@
 #include "tools/backup/VaultRows.h"
 
-#include "shell/bridge/CommandProcessorUI.h"
+#include "lists/vaults/VaultModel.h"
 
-#include <QJsonArray>
-
-// Without the vault list's events to keep them fresh, rows are always read
-// anew: stale rows could call full vaults empty and skip a safety backup.
-VaultRowsSource coreVaultRows(CommandProcessorUI* bridge)
+VaultRowsSource vaultModelRows(std::function<VaultModel*()> vaultModel)
 {
-    return [bridge](bool) {
-        const QJsonObject reply =
-            bridge->sendCommand({{"type", "master"}, {"action", "get_all_vaults"}, {"data", QJsonObject()}});
-        return reply.value("vaults").toArray().toVariantList();
+    return [vaultModel = std::move(vaultModel)](bool reload) {
+        VaultModel* model = vaultModel ? vaultModel() : nullptr;
+        if (!model)
+            return QVariantList();
+        if (reload)
+            model->refresh();
+        return model->getAllExistingVault();
     };
 }
 

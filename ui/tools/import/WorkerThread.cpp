@@ -38,16 +38,10 @@ void WorkerThread::takeDocument(QByteArray& document)
     wipe(document);
 }
 
-// The command is built here rather than through the bridge's import helper,
-// which hands back only a "result" object: the import's outcome is its "success".
 void WorkerThread::run()
 {
     QByteArray document = document_.isEmpty() ? jsonData_.toUtf8() : document_;
-    QString text = QString::fromUtf8(document.constData(), document.size());
-    const QJsonObject data{{"import_export_data", text}, {"import_export_data_folder_name", passwordManagerName_}};
-    const QJsonObject reply = bridge_->sendCommand(
-        {{"type", "import_export"}, {"action", "import"}, {"vault_uuid", vaultUUID_}, {"data", data}});
-    wipe(text);
+    const QJsonObject reply = bridge_->importIntoVault(document, vaultUUID_, passwordManagerName_);
     wipe(document);
     wipe(document_);
     emit completed(reply);

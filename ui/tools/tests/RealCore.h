@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tools/backup/VaultRows.h"
+
+#include "lists/vaults/VaultModel.h"
 #include "unlock/secret/ProtectedText.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
@@ -45,7 +48,20 @@ public:
                                                                   password);
         return created.value("success").toBool();
     }
-    void stop() { ProtectedText::setBridge(nullptr); }
+    void stop()
+    {
+        vaults.reset();
+        ProtectedText::setBridge(nullptr);
+    }
+
+    // The program's vault list over this core, where the backups read their vault rows.
+    VaultRowsSource vaultRows()
+    {
+        if (!vaults)
+            vaults = std::make_unique<VaultModel>(ListServices{bridge.get(), events.get()});
+        VaultModel* list = vaults.get();
+        return vaultModelRows([list] { return list; });
+    }
 
     QJsonObject command(const char* type, const char* action, const QJsonObject& data = {},
                         const QString& vault = QString()) const
@@ -101,4 +117,5 @@ public:
     QTemporaryDir root;
     std::unique_ptr<CommandProcessorUI> bridge;
     std::unique_ptr<NotificationManagerUI> events;
+    std::unique_ptr<VaultModel> vaults;
 };

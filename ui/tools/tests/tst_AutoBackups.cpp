@@ -49,7 +49,7 @@ private slots:
         preferences = std::make_unique<Preferences>(core.root.path());
         preferences->setEnableAutomaticBackup(true);
         manager = std::make_unique<AutoBackupManager>(core.bridge.get(), core.events.get(), preferences.get(),
-                                                      coreVaultRows(core.bridge.get()));
+                                                      core.vaultRows());
     }
     void cleanupTestCase()
     {
@@ -237,6 +237,8 @@ private slots:
         QVERIFY(model->index(0, 0, root).data(AutoBackupModel::TypeRole).toString().endsWith("manual"));
     }
 
+    // Listing a missing folder neither makes it nor lists anything else; the
+    // first backup makes it, and the list then shows the archive.
     void missingFolderGivesAnEmptyList()
     {
         QVERIFY(!QDir(folder()).exists());
@@ -244,9 +246,15 @@ private slots:
         QSignalSpy changed(manager.get(), &AutoBackupManager::dataModelChanged);
         manager->renewBackupModel();
         QVERIFY(changed.wait(10000));
+        QVERIFY(!QDir(folder()).exists());
         AutoBackupModel* model = manager->dataModel();
-        QVERIFY(model->backupRootIndex().isValid());
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->rowCount(model->backupRootIndex()), 0);
+        QCOMPARE(model->rowCount(), 0);
+
+        QVERIFY(backUp("manual"));
+        QTRY_VERIFY(manager->dataModel() != model);
+        QTRY_COMPARE(manager->dataModel()->rowCount(manager->dataModel()->backupRootIndex()), 1);
     }
 };
 

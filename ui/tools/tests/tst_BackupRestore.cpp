@@ -48,7 +48,7 @@ private slots:
         QVERIFY(core.start());
         preferences = std::make_unique<Preferences>(core.root.path());
         manager = std::make_unique<AutoBackupManager>(core.bridge.get(), core.events.get(), preferences.get(),
-                                                      coreVaultRows(core.bridge.get()));
+                                                      core.vaultRows());
         handler = std::make_unique<BackupRestoreHandler>(core.bridge.get(), core.events.get(), manager.get(), nullptr);
         QVERIFY(core.addLogins({"Alpha", "Beta"}));
     }

@@ -77,7 +77,7 @@ private slots:
         preferences = std::make_unique<Preferences>(core.root.path());
         preferences->setSelectedLanguage("default");
         backups = std::make_unique<AutoBackupManager>(core.bridge.get(), core.events.get(), preferences.get(),
-                                                      coreVaultRows(core.bridge.get()));
+                                                      core.vaultRows());
     }
     void cleanupTestCase()
     {
@@ -155,17 +155,30 @@ private slots:
         preferences->setEnableAutomaticBackup(false);
     }
 
+    // The core's own reply decides: a refused import is never shown as success.
+    void refusedImportIsAFailure_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("vault");
+        QTest::newRow("locked application") << true << "primary";
+        QTest::newRow("unknown vault") << false << "no-such-vault";
+        QTest::newRow("all vaults") << false << "all";
+    }
     void refusedImportIsAFailure()
     {
+        QFETCH(bool, locked);
+        QFETCH(QString, vault);
         useHelper(IMPORTER_PROGRAM);
         PasswordImport import;
         QCOMPARE(readFile(import, "chrome", DATA_DIR "/chrome.csv").items, 2);
         const int before = core.itemCount();
-        QVERIFY(core.lock());
+        if (locked)
+            QVERIFY(core.lock());
         QSignalSpy done(&import, &PasswordImport::internalImportCompleted);
-        import.startInternalImport("primary");
+        import.startInternalImport(vault);
         QVERIFY(done.wait(30000));
-        QVERIFY(core.unlock());
+        if (locked)
+            QVERIFY(core.unlock());
         QCOMPARE(done.first().at(0).toBool(), false);
         QVERIFY(import.error().startsWith("Something went wrong. Error "));
         QVERIFY(!import.running());

@@ -1,0 +1,206 @@
+// The backup, restore and history screens as Qt Quick tests over the real
+// controllers and the scripted core; any QML warning fails the run.
+#include "FakeBridge.h"
+
+#include "tools/app/ToolsComponents.h"
+#include "tools/backup/AutoBackupManager.h"
+#include "tools/backup/BackupRestoreHandler.h"
+#include "tools/backup/VaultRows.h"
+#include "tools/history/PasswordHistoryModel.h"
+
+#include "lists/vaults/VaultModel.h"
+#include "unlock/app/UnlockComponents.h"
+#include "unlock/lock/ClipboardManager.h"
+#include "unlock/secret/ProtectedText.h"
+
+#include "shell/device/DeviceInfo.h"
+#include "shell/enums/KelvraEnum.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/style/KelvraStyle.h"
+#include "shell/version/VersionInfo.h"
+#include "shell/worker/UtilityWorker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtQml/qqml.h>
+#include <QtQuickTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QStringList& qmlWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+} // namespace
+
+// The file chooser of the screens: answers what the test set and keeps the filters.
+class ScriptedPicker : public QQuickItem {
+    Q_OBJECT
+public:
+    static QString answer;
+    static QStringList lastFilters;
+    Q_INVOKABLE void setFilters(const QStringList& filters) { lastFilters = filters; }
+    Q_INVOKABLE QString selectFile(bool) { return answer; }
+    Q_INVOKABLE QString selectFolder(bool) { return answer; }
+    Q_INVOKABLE QString saveFile(bool) { return answer; }
+    Q_INVOKABLE void close() {}
+};
+QString ScriptedPicker::answer;
+QStringList ScriptedPicker::lastFilters;
+
+// The controllers of the tools screens over the scripted core, rebuilt for
+// every test case, and what the tests ask of the core beside the screens.
+class ToolsHarness : public QObject {
+    Q_OBJECT
+public:
+    struct Controllers {
+        explicit Controllers(const QString& folder)
+            : preferences(folder), vaults(ListServices{&fake.bridge, &fake.events, &preferences}),
+              backups(&fake.bridge, &fake.events, &preferences, vaultModelRows([this] { return &vaults; })),
+              restore(&fake.bridge, &fake.events, &backups, nullptr), history(&fake.bridge)
+        {
+        }
+        FakeBridge fake;
+        Preferences preferences;
+        VaultModel vaults;
+        AutoBackupManager backups;
+        BackupRestoreHandler restore;
+        PasswordHistoryModel history;
+    };
+
+    void publish(QQmlContext* context)
+    {
+        context_ = context;
+        context->setContextProperty("harness", this);
+        context->setContextProperty("cDeviceInfo", &deviceInfo);
+        context->setContextProperty("cVersionInfo", &versionInfo);
+        context->setContextProperty("gClipboardManager", &clipboard);
+        context->setContextProperty("gUtilityWorker", &utilityWorker);
+        reset();
+    }
+
+    // Fresh controllers over an empty backup folder; published before the old ones go.
+    Q_INVOKABLE void reset()
+    {
+        ScriptedPicker::answer.clear();
+        ScriptedPicker::lastFilters.clear();
+        auto folder = std::make_unique<QTemporaryDir>();
+        auto next = std::make_unique<Controllers>(folder->path());
+        next->preferences.setBackupFolderPath(folder->path() + "/Backups/");
+        context_->setContextProperty("cPreferences", &next->preferences);
+        context_->setContextProperty("gVaultModel", &next->vaults);
+        context_->setContextProperty("cAutoBackupManager", &next->backups);
+        context_->setContextProperty("gBackupRestoreHandler", &next->restore);
+        context_->setContextProperty("gPasswordHistoryModel", &next->history);
+        ProtectedText::setBridge(&next->fake.bridge);
+        std::swap(c, next);
+        std::swap(folder_, folder);
+        next.reset();
+    }
+
+    Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer)
+    {
+        c->fake.core->reply(typeAction, QJsonObject::fromVariantMap(answer));
+    }
+    // The vault list as the core gives it; the vault model reads it at once.
+    Q_INVOKABLE void setVaults(const QVariantList& rows)
+    {
+        reply("master/get_all_vaults", {{"success", true}, {"vaults", rows}});
+        c->vaults.refresh();
+    }
+    Q_INVOKABLE int sent(const QString& typeAction) const { return c->fake.core->commands(typeAction).size(); }
+    Q_INVOKABLE QVariantMap lastCommand(const QString& typeAction) const
+    {
+        const auto commands = c->fake.core->commands(typeAction);
+        return commands.isEmpty() ? QVariantMap() : commands.last().command.toVariantMap();
+    }
+    Q_INVOKABLE QString lastSecret(const QString& typeAction) const
+    {
+        const auto commands = c->fake.core->commands(typeAction);
+        return commands.isEmpty() ? QString("none") : commands.last().secret;
+    }
+    Q_INVOKABLE void inject(const QString& name, const QString& type, const QVariantMap& data,
+                            const QString& vault = "all")
+    {
+        c->fake.inject(name, type, QJsonObject::fromVariantMap(data), vault);
+    }
+    Q_INVOKABLE QString backupFolder() const { return c->preferences.backupFolderPath(); }
+    Q_INVOKABLE bool folderExists() const { return QDir(backupFolder()).exists(); }
+    Q_INVOKABLE bool makeArchive(const QString& name) const
+    {
+        QDir().mkpath(backupFolder());
+        QFile file(backupFolder() + name);
+        return file.open(QIODevice::WriteOnly);
+    }
+    Q_INVOKABLE bool fileExists(const QString& path) const { return QFile::exists(path); }
+    Q_INVOKABLE void setDialogAnswer(const QString& path) { ScriptedPicker::answer = path; }
+    Q_INVOKABLE QStringList dialogFilters() const { return ScriptedPicker::lastFilters; }
+    Q_INVOKABLE void setAutomaticBackup(bool on) { c->preferences.setEnableAutomaticBackup(on); }
+
+    std::unique_ptr<Controllers> c;
+    DeviceInfo deviceInfo{KelvraStyle::styleName()};
+    VersionInfo versionInfo;
+    ClipboardManager clipboard{nullptr, &Clock::system()};
+    FakeBridge workerBridge;
+    UtilityWorker utilityWorker{&workerBridge.bridge};
+
+private:
+    QQmlContext* context_ = nullptr;
+    std::unique_ptr<QTemporaryDir> folder_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+public:
+    explicit Setup(ToolsHarness* harness) : harness_(harness) {}
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& errors) {
+            for (const QQmlError& error : errors)
+                qmlWarnings() << error.toString();
+        });
+        harness_->publish(engine->rootContext());
+    }
+
+private:
+    ToolsHarness* harness_;
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    QApplication app(argc, argv);
+    Preferences stylePreferences(settings.path());
+    KelvraStyle::registerKelvraStyle(&stylePreferences);
+    qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
+    qmlRegisterType<ScriptedPicker>("Kelvra", 1, 0, "FilePickerDialog");
+    UnlockComponents::registerQmlTypes();
+    ToolsComponents::registerQmlTypes();
+    ToolsHarness harness;
+    Setup setup(&harness);
+    const int failed = quick_test_main_with_setup(argc, argv, "ui_tools_backup_screens_tests", TOOLS_SCREENS_DIR, &setup);
+    ProtectedText::setBridge(nullptr);
+    if (!qmlWarnings().isEmpty()) {
+        std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
+                     qPrintable(qmlWarnings().join('\n')));
+        return failed ? failed : 1;
+    }
+    return failed;
+}
+
+#include "tst_BackupScreens.moc"
