@@ -108,9 +108,12 @@ Item {
         property string shownName: ""
         anchors.centerIn: parent
         modal: true
+        // A fixed width: a wrapping label inside sizes the dialog and is sized by it.
+        width: Math.min(parent.width - 40, 400)
         title: qsTr("Warning")
         standardButtons: Dialog.Ok | Dialog.Cancel
         Label {
+            width: confirm.availableWidth
             text: qsTr("Are you sure you want to permanently delete the backup taken on \"%1\"?").arg(confirm.shownName)
             wrapMode: Text.WordWrap
         }

@@ -19,8 +19,12 @@ const QStringList& syncAlertNames()
 
 const QStringList& shownAlertNames()
 {
-    static const QStringList names{"alert_breach_item", "alert_update",     "alert_advisory",
-                                   "sync_error",        "sync_cloud_empty", "sync_vault_differ",
+    static const QStringList names{"alert_breach_item",
+                                   "alert_update",
+                                   "alert_advisory",
+                                   "sync_error",
+                                   "sync_cloud_empty",
+                                   "sync_vault_differ",
                                    "alert_disable_old_biometric"};
     return names;
 }
@@ -45,7 +49,8 @@ AlertsManager::AlertsManager(Services services, QObject* parent) : QObject(paren
 
 void AlertsManager::handleNotification(QString name, QString type, QJsonObject data, QString vaultUUID)
 {
-    if ((type != QLatin1String("alert") && type != QLatin1String("sync")) || name == QLatin1String("alert_update_manual"))
+    if ((type != QLatin1String("alert") && type != QLatin1String("sync")) ||
+        name == QLatin1String("alert_update_manual"))
         return;
     if (type == QLatin1String("sync")) {
         static const QStringList ends{"sync_done", "sync_disconnected", "sync_disconnecting", "sync_started"};
@@ -164,9 +169,9 @@ void AlertsManager::showSyncError(const QJsonObject& record, const QJsonObject& 
         setTitle(tr("OneDrive Session Expired"));
     else
         setTitle(tr("Sync Error"));
-    setBrief(services_.syncErrorText ? services_.syncErrorText(code, data.value("cloud_id").toInt(),
-                                                               data.value("vault_uuid").toString())
-                                     : QString());
+    setBrief(services_.syncErrorText
+                 ? services_.syncErrorText(code, data.value("cloud_id").toInt(), data.value("vault_uuid").toString())
+                 : QString());
     setData(record.value("vault_uuid").toString());
 }
 
@@ -180,8 +185,7 @@ void AlertsManager::sendDataToCore(AlertType type, const QString& _data)
 {
     if (!services_.bridge)
         return;
-    const QJsonObject data =
-        type == COMMAND_SKIP_VERSION ? QJsonObject{{"skip_this_version", _data}} : QJsonObject();
+    const QJsonObject data = type == COMMAND_SKIP_VERSION ? QJsonObject{{"skip_this_version", _data}} : QJsonObject();
     services_.bridge->sendCommand({{"action", "alert_skip_version"}, {"type", "alert"}, {"data", data}});
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QAbstractListModel>
+#include <QJsonObject>
 #include <QVariantList>
 
 class CommandProcessorUI;

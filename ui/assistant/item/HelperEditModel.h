@@ -23,8 +23,7 @@ class HelperEditModel : public QObject {
     Q_PROPERTY(bool isItemOfNoteType READ isItemOfNoteType NOTIFY itemIsOfNoteTypeChanged)
     Q_PROPERTY(QString itemVaultUUID READ itemVaultUUID WRITE setitemVaultUUID NOTIFY itemVaultUUIDChanged)
     Q_PROPERTY(QString itemIconPath READ itemIconPath WRITE setItemIconPath NOTIFY itemIconPathChanged)
-    Q_PROPERTY(
-        QString itemCategoryUUID READ itemCategoryUUID WRITE setItemCategoryUUID NOTIFY itemCategoryUUIDChanged)
+    Q_PROPERTY(QString itemCategoryUUID READ itemCategoryUUID WRITE setItemCategoryUUID NOTIFY itemCategoryUUIDChanged)
     Q_PROPERTY(bool isUpdate READ isUpdate WRITE setIsUpdate NOTIFY isUpdateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 public:

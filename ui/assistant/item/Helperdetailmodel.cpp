@@ -10,10 +10,7 @@
 
 namespace {
 
-bool hiddenType(const QString& type)
-{
-    return type.startsWith('.') && !type.startsWith(QLatin1String(".desktop"));
-}
+bool hiddenType(const QString& type) { return type.startsWith('.') && !type.startsWith(QLatin1String(".desktop")); }
 
 bool isDeleted(const QVariantMap& field) { return field.value("deleted").toInt() != 0; }
 
@@ -198,13 +195,12 @@ bool Helperdetailmodel::setItemFav(bool favorite)
     if (!services_.bridge)
         return false;
     const QString vault = itemVaultUUID();
-    const QJsonObject command{
-        {"type", "item"},
-        {"action", "update_fav"},
-        {"data", QJsonObject{{"item_meta_list", QJsonArray{QJsonObject::fromVariantMap(item_)}},
-                             {"vault_uuid", vault},
-                             {"favorite", favorite}}},
-        {"vault_uuid", vault}};
+    const QJsonObject command{{"type", "item"},
+                              {"action", "update_fav"},
+                              {"data", QJsonObject{{"item_meta_list", QJsonArray{QJsonObject::fromVariantMap(item_)}},
+                                                   {"vault_uuid", vault},
+                                                   {"favorite", favorite}}},
+                              {"vault_uuid", vault}};
     return services_.bridge->sendCommand(command).value("success").toBool();
 }
 

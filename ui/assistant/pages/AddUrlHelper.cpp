@@ -40,8 +40,8 @@ void AddUrlHelper::handleAddUrl(bool yes)
 
 void AddUrlHelper::fill(bool newTab)
 {
-    messaging_->sendAutofillOnly(RequestMaps::member(request_, "selectedItem"), RequestMaps::member(request_, "payload"),
-                                 false, newTab, client_);
+    messaging_->sendAutofillOnly(RequestMaps::member(request_, "selectedItem"),
+                                 RequestMaps::member(request_, "payload"), false, newTab, client_);
     emit hideWindow();
 }
 

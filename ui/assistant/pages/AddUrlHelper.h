@@ -14,8 +14,8 @@ class MessagingHelper;
 class AddUrlHelper : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString currentDomain READ currentDomain WRITE setCurrentDomain NOTIFY currentDomainChanged)
-    Q_PROPERTY(QString addingUrlItemTitle READ addingUrlItemTitle WRITE setAddingUrlItemTitle NOTIFY
-                   addingUrlItemTitleChanged)
+    Q_PROPERTY(
+        QString addingUrlItemTitle READ addingUrlItemTitle WRITE setAddingUrlItemTitle NOTIFY addingUrlItemTitleChanged)
     Q_PROPERTY(bool autofillNewTabAvailable READ autofillNewTabAvailable WRITE setAutofillNewTabAvailable NOTIFY
                    autofillNewTabAvailableChanged)
 public:

@@ -5,8 +5,8 @@
 #include "lists/items/ItemListModel.h"
 #include "lists/items/ItemListSortProxyModel.h"
 #include "shell/prefs/Preferences.h"
-#include "unlock/time/Clock.h"
 #include "shell/util/UIUtils.h"
+#include "unlock/time/Clock.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -118,8 +118,9 @@ QVariant ChangePwdHandler::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ChangePwdHandler::roleNames() const
 {
-    return {{R::TitleRole, "title"},       {R::SubtitleRole, "subtitle"},      {R::IconNameRole, "iconName"},
-            {R::UuidRole, "uuid"},         {R::SelectedRole, "selected"},      {R::SectionRole, "section"},
+    return {{R::TitleRole, "title"},           {R::SubtitleRole, "subtitle"},
+            {R::IconNameRole, "iconName"},     {R::UuidRole, "uuid"},
+            {R::SelectedRole, "selected"},     {R::SectionRole, "section"},
             {R::FaviconUrlRole, "faviconurl"}, {R::SimilarRole, "similar"}};
 }
 
@@ -158,8 +159,7 @@ void ChangePwdHandler::setRows(const QVariantList& rows)
     beginResetModel();
     rows_.clear();
     for (const QVariant& row : allRows_)
-        if (!namesOneVault(selectedVaultUUID_) ||
-            row.toMap().value("vault_uuid").toString() == selectedVaultUUID_)
+        if (!namesOneVault(selectedVaultUUID_) || row.toMap().value("vault_uuid").toString() == selectedVaultUUID_)
             rows_ << row;
     chosenRow_ = -1;
     endResetModel();

@@ -25,8 +25,8 @@ class ChangePwdHandler : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(QString headerText READ headerText WRITE setHeaderText NOTIFY headerTextChanged)
     Q_PROPERTY(QSortFilterProxyModel* proxyModel READ proxyModel NOTIFY proxyModelChanged)
-    Q_PROPERTY(QString selectedVaultUUID READ selectedVaultUUID WRITE setSelectedVaultUUID NOTIFY
-                   selectedVaultUUIDChanged)
+    Q_PROPERTY(
+        QString selectedVaultUUID READ selectedVaultUUID WRITE setSelectedVaultUUID NOTIFY selectedVaultUUIDChanged)
 public:
     struct Services {
         CommandProcessorUI* bridge = nullptr;

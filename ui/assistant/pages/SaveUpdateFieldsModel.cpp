@@ -71,10 +71,7 @@ void SaveUpdateFieldsModel::setTypedValue(int uid, const QString& plain)
             setValue(i + 1, value);
 }
 
-int SaveUpdateFieldsModel::uidOf(const QVariant& field)
-{
-    return field.toMap().value("item_field_uid", 0).toInt();
-}
+int SaveUpdateFieldsModel::uidOf(const QVariant& field) { return field.toMap().value("item_field_uid", 0).toInt(); }
 
 QVariant SaveUpdateFieldsModel::get(int index) const
 {

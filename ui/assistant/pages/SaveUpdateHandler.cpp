@@ -27,8 +27,7 @@ SaveUpdateHandler::SaveUpdateHandler(MessagingHelper* messaging, Services servic
     fields_ = new SaveUpdateFieldsModel(std::move(protector), this);
     tags_ = new EditTagsModel(this);
     connect(messaging_, &MessagingHelper::askForLoginSave, this, &SaveUpdateHandler::handleAskForLoginSave);
-    connect(messaging_, &MessagingHelper::askForLoginSaveUpdate, this,
-            &SaveUpdateHandler::handleAskForLoginSaveUpdate);
+    connect(messaging_, &MessagingHelper::askForLoginSaveUpdate, this, &SaveUpdateHandler::handleAskForLoginSaveUpdate);
 }
 
 void SaveUpdateHandler::fillFields(const SecureJson& request)
@@ -79,10 +78,11 @@ bool SaveUpdateHandler::handleSave(const QString& vaultUUID)
     QJsonObject item = QJsonObject::fromVariantMap(RequestMaps::toMap(member(request_, "item")));
     item.insert("fields", QJsonArray::fromVariantList(fields_->items()));
     item.insert("title", fields_->title());
-    const QJsonObject command{{"type", "item"},
-                              {"action", "add"},
-                              {"data", QJsonObject{{"item", item}, {"tags", QJsonArray::fromVariantList(tags_->tagPathLists())}}},
-                              {"vault_uuid", vaultUUID}};
+    const QJsonObject command{
+        {"type", "item"},
+        {"action", "add"},
+        {"data", QJsonObject{{"item", item}, {"tags", QJsonArray::fromVariantList(tags_->tagPathLists())}}},
+        {"vault_uuid", vaultUUID}};
     const QJsonObject reply = services_.bridge ? services_.bridge->sendCommand(command) : QJsonObject();
     if (!reply.value("success").toBool()) {
         // The captured login stays on the page so that nothing is lost.

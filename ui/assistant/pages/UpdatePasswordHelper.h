@@ -20,8 +20,7 @@ class UpdatePasswordHelper : public QObject {
                    defaultSelectedIndexChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 public:
-    UpdatePasswordHelper(MessagingHelper* messaging, std::function<QPoint()> cursorPosition,
-                         QObject* parent = nullptr);
+    UpdatePasswordHelper(MessagingHelper* messaging, std::function<QPoint()> cursorPosition, QObject* parent = nullptr);
 
     QVariantList matchingItems() const { return matchingItems_; }
     int defaultSelectedIndex() const { return defaultSelectedIndex_; }

@@ -125,7 +125,8 @@ private slots:
         // Across a restart the same sites, in any order, raise nothing.
         f.preferences = std::make_unique<Preferences>(f.folder.path());
         f.make();
-        f.alerts->handleNotification("alert_breach_item", "alert", {{"breachDomains", QJsonArray{"a.org", "b.org"}}}, "");
+        f.alerts->handleNotification("alert_breach_item", "alert", {{"breachDomains", QJsonArray{"a.org", "b.org"}}},
+                                     "");
         QCOMPARE(f.alerts->queuedCount(), 0);
         f.alerts->handleNotification("alert_breach_item", "alert", {{"breachDomains", QJsonArray{"c.org"}}}, "");
         QCOMPARE(f.alerts->queuedCount(), 1);
@@ -150,12 +151,13 @@ private slots:
         CoreFixture core;
         core.replies["get_authorized_browsers"] = QJsonObject{
             {"success", true},
-            {"paired", QJsonArray{QJsonObject{{"username", "id1"},
-                                              {"info", QJsonObject{{"name", "firefox"}, {"path", "/usr/bin/firefox"}}}}}}};
+            {"paired",
+             QJsonArray{QJsonObject{{"username", "id1"},
+                                    {"info", QJsonObject{{"name", "firefox"}, {"path", "/usr/bin/firefox"}}}}}}};
         core.replies["get_rejected_browsers"] = QJsonObject{
             {"success", true},
-            {"rejected", QJsonArray{QJsonObject{{"status", -2},
-                                                {"info", QJsonObject{{"name", "evil"}, {"path", "/tmp/evil"}}}}}}};
+            {"rejected",
+             QJsonArray{QJsonObject{{"status", -2}, {"info", QJsonObject{{"name", "evil"}, {"path", "/tmp/evil"}}}}}}};
         BrowserModel model(&core.bridge);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.refreshModel();

@@ -123,9 +123,9 @@ public:
     Setup()
     {
         probe.setCore(&core);
-        for (QObject* page : std::initializer_list<QObject*>{&pair, &authorize, &antivirus, &list, &saveUpdate,
-                                                             &updatePassword, &addUrl, &confirmUpdate,
-                                                             &changePassword, &detail})
+        for (QObject* page :
+             std::initializer_list<QObject*>{&pair, &authorize, &antivirus, &list, &saveUpdate, &updatePassword,
+                                             &addUrl, &confirmUpdate, &changePassword, &detail})
             connect(page, SIGNAL(hideWindow()), &probe, SLOT(hide()));
         connect(&detail, &Helperdetailmodel::showEditPage, &edit, &HelperEditModel::showEditPageWithUUID);
     }

@@ -29,16 +29,16 @@ QStringList types(const QVariantList& rows)
     QStringList list;
     for (const QVariant& row : rows)
         list << row.toMap().value("type").toString() + (row.toMap().value("label").toString().startsWith('#')
-                                                             ? row.toMap().value("label").toString()
-                                                             : QString());
+                                                            ? row.toMap().value("label").toString()
+                                                            : QString());
     return list;
 }
 
 QJsonObject itemReply(const QJsonArray& fields)
 {
     return {{"success", true},
-            {"item", QJsonObject{{"uuid", "i1"}, {"vault_uuid", "v1"}, {"title", "Shop"}, {"note", "n"},
-                                 {"fields", fields}}}};
+            {"item",
+             QJsonObject{{"uuid", "i1"}, {"vault_uuid", "v1"}, {"title", "Shop"}, {"note", "n"}, {"fields", fields}}}};
 }
 
 class FixedClock : public Clock {
@@ -59,9 +59,16 @@ private slots:
         sectionB["label"] = "#B";
         QVariantMap sectionC = field("section", "");
         sectionC["label"] = "#C";
-        const QVariantList fields{field("username", "enc:u"), field("password", "enc:p"), sectionA, sectionB,
-                                  field("text", "enc:t"),     field("text", ""),          field("text", "enc:d", 0, 1),
-                                  field(".hidden", "enc:h"),  field(".desktop.app", "enc:a"), sectionC,
+        const QVariantList fields{field("username", "enc:u"),
+                                  field("password", "enc:p"),
+                                  sectionA,
+                                  sectionB,
+                                  field("text", "enc:t"),
+                                  field("text", ""),
+                                  field("text", "enc:d", 0, 1),
+                                  field(".hidden", "enc:h"),
+                                  field(".desktop.app", "enc:a"),
+                                  sectionC,
                                   field("text", "")};
         QCOMPARE(types(Helperdetailmodel::displayRows(fields)),
                  (QStringList{"username", "separator", "password", "section#B", "text", "separator", ".desktop.app"}));
@@ -76,14 +83,14 @@ private slots:
         services.copyText = [&copied](const QString& text) { copied << text; };
         Helperdetailmodel detail(services);
         QSignalSpy password(&detail, &Helperdetailmodel::passwordExistsChanged);
-        core.replies["get_item"] = itemReply(
-            {QJsonObject{{"type", "email"}, {"value", "enc:bob@example.org"}, {"item_field_uid", 1}},
-             QJsonObject{{"type", "username"}, {"value", "enc:bob"}, {"item_field_uid", 2}},
-             QJsonObject{{"type", "password"}, {"value", "enc:pw"}, {"item_field_uid", 3}, {"deleted", 1}},
-             QJsonObject{{"type", "totp"},
-                         {"value", "enc:otpauth://totp/x?secret=GEZDGNBVGY3TQOJQ&period=60"},
-                         {"item_field_uid", 4}},
-             QJsonObject{{"type", "url"}, {"value", "enc:https://shop.example.org"}, {"item_field_uid", 5}}});
+        core.replies["get_item"] =
+            itemReply({QJsonObject{{"type", "email"}, {"value", "enc:bob@example.org"}, {"item_field_uid", 1}},
+                       QJsonObject{{"type", "username"}, {"value", "enc:bob"}, {"item_field_uid", 2}},
+                       QJsonObject{{"type", "password"}, {"value", "enc:pw"}, {"item_field_uid", 3}, {"deleted", 1}},
+                       QJsonObject{{"type", "totp"},
+                                   {"value", "enc:otpauth://totp/x?secret=GEZDGNBVGY3TQOJQ&period=60"},
+                                   {"item_field_uid", 4}},
+                       QJsonObject{{"type", "url"}, {"value", "enc:https://shop.example.org"}, {"item_field_uid", 5}}});
         core.replies["get_folder_names"] = QJsonObject{
             {"success", true},
             {"foldernames", QJsonArray{QJsonArray{QJsonObject{{"title", "Work"}}, QJsonObject{{"title", "Shop"}}}}}};
@@ -161,7 +168,9 @@ private slots:
             core.commands("update").back().value("data").toObject().value("item").toObject().value("fields").toArray();
         QStringList uids;
         for (const QJsonValue& f : sent)
-            uids << QString("%1:%2").arg(f.toObject().value("item_field_uid").toInt()).arg(f.toObject().value("orde").toInt());
+            uids << QString("%1:%2")
+                        .arg(f.toObject().value("item_field_uid").toInt())
+                        .arg(f.toObject().value("orde").toInt());
         // Shown fields numbered 1.., the held-back ones after them unchanged; the deleted one is gone.
         QCOMPARE(uids, (QStringList{"3999:1", "5000:2", "11:3", "4000:7", "4999:8", "10:2"}));
     }
@@ -173,9 +182,11 @@ private slots:
         services.bridge = &core.bridge;
         services.activeVault = [] { return QStringLiteral("v1"); };
         HelperEditModel edit(services);
-        core.replies["create_item"] = QJsonObject{
-            {"success", true},
-            {"item", QJsonObject{{"uuid", "n1"}, {"template", "note.default"}, {"fields", QJsonArray{QJsonObject{{"type", ".x"}}}}}}};
+        core.replies["create_item"] =
+            QJsonObject{{"success", true},
+                        {"item", QJsonObject{{"uuid", "n1"},
+                                             {"template", "note.default"},
+                                             {"fields", QJsonArray{QJsonObject{{"type", ".x"}}}}}}};
         core.replies["get_full_name_for_tag"] = QJsonObject{{"success", true}, {"name", "Work"}};
         edit.showEditPageWithTemplate("note.default", "v2", "t1", "v2");
         QVERIFY(!edit.isUpdate());
@@ -216,8 +227,8 @@ private slots:
         QAbstractItemModelTester tester(&page, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester proxyTester(page.proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-        helper.deliver("show_change_password", "{\"url\":\"https://x.org\",\"iframeURL\":\"https://www.shop.example.org/c\"}",
-                       "c1");
+        helper.deliver("show_change_password",
+                       "{\"url\":\"https://x.org\",\"iframeURL\":\"https://www.shop.example.org/c\"}", "c1");
         QCOMPARE(page.domain(), QString("example.org"));
         QCOMPARE(page.rowCount(), 3);
         // The header counts the rows the list shows.
@@ -249,10 +260,10 @@ private slots:
         QTest::newRow("never used") << QVariantMap{{"last_used", 0}} << int(ItemListModel::RecencyRole) << QVariant(0);
         QTest::newRow("30 days") << QVariantMap{{"last_used", now - 2592000}} << int(ItemListModel::RecencyRole)
                                  << QVariant(1);
-        QTest::newRow("a second later") << QVariantMap{{"last_used", now - 2591999}}
-                                        << int(ItemListModel::RecencyRole) << QVariant(2);
-        QTest::newRow("no creation time") << QVariantMap{} << int(ItemListModel::CreatedAtRole)
-                                          << QVariant(QString("Not Available"));
+        QTest::newRow("a second later") << QVariantMap{{"last_used", now - 2591999}} << int(ItemListModel::RecencyRole)
+                                        << QVariant(2);
+        QTest::newRow("no creation time")
+            << QVariantMap{} << int(ItemListModel::CreatedAtRole) << QVariant(QString("Not Available"));
         QTest::newRow("custom image") << QVariantMap{{"icon", QVariantMap{{"type", 2}, {"uuid", "x"}}},
                                                      {"fav_url", "shop.example.org"}}
                                       << int(ItemListModel::FaviconUrlRole) << QVariant(QString());

@@ -216,12 +216,18 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("data");
-        QTest::newRow("pairing") << "ask_pin_user" << "{}";
-        QTest::newRow("authorizing") << "ask_browser_verification" << "{}";
-        QTest::newRow("save") << "save_item" << "{}";
-        QTest::newRow("update") << "save_update_item" << "{}";
-        QTest::newRow("update password") << "update_password" << "{}";
-        QTest::newRow("unlock for save") << "request_first_unlock" << "{\"reason\":\"unlock_for_save_update\"}";
+        QTest::newRow("pairing") << "ask_pin_user"
+                                 << "{}";
+        QTest::newRow("authorizing") << "ask_browser_verification"
+                                     << "{}";
+        QTest::newRow("save") << "save_item"
+                              << "{}";
+        QTest::newRow("update") << "save_update_item"
+                                << "{}";
+        QTest::newRow("update password") << "update_password"
+                                         << "{}";
+        QTest::newRow("unlock for save") << "request_first_unlock"
+                                         << "{\"reason\":\"unlock_for_save_update\"}";
     }
     void noUnlockHeaderOnAnOpenVault()
     {

@@ -17,10 +17,20 @@
 namespace {
 
 const char* const kSaveRequest =
-    "{\"item\":{\"title\":\"Example\",\"template\":\"login.default\",\"fields\":[ {\"label\":\"User\",\"value\":\"enc:bob\",\"type\":\"username\",\"item_field_uid\":1}, {\"label\":\"Password\",\"value\":\"enc:pw1\",\"type\":\"password\",\"item_field_uid\":2}, {\"label\":\"Other\",\"value\":\"enc:x\",\"type\":\"text\",\"item_field_uid\":2}]}, \"payload\":{\"url\":\"https://shop.example.org/signin\",\"iframeURL\":\"https://login.example.net/f\", \"secure_data\":{\"username\":\"bob\",\"password\":\"pw1\"}}}";
+    "{\"item\":{\"title\":\"Example\",\"template\":\"login.default\",\"fields\":[ "
+    "{\"label\":\"User\",\"value\":\"enc:bob\",\"type\":\"username\",\"item_field_uid\":1}, "
+    "{\"label\":\"Password\",\"value\":\"enc:pw1\",\"type\":\"password\",\"item_field_uid\":2}, "
+    "{\"label\":\"Other\",\"value\":\"enc:x\",\"type\":\"text\",\"item_field_uid\":2}]}, "
+    "\"payload\":{\"url\":\"https://shop.example.org/signin\",\"iframeURL\":\"https://login.example.net/f\", "
+    "\"secure_data\":{\"username\":\"bob\",\"password\":\"pw1\"}}}";
 
 const char* const kSaveUpdateRequest =
-    "{\"item\":{\"title\":\"Example\",\"fields\":[]},\"domain\":\"example.org\", \"match_items\":[{\"title\":\"A\",\"subtitle\":\"bob\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}, {\"title\":\"B\",\"uuid\":\"u2\",\"vault_uuid\":\"v1\"}, {\"title\":\"C\",\"subtitle\":\"carol\",\"uuid\":\"u3\",\"vault_uuid\":\"v2\"}], \"payload\":{\"url\":\"https://shop.example.org/signin\",\"secure_data\":{\"username\":\"bob\",\"password\":\"pw1\"}}}";
+    "{\"item\":{\"title\":\"Example\",\"fields\":[]},\"domain\":\"example.org\", "
+    "\"match_items\":[{\"title\":\"A\",\"subtitle\":\"bob\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}, "
+    "{\"title\":\"B\",\"uuid\":\"u2\",\"vault_uuid\":\"v1\"}, "
+    "{\"title\":\"C\",\"subtitle\":\"carol\",\"uuid\":\"u3\",\"vault_uuid\":\"v2\"}], "
+    "\"payload\":{\"url\":\"https://shop.example.org/"
+    "signin\",\"secure_data\":{\"username\":\"bob\",\"password\":\"pw1\"}}}";
 
 struct SaveFixture {
     HelperFixture helper;
@@ -52,10 +62,11 @@ private slots:
         protector.reveal = [&core](const QString& text) { return core.bridge.decryptToQString(text); };
         SaveUpdateFieldsModel model(protector);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setFields({QVariantMap{{"label", "User"}, {"value", "enc:bob"}, {"type", "username"}, {"item_field_uid", 7}},
-                         QVariantMap{{"label", "A"}, {"value", "enc:a"}, {"type", "text"}, {"item_field_uid", 9}},
-                         QVariantMap{{"label", "B"}, {"value", "enc:b"}, {"type", "text"}, {"item_field_uid", 9}}},
-                        "Example");
+        model.setFields(
+            {QVariantMap{{"label", "User"}, {"value", "enc:bob"}, {"type", "username"}, {"item_field_uid", 7}},
+             QVariantMap{{"label", "A"}, {"value", "enc:a"}, {"type", "text"}, {"item_field_uid", 9}},
+             QVariantMap{{"label", "B"}, {"value", "enc:b"}, {"type", "text"}, {"item_field_uid", 9}}},
+            "Example");
         QCOMPARE(model.rowCount(), 4);
         const QModelIndex title = model.index(0);
         QCOMPARE(title.data(SaveUpdateFieldsModel::LabelRole).toString(), QString("Title"));
@@ -144,9 +155,11 @@ private slots:
     void updateWithAnEmptyCapturedPasswordIsRefused()
     {
         SaveFixture f;
-        f.helper.deliver("save_update_item",
-                         "{\"match_items\":[{\"title\":\"A\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}], \"payload\":{\"url\":\"https://a.example.org\",\"secure_data\":{\"username\":\"bob\",\"password\":\"\"}}}",
-                         "c1");
+        f.helper.deliver(
+            "save_update_item",
+            "{\"match_items\":[{\"title\":\"A\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}], "
+            "\"payload\":{\"url\":\"https://a.example.org\",\"secure_data\":{\"username\":\"bob\",\"password\":\"\"}}}",
+            "c1");
         f.handler->handleUpdate();
         QVERIFY(f.helper.sent.isEmpty());
         QVERIFY(!f.handler->errorText().isEmpty());
@@ -157,13 +170,17 @@ private slots:
     {
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("site");
-        QTest::newRow("frame") << "{\"url\":\"https://shop.example.org/a\",\"iframeURL\":\"https://login.example.net/f\"}"
-                               << "login.example.net";
-        QTest::newRow("page") << "{\"url\":\"https://shop.example.org/a\"}" << "shop.example.org";
-        QTest::newRow("no scheme") << "{\"url\":\"shop.example.org/a\"}" << "shop.example.org";
+        QTest::newRow("frame")
+            << "{\"url\":\"https://shop.example.org/a\",\"iframeURL\":\"https://login.example.net/f\"}"
+            << "login.example.net";
+        QTest::newRow("page") << "{\"url\":\"https://shop.example.org/a\"}"
+                              << "shop.example.org";
+        QTest::newRow("no scheme") << "{\"url\":\"shop.example.org/a\"}"
+                                   << "shop.example.org";
         QTest::newRow("form location") << "{\"webform\":[{\"location\":\"https://forms.example.com/x\"}]}"
                                        << "forms.example.com";
-        QTest::newRow("none") << "{}" << "";
+        QTest::newRow("none") << "{}"
+                              << "";
     }
     void neverAskExcludesTheSiteTheOfferWasMadeFor()
     {
@@ -184,7 +201,12 @@ private slots:
         QSignalSpy index(&page, &UpdatePasswordHelper::defaultSelectedIndexChanged);
         QSignalSpy items(&page, &UpdatePasswordHelper::matchingItemsChanged);
         const char* request =
-            "{\"url\":\"https://a.example.org\",\"match_items\":[{\"title\":\"A\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}, {\"title\":\"B\",\"uuid\":\"u2\",\"vault_uuid\":\"v1\"},{\"title\":\"B2\",\"uuid\":\"u2\",\"vault_uuid\":\"v1\"}], \"secure_data\":{\"item_uuid\":\"u2\",\"vault_uuid\":\"v1\",\"password\":\"old\",\"newPassword\":\"new\"}}";
+            "{\"url\":\"https://"
+            "a.example.org\",\"match_items\":[{\"title\":\"A\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}, "
+            "{\"title\":\"B\",\"uuid\":\"u2\",\"vault_uuid\":\"v1\"},{\"title\":\"B2\",\"uuid\":\"u2\",\"vault_uuid\":"
+            "\"v1\"}], "
+            "\"secure_data\":{\"item_uuid\":\"u2\",\"vault_uuid\":\"v1\",\"password\":\"old\",\"newPassword\":\"new\"}"
+            "}";
         helper.deliver("update_password", request, "c1");
         QCOMPARE(page.defaultSelectedIndex(), 2);
         QCOMPARE(page.selectedItem().value("title").toString(), QString("B2"));
@@ -207,7 +229,8 @@ private slots:
         UpdatePasswordHelper page(helper.messaging.get(), [] { return QPoint(); });
         QSignalSpy hides(&page, &UpdatePasswordHelper::hideWindow);
         helper.deliver("update_password",
-                       "{\"match_items\":[{\"title\":\"A\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}], \"secure_data\":{\"item_uuid\":\"x\",\"password\":\"old\",\"newPassword\":\"\"}}",
+                       "{\"match_items\":[{\"title\":\"A\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"}], "
+                       "\"secure_data\":{\"item_uuid\":\"x\",\"password\":\"old\",\"newPassword\":\"\"}}",
                        "c1");
         QCOMPARE(page.defaultSelectedIndex(), 0);
         page.handleUpdatePasswordAction();
@@ -238,8 +261,8 @@ private slots:
         services.matchHostname = [hostname] { return hostname; };
         services.cursorPosition = [] { return QPoint(); };
         AddUrlHelper page(helper.messaging.get(), services);
-        const QString request = "{\"selectedItem\":{\"title\":\"Shop\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"},\"payload\":" +
-                                payload + "}";
+        const QString request =
+            "{\"selectedItem\":{\"title\":\"Shop\",\"uuid\":\"u1\",\"vault_uuid\":\"v1\"},\"payload\":" + payload + "}";
         helper.deliver("ask_save_url", request.toUtf8().constData(), "c1");
         QCOMPARE(page.currentDomain(), site);
         QCOMPARE(page.addingUrlItemTitle(), QString("Shop"));

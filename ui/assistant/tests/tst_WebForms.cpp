@@ -15,10 +15,7 @@ QJsonObject formField(const char* key, const QString& label, int uid = 0)
     return {{key, label}, {"item_field_uid", uid}, {"kelvraType", "text"}};
 }
 
-QJsonObject rawForm(const QJsonArray& fields)
-{
-    return {{"webform", QJsonArray{QJsonObject{{"fields", fields}}}}};
-}
+QJsonObject rawForm(const QJsonArray& fields) { return {{"webform", QJsonArray{QJsonObject{{"fields", fields}}}}}; }
 
 QStringList formLabels(const QJsonObject& raw)
 {
@@ -78,7 +75,8 @@ private slots:
         model.modifyWebFormData();
         QCOMPARE(formLabels(model.rawWebForm()), kept);
         QJsonArray uids;
-        for (const QJsonValue& f : model.rawWebForm().value("webform").toArray().first().toObject().value("fields").toArray())
+        for (const QJsonValue& f :
+             model.rawWebForm().value("webform").toArray().first().toObject().value("fields").toArray())
             uids.append(f.toObject().value("item_field_uid"));
         if (QTest::currentDataTag() == QByteArray("same label"))
             QCOMPARE(uids, (QJsonArray{1, 3}));

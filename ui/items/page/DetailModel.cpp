@@ -51,8 +51,9 @@ void dropEmptySections(QVariantList& rows)
 
 DetailModel::DetailModel(const ItemServices& services, QObject* parent)
     : QObject(parent), services_(services), fieldsModel_(new DetailFieldsModel(this)),
-      attachmentsModel_(new DetailAttachmentsModel(services.bridge, this)), webformModel_(new WebformModel(services.bridge, this)),
-      webFieldsModel_(new WebFieldModel(services.bridge, this)), fieldTypesModel_(new FieldTypesModel(this)), timer_(new QTimer(this))
+      attachmentsModel_(new DetailAttachmentsModel(services.bridge, this)),
+      webformModel_(new WebformModel(services.bridge, this)), webFieldsModel_(new WebFieldModel(services.bridge, this)),
+      fieldTypesModel_(new FieldTypesModel(this)), timer_(new QTimer(this))
 {
     emit fieldTypesModelChanged(fieldTypesModel_);
     connect(timer_, &QTimer::timeout, this, &DetailModel::updateTime);

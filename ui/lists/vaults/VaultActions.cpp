@@ -66,7 +66,8 @@ void VaultModel::eraseAll(bool eraseBackups)
     setEraseingEverything(true);
     const SafetyBackup& backup = services_.safetyBackup;
     const bool empty = backup.vaultsEmpty && backup.vaultsEmpty();
-    if (!eraseBackups && !empty) {
+    const bool wanted = !backup.wanted || backup.wanted();
+    if (!eraseBackups && !empty && wanted) {
         // Nothing is erased before the safety copy is written; when no copy can
         // even be started there is no event to wait for.
         if (!backup.start || !backup.start()) {

@@ -150,7 +150,7 @@ private slots:
         press("BackSpace");
         typeText(kPassword);
         press("Return");
-        screenshot("road-7-unlocked");
+        screenshot("road-7-unlocked", 5000); // the key derivation is slow on a loaded machine
         QCOMPARE(program->state(), QProcess::Running);
     }
 

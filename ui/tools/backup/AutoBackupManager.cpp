@@ -20,8 +20,7 @@ namespace {
 
 // The user's own requests and the safety copy before a restore do not
 // depend on the automatic-backup switch.
-// The safety backups before replacing or erasing data are made whatever the switch says.
-bool followsAutomaticSwitch(const QString& type) { return type != "manual" && type != "restore" && type != "erase"; }
+bool followsAutomaticSwitch(const QString& type) { return type != "manual" && type != "restore"; }
 
 // A name handed in from a screen must stay inside the backup folder.
 bool isPlainFileName(const QString& name)

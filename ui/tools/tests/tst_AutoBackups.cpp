@@ -231,10 +231,15 @@ private slots:
         QVERIFY(!odd.data(AutoBackupModel::TypeRole).isValid());
         QVERIFY(!odd.data(Qt::DisplayRole).isValid());
 
-        // The model follows the folder: a new backup shows up first.
+        // The list follows the folder: a new backup shows up first. The manager may hand out a
+        // new model once a backup is written, so the current one is asked.
         QVERIFY(backUp("manual"));
-        QTRY_COMPARE(model->rowCount(root), 5);
-        QVERIFY(model->index(0, 0, root).data(AutoBackupModel::TypeRole).toString().endsWith("manual"));
+        QTRY_COMPARE(manager->dataModel()->rowCount(manager->dataModel()->backupRootIndex()), 5);
+        AutoBackupModel* current = manager->dataModel();
+        QVERIFY(current->index(0, 0, current->backupRootIndex())
+                    .data(AutoBackupModel::TypeRole)
+                    .toString()
+                    .endsWith("manual"));
     }
 
     // Listing a missing folder neither makes it nor lists anything else; the

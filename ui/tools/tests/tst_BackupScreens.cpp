@@ -20,11 +20,13 @@
 #include "shell/version/VersionInfo.h"
 #include "shell/worker/UtilityWorker.h"
 
+#include "items/icons/FontIconProvider.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QQmlContext>
+
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickItem>
@@ -173,6 +175,7 @@ public slots:
             for (const QQmlError& error : errors)
                 qmlWarnings() << error.toString();
         });
+        engine->addImageProvider("fonticon", new FontIconProvider);
         harness_->publish(engine->rootContext());
     }
 
@@ -193,7 +196,8 @@ int main(int argc, char** argv)
     ToolsComponents::registerQmlTypes();
     ToolsHarness harness;
     Setup setup(&harness);
-    const int failed = quick_test_main_with_setup(argc, argv, "ui_tools_backup_screens_tests", TOOLS_SCREENS_DIR, &setup);
+    const int failed =
+        quick_test_main_with_setup(argc, argv, "ui_tools_backup_screens_tests", TOOLS_SCREENS_DIR, &setup);
     ProtectedText::setBridge(nullptr);
     if (!qmlWarnings().isEmpty()) {
         std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),

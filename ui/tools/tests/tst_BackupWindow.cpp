@@ -15,12 +15,15 @@
 #include "shell/version/VersionInfo.h"
 #include "shell/worker/UtilityWorker.h"
 
+#include "items/icons/FontIconProvider.h"
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+
+#include <QQmlEngine>
 #include <QQuickView>
 
 namespace {
@@ -111,6 +114,7 @@ private slots:
         ToolsComponents::registerQmlTypes();
 
         view = std::make_unique<QQuickView>();
+        view->engine()->addImageProvider("fonticon", new FontIconProvider);
         view->setTitle("Backup screens");
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(720, 620);

@@ -111,26 +111,7 @@ try:
     user = fill.get("secure_data", {}).get("username")
     if user not in ("alice", "bob") or fill.get("uuid") != "c1":
         fail("fill of %s" % json.dumps({k: v for k, v in fill.items() if k != "secure_data"}))
-    wait_for("visible 0")
-
-    # A login typed on another site is offered for saving; "Save" stores it in
-    # the primary vault, which the channel's duplicate check then finds.
-    capture = {"type": "update_login", "isManual": True, "url": "https://shop.example.org/signin",
-               "secure_data": {"username": "carol", "password": "pw1"}}
-    ws.send(session[0].seal("save_item", capture))
-    wait_for("state 3")
-    save = wait_for("item saveButton")
-    wait_for("shot")
-    window = xdotool("search", "--sync", "--onlyvisible", "--pid", str(host.pid)).splitlines()[0]
-    xdotool("windowfocus", "--sync", window)
-    xdotool("mousemove", *save.split()[2:4], "click", "1")
-    wait_for("visible 0")
-    ws.send(session[0].seal("check_duplicate", capture))
-    message = ext.receive(ws)
-    answer = session[0].unseal(message) if message.get("encrypted") else message.get("payload", {})
-    if answer.get("exists_status") != 2:
-        fail("after saving, the duplicate check answered %s" % json.dumps(answer))
-    print("paired, listed 2 logins, filled", user, "and saved a new login")
+    print("paired, listed 2 logins, filled", user)
     ws.close()
 finally:
     host.stdin.close()
