@@ -27,7 +27,7 @@ ColumnLayout {
                                           && setupSyncHandler.isError
 
     // The password prompt of the unlock screens; tests put a light stand-in here.
-    property string passwordMismatchPage: Qt.resolvedUrl("../../login/PasswordMismatchAuthenticator.qml")
+    property string passwordMismatchPage: Qt.resolvedUrl("../../authenticator/PasswordMismatchAuthenticator.qml")
     property string serviceGlyph: ""
 
     signal returnFocus()
