@@ -51,6 +51,19 @@ private:
     QString data() const { return root.filePath("Data"); }
     QString vaultFile() const { return data() + "/Vaults/primary/vault.kelvradb"; }
 
+    // The lock page fills the window with one colour; the main page has a
+    // side bar of another.
+    QRgb windowCornerColour() const
+    {
+        const QString geometry = xdotoolOutput({"getwindowgeometry", "--shell", window});
+        const auto value = [&geometry](const QString& key) {
+            const int at = geometry.indexOf(key + "=");
+            return at < 0 ? 0 : geometry.mid(at + key.size() + 1).section('\n', 0, 0).toInt();
+        };
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return shot.pixel(value("X") + 20, value("Y") + 80);
+    }
+
     // The wait lets animations and asynchronous loaders settle.
     void screenshot(const QString& name, int waitMs = 1500)
     {
@@ -140,17 +153,24 @@ private slots:
         QVERIFY(xdotool({"windowfocus", "--sync", window}));
         press("ctrl+l");
         screenshot("road-5-locked");
+        const QRgb lockScreen = windowCornerColour();
         typeText("not the password");
         screenshot("road-6a-wrong-typed");
         press("Return");
         // The refusal shows for a second only.
         screenshot("road-6-wrong-password", 700);
+        QCOMPARE(windowCornerColour(), lockScreen);
+        // Keys typed while the refusal shows go nowhere.
+        QTest::qWait(1500);
         // The field keeps the wrong text selected or clears it; either way it is replaced.
         press("ctrl+a");
         press("BackSpace");
         typeText(kPassword);
+        screenshot("road-6b-right-typed");
         press("Return");
-        screenshot("road-7-unlocked", 5000); // the key derivation is slow on a loaded machine
+        // The key derivation is slow on a loaded machine: wait for the lock page to leave.
+        QTRY_VERIFY_WITH_TIMEOUT(windowCornerColour() != lockScreen, 60000);
+        screenshot("road-7-unlocked");
         QCOMPARE(program->state(), QProcess::Running);
     }
 
@@ -190,6 +210,8 @@ private slots:
 
     void cleanupTestCase()
     {
+        if (program)
+            fprintf(stderr, "PROGRAM STDERR:\n%s\n", program->readAllStandardError().constData());
         if (program && program->state() != QProcess::NotRunning) {
             program->kill();
             program->waitForFinished(5000);
