@@ -26,6 +26,7 @@
 
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/auth/LoginAuthManager.h"
+#include "unlock/lock/ClipboardManager.h"
 
 #include "shell/app/Application.h"
 #include "shell/app/LocalDataFiles.h"
@@ -58,6 +59,10 @@ ItemServices programServices()
     services.activeVaultUuid = [] {
         VaultModel* vaults = ListComponents::vaultModel();
         return vaults ? vaults->activeVaultUUID() : QString();
+    };
+    services.copyText = [](const QString& text) {
+        if (ClipboardManager* clipboard = UnlockComponents::clipboardManager())
+            clipboard->copyTextToClipboard(text, false);
     };
     return services;
 }

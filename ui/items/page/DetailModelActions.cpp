@@ -95,7 +95,10 @@ void DetailModel::copyFirstFieldOfTypes(const QStringList& types, bool oneTimeCo
     QString text = plainText(services_.bridge, field.value("value").toString());
     if (oneTimeCode)
         text = services_.bridge && !text.isEmpty() ? services_.bridge->generateTotp(text) : QString();
-    copyTextToClipboard(text, true);
+    if (services_.copyText)
+        services_.copyText(text);
+    else
+        copyTextToClipboard(text, true);
 }
 
 void DetailModel::copyFirstFieldOfType(const QString& fieldType)

@@ -29,4 +29,7 @@ struct ItemServices {
     std::function<void(const QVariantMap& itemMeta)> openForAutofill;
     // The vault the user selected in the vault list; the item's own vault without it.
     std::function<QString()> activeVaultUuid;
+    // Puts a copied value on the clipboard through the program's clipboard
+    // manager, which clears it again; the plain platform copy without it.
+    std::function<void(const QString& text)> copyText;
 };

@@ -61,6 +61,7 @@ class DetailActionsTest : public QObject {
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<DetailModel> model;
     QVector<QVariantMap> autofills;
+    ItemServices services;
 
     void show(const QJsonArray& fields, const QJsonObject& audit = {})
     {
@@ -90,7 +91,7 @@ private slots:
         fake = std::make_unique<FakeBridge>();
         preferences = std::make_unique<Preferences>(dir.path());
         preferences->setEnableBrowserExtension(false);
-        ItemServices services;
+        services = ItemServices();
         services.bridge = &fake->bridge;
         services.events = &fake->events;
         services.preferences = preferences.get();
@@ -134,6 +135,22 @@ private slots:
         if (!codes.isEmpty())
             QCOMPARE(codes.last().command.value("data").toObject().value("key").toString(), QString("JBSWY3DP"));
         QVERIFY(model->isTOTPExists());
+    }
+
+    // The program's clipboard manager clears what it copied; the plain copy is
+    // only for a model without one.
+    void copiesGoThroughTheClipboardManagerWhenThereIsOne()
+    {
+        QStringList managed;
+        ItemServices withManager = services;
+        withManager.copyText = [&managed](const QString& text) { managed.append(text); };
+        model = std::make_unique<DetailModel>(withManager);
+        show({field("password", "secret", 4), field("totp", "JBSWY3DP", 7)});
+        QGuiApplication::clipboard()->setText("before");
+        model->copyFirstFieldOfType("password");
+        model->copyFirstFieldOfType("totp");
+        QCOMPARE(managed, QStringList({"secret", "123456"}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
     }
 
     void addressesOpenOnlyOnTheWeb_data()
