@@ -11,6 +11,7 @@
 #include "lists/vaults/VaultModel.h"
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/lock/ClipboardManager.h"
+#include "unlock/prefs/SecurePreferences.h"
 #include "unlock/secret/ProtectedText.h"
 
 #include "shell/device/DeviceInfo.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QQmlComponent>
 #include <QQmlContext>
 
 #include <QQmlEngine>
@@ -71,7 +73,7 @@ public:
         explicit Controllers(const QString& folder)
             : preferences(folder), vaults(ListServices{&fake.bridge, &fake.events, &preferences}),
               backups(&fake.bridge, &fake.events, &preferences, vaultModelRows([this] { return &vaults; })),
-              restore(&fake.bridge, &fake.events, &backups, nullptr), history(&fake.bridge)
+              restore(&fake.bridge, &fake.events, &backups, nullptr), history(&fake.bridge), secure(&fake.bridge)
         {
         }
         FakeBridge fake;
@@ -80,6 +82,8 @@ public:
         AutoBackupManager backups;
         BackupRestoreHandler restore;
         PasswordHistoryModel history;
+        // The settings panel that hosts the backups page reports refused settings.
+        SecurePreferences secure;
     };
 
     void publish(QQmlContext* context)
@@ -106,6 +110,7 @@ public:
         context_->setContextProperty("cAutoBackupManager", &next->backups);
         context_->setContextProperty("gBackupRestoreHandler", &next->restore);
         context_->setContextProperty("gPasswordHistoryModel", &next->history);
+        context_->setContextProperty("cSecurePreferences", &next->secure);
         ProtectedText::setBridge(&next->fake.bridge);
         std::swap(c, next);
         std::swap(folder_, folder);
@@ -177,6 +182,15 @@ public slots:
         });
         engine->addImageProvider("fonticon", new FontIconProvider);
         harness_->publish(engine->rootContext());
+        // The pages that host the backup screens read the shared screen state.
+        QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
+        QObject* uiState = state.create();
+        if (!uiState) {
+            qmlWarnings() << state.errorString();
+            return;
+        }
+        uiState->setParent(engine);
+        engine->rootContext()->setContextProperty("gUIState", uiState);
     }
 
 private:
