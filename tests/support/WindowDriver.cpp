@@ -43,8 +43,7 @@ bool WindowDriver::click(const QString& name) const
     if (!item)
         return false;
     const QPoint centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    return xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}) &&
-           xdotool({"click", "1"});
+    return xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}) && xdotool({"click", "1"});
 }
 
 bool WindowDriver::type(const QString& text, int delayMs) const

@@ -7,6 +7,7 @@
 #include "tools/backup/BackupRestoreHandler.h"
 #include "tools/backup/VaultRows.h"
 #include "tools/history/PasswordHistoryModel.h"
+#include "tools/import/PasswordImport.h"
 
 #include "lists/vaults/VaultModel.h"
 #include "unlock/app/UnlockComponents.h"
@@ -56,6 +57,7 @@ public:
     static QString answer;
     static QStringList lastFilters;
     Q_INVOKABLE void setFilters(const QStringList& filters) { lastFilters = filters; }
+    Q_INVOKABLE void setTitle(const QString&) {}
     Q_INVOKABLE QString selectFile(bool) { return answer; }
     Q_INVOKABLE QString selectFolder(bool) { return answer; }
     Q_INVOKABLE QString saveFile(bool) { return answer; }
@@ -112,6 +114,13 @@ public:
         context_->setContextProperty("gPasswordHistoryModel", &next->history);
         context_->setContextProperty("cSecurePreferences", &next->secure);
         ProtectedText::setBridge(&next->fake.bridge);
+        PasswordImport::Services importing;
+        importing.bridge = &next->fake.bridge;
+        importing.preferences = &next->preferences;
+        importing.backups = &next->backups;
+        importing.helperProgram = folder->path() + "/importer_kelvra";
+        importing.systemLanguage = [] { return QString("en-US"); };
+        PasswordImport::setServices(importing);
         std::swap(c, next);
         std::swap(folder_, folder);
         next.reset();
@@ -155,6 +164,16 @@ public:
     Q_INVOKABLE void setDialogAnswer(const QString& path) { ScriptedPicker::answer = path; }
     Q_INVOKABLE QStringList dialogFilters() const { return ScriptedPicker::lastFilters; }
     Q_INVOKABLE void setAutomaticBackup(bool on) { c->preferences.setEnableAutomaticBackup(on); }
+    // The import helper as a shell script that the next import runs.
+    Q_INVOKABLE bool setHelper(const QString& script) const
+    {
+        QFile helper(folder_->path() + "/importer_kelvra");
+        if (!helper.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        helper.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+        helper.close();
+        return helper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 
     std::unique_ptr<Controllers> c;
     DeviceInfo deviceInfo{KelvraStyle::styleName()};
@@ -213,6 +232,7 @@ int main(int argc, char** argv)
     const int failed =
         quick_test_main_with_setup(argc, argv, "ui_tools_backup_screens_tests", TOOLS_SCREENS_DIR, &setup);
     ProtectedText::setBridge(nullptr);
+    PasswordImport::setServices({});
     if (!qmlWarnings().isEmpty()) {
         std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
                      qPrintable(qmlWarnings().join('\n')));
