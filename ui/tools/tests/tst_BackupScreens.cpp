@@ -142,6 +142,14 @@ public:
         const auto commands = c->fake.core->commands(typeAction);
         return commands.isEmpty() ? QVariantMap() : commands.last().command.toVariantMap();
     }
+    // Every command's "type/action" in the order the core received them.
+    Q_INVOKABLE QStringList sentKeys() const
+    {
+        QStringList keys;
+        for (const RecordedCommand& command : c->fake.core->commands())
+            keys << command.key();
+        return keys;
+    }
     Q_INVOKABLE QString lastSecret(const QString& typeAction) const
     {
         const auto commands = c->fake.core->commands(typeAction);
