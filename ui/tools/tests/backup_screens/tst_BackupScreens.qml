@@ -56,6 +56,36 @@ TestCase {
         return found
     }
 
+    function test_switchAndLocationDriveThePreferences() {
+        const settings = createSettings()
+        const box = findChild(settings, "automaticBox")
+        harness.setAutomaticBackup(false)
+        verify(!box.checked)
+        mouseClick(box)
+        verify(cPreferences.enableAutomaticBackup)
+        mouseClick(box)
+        verify(!cPreferences.enableAutomaticBackup)
+
+        const link = findChild(settings, "locationLink")
+        compare(link.folder, harness.backupFolder())
+        verify(link.text.indexOf(harness.backupFolder()) >= 0, link.text)
+        const current = harness.backupFolder()
+        const root = current.replace(/Backups\/$/, "")
+        // Without a current folder there is nothing to move: the setting stays.
+        harness.setDialogAnswer(root + "first")
+        mouseClick(findChild(settings, "changeLocationButton"))
+        compare(cPreferences.backupFolderPath, current)
+        verify(harness.fileExists(root + "first/Backups"))
+
+        verify(harness.makeArchive(archive))
+        harness.setDialogAnswer(root + "elsewhere")
+        mouseClick(findChild(settings, "changeLocationButton"))
+        compare(cPreferences.backupFolderPath, root + "elsewhere/Backups/")
+        compare(link.folder, root + "elsewhere/Backups/")
+        verify(harness.fileExists(root + "elsewhere/Backups/" + archive))
+        verify(harness.fileExists(current + archive))
+    }
+
     function test_listingLeavesAMissingFolderAlone() {
         const open = openList()
         verify(!harness.folderExists())
