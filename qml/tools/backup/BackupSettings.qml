@@ -52,20 +52,24 @@ Page {
                 anchors.margins: 16
                 spacing: 8
 
-                Label {
-                    text: qsTr("Backup")
-                    font.bold: true
-                }
-                CheckBox {
-                    objectName: "automaticBox"
-                    text: qsTr("Backup Automatically")
-                    checked: cPreferences.enableAutomaticBackup
-                    onToggled: cPreferences.enableAutomaticBackup = checked
-                }
-                Label {
+                GroupBox {
+                    objectName: "backupBox"
                     Layout.fillWidth: true
-                    wrapMode: Text.WordWrap
-                    text: qsTr("Backups of all your Kelvra data will be created automatically at the specified location in your system.")
+                    title: qsTr("Backup")
+                    ColumnLayout {
+                        anchors.fill: parent
+                        CheckBox {
+                            objectName: "automaticBox"
+                            text: qsTr("Backup Automatically")
+                            checked: cPreferences.enableAutomaticBackup
+                            onToggled: cPreferences.enableAutomaticBackup = checked
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
+                            text: qsTr("Backups of all your Kelvra data will be created automatically at the specified location in your system.")
+                        }
+                    }
                 }
                 Button {
                     objectName: "previousBackupsButton"

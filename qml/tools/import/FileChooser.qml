@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
+import "../../globals/links.js" as Links
 
 // Picks the export file of one source and reads it into the import document.
 Page {
@@ -74,6 +75,13 @@ Page {
             text: chooser.preformatted
                   ? qsTr("Please put your items in different pre-formatted CSV files for Logins, Credit cards, Notes and Others. And then choose the respective file type individually for importing their items.")
                   : qsTr("Before importing your data to Kelvra, you first need to export it from %1 to any of their unencrypted file format supported by Kelvra.").arg(chooser.source.name)
+        }
+        Label {
+            objectName: "csvFormatsLink"
+            visible: chooser.preformatted
+            text: Links.anchor(importer.csvFormatsUrl, qsTr("See CSV Formats"), palette.link)
+            textFormat: Text.StyledText
+            onLinkActivated: Links.openExternal(link)
         }
         Label {
             text: chooser.preformatted ? qsTr("Select CSV file type:") : qsTr("Unencrypted File Formats of %1").arg(chooser.source.name)

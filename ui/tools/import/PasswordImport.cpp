@@ -14,6 +14,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#ifndef KELVRA_CSV_FORMATS_HELP_URL
+#define KELVRA_CSV_FORMATS_HELP_URL ""
+#endif
+
 namespace {
 
 PasswordImport::Services& services()
@@ -45,6 +49,8 @@ QString failureText(int code) { return PasswordImport::tr("Something went wrong.
 } // namespace
 
 void PasswordImport::setServices(Services shared) { services() = std::move(shared); }
+
+QString PasswordImport::csvFormatsUrl() { return QStringLiteral(KELVRA_CSV_FORMATS_HELP_URL); }
 
 PasswordImport::PasswordImport(QQuickItem* parent) : QQuickItem(parent), process_(new QProcess(this))
 {

@@ -26,6 +26,8 @@ class PasswordImport : public QQuickItem {
     Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
     Q_PROPERTY(QString selectedPwdManagerName READ selectedPwdManagerName WRITE setSelectedPwdManagerName NOTIFY
                    selectedPwdManagerNameChanged)
+    // The maker's help page on the pre-formatted CSV files (a setting of the build).
+    Q_PROPERTY(QString csvFormatsUrl READ csvFormatsUrl CONSTANT)
 public:
     // Codes of the helper's failures, shown in "Something went wrong. Error %1".
     enum HelperError {
@@ -59,6 +61,7 @@ public:
     QString error() const { return error_; }
     bool running() const { return running_; }
     QString selectedPwdManagerName() const { return selectedPwdManagerName_; }
+    static QString csvFormatsUrl();
 
     Q_INVOKABLE void startExternalImport();
     Q_INVOKABLE void startInternalImport(const QString& vaultUUID);

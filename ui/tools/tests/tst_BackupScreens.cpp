@@ -7,10 +7,12 @@
 #include "tools/backup/BackupRestoreHandler.h"
 #include "tools/backup/VaultRows.h"
 #include "tools/history/PasswordHistoryModel.h"
+#include "tools/import/PasswordImport.h"
 
 #include "lists/vaults/VaultModel.h"
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/lock/ClipboardManager.h"
+#include "unlock/prefs/SecurePreferences.h"
 #include "unlock/secret/ProtectedText.h"
 
 #include "shell/device/DeviceInfo.h"
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QQmlComponent>
 #include <QQmlContext>
 
 #include <QQmlEngine>
@@ -54,6 +57,7 @@ public:
     static QString answer;
     static QStringList lastFilters;
     Q_INVOKABLE void setFilters(const QStringList& filters) { lastFilters = filters; }
+    Q_INVOKABLE void setTitle(const QString&) {}
     Q_INVOKABLE QString selectFile(bool) { return answer; }
     Q_INVOKABLE QString selectFolder(bool) { return answer; }
     Q_INVOKABLE QString saveFile(bool) { return answer; }
@@ -71,7 +75,7 @@ public:
         explicit Controllers(const QString& folder)
             : preferences(folder), vaults(ListServices{&fake.bridge, &fake.events, &preferences}),
               backups(&fake.bridge, &fake.events, &preferences, vaultModelRows([this] { return &vaults; })),
-              restore(&fake.bridge, &fake.events, &backups, nullptr), history(&fake.bridge)
+              restore(&fake.bridge, &fake.events, &backups, nullptr), history(&fake.bridge), secure(&fake.bridge)
         {
         }
         FakeBridge fake;
@@ -80,6 +84,8 @@ public:
         AutoBackupManager backups;
         BackupRestoreHandler restore;
         PasswordHistoryModel history;
+        // The settings panel that hosts the backups page reports refused settings.
+        SecurePreferences secure;
     };
 
     void publish(QQmlContext* context)
@@ -106,7 +112,15 @@ public:
         context_->setContextProperty("cAutoBackupManager", &next->backups);
         context_->setContextProperty("gBackupRestoreHandler", &next->restore);
         context_->setContextProperty("gPasswordHistoryModel", &next->history);
+        context_->setContextProperty("cSecurePreferences", &next->secure);
         ProtectedText::setBridge(&next->fake.bridge);
+        PasswordImport::Services importing;
+        importing.bridge = &next->fake.bridge;
+        importing.preferences = &next->preferences;
+        importing.backups = &next->backups;
+        importing.helperProgram = folder->path() + "/importer_kelvra";
+        importing.systemLanguage = [] { return QString("en-US"); };
+        PasswordImport::setServices(importing);
         std::swap(c, next);
         std::swap(folder_, folder);
         next.reset();
@@ -127,6 +141,14 @@ public:
     {
         const auto commands = c->fake.core->commands(typeAction);
         return commands.isEmpty() ? QVariantMap() : commands.last().command.toVariantMap();
+    }
+    // Every command's "type/action" in the order the core received them.
+    Q_INVOKABLE QStringList sentKeys() const
+    {
+        QStringList keys;
+        for (const RecordedCommand& command : c->fake.core->commands())
+            keys << command.key();
+        return keys;
     }
     Q_INVOKABLE QString lastSecret(const QString& typeAction) const
     {
@@ -150,6 +172,16 @@ public:
     Q_INVOKABLE void setDialogAnswer(const QString& path) { ScriptedPicker::answer = path; }
     Q_INVOKABLE QStringList dialogFilters() const { return ScriptedPicker::lastFilters; }
     Q_INVOKABLE void setAutomaticBackup(bool on) { c->preferences.setEnableAutomaticBackup(on); }
+    // The import helper as a shell script that the next import runs.
+    Q_INVOKABLE bool setHelper(const QString& script) const
+    {
+        QFile helper(folder_->path() + "/importer_kelvra");
+        if (!helper.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        helper.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+        helper.close();
+        return helper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 
     std::unique_ptr<Controllers> c;
     DeviceInfo deviceInfo{KelvraStyle::styleName()};
@@ -177,6 +209,15 @@ public slots:
         });
         engine->addImageProvider("fonticon", new FontIconProvider);
         harness_->publish(engine->rootContext());
+        // The pages that host the backup screens read the shared screen state.
+        QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
+        QObject* uiState = state.create();
+        if (!uiState) {
+            qmlWarnings() << state.errorString();
+            return;
+        }
+        uiState->setParent(engine);
+        engine->rootContext()->setContextProperty("gUIState", uiState);
     }
 
 private:
@@ -199,6 +240,7 @@ int main(int argc, char** argv)
     const int failed =
         quick_test_main_with_setup(argc, argv, "ui_tools_backup_screens_tests", TOOLS_SCREENS_DIR, &setup);
     ProtectedText::setBridge(nullptr);
+    PasswordImport::setServices({});
     if (!qmlWarnings().isEmpty()) {
         std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
                      qPrintable(qmlWarnings().join('\n')));

@@ -1,4 +1,5 @@
 #include "RealCore.h"
+#include "WindowDriver.h"
 
 #include "tools/app/ToolsComponents.h"
 #include "tools/backup/AutoBackupManager.h"
@@ -18,7 +19,6 @@
 #include "items/icons/FontIconProvider.h"
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -34,13 +34,6 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
 {
     if (type != QtDebugMsg && type != QtInfoMsg)
         gWarnings << message;
-}
-
-bool xdotool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start("xdotool", arguments);
-    return tool.waitForFinished(10000) && tool.exitCode() == 0;
 }
 
 } // namespace
@@ -60,36 +53,12 @@ class BackupWindowTest : public QObject {
     std::unique_ptr<UtilityWorker> utilityWorker;
     std::unique_ptr<QQuickView> view;
 
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        return nullptr;
-    }
-    QQuickItem* find(const QString& name) const { return findIn(view->contentItem(), name); }
-    bool waitFor(const QString& name) const
-    {
-        return QTest::qWaitFor([&] { return find(name) != nullptr; }, 30000);
-    }
-    bool click(const QString& name) const
-    {
-        // Page transitions move the controls: let them end first.
-        QTest::qWait(700);
-        QQuickItem* item = find(name);
-        if (!item)
-            return false;
-        const QPoint centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        return xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}) &&
-               xdotool({"click", "1"});
-    }
-    void keep(const QString& name) const
-    {
-        QTest::qWait(700);
-        view->grabWindow().save(QString(SCREENSHOT_DIR "/%1.png").arg(name));
-    }
+    std::unique_ptr<WindowDriver> window;
+
+    QQuickItem* find(const QString& name) const { return window->find(name); }
+    bool waitFor(const QString& name) const { return window->waitFor(name); }
+    bool click(const QString& name) const { return window->click(name); }
+    void keep(const QString& name) const { QVERIFY(window->keep(SCREENSHOT_DIR, name)); }
     QStringList archives(const QString& type) const
     {
         return QDir(preferences->backupFolderPath()).entryList({"*-" + type + ".kelvrabackup"}, QDir::Files);
@@ -130,6 +99,7 @@ private slots:
         qInstallMessageHandler(collectWarnings);
         view->setSource(QUrl::fromLocalFile(QML_DIR "/tools/backup/BackupSettings.qml"));
         QCOMPARE(view->status(), QQuickView::Ready);
+        window = std::make_unique<WindowDriver>(view.get());
         view->setPosition(0, 0);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -139,6 +109,7 @@ private slots:
     {
         for (const QString& warning : gWarnings)
             fprintf(stderr, "warning: %s\n", qPrintable(warning));
+        window.reset();
         view.reset();
         qInstallMessageHandler(nullptr);
         restore.reset();
@@ -167,9 +138,9 @@ private slots:
         keep("backup-3-archive");
         QVERIFY(click("restoreContinueButton"));
         QVERIFY(waitFor("passwordField"));
-        QVERIFY(xdotool({"windowfocus", QString::number(view->winId())}));
+        QVERIFY(window->focus());
         QVERIFY(click("passwordField"));
-        QVERIFY(xdotool({"type", "--delay", "20", RealCore::kPassword}));
+        QVERIFY(window->type(RealCore::kPassword));
         keep("backup-4-password");
         QVERIFY(click("restoreButton"));
         QVERIFY(waitFor("restoredLabel"));
@@ -191,7 +162,7 @@ private slots:
         QVERIFY(click("restoreContinueButton"));
         QVERIFY(waitFor("passwordField"));
         QVERIFY(click("passwordField"));
-        QVERIFY(xdotool({"type", "--delay", "20", "wrong password"}));
+        QVERIFY(window->type("wrong password"));
         QVERIFY(click("restoreButton"));
         QVERIFY(waitFor("failureLabel"));
         QCOMPARE(find("failureLabel")->property("text").toString(), QString("Incorrect Password."));

@@ -1,4 +1,5 @@
 #include "RealCore.h"
+#include "WindowDriver.h"
 
 #include "tools/app/ToolsComponents.h"
 #include "tools/import/PasswordImport.h"
@@ -48,13 +49,6 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
         gWarnings << message;
 }
 
-bool xdotool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start("xdotool", arguments);
-    return tool.waitForFinished(10000) && tool.exitCode() == 0;
-}
-
 } // namespace
 
 // The import screens in a real window under X, driven by xdotool: one export
@@ -67,43 +61,12 @@ class ImportScreenTest : public QObject {
     std::unique_ptr<ImportHarness> harness;
     std::unique_ptr<QQuickView> view;
 
-    // Delegates and popups are visual children only, so the search follows childItems.
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        return nullptr;
-    }
-    QQuickItem* find(const QString& name) const { return findIn(view->contentItem(), name); }
-    bool waitFor(const QString& name) const
-    {
-        return QTest::qWaitFor(
-            [&] {
-                QQuickItem* item = find(name);
-                return item && item->isVisible();
-            },
-            20000);
-    }
-    bool click(const QString& name) const
-    {
-        // Page transitions move the controls: let them end first.
-        QTest::qWait(700);
-        QQuickItem* item = find(name);
-        if (!item || !item->isVisible())
-            return false;
-        const QPoint centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        // No --sync: it waits forever when the pointer is already there.
-        return xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}) &&
-               xdotool({"click", "1"});
-    }
-    void keep(const QString& name) const
-    {
-        QTest::qWait(700);
-        view->grabWindow().save(QString(SCREENSHOT_DIR "/%1.png").arg(name));
-    }
+    std::unique_ptr<WindowDriver> window;
+
+    QQuickItem* find(const QString& name) const { return window->find(name); }
+    bool waitFor(const QString& name) const { return window->waitFor(name, 20000); }
+    bool click(const QString& name) const { return window->click(name); }
+    void keep(const QString& name) const { QVERIFY(window->keep(SCREENSHOT_DIR, name)); }
     // Answers the file dialog from outside: the dialog runs its own loop.
     void answerFileDialog(const QString& path) const
     {
@@ -140,6 +103,7 @@ private slots:
         qInstallMessageHandler(collectWarnings);
         view->setSource(QUrl::fromLocalFile(HARNESS_QML));
         QCOMPARE(view->status(), QQuickView::Ready);
+        window = std::make_unique<WindowDriver>(view.get());
         view->setPosition(0, 0);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -149,6 +113,7 @@ private slots:
     {
         for (const QString& warning : gWarnings)
             fprintf(stderr, "warning: %s\n", qPrintable(warning));
+        window.reset();
         view.reset();
         qInstallMessageHandler(nullptr);
         PasswordImport::setServices({});
@@ -178,12 +143,12 @@ private slots:
         QVERIFY(waitFor("pickButton"));
         if (format > 0) {
             // Without a window manager the keyboard follows the focus set here.
-            QVERIFY(xdotool({"windowfocus", QString::number(view->winId())}));
+            QVERIFY(window->focus());
             QVERIFY(click("formatBox"));
             QTest::qWait(400);
             for (int step = 0; step < format; ++step)
-                QVERIFY(xdotool({"key", "Down"}));
-            QVERIFY(xdotool({"key", "Return"}));
+                QVERIFY(window->key("Down"));
+            QVERIFY(window->key("Return"));
             QTRY_COMPARE(find("formatBox")->property("currentIndex").toInt(), format);
         }
         answerFileDialog(DATA_DIR "/" + file);

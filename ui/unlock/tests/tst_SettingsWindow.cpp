@@ -2,6 +2,7 @@
 // the scripted core: the PIN is set up from the security page and quick
 // unlock turns on. Screenshots of the steps are kept beside the test.
 #include "SettingsHarness.h"
+#include "WindowDriver.h"
 
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/secret/ProtectedText.h"
@@ -9,7 +10,6 @@
 #include "shell/enums/KelvraEnum.h"
 #include "shell/style/KelvraStyle.h"
 
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -36,13 +36,6 @@ public:
     }
 };
 
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start("xdotool", arguments);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
-}
-
 } // namespace
 
 class SettingsWindowTest : public QObject {
@@ -52,13 +45,7 @@ class SettingsWindowTest : public QObject {
 
     QQuickItem* find(const char* name) const { return view->rootObject()->findChild<QQuickItem*>(name); }
 
-    void screenshot(const QString& name)
-    {
-        QTest::qWait(300);
-        const QImage image = view->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(QStringLiteral(SETTINGS_SCREENSHOT_DIR "/%1.png").arg(name)));
-    }
+    void screenshot(const QString& name) { QVERIFY(WindowDriver(view.get()).keep(SETTINGS_SCREENSHOT_DIR, name, 300)); }
 
 private slots:
     void initTestCase()
@@ -107,20 +94,20 @@ private slots:
         QVERIFY(box);
         box->forceActiveFocus();
         QTRY_VERIFY(box->hasActiveFocus());
-        QVERIFY(xdotool({"key", "space"}));
+        QVERIFY(WindowDriver::xdotool({"key", "space"}));
         QTRY_VERIFY(find("pinSetupPage") && find("firstPin") && find("firstPin")->hasActiveFocus());
-        QVERIFY(xdotool({"type", "--delay", "50", "123"}));
-        QVERIFY(xdotool({"key", "Return"}));
-        QVERIFY(xdotool({"type", "--delay", "50", "123"}));
+        QVERIFY(WindowDriver::xdotool({"type", "--delay", "50", "123"}));
+        QVERIFY(WindowDriver::xdotool({"key", "Return"}));
+        QVERIFY(WindowDriver::xdotool({"type", "--delay", "50", "123"}));
         QTRY_VERIFY(find("lengthHint")->isVisible());
         screenshot("pin-setup-too-short");
-        QVERIFY(xdotool({"type", "4"}));
-        QVERIFY(xdotool({"key", "shift+Tab"}));
-        QVERIFY(xdotool({"key", "End"}));
-        QVERIFY(xdotool({"type", "4"}));
+        QVERIFY(WindowDriver::xdotool({"type", "4"}));
+        QVERIFY(WindowDriver::xdotool({"key", "shift+Tab"}));
+        QVERIFY(WindowDriver::xdotool({"key", "End"}));
+        QVERIFY(WindowDriver::xdotool({"type", "4"}));
         QTRY_VERIFY(find("pinDone")->isEnabled());
-        QVERIFY(xdotool({"key", "Tab"}));
-        QVERIFY(xdotool({"key", "Return"}));
+        QVERIFY(WindowDriver::xdotool({"key", "Tab"}));
+        QVERIFY(WindowDriver::xdotool({"key", "Return"}));
         QTRY_VERIFY(harness->sent("master/enable_pin") == 1);
         QCOMPARE(harness->lastData("master/enable_pin").value("pin").toString(),
                  QString("7110eda4d09e062aa5e4a390b0a572ac0d2c0220"));

@@ -3,6 +3,7 @@
 // password shows the error, the right one opens the vaults. The screenshots
 // of both states are written beside the test for review.
 #include "ScreenHarness.h"
+#include "WindowDriver.h"
 
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/auth/LoginAuthManager.h"
@@ -22,7 +23,6 @@
 #include "shell/worker/UtilityWorker.h"
 
 #include <QJsonDocument>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -52,22 +52,9 @@ class UnlockWindowTest : public QObject {
     }
     bool vaultsOpen() { return master("get_all_vaults").value("success").toBool(); }
 
-    static bool xdotool(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start("xdotool", arguments);
-        return process.waitForFinished(10000) && process.exitCode() == 0;
-    }
-
     QQuickItem* find(const char* name) const { return view->rootObject()->findChild<QQuickItem*>(name); }
 
-    void screenshot(const QString& name)
-    {
-        QTest::qWait(200);
-        const QImage image = view->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(QStringLiteral(UNLOCK_SCREENSHOT_DIR "/%1.png").arg(name)));
-    }
+    void screenshot(const QString& name) { QVERIFY(WindowDriver(view.get()).keep(UNLOCK_SCREENSHOT_DIR, name, 200)); }
 
     void createVault()
     {
@@ -156,8 +143,8 @@ private slots:
 
     void wrongThenRightPasswordTypedFromOutside()
     {
-        QVERIFY(xdotool({"type", "--delay", "40", "wrong"}));
-        QVERIFY(xdotool({"key", "Return"}));
+        QVERIFY(WindowDriver::xdotool({"type", "--delay", "40", "wrong"}));
+        QVERIFY(WindowDriver::xdotool({"key", "Return"}));
         QTRY_VERIFY_WITH_TIMEOUT(find("errorLabel") && find("errorLabel")->isVisible(), 20000);
         QCOMPARE(find("errorLabel")->property("text").toString(), QString("Incorrect Master Password."));
         QVERIFY(!find("passwordField")->isVisible());
@@ -170,8 +157,8 @@ private slots:
         QCOMPARE(find("passwordField")->property("text").toString(), QString());
         find("passwordField")->forceActiveFocus();
         screenshot("unlock-locked");
-        QVERIFY(xdotool({"type", "--delay", "40", "correct horse"}));
-        QVERIFY(xdotool({"key", "Return"}));
+        QVERIFY(WindowDriver::xdotool({"type", "--delay", "40", "correct horse"}));
+        QVERIFY(WindowDriver::xdotool({"key", "Return"}));
         QTRY_COMPARE_WITH_TIMEOUT(primary->state(), KelvraEnum::VaultState_Ready, 30000);
         QVERIFY(vaultsOpen());
         // The page slides out and leaves the stack to the main page.

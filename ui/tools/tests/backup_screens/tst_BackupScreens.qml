@@ -56,6 +56,36 @@ TestCase {
         return found
     }
 
+    function test_switchAndLocationDriveThePreferences() {
+        const settings = createSettings()
+        const box = findChild(settings, "automaticBox")
+        harness.setAutomaticBackup(false)
+        verify(!box.checked)
+        mouseClick(box)
+        verify(cPreferences.enableAutomaticBackup)
+        mouseClick(box)
+        verify(!cPreferences.enableAutomaticBackup)
+
+        const link = findChild(settings, "locationLink")
+        compare(link.folder, harness.backupFolder())
+        verify(link.text.indexOf(harness.backupFolder()) >= 0, link.text)
+        const current = harness.backupFolder()
+        const root = current.replace(/Backups\/$/, "")
+        // Without a current folder there is nothing to move: the setting stays.
+        harness.setDialogAnswer(root + "first")
+        mouseClick(findChild(settings, "changeLocationButton"))
+        compare(cPreferences.backupFolderPath, current)
+        verify(harness.fileExists(root + "first/Backups"))
+
+        verify(harness.makeArchive(archive))
+        harness.setDialogAnswer(root + "elsewhere")
+        mouseClick(findChild(settings, "changeLocationButton"))
+        compare(cPreferences.backupFolderPath, root + "elsewhere/Backups/")
+        compare(link.folder, root + "elsewhere/Backups/")
+        verify(harness.fileExists(root + "elsewhere/Backups/" + archive))
+        verify(harness.fileExists(current + archive))
+    }
+
     function test_listingLeavesAMissingFolderAlone() {
         const open = openList()
         verify(!harness.folderExists())
@@ -160,11 +190,41 @@ TestCase {
         const data = harness.lastCommand("/restore_backup").data
         compare(data.is_restore_from_backups, true)
         compare(data.backup_temp_path, "/tmp/extracted")
+        // The sync state of every vault goes before the data does.
+        const keys = harness.sentKeys()
+        verify(keys.indexOf("sync/erase_all") >= 0, keys)
+        verify(keys.indexOf("sync/erase_all") < keys.indexOf("/restore_backup"), keys)
         const refreshes = harness.sent("master/get_all_vaults")
         mouseClick(findChild(page, "restoreButton"))
         tryCompare(open.stack, "depth", 1)
         compare(restored.count, 1)
         verify(harness.sent("master/get_all_vaults") > refreshes)
+    }
+
+    // With nothing in the vaults there is nothing to keep: the restore starts at once.
+    function test_emptyVaultsAreReplacedWithoutASafetyBackup() {
+        verify(harness.makeArchive(archive))
+        harness.setVaults([{ vault_uuid: "primary", vault_name: "Main", vault_items_count: 0, vault_att_count: 0 }])
+        harness.reply("backup/get_backupinfo", { success: true, backup_temp_path: "/tmp/extracted",
+            backup_info: [{ vault_uuid: "primary", vault_name: "Primary", vault_items_count: 3, have_keyfile: 0 }] })
+        harness.reply("/restore_backup", { success: true })
+        const open = openList()
+        tryVerify(function () { return archiveRows(open.list).length === 1 })
+        mouseClick(findChild(archiveRows(open.list)[0], "restoreArchiveButton"))
+        tryCompare(open.stack, "busy", false)
+        const restore = open.stack.currentItem
+        tryCompare(restore, "reading", false)
+        mouseClick(findChild(restore, "restoreContinueButton"))
+        tryVerify(function () { return findChild(restore, "RestoreBackupFileValidatorPage") !== null })
+        tryCompare(findChild(restore, "restoreStack"), "busy", false)
+        const page = findChild(restore, "RestoreBackupFileValidatorPage")
+        mouseClick(findChild(page, "restoreButton"))
+        tryCompare(page, "restored", true, 5000)
+        compare(harness.sent("backup/autobackup_all_vault"), 0)
+        verify(!gBackupRestoreHandler.restoringAllVaults)
+        compare(harness.lastCommand("/restore_backup").data.is_restore_from_backups, true)
+        const keys = harness.sentKeys()
+        verify(keys.indexOf("sync/erase_all") >= 0 && keys.indexOf("sync/erase_all") < keys.indexOf("/restore_backup"), keys)
     }
 
     function test_failedSafetyBackupRestoresNothing() {

@@ -101,6 +101,8 @@ TestCase {
         tryCompare(validator, "busy", false, 5000)
         compare(findChild(validator, "failureLabel").text, "Incorrect Password.")
         compare(harness.sent("backup/autobackup_all_vault"), 0)
+        // A picked file is no automatic backup: the sync state stays.
+        compare(harness.sent("sync/erase_all"), 0)
         compare(harness.lastSecret("/restore_backup"), "secret")
         const data = harness.lastCommand("/restore_backup").data
         compare(data.welcome, true)
