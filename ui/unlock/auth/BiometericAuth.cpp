@@ -37,11 +37,8 @@ BiometericAuth::BiometericAuth(const AuthServices& services, Hostbridge* hostbri
     // Switching biometric unlock off must not leave a key that still opens the vaults.
     if (services_.securePreferences && services_.preferences) {
         Preferences* preferences = services_.preferences;
-        connect(services_.securePreferences, &SecurePreferences::biometricEnableChanged, this,
-                [preferences](bool enabled) {
-                    if (!enabled)
-                        preferences->setEncryptedPassword(QString());
-                });
+        connect(services_.securePreferences, &SecurePreferences::biometricSwitchedOff, this,
+                [preferences] { preferences->setEncryptedPassword(QString()); });
     }
 }
 

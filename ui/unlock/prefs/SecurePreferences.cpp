@@ -145,7 +145,8 @@ void SecurePreferences::load()
     for (const Entry& entry : kEntries)
         keys.append(entry.key);
     const QJsonObject reply = bridge_->sendCommand(settingsCommand("get_security_settings", {{"key", keys}}));
-    const QJsonObject stored = reply.value("success").toBool() ? reply.value("value").toObject() : QJsonObject();
+    const bool read = reply.value("success").toBool();
+    const QJsonObject stored = read ? reply.value("value").toObject() : QJsonObject();
 
     for (const Setting s : kLoadOrder) {
         const Entry& entry = kEntries[s];
@@ -165,6 +166,10 @@ void SecurePreferences::load()
         if (values_[s] != before[s])
             announce(s);
     }
+    // Only a stored "off" takes the biometric key away; a read that failed
+    // falls back to the defaults without touching it.
+    if (read && before[BiometricEnable].toBool() && !biometricEnable())
+        emit biometricSwitchedOff();
     emit biometricValueLoaded();
 }
 
@@ -232,6 +237,8 @@ void SecurePreferences::saveBiometricEnable(bool biometricEnable)
     values_[BiometricEnable] = biometricEnable;
     store(BiometricEnable);
     emit biometricEnableChanged(biometricEnable);
+    if (!biometricEnable)
+        emit biometricSwitchedOff();
 }
 
 void SecurePreferences::setAskForAuthorizationAlways(bool value)

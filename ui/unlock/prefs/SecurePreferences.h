@@ -214,6 +214,8 @@ signals:
     void proxyUsernameChanged(QString value);
     void proxyPasswordChanged();
     void biometricEnableChanged(bool value);
+    // Biometric unlock was switched off by a save or by the stored settings.
+    void biometricSwitchedOff();
     void errorEnablingBiometric(QString error);
     // The core refused to keep a changed setting; its old value is back.
     void storeFailed(QString key);

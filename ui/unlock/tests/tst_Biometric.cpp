@@ -250,6 +250,31 @@ private slots:
         QCOMPARE(f->fake.core->commands("master/lock_opened").size(), 0);
     }
 
+    void aReloadTakesTheKeyOnlyWhenTheStoreSaysOff_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<bool>("keyKept");
+        QTest::newRow("read failed") << QJsonObject{{"success", false}, {"error", "Security settings is not opened."}}
+                                     << true;
+        QTest::newRow("still on") << QJsonObject{{"success", true}, {"value", QJsonObject{{"SP_TOUCH_ID_ENABLED", "1"}}}}
+                                  << true;
+        QTest::newRow("stored off") << QJsonObject{{"success", true},
+                                                   {"value", QJsonObject{{"SP_TOUCH_ID_ENABLED", "0"}}}}
+                                    << false;
+    }
+
+    void aReloadTakesTheKeyOnlyWhenTheStoreSaysOff()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(bool, keyKept);
+        enableBiometrics();
+        const QString key = HelloKey::encryptSecret(secure("derived"), secure("hello"));
+        f->preferences->setEncryptedPassword(key);
+        f->fake.core->reply("settings/get_security_settings", reply);
+        f->secure->refresh();
+        QCOMPARE(f->preferences->encryptedPassword(), keyKept ? key : QString());
+    }
+
     void storedValueRoundTripAndTampering()
     {
         const QString stored = HelloKey::encryptSecret(secure("0123abcd"), secure("hello key"));
