@@ -148,7 +148,6 @@ Item {
         }
 
         function test_sharedItemPopupFollowsTheImporter() {
-            skip("the \"Incorrect PSK.\" label does not show after continue yet; not yet resolved")
             scriptedCore.scriptProtectedLink()
             gShareImporter.handleMessageReceivedFromURIScheme("kelvracard://share?data=x&tag=y")
             compare(gShareImporter.state, KelvraEnum.ShareImporterAskPassPhrase)
@@ -157,18 +156,32 @@ Item {
             stack.push(sharedItemPopup)
             const popup = stack.currentItem
             tryVerify(function () { return findChild(popup, "keyField") !== null })
+            // A stack takes no clicks while a page moves in.
+            const pages = findChild(popup, "sharedItemPages")
+            tryVerify(function () { return !stack.busy && !pages.busy })
             const keyField = findChild(popup, "keyField")
             keyField.forceActiveFocus()
             keyField.text = "bad"
             mouseClick(findChild(popup, "continueButton"))
             tryVerify(function () { return findChild(popup, "wrongKeyLabel").visible })
+            compare(scriptedCore.count("sharing/add_shared_pwd"), 0)
+            // The right key, kept for later under the sender's name.
             keyField.text = "s3cret"
+            mouseClick(findChild(popup, "savePsk"))
+            findChild(popup, "senderField").text = "  Anna"
+            scriptedCore.reply("sharing/add_shared_pwd", { success: true })
             mouseClick(findChild(popup, "continueButton"))
+            compare(scriptedCore.lastData("sharing/add_shared_pwd"), { title: "Anna", value: "enc:s3cret" })
             tryVerify(function () { return findChild(popup, "existsText") !== null })
             compare(findChild(popup, "existsText").text, "The item \"Bank\" already exists in Kelvra. What would you like to do?")
             scriptedCore.reply("share/share_import_link", { success: true })
+            tryVerify(function () { return !pages.busy })
             mouseClick(findChild(popup, "updateButton"))
             compare(gShareImporter.state, KelvraEnum.ShareImporterStateNone)
+            // The update goes over the existing item with the key that opened the share.
+            const imported = scriptedCore.lastData("share/share_import_link")
+            compare(imported.share_data_key, "enc:s3cret")
+            compare(imported.share_data_options, [{ uuid: "i-1" }])
             tryCompare(stack, "depth", 1)
         }
 
