@@ -9,6 +9,8 @@ import "../../../../qml/tools/print"
 import "../../../../qml/tools/pwned"
 import "../../../../qml/tools/share"
 import "../../../../qml/components/tools"
+import "../../../../qml/tools/qr"
+import "../../../../qml/items"
 
 // The tools screens over their real back ends on a scripted core.
 Item {
@@ -25,6 +27,81 @@ Item {
     Component { id: finalPage; FinalSharePage {} }
     Component { id: stackComponent; StackView { width: 600; height: 600 } }
     Component { id: placeholder; Item {} }
+    Component { id: keyFilePage; VaultKeyFilePage { width: 400; height: 500 } }
+    Component { id: detailPage; ItemDetailPage { width: 400; height: 500 } }
+    Component { id: editPage; ItemEditPage { width: 400; height: 500 } }
+
+    // The main page stack other screens push the tools' pages on.
+    Item {
+        id: gRootItem
+        z: 1
+        width: 600
+        height: 600
+        readonly property alias gPageStack: mainPages
+        StackView { id: mainPages; anchors.fill: parent }
+    }
+
+    // An item page's model: a login with a user name, a password and one file.
+    Component {
+        id: fakeDetail
+        QtObject {
+            signal reload()
+            property bool showingItem: true
+            property bool canShare: true
+            property bool readOnly: false
+            property string itemTitle: "Bank"
+            property string itemVaultUUID: "v-1"
+            property var fieldsModel: QtObject {
+                readonly property var rows: [{ uid: 10, label: "username", type: "text", value: "enc:bob", sensitive: false },
+                                             { uid: 0, label: "Details", type: "section", value: "", sensitive: false },
+                                             { uid: 20, label: "password", type: "password", value: "enc:pw", sensitive: true }]
+                function rowCount() { return rows.length }
+                function get(i) { return rows[i] }
+            }
+            property var attachmentsModel: QtObject {
+                function rowCount() { return 1 }
+                function get(i) { return { uuid: "a-1", name: "scan.pdf", type: "file" } }
+            }
+            function getTags() { return [] }
+            function getUUID() { return "i-1" }
+            function showEdit() {}
+        }
+    }
+
+    // An item editor's model with a user name and a password field.
+    Component {
+        id: fakeEdit
+        QtObject {
+            signal reload()
+            signal saveFailed(string message)
+            signal saveSucceeded()
+            signal showFavIconErrorMessageWithTitle(string message, string title)
+            signal showFavIconFetchInProgress()
+            property string pageTitle: "Edit"
+            property string itemTitle: "Bank"
+            property bool favIconIsInUse: false
+            property string itemIconPath: ""
+            property string itemIconFavIconPath: ""
+            property var stored: ({})
+            property var fieldsModel: QtObject {
+                function items() {
+                    return [{ label: "username", type: "text", value: "enc:bob", sensitive: false },
+                            { label: "password", type: "password", value: "enc:old", sensitive: true }]
+                }
+                function setValue(index, value) { const s = stored; s[index] = value; stored = s }
+            }
+            property var tagsModel: QtObject { function rowCount() { return 1 } function get(i) { return { value: "" } } }
+            property var attachmentsModel: QtObject {
+                signal attachmentIsLarge(string path)
+                signal attachmentCouldNotRead(string path)
+                function rowCount() { return 0 }
+                function get(i) { return {} }
+            }
+            function setItemTitle(title) {}
+            function useFavicon(use) {}
+            function saveAction() {}
+        }
+    }
 
     TestCase {
         name: "ToolsScreens"
@@ -183,6 +260,73 @@ Item {
             compare(imported.share_data_key, "enc:s3cret")
             compare(imported.share_data_options, [{ uuid: "i-1" }])
             tryCompare(stack, "depth", 1)
+        }
+
+        function settled(stack) { tryVerify(function () { return stack && !stack.busy }) }
+
+        // The vault list hands the page the key file the primary vault keeps.
+        function test_keyFilePageDrawsTheVaultsKeyFile() {
+            const key = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0"
+            scriptedCore.secret("get_keyfile_for_vault", "v-2", key)
+            const before = scriptedCore.count("secure/get_keyfile_for_vault")
+            const page = createTemporaryObject(keyFilePage, root, { vaultUUID: "v-2" })
+            compare(scriptedCore.count("secure/get_keyfile_for_vault"), before + 1)
+            verify(page.keyfileModel)
+            verify(page.qrsize > 21)
+            const grid = findChild(page, "qrGrid")
+            compare(grid.count, page.qrsize * page.qrsize)
+            compare(grid.cellWidth, page.size)
+            const none = createTemporaryObject(keyFilePage, root, { vaultUUID: "v-3" })
+            verify(!none.keyfileModel)
+            compare(none.qrsize, 45)
+        }
+
+        // The item page opens the share of its own item over the main stack.
+        function test_itemPageSharesItsItem() {
+            scriptedCore.reply("sharing/get_shared_pwd", { success: true, list: [] })
+            scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
+                                                          "plain-text": "", importable: "" })
+            mainPages.clear(StackView.Immediate)
+            const page = createTemporaryObject(detailPage, root, { detailModel: fakeDetail.createObject(root) })
+            mouseClick(findChild(page, "shareButton"))
+            settled(mainPages)
+            const share = mainPages.currentItem
+            compare(share.objectName, "SharePage")
+            compare(share.itemUUID, "i-1")
+            compare(share.vaultUUID, "v-1")
+            const pages = findChild(share, "sharePages")
+            settled(pages)
+            mouseClick(findChild(share, "understandButton"))
+            settled(pages)
+            mouseClick(findChild(pages.currentItem, "shareButton"))
+            settled(pages)
+            mouseClick(findChild(pages.currentItem, "clipboardEntry"))
+            const item = scriptedCore.lastData("share/share_generate").share_data_options.items[0]
+            compare(item.uuid, "i-1")
+            compare(item.vault_uuid, "v-1")
+            compare(item.fields, [10, 20])
+            compare(item.attachments, ["a-1"])
+            compare(gClipboardManager.lastText.indexOf("kelvracard://share?data=1&tag=t") > 0, true)
+            mainPages.clear(StackView.Immediate)
+        }
+
+        // The editor's password field takes the generator's password in protected form.
+        function test_editorFillsAPasswordFromTheGenerator() {
+            // The model outlives the page, as the program's does.
+            const model = fakeEdit.createObject(root)
+            const page = createTemporaryObject(editPage, root, { editModel: model })
+            verify(!findChild(page, "generate_username").visible)
+            const added = scriptedCore.count("generator/add_history")
+            mouseClick(findChild(page, "generate_password"))
+            const popup = page.generatorPopup
+            compare(popup.objectName, "GeneratorPopup")
+            tryVerify(function () { return popup.opened })
+            const fill = findChild(popup.contentItem, "resultActionButton")
+            compare(fill.text, "Fill")
+            mouseClick(fill)
+            compare(model.stored[1], "enc:alpha-beta-gamma")
+            compare(findChild(page, "fieldEdit_password").text, "alpha-beta-gamma")
+            compare(scriptedCore.count("generator/add_history"), added + 1)
         }
 
         function test_shareSaysProtectedOnlyWithAKey_data() {
