@@ -115,6 +115,11 @@ private slots:
         handler.checkQueuedPwnedPasswords("V1", false);
         QVERIFY(!handler.running());
         QVERIFY(handler.errorOccurred());
+        // Nothing new, but entries of an earlier run still queued: they report.
+        tools->core->reply("audit/check_pwned_all",
+                           QJsonObject{{"success", true}, {"totalCount", 0}, {"toCheckCount", 2}});
+        handler.checkQueuedPwnedPasswords("V1", false);
+        QVERIFY(handler.running());
     }
 
     void otherEventsRefreshOrAreIgnored()

@@ -15,6 +15,8 @@
 #include "unlock/app/UnlockComponents.h"
 
 #include "shell/app/QmlRegistration.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/style/KelvraStyle.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -22,6 +24,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 #include <cstdio>
@@ -155,7 +158,11 @@ public:
 // QML warning fails the run.
 int main(int argc, char** argv)
 {
+    QTemporaryDir settings;
     QApplication app(argc, argv);
+    // The program's style, which the unlock screens' pages are drawn in.
+    Preferences stylePreferences(settings.path());
+    KelvraStyle::registerKelvraStyle(&stylePreferences);
     registerQmlTypes();
     UnlockComponents::registerQmlTypes();
     ToolsComponents::registerQmlTypes();

@@ -27,6 +27,9 @@ Item {
     Component { id: finalPage; FinalSharePage {} }
     Component { id: stackComponent; StackView { width: 600; height: 600 } }
     Component { id: placeholder; Item {} }
+    Component { id: gateComponent; MasterPasswordGate {} }
+    // Stands in for the master-password page: reports what the test says.
+    Component { id: passwordPageStandIn; Item { signal result(bool isAuthenticated, string identifier) } }
     Component { id: keyFilePage; VaultKeyFilePage { width: 400; height: 500 } }
     Component { id: detailPage; ItemDetailPage { width: 400; height: 500 } }
     Component { id: editPage; ItemEditPage { width: 400; height: 500 } }
@@ -263,6 +266,26 @@ Item {
         }
 
         function settled(stack) { tryVerify(function () { return stack && !stack.busy }) }
+
+        // Export and print run only once the program's master-password page says yes.
+        function test_gateRunsTheActionAfterTheMasterPassword() {
+            const gate = createTemporaryObject(gateComponent, root)
+            verify(gate.available, gate.component.errorString())
+            gate.component = passwordPageStandIn
+            gate.stack = createTemporaryObject(stackComponent, root)
+            gate.stack.push(placeholder, {}, StackView.Immediate)
+            let runs = 0
+            gate.authenticator()(function () { ++runs })
+            const page = gate.stack.currentItem
+            compare(gate.stack.depth, 2)
+            page.result(false, "")
+            compare(runs, 0)
+            compare(gate.stack.depth, 2)
+            page.result(true, "")
+            page.result(true, "")
+            compare(runs, 1)
+            compare(gate.stack.depth, 1)
+        }
 
         // The vault list hands the page the key file the primary vault keeps.
         function test_keyFilePageDrawsTheVaultsKeyFile() {
