@@ -11,6 +11,7 @@ import "../../../../qml/tools/share"
 import "../../../../qml/components/tools"
 import "../../../../qml/tools/qr"
 import "../../../../qml/items"
+import "../../../../qml/helper"
 
 // The tools screens over their real back ends on a scripted core.
 Item {
@@ -33,6 +34,22 @@ Item {
     Component { id: keyFilePage; VaultKeyFilePage { width: 400; height: 500 } }
     Component { id: detailPage; ItemDetailPage { width: 400; height: 500 } }
     Component { id: editPage; ItemEditPage { width: 400; height: 500 } }
+    Component { id: addKeyPage; AddPassphrase { width: 400; height: 500 } }
+    Component { id: changePasswordPage; ChangePwdHelper { width: 360; height: 500 } }
+
+    // The assistant's change-password handler: records the password it is to fill.
+    Component {
+        id: fakeChangeHandler
+        QtObject {
+            property string selectedVaultUUID: ""
+            property string headerText: ""
+            property var proxyModel: []
+            property string filled: ""
+            function emptyIndicatorInfo() { return { text: "" } }
+            function handleItemSelctedAtIndex(index) {}
+            function handleFillPassword(password) { filled = password; return true }
+        }
+    }
 
     // The main page stack other screens push the tools' pages on.
     Item {
@@ -240,11 +257,12 @@ Item {
             const pages = findChild(popup, "sharedItemPages")
             tryVerify(function () { return !stack.busy && !pages.busy })
             const keyField = findChild(popup, "keyField")
+            const keysSaved = scriptedCore.count("sharing/add_shared_pwd")
             keyField.forceActiveFocus()
             keyField.text = "bad"
             mouseClick(findChild(popup, "continueButton"))
             tryVerify(function () { return findChild(popup, "wrongKeyLabel").visible })
-            compare(scriptedCore.count("sharing/add_shared_pwd"), 0)
+            compare(scriptedCore.count("sharing/add_shared_pwd"), keysSaved)
             // The right key, kept for later under the sender's name.
             keyField.text = "s3cret"
             mouseClick(findChild(popup, "savePsk"))
@@ -350,6 +368,37 @@ Item {
             compare(model.stored[1], "enc:alpha-beta-gamma")
             compare(findChild(page, "fieldEdit_password").text, "alpha-beta-gamma")
             compare(scriptedCore.count("generator/add_history"), added + 1)
+        }
+
+        // The assistant's new password comes from the generator as plain text for the site.
+        function test_assistantFillsTheNewPasswordFromTheGenerator() {
+            const handler = fakeChangeHandler.createObject(root)
+            const page = createTemporaryObject(changePasswordPage, root, { handler: handler, generating: true })
+            const added = scriptedCore.count("generator/add_history")
+            mouseClick(findChild(page, "generateButton"))
+            const popup = page.generatorPopup
+            tryVerify(function () { return popup.opened })
+            const fill = findChild(popup.contentItem, "resultActionButton")
+            compare(fill.text, "Fill")
+            mouseClick(fill)
+            compare(findChild(page, "newPassword").text, "alpha-beta-gamma")
+            compare(scriptedCore.count("generator/add_history"), added + 1)
+            mouseClick(findChild(page, "fillButton"))
+            compare(handler.filled, "alpha-beta-gamma")
+        }
+
+        // A new sharing key can come from the generator; it is saved protected.
+        function test_newKeyFromTheGeneratorIsSavedProtected() {
+            const page = createTemporaryObject(addKeyPage, root)
+            mouseClick(findChild(page, "generateButton"))
+            const popup = page.generatorPopup
+            tryVerify(function () { return popup.opened })
+            mouseClick(findChild(popup.contentItem, "resultActionButton"))
+            compare(findChild(page, "keyField").text, "alpha-beta-gamma")
+            findChild(page, "recipientField").text = " Team"
+            scriptedCore.reply("sharing/add_shared_pwd", { success: true })
+            mouseClick(findChild(page, "saveButton"))
+            compare(scriptedCore.lastData("sharing/add_shared_pwd"), { title: "Team", value: "enc:alpha-beta-gamma" })
         }
 
         function test_shareSaysProtectedOnlyWithAKey_data() {
