@@ -51,6 +51,13 @@ Item {
         }
     }
 
+    // The main list: one item selected of two listed.
+    property QtObject gMainListModel: QtObject {
+        function getSelectedItemMetas() { return [{ uuid: "s-1" }] }
+        function getItems() { return [{ uuid: "s-1" }, { uuid: "s-2" }] }
+    }
+    Component { id: printPopup; PrintPopup { width: 600; height: 600 } }
+
     // The main page stack other screens push the tools' pages on.
     Item {
         id: gRootItem
@@ -284,6 +291,21 @@ Item {
         }
 
         function settled(stack) { tryVerify(function () { return stack && !stack.busy }) }
+
+        // The print pop-up counts and prints what the main list shows.
+        function test_printPopupTakesTheMainListsItems() {
+            const popup = createTemporaryObject(printPopup, root)
+            const page = findChild(popup, "PrintPage")
+            compare(findChild(page, "countText").text, "You are about to print 1 item in an unencrypted text format.")
+            page.scope = 1
+            compare(findChild(page, "countText").text, "You are about to print 2 items in an unencrypted text format.")
+            scriptedCore.reply("import_export/export_selected", { success: true, result: "{}" })
+            const before = scriptedCore.count("import_export/export_selected")
+            page.authenticate = function (action) { action() }
+            mouseClick(findChild(page, "nextButton"))
+            tryVerify(function () { return scriptedCore.count("import_export/export_selected") === before + 1 }, 5000)
+            verify(scriptedCore.lastData("import_export/export_selected").import_export_data_selected.indexOf("s-2") > 0)
+        }
 
         // Export and print run only once the program's master-password page says yes.
         function test_gateRunsTheActionAfterTheMasterPassword() {
