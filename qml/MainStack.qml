@@ -26,6 +26,7 @@ Item {
     property var vaultsPopup: null
     property var syncHandler: null
     property var fileDialog: null
+    property var generatorPopup: null
     property bool syncEnabledInPrevious: false
     property var screenComponents: ({})
     readonly property alias gPageStack: gPageStack
@@ -580,6 +581,15 @@ Item {
     Connections {
         target: gActions.exportAction
         function onTriggerDelayed() { gRootItem.pushScreen("ExportPopUpPage") }
+    }
+    Connections {
+        target: gActions.generatePasswordAction
+        function onTriggerDelayed() {
+            if (!gRootItem.generatorPopup)
+                gRootItem.generatorPopup = gRootItem.createScreenObject("GeneratorPopup")
+            if (gRootItem.generatorPopup)
+                gRootItem.generatorPopup.open()
+        }
     }
     Connections {
         target: gActions.printAction

@@ -21,7 +21,11 @@ var paths = {
     SharedItemPopup: "components/tools/SharedItemPopup.qml",
     VaultPopup: "components/vaults/VaultPopup.qml",
     VaultsPopup: "components/vaults/VaultsPopup.qml",
-    DetailPage: "components/detail/DetailPage.qml"
+    DetailPage: "components/detail/DetailPage.qml",
+    VaultKeyFilePage: "tools/qr/VaultKeyFilePage.qml",
+    SharePage: "tools/share/SharePage.qml",
+    SharingSettings: "tools/share/SharingSettings.qml",
+    GeneratorPopup: "tools/generator/GeneratorPopup.qml"
 }
 
 function url(name) { return "qrc:/qml/" + paths[name] }

@@ -1,6 +1,8 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import "../screens.js" as Screens
+import "../tools/generator/GeneratorLaunchType.js" as LaunchType
 
 // The change-password page: pick the login, give the new password, and the
 // browser fills the site's form with it.
@@ -9,6 +11,20 @@ Item {
     objectName: "changePwdPage"
     property var handler: cChangePwdHandler
     property bool generating: false
+
+    // The tools' generator hands its password over as plain text for the site's form.
+    property var generatorPopup: null
+    function openGenerator() {
+        if (!generatorPopup) {
+            const component = Qt.createComponent(Screens.url("GeneratorPopup"))
+            if (component.status !== Component.Ready)
+                return null
+            generatorPopup = component.createObject(page, { launchType: LaunchType.extension })
+            generatorPopup.filled.connect(function (password) { passwordField.text = password })
+        }
+        generatorPopup.open()
+        return generatorPopup
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -74,6 +90,11 @@ Item {
                 objectName: "newPassword"
                 Layout.fillWidth: true
                 placeholderText: qsTr("New password")
+            }
+            Button {
+                objectName: "generateButton"
+                text: qsTr("Generate")
+                onClicked: page.openGenerator()
             }
             Item { Layout.fillHeight: true }
             Button {

@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
+import "../screens.js" as Screens
 
 // The selected item as it is stored: title, fields, tags and attachments.
 // Values arrive protected; a sensitive one is never shown here.
@@ -14,6 +15,15 @@ Pane {
     property var tags: []
 
     signal editRequested()
+
+    // The share pop-up of the tools, over the main page stack.
+    function share() {
+        const fields = rows.filter(function (f) { return f.type !== "separator" && f.type !== "section" })
+                           .map(function (f) { return { uid: f.uid, label: f.label } })
+        const files = attachments.map(function (a) { return { uuid: a.uuid, name: a.name } })
+        return gRootItem.gPageStack.push(Qt.resolvedUrl(Screens.url("SharePage")), {
+            itemUUID: detailModel.getUUID(), vaultUUID: detailModel.itemVaultUUID, fields: fields, attachments: files })
+    }
 
     function refresh() {
         var fields = []
@@ -90,6 +100,14 @@ Pane {
             text: qsTr("Edit")
             enabled: page.detailModel.showingItem && !page.detailModel.readOnly
             onClicked: { page.detailModel.showEdit(); page.editRequested() }
+        }
+
+        Button {
+            objectName: "shareButton"
+            text: qsTr("Share")
+            visible: typeof gRootItem !== "undefined"
+            enabled: page.detailModel.showingItem && page.detailModel.canShare
+            onClicked: page.share()
         }
 
         Item { Layout.fillHeight: true }

@@ -2,6 +2,8 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
+import "../screens.js" as Screens
+import "../tools/generator/GeneratorLaunchType.js" as LaunchType
 
 // The item editor: the user's changes go into the editor's models at once and
 // reach the core when Save is pressed; a refused save keeps every edit and says why.
@@ -33,6 +35,26 @@ Pane {
     }
 
     SecureText { id: crypto }
+
+    // The tools' generator fills a password field with protected text; one
+    // generator serves the page's fields and goes with the page.
+    property var generatorPopup: null
+    property var generatorTarget: null
+    function openGenerator(index, shownField) {
+        if (!generatorPopup) {
+            const component = Qt.createComponent(Screens.url("GeneratorPopup"))
+            if (component.status !== Component.Ready)
+                return null
+            generatorPopup = component.createObject(page, { launchType: LaunchType.edit })
+            generatorPopup.filled.connect(function (protectedText) {
+                editModel.fieldsModel.setValue(generatorTarget.index, protectedText)
+                generatorTarget.field.showProtected(protectedText)
+            })
+        }
+        generatorTarget = { index: index, field: shownField }
+        generatorPopup.open()
+        return generatorPopup
+    }
 
     Connections {
         target: page.editModel
@@ -97,13 +119,21 @@ Pane {
                 Layout.fillWidth: true
                 Label { text: modelData.label || ""; Layout.preferredWidth: 140 }
                 TextField {
+                    id: valueField
                     objectName: "fieldEdit_" + (modelData.label || "")
                     visible: modelData.type !== "section"
                     echoMode: modelData.sensitive ? TextInput.Password : TextInput.Normal
                     Layout.fillWidth: true
-                    Component.onCompleted: { shown.data = modelData.value || ""; text = shown.text; shown.setText("") }
+                    function showProtected(value) { shown.data = value; text = shown.text; shown.setText("") }
+                    Component.onCompleted: showProtected(modelData.value || "")
                     onTextEdited: page.storeValue(index, text)
                     SecureText { id: shown }
+                }
+                Button {
+                    objectName: "generate_" + (modelData.label || "")
+                    visible: modelData.type === "password"
+                    text: qsTr("Generate")
+                    onClicked: page.openGenerator(index, valueField)
                 }
             }
         }

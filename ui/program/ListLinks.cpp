@@ -48,5 +48,6 @@ void linkListComponents()
         return manager && manager->tryTakeBackup("erase", false);
     };
     ListComponents::setSafetyBackup(backup);
+    ListComponents::setKeyfileQrModel(&ToolsComponents::keyfileQrModel);
     MainWindow::addModelInstaller(linkWindowModels);
 }

@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../controls/prefs"
 import "../../globals"
+import "../../screens.js" as Screens
 
 // Sharing keys, data location, language, alerts, proxy and logs.
 SettingsPageBase {
@@ -28,7 +29,14 @@ SettingsPageBase {
     Component.onCompleted: openedLanguage = cPreferences.selectedLanguage
 
     Label { text: qsTr("Sharing"); font.bold: true }
-    Button { objectName: "preSharedKeys"; text: qsTr("Pre-Shared Keys"); onClicked: page.preSharedKeys() }
+    Button {
+        objectName: "preSharedKeys"
+        text: qsTr("Pre-Shared Keys")
+        onClicked: {
+            page.preSharedKeys()
+            page.pageStack.push(Screens.url("SharingSettings"), { pageStack: page.pageStack })
+        }
+    }
     Label {
         Layout.fillWidth: true
         wrapMode: Text.WordWrap

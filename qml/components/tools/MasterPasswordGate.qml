@@ -5,8 +5,8 @@ import QtQuick 2.12
 QtObject {
     id: gate
     property var stack: null
-    readonly property string pageUrl: "qrc:/qml/components/login/MPAuthenticatorPage.qml"
-    readonly property var component: Qt.createComponent(pageUrl, Component.PreferSynchronous)
+    readonly property string pageUrl: "qrc:/qml/components/authenticator/MPAuthenticatorPage.qml"
+    property var component: Qt.createComponent(pageUrl, Component.PreferSynchronous)
     readonly property bool available: component.status === Component.Ready
 
     // Null when there is no such page: then nothing runs.
@@ -15,9 +15,13 @@ QtObject {
             return null
         return function (action) {
             const page = gate.stack.push(gate.component, {})
-            if (!page || !page.authenticated)
+            if (!page || !page.result)
                 return
-            page.authenticated.connect(function () {
+            let done = false
+            page.result.connect(function (isAuthenticated) {
+                if (!isAuthenticated || done)
+                    return
+                done = true
                 gate.stack.pop()
                 action()
             })

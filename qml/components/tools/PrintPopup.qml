@@ -6,8 +6,10 @@ import "../../tools/print"
 Item {
     id: popup
     objectName: "PrintPopup"
-    property var selectedItems: []
-    property var listedItems: []
+    // The main list's selection and items as the pop-up opens.
+    readonly property bool hasList: typeof gMainListModel !== "undefined" && gMainListModel !== null
+    property var selectedItems: hasList ? gMainListModel.getSelectedItemMetas() : []
+    property var listedItems: hasList ? gMainListModel.getItems() : []
 
     function close() {
         if (popup.StackView.view && popup.StackView.status === StackView.Active)

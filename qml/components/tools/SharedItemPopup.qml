@@ -53,7 +53,7 @@ Item {
         width: Math.min(parent.width, 460)
         height: Math.min(parent.height, 440)
         padding: 0
-        StackView { id: stack; anchors.fill: parent }
+        StackView { id: stack; objectName: "sharedItemPages"; anchors.fill: parent }
         ToolButton {
             objectName: "closeButton"
             anchors.right: parent.right

@@ -13,7 +13,7 @@ Popup {
 
     modal: true
     x: parent ? parent.width - width : 0
-    width: 420
+    width: parent ? Math.min(420, parent.width) : 420
     height: parent ? parent.height : 600
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

@@ -2,7 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
-import "../generator"
+import "../../screens.js" as Screens
 import "../generator/GeneratorLaunchType.js" as LaunchType
 
 // Saves a new pre-shared key under the recipient's name.
@@ -21,6 +21,20 @@ Page {
     }
 
     SecureText { id: key }
+
+    // Made when first asked for, so the key list opens without the generator's types.
+    property var generatorPopup: null
+    function openGenerator() {
+        if (!generatorPopup) {
+            const component = Qt.createComponent(Screens.url("GeneratorPopup"))
+            if (component.status !== Component.Ready)
+                return null
+            generatorPopup = component.createObject(page, { launchType: LaunchType.psk })
+            generatorPopup.filled.connect(function (password) { keyField.text = password })
+        }
+        generatorPopup.open()
+        return generatorPopup
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -44,7 +58,7 @@ Page {
                 echoMode: showButton.checked ? TextInput.Normal : TextInput.Password
             }
             Button { id: showButton; checkable: true; text: checked ? qsTr("Hide") : qsTr("Show") }
-            Button { objectName: "generateButton"; text: qsTr("Generate"); onClicked: generatorPopup.open() }
+            Button { objectName: "generateButton"; text: qsTr("Generate"); onClicked: page.openGenerator() }
         }
         Button {
             objectName: "saveButton"
@@ -53,11 +67,5 @@ Page {
             onClicked: page.save()
         }
         Item { Layout.fillHeight: true }
-    }
-    GeneratorPopup {
-        id: generatorPopup
-        parent: Overlay.overlay
-        launchType: LaunchType.psk
-        onFilled: keyField.text = password
     }
 }

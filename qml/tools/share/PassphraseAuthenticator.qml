@@ -52,6 +52,7 @@ Page {
         CheckBox { id: saveBox; objectName: "savePsk"; text: qsTr("Save PSK") }
         TextField {
             id: senderField
+            objectName: "senderField"
             Layout.fillWidth: true
             enabled: saveBox.checked
             placeholderText: qsTr("Sender (e.g. a first name or a team name)")

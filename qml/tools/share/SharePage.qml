@@ -53,6 +53,6 @@ Item {
         width: Math.min(parent.width, 440)
         height: parent.height
         padding: 0
-        StackView { id: stack; anchors.fill: parent }
+        StackView { id: stack; objectName: "sharePages"; anchors.fill: parent }
     }
 }

@@ -23,6 +23,7 @@ QPointer<VaultModel> gVault;
 QPointer<SidebarModel> gSidebar;
 QPointer<MainListModel> gMainList;
 SafetyBackup gSafetyBackup;
+std::function<QObject*(const char*)> gKeyfileQrModel;
 
 ListServices programServices()
 {
@@ -35,6 +36,7 @@ ListServices programServices()
     services.clock = &Clock::system();
     services.safetyBackup = gSafetyBackup;
     services.faviconFolder = &Application::faviconFolderPath;
+    services.keyfileQrModel = gKeyfileQrModel;
     return services;
 }
 
@@ -81,5 +83,6 @@ VaultModel* vaultModel() { return gVault; }
 SidebarModel* sidebarModel() { return gSidebar; }
 MainListModel* mainListModel() { return gMainList; }
 void setSafetyBackup(const SafetyBackup& backup) { gSafetyBackup = backup; }
+void setKeyfileQrModel(const std::function<QObject*(const char*)>& maker) { gKeyfileQrModel = maker; }
 
 } // namespace ListComponents

@@ -18,4 +18,6 @@ SidebarModel* sidebarModel();
 MainListModel* mainListModel();
 // How erasing everything makes its safety backup; set before the models exist.
 void setSafetyBackup(const SafetyBackup& backup);
+// How the vault model draws a key file as a QR symbol; set before the models exist.
+void setKeyfileQrModel(const std::function<QObject*(const char*)>& maker);
 } // namespace ListComponents

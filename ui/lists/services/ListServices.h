@@ -5,6 +5,7 @@
 #include <functional>
 
 class Clock;
+class QObject;
 class CommandProcessorUI;
 class NotificationManagerUI;
 class Preferences;
@@ -34,4 +35,7 @@ struct ListServices {
     SafetyBackup safetyBackup;
     // The folder of downloaded site icons, emptied when everything is erased.
     std::function<QString()> faviconFolder;
+    // A new QR symbol model of a key file's UTF-8 text (the tools' QR model),
+    // owned by the caller; null when the text does not fit a symbol.
+    std::function<QObject*(const char* keyFileUtf8)> keyfileQrModel;
 };

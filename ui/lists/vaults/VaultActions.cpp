@@ -166,6 +166,17 @@ SecureText* VaultModel::getMPForVault(const QString& vaultUUID)
     return new SecureText(std::move(secret));
 }
 
+QObject* VaultModel::getKeyfileData(const QString& vaultUUID)
+{
+    if (!services_.bridge || !services_.keyfileQrModel)
+        return nullptr;
+    // The secure string wipes the key file when it goes.
+    const CommandProcessorUI::Secret keyFile = services_.bridge->getKeyFileForVault(vaultUUID);
+    if (!keyFile || keyFile->empty())
+        return nullptr;
+    return services_.keyfileQrModel(keyFile->c_str());
+}
+
 bool VaultModel::compactDatabase(const QString& vaultUUID)
 {
     return sendVaultCommand("vault", "vacuum_database", {}, vaultUUID);

@@ -68,6 +68,9 @@ public:
     Q_INVOKABLE bool exportKeyfile(const QString& vaultUUID, const QString& path);
     // The caller owns the returned item.
     Q_INVOKABLE SecureText* getMPForVault(const QString& vaultUUID);
+    // The key file the primary vault keeps for the vault as a QR symbol model,
+    // owned by the caller; null when it keeps none.
+    Q_INVOKABLE QObject* getKeyfileData(const QString& vaultUUID);
     Q_INVOKABLE bool compactDatabase(const QString& vaultUUID);
     Q_INVOKABLE bool clearRecentItems();
     Q_INVOKABLE bool checkIfVaultPasswordSaveAsItem(const QString& vaultUUID);

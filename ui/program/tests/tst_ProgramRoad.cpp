@@ -174,6 +174,16 @@ private slots:
         QCOMPARE(program->state(), QProcess::Running);
     }
 
+    // Ctrl+G opens the password generator over the main page with a first passphrase.
+    void theGeneratorOpensFromTheMainWindow()
+    {
+        QVERIFY(xdotool({"windowfocus", "--sync", window}));
+        press("ctrl+g");
+        screenshot("road-8-generator", 2500);
+        press("Escape");
+        QCOMPARE(program->state(), QProcess::Running);
+    }
+
     void theCoreOpensTheVaultWithThatPassword()
     {
         program->terminate();

@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QtQml/qqml.h>
 
+#include <memory>
+
 namespace {
 
 QPointer<AutoBackupManager> gAutoBackupManager;
@@ -130,9 +132,20 @@ void registerQmlTypes()
     qmlRegisterType<QRCodeModel>("Kelvra", 1, 0, "QRCodeModel");
 }
 
+QObject* keyfileQrModel(const char* keyFileUtf8)
+{
+    auto model = std::make_unique<QRCodeModel>();
+    if (!keyFileUtf8 || !model->setUtf8Text(keyFileUtf8))
+        return nullptr;
+    return model.release();
+}
+
+void useConfiguredPwnedChecker() { PwnedHandler::setConfiguredChecker(QStringLiteral(KELVRA_PWNED_CHECKER)); }
+
 void install()
 {
     registerQmlTypes();
+    useConfiguredPwnedChecker();
     Application::addComponentInstaller(Application::Stage::AfterUtilities, createShareAndPrintComponents);
     Application::addComponentInstaller(Application::Stage::AfterUtilities, createToolsComponents);
 }

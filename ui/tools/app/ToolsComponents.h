@@ -4,6 +4,7 @@ class AutoBackupManager;
 class BackupRestoreHandler;
 class PasswordHistoryModel;
 class PassphraseModel;
+class QObject;
 class ShareImporter;
 
 // The tools components of the running program (backups, restore, import,
@@ -18,4 +19,10 @@ BackupRestoreHandler* backupRestoreHandler();
 PasswordHistoryModel* passwordHistoryModel();
 PassphraseModel* passphraseModel();
 ShareImporter* shareImporter();
+// A new QR symbol model of a key file's UTF-8 text, without a parent; null when
+// the text does not fit a symbol. The vault list draws key files with it.
+QObject* keyfileQrModel(const char* keyFileUtf8);
+// Makes the breach checks use the service this build is configured with
+// ("HIBP" or "VOLPRAX"); install() does it.
+void useConfiguredPwnedChecker();
 } // namespace ToolsComponents

@@ -64,14 +64,15 @@ void PwnedHandler::checkQueuedPwnedPasswords(const QString& vaultUUID, bool scan
     setRunning(true);
     setCheckingVaultUUID(vaultUUID);
     const QJsonObject reply = audit("check_pwned_all", {{"recheck_all", scanAll}, {"vault_uuid", vaultUUID}});
+    const int toCheck = count(reply, "toCheckCount");
     setCurrentTotal(count(reply, "totalCount"));
-    setCurrentChecked(currentTotal_ - count(reply, "toCheckCount"));
+    setCurrentChecked(currentTotal_ - toCheck);
     // The core announces nothing for an empty queue or a refused start: the
-    // check is over at once.
+    // check is over at once. Entries still queued from an earlier run do report.
     if (!reply.value("success").toBool()) {
         setErrorOccurred(true);
         setRunning(false);
-    } else if (currentTotal_ == 0) {
+    } else if (toCheck == 0) {
         setRunning(false);
         setResultRecevied(true);
     }

@@ -31,11 +31,13 @@ QHash<int, QByteArray> QRCodeModel::roleNames() const { return {{FilledRole, "fi
 
 int QRCodeModel::getQrCodeSize() const { return symbol_->getSize(); }
 
-bool QRCodeModel::setText(const QString& text)
+bool QRCodeModel::setText(const QString& text) { return setUtf8Text(text.toUtf8().constData()); }
+
+bool QRCodeModel::setUtf8Text(const char* utf8)
 {
     std::unique_ptr<QrCode> next;
     try {
-        next = std::make_unique<QrCode>(QrCode::encodeText(text.toUtf8().constData(), QrCode::Ecc::HIGH));
+        next = std::make_unique<QrCode>(QrCode::encodeText(utf8, QrCode::Ecc::HIGH));
     } catch (const qrcodegen::data_too_long&) {
         return false;
     }

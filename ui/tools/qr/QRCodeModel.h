@@ -27,6 +27,8 @@ public:
     // Encodes the UTF-8 text at the highest error correction. A text too long
     // for any symbol leaves the previous symbol and answers false.
     bool setText(const QString& text);
+    // The same for UTF-8 bytes, which a secret is handed in as without a copy.
+    bool setUtf8Text(const char* utf8);
 
 private:
     std::unique_ptr<qrcodegen::QrCode> symbol_;

@@ -56,6 +56,25 @@ std::string ScriptedToolsCore::processShare(const std::string& request, const st
     return answer(request, QString::fromStdString(vaultUuid));
 }
 
+void ScriptedToolsCore::secret(const QString& action, const QString& vault, const std::string& value)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    secrets_[action + "/" + vault] = value;
+}
+
+std::unique_ptr<Kelvra::SecureString> ScriptedToolsCore::processSecure(const std::string& action,
+                                                                       const std::string& vault)
+{
+    const QString query = QString::fromStdString(action);
+    const QString vaultUuid = QString::fromStdString(vault);
+    std::lock_guard<std::mutex> guard(mutex_);
+    commands_.append(Command{QJsonObject{{"type", "secure"}, {"action", query}, {"vault_uuid", vaultUuid}}, {}});
+    const auto found = secrets_.constFind(query + "/" + vaultUuid);
+    if (found == secrets_.constEnd())
+        return nullptr;
+    return Kelvra::makeSecureString(found->c_str());
+}
+
 std::string ScriptedToolsCore::encryptSecret(const Kelvra::SecureString& secret)
 {
     return "enc:" + std::string(secret.begin(), secret.end());

@@ -28,6 +28,8 @@ public:
 
     void reply(const QString& typeAction, const QJsonObject& answer);
     void reply(const QString& typeAction, Reply answer);
+    // The secret a secure query answers for a vault; none when not set.
+    void secret(const QString& action, const QString& vault, const std::string& value);
     QVector<Command> commands(const QString& typeAction = QString()) const;
     void clear();
 
@@ -39,10 +41,8 @@ public:
         return {};
     }
     std::string processShare(const std::string& request, const std::string& vaultUuid) override;
-    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string&, const std::string&) override
-    {
-        return nullptr;
-    }
+    // Secure queries are recorded as type "secure" with the query as action.
+    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action, const std::string& vault) override;
     std::string encryptSecret(const Kelvra::SecureString& secret) override;
     std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override;
     void setActiveVault(const std::string&) override {}
@@ -53,6 +53,7 @@ private:
 
     mutable std::mutex mutex_;
     QMap<QString, Reply> replies_;
+    QMap<QString, std::string> secrets_;
     QVector<Command> commands_;
 };
 

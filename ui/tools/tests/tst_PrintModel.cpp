@@ -98,7 +98,6 @@ private slots:
 
     void vaultPrintsAsOnePdfPage()
     {
-        QSKIP("the printed page lacks the \"Last Modified\" label as pdftotext reads it; not yet resolved");
         pdf = dir.filePath("vault.pdf");
         auto model = makeModel();
         QSignalSpy accepted(model.get(), &PrintModel::printAccepted);
@@ -112,10 +111,11 @@ private slots:
         QCOMPARE(tools->core->commands("import_export/export").last().request.value("vault_uuid").toString(),
                  QString("primary"));
 
-        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        // The PDF's fonts set "fi" as one ligature glyph; compatibility form reads it as two letters.
+        const QString text = run("pdftotext", {"-layout", pdf, "-"}).normalized(QString::NormalizationForm_KC);
         QVERIFY2(text.contains("<b>&\"x\""), qPrintable(text));
         QVERIFY(text.contains("p<1>&2"));
-        QVERIFY(text.contains("Last Modified"));
+        QVERIFY2(text.contains("Last Modified"), qPrintable(text));
         QVERIFY(text.contains("Details"));
         QVERIFY(text.contains("line one"));
         QVERIFY(!text.contains("old"));

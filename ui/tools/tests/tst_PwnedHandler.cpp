@@ -1,5 +1,6 @@
 #include "ScriptedToolsCore.h"
 
+#include "tools/app/ToolsComponents.h"
 #include "tools/pwned/PwnedHandler.h"
 
 #include <QtTest>
@@ -114,6 +115,11 @@ private slots:
         handler.checkQueuedPwnedPasswords("V1", false);
         QVERIFY(!handler.running());
         QVERIFY(handler.errorOccurred());
+        // Nothing new, but entries of an earlier run still queued: they report.
+        tools->core->reply("audit/check_pwned_all",
+                           QJsonObject{{"success", true}, {"totalCount", 0}, {"toCheckCount", 2}});
+        handler.checkQueuedPwnedPasswords("V1", false);
+        QVERIFY(handler.running());
     }
 
     void otherEventsRefreshOrAreIgnored()
@@ -139,6 +145,20 @@ private slots:
         const QVariantMap status = handler.getLastPwnedStatus("V1");
         QCOMPARE(status.value("totalCount").toInt(), 9);
         QCOMPARE(last("audit/get_pwned_status").value("pwned_checker_type").toString(), QString("VOLPRAX"));
+    }
+
+    // The program's screens make their own handlers: they check against the
+    // service the build names, whatever was in use before.
+    void screensCheckAgainstTheBuildsService()
+    {
+        const QString configured = QStringLiteral(KELVRA_PWNED_CHECKER);
+        PwnedHandler::setConfiguredChecker(configured == "HIBP" ? "VOLPRAX" : "HIBP");
+        ToolsComponents::useConfiguredPwnedChecker();
+        PwnedHandler::setDefaultServices(&tools->bridge, &tools->events);
+        PwnedHandler screenHandler;
+        screenHandler.checkQueuedPwnedPasswords("all", false);
+        QCOMPARE(last("audit/check_pwned_all").value("pwned_checker_type").toString(), configured);
+        PwnedHandler::setDefaultServices(nullptr, nullptr);
     }
 };
 

@@ -1,4 +1,9 @@
+#include "ScriptedToolsCore.h"
+
+#include "tools/app/ToolsComponents.h"
 #include "tools/qr/QRCodeModel.h"
+
+#include "lists/vaults/VaultModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QImage>
@@ -94,6 +99,35 @@ private slots:
         QCOMPARE(model.getQrCodeSize(), size);
         QVERIFY(model.setText(QString(1273, 'x')));
         QCOMPARE(model.getQrCodeSize(), 177);
+    }
+
+    // The vault list draws the key file the primary vault keeps for a vault;
+    // a vault without one gets no model.
+    void vaultKeyFileIsReadFromTheCoreAndDrawn()
+    {
+        ScriptedTools tools;
+        const std::string keyFile = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0";
+        tools.core->secret("get_keyfile_for_vault", "v-2", keyFile);
+        ListServices services;
+        services.bridge = &tools.bridge;
+        services.events = &tools.events;
+        services.keyfileQrModel = &ToolsComponents::keyfileQrModel;
+        VaultModel vaults(services);
+
+        std::unique_ptr<QObject> drawn(vaults.getKeyfileData("v-2"));
+        auto* model = qobject_cast<QRCodeModel*>(drawn.get());
+        QVERIFY(model);
+        QVERIFY(!drawn->parent());
+        QCOMPARE(decode(render(*model)), QString::fromStdString(keyFile));
+        const auto queries = tools.core->commands("secure/get_keyfile_for_vault");
+        QCOMPARE(queries.size(), 1);
+        QCOMPARE(queries.last().request.value("vault_uuid").toString(), QString("v-2"));
+
+        QVERIFY(!vaults.getKeyfileData("v-3"));
+        // Without the tools' model the list draws nothing.
+        services.keyfileQrModel = nullptr;
+        VaultModel bare(services);
+        QVERIFY(!bare.getKeyfileData("v-2"));
     }
 };
 

@@ -10,9 +10,13 @@
 #include "tools/share/ShareExporter.h"
 #include "tools/share/ShareImporter.h"
 
+#include "lists/vaults/VaultModel.h"
+
 #include "unlock/app/UnlockComponents.h"
 
 #include "shell/app/QmlRegistration.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/style/KelvraStyle.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -20,6 +24,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 #include <cstdio>
@@ -67,6 +72,10 @@ public:
         const auto commands = tools_.core->commands(typeAction);
         return commands.isEmpty() ? QVariantMap() : commands.last().data().toVariantMap();
     }
+    Q_INVOKABLE void secret(const QString& query, const QString& vault, const QString& value)
+    {
+        tools_.core->secret(query, vault, value.toStdString());
+    }
     Q_INVOKABLE void inject(const QString& name, const QString& type, const QVariantMap& data)
     {
         tools_.inject(name, type, QJsonObject::fromVariantMap(data));
@@ -106,6 +115,11 @@ public:
         exporter = std::make_unique<ShareExporter>(std::move(exporting));
         PrintModel::PrintDevice device{[] { return false; }, [](QPrinter&) { return false; }};
         print = std::make_unique<PrintModel>(&tools.bridge, device);
+        ListServices listing;
+        listing.bridge = &tools.bridge;
+        listing.events = &tools.events;
+        listing.keyfileQrModel = &ToolsComponents::keyfileQrModel;
+        vaults = std::make_unique<VaultModel>(listing);
     }
 
 public slots:
@@ -123,6 +137,7 @@ public slots:
         context->setContextProperty("gPasswordHistoryModel", &history);
         context->setContextProperty("gClipboardManager", &clipboard);
         context->setContextProperty("scriptedCore", &control);
+        context->setContextProperty("gVaultModel", vaults.get());
     }
 
 public:
@@ -134,6 +149,7 @@ public:
     std::unique_ptr<ShareImporter> importer;
     std::unique_ptr<ShareExporter> exporter;
     std::unique_ptr<PrintModel> print;
+    std::unique_ptr<VaultModel> vaults;
 };
 
 } // namespace
@@ -142,7 +158,11 @@ public:
 // QML warning fails the run.
 int main(int argc, char** argv)
 {
+    QTemporaryDir settings;
     QApplication app(argc, argv);
+    // The program's style, which the unlock screens' pages are drawn in.
+    Preferences stylePreferences(settings.path());
+    KelvraStyle::registerKelvraStyle(&stylePreferences);
     registerQmlTypes();
     UnlockComponents::registerQmlTypes();
     ToolsComponents::registerQmlTypes();

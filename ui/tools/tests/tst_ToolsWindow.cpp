@@ -184,8 +184,8 @@ private slots:
         QVERIFY(type("keyField", "s3cret"));
         keep("share-1-add-key");
         QVERIFY(click("saveButton"));
-        passphrases->retrievePreviousPasswords();
-        QTRY_COMPARE(passphrases->rowCount(), 1);
+        // The click lands a moment later; each look asks the core again.
+        QTRY_COMPARE((passphrases->retrievePreviousPasswords(), passphrases->rowCount()), 1);
         QCOMPARE(passphrases->data(passphrases->index(0), PassphraseModel::TitleRole).toString(), QString("Anna"));
     }
 

@@ -11,9 +11,10 @@ Rectangle {
         objectName: "harnessStack"
         anchors.fill: parent
     }
-    function pushPage(url, properties) { return stack.push(url, properties || {}) }
+    // The test hands in a url value, which the stack takes only as text.
+    function pushPage(url, properties) { return stack.push(String(url), properties || {}) }
     function show(url, properties) {
         stack.clear()
-        return stack.push(url, properties || {})
+        return stack.push(String(url), properties || {})
     }
 }

@@ -9,6 +9,9 @@ import "../../../../qml/tools/print"
 import "../../../../qml/tools/pwned"
 import "../../../../qml/tools/share"
 import "../../../../qml/components/tools"
+import "../../../../qml/tools/qr"
+import "../../../../qml/items"
+import "../../../../qml/helper"
 
 // The tools screens over their real back ends on a scripted core.
 Item {
@@ -25,6 +28,107 @@ Item {
     Component { id: finalPage; FinalSharePage {} }
     Component { id: stackComponent; StackView { width: 600; height: 600 } }
     Component { id: placeholder; Item {} }
+    Component { id: gateComponent; MasterPasswordGate {} }
+    // Stands in for the master-password page: reports what the test says.
+    Component { id: passwordPageStandIn; Item { signal result(bool isAuthenticated, string identifier) } }
+    Component { id: keyFilePage; VaultKeyFilePage { width: 400; height: 500 } }
+    Component { id: detailPage; ItemDetailPage { width: 400; height: 500 } }
+    Component { id: editPage; ItemEditPage { width: 400; height: 500 } }
+    Component { id: addKeyPage; AddPassphrase { width: 400; height: 500 } }
+    Component { id: changePasswordPage; ChangePwdHelper { width: 360; height: 500 } }
+
+    // The assistant's change-password handler: records the password it is to fill.
+    Component {
+        id: fakeChangeHandler
+        QtObject {
+            property string selectedVaultUUID: ""
+            property string headerText: ""
+            property var proxyModel: []
+            property string filled: ""
+            function emptyIndicatorInfo() { return { text: "" } }
+            function handleItemSelctedAtIndex(index) {}
+            function handleFillPassword(password) { filled = password; return true }
+        }
+    }
+
+    // The main list: one item selected of two listed.
+    property QtObject gMainListModel: QtObject {
+        function getSelectedItemMetas() { return [{ uuid: "s-1" }] }
+        function getItems() { return [{ uuid: "s-1" }, { uuid: "s-2" }] }
+    }
+    Component { id: printPopup; PrintPopup { width: 600; height: 600 } }
+
+    // The main page stack other screens push the tools' pages on.
+    Item {
+        id: gRootItem
+        z: 1
+        width: 600
+        height: 600
+        readonly property alias gPageStack: mainPages
+        StackView { id: mainPages; anchors.fill: parent }
+    }
+
+    // An item page's model: a login with a user name, a password and one file.
+    Component {
+        id: fakeDetail
+        QtObject {
+            signal reload()
+            property bool showingItem: true
+            property bool canShare: true
+            property bool readOnly: false
+            property string itemTitle: "Bank"
+            property string itemVaultUUID: "v-1"
+            property var fieldsModel: QtObject {
+                readonly property var rows: [{ uid: 10, label: "username", type: "text", value: "enc:bob", sensitive: false },
+                                             { uid: 0, label: "Details", type: "section", value: "", sensitive: false },
+                                             { uid: 20, label: "password", type: "password", value: "enc:pw", sensitive: true }]
+                function rowCount() { return rows.length }
+                function get(i) { return rows[i] }
+            }
+            property var attachmentsModel: QtObject {
+                function rowCount() { return 1 }
+                function get(i) { return { uuid: "a-1", name: "scan.pdf", type: "file" } }
+            }
+            function getTags() { return [] }
+            function getUUID() { return "i-1" }
+            function showEdit() {}
+        }
+    }
+
+    // An item editor's model with a user name and a password field.
+    Component {
+        id: fakeEdit
+        QtObject {
+            signal reload()
+            signal saveFailed(string message)
+            signal saveSucceeded()
+            signal showFavIconErrorMessageWithTitle(string message, string title)
+            signal showFavIconFetchInProgress()
+            property string pageTitle: "Edit"
+            property string itemTitle: "Bank"
+            property bool favIconIsInUse: false
+            property string itemIconPath: ""
+            property string itemIconFavIconPath: ""
+            property var stored: ({})
+            property var fieldsModel: QtObject {
+                function items() {
+                    return [{ label: "username", type: "text", value: "enc:bob", sensitive: false },
+                            { label: "password", type: "password", value: "enc:old", sensitive: true }]
+                }
+                function setValue(index, value) { const s = stored; s[index] = value; stored = s }
+            }
+            property var tagsModel: QtObject { function rowCount() { return 1 } function get(i) { return { value: "" } } }
+            property var attachmentsModel: QtObject {
+                signal attachmentIsLarge(string path)
+                signal attachmentCouldNotRead(string path)
+                function rowCount() { return 0 }
+                function get(i) { return {} }
+            }
+            function setItemTitle(title) {}
+            function useFavicon(use) {}
+            function saveAction() {}
+        }
+    }
 
     TestCase {
         name: "ToolsScreens"
@@ -148,7 +252,6 @@ Item {
         }
 
         function test_sharedItemPopupFollowsTheImporter() {
-            skip("the \"Incorrect PSK.\" label does not show after continue yet; not yet resolved")
             scriptedCore.scriptProtectedLink()
             gShareImporter.handleMessageReceivedFromURIScheme("kelvracard://share?data=x&tag=y")
             compare(gShareImporter.state, KelvraEnum.ShareImporterAskPassPhrase)
@@ -157,19 +260,167 @@ Item {
             stack.push(sharedItemPopup)
             const popup = stack.currentItem
             tryVerify(function () { return findChild(popup, "keyField") !== null })
+            // A stack takes no clicks while a page moves in.
+            const pages = findChild(popup, "sharedItemPages")
+            tryVerify(function () { return !stack.busy && !pages.busy })
             const keyField = findChild(popup, "keyField")
+            const keysSaved = scriptedCore.count("sharing/add_shared_pwd")
             keyField.forceActiveFocus()
             keyField.text = "bad"
             mouseClick(findChild(popup, "continueButton"))
             tryVerify(function () { return findChild(popup, "wrongKeyLabel").visible })
+            compare(scriptedCore.count("sharing/add_shared_pwd"), keysSaved)
+            // The right key, kept for later under the sender's name.
             keyField.text = "s3cret"
+            mouseClick(findChild(popup, "savePsk"))
+            findChild(popup, "senderField").text = "  Anna"
+            scriptedCore.reply("sharing/add_shared_pwd", { success: true })
             mouseClick(findChild(popup, "continueButton"))
+            compare(scriptedCore.lastData("sharing/add_shared_pwd"), { title: "Anna", value: "enc:s3cret" })
             tryVerify(function () { return findChild(popup, "existsText") !== null })
             compare(findChild(popup, "existsText").text, "The item \"Bank\" already exists in Kelvra. What would you like to do?")
             scriptedCore.reply("share/share_import_link", { success: true })
+            tryVerify(function () { return !pages.busy })
             mouseClick(findChild(popup, "updateButton"))
             compare(gShareImporter.state, KelvraEnum.ShareImporterStateNone)
+            // The update goes over the existing item with the key that opened the share.
+            const imported = scriptedCore.lastData("share/share_import_link")
+            compare(imported.share_data_key, "enc:s3cret")
+            compare(imported.share_data_options, [{ uuid: "i-1" }])
             tryCompare(stack, "depth", 1)
+        }
+
+        function settled(stack) { tryVerify(function () { return stack && !stack.busy }) }
+
+        // The print pop-up counts and prints what the main list shows.
+        function test_printPopupTakesTheMainListsItems() {
+            const popup = createTemporaryObject(printPopup, root)
+            const page = findChild(popup, "PrintPage")
+            compare(findChild(page, "countText").text, "You are about to print 1 item in an unencrypted text format.")
+            page.scope = 1
+            compare(findChild(page, "countText").text, "You are about to print 2 items in an unencrypted text format.")
+            scriptedCore.reply("import_export/export_selected", { success: true, result: "{}" })
+            const before = scriptedCore.count("import_export/export_selected")
+            page.authenticate = function (action) { action() }
+            mouseClick(findChild(page, "nextButton"))
+            tryVerify(function () { return scriptedCore.count("import_export/export_selected") === before + 1 }, 5000)
+            verify(scriptedCore.lastData("import_export/export_selected").import_export_data_selected.indexOf("s-2") > 0)
+        }
+
+        // Export and print run only once the program's master-password page says yes.
+        function test_gateRunsTheActionAfterTheMasterPassword() {
+            const gate = createTemporaryObject(gateComponent, root)
+            verify(gate.available, gate.component.errorString())
+            gate.component = passwordPageStandIn
+            gate.stack = createTemporaryObject(stackComponent, root)
+            gate.stack.push(placeholder, {}, StackView.Immediate)
+            let runs = 0
+            gate.authenticator()(function () { ++runs })
+            const page = gate.stack.currentItem
+            compare(gate.stack.depth, 2)
+            page.result(false, "")
+            compare(runs, 0)
+            compare(gate.stack.depth, 2)
+            page.result(true, "")
+            page.result(true, "")
+            compare(runs, 1)
+            compare(gate.stack.depth, 1)
+        }
+
+        // The vault list hands the page the key file the primary vault keeps.
+        function test_keyFilePageDrawsTheVaultsKeyFile() {
+            const key = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0"
+            scriptedCore.secret("get_keyfile_for_vault", "v-2", key)
+            const before = scriptedCore.count("secure/get_keyfile_for_vault")
+            const page = createTemporaryObject(keyFilePage, root, { vaultUUID: "v-2" })
+            compare(scriptedCore.count("secure/get_keyfile_for_vault"), before + 1)
+            verify(page.keyfileModel)
+            verify(page.qrsize > 21)
+            const grid = findChild(page, "qrGrid")
+            compare(grid.count, page.qrsize * page.qrsize)
+            compare(grid.cellWidth, page.size)
+            const none = createTemporaryObject(keyFilePage, root, { vaultUUID: "v-3" })
+            verify(!none.keyfileModel)
+            compare(none.qrsize, 45)
+        }
+
+        // The item page opens the share of its own item over the main stack.
+        function test_itemPageSharesItsItem() {
+            scriptedCore.reply("sharing/get_shared_pwd", { success: true, list: [] })
+            scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
+                                                          "plain-text": "", importable: "" })
+            mainPages.clear(StackView.Immediate)
+            const page = createTemporaryObject(detailPage, root, { detailModel: fakeDetail.createObject(root) })
+            mouseClick(findChild(page, "shareButton"))
+            settled(mainPages)
+            const share = mainPages.currentItem
+            compare(share.objectName, "SharePage")
+            compare(share.itemUUID, "i-1")
+            compare(share.vaultUUID, "v-1")
+            const pages = findChild(share, "sharePages")
+            settled(pages)
+            mouseClick(findChild(share, "understandButton"))
+            settled(pages)
+            mouseClick(findChild(pages.currentItem, "shareButton"))
+            settled(pages)
+            mouseClick(findChild(pages.currentItem, "clipboardEntry"))
+            const item = scriptedCore.lastData("share/share_generate").share_data_options.items[0]
+            compare(item.uuid, "i-1")
+            compare(item.vault_uuid, "v-1")
+            compare(item.fields, [10, 20])
+            compare(item.attachments, ["a-1"])
+            compare(gClipboardManager.lastText.indexOf("kelvracard://share?data=1&tag=t") > 0, true)
+            mainPages.clear(StackView.Immediate)
+        }
+
+        // The editor's password field takes the generator's password in protected form.
+        function test_editorFillsAPasswordFromTheGenerator() {
+            // The model outlives the page, as the program's does.
+            const model = fakeEdit.createObject(root)
+            const page = createTemporaryObject(editPage, root, { editModel: model })
+            verify(!findChild(page, "generate_username").visible)
+            const added = scriptedCore.count("generator/add_history")
+            mouseClick(findChild(page, "generate_password"))
+            const popup = page.generatorPopup
+            compare(popup.objectName, "GeneratorPopup")
+            tryVerify(function () { return popup.opened })
+            const fill = findChild(popup.contentItem, "resultActionButton")
+            compare(fill.text, "Fill")
+            mouseClick(fill)
+            compare(model.stored[1], "enc:alpha-beta-gamma")
+            compare(findChild(page, "fieldEdit_password").text, "alpha-beta-gamma")
+            compare(scriptedCore.count("generator/add_history"), added + 1)
+        }
+
+        // The assistant's new password comes from the generator as plain text for the site.
+        function test_assistantFillsTheNewPasswordFromTheGenerator() {
+            const handler = fakeChangeHandler.createObject(root)
+            const page = createTemporaryObject(changePasswordPage, root, { handler: handler, generating: true })
+            const added = scriptedCore.count("generator/add_history")
+            mouseClick(findChild(page, "generateButton"))
+            const popup = page.generatorPopup
+            tryVerify(function () { return popup.opened })
+            const fill = findChild(popup.contentItem, "resultActionButton")
+            compare(fill.text, "Fill")
+            mouseClick(fill)
+            compare(findChild(page, "newPassword").text, "alpha-beta-gamma")
+            compare(scriptedCore.count("generator/add_history"), added + 1)
+            mouseClick(findChild(page, "fillButton"))
+            compare(handler.filled, "alpha-beta-gamma")
+        }
+
+        // A new sharing key can come from the generator; it is saved protected.
+        function test_newKeyFromTheGeneratorIsSavedProtected() {
+            const page = createTemporaryObject(addKeyPage, root)
+            mouseClick(findChild(page, "generateButton"))
+            const popup = page.generatorPopup
+            tryVerify(function () { return popup.opened })
+            mouseClick(findChild(popup.contentItem, "resultActionButton"))
+            compare(findChild(page, "keyField").text, "alpha-beta-gamma")
+            findChild(page, "recipientField").text = " Team"
+            scriptedCore.reply("sharing/add_shared_pwd", { success: true })
+            mouseClick(findChild(page, "saveButton"))
+            compare(scriptedCore.lastData("sharing/add_shared_pwd"), { title: "Team", value: "enc:alpha-beta-gamma" })
         }
 
         function test_shareSaysProtectedOnlyWithAKey_data() {

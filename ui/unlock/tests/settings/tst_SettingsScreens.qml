@@ -18,6 +18,12 @@ TestCase {
 
     readonly property string root: "qrc:/qml/components/"
 
+    // The tools' saved sharing keys, which the advanced settings open.
+    property ListModel gSharePassphraseModel: ListModel {
+        property int retrieved: 0
+        function retrievePreviousPasswords() { ++retrieved }
+    }
+
     function init() {
         stack.clear(StackView.Immediate)
         harness.reset()
@@ -461,5 +467,14 @@ TestCase {
         compare(stack.depth, 2)
         keyClick(Qt.Key_Escape)
         compare(stack.depth, 1)
+    }
+
+    function test_preSharedKeysOpenTheSavedKeys() {
+        const page = open("settings/AdvancedSettings.qml")
+        const before = gSharePassphraseModel.retrieved
+        child(page, "preSharedKeys").clicked()
+        compare(stack.currentItem.objectName, "SharingSettings")
+        compare(stack.currentItem.pageStack, stack)
+        compare(gSharePassphraseModel.retrieved, before + 1)
     }
 }
