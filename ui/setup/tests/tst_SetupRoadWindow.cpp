@@ -1,4 +1,5 @@
 #include "RealCoreFixture.h"
+#include "WarningWatch.h"
 
 #include "setup/app/SetupComponents.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlFileSelector>
@@ -69,6 +71,7 @@ QString pictureFolder(const QString& fallback)
 class RoadWindow {
 public:
     DeviceInfo deviceInfo{KelvraStyle::styleName()};
+    std::unique_ptr<QObject> uiState;
     std::unique_ptr<QQuickView> view;
 
     bool open(const QUrl& source)
@@ -78,6 +81,12 @@ public:
         view->engine()->rootContext()->setContextProperty("cDeviceInfo", &deviceInfo);
         view->engine()->addImageProvider("fonticon", new SquareIcons);
         view->engine()->addImageProvider("customicon", new SquareIcons);
+        // The program's window state, which the pages read as the root window's.
+        QQmlComponent state(view->engine(), QUrl("qrc:/qml/globals/UIState.qml"));
+        uiState.reset(state.create());
+        if (!uiState)
+            return false;
+        view->engine()->rootContext()->setContextProperty("gUIState", uiState.get());
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(900, 640);
         view->setSource(source);
@@ -164,8 +173,16 @@ class SetupRoadWindowTest : public QObject {
     QQuickItem* sectionItem(const char* name) const { return window.find(name, section()); }
 
 private slots:
+    // The screens showed no warning on the way.
+    void cleanup()
+    {
+        const QStringList warnings = WarningWatch::take();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
     void initTestCase()
     {
+        WarningWatch::start();
         if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb" || !QFile::exists("/usr/bin/xdotool"))
             QSKIP("needs an X display and xdotool");
         QVERIFY(core.start(root.path() + "/"));
@@ -303,8 +320,16 @@ class RestoreRoadTest : public QObject {
     void settled() { QTRY_VERIFY(!stack()->property("busy").toBool()); }
 
 private slots:
+    // The screens showed no warning on the way.
+    void cleanup()
+    {
+        const QStringList warnings = WarningWatch::take();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
     void initTestCase()
     {
+        WarningWatch::start();
         QVERIFY(core.start(root.path() + "/"));
         PromptServices& prompts = PromptServices::current();
         prompts.bridge = core.bridge.get();
