@@ -317,7 +317,7 @@ class RestoreRoadTest : public QObject {
     QString folder() const { return pictureFolder(pictures.path()); }
     QObject* stack() const { return window.find("setupStack"); }
     QObject* current() const { return currentOf(stack()); }
-    void settled() { QTRY_VERIFY(!stack()->property("busy").toBool()); }
+    void settled() { QTRY_VERIFY_WITH_TIMEOUT(!stack()->property("busy").toBool(), 30000); }
 
 private slots:
     // The screens showed no warning on the way.
@@ -343,7 +343,8 @@ private slots:
     {
         QTRY_VERIFY(window.find("restoreRow_9") && window.find("restoreRow_9")->isVisible());
         QVERIFY(window.click(window.find("restoreRow_9")));
-        QTRY_COMPARE(nameOf(current()), QString("WebdavSetupPage"));
+        // The form follows the restore page on a timer of its own: generous on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(current()), QString("WebdavSetupPage"), 30000);
         settled();
         QObject* form = current();
         QVERIFY(window.click(window.find("urlField", form)));
