@@ -11,10 +11,7 @@
 class WarningWatch {
 public:
     // Call once the test runner has installed its own handler (in initTestCase).
-    static void start()
-    {
-        previous() = qInstallMessageHandler(&WarningWatch::handle);
-    }
+    static void start() { previous() = qInstallMessageHandler(&WarningWatch::handle); }
     static QStringList take()
     {
         QMutexLocker lock(&mutex());
@@ -26,8 +23,8 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        if (type == QtWarningMsg && (message.contains("qrc:/") || message.contains("file:/") ||
-                                     message.startsWith("Qt Quick Layouts"))) {
+        if (type == QtWarningMsg &&
+            (message.contains("qrc:/") || message.contains("file:/") || message.startsWith("Qt Quick Layouts"))) {
             QMutexLocker lock(&mutex());
             list() << message;
         }
