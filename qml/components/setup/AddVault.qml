@@ -50,22 +50,17 @@ SetupPage {
         pageStack.push(networkSettingsPage)
     }
 
-    function connectSignal(item, name, handler) {
-        if (item && item[name] && item[name].connect)
-            item[name].connect(handler)
-    }
-
     // The backup restore page reports a created vault or a restore of all vaults.
     function pushBackupRestore(properties) {
         const restore = pageStack.push(backupRestorePage, properties)
-        connectSignal(restore, "vaultCreated", function (success) {
+        restore.vaultCreated.connect(function (success) {
             pageStack.pop(page)
             page.vaultCreatedSucess(success, true)
         })
-        connectSignal(restore, "restoredFromBackups", function (success) {
+        restore.restoredFromBackups.connect(function (success) {
             page.restoredFromBackups(success)
         })
-        connectSignal(restore, "backPressed", function () { pageStack.pop(page) })
+        restore.backPressed.connect(function () { pageStack.pop(page) })
         return restore
     }
 
@@ -80,10 +75,8 @@ SetupPage {
         const chosen = function (path) {
             pushBackupRestore({ backupFilePath: path, vaultName: vaultName })
         }
-        connectSignal(list, "restoreBackup", chosen)
-        // The list's own restore action, where it offers one.
-        connectSignal(list, "restoreRequested", chosen)
-        connectSignal(list, "backPressed", function () { pageStack.pop(page) })
+        list.restoreBackup.connect(chosen)
+        list.backPressed.connect(function () { pageStack.pop(page) })
     }
 
     function chooseKelvra5Folder() {

@@ -68,18 +68,20 @@ SetupPage {
     SyncHandler { id: syncHandler }
 
     // The restore password prompt belongs to the unlock screens; it is taken from there.
+    property string restorePromptPage: Qt.resolvedUrl("../authenticator/RestoreAuthenticatorPage.qml")
+
     function pushAuthenticator(properties) {
         properties.restoreDirectoryPath = restoreHandler.restoreDirPath
-        const prompt = pageStack.push(Qt.resolvedUrl("../login/RestoreAuthenticatorPage.qml"), properties)
-        if (!prompt || !prompt.result)
-            return
+        const prompt = pageStack.push(restorePromptPage, properties)
         prompt.result.connect(function (authenticated, resultObject) {
-            if (!authenticated) {
-                pageStack.pop()
-                return
-            }
-            pageStack.pop(page)
-            restoreHandler.handleAuthResult(resultObject)
+            if (authenticated)
+                restoreHandler.handleAuthResult(resultObject)
+            // The prompt may leave by itself after its answer; only a prompt still shown is
+            // taken away, so that this page stays.
+            Qt.callLater(function () {
+                if (pageStack.currentItem === prompt)
+                    pageStack.pop(page)
+            })
         })
     }
 

@@ -28,13 +28,15 @@ Item {
             font.bold: true
             font.pixelSize: 22
             horizontalAlignment: Text.AlignHCenter
-            Layout.fillWidth: true
+            // A fixed width: a wrapped text's height follows its width, and a width taken
+            // from the layout would set the layout rearranging itself.
+            Layout.preferredWidth: root.width - 40
         }
         Label {
             text: root.text
             wrapMode: Label.Wrap
             horizontalAlignment: Text.AlignHCenter
-            Layout.fillWidth: true
+            Layout.preferredWidth: root.width - 40
         }
     }
 }

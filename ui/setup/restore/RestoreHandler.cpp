@@ -1,5 +1,6 @@
 #include "setup/restore/RestoreHandler.h"
 
+#include "setup/services/SetupJson.h"
 #include "setup/services/SetupServices.h"
 #include "setup/signin/CloudTask.h"
 #include "setup/signin/SignInRecord.h"
@@ -10,39 +11,10 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
-#include "shell/device/Branding.h"
 #include "shell/util/UIUtils.h"
 
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
-
-namespace {
-
-template <typename T>
-bool store(T& member, const T& value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
-
-QString compact(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QJsonObject parsedObject(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
-
-QJsonObject clientSettings(int remoteType)
-{
-    QJsonObject settings = Branding::cloudClientInfo(cloudTypeName(remoteType));
-    settings.insert("cloud_id", remoteType);
-    return settings;
-}
-
-} // namespace
 
 RestoreHandler::RestoreHandler(QQuickItem* parent) : QQuickItem(parent)
 {
@@ -61,47 +33,41 @@ RestoreHandler::~RestoreHandler() = default;
 
 void RestoreHandler::setCurrentStatus(QString currentStatus)
 {
-    if (store(currentStatus_, currentStatus))
+    if (storeIfChanged(currentStatus_, currentStatus))
         emit currentStatusChanged(currentStatus_);
 }
 
 void RestoreHandler::setRemoteID(int remoteID)
 {
-    if (store(remoteID_, remoteID))
+    if (storeIfChanged(remoteID_, remoteID))
         emit remoteIDChanged(remoteID_);
 }
 
 void RestoreHandler::setRunning(bool running)
 {
-    if (store(running_, running))
+    if (storeIfChanged(running_, running))
         emit runningChanged(running_);
 }
 
 void RestoreHandler::setIsError(bool isError)
 {
-    if (store(isError_, isError))
+    if (storeIfChanged(isError_, isError))
         emit isErrorChanged(isError_);
 }
 
 void RestoreHandler::setNoDbError(bool noDbError)
 {
-    if (store(noDbError_, noDbError))
+    if (storeIfChanged(noDbError_, noDbError))
         emit noDbErrorChanged(noDbError_);
 }
 
 void RestoreHandler::setMigratingNewOnedrive(bool migrating)
 {
-    if (store(migratingNewOnedrive_, migrating))
+    if (storeIfChanged(migratingNewOnedrive_, migrating))
         emit migratingNewOnedriveChanged();
 }
 
 QString RestoreHandler::serviceName() const { return cloudDisplayName(remoteID_); }
-
-QJsonObject RestoreHandler::cloudCommand(const char* type, const char* action, const QJsonObject& data) const
-{
-    CommandProcessorUI* bridge = setupServices().bridge;
-    return bridge ? bridge->sendCloudCommand(cloudCommandObject(type, action, data)) : QJsonObject();
-}
 
 void RestoreHandler::listenForRedirect(bool listen)
 {
@@ -122,7 +88,7 @@ void RestoreHandler::beginSignIn()
     redirect_.clear();
     listenForRedirect(true);
     runCloudCommandOnPool(
-        this, cloudCommandObject("common", "get_auth_url", clientSettings(remoteID_)),
+        this, cloudCommandObject("common", "get_auth_url", cloudClientSettings(remoteID_)),
         [this](const QJsonObject& reply) {
             handleAuthLink(reply.value("success").toBool() ? reply.value("auth_url").toString() : QString());
         });
@@ -150,7 +116,7 @@ void RestoreHandler::onMessageReceivedFromURIScheme(QString message)
     // One redirect per sign-in.
     listenForRedirect(false);
     redirect_.clear();
-    QJsonObject data = clientSettings(remoteID_);
+    QJsonObject data = cloudClientSettings(remoteID_);
     data.insert("auth_result_url", message);
     runCloudCommandOnPool(this, cloudCommandObject("common", "get_user_info", data),
                           [this](const QJsonObject& reply) { handleGotUserInfo(reply); });
@@ -178,7 +144,7 @@ void RestoreHandler::handleGotUserInfo(QJsonObject resultObject)
 
 void RestoreHandler::checkVault(const QJsonObject& userInfo)
 {
-    const QJsonObject reply = cloudCommand(
+    const QJsonObject reply = sendCloudCommand(
         "restore", "check_vault", {{"userinfo", userInfo}, {"cloud_id", remoteID_}, {"restore_path", restoreDirPath_}});
     if (!reply.value("success").toBool())
         handleCheckFailure(reply, true);
@@ -220,7 +186,7 @@ void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInpu
         {"username", username},
         {"password", password ? QString::fromUtf8(password->data(), int(password->size())) : QString()},
         {"bypass_SSL_cert", isBypassSSLCert}};
-    cloudCommand("common", "get_user_info", {{"webdav_json", compact(account)}, {"cloud_id", 9}});
+    sendCloudCommand("common", "get_user_info", {{"webdav_json", compactJson(account)}, {"cloud_id", 9}});
 }
 
 void RestoreHandler::restoreFromNextCloud(QString url, bool isBypassSSLCert)
@@ -243,17 +209,17 @@ void RestoreHandler::disableNextCloudSync()
     setRunning(false);
     setIsError(true);
     setIsError(false);
-    cloudCommand("sync", "stop_polling", {{"cloud_id", remoteID_}});
+    sendCloudCommand("sync", "stop_polling", {{"cloud_id", remoteID_}});
 }
 
 void RestoreHandler::enableSyncWithLastInfo()
 {
     const bool moving = migratingNewOnedrive_;
-    cloudCommand("sync", "enable_sync",
-                 {{"userinfo", lastUserInfo_},
-                  {"cloud_id", moving ? 12 : remoteID_},
-                  {"sync_force_upload", moving},
-                  {"vault_uuid", restoredVaultUuid_}});
+    sendCloudCommand("sync", "enable_sync",
+                     {{"userinfo", lastUserInfo_},
+                      {"cloud_id", moving ? 12 : remoteID_},
+                      {"sync_force_upload", moving},
+                      {"vault_uuid", restoredVaultUuid_}});
 }
 
 void RestoreHandler::handleAuthResult(QJsonObject authresult)
@@ -271,8 +237,8 @@ void RestoreHandler::startVersion5Restore()
     setNoDbError(false);
     setCurrentStatus(tr("Looking for Kelvra 5 data…"));
     const QJsonObject reply =
-        cloudCommand("restore", "fetch_vault_5",
-                     {{"userinfo", lastUserInfo_}, {"cloud_id", remoteID_}, {"restore_path", restoreDirPath_}});
+        sendCloudCommand("restore", "fetch_vault_5",
+                         {{"userinfo", lastUserInfo_}, {"cloud_id", remoteID_}, {"restore_path", restoreDirPath_}});
     if (!reply.value("success").toBool())
         handleCheckFailure(reply, false);
 }

@@ -78,7 +78,6 @@ private:
     void handleCheckFailure(const QJsonObject& reply, bool clearMigration);
     void showDownloadFailure(const QJsonObject& data, bool currentGeneration);
     void relaySignIn(const QJsonObject& data, bool nextcloud);
-    QJsonObject cloudCommand(const char* type, const char* action, const QJsonObject& data) const;
     QString serviceName() const;
 
     bool running_ = false;

@@ -13,6 +13,12 @@ QJsonObject cloudCommandObject(const char* type, const char* action, const QJson
     return {{"type", type}, {"action", action}, {"data", data}};
 }
 
+QJsonObject sendCloudCommand(const char* type, const char* action, const QJsonObject& data)
+{
+    CommandProcessorUI* bridge = setupServices().bridge;
+    return bridge ? bridge->sendCloudCommand(cloudCommandObject(type, action, data)) : QJsonObject();
+}
+
 void runCloudCommandOnPool(QObject* receiver, const QJsonObject& command,
                            std::function<void(const QJsonObject& reply)> done)
 {

@@ -13,3 +13,6 @@ void runCloudCommandOnPool(QObject* receiver, const QJsonObject& command,
 
 // The command object of the cloud entry.
 QJsonObject cloudCommandObject(const char* type, const char* action, const QJsonObject& data);
+
+// Sends one cloud command on the calling thread; the reply, or an empty object without a core.
+QJsonObject sendCloudCommand(const char* type, const char* action, const QJsonObject& data);

@@ -1,6 +1,7 @@
 #include "setup/signin/SignInRecord.h"
 
-#include <QJsonDocument>
+#include "setup/services/SetupJson.h"
+
 #include <QSet>
 
 namespace {
@@ -25,14 +26,11 @@ QJsonObject withoutSecrets(const QJsonObject& record)
     return copy;
 }
 
-QString displayText(const QJsonObject& record)
-{
-    return QString::fromUtf8(QJsonDocument(withoutSecrets(record)).toJson(QJsonDocument::Compact));
-}
+QString displayText(const QJsonObject& record) { return compactJson(withoutSecrets(record)); }
 
 QJsonObject recordFromScreen(const QString& text, const QJsonObject& kept)
 {
-    const QJsonObject given = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject given = jsonObjectFrom(text);
     if (!kept.isEmpty() && kept.value("cloud_id") == given.value("cloud_id"))
         return kept;
     return given;

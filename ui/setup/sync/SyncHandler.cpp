@@ -1,5 +1,6 @@
 #include "setup/sync/SyncHandler.h"
 
+#include "setup/services/SetupJson.h"
 #include "setup/services/SetupServices.h"
 #include "setup/signin/CloudTask.h"
 #include "setup/signin/SignInRecord.h"
@@ -9,47 +10,15 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
-#include "shell/device/Branding.h"
 #include "shell/prefs/FilePath.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/util/UIUtils.h"
 
-#include <QJsonDocument>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <functional>
 #include <map>
-
-namespace {
-
-template <typename T>
-bool store(T& member, const T& value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
-
-QString compact(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QJsonObject clientSettings(int remoteType)
-{
-    QJsonObject settings = Branding::cloudClientInfo(cloudTypeName(remoteType));
-    settings.insert("cloud_id", remoteType);
-    return settings;
-}
-
-QString textAt(const QJsonObject& object, const char* outer, const char* inner)
-{
-    return object.value(outer).toObject().value(inner).toString();
-}
-
-} // namespace
 
 SyncHandler::SyncHandler(QQuickItem* parent) : QQuickItem(parent), currentText_(standardText())
 {
@@ -76,7 +45,7 @@ QString SyncHandler::standardText() const
 #define KELVRA_SETTER(Name, member, type, signal)                                                                      \
     void SyncHandler::Name(type value)                                                                                 \
     {                                                                                                                  \
-        if (store(member, value))                                                                                      \
+        if (storeIfChanged(member, value))                                                                             \
             emit signal(member);                                                                                       \
     }
 KELVRA_SETTER(setCurrentVaultUUID, currentVaultUUID_, QString, currentVaultUUIDChanged)
@@ -97,15 +66,9 @@ KELVRA_SETTER(setAuthRequired, authRequired_, bool, authRequiredChanged)
 KELVRA_SETTER(setSyncLocationUrl, syncLocationUrl_, QString, syncLocationChanged)
 #undef KELVRA_SETTER
 
-QJsonObject SyncHandler::cloudCommand(const char* type, const char* action, const QJsonObject& data) const
-{
-    CommandProcessorUI* bridge = setupServices().bridge;
-    return bridge ? bridge->sendCloudCommand(cloudCommandObject(type, action, data)) : QJsonObject();
-}
-
 QJsonObject SyncHandler::syncStatus() const
 {
-    return cloudCommand("sync", "get_sync", {{"vault_uuid", currentVaultUUID_}});
+    return sendCloudCommand("sync", "get_sync", {{"vault_uuid", currentVaultUUID_}});
 }
 
 void SyncHandler::getCurrentSyncStatus(bool withNotification)
@@ -123,8 +86,7 @@ void SyncHandler::getCurrentSyncStatus(bool withNotification)
         setCloudDisplayName(::cloudDisplayName(enabled));
         setUserInfo(reply.value("userinfo").toObject());
         if (reply.value("isError").toBool()) {
-            const QJsonObject error =
-                QJsonDocument::fromJson(reply.value("sync_error_info").toString().toUtf8()).object();
+            const QJsonObject error = jsonObjectFrom(reply.value("sync_error_info").toString());
             checkSyncErrorText(error, enabled);
             if (withNotification)
                 onSyncErrorNotification(error);
@@ -179,7 +141,7 @@ void SyncHandler::startSyncSetup()
     redirect_.clear();
     listenForRedirect(true);
     runCloudCommandOnPool(
-        this, cloudCommandObject("common", "get_auth_url", clientSettings(remoteID_)),
+        this, cloudCommandObject("common", "get_auth_url", cloudClientSettings(remoteID_)),
         [this](const QJsonObject& reply) {
             handleAuthUrl(reply.value("success").toBool() ? reply.value("auth_url").toString() : QString());
         });
@@ -212,7 +174,7 @@ void SyncHandler::onMessageReceivedFromURIScheme(const QString& message)
         emit authMessageReceivedFromURI(true, errorText_);
         return;
     }
-    QJsonObject data = clientSettings(remoteID_);
+    QJsonObject data = cloudClientSettings(remoteID_);
     data.insert("auth_result_url", message);
     verifyCloudCredentials(cloudCommandObject("common", "get_user_info", data));
     emit authMessageReceivedFromURI(true, QString());
@@ -230,7 +192,7 @@ void SyncHandler::handleUserInformation(const QJsonObject& reply)
         reauthenticating_ = false;
         // A failed sign-in is not sent to the core: the vault keeps its account.
         if (reply.value("result").toBool())
-            setupSync(compact(reply));
+            setupSync(compactJson(reply));
         else
             setRunning(false);
         return;
@@ -245,7 +207,7 @@ bool SyncHandler::setupSync(QString userInfoString)
     setRunning(true);
     const QJsonObject userInfo = recordFromScreen(userInfoString, pendingSignIn_);
     pendingSignIn_ = QJsonObject();
-    const QJsonObject reply = cloudCommand(
+    const QJsonObject reply = sendCloudCommand(
         "sync", "enable_sync",
         {{"userinfo", userInfo}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", userInfo.value("cloud_id")}});
     if (reply.value("success").toBool()) {
@@ -267,7 +229,7 @@ bool SyncHandler::setupFolderSync(QString folderPath)
     setErrorText(QString());
     setIsError(false);
     const QJsonObject userInfo{{"auth_result_url", normalizedFilePath(folderPath)}, {"cloud_id", 8}};
-    const QJsonObject reply = cloudCommand(
+    const QJsonObject reply = sendCloudCommand(
         "sync", "enable_sync", {{"vault_uuid", currentVaultUUID_}, {"cloud_id", 8}, {"userinfo", userInfo}});
     if (reply.value("success").toBool()) {
         getCurrentSyncStatus(false);
@@ -284,8 +246,9 @@ bool SyncHandler::setupFolderSync(QString folderPath)
 bool SyncHandler::setupIcloudDriveSync()
 {
     setRemoteID(11);
-    const QJsonObject reply = cloudCommand(
-        "sync", "enable_sync", {{"vault_uuid", currentVaultUUID_}, {"cloud_id", 11}, {"userinfo", clientSettings(11)}});
+    const QJsonObject reply =
+        sendCloudCommand("sync", "enable_sync",
+                         {{"vault_uuid", currentVaultUUID_}, {"cloud_id", 11}, {"userinfo", cloudClientSettings(11)}});
     const bool success = reply.value("success").toBool();
     if (success)
         getCurrentSyncStatus(false);
@@ -301,7 +264,7 @@ bool SyncHandler::setupICloudAnySync()
 
 bool SyncHandler::isiCloudDriveIsInUse()
 {
-    return cloudCommand("sync", "check_if_cloud_drive_used", QJsonObject()).value("used").toBool();
+    return sendCloudCommand("sync", "check_if_cloud_drive_used", QJsonObject()).value("used").toBool();
 }
 
 bool SyncHandler::reauthenticate()
@@ -331,13 +294,14 @@ void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* pa
     setIsError(false);
     setIsWebDAVError(false);
     CommandProcessorUI::Secret secret = password ? password->utf8Text() : CommandProcessorUI::Secret();
-    QString text = compact({{"url", url},
-                            {"username", username},
-                            {"password", secret ? QString::fromUtf8(secret->data(), int(secret->size())) : QString()},
-                            {"bypass_SSL_cert", isBypassSSLCert}});
+    QString text =
+        compactJson({{"url", url},
+                     {"username", username},
+                     {"password", secret ? QString::fromUtf8(secret->data(), int(secret->size())) : QString()},
+                     {"bypass_SSL_cert", isBypassSSLCert}});
     secret.reset();
-    cloudCommand("common", "get_user_info",
-                 {{"webdav_json", text}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
+    sendCloudCommand("common", "get_user_info",
+                     {{"webdav_json", text}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
     text.fill(QChar(0));
 }
 
@@ -361,7 +325,7 @@ void SyncHandler::disableNextCloudSync()
     setRunning(false);
     setErrorText(QString());
     setIsError(false);
-    cloudCommand("sync", "stop_polling", {{"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
+    sendCloudCommand("sync", "stop_polling", {{"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
 }
 
 void SyncHandler::syncNow()
@@ -385,13 +349,13 @@ void SyncHandler::disconnectSync(bool isClearDataWithDisconnect)
 void SyncHandler::resumeSyncFromCopyLocalToCloud()
 {
     setRunning(true);
-    cloudCommand("sync", "upload_local_copy_to_cloud", {{"vault_uuid", currentVaultUUID_}});
+    sendCloudCommand("sync", "upload_local_copy_to_cloud", {{"vault_uuid", currentVaultUUID_}});
 }
 
 void SyncHandler::intitiateMergingDatabase()
 {
     setRunning(true);
-    cloudCommand("sync", "initiate_merge_database", {{"vault_uuid", currentVaultUUID_}});
+    sendCloudCommand("sync", "initiate_merge_database", {{"vault_uuid", currentVaultUUID_}});
 }
 
 void SyncHandler::resetSync()
@@ -463,7 +427,7 @@ void SyncHandler::onSyncErrorNotification(const QJsonObject& syncErrorObject)
         emit passwordMismatchErrorOccured(keyfile, localLatest, firstSync);
         break;
     case 991:
-        emit differentVaultFoundOnCloud(compact(syncErrorObject));
+        emit differentVaultFoundOnCloud(compactJson(syncErrorObject));
         break;
     case 985:
         emit noVaultDBFound(false);

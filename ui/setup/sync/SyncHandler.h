@@ -89,12 +89,13 @@ signals:
     void authRequiredChanged(bool authRequired);
     void syncLocationChanged(QString syncLocationUrl);
 
-    void authMessageReceivedFromURI(bool isAuthUrlReceived, QString errorText);
+    // Both also exist without their last argument (the screens connect to either form).
+    void authMessageReceivedFromURI(bool isAuthUrlReceived, QString errorText = QString());
     void userInformationValidated(QString aResult, QString aErrorText);
     void webdavAuthResult(QString aResult, QString aErrorText);
     void nextCloudAuthResult(QString aResult, QString aErrorText);
     void passwordMismatchErrorOccured(bool aKeyFileRequired, bool isLocalPasswordLatest, bool isFirstSync);
-    void noVaultDBFound(bool isFreshSync);
+    void noVaultDBFound(bool isFreshSync = false);
     void differentVaultFoundOnCloud(QString resultJson);
     void syncDisconnectedWithAllCloudData();
     void nextCloudPollingCompleted();
@@ -134,7 +135,6 @@ private:
     void handlePortablePathChanged();
     void listenForRedirect(bool listen);
     void relaySignIn(const QJsonObject& data, bool nextcloud);
-    QJsonObject cloudCommand(const char* type, const char* action, const QJsonObject& data) const;
     QJsonObject syncStatus() const;
     QString standardText() const;
 

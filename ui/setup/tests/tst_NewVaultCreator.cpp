@@ -112,6 +112,19 @@ private slots:
         QCOMPARE(wizard->keyfilePath(), QString("/tmp/k.kelvrakey"));
     }
 
+    // The core's file check refuses without a text: the wizard still says why nothing happened.
+    void keyFileRefusedWithoutText()
+    {
+        setup->core->reply("generator/check_filesize", QJsonObject{{"success", false}});
+        wizard->pickedKeyfile("file:///tmp/empty.kelvrakey");
+        QCOMPARE(wizard->error(), QString("This file cannot be used as a Keyfile."));
+        QVERIFY(wizard->keyfilePath().isEmpty());
+        setup->core->reply("generator/generate_keyfile", QJsonObject{{"success", false}});
+        wizard->generateKeyfile("file:///tmp/new.kelvrakey");
+        QCOMPARE(wizard->error(), QString("The Keyfile could not be created."));
+        QVERIFY(wizard->keyfilePath().isEmpty());
+    }
+
     void pages()
     {
         wizard->back();

@@ -1,5 +1,6 @@
 #include "RealCoreFixture.h"
 #include "SetupQmlTypes.h"
+#include "WarningWatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,8 +51,16 @@ class NewVaultWindowTest : public QObject {
     }
 
 private slots:
+    // The screens showed no warning on the way.
+    void cleanup()
+    {
+        const QStringList warnings = WarningWatch::take();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
     void initTestCase()
     {
+        WarningWatch::start();
         if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb" || !QFile::exists("/usr/bin/xdotool"))
             QSKIP("needs an X display and xdotool");
         QVERIFY(core.start(root.path() + "/"));

@@ -155,6 +155,9 @@ private slots:
         QSignalSpy mismatch(handler.get(), &SyncHandler::passwordMismatchErrorOccured);
         QSignalSpy differ(handler.get(), &SyncHandler::differentVaultFoundOnCloud);
         QSignalSpy empty(handler.get(), &SyncHandler::noVaultDBFound);
+        // A screen may listen to the form without the argument.
+        QSignalSpy emptyShort(handler.get(), SIGNAL(noVaultDBFound()));
+        QVERIFY(emptyShort.isValid());
         const auto statusWith = [this](const QJsonObject& error) {
             setup->core->reply("sync/get_sync", QJsonObject{{"success", true},
                                                             {"sync_enabled", 2},
@@ -174,6 +177,7 @@ private slots:
         statusWith({{"sync_error_code_new", 902985}});
         QCOMPARE(empty.count(), 1);
         QCOMPARE(empty.first().first().toBool(), false);
+        QCOMPARE(emptyShort.count(), 1);
         QVERIFY(handler->isError());
         QCOMPARE(handler->errorText(), QString("No data found on Dropbox."));
         statusWith({{"sync_error_code_new", 207028}});
@@ -229,11 +233,15 @@ private slots:
         setup->core->reply("common/get_auth_url",
                            QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/a?state=x1"}});
         QSignalSpy redirected(handler.get(), &SyncHandler::authMessageReceivedFromURI);
+        QSignalSpy redirectedShort(handler.get(), SIGNAL(authMessageReceivedFromURI(bool)));
+        QVERIFY(redirectedShort.isValid());
         handler->startSyncSetup();
         QTRY_COMPARE(setup->openedUrls.size(), 1);
         emit setupServices().redirects->messageReceived("kelvraauth://oauth?error=access_denied&state=x1");
         QCOMPARE(handler->errorText(), QString("Unable to sync data due to insufficient access rights."));
         QCOMPARE(redirected.last(), (QList<QVariant>{true, handler->errorText()}));
+        QCOMPARE(redirectedShort.count(), 2);
+        QCOMPARE(redirectedShort.last().first().toBool(), true);
     }
 
     void enableRefusedAsInUse()

@@ -1,5 +1,6 @@
 #include "setup/wizard/NewVaultCreator.h"
 
+#include "setup/services/SetupJson.h"
 #include "setup/services/SetupServices.h"
 #include "setup/texts/StrengthFeedbackText.h"
 
@@ -16,15 +17,6 @@
 
 namespace {
 
-template <typename T>
-bool store(T& member, const T& value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
-
 int lengthOf(const SecureInput* input) { return input ? input->length() : 0; }
 
 } // namespace
@@ -39,13 +31,13 @@ SecureInput* NewVaultCreator::confirmPassword() const { return confirmPassword_;
 
 void NewVaultCreator::setPageNumber(int pageNumber)
 {
-    if (store(pageNumber_, pageNumber))
+    if (storeIfChanged(pageNumber_, pageNumber))
         emit pageNumberChanged(pageNumber_);
 }
 
 void NewVaultCreator::setTitle(QString title)
 {
-    if (store(title_, title))
+    if (storeIfChanged(title_, title))
         emit titleChanged(title_);
 }
 
@@ -79,32 +71,32 @@ void NewVaultCreator::setConfirmPassword(SecureInput* confirmPassword)
 
 void NewVaultCreator::setShowPasswordLengthWarning(bool show)
 {
-    if (store(showPasswordLengthWarning_, show))
+    if (storeIfChanged(showPasswordLengthWarning_, show))
         emit showPasswordLengthWarningChanged(show);
 }
 
 void NewVaultCreator::setPasswordStrength(int passwordStrength)
 {
-    if (store(passwordStrength_, passwordStrength))
+    if (storeIfChanged(passwordStrength_, passwordStrength))
         emit passwordStrengthChanged(passwordStrength);
 }
 
 void NewVaultCreator::setSuggestions(QString suggestions)
 {
-    if (store(suggestions_, suggestions))
+    if (storeIfChanged(suggestions_, suggestions))
         emit suggestionsChanged(suggestions_);
 }
 
 void NewVaultCreator::setWarning(QString warning)
 {
-    if (store(warning_, warning))
+    if (storeIfChanged(warning_, warning))
         emit warningChanged(warning_);
 }
 
 void NewVaultCreator::setKeyfilePath(QString keyfilePath)
 {
     const QString normalised = keyfilePath.isEmpty() ? QString() : normalizedFilePath(keyfilePath);
-    if (!store(keyfilePath_, normalised))
+    if (!storeIfChanged(keyfilePath_, normalised))
         return;
     emit keyfilePathChanged(keyfilePath_);
     updatePasswordFeedback();
@@ -113,26 +105,26 @@ void NewVaultCreator::setKeyfilePath(QString keyfilePath)
 
 void NewVaultCreator::setError(QString error)
 {
-    if (store(error_, error))
+    if (storeIfChanged(error_, error))
         emit errorChanged(error_);
 }
 
 void NewVaultCreator::setContinueEnabled(bool continueEnabled)
 {
-    if (store(continueEnabled_, continueEnabled))
+    if (storeIfChanged(continueEnabled_, continueEnabled))
         emit continueEnabledChanged(continueEnabled);
 }
 
 void NewVaultCreator::setVaultName(QString vaultName)
 {
-    if (store(vaultName_, vaultName))
+    if (storeIfChanged(vaultName_, vaultName))
         emit vaultNameChanged(vaultName_);
     checkContinueEnabled();
 }
 
 void NewVaultCreator::setVaultIcon(QString vaultIcon)
 {
-    if (store(vaultIcon_, vaultIcon))
+    if (storeIfChanged(vaultIcon_, vaultIcon))
         emit vaultIconChanged(vaultIcon_);
     checkContinueEnabled();
 }
@@ -179,7 +171,7 @@ void NewVaultCreator::done(bool saveMp)
     create(saveMp);
 }
 
-bool NewVaultCreator::runKeyfileCommand(const char* action, const QString& path)
+bool NewVaultCreator::runKeyfileCommand(const char* action, const QString& path, const QString& refusal)
 {
     CommandProcessorUI* bridge = setupServices().bridge;
     if (!bridge)
@@ -190,19 +182,21 @@ bool NewVaultCreator::runKeyfileCommand(const char* action, const QString& path)
         setError(QString());
         return true;
     }
-    setError(reply.value("error").toString());
+    // The core's file check answers a refusal without a text of its own.
+    const QString reason = reply.value("error").toString();
+    setError(reason.isEmpty() ? refusal : reason);
     return false;
 }
 
 void NewVaultCreator::generateKeyfile(QString path)
 {
-    if (runKeyfileCommand("generate_keyfile", path))
+    if (runKeyfileCommand("generate_keyfile", path, tr("The Keyfile could not be created.")))
         setKeyfilePath(path);
 }
 
 void NewVaultCreator::pickedKeyfile(QString path)
 {
-    if (runKeyfileCommand("check_filesize", path))
+    if (runKeyfileCommand("check_filesize", path, tr("This file cannot be used as a Keyfile.")))
         setKeyfilePath(path);
 }
 

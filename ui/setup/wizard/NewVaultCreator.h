@@ -89,7 +89,7 @@ public slots:
 private:
     void updatePasswordFeedback();
     void estimateStrength();
-    bool runKeyfileCommand(const char* action, const QString& path);
+    bool runKeyfileCommand(const char* action, const QString& path, const QString& refusal);
     void create(bool saveMp);
 
     int pageNumber_ = 0;

@@ -246,6 +246,42 @@ TestCase {
         verify(stack.dismissable)
     }
 
+    // The downloaded vault's password is asked on the unlock screens' prompt; its answer
+    // finishes the restore and leaves the restore page in place.
+    function test_restorePromptAnswer() {
+        testCore.clear()
+        const stack = stackWith("RestoreCloud.qml", { remoteID: 2, newVaultName: "Dropbox" })
+        const restore = stack.currentItem
+        const prompt = Qt.createComponent(restore.restorePromptPage)
+        verify(prompt.errorString().indexOf("No such file") < 0, prompt.errorString())
+        restore.restorePromptPage = Qt.resolvedUrl("StandInRestorePrompt.qml")
+        const finished = signalSpy.createObject(test, { target: restore.restoreHandler, signalName: "restoreFinished" })
+        testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 1, vault_name: "Primary" }, "")
+        tryCompare(stack, "busy", false)
+        let shown = stack.currentItem
+        compare(shown.objectName, "StandInRestorePrompt")
+        compare(shown.vaultName, "Primary")
+        verify(shown.isKeyFileRequired)
+        compare(shown.cloudName, "Dropbox")
+        compare(shown.restoreDirectoryPath, restore.restoreHandler.restoreDirPath)
+        // Refused: the prompt goes, nothing is finished.
+        shown.answer(false, {})
+        tryCompare(stack, "busy", false)
+        wait(50)
+        compare(stack.currentItem, restore)
+        compare(finished.count, 0)
+        testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 0, vault_name: "Primary" }, "")
+        tryCompare(stack, "busy", false)
+        shown = stack.currentItem
+        compare(shown.objectName, "StandInRestorePrompt")
+        shown.answer(true, { vault_uuid: "primary", attachments: [] })
+        tryCompare(stack, "busy", false)
+        wait(50)
+        compare(stack.currentItem, restore)
+        compare(finished.count, 1)
+        compare(restore.restoreHandler.currentStatus, "Your data has been restored successfully.")
+    }
+
     function test_restoreOffersFormerGenerationData_data() {
         return [
             { tag: "Dropbox", remote: 2, text: "Choose this option, if you were using Kelvra 5 and want to restore that data from \"Dropbox\".", button: "Restore", link: false },
