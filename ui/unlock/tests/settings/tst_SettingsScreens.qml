@@ -19,6 +19,9 @@ TestCase {
     readonly property string root: "qrc:/qml/components/"
 
     function init() {
+        // A page still moving out when the stack is cleared would stay behind,
+        // shown under the next test's page and taking its clicks.
+        tryVerify(function () { return !stack.busy }, 2000, "stack settled")
         stack.clear(StackView.Immediate)
         harness.reset()
     }
@@ -382,7 +385,6 @@ TestCase {
         ]
     }
     function test_restoreFailures(data) {
-        skip("the restore prompt's first refusal does not show on the merged screens; not yet resolved")
         harness.reply("master/validate_restore_vault", {success: false})
         const page = open("authenticator/RestoreAuthenticatorPage.qml",
                           {restoreDirectoryPath: data.dir, vaultName: "Work", cloudName: "Dropbox"})
