@@ -114,6 +114,23 @@ TestCase {
         compare(child(page, data.box).checked, !before)
     }
 
+    function test_checkBoxesToggleOnReturnAndEnter_data() {
+        return [{tag: "return", key: Qt.Key_Return}, {tag: "enter", key: Qt.Key_Enter}]
+    }
+    function test_checkBoxesToggleOnReturnAndEnter(data) {
+        const page = open("settings/CustomizeSettings.qml")
+        const box = child(page, "showSubtitle")
+        const before = cPreferences.showSubtitle
+        box.checkBox.forceActiveFocus()
+        keyClick(data.key)
+        compare(cPreferences.showSubtitle, !before)
+        compare(!!harness.reloadedPreference("showSubtitle"), !before)
+        compare(box.checked, !before)
+        keyClick(data.key)
+        compare(cPreferences.showSubtitle, before)
+        compare(box.checked, before)
+    }
+
     function test_beta() {
         const page = open("settings/AdvancedSettings.qml")
         const beta = child(page, "enableBetaUpdates")
