@@ -91,6 +91,15 @@ SettingsPageBase {
         target: cPreferences
         key: "showOld"
     }
+    // Only the Linux desktop edition: Linux takes the Windows branch here, and
+    // the portable edition never shows it.
+    SettingsCheckbox {
+        objectName: "enableGrayTrayIcon"
+        text: qsTr("Use dark tray icon")
+        visible: !Platform.windows && !Platform.mac && !cVersionInfo.isPortable
+        target: cPreferences
+        key: "enableGrayTrayIcon"
+    }
     // Checking asks first; unchecking needs no confirmation.
     PrefsCheckbox {
         id: iconsBox

@@ -11,7 +11,8 @@ KelvraPage {
     objectName: "settingsPage"
 
     property string openSetting: ""
-    property bool closeAllowed: panelStack.depth === 1 && !gVaultModel.erasingEverything
+    property bool dismissBlocked: false
+    property bool closeAllowed: panelStack.depth === 1 && !gVaultModel.erasingEverything && !dismissBlocked
     readonly property alias panelStack: panelStack
     readonly property alias tabs: tabRepeater
     readonly property alias notice: notice
@@ -83,6 +84,9 @@ KelvraPage {
             objectName: "panelStack"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // A page that must not be left midway switches the panel's dismiss actions off and on.
+            function disableDismissActions() { panel.dismissBlocked = true }
+            function enableDismissActions() { panel.dismissBlocked = false }
         }
         Label {
             id: notice

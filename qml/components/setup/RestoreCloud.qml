@@ -70,7 +70,7 @@ SetupPage {
     // The restore password prompt belongs to the unlock screens; it is taken from there.
     function pushAuthenticator(properties) {
         properties.restoreDirectoryPath = restoreHandler.restoreDirPath
-        const prompt = pageStack.push(Qt.resolvedUrl("../login/RestoreAuthenticatorPage.qml"), properties)
+        const prompt = pageStack.push(Qt.resolvedUrl("../authenticator/RestoreAuthenticatorPage.qml"), properties)
         if (!prompt || !prompt.result)
             return
         prompt.result.connect(function (authenticated, resultObject) {

@@ -1,11 +1,12 @@
 import QtQuick 2.12
 
-// The unlock screens' master-password page, when the program has it: the
-// export and print pages run their action only after it reports success.
+// The unlock screens' master-password page: the export and print pages run
+// their action only after it reports success. A refusal keeps the page, which
+// shows why; its back action leaves without running anything.
 QtObject {
     id: gate
     property var stack: null
-    readonly property string pageUrl: "qrc:/qml/components/login/MPAuthenticatorPage.qml"
+    readonly property string pageUrl: "qrc:/qml/components/authenticator/MPAuthenticatorPage.qml"
     readonly property var component: Qt.createComponent(pageUrl, Component.PreferSynchronous)
     readonly property bool available: component.status === Component.Ready
 
@@ -15,9 +16,11 @@ QtObject {
             return null
         return function (action) {
             const page = gate.stack.push(gate.component, {})
-            if (!page || !page.authenticated)
+            if (!page || !page.result)
                 return
-            page.authenticated.connect(function () {
+            page.result.connect(function (authenticated) {
+                if (!authenticated)
+                    return
                 gate.stack.pop()
                 action()
             })

@@ -48,6 +48,7 @@ void SettingsHarness::build()
 void SettingsHarness::reset()
 {
     refuse_ = false;
+    held_.tryAcquire(held_.available());
     cloudReply_ = {};
     cloudSecrets_.clear();
     SettingsFilePicker::answer.clear();
@@ -80,6 +81,15 @@ void SettingsHarness::setCloudReply(const QVariantMap& reply) { cloudReply_ = QJ
 void SettingsHarness::reply(const QString& typeAction, const QVariantMap& answer)
 {
     f->fake.core->reply(typeAction, QJsonObject::fromVariantMap(answer));
+}
+
+void SettingsHarness::heldReply(const QString& typeAction, const QVariantMap& answer)
+{
+    const QJsonObject reply = QJsonObject::fromVariantMap(answer);
+    f->fake.core->reply(typeAction, [this, reply](const RecordedCommand&) {
+        held_.tryAcquire(1, 5000);
+        return reply;
+    });
 }
 
 QVariantMap SettingsHarness::lastData(const QString& typeAction) const

@@ -10,6 +10,7 @@
 #include "shell/worker/UtilityWorker.h"
 
 #include <QQuickItem>
+#include <QSemaphore>
 #include <QVariantMap>
 
 #include <memory>
@@ -66,6 +67,10 @@ public:
     // Every later store of a vault setting is refused (or accepted again).
     Q_INVOKABLE void refuseStores(bool refuse);
     Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer);
+    // The reply to a command run on a worker thread waits until releaseReply(), so
+    // the test sees the prompt while it is still checking.
+    Q_INVOKABLE void heldReply(const QString& typeAction, const QVariantMap& answer);
+    Q_INVOKABLE void releaseReply() { held_.release(); }
     Q_INVOKABLE int sent(const QString& typeAction) const { return f->fake.core->commands(typeAction).size(); }
     Q_INVOKABLE QVariantMap lastData(const QString& typeAction) const;
     Q_INVOKABLE QString lastSecret(const QString& typeAction) const;
@@ -101,4 +106,5 @@ private:
     QJsonObject cloudReply_;
     QStringList cloudSecrets_;
     QTemporaryDir previous_;
+    QSemaphore held_;
 };

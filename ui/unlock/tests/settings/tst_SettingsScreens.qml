@@ -64,6 +64,13 @@ TestCase {
         verify(!child(page, "resetBox").visible)
         verify(!child(page, "changeLocation").visible)
         stack.clear(StackView.Immediate)
+        page = open("settings/CustomizeSettings.qml")
+        const trayIcon = child(page, "enableGrayTrayIcon")
+        verify(!trayIcon.visible)
+        trayIcon.write(!cPreferences.enableGrayTrayIcon)
+        compare(!!harness.reloadedPreference("enableGrayTrayIcon"), cPreferences.enableGrayTrayIcon)
+        compare(trayIcon.checked, cPreferences.enableGrayTrayIcon)
+        stack.clear(StackView.Immediate)
         page = open("settings/SecuritySettings.qml")
         verify(!child(page, "helloBox").visible)
         verify(child(page, "pinBox").visible)
@@ -414,6 +421,81 @@ TestCase {
         tryCompare(child(page, "promptError"), "text", data.error, 5000)
         compare(harness.sent("master/validate_restore_vault"), data.sent)
         verify(page.canGoBack)
+    }
+
+    // While the downloaded data is checked, neither the page nor the panel around it can be left.
+    function test_restoreKeepsThePanelOpenWhileChecking() {
+        harness.heldReply("master/validate_restore_vault5", {success: false})
+        const panel = open("settings/SettingsPage.qml")
+        const page = panel.panelStack.push(root + "authenticator/RestoreAuthenticatorPage.qml",
+                                           {restoreDirectoryPath: "/tmp/restore/", vaultName: "Work", cloudName: "Box",
+                                            isV5Restore: true}, StackView.Immediate)
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        const back = child(child(page, "titlebar"), "backButton")
+        verify(back.visible)
+        typeInto(page.layout.secureField, "pw")
+        keyClick(Qt.Key_Return)
+        verify(page.base.progressing)
+        verify(panel.dismissBlocked)
+        verify(!back.visible)
+        keyClick(Qt.Key_Escape)
+        compare(panel.panelStack.depth, 2)
+        harness.releaseReply()
+        tryCompare(page.base, "progressing", false, 5000)
+        compare(child(page, "promptError").text, "Incorrect Password.")
+        verify(!panel.dismissBlocked)
+        verify(back.visible)
+    }
+
+    // The export and print pages' check of the master password.
+    function test_gateRunsTheActionOnlyAfterTheRightPassword() {
+        const gate = Qt.createComponent("qrc:/qml/components/tools/MasterPasswordGate.qml").createObject(testCase, {stack: stack})
+        verify(gate.available)
+        let runs = 0
+        open("settings/LogPage.qml")
+        gate.authenticator()(function () { runs += 1 })
+        const page = stack.currentItem
+        compare(page.objectName, "mpAuthenticatorPage")
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        harness.reply("/verify_password", {success: false})
+        typeInto(page.passwordField, "wrong")
+        keyClick(Qt.Key_Return)
+        compare(runs, 0)
+        compare(stack.currentItem, page)
+        compare(child(page, "promptError").text, "Incorrect Master Password.")
+        harness.reply("/verify_password", {success: true})
+        typeInto(page.passwordField, "x")
+        keyClick(Qt.Key_Return)
+        compare(runs, 1)
+        tryCompare(stack, "depth", 1)
+        gate.destroy()
+    }
+
+    // Biometric unlock is switched off only when the local master password gives way to the remote one.
+    function test_mismatchTurnsBiometricUnlockOffAndOnAgain_data() {
+        return [
+            {tag: "remote password wins", vault: "primary", localLatest: false, off: true},
+            {tag: "local password wins", vault: "primary", localLatest: true, off: false},
+            {tag: "secondary vault", vault: "5d1b2f0e-8c41-4b7a-9e3d-6a2c0f9b8e17", localLatest: false, off: false}
+        ]
+    }
+    function test_mismatchTurnsBiometricUnlockOffAndOnAgain(data) {
+        harness.setCloudReply({success: true})
+        cPreferences.encryptedPassword = "00ff,0b5e3a8c-1f7d-4c9e-9a55-2d6f0e4b7c21"
+        cSecurePreferences.biometricEnable = true
+        const page = open("authenticator/PasswordMismatchAuthenticator.qml",
+                          {vaultUUID: data.vault, isLocalLatestPassword: data.localLatest, cloudDisplayText: "Box"})
+        compare(page.reenableBioauth, data.off)
+        compare(cSecurePreferences.biometricEnable, !data.off)
+        compare(child(page, "bioAuthRequired").visible, data.off)
+        if (data.off)
+            compare(child(page, "bioAuthRequired").text,
+                    "Windows Hello authentication will be required when a master password is changed.")
+        typeInto(page.layout.secureField, "remote")
+        keyClick(Qt.Key_Return)
+        verify(child(page, "doneColumn").visible)
+        tryVerify(function () { return cSecurePreferences.biometricEnable }, 2000)
+        cPreferences.encryptedPassword = ""
     }
 
     function test_websiteIconsAskBeforeTurningOn() {
