@@ -498,6 +498,77 @@ TestCase {
         cPreferences.encryptedPassword = ""
     }
 
+    function make(path, properties) {
+        const component = Qt.createComponent(root + path)
+        compare(component.status, Component.Ready, component.errorString())
+        const item = component.createObject(testCase, properties || {})
+        verify(item !== null, path)
+        return item
+    }
+
+    // The shared confirmation of a new password, for the primary vault and for a further one.
+    function test_confirmPasswordControl_data() {
+        return [
+            {tag: "primary", name: "", title: "Confirm Master Password", save: false, button: "Continue"},
+            {tag: "secondary", name: "Work", title: "Confirm Vault Password", save: true, button: "Done"}
+        ]
+    }
+    function test_confirmPasswordControl(data) {
+        const control = make("changePassword/ConfirmPasswordControl.qml", {vaultName: data.name, visible: false})
+        let done = []
+        control.done.connect(function (saveMp) { done.push(saveMp) })
+        control.visible = true
+        verify(control.secureField.activeFocus)
+        compare(child(control, "confirmTitle").text, data.title)
+        compare(child(control, "saveMpBox").visible, data.save)
+        compare(child(control, "saveMpBox").text,
+                "Save password of this vault in \"Primary\" Vault as, \"Kelvra Vault-" + data.name + "\" for reference in future.")
+        compare(control.doneButton.text, data.button)
+        typeInto(control.secureField, "pw")
+        compare(control.confirmPassword.length, 2)
+        keyClick(Qt.Key_Return)
+        compare(done, [])
+        control.continueEnable = true
+        control.saveMp = data.save
+        control.secureField.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        compare(done, [data.save])
+        control.resetPasswordField()
+        compare(control.confirmPassword.length, 0)
+        control.destroy()
+    }
+
+    function test_useKeyFileControl() {
+        const control = make("changePassword/UseKeyFileControl.qml", {checkBoxText: "Use a Keyfile"})
+        let generated = []
+        control.generateKeyfile.connect(function (path) { generated.push(path) })
+        const box = child(control, "useKeyFileBox")
+        compare(box.text, "Use a Keyfile")
+        verify(!child(control, "keyFilePicker").visible)
+        box.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        verify(control.useKeyFile)
+        verify(child(control, "keyFilePicker").visible)
+        harness.setDialogAnswer("/keys/new key.kelvrakey")
+        child(control, "generateKeyFile").clicked()
+        compare(generated, ["/keys/new key.kelvrakey"])
+        compare(control.filePath, "file:///keys/new key.kelvrakey")
+        compare(child(control, "keyFilePath").text, "/keys/new key.kelvrakey")
+        harness.setDialogAnswer("")
+        child(control, "generateKeyFile").clicked()
+        compare(generated.length, 1)
+        harness.setDialogAnswer("/keys/old.kelvrakey")
+        child(control, "chooseKeyFile").clicked()
+        compare(control.filePath, "/keys/old.kelvrakey")
+        control.showPickers = false
+        verify(!child(control, "keyFilePicker").visible)
+        control.destroy()
+        const advanced = make("changePassword/AdvancedOptionsButton.qml")
+        compare(advanced.text, "Advanced")
+        verify(child(advanced, "forwardIcon").iconText !== "")
+        advanced.destroy()
+    }
+
     function test_websiteIconsAskBeforeTurningOn() {
         cSecurePreferences.useFavIcon = false
         const page = open("settings/CustomizeSettings.qml")
