@@ -21,7 +21,8 @@ var paths = {
     SharedItemPopup: "components/tools/SharedItemPopup.qml",
     VaultPopup: "components/vaults/VaultPopup.qml",
     VaultsPopup: "components/vaults/VaultsPopup.qml",
-    DetailPage: "components/detail/DetailPage.qml"
+    DetailPage: "components/detail/DetailPage.qml",
+    SharingSettings: "tools/share/SharingSettings.qml"
 }
 
 function url(name) { return "qrc:/qml/" + paths[name] }

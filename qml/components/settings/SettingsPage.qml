@@ -19,6 +19,7 @@ KelvraPage {
 
     signal pagePushed(string name)
     signal dismissed()
+    signal eraseAllData(var removeBackups)
 
     readonly property var tabList: [
         {name: "general", text: qsTr("General"), url: "GeneralSettings.qml", shown: true},
@@ -39,9 +40,17 @@ KelvraPage {
     function openTab(name) {
         const tab = tabList.find(function (t) { return t.name === name }) || tabList[0]
         currentTab = tab.name
-        panelStack.replace(null, Qt.resolvedUrl(tab.url))
+        const page = panelStack.replace(null, Qt.resolvedUrl(tab.url))
+        if (page && page.erasedEverything)
+            page.erasedEverything.connect(handleErased)
         if (tab.name === "browser")
             pagePushed("browser")
+    }
+
+    function handleErased(removeBackups) {
+        if (typeof gAlertsManager !== "undefined")
+            gAlertsManager.removeAllAlerts()
+        eraseAllData(removeBackups)
     }
 
     Component.onCompleted: {

@@ -54,6 +54,9 @@ void SettingsHarness::reset()
     SettingsFilePicker::answer.clear();
     vaultModel.vaultCount = 1;
     vaultModel.reloads = 0;
+    vaultModel.erases.clear();
+    vaultModel.eraseRefusal.clear();
+    passphrases.retrieved = 0;
     build();
 }
 
@@ -71,6 +74,7 @@ void SettingsHarness::publish(QQmlContext* context)
     context->setContextProperty("cFaviconHandler", &signalSource);
     context->setContextProperty("gUtilityWorker", &utilityWorker);
     context->setContextProperty("gClipboardManager", &clipboard);
+    context->setContextProperty("gSharePassphraseModel", &passphrases);
     context->setContextProperty("harness", this);
 }
 

@@ -569,6 +569,74 @@ TestCase {
         advanced.destroy()
     }
 
+    function test_preSharedKeysOpenAndLeadBack() {
+        const page = open("settings/AdvancedSettings.qml")
+        child(page, "preSharedKeys").clicked()
+        compare(stack.depth, 2)
+        const keys = stack.currentItem
+        tryVerify(function () { return keys.screen !== null }, 2000, "screen loaded")
+        compare(keys.screen.objectName, "SharingSettings")
+        compare(keys.screen.pageStack, stack)
+        compare(gSharePassphraseModel.retrieved, 1)
+        tryVerify(function () { return !keys.freshActivation }, 2000, "page shown")
+        keyClick(Qt.Key_Escape)
+        tryCompare(stack, "depth", 1)
+        child(page, "preSharedKeys").clicked()
+        tryVerify(function () { return stack.depth === 2 && !stack.currentItem.freshActivation }, 2000)
+        mouseClick(child(child(stack.currentItem, "titlebar"), "backButton"))
+        tryCompare(stack, "depth", 1)
+    }
+
+    // The management screens live with the item screens; without them the buttons are off.
+    function test_manageButtonsNeedTheirScreens() {
+        const page = open("settings/CustomizeSettings.qml")
+        verify(!child(page, "categoriesButton").enabled)
+        verify(!child(page, "templatesButton").enabled)
+    }
+
+    // Erasing everything asks for the master password, then for a confirmation,
+    // and the panel hands the choice on to the main stack.
+    function test_eraseEverything_data() {
+        return [
+            {tag: "keep backups", removeBackups: false, refusal: ""},
+            {tag: "with backups", removeBackups: true, refusal: ""},
+            {tag: "refused", removeBackups: false, refusal: "The vaults could not be erased."}
+        ]
+    }
+    function test_eraseEverything(data) {
+        gVaultModel.refuseErase(data.refusal)
+        const panel = open("settings/SettingsPage.qml")
+        let handedOn = []
+        panel.eraseAllData.connect(function (removeBackups) { handedOn.push(removeBackups) })
+        mouseClick(child(panel, "tab-advanced"))
+        const page = panel.panelStack.currentItem
+        compare(page.objectName, "advancedSettings")
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        page.eraseEverything()
+        const prompt = panel.panelStack.currentItem
+        compare(prompt.objectName, "mpAuthenticatorPage")
+        tryVerify(function () { return !prompt.freshActivation }, 2000, "prompt shown")
+        harness.reply("/verify_password", {success: false})
+        typeInto(prompt.passwordField, "bad")
+        keyClick(Qt.Key_Return)
+        const confirm = child(page, "eraseConfirm")
+        verify(!confirm.opened)
+        compare(gVaultModel.erasesAsked(), [])
+        harness.reply("/verify_password", {success: true})
+        typeInto(prompt.passwordField, "x")
+        keyClick(Qt.Key_Return)
+        tryCompare(panel.panelStack, "depth", 1)
+        tryVerify(function () { return confirm.opened })
+        const box = child(confirm, "confirmCheckbox")
+        if (data.removeBackups)
+            box.checked = true
+        mouseClick(child(confirm, "acceptButton"))
+        compare(gVaultModel.erasesAsked(), [data.removeBackups])
+        tryVerify(function () { return !confirm.visible })
+        compare(handedOn, data.refusal === "" ? [data.removeBackups] : [])
+        compare(child(page, "locationError").text, data.refusal)
+    }
+
     function test_websiteIconsAskBeforeTurningOn() {
         cSecurePreferences.useFavIcon = false
         const page = open("settings/CustomizeSettings.qml")
