@@ -10,8 +10,8 @@
 #include "shell/worker/UtilityWorker.h"
 
 #include <QQuickItem>
-#include <QStringListModel>
 #include <QSemaphore>
+#include <QStringListModel>
 #include <QVariantMap>
 
 #include <memory>

@@ -170,8 +170,8 @@ private slots:
         QVariant page;
         QVERIFY(QMetaObject::invokeMethod(view->rootObject(), "openRestore", Q_RETURN_ARG(QVariant, page),
                                           Q_ARG(QVariant, properties)));
-        QTRY_VERIFY(find("restoreAuthenticatorPage") && find("promptPassword")
-                    && find("promptPassword")->hasActiveFocus());
+        QTRY_VERIFY(find("restoreAuthenticatorPage") && find("promptPassword") &&
+                    find("promptPassword")->hasActiveFocus());
         QObject* panel = find("settingsPage");
         QVERIFY(xdotool({"type", "--delay", "50", "secret"}));
         QVERIFY(xdotool({"key", "Return"}));
