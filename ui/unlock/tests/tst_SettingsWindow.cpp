@@ -149,6 +149,7 @@ private slots:
         QVERIFY(tabButton);
         QVERIFY(click(tabButton));
         QTRY_VERIFY(find("customizeSettings") && find("showSubtitle"));
+        QTRY_VERIFY(!find("customizeSettings")->property("freshActivation").toBool());
         auto* box = find("showSubtitle")->property("checkBox").value<QQuickItem*>();
         QVERIFY(box);
         const bool before = harness->f->preferences->showSubtitle();
@@ -158,6 +159,25 @@ private slots:
         QTRY_COMPARE(harness->f->preferences->showSubtitle(), !before);
         QCOMPARE(harness->reloadedPreference("showSubtitle").toBool(), !before);
         screenshot("settings-customize");
+    }
+
+    void preSharedKeysOpenFromAdvancedAndLeadBack()
+    {
+        QVariant tab;
+        QVERIFY(QMetaObject::invokeMethod(view->rootObject(), "tab", Q_RETURN_ARG(QVariant, tab),
+                                          Q_ARG(QVariant, QString("advanced"))));
+        QVERIFY(tab.value<QQuickItem*>());
+        QVERIFY(click(tab.value<QQuickItem*>()));
+        QTRY_VERIFY(find("advancedSettings") && find("preSharedKeys"));
+        // A click while the page still slides in would miss the button.
+        QTRY_VERIFY(!find("advancedSettings")->property("freshActivation").toBool());
+        QVERIFY(click(find("preSharedKeys")));
+        QTRY_VERIFY(find("SharingSettings") && find("SharingSettings")->isVisible());
+        QTRY_VERIFY(harness->passphrases.retrieved == 1);
+        screenshot("settings-pre-shared-keys");
+        QVERIFY(xdotool({"key", "Escape"}));
+        QTRY_VERIFY(!find("SharingSettings"));
+        QVERIFY(find("advancedSettings")->isVisible());
     }
 
     void restorePromptHoldsThePanelWhileChecking()
