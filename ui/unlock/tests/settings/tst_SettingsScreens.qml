@@ -495,6 +495,10 @@ TestCase {
         keyClick(Qt.Key_Return)
         verify(child(page, "doneColumn").visible)
         tryVerify(function () { return cSecurePreferences.biometricEnable }, 2000)
+        verify(!child(page, "bioError").visible)
+        cSecurePreferences.errorEnablingBiometric("Windows Hello could not be set up.")
+        verify(child(page, "bioError").visible)
+        compare(child(page, "bioError").text, "Windows Hello could not be set up.")
         cPreferences.encryptedPassword = ""
     }
 
