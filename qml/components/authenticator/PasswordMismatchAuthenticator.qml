@@ -20,6 +20,10 @@ SettingsPageBase {
     property bool isFirstSync: false
     property int validateCount: 0
     property bool checking: false
+    property bool reenableBioauth: false
+    property string bioError: ""
+    // The local master password gives way to the remote copy's.
+    readonly property bool masterPasswordChanges: primary && !isLocalLatestPassword
     readonly property bool primary: vaultUUID === "primary" || vaultUUID === ""
     readonly property var base: authenticator.base
     readonly property alias authenticator: authenticator
@@ -29,7 +33,23 @@ SettingsPageBase {
 
     PasswordMismatchAuthenticator {
         id: authenticator
-        onAuthenticatedChanged: page.checking = false
+        onAuthenticatedChanged: {
+            page.checking = false
+            if (authenticated && page.reenableBioauth)
+                reenableTimer.start()
+        }
+    }
+
+    // The protected key was made from the old password: biometric unlock is off
+    // while the password changes and set up again after it, which prompts the user.
+    Timer {
+        id: reenableTimer
+        interval: 0
+        onTriggered: cSecurePreferences.biometricEnable = true
+    }
+    Connections {
+        target: cSecurePreferences
+        function onErrorEnablingBiometric(error) { page.bioError = error }
     }
 
     Component.onCompleted: {
@@ -45,6 +65,10 @@ SettingsPageBase {
                     ? qsTr("It seems that password of data on %1 has been changed lately. Please provide the new password and Keyfile to continue sync.").arg(cloud)
                     : qsTr("It seems that password of data on %1 has been changed lately. Please enter the new password to continue sync.").arg(cloud)
         base.password = layout.password
+        if (masterPasswordChanges && cSecurePreferences.biometricEnable && cPreferences.encryptedPassword !== "") {
+            cSecurePreferences.biometricEnable = false
+            reenableBioauth = true
+        }
     }
 
     function summary() {
@@ -92,6 +116,10 @@ SettingsPageBase {
         progressing: page.checking
         progressLabelText: qsTr("Validating…")
         summaryText: page.summary()
+        bioAuthRequiredText: page.reenableBioauth
+                             ? qsTr("%1 authentication will be required when a master password is changed.")
+                               .arg(cLoginAuthManager.biometericInfo.name || "")
+                             : ""
         forgotButtonText: qsTr("Help")
         forgotVisible: page.validateCount > 0
         onKeyfilePicked: page.base.keyfilePath = path
@@ -106,6 +134,14 @@ SettingsPageBase {
         objectName: "doneColumn"
         visible: page.authenticator.authenticated
         Label { text: qsTr("Password Changed Successfully.") }
+        Label {
+            objectName: "bioError"
+            visible: page.bioError !== ""
+            text: page.bioError
+            color: Theme.errorColor
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+        }
         Button {
             objectName: "mismatchDone"
             text: qsTr("Done")

@@ -11,6 +11,7 @@ SettingsPageBase {
     pageTitle: qsTr("Restore from %1").arg(cloudName)
     focusedControl: layout.secureField
     canGoBack: !base.progressing
+    backShown: !base.progressing
 
     property string restoreDirectoryPath: ""
     property string vaultName: ""
@@ -32,6 +33,23 @@ SettingsPageBase {
                 page.result(true, authResult)
                 page.goBack()
             }
+        }
+    }
+
+    // While the data is checked the surrounding popup stays open: its stack
+    // carries the switches of its dismiss actions.
+    readonly property bool validating: base.progressing
+    onValidatingChanged: allowDismiss(!validating)
+    Component.onDestruction: allowDismiss(true)
+    property var blockedStack: null
+    function allowDismiss(allowed) {
+        if (allowed) {
+            if (blockedStack && typeof blockedStack.enableDismissActions === "function")
+                blockedStack.enableDismissActions()
+            blockedStack = null
+        } else if (pageStack && typeof pageStack.disableDismissActions === "function") {
+            pageStack.disableDismissActions()
+            blockedStack = pageStack
         }
     }
 

@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
+import "../../controls"
 import "../../controls/prefs"
 import "../../globals"
 import "../../screens.js" as Screens
@@ -23,20 +24,38 @@ SettingsPageBase {
         return list
     }
 
+    property bool removeBackups: false
+
     signal preSharedKeys()
     signal showLogs()
+    signal erasedEverything(bool removeBackups)
+
+    function openPreSharedKeys() {
+        preSharedKeys()
+        pageStack.push(Qt.resolvedUrl("ScreenPage.qml"), {screenName: "SharingSettings", screenProperties: {pageStack: pageStack}})
+    }
+
+    // The master password first, then the confirmation, then the erase.
+    function eraseEverything() {
+        const prompt = pageStack.push(Qt.resolvedUrl("../authenticator/MPAuthenticatorPage.qml"), {identifier: "erase"})
+        prompt.result.connect(function (authenticated) {
+            if (!authenticated)
+                return
+            page.pageStack.pop(page)
+            eraseConfirm.open()
+        })
+    }
+
+    Connections {
+        target: gVaultModel
+        function onErasedAllData() { page.erasedEverything(page.removeBackups) }
+        function onEraseAllFailed(message) { page.error = message }
+    }
 
     Component.onCompleted: openedLanguage = cPreferences.selectedLanguage
 
     Label { text: qsTr("Sharing"); font.bold: true }
-    Button {
-        objectName: "preSharedKeys"
-        text: qsTr("Pre-Shared Keys")
-        onClicked: {
-            page.preSharedKeys()
-            page.pageStack.push(Screens.url("SharingSettings"), { pageStack: page.pageStack })
-        }
-    }
+    Button { objectName: "preSharedKeys"; text: qsTr("Pre-Shared Keys"); onClicked: page.openPreSharedKeys() }
     Label {
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
@@ -47,7 +66,27 @@ SettingsPageBase {
         objectName: "resetBox"
         visible: !cVersionInfo.isPortable
         Label { text: qsTr("Reset Kelvra"); font.bold: true }
-        Button { objectName: "eraseEverything"; text: qsTr("Erase Everything") }
+        Button { objectName: "eraseEverything"; text: qsTr("Erase Everything"); onClicked: page.eraseEverything() }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: qsTr("Erases all vaults and their data from this device.")
+        }
+    }
+    ConfirmPopup {
+        id: eraseConfirm
+        objectName: "eraseConfirm"
+        anchors.centerIn: parent
+        titleText: qsTr("Erase Everything")
+        messageText: qsTr("All vaults and their items will be erased from this device. This cannot be undone.")
+        checkboxText: qsTr("Also delete the backup files")
+        acceptButtonText: qsTr("Erase")
+        onAccepted: {
+            close()
+            page.error = ""
+            page.removeBackups = checked
+            gVaultModel.eraseAll(checked)
+        }
     }
 
     Label { text: qsTr("Data Location"); font.bold: true }

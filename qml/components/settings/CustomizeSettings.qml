@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import "../../controls/prefs"
 import "../../globals"
+import "../../screens.js" as Screens
 
 // Theme, display and the management of categories and templates.
 SettingsPageBase {
@@ -15,6 +16,13 @@ SettingsPageBase {
 
     signal manageCategories()
     signal manageTemplates()
+
+    // The management screens belong to the item screens; they open once registered there.
+    function screenExists(name) { return Screens.paths[name] !== undefined }
+    function openScreen(name, title) {
+        if (screenExists(name))
+            pageStack.push(Qt.resolvedUrl("ScreenPage.qml"), {screenName: name, pageTitle: title})
+    }
 
     Component.onCompleted: {
         openedTheme = cPreferences.appTheme
@@ -91,6 +99,15 @@ SettingsPageBase {
         target: cPreferences
         key: "showOld"
     }
+    // Only the Linux desktop edition: Linux takes the Windows branch here, and
+    // the portable edition never shows it.
+    SettingsCheckbox {
+        objectName: "enableGrayTrayIcon"
+        text: qsTr("Use dark tray icon")
+        visible: !Platform.windows && !Platform.mac && !cVersionInfo.isPortable
+        target: cPreferences
+        key: "enableGrayTrayIcon"
+    }
     // Checking asks first; unchecking needs no confirmation.
     PrefsCheckbox {
         id: iconsBox
@@ -152,7 +169,23 @@ SettingsPageBase {
     Label { text: qsTr("Manage"); font.bold: true }
     Label { text: qsTr("Customize categories and templates in vaults.") }
     RowLayout {
-        Button { objectName: "categoriesButton"; text: qsTr("Categories"); onClicked: page.manageCategories() }
-        Button { objectName: "templatesButton"; text: qsTr("Templates"); onClicked: page.manageTemplates() }
+        Button {
+            objectName: "categoriesButton"
+            text: qsTr("Categories")
+            enabled: page.screenExists("CategoryManagement")
+            onClicked: {
+                page.manageCategories()
+                page.openScreen("CategoryManagement", text)
+            }
+        }
+        Button {
+            objectName: "templatesButton"
+            text: qsTr("Templates")
+            enabled: page.screenExists("TemplateManagement")
+            onClicked: {
+                page.manageTemplates()
+                page.openScreen("TemplateManagement", text)
+            }
+        }
     }
 }

@@ -11,13 +11,15 @@ KelvraPage {
     objectName: "settingsPage"
 
     property string openSetting: ""
-    property bool closeAllowed: panelStack.depth === 1 && !gVaultModel.erasingEverything
+    property bool dismissBlocked: false
+    property bool closeAllowed: panelStack.depth === 1 && !gVaultModel.erasingEverything && !dismissBlocked
     readonly property alias panelStack: panelStack
     readonly property alias tabs: tabRepeater
     readonly property alias notice: notice
 
     signal pagePushed(string name)
     signal dismissed()
+    signal eraseAllData(var removeBackups)
 
     readonly property var tabList: [
         {name: "general", text: qsTr("General"), url: "GeneralSettings.qml", shown: true},
@@ -38,9 +40,17 @@ KelvraPage {
     function openTab(name) {
         const tab = tabList.find(function (t) { return t.name === name }) || tabList[0]
         currentTab = tab.name
-        panelStack.replace(null, Qt.resolvedUrl(tab.url))
+        const page = panelStack.replace(null, Qt.resolvedUrl(tab.url))
+        if (page && page.erasedEverything)
+            page.erasedEverything.connect(handleErased)
         if (tab.name === "browser")
             pagePushed("browser")
+    }
+
+    function handleErased(removeBackups) {
+        if (typeof gAlertsManager !== "undefined")
+            gAlertsManager.removeAllAlerts()
+        eraseAllData(removeBackups)
     }
 
     Component.onCompleted: {
@@ -83,6 +93,9 @@ KelvraPage {
             objectName: "panelStack"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // A page that must not be left midway switches the panel's dismiss actions off and on.
+            function disableDismissActions() { panel.dismissBlocked = true }
+            function enableDismissActions() { panel.dismissBlocked = false }
         }
         Label {
             id: notice

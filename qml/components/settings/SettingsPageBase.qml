@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import "../../controls"
 import "../../controls/prefs"
+import "../../globals/fontawesome.js" as FontAwesome
 
 // A page of the settings panel: a title bar and a scrolling column of boxes.
 KelvraPage {
@@ -10,6 +11,8 @@ KelvraPage {
 
     property string pageTitle: ""
     property bool canGoBack: true
+    // False hides the title bar's back icon altogether.
+    property bool backShown: true
     default property alias boxes: column.data
     readonly property alias column: column
 
@@ -17,6 +20,8 @@ KelvraPage {
         objectName: "titlebar"
         title: page.pageTitle
         backEnable: page.canGoBack
+        backIcon: !page.backShown ? "" : page.pageStack && page.pageStack.depth > 1 ? FontAwesome.tool.back
+                                                                                    : FontAwesome.tool.close
         onBackPressed: page.goBack()
     }
 

@@ -1,7 +1,8 @@
 import QtQuick 2.12
 
-// The unlock screens' master-password page, when the program has it: the
-// export and print pages run their action only after it reports success.
+// The unlock screens' master-password page: the export and print pages run
+// their action only after it reports success. A refusal keeps the page, which
+// shows why; its back action leaves without running anything.
 QtObject {
     id: gate
     property var stack: null

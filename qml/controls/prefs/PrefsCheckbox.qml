@@ -17,6 +17,12 @@ ColumnLayout {
     signal clicked()
     signal toggled()
 
+    function toggleByKey() {
+        box.toggle()
+        root.toggled()
+        root.clicked()
+    }
+
     spacing: 0
     Layout.fillWidth: true
     Layout.leftMargin: 10
@@ -30,6 +36,9 @@ ColumnLayout {
         Layout.fillWidth: true
         onClicked: root.clicked()
         onToggled: root.toggled()
+        // Return and Enter act as Space does.
+        Keys.onReturnPressed: root.toggleByKey()
+        Keys.onEnterPressed: root.toggleByKey()
         contentItem: Label {
             id: boxLabel
             text: box.text.replace(/\r\n|\n|\r/g, "")

@@ -48,11 +48,15 @@ void SettingsHarness::build()
 void SettingsHarness::reset()
 {
     refuse_ = false;
+    held_.tryAcquire(held_.available());
     cloudReply_ = {};
     cloudSecrets_.clear();
     SettingsFilePicker::answer.clear();
     vaultModel.vaultCount = 1;
     vaultModel.reloads = 0;
+    vaultModel.erases.clear();
+    vaultModel.eraseRefusal.clear();
+    passphrases.retrieved = 0;
     build();
 }
 
@@ -70,6 +74,7 @@ void SettingsHarness::publish(QQmlContext* context)
     context->setContextProperty("cFaviconHandler", &signalSource);
     context->setContextProperty("gUtilityWorker", &utilityWorker);
     context->setContextProperty("gClipboardManager", &clipboard);
+    context->setContextProperty("gSharePassphraseModel", &passphrases);
     context->setContextProperty("harness", this);
 }
 
@@ -80,6 +85,15 @@ void SettingsHarness::setCloudReply(const QVariantMap& reply) { cloudReply_ = QJ
 void SettingsHarness::reply(const QString& typeAction, const QVariantMap& answer)
 {
     f->fake.core->reply(typeAction, QJsonObject::fromVariantMap(answer));
+}
+
+void SettingsHarness::heldReply(const QString& typeAction, const QVariantMap& answer)
+{
+    const QJsonObject reply = QJsonObject::fromVariantMap(answer);
+    f->fake.core->reply(typeAction, [this, reply](const RecordedCommand&) {
+        held_.tryAcquire(1, 5000);
+        return reply;
+    });
 }
 
 QVariantMap SettingsHarness::lastData(const QString& typeAction) const

@@ -10,6 +10,8 @@
 #include "shell/worker/UtilityWorker.h"
 
 #include <QQuickItem>
+#include <QSemaphore>
+#include <QStringListModel>
 #include <QVariantMap>
 
 #include <memory>
@@ -23,12 +25,42 @@ class SettingsVaultModel : public QObject {
 public:
     Q_INVOKABLE void handleAppLockState() { ++reloads; }
     Q_INVOKABLE QString getVaultNameForUUID(const QString&) const { return "Work"; }
+    // Answers at once: erased, or refused with the message set.
+    Q_INVOKABLE void eraseAll(bool eraseBackups)
+    {
+        erases.append(eraseBackups);
+        if (eraseRefusal.isEmpty())
+            emit erasedAllData();
+        else
+            emit eraseAllFailed(eraseRefusal);
+    }
+    Q_INVOKABLE QVariantList erasesAsked() const { return erases; }
+    Q_INVOKABLE void refuseErase(const QString& message) { eraseRefusal = message; }
+    QVariantList erases;
+    QString eraseRefusal;
     int vaultCount = 1;
     bool erasingEverything = false;
     int reloads = 0;
 signals:
     void vaultCountChanged();
     void erasingEverythingChanged();
+    void erasedAllData();
+    void eraseAllFailed(QString message);
+};
+
+// The saved pre-shared keys as the settings open them: none.
+class SettingsPassphrases : public QStringListModel {
+    Q_OBJECT
+    Q_PROPERTY(int retrieved MEMBER retrieved NOTIFY retrievedChanged)
+public:
+    Q_INVOKABLE void retrievePreviousPasswords()
+    {
+        ++retrieved;
+        emit retrievedChanged();
+    }
+    int retrieved = 0;
+signals:
+    void retrievedChanged();
 };
 
 // The sidebar's and the site-icon fetcher's signals the Customize page follows.
@@ -66,6 +98,10 @@ public:
     // Every later store of a vault setting is refused (or accepted again).
     Q_INVOKABLE void refuseStores(bool refuse);
     Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer);
+    // The reply to a command run on a worker thread waits until releaseReply(), so
+    // the test sees the prompt while it is still checking.
+    Q_INVOKABLE void heldReply(const QString& typeAction, const QVariantMap& answer);
+    Q_INVOKABLE void releaseReply() { held_.release(); }
     Q_INVOKABLE int sent(const QString& typeAction) const { return f->fake.core->commands(typeAction).size(); }
     Q_INVOKABLE QVariantMap lastData(const QString& typeAction) const;
     Q_INVOKABLE QString lastSecret(const QString& typeAction) const;
@@ -90,6 +126,7 @@ public:
     VersionInfo versionInfo;
     SettingsVaultModel vaultModel;
     SettingsSignals signalSource;
+    SettingsPassphrases passphrases;
     FakeBridge workerBridge;
     UtilityWorker utilityWorker{&workerBridge.bridge};
     ClipboardManager clipboard{nullptr, &Clock::system()};
@@ -101,4 +138,5 @@ private:
     QJsonObject cloudReply_;
     QStringList cloudSecrets_;
     QTemporaryDir previous_;
+    QSemaphore held_;
 };

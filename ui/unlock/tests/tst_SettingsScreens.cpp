@@ -5,6 +5,9 @@
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/secret/ProtectedText.h"
 
+// The types of the tools' screens that the settings open.
+#include "tools/app/ToolsComponents.h"
+
 #include "shell/enums/KelvraEnum.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
@@ -85,6 +88,7 @@ int main(int argc, char** argv)
     qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
     qmlRegisterType<SettingsFilePicker>("Kelvra", 1, 0, "FilePickerDialog");
     UnlockComponents::registerQmlTypes();
+    ToolsComponents::registerQmlTypes();
     SettingsHarness harness;
     ProtectedText::setBridge(&harness.workerBridge.bridge);
     Setup setup(&harness);

@@ -1,11 +1,14 @@
 // The settings panel in a real window under Xvfb, typed into with xdotool over
 // the scripted core: the PIN is set up from the security page and quick
-// unlock turns on. Screenshots of the steps are kept beside the test.
+// unlock turns on; check boxes toggle with Return; the restore prompt keeps the
+// panel open while it checks. Screenshots of the steps are kept beside the test.
 #include "SettingsHarness.h"
 #include "WindowDriver.h"
 
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/secret/ProtectedText.h"
+
+#include "tools/app/ToolsComponents.h"
 
 #include "shell/enums/KelvraEnum.h"
 #include "shell/style/KelvraStyle.h"
@@ -47,6 +50,12 @@ class SettingsWindowTest : public QObject {
 
     void screenshot(const QString& name) { QVERIFY(WindowDriver(view.get()).keep(SETTINGS_SCREENSHOT_DIR, name, 300)); }
 
+    bool click(QQuickItem* item) const
+    {
+        const QPoint at = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        return WindowDriver::xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    }
+
 private slots:
     void initTestCase()
     {
@@ -56,6 +65,7 @@ private slots:
         qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
         qmlRegisterType<SettingsFilePicker>("Kelvra", 1, 0, "FilePickerDialog");
         UnlockComponents::registerQmlTypes();
+        ToolsComponents::registerQmlTypes();
         ProtectedText::setBridge(&harness->workerBridge.bridge);
         harness->reply("master/enable_pin", {{"success", true}});
 
@@ -115,6 +125,76 @@ private slots:
         QVERIFY(harness->f->secure->quickPinEnable());
         QTRY_VERIFY(find("pinBox")->property("checked").toBool());
         screenshot("settings-pin-enabled");
+    }
+
+    void checkBoxesToggleWithReturn()
+    {
+        QVariant tab;
+        QVERIFY(QMetaObject::invokeMethod(view->rootObject(), "tab", Q_RETURN_ARG(QVariant, tab),
+                                          Q_ARG(QVariant, QString("customize"))));
+        auto* tabButton = tab.value<QQuickItem*>();
+        QVERIFY(tabButton);
+        QVERIFY(click(tabButton));
+        QTRY_VERIFY(find("customizeSettings") && find("showSubtitle"));
+        QTRY_VERIFY(!find("customizeSettings")->property("freshActivation").toBool());
+        auto* box = find("showSubtitle")->property("checkBox").value<QQuickItem*>();
+        QVERIFY(box);
+        const bool before = harness->f->preferences->showSubtitle();
+        box->forceActiveFocus();
+        QTRY_VERIFY(box->hasActiveFocus());
+        QVERIFY(WindowDriver::xdotool({"key", "Return"}));
+        QTRY_COMPARE(harness->f->preferences->showSubtitle(), !before);
+        QCOMPARE(harness->reloadedPreference("showSubtitle").toBool(), !before);
+        screenshot("settings-customize");
+    }
+
+    void preSharedKeysOpenFromAdvancedAndLeadBack()
+    {
+        QVariant tab;
+        QVERIFY(QMetaObject::invokeMethod(view->rootObject(), "tab", Q_RETURN_ARG(QVariant, tab),
+                                          Q_ARG(QVariant, QString("advanced"))));
+        QVERIFY(tab.value<QQuickItem*>());
+        QVERIFY(click(tab.value<QQuickItem*>()));
+        QTRY_VERIFY(find("advancedSettings") && find("preSharedKeys"));
+        // A click while the page still slides in would miss the button.
+        QTRY_VERIFY(!find("advancedSettings")->property("freshActivation").toBool());
+        QVERIFY(click(find("preSharedKeys")));
+        QTRY_VERIFY(find("SharingSettings") && find("SharingSettings")->isVisible());
+        QTRY_VERIFY(harness->passphrases.retrieved == 1);
+        screenshot("settings-pre-shared-keys");
+        QVERIFY(WindowDriver::xdotool({"key", "Escape"}));
+        QTRY_VERIFY(!find("SharingSettings"));
+        QVERIFY(find("advancedSettings")->isVisible());
+    }
+
+    void restorePromptHoldsThePanelWhileChecking()
+    {
+        harness->heldReply("master/validate_restore_vault5", {{"success", false}});
+        const QVariant properties = QVariantMap{{"restoreDirectoryPath", "/tmp/restore/"},
+                                                {"vaultName", "Work"},
+                                                {"cloudName", "Dropbox"},
+                                                {"isV5Restore", true}};
+        QVariant page;
+        QVERIFY(QMetaObject::invokeMethod(view->rootObject(), "openRestore", Q_RETURN_ARG(QVariant, page),
+                                          Q_ARG(QVariant, properties)));
+        QTRY_VERIFY(find("restoreAuthenticatorPage") && find("promptPassword") &&
+                    find("promptPassword")->hasActiveFocus());
+        QObject* panel = find("settingsPage");
+        QVERIFY(WindowDriver::xdotool({"type", "--delay", "50", "secret"}));
+        QVERIFY(WindowDriver::xdotool({"key", "Return"}));
+        QTRY_VERIFY(panel->property("dismissBlocked").toBool());
+        auto* back = find("restoreAuthenticatorPage")->findChild<QQuickItem*>("backButton");
+        QVERIFY(back);
+        QVERIFY(!back->isVisible());
+        screenshot("restore-checking");
+        QVERIFY(WindowDriver::xdotool({"key", "Escape"}));
+        QTest::qWait(200);
+        QVERIFY(find("restoreAuthenticatorPage"));
+        harness->releaseReply();
+        QTRY_VERIFY(!panel->property("dismissBlocked").toBool());
+        QTRY_COMPARE(find("promptError")->property("text").toString(), QString("Incorrect Password."));
+        QTRY_VERIFY(back->isVisible());
+        screenshot("restore-refused");
     }
 };
 

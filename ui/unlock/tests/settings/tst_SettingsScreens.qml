@@ -25,6 +25,9 @@ TestCase {
     }
 
     function init() {
+        // A page still moving out when the stack is cleared would stay behind,
+        // shown under the next test's page and taking its clicks.
+        tryVerify(function () { return !stack.busy }, 2000, "stack settled")
         stack.clear(StackView.Immediate)
         harness.reset()
     }
@@ -66,6 +69,13 @@ TestCase {
         page = open("settings/AdvancedSettings.qml")
         verify(!child(page, "resetBox").visible)
         verify(!child(page, "changeLocation").visible)
+        stack.clear(StackView.Immediate)
+        page = open("settings/CustomizeSettings.qml")
+        const trayIcon = child(page, "enableGrayTrayIcon")
+        verify(!trayIcon.visible)
+        trayIcon.write(!cPreferences.enableGrayTrayIcon)
+        compare(!!harness.reloadedPreference("enableGrayTrayIcon"), cPreferences.enableGrayTrayIcon)
+        compare(trayIcon.checked, cPreferences.enableGrayTrayIcon)
         stack.clear(StackView.Immediate)
         page = open("settings/SecuritySettings.qml")
         verify(!child(page, "helloBox").visible)
@@ -115,6 +125,23 @@ TestCase {
         stack.clear(StackView.Immediate)
         page = open(data.page)
         compare(child(page, data.box).checked, !before)
+    }
+
+    function test_checkBoxesToggleOnReturnAndEnter_data() {
+        return [{tag: "return", key: Qt.Key_Return}, {tag: "enter", key: Qt.Key_Enter}]
+    }
+    function test_checkBoxesToggleOnReturnAndEnter(data) {
+        const page = open("settings/CustomizeSettings.qml")
+        const box = child(page, "showSubtitle")
+        const before = cPreferences.showSubtitle
+        box.checkBox.forceActiveFocus()
+        keyClick(data.key)
+        compare(cPreferences.showSubtitle, !before)
+        compare(!!harness.reloadedPreference("showSubtitle"), !before)
+        compare(box.checked, !before)
+        keyClick(data.key)
+        compare(cPreferences.showSubtitle, before)
+        compare(box.checked, before)
     }
 
     function test_beta() {
@@ -388,7 +415,6 @@ TestCase {
         ]
     }
     function test_restoreFailures(data) {
-        skip("the restore prompt's first refusal does not show on the merged screens; not yet resolved")
         harness.reply("master/validate_restore_vault", {success: false})
         const page = open("authenticator/RestoreAuthenticatorPage.qml",
                           {restoreDirectoryPath: data.dir, vaultName: "Work", cloudName: "Dropbox"})
@@ -401,6 +427,224 @@ TestCase {
         tryCompare(child(page, "promptError"), "text", data.error, 5000)
         compare(harness.sent("master/validate_restore_vault"), data.sent)
         verify(page.canGoBack)
+    }
+
+    // While the downloaded data is checked, neither the page nor the panel around it can be left.
+    function test_restoreKeepsThePanelOpenWhileChecking() {
+        harness.heldReply("master/validate_restore_vault5", {success: false})
+        const panel = open("settings/SettingsPage.qml")
+        const page = panel.panelStack.push(root + "authenticator/RestoreAuthenticatorPage.qml",
+                                           {restoreDirectoryPath: "/tmp/restore/", vaultName: "Work", cloudName: "Box",
+                                            isV5Restore: true}, StackView.Immediate)
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        const back = child(child(page, "titlebar"), "backButton")
+        verify(back.visible)
+        typeInto(page.layout.secureField, "pw")
+        keyClick(Qt.Key_Return)
+        verify(page.base.progressing)
+        verify(panel.dismissBlocked)
+        verify(!back.visible)
+        keyClick(Qt.Key_Escape)
+        compare(panel.panelStack.depth, 2)
+        harness.releaseReply()
+        tryCompare(page.base, "progressing", false, 5000)
+        compare(child(page, "promptError").text, "Incorrect Password.")
+        verify(!panel.dismissBlocked)
+        verify(back.visible)
+    }
+
+    // The export and print pages' check of the master password.
+    function test_gateRunsTheActionOnlyAfterTheRightPassword() {
+        const gate = Qt.createComponent("qrc:/qml/components/tools/MasterPasswordGate.qml").createObject(testCase, {stack: stack})
+        verify(gate.available)
+        let runs = 0
+        open("settings/LogPage.qml")
+        gate.authenticator()(function () { runs += 1 })
+        const page = stack.currentItem
+        compare(page.objectName, "mpAuthenticatorPage")
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        harness.reply("/verify_password", {success: false})
+        typeInto(page.passwordField, "wrong")
+        keyClick(Qt.Key_Return)
+        compare(runs, 0)
+        compare(stack.currentItem, page)
+        compare(child(page, "promptError").text, "Incorrect Master Password.")
+        harness.reply("/verify_password", {success: true})
+        typeInto(page.passwordField, "x")
+        keyClick(Qt.Key_Return)
+        compare(runs, 1)
+        tryCompare(stack, "depth", 1)
+        gate.destroy()
+    }
+
+    // Biometric unlock is switched off only when the local master password gives way to the remote one.
+    function test_mismatchTurnsBiometricUnlockOffAndOnAgain_data() {
+        return [
+            {tag: "remote password wins", vault: "primary", localLatest: false, off: true},
+            {tag: "local password wins", vault: "primary", localLatest: true, off: false},
+            {tag: "secondary vault", vault: "5d1b2f0e-8c41-4b7a-9e3d-6a2c0f9b8e17", localLatest: false, off: false}
+        ]
+    }
+    function test_mismatchTurnsBiometricUnlockOffAndOnAgain(data) {
+        harness.setCloudReply({success: true})
+        cPreferences.encryptedPassword = "00ff,0b5e3a8c-1f7d-4c9e-9a55-2d6f0e4b7c21"
+        cSecurePreferences.biometricEnable = true
+        const page = open("authenticator/PasswordMismatchAuthenticator.qml",
+                          {vaultUUID: data.vault, isLocalLatestPassword: data.localLatest, cloudDisplayText: "Box"})
+        compare(page.reenableBioauth, data.off)
+        compare(cSecurePreferences.biometricEnable, !data.off)
+        compare(child(page, "bioAuthRequired").visible, data.off)
+        if (data.off)
+            compare(child(page, "bioAuthRequired").text,
+                    "Windows Hello authentication will be required when a master password is changed.")
+        typeInto(page.layout.secureField, "remote")
+        keyClick(Qt.Key_Return)
+        verify(child(page, "doneColumn").visible)
+        tryVerify(function () { return cSecurePreferences.biometricEnable }, 2000)
+        verify(!child(page, "bioError").visible)
+        cSecurePreferences.errorEnablingBiometric("Windows Hello could not be set up.")
+        verify(child(page, "bioError").visible)
+        compare(child(page, "bioError").text, "Windows Hello could not be set up.")
+        cPreferences.encryptedPassword = ""
+    }
+
+    function make(path, properties) {
+        const component = Qt.createComponent(root + path)
+        compare(component.status, Component.Ready, component.errorString())
+        const item = component.createObject(testCase, properties || {})
+        verify(item !== null, path)
+        return item
+    }
+
+    // The shared confirmation of a new password, for the primary vault and for a further one.
+    function test_confirmPasswordControl_data() {
+        return [
+            {tag: "primary", name: "", title: "Confirm Master Password", save: false, button: "Continue"},
+            {tag: "secondary", name: "Work", title: "Confirm Vault Password", save: true, button: "Done"}
+        ]
+    }
+    function test_confirmPasswordControl(data) {
+        const control = make("changePassword/ConfirmPasswordControl.qml", {vaultName: data.name, visible: false})
+        let done = []
+        control.done.connect(function (saveMp) { done.push(saveMp) })
+        control.visible = true
+        verify(control.secureField.activeFocus)
+        compare(child(control, "confirmTitle").text, data.title)
+        compare(child(control, "saveMpBox").visible, data.save)
+        compare(child(control, "saveMpBox").text,
+                "Save password of this vault in \"Primary\" Vault as, \"Kelvra Vault-" + data.name + "\" for reference in future.")
+        compare(control.doneButton.text, data.button)
+        typeInto(control.secureField, "pw")
+        compare(control.confirmPassword.length, 2)
+        keyClick(Qt.Key_Return)
+        compare(done, [])
+        control.continueEnable = true
+        control.saveMp = data.save
+        control.secureField.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        compare(done, [data.save])
+        control.resetPasswordField()
+        compare(control.confirmPassword.length, 0)
+        control.destroy()
+    }
+
+    function test_useKeyFileControl() {
+        const control = make("changePassword/UseKeyFileControl.qml", {checkBoxText: "Use a Keyfile"})
+        let generated = []
+        control.generateKeyfile.connect(function (path) { generated.push(path) })
+        const box = child(control, "useKeyFileBox")
+        compare(box.text, "Use a Keyfile")
+        verify(!child(control, "keyFilePicker").visible)
+        box.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        verify(control.useKeyFile)
+        verify(child(control, "keyFilePicker").visible)
+        harness.setDialogAnswer("/keys/new key.kelvrakey")
+        child(control, "generateKeyFile").clicked()
+        compare(generated, ["/keys/new key.kelvrakey"])
+        compare(control.filePath, "file:///keys/new key.kelvrakey")
+        compare(child(control, "keyFilePath").text, "/keys/new key.kelvrakey")
+        harness.setDialogAnswer("")
+        child(control, "generateKeyFile").clicked()
+        compare(generated.length, 1)
+        harness.setDialogAnswer("/keys/old.kelvrakey")
+        child(control, "chooseKeyFile").clicked()
+        compare(control.filePath, "/keys/old.kelvrakey")
+        control.showPickers = false
+        verify(!child(control, "keyFilePicker").visible)
+        control.destroy()
+        const advanced = make("changePassword/AdvancedOptionsButton.qml")
+        compare(advanced.text, "Advanced")
+        verify(child(advanced, "forwardIcon").iconText !== "")
+        advanced.destroy()
+    }
+
+    function test_preSharedKeysOpenAndLeadBack() {
+        const page = open("settings/AdvancedSettings.qml")
+        child(page, "preSharedKeys").clicked()
+        compare(stack.depth, 2)
+        const keys = stack.currentItem
+        tryVerify(function () { return keys.screen !== null }, 2000, "screen loaded")
+        compare(keys.screen.objectName, "SharingSettings")
+        compare(keys.screen.pageStack, stack)
+        compare(gSharePassphraseModel.retrieved, 1)
+        tryVerify(function () { return !keys.freshActivation }, 2000, "page shown")
+        keyClick(Qt.Key_Escape)
+        tryCompare(stack, "depth", 1)
+        child(page, "preSharedKeys").clicked()
+        tryVerify(function () { return stack.depth === 2 && !stack.currentItem.freshActivation }, 2000)
+        mouseClick(child(child(stack.currentItem, "titlebar"), "backButton"))
+        tryCompare(stack, "depth", 1)
+    }
+
+    // The management screens live with the item screens; without them the buttons are off.
+    function test_manageButtonsNeedTheirScreens() {
+        const page = open("settings/CustomizeSettings.qml")
+        verify(!child(page, "categoriesButton").enabled)
+        verify(!child(page, "templatesButton").enabled)
+    }
+
+    // Erasing everything asks for the master password, then for a confirmation,
+    // and the panel hands the choice on to the main stack.
+    function test_eraseEverything_data() {
+        return [
+            {tag: "keep backups", removeBackups: false, refusal: ""},
+            {tag: "with backups", removeBackups: true, refusal: ""},
+            {tag: "refused", removeBackups: false, refusal: "The vaults could not be erased."}
+        ]
+    }
+    function test_eraseEverything(data) {
+        gVaultModel.refuseErase(data.refusal)
+        const panel = open("settings/SettingsPage.qml")
+        let handedOn = []
+        panel.eraseAllData.connect(function (removeBackups) { handedOn.push(removeBackups) })
+        mouseClick(child(panel, "tab-advanced"))
+        const page = panel.panelStack.currentItem
+        compare(page.objectName, "advancedSettings")
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        page.eraseEverything()
+        const prompt = panel.panelStack.currentItem
+        compare(prompt.objectName, "mpAuthenticatorPage")
+        tryVerify(function () { return !prompt.freshActivation }, 2000, "prompt shown")
+        harness.reply("/verify_password", {success: false})
+        typeInto(prompt.passwordField, "bad")
+        keyClick(Qt.Key_Return)
+        const confirm = child(page, "eraseConfirm")
+        verify(!confirm.opened)
+        compare(gVaultModel.erasesAsked(), [])
+        harness.reply("/verify_password", {success: true})
+        typeInto(prompt.passwordField, "x")
+        keyClick(Qt.Key_Return)
+        tryCompare(panel.panelStack, "depth", 1)
+        tryVerify(function () { return confirm.opened })
+        const box = child(confirm, "confirmCheckbox")
+        if (data.removeBackups)
+            box.checked = true
+        mouseClick(child(confirm, "acceptButton"))
+        compare(gVaultModel.erasesAsked(), [data.removeBackups])
+        tryVerify(function () { return !confirm.visible })
+        compare(handedOn, data.refusal === "" ? [data.removeBackups] : [])
+        compare(child(page, "locationError").text, data.refusal)
     }
 
     function test_websiteIconsAskBeforeTurningOn() {

@@ -13,5 +13,19 @@ Item {
         anchors.fill: parent
     }
 
+    // Puts the restore prompt on the panel's own stack, as the vault list's restore does.
+    function openRestore(properties) {
+        return gPageStack.currentItem.panelStack.push("qrc:/qml/components/authenticator/RestoreAuthenticatorPage.qml",
+                                                      properties)
+    }
+
+    function tab(name) {
+        const tabs = gPageStack.currentItem.tabs
+        for (let i = 0; i < tabs.count; ++i)
+            if (tabs.itemAt(i).objectName === "tab-" + name)
+                return tabs.itemAt(i)
+        return null
+    }
+
     Component.onCompleted: gPageStack.push("qrc:/qml/components/settings/SettingsPage.qml", {openSetting: "security"})
 }
