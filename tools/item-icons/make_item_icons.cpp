@@ -55,7 +55,7 @@ QString nameMark(const QString& name)
 
 QString cardMark(const QString& name)
 {
-    static const QHash<QString, QString> marks{{"american_express", "AE"}, {"cirrus", "CI"}, {"diners_club", "DC"},
+    static const QHash<QString, QString> marks{{"american_express", "AE"}, {"cirrus", "CI"},  {"diners_club", "DC"},
                                                {"discover", "DI"},         {"maestro", "MA"}, {"master", "MC"},
                                                {"others", "CARD"},         {"visa", "VISA"}};
     return marks.value(name, name.left(2).toUpper());
