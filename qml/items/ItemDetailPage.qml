@@ -4,8 +4,9 @@ import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../screens.js" as Screens
 
-// The selected item as it is stored: title, fields, tags and attachments.
-// Values arrive protected; a sensitive one is never shown here.
+// The selected item as it is stored: title, fields, tags, attachments (a text or
+// picture attachment can be opened on the page) and the saved web form with the
+// item's web fields. Values arrive protected; a sensitive one is never shown here.
 Pane {
     id: page
 
@@ -13,6 +14,12 @@ Pane {
     property var rows: []
     property var attachments: []
     property var tags: []
+    property var webformRows: []
+    property var webFields: []
+    // The attachment opened on the page: its row, and what the loader delivered.
+    property var openedAttachment: null
+    property string attachmentContent: ""
+    property string attachmentError: ""
 
     signal editRequested()
 
@@ -38,11 +45,53 @@ Pane {
         }
         attachments = files
         tags = detailModel.getTags()
+        var inputs = []
+        for (var k = 0; k < detailModel.webformModel.rowCount(); ++k)
+            inputs.push(detailModel.webformModel.get(k))
+        webformRows = inputs
+        var extras = []
+        for (var n = 0; n < detailModel.webFieldsModel.rowCount(); ++n)
+            extras.push(detailModel.webFieldsModel.get(n))
+        webFields = extras
+        closeAttachment()
+    }
+
+    // 1: shown as text, 2: a picture read from its Base64 text, 0: not shown on the page.
+    function contentKind(attachment) {
+        var mime = attachment.mime || ""
+        if (mime.indexOf("text/") === 0)
+            return 1
+        if (mime.indexOf("image/") === 0)
+            return 2
+        return 0
+    }
+
+    function openAttachment(attachment) {
+        openedAttachment = attachment
+        attachmentContent = ""
+        attachmentError = ""
+        loader.fetchData(detailModel.itemVaultUUID, attachment.uuid, contentKind(attachment))
+    }
+
+    function closeAttachment() {
+        openedAttachment = null
+        attachmentContent = ""
+        attachmentError = ""
+    }
+
+    AttachmentData {
+        id: loader
+        onDataChanged: page.attachmentContent = data
+        // -1: the vault has no sync, so the content is missing; otherwise its download has not finished.
+        onErrorOccured: page.attachmentError = status === -1
+                        ? qsTr("The attachment's content could not be loaded.")
+                        : qsTr("The attachment has not finished downloading yet.")
     }
 
     Connections {
         target: page.detailModel
         function onReload() { page.refresh() }
+        function onWebformExistsChanged() { page.refresh() }
     }
     Component.onCompleted: refresh()
 
@@ -50,11 +99,22 @@ Pane {
         anchors.fill: parent
         spacing: 8
 
-        Label {
-            objectName: "detailTitle"
-            text: page.detailModel.showingItem ? page.detailModel.itemTitle : qsTr("No item selected")
-            font.pixelSize: 20
-            font.bold: true
+        RowLayout {
+            spacing: 8
+            Image {
+                objectName: "detailIcon"
+                visible: page.detailModel.showingItem
+                sourceSize: Qt.size(32, 32)
+                source: !page.detailModel.showingItem ? ""
+                        : page.detailModel.itemIconFavIconPath !== "" ? page.detailModel.itemIconFavIconPath
+                        : page.detailModel.itemIconPath
+            }
+            Label {
+                objectName: "detailTitle"
+                text: page.detailModel.showingItem ? page.detailModel.itemTitle : qsTr("No item selected")
+                font.pixelSize: 20
+                font.bold: true
+            }
         }
 
         Repeater {
@@ -93,6 +153,110 @@ Pane {
         Label {
             objectName: "detailAttachments"
             text: qsTr("Attachments: %1").arg(page.attachments.map(function(a) { return a.name }).join(", "))
+        }
+
+        Repeater {
+            model: page.attachments
+            delegate: Button {
+                objectName: "openAttachment_" + modelData.name
+                visible: page.contentKind(modelData) !== 0
+                text: qsTr("Open %1").arg(modelData.name)
+                onClicked: page.openAttachment(modelData)
+            }
+        }
+
+        Pane {
+            objectName: "attachmentViewer"
+            visible: page.openedAttachment !== null
+            Layout.fillWidth: true
+            Layout.maximumHeight: 200
+            background: Rectangle { color: "#f4f4f4"; border.color: "#d0d0d0" }
+            ColumnLayout {
+                anchors.fill: parent
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        text: page.openedAttachment ? page.openedAttachment.name : ""
+                        font.bold: true
+                        Layout.fillWidth: true
+                    }
+                    Button { objectName: "closeAttachment"; text: qsTr("Close"); onClicked: page.closeAttachment() }
+                }
+                Label {
+                    objectName: "attachmentText"
+                    visible: page.openedAttachment !== null && page.contentKind(page.openedAttachment) === 1
+                    text: page.attachmentContent
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Image {
+                    objectName: "attachmentImage"
+                    visible: page.openedAttachment !== null && page.contentKind(page.openedAttachment) === 2
+                    source: visible && page.attachmentContent !== ""
+                            ? "data:" + page.openedAttachment.mime + ";base64," + page.attachmentContent : ""
+                    fillMode: Image.PreserveAspectFit
+                    Layout.maximumHeight: 120
+                    Layout.maximumWidth: 240
+                }
+                Label {
+                    objectName: "attachmentError"
+                    visible: page.attachmentError !== ""
+                    text: page.attachmentError
+                    color: "#c62828"
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        Label {
+            objectName: "webformHeading"
+            visible: page.detailModel.webformExists
+            text: qsTr("Saved web form")
+            font.bold: true
+        }
+        Repeater {
+            model: page.detailModel.webformExists ? page.webformRows : []
+            delegate: RowLayout {
+                readonly property string caption: modelData.label !== "" ? modelData.label : qsTr("(unnamed input)")
+                Layout.fillWidth: true
+                Label { text: caption; Layout.preferredWidth: 140 }
+                // The page shows the mapping; the form is changed on the editor's web-form page.
+                CheckBox {
+                    objectName: "webformCheck_" + modelData.label
+                    visible: modelData.type === "checkbox"
+                    checked: modelData.value === true
+                    enabled: false
+                }
+                Label {
+                    objectName: "webformChoice_" + modelData.label
+                    visible: modelData.type === "combobox"
+                    text: modelData.value === undefined || modelData.value === null
+                          || modelData.value >= modelData.itemFields.length
+                          ? qsTr("Not mapped") : modelData.itemFields[modelData.value].label
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        Label {
+            objectName: "webFieldsHeading"
+            visible: page.webFields.length > 0
+            text: qsTr("Web fields")
+            font.bold: true
+        }
+        Repeater {
+            model: page.webFields
+            delegate: RowLayout {
+                Layout.fillWidth: true
+                Label { text: modelData.label || ""; Layout.preferredWidth: 140 }
+                Label {
+                    objectName: "webFieldValue_" + (modelData.label || "")
+                    text: modelData.sensitive ? "\u2022\u2022\u2022\u2022\u2022\u2022" : plainWebValue.text
+                    Layout.fillWidth: true
+                    SecureText { id: plainWebValue; data: modelData.value || "" }
+                }
+            }
         }
 
         Button {

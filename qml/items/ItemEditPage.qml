@@ -96,12 +96,12 @@ Pane {
             CheckBox {
                 objectName: "siteIconBox"
                 text: qsTr("Website icon")
+                // The editor decides: the box shows whether its site icon is in use, and a click
+                // asks for the other state. Whatever a click or a double click did to the box, it
+                // shows the editor's state again.
                 checked: page.editModel.favIconIsInUse
-                // The editor decides: the box follows whether its site icon is in use.
-                onClicked: {
-                    page.editModel.useFavicon(checked)
-                    checked = Qt.binding(function() { return page.editModel.favIconIsInUse })
-                }
+                onToggled: checked = Qt.binding(function() { return page.editModel.favIconIsInUse })
+                onClicked: page.editModel.useFavicon(!page.editModel.favIconIsInUse)
             }
             Label {
                 objectName: "siteIconMessage"

@@ -9,6 +9,7 @@
 #include "items/icons/FontIconProvider.h"
 #include "items/icons/IconModel.h"
 #include "items/icons/ImageCropper.h"
+#include "items/icons/SiteIconCleaner.h"
 #include "items/models/DetailAttachmentsModel.h"
 #include "items/models/DetailFieldsModel.h"
 #include "items/models/EditAttachmentsModel.h"
@@ -27,11 +28,14 @@
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/lock/ClipboardManager.h"
+#include "unlock/prefs/SecurePreferences.h"
 
 #include "shell/app/Application.h"
 #include "shell/app/LocalDataFiles.h"
+#include "shell/app/MainWindow.h"
 
 #include <QPointer>
+#include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
 
@@ -79,6 +83,12 @@ void createIconComponents(Application& app)
     AttachmentData::setCommandBridge(Application::commandProcessorUI());
     app.addContextObject("cFaviconHandler", new FaviconHandler(Application::commandProcessorUI(),
                                                                Application::notificationManagerUI(), &app));
+    // Switching site icons off also stops the main window's downloads that have not started.
+    if (SecurePreferences* secure = UnlockComponents::securePreferences())
+        secure->setSiteIconsCleaner([] {
+            MainWindow* window = Application::mainWindow();
+            clearSiteIcons(Application::faviconFolderPath(), window ? window->engine() : nullptr);
+        });
 }
 
 // Each window's engine owns its own icon providers.

@@ -41,6 +41,15 @@ QVariantList mappableFields(const QVariantList& fields)
     return choices;
 }
 
+// The saved inputs of a "get_webform" reply. The core keeps the forms as they were
+// captured, a list of which the first is the item's; a single form object is read too.
+QVariantList savedInputs(const QJsonObject& reply)
+{
+    const QJsonValue saved = reply.value("webform");
+    const QJsonObject form = saved.isArray() ? saved.toArray().at(0).toObject() : saved.toObject();
+    return form.value("fields").toArray().toVariantList();
+}
+
 QVariantMap webFormRow(const QVariantMap& record, const QVariantList& choices)
 {
     if (record.value("kelvraType").toString() == "checkbox")
@@ -81,7 +90,7 @@ void DetailModel::loadWebForm(const QString& uuid, const QString& vault)
         return;
     }
     webformModel_->setRawWebForm(reply);
-    const QVariantList records = reply.value("webform").toObject().value("fields").toArray().toVariantList();
+    const QVariantList records = savedInputs(reply);
     QVariantList rows;
     // One item lookup serves every input: the choices are the same for each.
     bool choicesLoaded = false;

@@ -29,9 +29,13 @@ QJsonObject itemReply(const QJsonArray& fields)
                                  {"fields", fields}}}};
 }
 
+// As the core keeps a captured form: a list of forms, of which the item page shows the first.
 QJsonObject webformReply(const QJsonArray& records)
 {
-    return {{"success", true}, {"webform", QJsonObject{{"fields", records}}}};
+    const QJsonObject later{{"fields", QJsonArray{QJsonObject{{"kelvraType", "checkbox"}, {"htmlName", "later"}}}}};
+    return {{"success", true},
+            {"webform",
+             QJsonArray{QJsonObject{{"location", "https://shop.example.com/login"}, {"fields", records}}, later}}};
 }
 
 } // namespace
@@ -101,7 +105,10 @@ private slots:
             (QVariantMap{{"label", "keep"}, {"type", "checkbox"}, {"value", true}, {"itemFields", QVariantList()}}));
         QCOMPARE(form.get(4).toMap().value("value").toBool(), false);
         QCOMPARE(form.get(4).toMap().value("label").toString(), QString(""));
-        QCOMPARE(form.rawWebForm().value("webform").toObject().value("fields").toArray().size(), 5);
+        // The model keeps the whole reply, every form of it, for its own edits.
+        const QJsonArray forms = form.rawWebForm().value("webform").toArray();
+        QCOMPARE(forms.size(), 2);
+        QCOMPARE(forms.first().toObject().value("fields").toArray().size(), 5);
     }
 
     void aFailedLoadKeepsTheRowsAndClearsTheFlag()
@@ -120,6 +127,36 @@ private slots:
         model->refreshWebForm();
         QVERIFY(model->webformExists());
         QCOMPARE(model->webformModel()->rowCount(), 0);
+    }
+
+    // The core answers with the forms as they were stored; a single form object is read as well.
+    void theSavedFormIsReadInEitherShape_data()
+    {
+        const QJsonObject keep{{"kelvraType", "checkbox"}, {"htmlName", "keep"}, {"htmlValue", "on"}};
+        const QJsonObject other{{"kelvraType", "checkbox"}, {"htmlName", "other"}};
+        QTest::addColumn<QJsonValue>("webform");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("forms") << QJsonValue(QJsonArray{QJsonObject{{"fields", QJsonArray{keep}}},
+                                                        QJsonObject{{"fields", QJsonArray{other}}}})
+                               << QStringList{"keep"};
+        QTest::newRow("one form object") << QJsonValue(QJsonObject{{"fields", QJsonArray{keep, other}}})
+                                         << QStringList{"keep", "other"};
+        QTest::newRow("no forms") << QJsonValue(QJsonArray()) << QStringList{};
+        QTest::newRow("a form without fields")
+            << QJsonValue(QJsonArray{QJsonObject{{"location", "x"}}}) << QStringList{};
+    }
+    void theSavedFormIsReadInEitherShape()
+    {
+        QFETCH(QJsonValue, webform);
+        QFETCH(QStringList, labels);
+        fake->core->reply("item/get_item", itemReply({field(1, "User")}));
+        fake->core->reply("item/get_webform", QJsonObject{{"success", true}, {"webform", webform}});
+        select();
+        QVERIFY(model->webformExists());
+        QStringList shown;
+        for (int i = 0; i < model->webformModel()->rowCount(); ++i)
+            shown << model->webformModel()->get(i).toMap().value("label").toString();
+        QCOMPARE(shown, labels);
     }
 
     void refreshListsTheWebFields()

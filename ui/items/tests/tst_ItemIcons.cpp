@@ -4,16 +4,23 @@
 #include "items/icons/FaviconHandler.h"
 #include "items/icons/FontIconProvider.h"
 #include "items/icons/IconModel.h"
+#include "items/icons/SiteIconCleaner.h"
 
 #include "FakeBridge.h"
+
+#include "utils/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QQmlEngine>
 #include <QQuickTextureFactory>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -201,6 +208,59 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("x.png")));
     }
 
+    // Switching site icons off removes the downloaded icons, and the requests still waiting for a
+    // thread of the provider never reach the network.
+    void switchingSiteIconsOffDropsTheWaitingRequests()
+    {
+        const QString favFolder = dir.filePath("fav4") + "/";
+        QVERIFY(QDir().mkpath(favFolder));
+        QFile cached(favFolder + "old.example.com");
+        QVERIFY(cached.open(QIODevice::WriteOnly) && cached.write("png") == 3);
+        cached.close();
+        // A server that accepts and never answers keeps every started request busy.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> held;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                held.append(socket);
+        });
+        QQmlEngine engine;
+        auto* provider = new AsyncImageProvider(favFolder);
+        engine.addImageProvider("favicon", provider);
+
+        const int running = QThreadPool().maxThreadCount();
+        const int waiting = 3;
+        int finished = 0;
+        std::vector<std::unique_ptr<QQuickImageResponse>> responses;
+        for (int i = 0; i < running + waiting; ++i) {
+            const QString id =
+                QString("http://127.0.0.1:%1/i/d%2.example.com/icon.png/dark").arg(server.serverPort()).arg(i);
+            responses.emplace_back(provider->requestImageResponse(id, QSize(16, 16)));
+            connect(responses.back().get(), &QQuickImageResponse::finished, this, [&finished] { ++finished; });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(held.size(), running, 10000);
+
+        clearSiteIcons(favFolder, &engine);
+        QVERIFY(!QDir(favFolder).exists());
+        // The started requests fail and end; no waiting one takes their threads.
+        for (QTcpSocket* socket : held)
+            socket->abort();
+        QTRY_COMPARE_WITH_TIMEOUT(finished, running, 10000);
+        QTest::qWait(500);
+        QCOMPARE(held.size(), running);
+        QCOMPARE(finished, running);
+
+        // Without an engine, or with one that has no site-icon provider, only the folder goes.
+        QVERIFY(QDir().mkpath(favFolder));
+        QQmlEngine bare;
+        clearSiteIcons(favFolder, &bare);
+        QVERIFY(!QDir(favFolder).exists());
+        QVERIFY(QDir().mkpath(favFolder));
+        clearSiteIcons(favFolder, nullptr);
+        QVERIFY(!QDir(favFolder).exists());
+    }
+
     void tileCornersFollowTheHeight()
     {
         const QString file = dir.filePath("tile.png");
@@ -313,6 +373,36 @@ private slots:
                             [](const QVariant& row) { return row.toMap().value("subpath") == "misc/login"; }));
         QCOMPARE(model.getIconsFromFolder("cc", "american").size(), 1);
         QVERIFY(model.getIconsFromFolder("nowhere", "").isEmpty());
+    }
+
+    // The program's icon archive, unpacked the way the core unpacks it, holds a picture for every
+    // icon of the catalogue, and the "customicon" provider draws them.
+    void everyCatalogueIconHasItsPicture()
+    {
+        const QString assets = dir.filePath("assets") + "/";
+        QVERIFY(QDir().mkpath(assets));
+        Kelvra::ZipArchive archive(KELVRA_ASSETS_ZIP);
+        QVERIFY(archive.extractAll(assets.toStdString()));
+        IconModel model(KELVRA_RESOURCES_DIR "/cardicons.json");
+        int pictures = 0;
+        for (const char* folder : {"web", "misc", "cc", "legacy"})
+            for (const QVariant& row : model.getIconsFromFolder(folder, "")) {
+                const QString file = assets + "icons/item/" + row.toMap().value("subpath").toString() + ".png";
+                QVERIFY2(!QImage(file).isNull(), qPrintable(file));
+                ++pictures;
+            }
+        QCOMPARE(pictures, 371);
+
+        FakeBridge fake;
+        CustomIconProvider provider(&fake.bridge, assets + "icons/");
+        QSize size;
+        const QImage visa = provider.requestPixmap("asset_cc/visa", &size, QSize()).toImage();
+        QVERIFY(visa.pixelColor(2, 2).alpha() == 255 && visa.pixelColor(2, 2) != QColor(216, 216, 216));
+        // An icon the archive lacks is drawn as the default login icon.
+        const QImage login = provider.requestPixmap("asset_misc/login", &size, QSize()).toImage();
+        const QImage missing = provider.requestPixmap("asset_misc/no_such_icon", &size, QSize()).toImage();
+        QCOMPARE(missing, login);
+        QVERIFY(login != visa);
     }
 
     void catalogueFoldersArePrefixTests()

@@ -6,6 +6,7 @@
 #include "items/icons/AsyncImageProvider.h"
 #include "items/icons/CustomIconProvider.h"
 #include "items/models/EditFieldsModel.h"
+#include "items/page/AttachmentData.h"
 #include "items/page/DetailModel.h"
 
 #include "unlock/app/UnlockComponents.h"
@@ -18,8 +19,10 @@
 
 #include "favicon/FaviconService.h"
 #include "shell/bridge/BridgeJson.h"
+#include "utils/ZipArchive.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QProcess>
 #include <QQmlContext>
@@ -27,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,6 +44,7 @@ class ItemScreensTest : public QObject {
     std::unique_ptr<QQuickView> view;
     QString itemUuid;
     QList<QQmlError> warnings;
+    QString lastClicked_;
 
     // Searched in the visual tree: the items a Repeater makes are not the QObject children of anything.
     static QQuickItem* find(QQuickItem* item, const QString& name)
@@ -65,6 +70,10 @@ class ItemScreensTest : public QObject {
         QQuickItem* item = find(name);
         if (!item)
             return false;
+        // A second click on the same spot within the interval would be a double click.
+        if (name == lastClicked_)
+            QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        lastClicked_ = name;
         const QPoint centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         const bool clicked =
             xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}) &&
@@ -112,11 +121,14 @@ private slots:
     {
         bridge = std::make_unique<CommandProcessorUI>();
         ProtectedText::setBridge(bridge.get());
+        AttachmentData::setCommandBridge(bridge.get());
         UnlockComponents::registerQmlTypes();
         ItemsComponents::registerQmlTypes();
         events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
         QString error;
         QVERIFY2(createRealVault(*bridge, root.path(), &error), qPrintable(error));
+        // The program's built-in icons, where the program's start unpacks them.
+        QVERIFY(Kelvra::ZipArchive(KELVRA_ASSETS_ZIP).extractAll(root.path().toStdString()));
         ItemServices services;
         services.bridge = bridge.get();
         services.events = events.get();
@@ -141,9 +153,8 @@ private slots:
         view->engine()->addImageProvider("favicon", new AsyncImageProvider(root.path() + "/fav/"));
         view->rootContext()->setContextProperty("gDetailModel", detail.get());
         view->rootContext()->setContextProperty("gEditModel", editor.get());
-        QList<QQmlError> warnings;
         connect(view->engine(), &QQmlEngine::warnings, this,
-                [&warnings](const QList<QQmlError>& list) { warnings += list; });
+                [this](const QList<QQmlError>& list) { warnings += list; });
         view->setSource(QUrl::fromLocalFile(QString(ITEMS_QML_DIR) + "/ItemScreens.qml"));
         QVERIFY(view->rootObject());
         view->setPosition(0, 0);
@@ -159,6 +170,8 @@ private slots:
         QVERIFY(click("editButton"));
         QTRY_COMPARE(text("titleField"), QString("Bank"));
         QTRY_COMPARE(text("detailValue_Username"), QString("alice"));
+        // The built-in login icon, drawn from the program's icons (Image.Ready is 1).
+        QTRY_COMPARE(find("detailIcon")->property("status").toInt(), 1);
         screenshot("01-item-opened.png");
 
         const QString attachment = root.filePath("receipt.txt");
@@ -191,11 +204,74 @@ private slots:
         screenshot("03-item-reopened.png");
     }
 
+    // The page lists the saved web form the way the core keeps it, and opens a text and a picture
+    // attachment with the attachment loader.
+    void pageShowsTheWebFormAndOpensAttachments()
+    {
+        int userUid = 0;
+        for (const QJsonValue& field : storedItem().value("fields").toArray())
+            if (field.toObject().value("type").toString() == "username")
+                userUid = field.toObject().value("item_field_uid").toInt();
+        QVERIFY(userUid > 0);
+        const QJsonArray inputs{
+            QJsonObject{{"kelvraType", "text"}, {"htmlName", "login"}, {"item_field_uid", userUid}},
+            QJsonObject{{"kelvraType", "checkbox"}, {"htmlLabel", "Remember me"}, {"htmlValue", "on"}},
+            QJsonObject{{"kelvraType", "text"}, {"htmlID", "otp"}, {"item_field_uid", 4321}}};
+        const QJsonArray forms{QJsonObject{{"location", "https://bank.example.com/login"}, {"fields", inputs}}};
+        QVERIFY(Shell::replySucceeded(bridge->sendCommand(
+            {{"type", "item"},
+             {"action", "update_webform"},
+             {"data", QJsonObject{{"uuid", itemUuid}, {"vault_uuid", "primary"}, {"form_data", forms}}},
+             {"vault_uuid", "primary"}})));
+
+        // A picture attached through the editor.
+        QImage picture(24, 24, QImage::Format_ARGB32);
+        picture.fill(QColor(0, 160, 80));
+        const QString picturePath = root.filePath("badge.png");
+        QVERIFY(picture.save(picturePath));
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(typeInto("fileField", picturePath));
+        QVERIFY(click("addFileButton"));
+        QTRY_VERIFY(text("editAttachments").contains("badge.png"));
+        QSignalSpy saved(editor.get(), &EditModel::saveSucceeded);
+        QVERIFY(click("saveButton"));
+        QTRY_COMPARE(saved.count(), 1);
+
+        detail->handleItemSelected(QVariantMap{{"uuid", itemUuid}, {"vault_uuid", "primary"}});
+        QTRY_VERIFY(find("webformHeading")->isVisible());
+        QTRY_COMPARE(text("webformChoice_login"), QString("Username"));
+        QCOMPARE(text("webformChoice_otp"), QString("Not mapped"));
+        QVERIFY(find("webformCheck_Remember me")->property("checked").toBool());
+
+        QVERIFY(click("openAttachment_receipt.txt"));
+        QTRY_COMPARE(text("attachmentText"), QString("paid 12 EUR\n"));
+        QVERIFY(find("attachmentText")->isVisible());
+        QVERIFY(!find("attachmentImage")->isVisible());
+        screenshot("07-web-form-and-text-attachment.png");
+
+        QVERIFY(click("openAttachment_badge.png"));
+        QTRY_COMPARE(find("attachmentImage")->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(find("attachmentImage")->property("sourceSize").toSize(), QSize(24, 24));
+        QVERIFY(!find("attachmentText")->isVisible());
+        screenshot("08-picture-attachment.png");
+        QVERIFY(click("closeAttachment"));
+        QTRY_VERIFY(!find("attachmentViewer")->isVisible());
+
+        // The form removed: the page no longer lists it.
+        QVERIFY(Shell::replySucceeded(bridge->sendCommand(
+            {{"type", "item"},
+             {"action", "update_webform"},
+             {"data", QJsonObject{{"uuid", itemUuid}, {"vault_uuid", "primary"}, {"form_data", QJsonArray()}}},
+             {"vault_uuid", "primary"}})));
+        detail->refreshWebForm();
+        QTRY_VERIFY(!find("webformHeading")->isVisible());
+        QVERIFY(!find("webformChoice_login"));
+    }
+
     // The editor's website icon: looked up through the core from a stand-in service on 127.0.0.1,
     // downloaded by the "favicon" provider and shown; an item without an address says so.
     void siteIconIsLookedUpFromTheEditor()
     {
-        QSKIP("the site-icon message does not show in the merged program yet; not yet resolved");
         const QString folder = root.filePath("service");
         QVERIFY(QDir().mkpath(folder));
         QImage icon(32, 32, QImage::Format_ARGB32);

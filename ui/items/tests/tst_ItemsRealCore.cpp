@@ -4,6 +4,7 @@
 #include "items/models/EditAttachmentsModel.h"
 #include "items/models/EditFieldsModel.h"
 #include "items/models/EditTagsModel.h"
+#include "items/models/WebformModel.h"
 #include "items/page/DetailModel.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
@@ -168,6 +169,39 @@ private slots:
         QFile written(copy);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("balance 42\n"));
+    }
+
+    // A form kept by the core the way a captured login stores it: the page lists its inputs.
+    void savedWebFormIsShownFromTheCoresReply()
+    {
+        const int userUid = storedField("username").value("item_field_uid").toInt();
+        QVERIFY(userUid > 0);
+        const QJsonArray inputs{
+            QJsonObject{{"kelvraType", "text"}, {"htmlName", "login"}, {"item_field_uid", userUid}},
+            QJsonObject{{"kelvraType", "checkbox"}, {"htmlLabel", "Remember me"}, {"htmlValue", "on"}}};
+        const QJsonArray forms{QJsonObject{{"location", "https://bank.example.com/login"}, {"fields", inputs}}};
+        QVERIFY(send("item", "update_webform", {{"uuid", itemUuid}, {"vault_uuid", "primary"}, {"form_data", forms}})
+                    .value("success")
+                    .toBool());
+
+        detail->handleItemSelected(QVariantMap{{"uuid", itemUuid}, {"vault_uuid", "primary"}});
+        QVERIFY(detail->webformExists());
+        WebformModel& form = *detail->webformModel();
+        QCOMPARE(form.rowCount(), 2);
+        const QVariantMap login = form.get(0).toMap();
+        QCOMPARE(login.value("label").toString(), QString("login"));
+        const QVariantList choices = login.value("itemFields").toList();
+        QVERIFY(login.value("value").isValid());
+        QCOMPARE(choices.at(login.value("value").toInt()).toMap().value("item_field_uid").toInt(), userUid);
+        QCOMPARE(form.get(1).toMap().value("value").toBool(), true);
+
+        // Removed again: the page says the item has no form.
+        QVERIFY(
+            send("item", "update_webform", {{"uuid", itemUuid}, {"vault_uuid", "primary"}, {"form_data", QJsonArray()}})
+                .value("success")
+                .toBool());
+        detail->refreshWebForm();
+        QVERIFY(!detail->webformExists());
     }
 
     void editedFieldIsStoredAndThePageFollows()
