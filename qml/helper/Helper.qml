@@ -2,8 +2,9 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 
-// The assistant window's root: one page per state, the close button and the
-// notice of a change the channel could not store.
+// The assistant window's root: one page per state, the lock overlay above
+// them, the shared actions, the close button and the notice of a change the
+// channel could not store.
 Rectangle {
     id: helperRoot
     objectName: "helperRoot"
@@ -18,8 +19,18 @@ Rectangle {
     readonly property int authorizingState: 1
     readonly property int blockerState: 11
     readonly property int state_: cHelperUiContext.state
-    // Below the list: "detail" or "edit" of the chosen item.
+    // Below the list: "detail" or "edit" of the chosen item, or "settings".
     property string subPage: ""
+    readonly property int readyVault: 2
+
+    readonly property QtObject gUIState: QtObject {
+        readonly property bool locked: cPrimaryVault.state !== helperRoot.readyVault
+    }
+    readonly property HelperActions gActions: HelperActions {
+        locked: helperRoot.gUIState.locked
+        onSettingsRequested: helperRoot.subPage = "settings"
+        onGeneratorRequested: generator.open()
+    }
 
     // The page of each assistant state; the list (and its item pages) otherwise.
     readonly property var statePages: ({
@@ -34,6 +45,8 @@ Rectangle {
             return detailPage
         if (sub === "edit")
             return editPage
+        if (sub === "settings")
+            return settingsPage
         return listPage
     }
 
@@ -70,11 +83,35 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 6
+            PlainTitlebar { vaultOpen: !helperRoot.gUIState.locked }
             Label {
                 Layout.fillWidth: true
                 text: cHelperUiContext.headerText
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.bold: true
+            }
+            ToolButton {
+                objectName: "helperMoreButton"
+                text: "\u22EF"
+                onClicked: helperMenu.open()
+                Menu {
+                    id: helperMenu
+                    objectName: "helperMenu"
+                    MenuItem { action: helperRoot.gActions.settingsAction }
+                    MenuItem { action: helperRoot.gActions.manualSaveAction; visible: cHelperListModel.saveWebformEnabled; height: visible ? implicitHeight : 0 }
+                    MenuItem { action: helperRoot.gActions.generatePasswordAction }
+                    MenuSeparator {}
+                    MenuItem { action: helperRoot.gActions.copyUsernameAction }
+                    MenuItem { action: helperRoot.gActions.copyPasswordAction }
+                    MenuItem { action: helperRoot.gActions.copyUrlAction }
+                    MenuItem { action: helperRoot.gActions.copyTotpAction }
+                    MenuSeparator {}
+                    MenuItem { action: helperRoot.gActions.makeHelperStickyAction }
+                    MenuItem { action: helperRoot.gActions.lockAction }
+                    MenuItem { action: helperRoot.gActions.showKelvraAction }
+                    MenuItem { action: helperRoot.gActions.reportIssueAction }
+                    MenuItem { action: helperRoot.gActions.quitKelvraAction }
+                }
             }
             ToolButton {
                 objectName: "closeButton"
@@ -129,4 +166,26 @@ Rectangle {
         }
     }
     Component { id: editPage; HelperEditPage { onBack: helperRoot.subPage = "" } }
+    Component { id: settingsPage; SettingsHelper { onBack: helperRoot.subPage = "" } }
+
+    LoginStack {
+        objectName: "loginStack"
+        anchors.fill: parent
+        anchors.margins: 1
+        z: 10
+        actions: helperRoot.gActions
+    }
+
+    // The generator of the main program, in the assistant's window; made on first use.
+    Loader {
+        id: generator
+        objectName: "generatorLoader"
+        active: false
+        function open() {
+            active = true
+            if (item)
+                item.open()
+        }
+        source: active ? "qrc:/qml/tools/generator/GeneratorPopup.qml" : ""
+    }
 }
