@@ -33,6 +33,8 @@ Rectangle {
     }
 
     // The page of each assistant state; the list (and its item pages) otherwise.
+    // The list page stays alive beneath the others, as the first page of a
+    // stack would: its rows are not torn down while a browser request changes page.
     readonly property var statePages: ({
         1: authorizePage, 2: pairPage, 3: addPage, 4: updatePage, 6: changePwdPage,
         7: addUrlPage, 8: updatePwdPage, 9: confirmUpdatePage, 10: warningPage, 11: blockerPage
@@ -47,8 +49,10 @@ Rectangle {
             return editPage
         if (sub === "settings")
             return settingsPage
-        return listPage
+        return null
     }
+
+    function currentPage() { return pageLoader.item ? pageLoader.item : listPageItem }
 
     Shortcut {
         sequence: "Escape"
@@ -132,25 +136,28 @@ Rectangle {
             text: qsTr("The login could not be saved. Try again from the browser.")
         }
 
-        Loader {
-            id: pageLoader
-            objectName: "pageLoader"
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: helperRoot.pageFor(helperRoot.state_, helperRoot.subPage)
+            HelperListPage {
+                id: listPageItem
+                anchors.fill: parent
+                visible: pageLoader.item === null
+                onOpenDetail: helperRoot.subPage = "detail"
+                onOpenEditor: helperRoot.subPage = "edit"
+            }
+            Loader {
+                id: pageLoader
+                objectName: "pageLoader"
+                anchors.fill: parent
+                sourceComponent: helperRoot.pageFor(helperRoot.state_, helperRoot.subPage)
+            }
         }
     }
 
     Component { id: pairPage; PairHelper {} }
     Component { id: authorizePage; AuthorizeHelper {} }
     Component { id: blockerPage; SophosWarningPage {} }
-    Component {
-        id: listPage
-        HelperListPage {
-            onOpenDetail: helperRoot.subPage = "detail"
-            onOpenEditor: helperRoot.subPage = "edit"
-        }
-    }
     Component { id: addPage; AddHelper {} }
     Component { id: updatePage; UpdateHelper {} }
     Component { id: changePwdPage; ChangePwdHelper {} }

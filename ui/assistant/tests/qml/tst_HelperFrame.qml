@@ -29,7 +29,7 @@ TestCase {
     }
 
     function overlay() { return findChild(loader.item, "loginStack") }
-    function page() { return findChild(loader.item, "pageLoader").item }
+    function page() { return loader.item.currentPage() }
     function actions() { return loader.item.gActions }
 
     function test_overlayFollowsTheVault_data() {
