@@ -187,11 +187,14 @@ Rectangle {
     Loader {
         id: generator
         objectName: "generatorLoader"
+        anchors.fill: parent
         active: false
         function open() {
             active = true
-            if (item)
-                item.open()
+            if (!item)
+                return
+            item.width = Math.min(item.width, helperRoot.width)
+            item.open()
         }
         source: active ? "qrc:/qml/tools/generator/GeneratorPopup.qml" : ""
     }
