@@ -2,6 +2,7 @@
 
 #include "shell/app/CommandBuilders.h"
 #include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/NotificationManagerUI.h"
 #include "shell/prefs/Preferences.h"
 
 #include <QJsonArray>
@@ -45,7 +46,11 @@ int priorityOf(const QJsonObject& data)
 
 } // namespace
 
-AlertsManager::AlertsManager(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
+AlertsManager::AlertsManager(Services services, QObject* parent) : QObject(parent), services_(std::move(services))
+{
+    if (services_.events)
+        connect(services_.events, &NotificationManagerUI::notification, this, &AlertsManager::handleNotification);
+}
 
 void AlertsManager::handleNotification(QString name, QString type, QJsonObject data, QString vaultUUID)
 {

@@ -8,6 +8,7 @@
 #include <functional>
 
 class CommandProcessorUI;
+class NotificationManagerUI;
 class Preferences;
 
 // The core's alerts and advisories as a queue ordered by priority and free of
@@ -29,6 +30,8 @@ public:
 
     struct Services {
         CommandProcessorUI* bridge = nullptr;
+        // The core's events; each one reaches handleNotification.
+        NotificationManagerUI* events = nullptr;
         Preferences* preferences = nullptr;
         std::function<QString(int code, int remoteType, const QString& vaultUuid)> syncErrorText;
     };

@@ -88,13 +88,12 @@ void createAlertsAndBrowsers(Application& app)
 {
     AlertsManager::Services services;
     services.bridge = Application::commandProcessorUI();
+    services.events = Application::notificationManagerUI();
     services.preferences = Application::preferences();
     services.syncErrorText = [](int code, int remote, const QString& vault) {
         return Cloudutils::syncErrorText(code, remote, vault);
     };
     auto* alerts = new AlertsManager(std::move(services), &app);
-    QObject::connect(Application::notificationManagerUI(), &NotificationManagerUI::notification, alerts,
-                     &AlertsManager::handleNotification);
     app.addContextObject("gAlertsManager", alerts);
     app.addContextObject("gBrowserModel", new BrowserModel(Application::commandProcessorUI(), &app));
 }

@@ -2,7 +2,10 @@
 
 #include "assistant/alerts/AlertsManager.h"
 #include "assistant/browsers/BrowserModel.h"
+#include "shell/bridge/NotificationManagerUI.h"
 #include "shell/prefs/Preferences.h"
+
+#include "notify/NotificationManager.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -10,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -56,6 +61,40 @@ QJsonObject advisory(const QString& title, const QJsonValue& priority)
 class AlertsBrowsersTests : public QObject {
     Q_OBJECT
 private slots:
+    // The core's own publisher, on a thread of its own as the core's checks
+    // and sync run: its alerts reach the queue and its sync news withdraws them.
+    void coreEventsReachTheQueue()
+    {
+        CommandProcessorUI realCore;
+        NotificationManagerUI events(&realCore, 0);
+        QTemporaryDir folder;
+        Preferences preferences(folder.path());
+        AlertsManager::Services services;
+        services.bridge = &realCore;
+        services.events = &events;
+        services.preferences = &preferences;
+        services.syncErrorText = [](int code, int, const QString&) { return QString("error %1").arg(code); };
+        AlertsManager alerts(services);
+        QSignalSpy shown(&alerts, &AlertsManager::newNotification);
+        QSignalSpy withdrawn(&alerts, &AlertsManager::hideNotification);
+        const auto publish = [](const char* name, const char* type, const char* data, const char* vault) {
+            std::thread([=] { Kelvra::NotificationManager::instance().notify(name, type, data, vault); }).join();
+        };
+        publish("alert_update", "alert", R"({"p":3,"version":"9.1"})", "");
+        QTRY_COMPARE(shown.count(), 1);
+        alerts.showCurrentAlert();
+        QCOMPARE(alerts.title(), QString("New Update Available"));
+        publish("sync_error", "sync", R"({"p":9,"sync_error_code_new":504401})", "Vault-A");
+        QTRY_COMPARE(shown.count(), 2);
+        alerts.showCurrentAlert();
+        QCOMPARE(alerts.title(), QString("OneDrive Session Expired"));
+        publish("sync_done", "sync", "{}", "vault-a");
+        QTRY_COMPARE(withdrawn.count(), 1);
+        alerts.showCurrentAlert();
+        QCOMPARE(alerts.name(), QString("alert_update"));
+        QCOMPARE(alerts.queuedCount(), 1);
+    }
+
     void queueOrdersByPriorityThenArrival()
     {
         AlertsFixture f;

@@ -10,15 +10,22 @@
 #include "assistant/pages/SaveUpdateHandler.h"
 #include "assistant/pages/UpdatePasswordHelper.h"
 
+#include "assistant/alerts/AlertsManager.h"
 #include "assistant/list/HelperListModel.h"
 #include "assistant/pages/AntivirusHandler.h"
 #include "assistant/pages/AuthorizeHandler.h"
 #include "assistant/pages/PairHandler.h"
+#include "shell/device/Branding.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/worker/UtilityWorker.h"
+#include "unlock/prefs/SecurePreferences.h"
+#include "unlock/vault/PrimaryVault.h"
 
 #include <QApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtQuickTest>
 
@@ -36,9 +43,25 @@ QStringList& qmlWarnings()
 class Probe : public QObject {
     Q_OBJECT
     Q_PROPERTY(int hides MEMBER hides NOTIFY changed)
+    Q_PROPERTY(bool sticked MEMBER sticked NOTIFY changed)
+    Q_PROPERTY(bool isTrayActive MEMBER isTrayActive NOTIFY changed)
+    Q_PROPERTY(QStringList calls MEMBER calls NOTIFY changed)
 public:
     explicit Probe(HelperFixture* fixture) : fixture_(fixture) {}
     int hides = 0;
+    bool sticked = false;
+    bool isTrayActive = false;
+    // What the pages asked of the rest of the program, in order.
+    QStringList calls;
+
+    Q_INVOKABLE void hideToShowMainWindow() { record("hideToShowMainWindow"); }
+    Q_INVOKABLE void setVisible(bool visible) { record(visible ? "showMain" : "hideMain"); }
+    Q_INVOKABLE void appLocked() { record("appLocked"); }
+    void record(const QString& call)
+    {
+        calls << call;
+        emit changed();
+    }
 
     Q_INVOKABLE void hide()
     {
@@ -73,6 +96,13 @@ public:
         return list;
     }
     void setCore(CoreFixture* core) { core_ = core; }
+    void setVault(PrimaryVault* vault) { vault_ = vault; }
+    // The vault as the pages and the dispatcher see it.
+    Q_INVOKABLE void setVaultState(int state)
+    {
+        fixture_->vaultState = KelvraEnum::VaultState(state);
+        vault_->setState(KelvraEnum::VaultState(state));
+    }
     Q_INVOKABLE void reset()
     {
         if (core_)
@@ -80,6 +110,12 @@ public:
         fixture_->sent.clear();
         fixture_->context.setState(KelvraEnum::HelperState_None);
         hides = 0;
+        sticked = false;
+        isTrayActive = false;
+        calls.clear();
+        fixture_->vaultState = KelvraEnum::VaultState_Ready;
+        if (vault_)
+            vault_->setState(KelvraEnum::VaultState_Ready);
         emit changed();
     }
 
@@ -89,7 +125,19 @@ signals:
 private:
     HelperFixture* fixture_;
     CoreFixture* core_ = nullptr;
+    PrimaryVault* vault_ = nullptr;
 };
+
+AlertsManager::Services alertServices(CoreFixture& core, Preferences* preferences)
+{
+    AlertsManager::Services services;
+    services.bridge = &core.bridge;
+    services.preferences = preferences;
+    services.syncErrorText = [](int code, int, const QString& vault) {
+        return QString("Sync of %1 failed (%2).").arg(vault).arg(code);
+    };
+    return services;
+}
 
 SaveUpdateHandler::Services saveServices(CoreFixture& core)
 {
@@ -116,13 +164,23 @@ public:
     AddUrlHelper addUrl{fixture.messaging.get(), AddUrlHelper::Services()};
     ConfirmUpdateHandler confirmUpdate{fixture.messaging.get()};
     ChangePwdHandler changePassword{fixture.messaging.get(), ChangePwdHandler::Services{&core.bridge}};
-    Helperdetailmodel detail{Helperdetailmodel::Services{&core.bridge, {}}};
+    Helperdetailmodel detail{
+        Helperdetailmodel::Services{&core.bridge, [this](const QString& text) { probe.record("copy:" + text); }}};
     HelperEditModel edit{HelperEditModel::Services{&core.bridge, {}}};
     BrowserModel browsers{&core.bridge};
+    QTemporaryDir folder;
+    Preferences preferences{folder.path()};
+    SecurePreferences securePreferences{&core.bridge};
+    PrimaryVault vault{&preferences};
+    Branding branding;
+    UtilityWorker worker{&core.bridge};
+    AlertsManager alerts{alertServices(core, &preferences)};
 
     Setup()
     {
         probe.setCore(&core);
+        probe.setVault(&vault);
+        vault.setState(KelvraEnum::VaultState_Ready);
         for (QObject* page :
              std::initializer_list<QObject*>{&pair, &authorize, &antivirus, &list, &saveUpdate, &updatePassword,
                                              &addUrl, &confirmUpdate, &changePassword, &detail})
@@ -156,6 +214,14 @@ public slots:
         context->setContextProperty("cHelperDetailModel", &detail);
         context->setContextProperty("cHelperEditModel", &edit);
         context->setContextProperty("gBrowserModel", &browsers);
+        context->setContextProperty("cPreferences", &preferences);
+        context->setContextProperty("cSecurePreferences", &securePreferences);
+        context->setContextProperty("cPrimaryVault", &vault);
+        context->setContextProperty("cBranding", &branding);
+        context->setContextProperty("cMainWindow", &probe);
+        context->setContextProperty("cAutolocker", &probe);
+        context->setContextProperty("gUtilityWorker", &worker);
+        context->setContextProperty("gAlertsManager", &alerts);
     }
 };
 

@@ -3,9 +3,14 @@
 #include "items/models/WebFieldModel.h"
 #include "items/models/WebformModel.h"
 
+#include "RealVault.h"
+#include "assistant/item/HelperEditModel.h"
+#include "shell/bridge/CommandProcessorUI.h"
+
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -30,6 +35,49 @@ QStringList formLabels(const QJsonObject& raw)
 class WebFormsTests : public QObject {
     Q_OBJECT
 private slots:
+    // The program's own core keeps the form the model saves and answers
+    // "get_webform" in the shape the model reads; a pruned form goes back pruned.
+    void realCoreRoundTrip()
+    {
+        QTemporaryDir root;
+        CommandProcessorUI bridge;
+        QString error;
+        QVERIFY2(createRealVault(bridge, root.path(), &error), qPrintable(error));
+        HelperEditModel editor(HelperEditModel::Services{&bridge, {}});
+        editor.showEditPageWithTemplate("login.default", "primary");
+        editor.setItemTitle("Shop");
+        QVERIFY(editor.saveAction());
+        const QString uuid = editor.item().value("uuid").toString();
+        QVERIFY(!uuid.isEmpty());
+
+        WebformModel model(&bridge);
+        model.setItemUuid(uuid);
+        model.setVaultUuid("primary");
+        model.setRawWebForm(rawForm(
+            {formField("htmlName", "user", 1), formField("htmlName", "mail", 2), formField("htmlName", "pass", 3)}));
+        QVERIFY(model.saveAction());
+        const auto stored = [&] {
+            return bridge.sendCommand({{"type", "item"},
+                                       {"action", "get_webform"},
+                                       {"data", QJsonObject{{"uuid", uuid}, {"vault_uuid", "primary"}}},
+                                       {"vault_uuid", "primary"}});
+        };
+        QJsonObject reply = stored();
+        QVERIFY(reply.value("success").toBool());
+        model.setWebForm(reply, {});
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.index(2).data(WebformModel::LabelRole).toString(), QString("pass"));
+
+        model.remove(1);
+        model.modifyWebFormData();
+        QVERIFY(model.saveAction());
+        reply = stored();
+        QCOMPARE(formLabels(reply), (QStringList{"user", "pass"}));
+
+        model.deleteWebformData();
+        QVERIFY(!stored().value("success").toBool());
+    }
+
     void rowsOfTheFirstForm()
     {
         CoreFixture core;

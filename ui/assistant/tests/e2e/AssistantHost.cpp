@@ -9,8 +9,10 @@
 #include "assistant/list/HelperListModel.h"
 #include "assistant/state/HelperUiContext.h"
 #include "shell/bridge/CommandProcessorUI.h"
+#include "shell/device/Branding.h"
 #include "shell/platform/FloatingWindow.h"
 #include "shell/prefs/Preferences.h"
+#include "unlock/vault/PrimaryVault.h"
 
 #include "records/Item.h"
 #include "records/TemplateCatalog.h"
@@ -21,8 +23,11 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonDocument>
+#include <QPixmap>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -118,6 +123,13 @@ int main(int argc, char** argv)
     extension.handleExtensionEnabledChanged(true);
 
     HelperWindow window(&preferences);
+    // The program's own properties that the assistant's screens read; the vault is open.
+    PrimaryVault vault(&preferences);
+    vault.setState(KelvraEnum::VaultState_Ready);
+    Branding branding;
+    window.rootContext()->setContextProperty("cPrimaryVault", &vault);
+    window.rootContext()->setContextProperty("cPreferences", &preferences);
+    window.rootContext()->setContextProperty("cBranding", &branding);
     HelperWindow::Services services;
     services.bridge = &bridge;
     services.notifications = &notifications;
@@ -132,7 +144,10 @@ int main(int argc, char** argv)
     const auto screenshot = [&](const QString& what) {
         QTimer::singleShot(700, &app, [&, what] {
             const QString file = QString("%1/%2-%3.png").arg(shots).arg(++shot, 2, 10, QChar('0')).arg(what);
-            view->grabWindow().save(file);
+            // What the X server shows: grabbing the scene itself can meet items
+            // that a page change has just deleted.
+            if (QScreen* screen = view->screen())
+                screen->grabWindow(view->winId()).save(file);
             // Where the controls the run clicks are on the screen.
             for (const char* name : {"allowButton", "digit0", "row0", "saveButton"}) {
                 QQuickItem* item = findItem(view->rootObject(), name);

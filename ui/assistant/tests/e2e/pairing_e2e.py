@@ -3,10 +3,12 @@
 into the assistant's window with xdotool, then asks for the logins of a page
 and picks one with a double click. Run under xvfb-run:
 
-  pairing_e2e.py HOST SCREENSHOT_FOLDER CLIENT_FOLDER
+  pairing_e2e.py HOST SCREENSHOT_FOLDER CLIENT_FOLDER [save]
 
 Exits 0 when the client paired, the window listed both logins of the page and
-the chosen one was filled; the screenshots stay in SCREENSHOT_FOLDER.
+the chosen one was filled, and with "save" also when a login captured on
+another site was saved from the assistant into the vault; the screenshots stay
+in SCREENSHOT_FOLDER.
 """
 import json
 import queue
@@ -16,6 +18,7 @@ import threading
 import time
 
 HOST, SHOTS, CLIENT_DIR = sys.argv[1], sys.argv[2], sys.argv[3]
+SAVE = sys.argv[4:5] == ["save"]
 sys.path.insert(0, CLIENT_DIR)
 import extension_client as ext  # noqa: E402
 
@@ -45,21 +48,29 @@ def wait_for(prefix, seconds=30):
     fail("the assistant never reported '%s'" % prefix)
 
 
+def host_port():
+    listening = subprocess.run(["ss", "-ltnpH"], capture_output=True, text=True).stdout
+    for line in listening.splitlines():
+        if "pid=%d," % host.pid not in line:
+            continue
+        port = int(line.split()[3].rsplit(":", 1)[1])
+        if 10391 <= port <= 10395:
+            return port
+    return None
+
+
 def xdotool(*args):
     return subprocess.run(["xdotool"] + list(args), check=True, capture_output=True, text=True).stdout.strip()
 
 
 try:
     wait_for("ready")
-    ws = None
-    for port in range(10391, 10396):
-        try:
-            ws = ext.connect(port)
-            break
-        except OSError:
-            continue
-    if ws is None:
+    # Other programs on this machine may hold the first ports of the range:
+    # the client connects to the one this host listens on.
+    port = host_port()
+    if port is None:
         fail("no listening port")
+    ws = ext.connect(port)
 
     result = {}
     pairing = threading.Thread(target=lambda: result.update(
@@ -111,7 +122,33 @@ try:
     user = fill.get("secure_data", {}).get("username")
     if user not in ("alice", "bob") or fill.get("uuid") != "c1":
         fail("fill of %s" % json.dumps({k: v for k, v in fill.items() if k != "secure_data"}))
-    print("paired, listed 2 logins, filled", user)
+    if not SAVE:
+        print("paired, listed 2 logins, filled", user)
+        ws.close()
+        sys.exit(0)
+    wait_for("visible 0")
+
+    # A login typed into another site's form is offered for saving; "Save"
+    # stores it in the primary vault, which the channel's duplicate check then finds.
+    form = {"location": "https://shop.example.org/signin",
+            "fields": [{"kelvraType": "username", "htmlName": "user", "htmlValue": "carol"},
+                       {"kelvraType": "password", "htmlName": "pass"}]}
+    capture = {"type": "update_login", "isManual": True, "url": "https://shop.example.org/signin",
+               "webform": [form], "secure_data": {"user_name": "carol", "password": "pw1"}}
+    ws.send(session[0].seal("save_item", capture))
+    wait_for("state 3")
+    save = wait_for("item saveButton")
+    wait_for("shot")
+    window = xdotool("search", "--sync", "--onlyvisible", "--pid", str(host.pid)).splitlines()[0]
+    xdotool("windowfocus", "--sync", window)
+    xdotool("mousemove", *save.split()[2:4], "click", "1")
+    wait_for("visible 0")
+    ws.send(session[0].seal("check_duplicate", capture))
+    message = ext.receive(ws)
+    answer = session[0].unseal(message) if message.get("encrypted") else message.get("payload", {})
+    if answer.get("exists_status") != 2:
+        fail("after saving, the duplicate check answered %s" % json.dumps(answer))
+    print("paired, listed 2 logins, filled", user, "and saved a new login")
     ws.close()
 finally:
     host.stdin.close()

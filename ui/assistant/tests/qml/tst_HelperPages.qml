@@ -18,7 +18,7 @@ TestCase {
 
     function init() { testProbe.reset() }
 
-    function page() { return findChild(loader.item, "pageLoader").item }
+    function page() { return loader.item.currentPage() }
 
     function test_statesPickTheirPages_data() {
         return [

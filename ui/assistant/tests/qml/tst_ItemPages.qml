@@ -63,7 +63,7 @@ TestCase {
             '{"status":-2,"info":{"name":"y","path":"/tmp/y"}}]}')
         gBrowserModel.refreshModel()
         var holder = detailComponent.createObject(testCase)
-        var list = createPage("qrc:/qml/helper/settings/BrowserList.qml", holder)
+        var list = createPage("qrc:/qml/components/browser/BrowserList.qml", holder)
         tryVerify(function() { return findChild(list, "browserStatus2") !== null })
         compare(findChild(list, "browserStatus0").text, "Authorized")
         compare(findChild(list, "browserStatus1").text, "Blocked")

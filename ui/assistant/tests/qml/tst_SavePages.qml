@@ -22,7 +22,7 @@ TestCase {
         '"payload":{"url":"https://shop.example.org/signin","secure_data":{"username":"bob","password":"pw1"}}}'
 
     function init() { testProbe.reset() }
-    function page() { return findChild(loader.item, "pageLoader").item }
+    function page() { return loader.item.currentPage() }
 
     function test_statesPickTheirPages_data() {
         return [

@@ -2,17 +2,18 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 
-// The alert at the head of the queue; closing it takes it off the queue.
+// The alert at the head of the queue. The main page stack opens it and binds
+// its texts; closing it takes the alert off the queue and shows the next one.
 Popup {
     id: popup
     objectName: "alertPopup"
     property var alerts: gAlertsManager
-    property string title: alerts.title
-    property string subtitle: alerts.brief
-    property string image: ""
-    property string leftButtonText: alerts.leftButtonText
-    property string rightButtonText: alerts.rightButtonText
-    property string size: alerts.size.length > 0 ? alerts.size : "small"
+    property string title: ""
+    property string subtitle: ""
+    property string imageSource: ""
+    property string leftButtonText: ""
+    property string rightButtonText: ""
+    property string size: "small"
     signal clicked()
     signal leftButtonClicked()
     signal rightButtonClicked()
@@ -30,15 +31,10 @@ Popup {
         }
     }
 
-    Connections {
-        target: popup.alerts
-        function onNewNotification() {
-            if (!popup.visible && popup.alerts.hasAlert) {
-                popup.alerts.showCurrentAlert()
-                popup.open()
-            }
-        }
-        function onHideNotification() { popup.close() }
+    // A click on the alert's texts is its action; the host closes it.
+    function activate() {
+        popup.close()
+        popup.clicked()
     }
 
     contentItem: ColumnLayout {
@@ -46,8 +42,10 @@ Popup {
         RowLayout {
             Layout.fillWidth: true
             Image {
-                visible: popup.image.length > 0
-                source: popup.image
+                visible: popup.imageSource.length > 0
+                source: popup.imageSource
+                sourceSize.width: 32
+                sourceSize.height: 32
             }
             Label {
                 objectName: "alertTitle"
@@ -56,10 +54,13 @@ Popup {
                 textFormat: Text.PlainText
                 font.bold: true
                 wrapMode: Text.WordWrap
+                MouseArea { anchors.fill: parent; onClicked: popup.activate() }
             }
             ToolButton {
                 objectName: "alertClose"
                 text: "\u2715"
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Close")
                 onClicked: popup.dismiss()
             }
         }
@@ -69,18 +70,20 @@ Popup {
             text: popup.subtitle
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            MouseArea { anchors.fill: parent; onClicked: popup.clicked() }
+            MouseArea { objectName: "alertBriefArea"; anchors.fill: parent; onClicked: popup.activate() }
         }
         RowLayout {
             visible: popup.size === "large"
             Layout.fillWidth: true
             Button {
+                objectName: "alertLeftButton"
                 visible: popup.leftButtonText.length > 0
                 text: popup.leftButtonText
                 onClicked: popup.leftButtonClicked()
             }
             Item { Layout.fillWidth: true }
             Button {
+                objectName: "alertRightButton"
                 visible: popup.rightButtonText.length > 0
                 text: popup.rightButtonText
                 highlighted: true

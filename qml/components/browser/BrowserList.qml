@@ -11,6 +11,7 @@ Page {
     signal back()
 
     Keys.onEscapePressed: page.back()
+    onBack: if (page.StackView.view && page.StackView.view.depth > 1) page.StackView.view.pop()
 
     // A refused browser's status counts its refusals below 0; below -2 the channel refuses it unasked.
     function statusText(status, username) {

@@ -14,7 +14,23 @@ Page {
     signal openSkipDomains()
     signal back()
 
-    Keys.onEscapePressed: page.back()
+    // Inside a page stack the sub-pages open above this page, and leaving
+    // goes back to the page below; on a stack's first page Escape goes on to
+    // the page's host.
+    function pushPage(url) {
+        if (page.StackView.view)
+            page.StackView.view.push(Qt.resolvedUrl(url))
+    }
+    readonly property bool stacked: page.StackView.view !== null && page.StackView.view.depth > 1
+    onOpenBrowserList: pushPage("BrowserList.qml")
+    onOpenSkipDomains: pushPage("SkipedDomainSetting.qml")
+    onBack: if (stacked) page.StackView.view.pop()
+    Keys.onEscapePressed: function (event) {
+        if (stacked)
+            page.back()
+        else
+            event.accepted = false
+    }
 
     ScrollView {
         anchors.fill: parent

@@ -12,6 +12,7 @@ Page {
     signal back()
 
     Keys.onEscapePressed: page.back()
+    onBack: if (page.StackView.view && page.StackView.view.depth > 1) page.StackView.view.pop()
 
     function add() {
         var site = gUtilityWorker.getDomain(domainField.text.trim())
