@@ -300,6 +300,45 @@ private slots:
         QCOMPARE(f.helper.sent[1].name, QString("manual_form_captured"));
         QCOMPARE(f.helper.sent[1].client, QString("c1"));
     }
+
+    // The generated password answers the browser whose generator is open; a
+    // generator opened on the list's page answers the list's browser.
+    void generatedPasswordReachesTheBrowserThatAsked_data()
+    {
+        QTest::addColumn<QString>("listClient");
+        QTest::addColumn<bool>("hotkeyFirst");
+        QTest::addColumn<QString>("generatorClient");
+        QTest::addColumn<bool>("hiddenBetween");
+        QTest::addColumn<QString>("answered");
+        QTest::newRow("another browser's generator") << "c1" << false << "c2" << false << "c2";
+        QTest::newRow("after the hotkey") << "c1" << true << "c2" << false << "c2";
+        QTest::newRow("opened on the list's page") << "c1" << false << "" << false << "c1";
+        QTest::newRow("an old generator was closed") << "c1" << false << "c2" << true << "c1";
+    }
+
+    void generatedPasswordReachesTheBrowserThatAsked()
+    {
+        QFETCH(QString, listClient);
+        QFETCH(bool, hotkeyFirst);
+        QFETCH(QString, generatorClient);
+        QFETCH(bool, hiddenBetween);
+        QFETCH(QString, answered);
+        ListFixture f;
+        f.list->handleShowDefaultLoginsRecents(SecureJsonText::parse("{}"), listClient);
+        if (hotkeyFirst)
+            f.list->clearClientUuid();
+        if (!generatorClient.isEmpty()) {
+            QSignalSpy opened(f.list.get(), &HelperListModel::showPasswordGenerator);
+            f.list->handleShowPasswordGenerator(SecureJsonText::parse("{}"), generatorClient);
+            QCOMPARE(opened.count(), 1);
+        }
+        if (hiddenBetween)
+            f.list->handleHelperWindowVisibleChanged(false);
+        f.list->fillPassword("G3n!");
+        QCOMPARE(f.helper.sent.size(), 1);
+        QCOMPARE(f.helper.sent[0].name, QString("generated_password_result"));
+        QCOMPARE(f.helper.sent[0].client, answered);
+    }
 };
 
 QTEST_MAIN(HelperListModelTest)

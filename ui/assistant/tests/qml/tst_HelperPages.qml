@@ -102,6 +102,16 @@ TestCase {
         compare(testProbe.sent().length, 0)
     }
 
+    function test_blockerHelpOpensTheHelpPage() {
+        testProbe.deliver("extension_blocker_process", '{"process_name":"guard.exe"}', "c5")
+        tryCompare(page(), "objectName", "blockerPage")
+        mouseClick(findChild(page(), "helpButton"))
+        var opened = testProbe.openedUrls()
+        compare(opened.length, 1)
+        verify(/^https?:\/\/.+\/help\/extension-blocked$/.test(opened[0]), opened[0])
+        compare(testProbe.hides, 0)
+    }
+
     function test_failedStoreShows() {
         var notice = findChild(loader.item, "failureNotice")
         verify(!notice.visible)
