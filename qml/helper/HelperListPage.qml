@@ -76,6 +76,10 @@ Item {
                     onClicked: page.listModel[modelData.call]()
                 }
             }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
             ToolButton {
                 objectName: "generatorButton"
                 text: qsTr("Generator")

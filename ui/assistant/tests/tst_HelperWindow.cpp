@@ -167,8 +167,7 @@ private slots:
         window->handleOpenRequest(message);
         QCOMPARE(window->isWindowVisible(), opens);
         QCOMPARE(aboutToShow.count(), opens ? 1 : 0);
-        QCOMPARE(window->uiContext()->state(),
-                 opens ? KelvraEnum::HelperState_Ready : KelvraEnum::HelperState_Pairing);
+        QCOMPARE(window->uiContext()->state(), opens ? KelvraEnum::HelperState_Ready : KelvraEnum::HelperState_Pairing);
     }
 
     void blockerName()

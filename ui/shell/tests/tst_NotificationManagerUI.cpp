@@ -58,8 +58,8 @@ private slots:
             &events, &NotificationManagerUI::notification, this, [&] { plainOn = QThread::currentThread(); },
             Qt::DirectConnection);
         connect(
-            &events, &NotificationManagerUI::notificationSecureData, this,
-            [&] { secureOn = QThread::currentThread(); }, Qt::DirectConnection);
+            &events, &NotificationManagerUI::notificationSecureData, this, [&] { secureOn = QThread::currentThread(); },
+            Qt::DirectConnection);
         std::thread worker([&events] {
             events.notify("reload", "item", "{}", "v1");
             events.notifySecure("token", "sync", "{}", "v1");
