@@ -9,6 +9,8 @@ Item {
     objectName: "listPage"
     property var listModel: cHelperListModel
     property var emptyInfo: listModel.emptyIndicatorInfo()
+    // A pop-up with `launchType`, `domain`, open() and filled(password).
+    property url generatorSource: "qrc:/qml/tools/generator/GeneratorPopup.qml"
     signal openDetail()
     signal openEditor()
 
@@ -17,9 +19,27 @@ Item {
         page.openDetail()
     }
 
+    // The generator for the page being filled; its password goes back through the list.
+    function openGenerator() {
+        generatorLoader.setSource(page.generatorSource,
+                                  { launchType: 2, domain: page.listModel.getCurrentDomain() })
+    }
+
     Connections {
         target: page.listModel
         function onReloadEmptyIndicator(searchActive) { page.emptyInfo = page.listModel.emptyIndicatorInfo() }
+        function onShowPasswordGenerator() { page.openGenerator() }
+    }
+
+    Loader {
+        id: generatorLoader
+        objectName: "generatorLoader"
+        onLoaded: item.open()
+    }
+    Connections {
+        target: generatorLoader.item
+        function onFilled(password) { page.listModel.fillPassword(password) }
+        function onClosed() { generatorLoader.source = "" }
     }
 
     ColumnLayout {
@@ -55,6 +75,23 @@ Item {
                     font.pixelSize: 11
                     onClicked: page.listModel[modelData.call]()
                 }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            ToolButton {
+                objectName: "generatorButton"
+                text: qsTr("Generator")
+                font.pixelSize: 11
+                onClicked: page.openGenerator()
+            }
+            ToolButton {
+                objectName: "saveWebformButton"
+                text: qsTr("Save Form")
+                font.pixelSize: 11
+                enabled: page.listModel.saveWebformEnabled
+                onClicked: page.listModel.manualSave()
             }
             ToolButton {
                 objectName: "addNewButton"
@@ -116,11 +153,23 @@ Item {
                 }
                 onDoubleClicked: page.listModel.handleDoubleClicked(page.listModel.getItem(index))
             }
-            Label {
-                objectName: "emptyText"
+            Column {
                 anchors.centerIn: parent
+                spacing: 8
                 visible: list.count === 0 && !page.listModel.loading
-                text: page.emptyInfo.text !== undefined ? page.emptyInfo.text : ""
+                Image {
+                    objectName: "emptyIcon"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 96
+                    height: 96
+                    fillMode: Image.PreserveAspectFit
+                    source: page.emptyInfo.icon !== undefined ? page.emptyInfo.icon : ""
+                }
+                Label {
+                    objectName: "emptyText"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: page.emptyInfo.text !== undefined ? page.emptyInfo.text : ""
+                }
             }
         }
     }

@@ -76,10 +76,7 @@ HelperWindow::Services helperServices()
         if (SecurePreferences* secure = UnlockComponents::securePreferences())
             secure->addDomaintoAutoSaveExclusionList(site);
     };
-    services.copyText = [](const QString& text) {
-        if (ClipboardManager* clipboard = UnlockComponents::clipboardManager())
-            clipboard->copyTextToClipboard(text, false);
-    };
+    services.clipboard = UnlockComponents::clipboardManager();
     return services;
 }
 
@@ -126,13 +123,9 @@ void createHelperWindow(Application& app)
                          &HelperListModel::handleActiveVaultChanged);
     QObject::connect(&app, &Application::openItemUrlForAutofill, window->messaging(),
                      &MessagingHelper::handleOpenItemUrlForAutofill);
-    // A second start or an opened address that asks for the assistant opens it as the hotkey does.
-    const auto openOnRequest = [window](const QString& message) {
-        if (message.startsWith(QLatin1String("showassistant")))
-            window->handleHotkey(1);
-    };
-    QObject::connect(&app, &SingleInstanceApplication::messageReceived, window, openOnRequest);
-    QObject::connect(&app, &Application::messageReceivedFromURIScheme, window, openOnRequest);
+    // A second start's message reaches this signal too (the application forwards it), so one
+    // connection opens the assistant once for either.
+    QObject::connect(&app, &Application::messageReceivedFromURIScheme, window, &HelperWindow::handleOpenRequest);
 }
 
 } // namespace

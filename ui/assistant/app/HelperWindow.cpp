@@ -15,16 +15,17 @@
 #include "assistant/pages/SaveUpdateHandler.h"
 #include "assistant/pages/UpdatePasswordHelper.h"
 #include "assistant/state/HelperUiContext.h"
-#include "shell/platform/ClipboardText.h"
 #include "shell/platform/FloatingWindow.h"
 #include "shell/platform/SystemTray.h"
 #include "shell/platform/WindowManager.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/util/UIUtils.h"
+#include "unlock/lock/ClipboardManager.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QScreen>
@@ -43,6 +44,15 @@ QScreen* screenAt(const QPoint& point)
 {
     QScreen* screen = QGuiApplication::screenAt(point);
     return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// The manager clears the clipboard after the user's delay and marks the copy for clipboard histories.
+std::function<void(const QString&)> copyThrough(QPointer<ClipboardManager> clipboard)
+{
+    return [clipboard](const QString& text) {
+        if (clipboard)
+            clipboard->copyTextToClipboard(text, false);
+    };
 }
 
 } // namespace
@@ -93,7 +103,7 @@ void HelperWindow::initialize(Services services)
     messagingServices.primaryVaultState = services.primaryVaultState;
     messagingServices.recordRecent = services.recordRecent;
     messagingServices.openExternal = [](const QString& url) { openExternalUrl(url); };
-    messagingServices.copyText = [](const QString& text) { copyTextToClipboard(text, false); };
+    messagingServices.copyText = copyThrough(services.clipboard);
     messagingServices.cursorPosition = [] { return QCursor::pos(); };
     messaging_ = new MessagingHelper(context_, std::move(messagingServices), this);
     if (notifications)
@@ -128,7 +138,7 @@ void HelperWindow::createPages(const Services& services)
 
     Helperdetailmodel::Services detailServices;
     detailServices.bridge = services.bridge;
-    detailServices.copyText = services.copyText;
+    detailServices.copyText = copyThrough(services.clipboard);
     detail_ = new Helperdetailmodel(std::move(detailServices), this);
 
     HelperEditModel::Services editServices;
@@ -279,6 +289,12 @@ void HelperWindow::handleHotkey(long hotkeyid)
     list_->clearClientUuid();
     context_->setState(KelvraEnum::HelperState_Ready);
     show(HelperPlacement::centredOn(screenAt(QCursor::pos())->geometry()));
+}
+
+void HelperWindow::handleOpenRequest(const QString& message)
+{
+    if (message.startsWith(QLatin1String("showassistant")))
+        handleHotkey(1);
 }
 
 void HelperWindow::handleTrayActivated(QPoint where)

@@ -15,6 +15,7 @@ class AntivirusHandler;
 class AddUrlHelper;
 class AuthorizeHandler;
 class ChangePwdHandler;
+class ClipboardManager;
 class ConfirmUpdateHandler;
 class HelperEditModel;
 class Helperdetailmodel;
@@ -54,7 +55,8 @@ public:
         // The site that the autosave exclusion list keeps for a page address, and its addition there.
         std::function<QString(const QString& url)> siteOf;
         std::function<void(const QString& site)> excludeSite;
-        std::function<void(const QString& text)> copyText;
+        // Every copy to the clipboard, from the pages and the extension alike.
+        ClipboardManager* clipboard = nullptr;
     };
 
     HelperWindow(Preferences* preferences, QObject* parent = nullptr);
@@ -101,6 +103,8 @@ public slots:
     void hide();
     void registerHotkey();
     void handleHotkey(long hotkeyid);
+    // A second start's message or an opened address: "showassistant" opens it as the hotkey does.
+    void handleOpenRequest(const QString& message);
     void handleTrayActivated(QPoint where);
     void handleExternalAuthProgress(bool inProgress);
     void setIsTrayActive(bool isTrayActive);

@@ -38,13 +38,7 @@ struct HelperNotificationBridge::Link : Kelvra::INMSubscriber {
     HelperNotificationBridge* target = nullptr;
 
     void notify(const std::string&, const std::string&, const std::string&, std::string) override {}
-    void notifySecure(const std::string& name, const std::string& type, const Kelvra::SecureString& data,
-                      std::string vaultUuid) override
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        if (target)
-            target->postSecureEvent(name, type, std::string(data.data(), data.size()), vaultUuid);
-    }
+    void notifySecure(const std::string&, const std::string&, const Kelvra::SecureString&, std::string) override {}
     void notifyHelper(const std::string& name, const std::string& data, const std::string& clientUuid) override
     {
         std::lock_guard<std::mutex> guard(mutex);
@@ -60,7 +54,6 @@ HelperNotificationBridge::HelperNotificationBridge(bool subscribe, QObject* pare
     link_->target = this;
     if (!subscribe)
         return;
-    Kelvra::NotificationManager::instance().addSubscriber(link_);
     Kelvra::NotificationManager::instance().addHelperUISubscriber(link_);
 }
 
@@ -87,26 +80,6 @@ void HelperNotificationBridge::postHelperNotification(const std::string& name, c
     fireOnGuiThread(kHelperDelayMillis, Qt::PreciseTimer, [self, qName, parsed, qClient] {
         if (self)
             emit self->helperNotification(qName, parsed, qClient);
-    });
-}
-
-void HelperNotificationBridge::postSecureEvent(const std::string& name, const std::string& type,
-                                               const std::string& data, const std::string& vaultUuid)
-{
-    SecureJson parsed;
-    try {
-        parsed = SecureJsonText::parse(data);
-    } catch (const std::exception&) {
-        KLOG(Kelvra::LogError, kTag) << "secure event with unreadable data dropped:" << name;
-        return;
-    }
-    QPointer<HelperNotificationBridge> self(this);
-    const QString qName = QString::fromStdString(name);
-    const QString qType = QString::fromStdString(type);
-    const QString qVault = QString::fromStdString(vaultUuid);
-    fireOnGuiThread(0, Qt::CoarseTimer, [self, qName, qType, parsed, qVault] {
-        if (self)
-            emit self->notificationSecure(qName, qType, parsed, qVault);
     });
 }
 

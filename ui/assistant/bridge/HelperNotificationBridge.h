@@ -7,9 +7,9 @@
 
 #include <memory>
 
-// The browser channel's notifications for the assistant, and the core's events
-// that carry secrets, on the GUI thread; never inside the publisher's call. The
-// assistant's answers go back to the channel through notifyHelper.
+// The browser channel's notifications for the assistant on the GUI thread, never
+// inside the publisher's call; the core's own events reach the program through
+// NotificationManagerUI. The assistant's answers go back to the channel through notifyHelper.
 class HelperNotificationBridge : public QObject {
     Q_OBJECT
 public:
@@ -21,14 +21,11 @@ public:
 
     // From any thread. Data that is not JSON is dropped, its name logged.
     void postHelperNotification(const std::string& name, const std::string& data, const std::string& clientUuid);
-    void postSecureEvent(const std::string& name, const std::string& type, const std::string& data,
-                         const std::string& vaultUuid);
 
     // Synchronous: the channel has handled the answer when this returns.
     void notifyHelper(const QString& name, const SecureJson& data, const QString& clientUuid) const;
 
 signals:
-    void notificationSecure(QString name, QString type, SecureJson data, QString vaultUUID);
     void helperNotification(QString name, SecureJson data, QString clientUUID);
 
 private:

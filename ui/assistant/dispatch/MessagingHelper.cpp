@@ -101,6 +101,8 @@ const std::map<QString, MessagingHelper::Row>& MessagingHelper::table()
 
 void MessagingHelper::handleHelperNotification(QString name, SecureJson dataObject, QString clientUUID)
 {
+    // Any notification ends the wait for the first unlock, one of an unknown name too.
+    firstUnlock_ = false;
     const auto found = table().find(name);
     if (found == table().end())
         return;
@@ -108,7 +110,6 @@ void MessagingHelper::handleHelperNotification(QString name, SecureJson dataObje
     if (row.ownsPage)
         pending_ = clientUUID;
     const QJsonObject clientInfo = services_.clientInfo ? services_.clientInfo(clientUUID) : QJsonObject();
-    firstUnlock_ = false;
     if (row.state != kNoState)
         context_->setState(static_cast<KelvraEnum::HelperState>(row.state));
     // The state's "Unlock Kelvra to ..." header is for a locked vault only.

@@ -214,7 +214,12 @@ void HelperListModel::handleShowIdentityItemsForAutofill(QString clientUUID)
     showForExtension(clientUUID, Identities, "identity", "identity.default");
 }
 
-void HelperListModel::handleShowPasswordGenerator(SecureJson, QString) { emit showPasswordGenerator(); }
+void HelperListModel::handleShowPasswordGenerator(SecureJson, QString clientUUID)
+{
+    // The password goes back to the browser that asked for it, not to the list's last one.
+    generatorClientUuid_ = clientUUID;
+    emit showPasswordGenerator();
+}
 
 void HelperListModel::requestList(const QJsonObject& data, const QString& action)
 {
@@ -351,6 +356,7 @@ void HelperListModel::handleHelperWindowVisibleChanged(bool visible)
 {
     if (visible)
         return;
+    generatorClientUuid_.clear();
     currentDomain_.clear();
     pageUrl_.clear();
     listMode_ = Recents;
@@ -500,7 +506,9 @@ void HelperListModel::handleDoubleClicked(QVariantMap selectedItemMeta)
 
 void HelperListModel::fillPassword(QString pwd)
 {
-    messaging_->sendGeneratedPassword({{"generated_password", pwd}}, clientUuid_);
+    messaging_->sendGeneratedPassword({{"generated_password", pwd}},
+                                      generatorClientUuid_.isEmpty() ? clientUuid_ : generatorClientUuid_);
+    generatorClientUuid_.clear();
     emit hideWindow();
 }
 

@@ -88,7 +88,11 @@ public:
     Q_INVOKABLE QString getCurrentDomain() const { return currentDomain_; }
     Q_INVOKABLE QString clientUUID() const { return clientUuid_; }
     // The window's hotkey and tray open the list for no browser.
-    void clearClientUuid() { clientUuid_.clear(); }
+    void clearClientUuid()
+    {
+        clientUuid_.clear();
+        generatorClientUuid_.clear();
+    }
 
 signals:
     void showWindow(QPoint where);
@@ -156,6 +160,8 @@ private:
     QString currentDomain_;
     QString pageUrl_;
     QString clientUuid_;
+    // The browser whose password generator is open.
+    QString generatorClientUuid_;
     SecureJson payload_;
     bool isHttpOnly_ = false;
     QString iFrameText_;

@@ -12,6 +12,7 @@ class AntivirusHandler : public QObject {
     Q_OBJECT
     Q_PROPERTY(
         QString antivirusExecName READ antivirusExecName WRITE setAntivirusExecName NOTIFY antivirusExecNameChanged)
+    Q_PROPERTY(QString helpUrl READ helpUrl CONSTANT)
 public:
     explicit AntivirusHandler(MessagingHelper* messaging, QObject* parent = nullptr);
 

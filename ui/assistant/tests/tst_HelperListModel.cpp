@@ -10,8 +10,11 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -299,6 +302,125 @@ private slots:
         QCOMPARE(QString::fromStdString(f.helper.sent[0].data), QString("{\"generated_password\":\"N3w!pass\"}"));
         QCOMPARE(f.helper.sent[1].name, QString("manual_form_captured"));
         QCOMPARE(f.helper.sent[1].client, QString("c1"));
+    }
+
+    // "reload", "opened" and a change of the active vault load the current list again.
+    void reloadsTheCurrentList_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("reload") << "reload" << true;
+        QTest::newRow("opened") << "opened" << true;
+        QTest::newRow("active vault changed") << "" << true;
+        QTest::newRow("other event") << "item_updated" << false;
+        QTest::newRow("name in capitals") << "Reload" << false;
+    }
+
+    void reloadsTheCurrentList()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(bool, reloads);
+        ListFixture f;
+        f.rows["favorites:"] = {row("f1")};
+        f.list->showFavorites();
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), QStringList{"f1"}, 5000);
+        f.rows["favorites:"] = {row("f1"), row("f2")};
+        if (trigger.isEmpty())
+            f.list->handleActiveVaultChanged("second");
+        else
+            f.list->handleNotification(trigger, "item", {}, "primary");
+        if (reloads) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), (QStringList{"f1", "f2"}), 5000);
+            QCOMPARE(f.list->listMode(), HelperListModel::Favorites);
+        } else {
+            QTest::qWait(200);
+            QCOMPARE(f.shownUuids(), QStringList{"f1"});
+        }
+    }
+
+    // A reload during a search repeats the search, not the list under it.
+    void reloadRepeatsTheSearch()
+    {
+        ListFixture f;
+        f.rows[":ab"] = {row("ab1")};
+        f.list->handleSearchFieldTextChanged("ab");
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), QStringList{"ab1"}, 5000);
+        f.rows[":ab"] = {row("ab1"), row("ab2")};
+        f.list->handleNotification("reload", "item", {}, "primary");
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), (QStringList{"ab1", "ab2"}), 5000);
+    }
+
+    // Clearing the search on a page's logins queries the site again off the
+    // user-interface thread and installs the answer there afterwards.
+    void clearedSearchReloadsTheSiteInTheBackground()
+    {
+        ListFixture f;
+        f.rows["match_url:example.com"] = {row("e1")};
+        f.rows[":ab"] = {row("ab1")};
+        f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{\"url\":\"https://example.com/\"}"), "c1");
+        QCOMPARE(f.shownUuids(), QStringList{"e1"});
+        f.list->handleSearchFieldTextChanged("ab");
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), QStringList{"ab1"}, 5000);
+
+        f.rows["match_url:example.com"] = {row("e1"), row("e2")};
+        std::atomic<int> guiThreadQueries{0};
+        QThread* gui = QThread::currentThread();
+        const auto reply = f.core->listReply;
+        f.core->listReply = [&, reply](const std::string& a, const std::string& data, const std::string& c) {
+            if (QThread::currentThread() == gui)
+                ++guiThreadQueries;
+            return reply(a, data, c);
+        };
+        f.list->handleSearchFieldTextChanged(QString());
+        // Emptied and loading; the answer is not installed inside the call but comes back
+        // through the event loop.
+        QCOMPARE(f.shownUuids(), QStringList());
+        QVERIFY(f.list->loading());
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), (QStringList{"e1", "e2"}), 5000);
+        QCOMPARE(guiThreadQueries.load(), 0);
+        QCOMPARE(f.list->listMode(), HelperListModel::SiteLogins);
+        QVERIFY(!f.list->loading());
+        QThreadPool::globalInstance()->waitForDone();
+        f.core->listReply = reply;
+    }
+
+    // The generated password answers the browser whose generator is open; a
+    // generator opened on the list's page answers the list's browser.
+    void generatedPasswordReachesTheBrowserThatAsked_data()
+    {
+        QTest::addColumn<QString>("listClient");
+        QTest::addColumn<bool>("hotkeyFirst");
+        QTest::addColumn<QString>("generatorClient");
+        QTest::addColumn<bool>("hiddenBetween");
+        QTest::addColumn<QString>("answered");
+        QTest::newRow("another browser's generator") << "c1" << false << "c2" << false << "c2";
+        QTest::newRow("after the hotkey") << "c1" << true << "c2" << false << "c2";
+        QTest::newRow("opened on the list's page") << "c1" << false << "" << false << "c1";
+        QTest::newRow("an old generator was closed") << "c1" << false << "c2" << true << "c1";
+    }
+
+    void generatedPasswordReachesTheBrowserThatAsked()
+    {
+        QFETCH(QString, listClient);
+        QFETCH(bool, hotkeyFirst);
+        QFETCH(QString, generatorClient);
+        QFETCH(bool, hiddenBetween);
+        QFETCH(QString, answered);
+        ListFixture f;
+        f.list->handleShowDefaultLoginsRecents(SecureJsonText::parse("{}"), listClient);
+        if (hotkeyFirst)
+            f.list->clearClientUuid();
+        if (!generatorClient.isEmpty()) {
+            QSignalSpy opened(f.list.get(), &HelperListModel::showPasswordGenerator);
+            f.list->handleShowPasswordGenerator(SecureJsonText::parse("{}"), generatorClient);
+            QCOMPARE(opened.count(), 1);
+        }
+        if (hiddenBetween)
+            f.list->handleHelperWindowVisibleChanged(false);
+        f.list->fillPassword("G3n!");
+        QCOMPARE(f.helper.sent.size(), 1);
+        QCOMPARE(f.helper.sent[0].name, QString("generated_password_result"));
+        QCOMPARE(f.helper.sent[0].client, answered);
     }
 };
 

@@ -33,37 +33,26 @@ private slots:
     {
         HelperNotificationBridge bridge(false);
         QThread* emittedOn = nullptr;
-        QThread* secureOn = nullptr;
         connect(
             &bridge, &HelperNotificationBridge::helperNotification, this, [&] { emittedOn = QThread::currentThread(); },
             Qt::DirectConnection);
-        connect(
-            &bridge, &HelperNotificationBridge::notificationSecure, this, [&] { secureOn = QThread::currentThread(); },
-            Qt::DirectConnection);
-        std::thread worker([&bridge] {
-            bridge.postHelperNotification("show_logins", "{}", "c1");
-            bridge.postSecureEvent("token", "sync", "[1,2]", "primary");
-        });
+        std::thread worker([&bridge] { bridge.postHelperNotification("show_logins", "{}", "c1"); });
         worker.join();
-        QTRY_VERIFY_WITH_TIMEOUT(emittedOn && secureOn, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(emittedOn, 5000);
         QCOMPARE(emittedOn, QCoreApplication::instance()->thread());
-        QCOMPARE(secureOn, QCoreApplication::instance()->thread());
     }
 
-    // A secure event's array stays an array; text that is not JSON is dropped, not thrown.
+    // Text that is not JSON is dropped, not thrown; an array stays an array.
     void dataKinds()
     {
         HelperNotificationBridge bridge(false);
-        QSignalSpy secure(&bridge, &HelperNotificationBridge::notificationSecure);
         QSignalSpy helper(&bridge, &HelperNotificationBridge::helperNotification);
-        bridge.postSecureEvent("token", "sync", "[1,2]", "primary");
         bridge.postHelperNotification("broken", "{not json", "c1");
-        bridge.postSecureEvent("broken", "sync", "", "primary");
-        QTRY_COMPARE_WITH_TIMEOUT(secure.count(), 1, 5000);
+        bridge.postHelperNotification("list", "[1,2]", "c1");
+        QTRY_COMPARE_WITH_TIMEOUT(helper.count(), 1, 5000);
         QTest::qWait(300);
-        QCOMPARE(secure.count(), 1);
-        QVERIFY(secure.at(0).at(2).value<SecureJson>().is_array());
-        QCOMPARE(helper.count(), 0);
+        QCOMPARE(helper.count(), 1);
+        QVERIFY(helper.at(0).at(1).value<SecureJson>().is_array());
     }
 
     // Events still queued when the bridge goes are dropped.

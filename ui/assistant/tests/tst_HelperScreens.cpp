@@ -68,6 +68,13 @@ public:
         ++hides;
         emit changed();
     }
+    // Stands in for the utility worker: the addresses the pages asked to open.
+    Q_INVOKABLE bool openUrl(const QString& url)
+    {
+        opened << url;
+        return true;
+    }
+    Q_INVOKABLE QStringList openedUrls() const { return opened; }
     Q_INVOKABLE void deliver(const QString& name, const QString& json, const QString& client)
     {
         fixture_->deliver(name, json.toUtf8().constData(), client);
@@ -108,6 +115,7 @@ public:
         if (core_)
             core_->replies.clear();
         fixture_->sent.clear();
+        opened.clear();
         fixture_->context.setState(KelvraEnum::HelperState_None);
         hides = 0;
         sticked = false;
@@ -126,6 +134,7 @@ private:
     HelperFixture* fixture_;
     CoreFixture* core_ = nullptr;
     PrimaryVault* vault_ = nullptr;
+    QStringList opened;
 };
 
 AlertsManager::Services alertServices(CoreFixture& core, Preferences* preferences)
@@ -200,6 +209,7 @@ public slots:
         context->setContextProperty("cRootWindowHeight", 400);
         context->setContextProperty("cHelperWindow", &probe);
         context->setContextProperty("testProbe", &probe);
+        context->setContextProperty("gUtilityWorker", &probe);
         context->setContextProperty("cHelperUiContext", &fixture.context);
         context->setContextProperty("cMessagingHelper", fixture.messaging.get());
         context->setContextProperty("cPairingHandler", &pair);

@@ -1,9 +1,13 @@
 #include "assistant/app/HelperPlacement.h"
 #include "assistant/app/HelperWindow.h"
+#include "assistant/bridge/SecureJson.h"
+#include "assistant/dispatch/MessagingHelper.h"
 #include "assistant/list/HelperListModel.h"
 #include "assistant/state/HelperUiContext.h"
 #include "shell/platform/FloatingWindow.h"
 #include "shell/prefs/Preferences.h"
+#include "unlock/lock/ClipboardManager.h"
+#include "unlock/time/Clock.h"
 
 #include <QGuiApplication>
 #include <QQuickView>
@@ -124,6 +128,46 @@ private slots:
         QCOMPARE(window->listModel()->listMode(), HelperListModel::Recents);
         QCOMPARE(window->uiContext()->state(), KelvraEnum::HelperState_Ready);
         QVERIFY(window->isWindowVisible());
+    }
+
+    // The extension's copy goes through the program's clipboard manager (its
+    // clearing timer and history hint), as a copy made on the pages does.
+    void extensionCopiesThroughTheClipboardManager()
+    {
+        ClipboardManager clipboard(nullptr, &Clock::system());
+        window = std::make_unique<HelperWindow>(preferences.get());
+        HelperWindow::Services services;
+        services.clipboard = &clipboard;
+        window->initialize(services);
+        QSignalSpy copied(&clipboard, &ClipboardManager::textCopiedToClipboard);
+        window->messaging()->handleHelperNotification("copy_to_clipboard",
+                                                      SecureJsonText::parse(R"({"text":"s3cret"})"), "c1");
+        QCOMPARE(copied.count(), 1);
+        QCOMPARE(copied.at(0).at(0).toBool(), false);
+        window.reset();
+    }
+
+    // A second start's "showassistant" or an opened address opens the list as the hotkey does, once.
+    void openRequests_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("second start") << "showassistant" << true;
+        QTest::newRow("with arguments") << "showassistant --from-tray" << true;
+        QTest::newRow("extension start address") << "kelvrastart://connect" << false;
+        QTest::newRow("other message") << "show" << false;
+    }
+
+    void openRequests()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, opens);
+        QSignalSpy aboutToShow(window.get(), &HelperWindow::aboutToShow);
+        window->uiContext()->setState(KelvraEnum::HelperState_Pairing);
+        window->handleOpenRequest(message);
+        QCOMPARE(window->isWindowVisible(), opens);
+        QCOMPARE(aboutToShow.count(), opens ? 1 : 0);
+        QCOMPARE(window->uiContext()->state(), opens ? KelvraEnum::HelperState_Ready : KelvraEnum::HelperState_Pairing);
     }
 
     void blockerName()

@@ -196,6 +196,19 @@ private slots:
         QCOMPARE(f.sent[0].client, QString("c1"));
     }
 
+    // A name the dispatcher does not know still ends the wait for the first
+    // unlock, but takes over no answers: the waiting page keeps its browser.
+    void unknownNameEndsTheUnlockWaitOnly()
+    {
+        HelperFixture f;
+        f.deliver("request_first_unlock", "{}", "c1");
+        f.deliver("no_such_notification", "{}", "c2");
+        QVERIFY(!f.messaging->firstUnlockPending());
+        QCOMPARE(f.messaging->pendingClientUuid(), QString("c1"));
+        f.messaging->handlePrimaryVaultStateChanged(KelvraEnum::VaultState_Ready);
+        QVERIFY(f.sent.isEmpty());
+    }
+
     void firstUnlockHeaderAndNotNow()
     {
         HelperFixture f;

@@ -3,11 +3,33 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/CoreEntry.h"
 
+#include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <mutex>
+
+namespace {
+
+// One timer per event on the GUI thread; it fires once and is deleted. The start is
+// queued even from the GUI thread, so nothing is emitted inside the publisher's call.
+void repostOnGuiThread(int millis, std::function<void()> emitIt)
+{
+    auto* timer = new QTimer;
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, emitIt = std::move(emitIt)] {
+        emitIt();
+        timer->deleteLater();
+    });
+    timer->moveToThread(QCoreApplication::instance()->thread());
+    QMetaObject::invokeMethod(timer, "start", Qt::QueuedConnection, Q_ARG(int, millis));
+}
+
+} // namespace
 
 // Outlives this object in the core's subscriber list; events after its end are dropped.
 struct NotificationManagerUI::Link {
@@ -59,26 +81,23 @@ void NotificationManagerUI::notify(const QString& name, const QString& type, con
                                    const QString& vaultUuid)
 {
     const QJsonObject object = QJsonDocument::fromJson(data.toUtf8()).object();
-    QMetaObject::invokeMethod(
-        this,
-        [this, name, type, object, vaultUuid] {
-            QTimer::singleShot(repostMillis_, this, [this, name, type, object, vaultUuid] {
-                emit notification(name, type, object, vaultUuid);
-            });
-        },
-        Qt::QueuedConnection);
+    QPointer<NotificationManagerUI> self(this);
+    repostOnGuiThread(repostMillis_, [self, name, type, object, vaultUuid] {
+        if (self)
+            emit self->notification(name, type, object, vaultUuid);
+    });
 }
 
 void NotificationManagerUI::notifySecure(const QString& name, const QString& type, const QString& data,
                                          const QString& vaultUuid)
 {
-    const QJsonObject object = QJsonDocument::fromJson(data.toUtf8()).object();
-    QMetaObject::invokeMethod(
-        this,
-        [this, name, type, object, vaultUuid] {
-            QTimer::singleShot(repostMillis_, this, [this, name, type, object, vaultUuid] {
-                emit notificationSecure(name, type, object, vaultUuid);
-            });
-        },
-        Qt::QueuedConnection);
+    const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8());
+    const QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    QPointer<NotificationManagerUI> self(this);
+    repostOnGuiThread(repostMillis_, [self, name, type, value, vaultUuid] {
+        if (!self)
+            return;
+        emit self->notificationSecure(name, type, value.toObject(), vaultUuid);
+        emit self->notificationSecureData(name, type, value, vaultUuid);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
 #include <QString>
 
@@ -8,12 +9,13 @@
 
 class CommandProcessorUI;
 
-// The core's events on the GUI thread: each one is re-posted after a short
-// delay as `notification`; the user interface posts events of its own the same way.
+// The core's events on the GUI thread: each one is re-emitted on the event
+// loop's next pass, never inside the publisher's call, by a one-shot timer of
+// its own that goes once it has fired.
 class NotificationManagerUI : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kRepostMillis = 300;
+    static constexpr int kRepostMillis = 0;
 
     // Subscribes to the events of `bridge`'s core when one is given.
     explicit NotificationManagerUI(CommandProcessorUI* bridge = nullptr, int repostMillis = kRepostMillis,
@@ -22,12 +24,14 @@ public:
 
     // Callable from any thread; `data` is JSON text (anything but an object gives an empty one).
     void notify(const QString& name, const QString& type, const QString& data, const QString& vaultUuid);
-    // The same for an event whose data holds a secret; it reaches only `notificationSecure`.
+    // The same for an event whose data holds a secret; it reaches only the secure signals.
     void notifySecure(const QString& name, const QString& type, const QString& data, const QString& vaultUuid);
 
 signals:
     void notification(QString name, QString type, QJsonObject data, QString vaultUUID);
     void notificationSecure(QString name, QString type, QJsonObject data, QString vaultUUID);
+    // The same secure event with its data as it was published: an array stays an array.
+    void notificationSecureData(QString name, QString type, QJsonValue data, QString vaultUUID);
 
 private:
     struct Link;

@@ -102,6 +102,64 @@ TestCase {
         compare(testProbe.sent().length, 0)
     }
 
+    function test_blockerHelpOpensTheHelpPage() {
+        testProbe.deliver("extension_blocker_process", '{"process_name":"guard.exe"}', "c5")
+        tryCompare(page(), "objectName", "blockerPage")
+        mouseClick(findChild(page(), "helpButton"))
+        var opened = testProbe.openedUrls()
+        compare(opened.length, 1)
+        verify(/^https?:\/\/.+\/help\/extension-blocked$/.test(opened[0]), opened[0])
+        compare(testProbe.hides, 0)
+    }
+
+    function listPage(client, payload) {
+        testProbe.deliver("show_default", payload, client)
+        tryCompare(page(), "objectName", "listPage")
+        return page()
+    }
+
+    function test_saveWebformFollowsTheRequest() {
+        var button = findChild(listPage("c3", '{"enableSaveWebform":false}'), "saveWebformButton")
+        verify(!button.enabled)
+        listPage("c3", "{}")
+        verify(button.enabled)
+        mouseClick(button)
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "manual_form_captured")
+        compare(sent[0].client, "c3")
+    }
+
+    function test_emptyListShowsItsPicture() {
+        var icon = findChild(listPage("c3", "{}"), "emptyIcon")
+        compare(String(icon.source), "qrc:/images/emptystate/light-theme/empty_state_neutral.png")
+        tryCompare(icon, "status", Image.Ready)
+    }
+
+    // The extension's generator request opens the generator for the page's site; its
+    // password answers the browser that asked, not the one whose list was shown.
+    function test_generatorAnswersTheBrowserThatAsked() {
+        testProbe.deliver("show_logins", '{"url":"https://login.example.com/a"}', "c1")
+        tryCompare(page(), "objectName", "listPage")
+        var list = page()
+        list.generatorSource = Qt.resolvedUrl("GeneratorStandIn.qml")
+        testProbe.deliver("show_password_generator", "{}", "c8")
+        var loader = findChild(list, "generatorLoader")
+        tryCompare(loader, "status", Loader.Ready)
+        compare(loader.item.launchType, 2)
+        compare(loader.item.domain, "example.com")
+        verify(loader.item.opened)
+        loader.item.filled("G3n!pw")
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "generated_password_result")
+        compare(sent[0].data, '{"generated_password":"G3n!pw"}')
+        compare(sent[0].client, "c8")
+        compare(testProbe.hides, 1)
+        loader.item.close()
+        tryCompare(loader, "status", Loader.Null)
+    }
+
     function test_failedStoreShows() {
         var notice = findChild(loader.item, "failureNotice")
         verify(!notice.visible)
