@@ -8,10 +8,13 @@
 #include "lists/sidebar/SidebarModel.h"
 #include "tools/app/ToolsComponents.h"
 #include "tools/backup/AutoBackupManager.h"
+#include "tools/qr/QRCodeModel.h"
 
 #include "shell/app/Application.h"
 #include "shell/app/MainWindow.h"
 #include "shell/prefs/Preferences.h"
+
+#include <memory>
 
 namespace {
 
@@ -48,5 +51,9 @@ void linkListComponents()
         return manager && manager->tryTakeBackup("erase", false);
     };
     ListComponents::setSafetyBackup(backup);
+    ListComponents::setQrCodeModelMaker([](const QString& text) -> QObject* {
+        auto model = std::make_unique<QRCodeModel>();
+        return model->setText(text) ? model.release() : nullptr;
+    });
     MainWindow::addModelInstaller(linkWindowModels);
 }

@@ -23,6 +23,7 @@ QPointer<VaultModel> gVault;
 QPointer<SidebarModel> gSidebar;
 QPointer<MainListModel> gMainList;
 SafetyBackup gSafetyBackup;
+std::function<QObject*(const QString&)> gQrCodeModel;
 
 ListServices programServices()
 {
@@ -34,6 +35,7 @@ ListServices programServices()
     services.primaryVault = UnlockComponents::primaryVault();
     services.clock = &Clock::system();
     services.safetyBackup = gSafetyBackup;
+    services.qrCodeModel = gQrCodeModel;
     services.faviconFolder = &Application::faviconFolderPath;
     return services;
 }
@@ -81,5 +83,6 @@ VaultModel* vaultModel() { return gVault; }
 SidebarModel* sidebarModel() { return gSidebar; }
 MainListModel* mainListModel() { return gMainList; }
 void setSafetyBackup(const SafetyBackup& backup) { gSafetyBackup = backup; }
+void setQrCodeModelMaker(std::function<QObject*(const QString&)> maker) { gQrCodeModel = std::move(maker); }
 
 } // namespace ListComponents

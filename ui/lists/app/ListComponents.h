@@ -18,4 +18,6 @@ SidebarModel* sidebarModel();
 MainListModel* mainListModel();
 // How erasing everything makes its safety backup; set before the models exist.
 void setSafetyBackup(const SafetyBackup& backup);
+// How a key file becomes a QR symbol model; set before the models exist.
+void setQrCodeModelMaker(std::function<QObject*(const QString&)> maker);
 } // namespace ListComponents

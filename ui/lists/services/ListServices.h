@@ -9,6 +9,7 @@ class CommandProcessorUI;
 class NotificationManagerUI;
 class Preferences;
 class PrimaryVault;
+class QObject;
 class SecurePreferences;
 
 // What the list, sidebar and vault models use of the rest of the program. The
@@ -34,4 +35,7 @@ struct ListServices {
     SafetyBackup safetyBackup;
     // The folder of downloaded site icons, emptied when everything is erased.
     std::function<QString()> faviconFolder;
+    // A new QR symbol model of the text without a parent, or null when the text
+    // does not fit one; the symbol models belong to the tools.
+    std::function<QObject*(const QString& text)> qrCodeModel;
 };

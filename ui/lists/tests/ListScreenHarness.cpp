@@ -5,7 +5,15 @@
 #include "lists/sidebar/SidebarModel.h"
 #include "lists/vaults/VaultModel.h"
 
+#include "setup/services/SetupServices.h"
+#include "tools/backup/BackupRestoreHandler.h"
+#include "tools/qr/QRCodeModel.h"
+#include "unlock/prefs/SecurePreferences.h"
 #include "unlock/vault/PrimaryVault.h"
+
+#include "shell/device/DeviceInfo.h"
+#include "shell/style/KelvraStyle.h"
+#include "shell/worker/UtilityWorker.h"
 
 #include <QColor>
 #include <QJsonArray>
@@ -46,7 +54,22 @@ ListScreenHarness::ListScreenHarness(int items) : items_(items), preferences_(fo
     services.preferences = &preferences_;
     services.primaryVault = primary_.get();
     services.clock = &clock_;
+    services.qrCodeModel = [](const QString& text) -> QObject* {
+        auto model = std::make_unique<QRCodeModel>();
+        return model->setText(text) ? model.release() : nullptr;
+    };
+    vaultRows_ = QJsonArray{QJsonObject{{"vault_uuid", "primary"}, {"vault_items_count", items}},
+                            QJsonObject{{"vault_uuid", kWorkVault}, {"vault_name", "Work"}}};
     script();
+    securePreferences_ = std::make_unique<SecurePreferences>(&fake_.bridge);
+    utility_ = std::make_unique<UtilityWorker>(&fake_.bridge);
+    backups_ = std::make_unique<BackupRestoreHandler>(&fake_.bridge, &fake_.events, nullptr, primary_.get());
+    deviceInfo_ = std::make_unique<DeviceInfo>(KelvraStyle::styleName());
+    SetupServices& setup = setupServices();
+    setup.bridge = &fake_.bridge;
+    setup.notifications = &fake_.events;
+    setup.preferences = &preferences_;
+    setup.primaryVault = primary_.get();
     vaults_ = std::make_unique<VaultModel>(services);
     vaults_->refresh();
     sidebar_ = std::make_unique<SidebarModel>(services, vaults_.get());
@@ -58,6 +81,7 @@ ListScreenHarness::ListScreenHarness(int items) : items_(items), preferences_(fo
 
 ListScreenHarness::~ListScreenHarness()
 {
+    setupServices() = SetupServices();
     mainList_.reset();
     sidebar_.reset();
     QThreadPool::globalInstance()->waitForDone();
@@ -77,6 +101,22 @@ void ListScreenHarness::publish(QQmlContext* context)
     context->setContextProperty("gVaultModel", vaults_.get());
     context->setContextProperty("cPreferences", &preferences_);
     context->setContextProperty("cPrimaryVault", primary_.get());
+    context->setContextProperty("cSecurePreferences", securePreferences_.get());
+    context->setContextProperty("gUtilityWorker", utility_.get());
+    context->setContextProperty("gBackupRestoreHandler", backups_.get());
+    context->setContextProperty("cDeviceInfo", deviceInfo_.get());
+}
+
+void ListScreenHarness::secret(const QString& action, const QString& vault, const QString& value)
+{
+    fake_.core->secret(action, vault, value);
+}
+
+void ListScreenHarness::setVaults(const QVariantList& vaults)
+{
+    vaultRows_ = QJsonArray::fromVariantList(vaults);
+    script();
+    vaults_->refresh();
 }
 
 int ListScreenHarness::commandCount(const QString& typeAction) const { return fake_.core->commands(typeAction).size(); }
@@ -147,11 +187,7 @@ void ListScreenHarness::script()
         }
         return result;
     });
-    fake_.core->reply(
-        "master/get_all_vaults",
-        QJsonObject{{"success", true},
-                    {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}, {"vault_items_count", items}},
-                                          QJsonObject{{"vault_uuid", kWorkVault}, {"vault_name", "Work"}}}}});
+    fake_.core->reply("master/get_all_vaults", QJsonObject{{"success", true}, {"vaults", vaultRows_}});
     fake_.core->reply("template/get_categories",
                       QJsonObject{{"success", true},
                                   {"categories", QJsonArray{QJsonObject{{"uuid", "login"}, {"title", "Logins"}}}}});
@@ -164,5 +200,6 @@ void ListScreenHarness::script()
     fake_.core->reply("item/all_count", QJsonObject{{"success", true}, {"allitems", items}, {"trash", 0}});
     fake_.core->reply("item/search_count", QJsonObject{{"success", true}, {"allitems", items}});
     fake_.core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
+    fake_.core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 0}});
     fake_.core->reply("utils/generate_uuid", QJsonObject{{"success", true}, {"uuid", "fresh"}});
 }

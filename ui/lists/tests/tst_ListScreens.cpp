@@ -7,9 +7,12 @@
 #include "lists/sidebar/SidebarModel.h"
 #include "lists/vaults/VaultModel.h"
 
+#include "setup/sync/SyncHandler.h"
 #include "unlock/prefs/SecurePreferences.h"
+#include "unlock/secret/SecureText.h"
 #include "unlock/vault/PrimaryVault.h"
 
+#include "shell/app/FilePickerDialog.h"
 #include "shell/enums/KelvraEnum.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
@@ -75,6 +78,10 @@ int main(int argc, char** argv)
     KelvraStyle::registerKelvraStyle(&stylePreferences);
     qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
     ListComponents::registerQmlTypes();
+    // The vault screens' sync sections and shown passwords.
+    qmlRegisterType<SyncHandler>("Kelvra", 1, 0, "SyncHandler");
+    qmlRegisterType<SecureText>("Kelvra", 1, 0, "SecureText");
+    qmlRegisterType<FilePickerDialog>("Kelvra", 1, 0, "FilePickerDialog");
     int failed = 0;
     {
         ListScreenHarness harness;

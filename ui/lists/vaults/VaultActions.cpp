@@ -158,6 +158,16 @@ bool VaultModel::exportKeyfile(const QString& vaultUUID, const QString& path)
     return services_.bridge && services_.bridge->exportKeyFileForVault(vaultUUID, normalizedFilePath(path));
 }
 
+QObject* VaultModel::getKeyfileData(const QString& vaultUUID)
+{
+    if (!services_.bridge || !services_.qrCodeModel)
+        return nullptr;
+    CommandProcessorUI::Secret keyFile = services_.bridge->getKeyFileForVault(vaultUUID);
+    if (!keyFile || keyFile->empty())
+        return nullptr;
+    return services_.qrCodeModel(QString::fromUtf8(keyFile->data(), static_cast<int>(keyFile->size())));
+}
+
 SecureText* VaultModel::getMPForVault(const QString& vaultUUID)
 {
     CommandProcessorUI::Secret secret;

@@ -66,6 +66,8 @@ public:
     Q_INVOKABLE bool updateVaultName(const QString& name, const QString& vaultUUID);
     Q_INVOKABLE bool updateVaultIcon(const QString& icon, const QString& vaultUUID);
     Q_INVOKABLE bool exportKeyfile(const QString& vaultUUID, const QString& path);
+    // The key file as a QR symbol model, null without a key file; the caller owns it.
+    Q_INVOKABLE QObject* getKeyfileData(const QString& vaultUUID);
     // The caller owns the returned item.
     Q_INVOKABLE SecureText* getMPForVault(const QString& vaultUUID);
     Q_INVOKABLE bool compactDatabase(const QString& vaultUUID);
