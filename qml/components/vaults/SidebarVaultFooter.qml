@@ -4,7 +4,7 @@ import QtQuick.Layouts 1.3
 
 // The active vault at the foot of the sidebar: its picture with the sync
 // state, its name and subtitle.
-RowLayout {
+Item {
     id: root
 
     property string iconSource: ""
@@ -16,37 +16,50 @@ RowLayout {
     readonly property alias icon: icon
     readonly property SystemPalette systemColors: SystemPalette { colorGroup: SystemPalette.Active }
 
-    spacing: 8
+    signal clicked()
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: row.implicitHeight
 
     VaultSyncState {
         id: sync
         vaultUUID: root.vaultUUID
     }
-    Item { implicitWidth: root.margins }
-    VaultIcon {
-        id: icon
-        vaultImageSource: root.iconSource
-        syncState: sync.state
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.clicked()
     }
-    ColumnLayout {
-        spacing: 0
-        visible: root.title !== "" || root.subTitle !== ""
-        Layout.fillWidth: true
-        Label {
-            objectName: "footerTitle"
-            text: root.title
-            font.bold: true
-            elide: Text.ElideRight
-            Layout.fillWidth: true
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        spacing: 8
+        Item { implicitWidth: root.margins }
+        VaultIcon {
+            id: icon
+            vaultImageSource: root.iconSource
+            syncState: sync.state
         }
-        Label {
-            objectName: "footerSubtitle"
-            text: root.subTitle
-            visible: text !== ""
-            color: root.systemColors.text
-            elide: Text.ElideRight
+        ColumnLayout {
+            spacing: 0
+            visible: root.title !== "" || root.subTitle !== ""
             Layout.fillWidth: true
+            Label {
+                objectName: "footerTitle"
+                text: root.title
+                font.bold: true
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "footerSubtitle"
+                text: root.subTitle
+                visible: text !== ""
+                color: root.systemColors.text
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
         }
+        Item { implicitWidth: root.margins }
     }
-    Item { implicitWidth: root.margins }
 }

@@ -262,6 +262,33 @@ Item {
             compare(holder.picker.currentRow.vault_name, "Work")
         }
 
+        function test_o_theIconChooserOffersVaultOrCategoryIcons() {
+            const component = Qt.createComponent("qrc:/qml/items/IconChooser.qml")
+            const vault = createTemporaryObject(component, window, { iconType: 1, width: 400, height: 400 })
+            const picked = signalSpy.createObject(test, { target: vault, signalName: "iconIndexSelected" })
+            compare(vault.grid.count, 9)
+            vault.choose(vault.grid.model[2])
+            compare(picked.signalArguments[0][1], "vault/v3")
+            const category = createTemporaryObject(component, window, { iconType: 0, width: 400, height: 400 })
+            const chosen = signalSpy.createObject(test, { target: category, signalName: "iconSelected" })
+            verify(category.grid.count > 10)
+            category.choose(category.grid.model[0])
+            compare(chosen.signalArguments[0][0], "1001")
+        }
+
+        // A vault whose last sync failed shows it in its picture; a running one the progress.
+        function test_p_theFooterFollowsTheVaultsSync() {
+            harness.reply("sync/get_sync", { success: true, sync_enabled: 9, isError: true, running: false,
+                                             sync_error_info: "{}" })
+            const footer = createTemporaryObject(footerComponent, window, { vaultUUID: window.work })
+            compare(footer.syncState.remoteId, 9)
+            compare(footer.icon.syncState, 2)
+            harness.reply("sync/get_sync", { success: true, sync_enabled: 9, isError: false, running: true })
+            footer.syncState.refresh()
+            compare(footer.icon.syncState, 1)
+            compare(harness.lastData("sync/get_sync").vault_uuid, window.work)
+        }
+
         function test_n_theSyncIconFollowsTheState() {
             const icon = createTemporaryObject(Qt.createComponent("qrc:/qml/components/vaults/VaultIcon.qml"), window,
                                                { vaultImageSource: "image://customicon/vault/v2.png" })
@@ -278,5 +305,9 @@ Item {
     Component {
         id: signalSpy
         SignalSpy {}
+    }
+    Component {
+        id: footerComponent
+        SidebarVaultFooter { title: "Work"; iconSource: "image://customicon/vault/v2.png" }
     }
 }
