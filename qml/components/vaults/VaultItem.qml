@@ -21,6 +21,8 @@ RowLayout {
     property bool showSubtitle: true
     property bool showShortcut: true
     readonly property alias title: title
+    readonly property bool titleShown: showTitle && vaultTitle !== ""
+    readonly property bool subtitleShown: showSubtitle && vaultSubtitle !== ""
 
     spacing: 8
 
@@ -35,13 +37,13 @@ RowLayout {
     }
     ColumnLayout {
         spacing: 0
-        visible: title.visible || subtitle.visible
+        visible: root.titleShown || root.subtitleShown
         Layout.fillWidth: true
         Label {
             id: title
             objectName: "vaultItemTitle"
             text: root.vaultTitle
-            visible: root.showTitle && root.vaultTitle !== ""
+            visible: root.titleShown
             elide: Text.ElideRight
             Layout.fillWidth: true
         }
@@ -49,7 +51,7 @@ RowLayout {
             id: subtitle
             objectName: "vaultItemSubtitle"
             text: root.vaultSubtitle
-            visible: root.showSubtitle && root.vaultSubtitle !== ""
+            visible: root.subtitleShown
             opacity: 0.7
             elide: Text.ElideRight
             Layout.fillWidth: true

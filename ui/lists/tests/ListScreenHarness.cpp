@@ -1,17 +1,22 @@
 #include "ListScreenHarness.h"
 
 #include "items/models/EditTagsModel.h"
+#include "lists/app/ListComponents.h"
 #include "lists/main/MainListModel.h"
 #include "lists/sidebar/SidebarModel.h"
 #include "lists/vaults/VaultModel.h"
 
 #include "setup/services/SetupServices.h"
+#include "setup/sync/SyncHandler.h"
 #include "tools/backup/BackupRestoreHandler.h"
 #include "tools/qr/QRCodeModel.h"
 #include "unlock/prefs/SecurePreferences.h"
+#include "unlock/secret/SecureText.h"
 #include "unlock/vault/PrimaryVault.h"
 
+#include "shell/app/FilePickerDialog.h"
 #include "shell/device/DeviceInfo.h"
+#include "shell/enums/KelvraEnum.h"
 #include "shell/style/KelvraStyle.h"
 #include "shell/worker/UtilityWorker.h"
 
@@ -21,6 +26,7 @@
 #include <QQmlEngine>
 #include <QSet>
 #include <QThreadPool>
+#include <QtQml/qqml.h>
 
 #include <mutex>
 
@@ -85,6 +91,15 @@ ListScreenHarness::~ListScreenHarness()
     mainList_.reset();
     sidebar_.reset();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+void ListScreenHarness::registerQmlTypes()
+{
+    qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
+    ListComponents::registerQmlTypes();
+    qmlRegisterType<SyncHandler>("Kelvra", 1, 0, "SyncHandler");
+    qmlRegisterType<SecureText>("Kelvra", 1, 0, "SecureText");
+    qmlRegisterType<FilePickerDialog>("Kelvra", 1, 0, "FilePickerDialog");
 }
 
 void ListScreenHarness::publish(QQmlContext* context)
@@ -197,7 +212,22 @@ void ListScreenHarness::script()
             {"success", true},
             {"folders", QJsonArray{QJsonObject{{"uuid", "t-empty"}, {"title", "empty"}, {"vault_uuid", "primary"}},
                                    QJsonObject{{"uuid", "t-full"}, {"title", "full"}, {"vault_uuid", "primary"}}}}});
-    fake_.core->reply("item/all_count", QJsonObject{{"success", true}, {"allitems", items}, {"trash", 0}});
+    // Counted as the core counts: every requested category and tag gets its number.
+    fake_.core->reply("item/all_count", [items, trashed, guard](const QJsonObject& command) {
+        std::lock_guard<std::mutex> lock(*guard);
+        const QJsonObject data = command.value("data").toObject();
+        QJsonObject categories;
+        for (const QJsonValue& uuid : data.value("categories").toArray())
+            categories.insert(uuid.toString(), uuid.toString() == "login" ? items - trashed->size() : 0);
+        QJsonObject folders;
+        for (const QJsonValue& uuid : data.value("folders").toArray())
+            folders.insert(uuid.toString(), uuid.toString() == "t-full" ? 1 : 0);
+        return QJsonObject{{"success", true},
+                           {"allitems", items - trashed->size()},
+                           {"trash", trashed->size()},
+                           {"categories", categories},
+                           {"folders", folders}};
+    });
     fake_.core->reply("item/search_count", QJsonObject{{"success", true}, {"allitems", items}});
     fake_.core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
     fake_.core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 0}});

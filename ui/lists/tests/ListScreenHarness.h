@@ -42,6 +42,8 @@ public:
     explicit ListScreenHarness(int items = 12);
     ~ListScreenHarness() override;
 
+    // The list types and those of other parts that the list and vault screens create.
+    static void registerQmlTypes();
     void publish(QQmlContext* context);
     MainListModel* mainList() const { return mainList_.get(); }
 

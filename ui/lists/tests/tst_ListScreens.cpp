@@ -7,12 +7,9 @@
 #include "lists/sidebar/SidebarModel.h"
 #include "lists/vaults/VaultModel.h"
 
-#include "setup/sync/SyncHandler.h"
 #include "unlock/prefs/SecurePreferences.h"
-#include "unlock/secret/SecureText.h"
 #include "unlock/vault/PrimaryVault.h"
 
-#include "shell/app/FilePickerDialog.h"
 #include "shell/enums/KelvraEnum.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
@@ -76,12 +73,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Preferences stylePreferences(settings.path());
     KelvraStyle::registerKelvraStyle(&stylePreferences);
-    qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
-    ListComponents::registerQmlTypes();
-    // The vault screens' sync sections and shown passwords.
-    qmlRegisterType<SyncHandler>("Kelvra", 1, 0, "SyncHandler");
-    qmlRegisterType<SecureText>("Kelvra", 1, 0, "SecureText");
-    qmlRegisterType<FilePickerDialog>("Kelvra", 1, 0, "FilePickerDialog");
+    ListScreenHarness::registerQmlTypes();
     int failed = 0;
     {
         ListScreenHarness harness;

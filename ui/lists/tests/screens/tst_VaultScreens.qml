@@ -101,6 +101,10 @@ Item {
             const picker = findNamed(page.list.headerItem, "defaultVaultPicker")
             verify(picker !== null)
             compare(picker.currentIndex, 0)
+            // The closed box shows the chosen vault's name.
+            compare(picker.contentItem.title.text, "Primary")
+            verify(picker.contentItem.title.visible)
+            verify(picker.contentItem.title.width > 20)
             picker.currentIndex = 1
             picker.activated(1)
             compare(cPreferences.alwaysSaveToVault, window.work)
