@@ -108,6 +108,7 @@ KelvraPage {
     Connections {
         target: sidePane.item
         ignoreUnknownSignals: true
+        function onShowVaultPopup() { root.requestVaultPopup() }
         function onHideSidebar() {
             if (drawer.opened)
                 drawer.close()

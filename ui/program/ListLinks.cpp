@@ -13,6 +13,8 @@
 #include "shell/app/MainWindow.h"
 #include "shell/prefs/Preferences.h"
 
+#include <memory>
+
 namespace {
 
 void linkWindowModels(MainWindow&)

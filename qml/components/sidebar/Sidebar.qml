@@ -1,7 +1,9 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../controls"
+import "../vaults"
 
 // The full sidebar: the active vault's name, the tree and the pop-ups for
 // creating, renaming and deleting tags and categories and emptying the trash.
@@ -11,6 +13,7 @@ Page {
 
     signal hideSidebar()
     signal showSidebar()
+    signal showVaultPopup()
 
     property string vaultTitle: ""
     property string vaultImage: ""
@@ -18,6 +21,9 @@ Page {
     readonly property alias tree: tree
     readonly property alias input: input
     readonly property alias confirm: confirm
+    readonly property alias vaultHeader: vaultHeader
+    readonly property alias iconChooser: iconChooser
+    readonly property alias contextMenu: contextMenu
 
     function refreshVault() {
         vaultTitle = gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID)
@@ -84,6 +90,7 @@ Page {
             addEntry(qsTr("Rename"), "edit-folder", function () {
                 askInput(qsTr("Rename Tag"), name, function (text) { return gSidebarModel.sidebarFolderRenamed(uuid, text) }, x, y)
             })
+            addEntry(qsTr("Change Icon"), "icon-folder", function () { chooseIcon(type, uuid, x, y) })
             addEntry(qsTr("Delete"), "delete-folder", function () { deleteTag(uuid, name) })
             addEntry(qsTr("Create Subtag"), "create-folder", function () {
                 askInput(qsTr("Create Subtag"), "", function (text, vault) {
@@ -94,6 +101,7 @@ Page {
             addEntry(qsTr("Rename"), "edit-category", function () {
                 askInput(qsTr("Rename Category"), name, function (text) { return gSidebarModel.sidebarCategoryRenamed(uuid, text) }, x, y)
             })
+            addEntry(qsTr("Change Icon"), "icon-category", function () { chooseIcon(type, uuid, x, y) })
             addEntry(qsTr("Delete"), "delete-category", function () { deleteCategory(uuid, name) })
         } else if (type === KelvraEnum.SidebarSelection_Trash) {
             addEntry(qsTr("Empty Trash"), "empty-trash", emptyTrash)
@@ -119,6 +127,29 @@ Page {
         }, x, y)
     }
 
+    // The sync settings of the active vault; the all-vaults view shows the primary vault's.
+    function openSyncSettings() {
+        const uuid = gVaultModel.activeVaultUUID === "all" ? "primary" : gVaultModel.activeVaultUUID
+        if (typeof gRootItem !== "undefined" && gRootItem.pushScreen)
+            gRootItem.pushScreen("VaultPopup", { vaultUUID: uuid })
+    }
+
+    function chooseIcon(type, uuid, x, y) {
+        iconChooser.targetType = type
+        iconChooser.targetUuid = uuid
+        iconChooser.x = Math.min(x, sidebarPage.width - iconChooser.width)
+        iconChooser.y = y
+        iconChooser.open()
+    }
+
+    function iconChosen(iconId) {
+        iconChooser.close()
+        const id = parseInt(iconId)
+        showFailure(iconChooser.targetType === KelvraEnum.SidebarSelection_Folders
+                    ? gSidebarModel.sidebarFolderIconChanged(iconChooser.targetUuid, id)
+                    : gSidebarModel.sidebarCategoryIconChanged(iconChooser.targetUuid, id))
+    }
+
     Component.onCompleted: refreshVault()
     Connections {
         target: gVaultModel
@@ -130,12 +161,25 @@ Page {
     Timer { id: failureTimer; interval: 5000; onTriggered: sidebarPage.failureText = "" }
 
     header: ToolBar {
-        Row {
-            anchors.verticalCenter: parent.verticalCenter
-            x: 8
-            spacing: 8
-            Image { width: 24; height: 24; source: sidebarPage.vaultImage; asynchronous: true }
-            Label { objectName: "vaultTitle"; text: sidebarPage.vaultTitle; font.bold: true }
+        RowLayout {
+            anchors.fill: parent
+            SidebarVaultFooter {
+                id: vaultHeader
+                objectName: "vaultHeader"
+                iconSource: sidebarPage.vaultImage
+                title: sidebarPage.vaultTitle
+                vaultUUID: gVaultModel.activeVaultUUID
+                Layout.fillWidth: true
+                onClicked: sidebarPage.showVaultPopup()
+            }
+            VaultCloudIcon {
+                objectName: "syncIcon"
+                remoteId: vaultHeader.syncState.remoteId
+                iconColor: vaultHeader.systemColors.text
+                clickable: true
+                Layout.rightMargin: 10
+                onClicked: sidebarPage.openSyncSettings()
+            }
         }
     }
 
@@ -160,6 +204,20 @@ Page {
     Component { id: entryComponent; MenuItem {} }
     Menu { id: contextMenu; objectName: "sidebarMenu" }
     InputPopover { id: input; vaultChooserVisible: true }
+    Popup {
+        id: iconChooser
+        objectName: "iconChooser"
+        property int targetType: 0
+        property string targetUuid: ""
+        width: 240
+        height: 280
+        padding: 0
+        contentItem: Loader {
+            active: iconChooser.visible
+            source: "../../items/IconChooser.qml"
+            onLoaded: item.iconSelected.connect(sidebarPage.iconChosen)
+        }
+    }
     ConfirmPopup {
         id: confirm
         property var acceptAction: null

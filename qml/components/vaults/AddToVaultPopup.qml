@@ -107,12 +107,12 @@ Popup {
         spacing: 10
         Label { text: qsTr("Add to Vault"); font.bold: true }
         Label { text: qsTr("Select Vault:") }
-        ComboBox {
+        VaultPicker {
             id: picker
             objectName: "vaultPicker"
             Layout.preferredWidth: 260
             model: targets
-            textRole: "vault_name"
+            showShortcut: false
         }
         RowLayout {
             visible: !root.moved && !root.copied

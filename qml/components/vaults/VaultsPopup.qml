@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import KelvraStyle 1.0
+import "../../globals"
 
 // The vault switcher: the vaults, "All Vaults" first when there are several;
 // the chosen row becomes the active vault and the remembered last vault.
@@ -60,10 +61,29 @@ Popup {
                 width: list.width
                 height: 48
                 highlighted: hovered
+                readonly property string uuid: root.uuidAt(index)
+                readonly property alias syncState: sync
+                VaultSyncState { id: sync }
+                onVisibleChanged: if (visible) sync.vaultUUID = uuid
+                Component.onCompleted: {
+                    sync.vaultUUID = uuid
+                    sync.refresh()
+                }
                 contentItem: Row {
                     spacing: 8
-                    Image { width: 30; height: 30; source: model.vaultImage; anchors.verticalCenter: parent.verticalCenter }
-                    Label { text: model.vault_name; anchors.verticalCenter: parent.verticalCenter; width: 180; elide: Text.ElideRight }
+                    VaultIcon {
+                        vaultImageSource: model.vaultImage
+                        syncState: sync.state
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label { text: model.vault_name; anchors.verticalCenter: parent.verticalCenter; width: 150; elide: Text.ElideRight }
+                    VaultCloudIcon {
+                        objectName: "vaultCloud"
+                        visible: uuid !== "all"
+                        remoteId: sync.remoteId
+                        iconColor: BaseLabel.color
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                     Label { text: index < 10 ? (model.vaultShortcut || "") : ""; anchors.verticalCenter: parent.verticalCenter }
                 }
                 onClicked: {

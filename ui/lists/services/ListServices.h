@@ -10,6 +10,7 @@ class CommandProcessorUI;
 class NotificationManagerUI;
 class Preferences;
 class PrimaryVault;
+class QObject;
 class SecurePreferences;
 
 // What the list, sidebar and vault models use of the rest of the program. The

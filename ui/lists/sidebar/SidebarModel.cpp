@@ -62,7 +62,7 @@ SidebarModel::SidebarModel(const ListServices& services, VaultModel* vaults, QOb
 {
     qRegisterMetaType<KelvraEnum::SidebarSelectionType>("KelvraEnum::SidebarSelectionType");
     if (vaults_)
-        connect(vaults_, &VaultModel::activeVaultUUIDChanged, this, &SidebarModel::fetchAndReloadAll);
+        connect(vaults_, &VaultModel::activeVaultUUIDChanged, this, &SidebarModel::handleActiveVaultChanged);
     if (services_.events)
         connect(services_.events, &NotificationManagerUI::notification, this, &SidebarModel::handleNotification);
     if (services_.preferences)
@@ -143,6 +143,15 @@ void SidebarModel::fetchAndReloadAll()
         return;
     runFullReload();
     requestSelectionCount(selectedType_, selectedUUID_, selectedCategoryFolderVaultUUID_, searchActive_);
+}
+
+void SidebarModel::handleActiveVaultChanged()
+{
+    // The lists fetched for the previous vault are not this vault's: their
+    // keys would be counted instead of its own, however recent the fetch.
+    lastCategoriesFetch_ = QDateTime::fromSecsSinceEpoch(0);
+    lastFoldersFetch_ = QDateTime::fromSecsSinceEpoch(0);
+    fetchAndReloadAll();
 }
 
 void SidebarModel::runFullReload()

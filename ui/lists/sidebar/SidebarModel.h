@@ -70,6 +70,7 @@ public slots:
     void handleFetchCountResult(const QVariantList& itemsList, const QVariantMap& countMap, const QString& requestUUID,
                                 KelvraEnum::RefreshReason reason);
     void fetchAndReloadAll();
+    void handleActiveVaultChanged();
     void fetchAndReloadItemCounts();
     void fetchAndReloadAuditCount();
     void handleItemCountsData(const QJsonObject& resultJSON);

@@ -57,6 +57,21 @@ QStringList ListFakeCore::activeVaults() const
     return activeVaults_;
 }
 
+void ListFakeCore::secret(const QString& action, const QString& vault, const QString& value)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    secrets_.insert(action + "/" + vault, value);
+}
+
+std::unique_ptr<Kelvra::SecureString> ListFakeCore::processSecure(const std::string& action, const std::string& vault)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const QString key = QString::fromStdString(action) + "/" + QString::fromStdString(vault);
+    if (!secrets_.contains(key))
+        return nullptr;
+    return Kelvra::makeSecureString(secrets_.value(key).toUtf8().constData());
+}
+
 void ListFakeCore::clear()
 {
     std::lock_guard<std::mutex> guard(mutex_);

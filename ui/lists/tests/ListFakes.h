@@ -49,10 +49,9 @@ public:
     Kelvra::NativeListResult processNativeList(const std::string& action, const std::string& data,
                                                const std::string& vaultUuid) override;
     std::string processShare(const std::string&, const std::string&) override { return "{}"; }
-    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string&, const std::string&) override
-    {
-        return nullptr;
-    }
+    // The secret the secure query `action` answers for `vault`; none unless set.
+    void secret(const QString& action, const QString& vault, const QString& value);
+    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action, const std::string& vault) override;
     std::string encryptSecret(const Kelvra::SecureString& secret) override;
     std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override;
     void setActiveVault(const std::string& vaultUuid) override;
@@ -69,6 +68,7 @@ private:
     QVector<ListRequest> listRequests_;
     QStringList activeVaults_;
     QStringList held_;
+    QMap<QString, QString> secrets_;
 };
 
 // The command bridge over the scripted core and an event relay the test feeds.

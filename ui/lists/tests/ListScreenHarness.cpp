@@ -1,11 +1,24 @@
 #include "ListScreenHarness.h"
 
 #include "items/models/EditTagsModel.h"
+#include "lists/app/ListComponents.h"
 #include "lists/main/MainListModel.h"
 #include "lists/sidebar/SidebarModel.h"
 #include "lists/vaults/VaultModel.h"
 
+#include "setup/services/SetupServices.h"
+#include "setup/sync/SyncHandler.h"
+#include "tools/backup/BackupRestoreHandler.h"
+#include "tools/qr/QRCodeModel.h"
+#include "unlock/prefs/SecurePreferences.h"
+#include "unlock/secret/SecureText.h"
 #include "unlock/vault/PrimaryVault.h"
+
+#include "shell/app/FilePickerDialog.h"
+#include "shell/device/DeviceInfo.h"
+#include "shell/enums/KelvraEnum.h"
+#include "shell/style/KelvraStyle.h"
+#include "shell/worker/UtilityWorker.h"
 
 #include <QColor>
 #include <QJsonArray>
@@ -13,6 +26,7 @@
 #include <QQmlEngine>
 #include <QSet>
 #include <QThreadPool>
+#include <QtQml/qqml.h>
 
 #include <mutex>
 
@@ -46,7 +60,22 @@ ListScreenHarness::ListScreenHarness(int items) : items_(items), preferences_(fo
     services.preferences = &preferences_;
     services.primaryVault = primary_.get();
     services.clock = &clock_;
+    services.keyfileQrModel = [](const char* keyFile) -> QObject* {
+        auto model = std::make_unique<QRCodeModel>();
+        return model->setText(QString::fromUtf8(keyFile)) ? model.release() : nullptr;
+    };
+    vaultRows_ = QJsonArray{QJsonObject{{"vault_uuid", "primary"}, {"vault_items_count", items}},
+                            QJsonObject{{"vault_uuid", kWorkVault}, {"vault_name", "Work"}}};
     script();
+    securePreferences_ = std::make_unique<SecurePreferences>(&fake_.bridge);
+    utility_ = std::make_unique<UtilityWorker>(&fake_.bridge);
+    backups_ = std::make_unique<BackupRestoreHandler>(&fake_.bridge, &fake_.events, nullptr, primary_.get());
+    deviceInfo_ = std::make_unique<DeviceInfo>(KelvraStyle::styleName());
+    SetupServices& setup = setupServices();
+    setup.bridge = &fake_.bridge;
+    setup.notifications = &fake_.events;
+    setup.preferences = &preferences_;
+    setup.primaryVault = primary_.get();
     vaults_ = std::make_unique<VaultModel>(services);
     vaults_->refresh();
     sidebar_ = std::make_unique<SidebarModel>(services, vaults_.get());
@@ -58,9 +87,19 @@ ListScreenHarness::ListScreenHarness(int items) : items_(items), preferences_(fo
 
 ListScreenHarness::~ListScreenHarness()
 {
+    setupServices() = SetupServices();
     mainList_.reset();
     sidebar_.reset();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+void ListScreenHarness::registerQmlTypes()
+{
+    qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
+    ListComponents::registerQmlTypes();
+    qmlRegisterType<SyncHandler>("Kelvra", 1, 0, "SyncHandler");
+    qmlRegisterType<SecureText>("Kelvra", 1, 0, "SecureText");
+    qmlRegisterType<FilePickerDialog>("Kelvra", 1, 0, "FilePickerDialog");
 }
 
 void ListScreenHarness::publish(QQmlContext* context)
@@ -77,6 +116,22 @@ void ListScreenHarness::publish(QQmlContext* context)
     context->setContextProperty("gVaultModel", vaults_.get());
     context->setContextProperty("cPreferences", &preferences_);
     context->setContextProperty("cPrimaryVault", primary_.get());
+    context->setContextProperty("cSecurePreferences", securePreferences_.get());
+    context->setContextProperty("gUtilityWorker", utility_.get());
+    context->setContextProperty("gBackupRestoreHandler", backups_.get());
+    context->setContextProperty("cDeviceInfo", deviceInfo_.get());
+}
+
+void ListScreenHarness::secret(const QString& action, const QString& vault, const QString& value)
+{
+    fake_.core->secret(action, vault, value);
+}
+
+void ListScreenHarness::setVaults(const QVariantList& vaults)
+{
+    vaultRows_ = QJsonArray::fromVariantList(vaults);
+    script();
+    vaults_->refresh();
 }
 
 int ListScreenHarness::commandCount(const QString& typeAction) const { return fake_.core->commands(typeAction).size(); }
@@ -147,11 +202,7 @@ void ListScreenHarness::script()
         }
         return result;
     });
-    fake_.core->reply(
-        "master/get_all_vaults",
-        QJsonObject{{"success", true},
-                    {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}, {"vault_items_count", items}},
-                                          QJsonObject{{"vault_uuid", kWorkVault}, {"vault_name", "Work"}}}}});
+    fake_.core->reply("master/get_all_vaults", QJsonObject{{"success", true}, {"vaults", vaultRows_}});
     fake_.core->reply("template/get_categories",
                       QJsonObject{{"success", true},
                                   {"categories", QJsonArray{QJsonObject{{"uuid", "login"}, {"title", "Logins"}}}}});
@@ -161,8 +212,24 @@ void ListScreenHarness::script()
             {"success", true},
             {"folders", QJsonArray{QJsonObject{{"uuid", "t-empty"}, {"title", "empty"}, {"vault_uuid", "primary"}},
                                    QJsonObject{{"uuid", "t-full"}, {"title", "full"}, {"vault_uuid", "primary"}}}}});
-    fake_.core->reply("item/all_count", QJsonObject{{"success", true}, {"allitems", items}, {"trash", 0}});
+    // Counted as the core counts: every requested category and tag gets its number.
+    fake_.core->reply("item/all_count", [items, trashed, guard](const QJsonObject& command) {
+        std::lock_guard<std::mutex> lock(*guard);
+        const QJsonObject data = command.value("data").toObject();
+        QJsonObject categories;
+        for (const QJsonValue& uuid : data.value("categories").toArray())
+            categories.insert(uuid.toString(), uuid.toString() == "login" ? items - trashed->size() : 0);
+        QJsonObject folders;
+        for (const QJsonValue& uuid : data.value("folders").toArray())
+            folders.insert(uuid.toString(), uuid.toString() == "t-full" ? 1 : 0);
+        return QJsonObject{{"success", true},
+                           {"allitems", items - trashed->size()},
+                           {"trash", trashed->size()},
+                           {"categories", categories},
+                           {"folders", folders}};
+    });
     fake_.core->reply("item/search_count", QJsonObject{{"success", true}, {"allitems", items}});
     fake_.core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
+    fake_.core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 0}});
     fake_.core->reply("utils/generate_uuid", QJsonObject{{"success", true}, {"uuid", "fresh"}});
 }

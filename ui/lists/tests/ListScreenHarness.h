@@ -6,6 +6,7 @@
 
 #include "shell/prefs/Preferences.h"
 
+#include <QJsonArray>
 #include <QObject>
 #include <QPixmap>
 #include <QQuickImageProvider>
@@ -22,8 +23,12 @@ public:
     QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requested) override;
 };
 
+class BackupRestoreHandler;
+class DeviceInfo;
 class MainListModel;
 class PrimaryVault;
+class SecurePreferences;
+class UtilityWorker;
 class QQmlContext;
 class SidebarModel;
 class VaultModel;
@@ -37,6 +42,8 @@ public:
     explicit ListScreenHarness(int items = 12);
     ~ListScreenHarness() override;
 
+    // The list types and those of other parts that the list and vault screens create.
+    static void registerQmlTypes();
     void publish(QQmlContext* context);
     MainListModel* mainList() const { return mainList_.get(); }
 
@@ -47,9 +54,13 @@ public:
     Q_INVOKABLE void inject(const QString& name, const QString& type, const QVariantMap& data);
     Q_INVOKABLE void clearCommands();
     Q_INVOKABLE void reloadSidebar();
+    Q_INVOKABLE void secret(const QString& action, const QString& vault, const QString& value);
+    // The vault list of the scripted core: the primary vault and "Work", or further ones.
+    Q_INVOKABLE void setVaults(const QVariantList& vaults);
 
 private:
     void script();
+    QJsonArray vaultRows_;
 
     int items_;
     QTemporaryDir folder_;
@@ -57,6 +68,10 @@ private:
     ListBridge fake_;
     Preferences preferences_;
     std::unique_ptr<PrimaryVault> primary_;
+    std::unique_ptr<SecurePreferences> securePreferences_;
+    std::unique_ptr<UtilityWorker> utility_;
+    std::unique_ptr<BackupRestoreHandler> backups_;
+    std::unique_ptr<DeviceInfo> deviceInfo_;
     std::unique_ptr<VaultModel> vaults_;
     std::unique_ptr<SidebarModel> sidebar_;
     std::unique_ptr<MainListModel> mainList_;

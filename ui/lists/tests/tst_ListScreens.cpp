@@ -73,8 +73,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Preferences stylePreferences(settings.path());
     KelvraStyle::registerKelvraStyle(&stylePreferences);
-    qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
-    ListComponents::registerQmlTypes();
+    ListScreenHarness::registerQmlTypes();
     int failed = 0;
     {
         ListScreenHarness harness;

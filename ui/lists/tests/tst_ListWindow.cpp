@@ -184,6 +184,20 @@ private slots:
         waitForRows(2);
         keep("06-trash-view");
     }
+
+    // The vault list of the settings: a click on a vault opens its settings page.
+    void theVaultListOpensAVaultsSettings()
+    {
+        QVariant opened;
+        QVERIFY(QMetaObject::invokeMethod(root(), "openVaultList", Q_RETURN_ARG(QVariant, opened)));
+        QTRY_VERIFY(call("vaultRowCenter", 1).x() >= 0);
+        keep("07-vault-list");
+        QVERIFY(clickAt(call("vaultRowCenter", 1)));
+        QVariant shown;
+        QTRY_VERIFY(QMetaObject::invokeMethod(root(), "vaultPageShown", Q_RETURN_ARG(QVariant, shown)) &&
+                    shown.toString() == "VaultPage");
+        keep("08-vault-settings");
+    }
 };
 
 int main(int argc, char** argv)
@@ -194,8 +208,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Preferences stylePreferences(settings.path());
     KelvraStyle::registerKelvraStyle(&stylePreferences);
-    qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
-    ListComponents::registerQmlTypes();
+    ListScreenHarness::registerQmlTypes();
     ListWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

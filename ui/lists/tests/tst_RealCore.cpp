@@ -212,6 +212,51 @@ private slots:
         QCOMPARE(sidebar->getCount(KelvraEnum::SidebarSelection_Folders, "folders"), 2);
     }
 
+    // The all-vaults view counts the items, categories and tags of every vault, as the core does.
+    void theAllVaultsViewCountsTheItemsOfEveryVault()
+    {
+        const QJsonObject work{{"uuid", "bbbbbbbb-0000-4000-8000-000000000001"},
+                               {"vault_uuid", kWork},
+                               {"template", "login.default"},
+                               {"category", "login"},
+                               {"title", "Work mail"},
+                               {"fields", QJsonArray()}};
+        QVERIFY(command("item", "add", {{"item", work}, {"tags", QJsonArray()}}, kWork).value("success").toBool());
+        const QString tag = "cccccccc-0000-4000-8000-000000000001";
+        QVERIFY(command("folder", "add_folder",
+                        {{"uuid", tag},
+                         {"title", "Projects"},
+                         {"icon", "1008"},
+                         {"parent_uuid", ""},
+                         {"parent_vault_uuid", kWork}},
+                        kWork)
+                    .value("success")
+                    .toBool());
+        const QJsonArray tagged{QJsonObject{{"uuid", work.value("uuid")}, {"vault_uuid", kWork}}};
+        QVERIFY(command("folder", "add_item_folders",
+                        {{"uuid", tag}, {"vault_uuid", kWork}, {"item_meta_list", tagged}}, kWork)
+                    .value("success")
+                    .toBool());
+
+        vaults->setActiveVaultUUID("all");
+        const QJsonObject counts =
+            command("item", "all_count", {{"folders", QJsonArray{tag}}, {"categories", QJsonArray{"login"}}}, "all");
+        const int all = counts.value("allitems").toInt();
+        QVERIFY2(all > command("item", "all_count", {}).value("allitems").toInt(),
+                 qPrintable(QJsonDocument(counts).toJson()));
+        QTRY_COMPARE_WITH_TIMEOUT(sidebar->getCount(KelvraEnum::SidebarSelection_AllItems, "allitems"), all, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sidebar->getCount(KelvraEnum::SidebarSelection_Folders, tag), 1, 10000);
+        QCOMPARE(sidebar->getCount(KelvraEnum::SidebarSelection_Categories, "login"),
+                 counts.value("categories").toObject().value("login").toInt());
+        QCOMPARE(sidebar->getCount(KelvraEnum::SidebarSelection_Trash, "trash"), counts.value("trash").toInt());
+
+        vaults->setActiveVaultUUID("primary");
+        QVERIFY(listed());
+        QTRY_COMPARE_WITH_TIMEOUT(sidebar->getCount(KelvraEnum::SidebarSelection_AllItems, "allitems"),
+                                  command("item", "all_count", {}).value("allitems").toInt(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sidebar->getCount(KelvraEnum::SidebarSelection_Folders, tag), 0, 10000);
+    }
+
     void lockingEmptiesTheListAndTheUnlockBringsItBack()
     {
         sidebar->sidebarItemSelected(KelvraEnum::SidebarSelection_AllItems, "", "", "All Items");

@@ -190,6 +190,25 @@ private slots:
         QCOMPARE(fake->core->commands("template/get_categories").size(), 3);
     }
 
+    // A vault switched to right after a fetch still gets its own categories and
+    // tags, and its counts are asked for them rather than the previous vault's.
+    void anotherVaultFetchesItsOwnListsAtOnce()
+    {
+        QVERIFY(fullReload());
+        clock.advance(10);
+        fake->core->reply("folder/list", foldersReply(QJsonArray{tag("t-other", "Other")}));
+        QSignalSpy fetching(sidebar.get(), &SidebarModel::fetchingCount);
+        vaults->setActiveVaultUUID("all");
+        QVERIFY(QTest::qWaitFor([&] { return !fetching.isEmpty() && !fetching.last().first().toBool(); }, 10000));
+        QCOMPARE(fake->core->commands("template/get_categories").size(), 2);
+        QCOMPARE(fake->core->commands("folder/list").size(), 2);
+        QCOMPARE(fake->core->commands("folder/list").last().value("vault_uuid").toString(), QString("all"));
+        QCOMPARE(values(sidebar->getFolders(), "uuid"), QStringList{"t-other"});
+        const QJsonObject counted = fake->core->commands("item/all_count").last();
+        QCOMPARE(counted.value("vault_uuid").toString(), QString("all"));
+        QCOMPARE(counted.value("data").toObject().value("folders").toArray(), QJsonArray{"t-other"});
+    }
+
     void tagsAddedInQuickSuccessionAllAppear()
     {
         QVERIFY(fullReload());

@@ -201,6 +201,36 @@ Item {
             tryCompare(popup, "opened", false)
             compare(harness.lastData("item/move_items_to_vault").vault_uuid, "11111111-1111-4111-8111-111111111111")
         }
+
+        // A tag's new icon reaches the core from the icon chooser; a refusal shows.
+        function test_i_aTagGetsTheChosenIcon() {
+            gSidebarModel.fetchAndReloadAll()
+            tryVerify(function () { return treeNames().indexOf("full") >= 0 }, 5000)
+            sidebar.openMenu(KelvraEnum.SidebarSelection_Folders, "t-full", 20, 20)
+            let entry = null
+            for (let i = 0; i < sidebar.contextMenu.count; ++i)
+                if (sidebar.contextMenu.itemAt(i).objectName === "icon-folder")
+                    entry = sidebar.contextMenu.itemAt(i)
+            verify(entry !== null)
+            sidebar.contextMenu.close()
+            entry.triggered()
+            tryCompare(sidebar.iconChooser, "opened", true)
+            const chooser = sidebar.iconChooser.contentItem.item
+            tryVerify(function () { return chooser.grid.count > 10 }, 2000)
+            harness.reply("folder/update_folder", { success: false, error: "The tag could not be changed." })
+            chooser.choose(chooser.grid.model[11])
+            compare(harness.lastData("folder/update_folder").uuid, "t-full")
+            compare(harness.lastData("folder/update_folder").icon, "1012")
+            verify(sidebar.failureText !== "")
+            verify(!sidebar.iconChooser.opened)
+        }
+
+        function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
+            compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
+            const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
+            sidebar.vaultHeader.clicked()
+            compare(vaultPopups.count, 1)
+        }
     }
 
     Component { id: signalSpy; SignalSpy {} }

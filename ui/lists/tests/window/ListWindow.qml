@@ -35,6 +35,18 @@ Rectangle {
     function sortEntryCenter(index) { return itemCenter(page.sortMenu.itemAt(index)) }
     function confirmOpen() { return page.list.confirm.opened }
     function confirmMessage() { return page.list.confirm.messageText }
+    // The settings' vault list over the main page.
+    function openVaultList() {
+        vaultStack.visible = true
+        vaultStack.push("qrc:/qml/components/vaults/VaultListPage.qml", {}, StackView.Immediate)
+        return true
+    }
+    function vaultRowCenter(index) {
+        const list = vaultStack.get(0).list
+        const item = list.itemAtIndex(index)
+        return item ? item.mapToItem(null, item.width / 2, item.height / 2) : Qt.point(-1, -1)
+    }
+    function vaultPageShown() { return vaultStack.currentItem ? vaultStack.currentItem.objectName : "" }
     function rowTitle(index) {
         return page.list.backend.proxyModel.data(page.list.backend.proxyModel.index(index, 0), 258)
     }
@@ -51,5 +63,14 @@ Rectangle {
         width: parent.width - 260
         height: parent.height
         source: "qrc:/qml/components/main/MainPage.qml"
+    }
+    StackView {
+        id: vaultStack
+        objectName: "vaultStack"
+        x: 260
+        width: parent.width - 260
+        height: parent.height
+        visible: false
+        background: Rectangle { color: "white" }
     }
 }

@@ -1,0 +1,99 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+import "../controls"
+import "../globals"
+import "../globals/fontawesome.js" as FontAwesome
+
+// The icon chooser: vault pictures (icon type 1) with the vault icons of one's
+// own, or the category icons of the icon font (type 0) for tags and categories.
+KelvraPage {
+    id: page
+    objectName: "IconChooser"
+
+    property int iconType: 0
+    property string pageTitle: qsTr("Choose Icon")
+    property bool canGoBack: true
+    readonly property alias grid: grid
+    readonly property var builtIn: iconType === 1 ? vaultIcons() : categoryIcons()
+    property var customIcons: iconType === 1 && typeof gCustomIconModel !== "undefined"
+                              ? gCustomIconModel.getAllCustomIconsForVault() : []
+
+    signal iconIndexSelected(string path, string name)
+    signal customIconSelected(string path, string uuid)
+    signal customIconDeleted(string uuid)
+    signal iconSelected(string iconId)
+
+    function vaultIcons() {
+        const icons = []
+        for (let n = 1; n <= 9; ++n)
+            icons.push({ path: "image://customicon/vault/v%1.png".arg(n), name: "vault/v%1".arg(n), custom: false })
+        return icons
+    }
+
+    function categoryIcons() {
+        const icons = []
+        for (const id in FontAwesome.categoryIcons)
+            icons.push({ path: "image://fonticon/" + FontAwesome.categoryIcons[id] + ";" + BaseLabel.color,
+                         name: id, custom: false })
+        return icons
+    }
+
+    function choose(entry) {
+        if (entry.custom) {
+            customIconSelected(entry.path, entry.name)
+            return
+        }
+        iconIndexSelected(entry.path, entry.name)
+        iconSelected(entry.name)
+    }
+
+    function goBack() {
+        backPressed()
+    }
+
+    Keys.onEscapePressed: goBack()
+
+    header: Titlebar {
+        objectName: "titlebar"
+        title: page.pageTitle
+        backIcon: page.canGoBack ? FontAwesome.tool.back : FontAwesome.tool.close
+        onBackPressed: page.goBack()
+    }
+
+    GridView {
+        id: grid
+        objectName: "iconGrid"
+        anchors.fill: parent
+        anchors.margins: 12
+        cellWidth: page.iconType === 1 ? 64 : 40
+        cellHeight: cellWidth
+        clip: true
+        model: page.builtIn.concat(page.customIcons.map(function (icon) {
+            return { path: icon.path, name: icon.uuid, custom: true }
+        }))
+        delegate: Rectangle {
+            objectName: "icon_" + index
+            width: grid.cellWidth - 4
+            height: grid.cellHeight - 4
+            radius: 4
+            color: "transparent"
+            border.width: hover.containsMouse ? 1 : 0
+            border.color: BaseLabel.color
+            Image {
+                anchors.centerIn: parent
+                width: page.iconType === 1 ? 48 : 24
+                height: width
+                sourceSize.width: width
+                sourceSize.height: height
+                source: modelData.path
+            }
+            MouseArea {
+                id: hover
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: page.choose(modelData)
+            }
+        }
+    }
+}
