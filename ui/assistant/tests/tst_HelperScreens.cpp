@@ -21,6 +21,7 @@
 #include "unlock/prefs/SecurePreferences.h"
 #include "unlock/vault/PrimaryVault.h"
 
+#include <QDesktopServices>
 #include <QApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -68,12 +69,9 @@ public:
         ++hides;
         emit changed();
     }
-    // Stands in for the utility worker: the addresses the pages asked to open.
-    Q_INVOKABLE bool openUrl(const QString& url)
-    {
-        opened << url;
-        return true;
-    }
+    // The addresses the pages asked the utility worker to open reach the
+    // desktop services, which hand them here.
+    Q_INVOKABLE void recordOpened(const QUrl& url) { opened << url.toString(); }
     Q_INVOKABLE QStringList openedUrls() const { return opened; }
     Q_INVOKABLE void deliver(const QString& name, const QString& json, const QString& client)
     {
@@ -209,7 +207,8 @@ public slots:
         context->setContextProperty("cRootWindowHeight", 400);
         context->setContextProperty("cHelperWindow", &probe);
         context->setContextProperty("testProbe", &probe);
-        context->setContextProperty("gUtilityWorker", &probe);
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(scheme, &probe, "recordOpened");
         context->setContextProperty("cHelperUiContext", &fixture.context);
         context->setContextProperty("cMessagingHelper", fixture.messaging.get());
         context->setContextProperty("cPairingHandler", &pair);

@@ -1,3 +1,4 @@
+#include "items/app/ItemsComponents.h"
 #include "ScriptedToolsCore.h"
 
 #include "tools/app/ToolsComponents.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv)
     registerQmlTypes();
     UnlockComponents::registerQmlTypes();
     ToolsComponents::registerQmlTypes();
+    ItemsComponents::registerQmlTypes();
     Setup setup;
     const int failed = quick_test_main_with_setup(argc, argv, "ui_tools_screens_tests", TOOLS_QML_TEST_DIR, &setup);
     if (!qmlWarnings().isEmpty()) {

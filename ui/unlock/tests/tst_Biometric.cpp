@@ -256,7 +256,8 @@ private slots:
         QTest::addColumn<bool>("keyKept");
         QTest::newRow("read failed") << QJsonObject{{"success", false}, {"error", "Security settings is not opened."}}
                                      << true;
-        QTest::newRow("still on") << QJsonObject{{"success", true}, {"value", QJsonObject{{"SP_TOUCH_ID_ENABLED", "1"}}}}
+        QTest::newRow("still on") << QJsonObject{{"success", true},
+                                                 {"value", QJsonObject{{"SP_TOUCH_ID_ENABLED", "1"}}}}
                                   << true;
         QTest::newRow("stored off") << QJsonObject{{"success", true},
                                                    {"value", QJsonObject{{"SP_TOUCH_ID_ENABLED", "0"}}}}

@@ -89,6 +89,15 @@ Item {
                 function rowCount() { return 1 }
                 function get(i) { return { uuid: "a-1", name: "scan.pdf", type: "file" } }
             }
+            readonly property var emptyModel: QtObject {
+                function rowCount() { return 0 }
+                function get(i) { return {} }
+            }
+            property var webformModel: emptyModel
+            property var webFieldsModel: emptyModel
+            property bool webformExists: false
+            property string itemIconPath: ""
+            property string itemIconFavIconPath: ""
             function getTags() { return [] }
             function getUUID() { return "i-1" }
             function showEdit() {}

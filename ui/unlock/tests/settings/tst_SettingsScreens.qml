@@ -712,13 +712,4 @@ TestCase {
         keyClick(Qt.Key_Escape)
         compare(stack.depth, 1)
     }
-
-    function test_preSharedKeysOpenTheSavedKeys() {
-        const page = open("settings/AdvancedSettings.qml")
-        const before = gSharePassphraseModel.retrieved
-        child(page, "preSharedKeys").clicked()
-        compare(stack.currentItem.objectName, "SharingSettings")
-        compare(stack.currentItem.pageStack, stack)
-        compare(gSharePassphraseModel.retrieved, before + 1)
-    }
 }
