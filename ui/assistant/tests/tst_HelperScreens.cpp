@@ -21,8 +21,8 @@
 #include "unlock/prefs/SecurePreferences.h"
 #include "unlock/vault/PrimaryVault.h"
 
-#include <QDesktopServices>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>

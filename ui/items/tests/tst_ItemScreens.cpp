@@ -340,6 +340,31 @@ private slots:
     }
 
     // The screens ran without a single QML warning.
+    // Last: the view then hosts the main page's detail pane instead.
+    void theDetailPaneShowsTheSelectionAndItsEditor()
+    {
+        detail->handleItemSelected(QVariant());
+        view->setSource(QUrl::fromLocalFile(QString(ITEMS_QML_DIR) + "/ItemPane.qml"));
+        QVERIFY(view->rootObject());
+        QTRY_VERIFY(find("noItemLabel")->isVisible());
+        detail->handleItemSelected(QVariantMap{{"uuid", itemUuid}, {"vault_uuid", "primary"}});
+        QTRY_VERIFY(!find("noItemLabel")->isVisible());
+        QTRY_VERIFY(find("detailPage")->isVisible());
+        QTRY_COMPARE(text("detailValue_Username"), QString("bob"));
+        QVERIFY(!find("editPage")->isVisible());
+        QVERIFY(find("editButton")->isEnabled());
+        screenshot("09-detail-pane.png");
+        QVERIFY(click("editButton"));
+        QTRY_VERIFY(find("rightSidePane")->property("editing").toBool());
+        QTRY_VERIFY(find("editPage")->isVisible());
+        QTRY_COMPARE(text("titleField"), QString("Bank"));
+        screenshot("10-detail-pane-editing.png");
+        QVERIFY(click("cancelEditButton"));
+        QTRY_VERIFY(find("detailPage")->isVisible());
+        QVERIFY(!find("editPage")->isVisible());
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.isEmpty() ? QString() : warnings.first().toString()));
+    }
+
     void cleanupTestCase()
     {
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.isEmpty() ? QString() : warnings.first().toString()));

@@ -1,5 +1,5 @@
-#include "items/app/ItemsComponents.h"
 #include "ScriptedToolsCore.h"
+#include "items/app/ItemsComponents.h"
 
 #include "tools/app/ToolsComponents.h"
 #include "tools/export/PasswordExport.h"

@@ -1,0 +1,76 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtQuick.Layouts 1.3
+import "../items"
+
+// The detail pane of the main page: the selected item's page, or its editor
+// while the editor model holds an item to edit (a new one or the page's item).
+Pane {
+    id: pane
+    objectName: "rightSidePane"
+
+    property var detailModel: gDetailModel
+    property var editModel: gEditModel
+    property bool editing: false
+    readonly property alias detailPage: detailPage
+    readonly property alias editPage: editPage
+
+    padding: 0
+
+    function leaveEditor() {
+        editing = false
+        if (detailModel && detailModel.showingItem)
+            detailPage.refresh()
+    }
+
+    // The editor model reloads whenever it is handed an item to edit.
+    Connections {
+        target: pane.editModel
+        function onReload() { pane.editing = true }
+    }
+
+    // A selection made while editing keeps the editor, so no edit is lost.
+    Label {
+        objectName: "noItemLabel"
+        anchors.centerIn: parent
+        visible: !pane.editing && !(pane.detailModel && pane.detailModel.showingItem)
+        text: qsTr("No item selected")
+        opacity: 0.6
+    }
+
+    StackLayout {
+        anchors.fill: parent
+        currentIndex: pane.editing ? 1 : 0
+        visible: pane.editing || (pane.detailModel && pane.detailModel.showingItem)
+
+        ItemDetailPage {
+            id: detailPage
+            objectName: "detailPage"
+            detailModel: pane.detailModel
+        }
+
+        ColumnLayout {
+            spacing: 0
+            Button {
+                objectName: "cancelEditButton"
+                text: qsTr("Cancel")
+                Layout.alignment: Qt.AlignRight
+                Layout.margins: 8
+                onClicked: pane.leaveEditor()
+            }
+            ItemEditPage {
+                id: editPage
+                objectName: "editPage"
+                editModel: pane.editModel
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                onSaved: pane.leaveEditor()
+            }
+        }
+    }
+
+    Keys.onEscapePressed: {
+        if (editing)
+            leaveEditor()
+    }
+}
