@@ -151,7 +151,18 @@ Item {
                     text: "\u203A"
                     onClicked: page.showDetail(index)
                 }
-                onDoubleClicked: page.listModel.handleDoubleClicked(page.listModel.getItem(index))
+                // The fill hides the window; done on the double click's own
+                // press, the hidden row would keep the mouse grab and, released
+                // later by a list reset, leave itself on the window's redraw list.
+                property bool fillOnRelease: false
+                onDoubleClicked: fillOnRelease = true
+                onCanceled: fillOnRelease = false
+                onReleased: {
+                    if (!fillOnRelease)
+                        return
+                    fillOnRelease = false
+                    page.listModel.handleDoubleClicked(page.listModel.getItem(index))
+                }
             }
             Column {
                 anchors.centerIn: parent
