@@ -51,6 +51,14 @@ SettingsPageBase {
         target: cSecurePreferences
         function onErrorEnablingBiometric(error) { page.bioError = error }
     }
+    // A refused check changes no password: biometric unlock is set up again.
+    Connections {
+        target: page.base
+        function onErrorChanged() {
+            if (page.reenableBioauth && page.base.error !== "" && !cSecurePreferences.biometricEnable)
+                reenableTimer.start()
+        }
+    }
 
     Component.onCompleted: {
         authenticator.vaultUUID = vaultUUID
@@ -65,10 +73,8 @@ SettingsPageBase {
                     ? qsTr("It seems that password of data on %1 has been changed lately. Please provide the new password and Keyfile to continue sync.").arg(cloud)
                     : qsTr("It seems that password of data on %1 has been changed lately. Please enter the new password to continue sync.").arg(cloud)
         base.password = layout.password
-        if (masterPasswordChanges && cSecurePreferences.biometricEnable && cPreferences.encryptedPassword !== "") {
-            cSecurePreferences.biometricEnable = false
-            reenableBioauth = true
-        }
+        reenableBioauth = masterPasswordChanges && cSecurePreferences.biometricEnable
+                          && cPreferences.encryptedPassword !== ""
     }
 
     function summary() {
@@ -126,6 +132,9 @@ SettingsPageBase {
         onContinueClicked: {
             page.validateCount += 1
             page.checking = true
+            // Off only once the check starts: leaving the page keeps biometric unlock.
+            if (page.reenableBioauth)
+                cSecurePreferences.biometricEnable = false
             page.authenticator.authenticate()
         }
         onForgotButtonClicked: page.showHelp()

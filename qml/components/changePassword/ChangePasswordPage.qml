@@ -41,19 +41,17 @@ SettingsPageBase {
         onCreateProcessFinished: {
             page.passwordChangedSuccess = success
             page.finished = true
-            if (success && page.reenableBioauth)
+            // Set up again after the change; after a refusal the old key still fits.
+            if (page.reenableBioauth && !cSecurePreferences.biometricEnable)
                 reenableTimer.start()
         }
     }
 
-    // The protected key was made from the old password: biometric unlock is off
-    // during the change and set up again after it, which prompts the user.
-    Component.onCompleted: {
-        if (primary && cSecurePreferences.biometricEnable && cPreferences.encryptedPassword !== "") {
-            cSecurePreferences.biometricEnable = false
-            reenableBioauth = true
-        }
-    }
+    // The protected key was made from the old password: biometric unlock goes off
+    // when the change starts and is set up again after it, which prompts the user.
+    // Leaving the page without a change keeps it.
+    Component.onCompleted: reenableBioauth = primary && cSecurePreferences.biometricEnable
+                                             && cPreferences.encryptedPassword !== ""
     Timer {
         id: reenableTimer
         interval: 0
@@ -67,8 +65,11 @@ SettingsPageBase {
     FilePickerDialog { id: picker }
 
     function proceed() {
-        if (change.continueEnabled && change.doPasswordsMatch())
-            change.done()
+        if (!change.continueEnabled || !change.doPasswordsMatch())
+            return
+        if (reenableBioauth)
+            cSecurePreferences.biometricEnable = false
+        change.done()
     }
     function chooseKeyfile() {
         picker.setFilters([qsTr("Kelvra Keyfile (*.kelvrakey)")])

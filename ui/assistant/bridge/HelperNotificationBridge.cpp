@@ -1,34 +1,18 @@
 #include "assistant/bridge/HelperNotificationBridge.h"
 
+#include "shell/bridge/GuiThreadTimer.h"
+
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
 #include "utils/Log.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <mutex>
 
 namespace {
 
 constexpr const char* kTag = "HelperNotificationBridge";
-
-// One timer per event, living on the GUI thread; it emits once and goes.
-void fireOnGuiThread(int millis, Qt::TimerType type, std::function<void()> emitIt)
-{
-    auto* timer = new QTimer;
-    timer->setSingleShot(true);
-    timer->setTimerType(type);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, emitIt = std::move(emitIt)] {
-        emitIt();
-        timer->deleteLater();
-    });
-    timer->moveToThread(QCoreApplication::instance()->thread());
-    // A queued start even on the GUI thread: nothing is emitted inside the publisher's call.
-    QMetaObject::invokeMethod(timer, "start", Qt::QueuedConnection, Q_ARG(int, millis));
-}
 
 } // namespace
 
@@ -77,10 +61,13 @@ void HelperNotificationBridge::postHelperNotification(const std::string& name, c
     QPointer<HelperNotificationBridge> self(this);
     const QString qName = QString::fromStdString(name);
     const QString qClient = QString::fromStdString(clientUuid);
-    fireOnGuiThread(kHelperDelayMillis, Qt::PreciseTimer, [self, qName, parsed, qClient] {
-        if (self)
-            emit self->helperNotification(qName, parsed, qClient);
-    });
+    fireOnGuiThread(
+        kHelperDelayMillis,
+        [self, qName, parsed, qClient] {
+            if (self)
+                emit self->helperNotification(qName, parsed, qClient);
+        },
+        Qt::PreciseTimer);
 }
 
 void HelperNotificationBridge::notifyHelper(const QString& name, const SecureJson& data,

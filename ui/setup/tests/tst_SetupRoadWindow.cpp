@@ -1,4 +1,5 @@
 #include "RealCoreFixture.h"
+#include "SetupQmlTypes.h"
 #include "WarningWatch.h"
 
 #include "setup/app/SetupComponents.h"
@@ -36,21 +37,6 @@ namespace {
 
 const QString kPassword = "correct horse battery";
 const char kRestoreFrom[] = "KELVRA_ROAD_RESTORE_FROM";
-
-class SquareIcons : public QQuickImageProvider {
-public:
-    SquareIcons() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
-    QPixmap requestPixmap(const QString&, QSize* size, const QSize& requested) override
-    {
-        const QSize extent(requested.width() > 0 ? requested.width() : 16,
-                           requested.height() > 0 ? requested.height() : 16);
-        QPixmap pixmap(extent);
-        pixmap.fill(Qt::gray);
-        if (size)
-            *size = extent;
-        return pixmap;
-    }
-};
 
 bool xdotool(const QStringList& args)
 {

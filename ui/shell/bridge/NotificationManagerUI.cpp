@@ -2,34 +2,14 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/CoreEntry.h"
+#include "shell/bridge/GuiThreadTimer.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 #include <mutex>
-
-namespace {
-
-// One timer per event on the GUI thread; it fires once and is deleted. The start is
-// queued even from the GUI thread, so nothing is emitted inside the publisher's call.
-void repostOnGuiThread(int millis, std::function<void()> emitIt)
-{
-    auto* timer = new QTimer;
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, emitIt = std::move(emitIt)] {
-        emitIt();
-        timer->deleteLater();
-    });
-    timer->moveToThread(QCoreApplication::instance()->thread());
-    QMetaObject::invokeMethod(timer, "start", Qt::QueuedConnection, Q_ARG(int, millis));
-}
-
-} // namespace
 
 // Outlives this object in the core's subscriber list; events after its end are dropped.
 struct NotificationManagerUI::Link {
@@ -82,7 +62,7 @@ void NotificationManagerUI::notify(const QString& name, const QString& type, con
 {
     const QJsonObject object = QJsonDocument::fromJson(data.toUtf8()).object();
     QPointer<NotificationManagerUI> self(this);
-    repostOnGuiThread(repostMillis_, [self, name, type, object, vaultUuid] {
+    fireOnGuiThread(repostMillis_, [self, name, type, object, vaultUuid] {
         if (self)
             emit self->notification(name, type, object, vaultUuid);
     });
@@ -94,7 +74,7 @@ void NotificationManagerUI::notifySecure(const QString& name, const QString& typ
     const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8());
     const QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
     QPointer<NotificationManagerUI> self(this);
-    repostOnGuiThread(repostMillis_, [self, name, type, value, vaultUuid] {
+    fireOnGuiThread(repostMillis_, [self, name, type, value, vaultUuid] {
         if (!self)
             return;
         emit self->notificationSecure(name, type, value.toObject(), vaultUuid);

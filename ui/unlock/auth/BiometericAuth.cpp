@@ -3,6 +3,7 @@
 #include "unlock/auth/HelloKey.h"
 #include "unlock/auth/TouchIdHandler.h"
 #include "unlock/prefs/SecurePreferences.h"
+#include "unlock/vault/PrimaryVault.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/platform/Hostbridge.h"
@@ -122,8 +123,20 @@ void BiometericAuth::openWithStoredKey(const QByteArray& data)
                                              [this, id](const QJsonObject& reply) {
                                                  if (!pendingRequest_.isEmpty() && pendingRequest_ == *id)
                                                      handleUnlockResult(reply);
+                                                 else
+                                                     closeAfterLateOpen(reply);
                                              });
     pendingRequest_ = *id;
+}
+
+// The user left the prompt while the vaults opened: a program still locked
+// must not keep them open behind its lock screen.
+void BiometericAuth::closeAfterLateOpen(const QJsonObject& reply)
+{
+    if (!reply.value("success").toBool() || !services_.primaryVault ||
+        services_.primaryVault->state() != KelvraEnum::VaultState_Locked)
+        return;
+    services_.bridge->sendCommand(masterCommand("lock_closed"));
 }
 
 void BiometericAuth::handleUnlockResult(const QJsonObject& resultObject)

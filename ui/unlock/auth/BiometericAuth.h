@@ -36,6 +36,7 @@ public:
 
 public slots:
     void handleTouchIdauthenticateResult(BioAuthResult result, QByteArray data);
+    void closeAfterLateOpen(const QJsonObject& reply);
     void handleUnlockResult(const QJsonObject& resultObject);
 
 private:

@@ -240,6 +240,24 @@ private slots:
         QCOMPARE(f->fake.core->commands("master/unlock_opened").size(), 0);
     }
 
+    // The user leaves the prompt while the vaults open with the stored key: the
+    // program stays locked, so the core closes them again.
+    void aLateOpenBehindTheLockScreenIsClosedAgain()
+    {
+        f->preferences->setEncryptedPassword(HelloKey::encryptSecret(secure("derived"), secure("hello")));
+        f->primary->setState(KelvraEnum::VaultState_Locked);
+        f->fake.core->reply("master/open_derived", QJsonObject{{"success", true}});
+        manager->lock();
+        manager->activateStandby();
+        QCOMPARE(manager->authenticator(), bio);
+        f->fake.core->clear();
+        hostbridge->setWindowsHelloActive(true);
+        emit hostbridge->windowsHelloResult("Result_Unlocked", "00112233445566778899aabbccddeeff0011");
+        bio->deactivate();
+        QTRY_COMPARE(f->fake.core->commands("master/open_derived").size(), 1);
+        QTRY_COMPARE(f->fake.core->commands("master/lock_closed").size(), 1);
+    }
+
     void turningBiometricsOffDeletesTheStoredKey()
     {
         f->preferences->setEncryptedPassword(HelloKey::encryptSecret(secure("derived"), secure("hello")));

@@ -492,7 +492,9 @@ TestCase {
         const page = open("authenticator/PasswordMismatchAuthenticator.qml",
                           {vaultUUID: data.vault, isLocalLatestPassword: data.localLatest, cloudDisplayText: "Box"})
         compare(page.reenableBioauth, data.off)
-        compare(cSecurePreferences.biometricEnable, !data.off)
+        // Opening the page alone keeps biometric unlock and its key.
+        verify(cSecurePreferences.biometricEnable)
+        compare(cPreferences.encryptedPassword, "00ff,0b5e3a8c-1f7d-4c9e-9a55-2d6f0e4b7c21")
         compare(child(page, "bioAuthRequired").visible, data.off)
         if (data.off)
             compare(child(page, "bioAuthRequired").text,
@@ -686,20 +688,38 @@ TestCase {
         compare(harness.reloadedPreference("globalShortcutHelperText"), "J")
     }
 
-    function test_biometricUnlockIsSetUpAgainAfterAChange() {
-        harness.reply("master/change_password", {success: true})
-        cPreferences.encryptedPassword = "00ff,0b5e3a8c-1f7d-4c9e-9a55-2d6f0e4b7c21"
+    // Biometric unlock goes off only when the change starts; a change that never
+    // happens keeps it and its key, a refused one sets it up again.
+    function test_biometricUnlockAroundAChange_data() {
+        return [
+            {tag: "changed", change: true, accepted: true},
+            {tag: "refused", change: true, accepted: false},
+            {tag: "left without a change", change: false}
+        ]
+    }
+    function test_biometricUnlockAroundAChange(data) {
+        const key = "00ff,0b5e3a8c-1f7d-4c9e-9a55-2d6f0e4b7c21"
+        harness.reply("master/change_password", {success: !!data.accepted})
+        cPreferences.encryptedPassword = key
         cSecurePreferences.biometricEnable = true
         const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
         verify(page.reenableBioauth)
-        verify(!cSecurePreferences.biometricEnable)
+        verify(cSecurePreferences.biometricEnable)
+        compare(cPreferences.encryptedPassword, key)
         verify(child(page, "bioNotice").visible)
-        typeInto(page.newField, "new")
-        typeInto(page.confirmField, "new")
-        keyClick(Qt.Key_Return)
-        tryVerify(function () { return page.finished }, 5000)
-        compare(page.resultLabel.text, "Password Changed Successfully.")
-        tryVerify(function () { return cSecurePreferences.biometricEnable }, 2000)
+        if (data.change) {
+            typeInto(page.newField, "new")
+            typeInto(page.confirmField, "new")
+            keyClick(Qt.Key_Return)
+            tryVerify(function () { return page.finished }, 5000)
+            if (data.accepted)
+                compare(page.resultLabel.text, "Password Changed Successfully.")
+            tryVerify(function () { return cSecurePreferences.biometricEnable }, 2000)
+        } else {
+            keyClick(Qt.Key_Escape)
+            verify(cSecurePreferences.biometricEnable)
+            compare(cPreferences.encryptedPassword, key)
+        }
         cPreferences.encryptedPassword = ""
     }
 
