@@ -95,7 +95,10 @@ TEST_F(VaultRecords, WhoMayStoreWhichCredentials)
     ASSERT_TRUE(unknownKey);
     EXPECT_EQ(unknownKey->length, 0);
 
-    ASSERT_TRUE(exec("update vault_info set key=X'00' || substr(key,2) where vault_uuid='" + kSecondB + "'"));
+    // The first byte always changes (setting it to 00 left one key in 256 as it was).
+    ASSERT_TRUE(exec("update vault_info set key=(case when substr(key,1,1)=X'00' then X'01' else X'00' end) || "
+                     "substr(key,2) where vault_uuid='" +
+                     kSecondB + "'"));
     auto tampered = vault->getVaultInfoKey(kSecondB);
     ASSERT_TRUE(tampered);
     EXPECT_NE(secondary->close() ? secondary->open(*tampered) : -1, OpenResult::Ready);

@@ -51,12 +51,30 @@ QJsonObject PwnedHandler::audit(const char* action, QJsonObject data) const
 
 void PwnedHandler::setPwnedHandler() { setHandlerUsed(gConfiguredChecker); }
 
+namespace {
+
+// The core echoes an accepted request and answers a refused one with "success" false;
+// without a core nothing was sent.
+bool refused(const QJsonObject& reply)
+{
+    return reply.isEmpty() || (reply.contains("success") && !reply.value("success").toBool());
+}
+
+} // namespace
+
 void PwnedHandler::checkPwnedPassword()
 {
     setSingleRunning(true);
     bool isNumber = false;
     const int uid = fieldUUID_.toInt(&isNumber, 10);
-    audit("check_pwned", {{"uuid", itemUUID_}, {"item_field_uid", isNumber ? uid : 0}, {"vault_uuid", itemVaultUUID_}});
+    const QJsonObject reply = audit(
+        "check_pwned", {{"uuid", itemUUID_}, {"item_field_uid", isNumber ? uid : 0}, {"vault_uuid", itemVaultUUID_}});
+    // A refused check sends no result event: it ends here.
+    if (refused(reply)) {
+        setSingleRunning(false);
+        setSingleErrorOccured(true);
+        emit checkSinglePwnedPasswordFinished(reply);
+    }
 }
 
 void PwnedHandler::checkQueuedPwnedPasswords(const QString& vaultUUID, bool scanAll)
@@ -86,7 +104,10 @@ QVariantMap PwnedHandler::getLastPwnedStatus(const QString& vaultUUID)
 void PwnedHandler::retry()
 {
     setRunning(true);
-    audit("retry_last_pwned", {{"vault_uuid", checkingVaultUUID_}});
+    if (refused(audit("retry_last_pwned", {{"vault_uuid", checkingVaultUUID_}}))) {
+        setErrorOccurred(true);
+        setRunning(false);
+    }
 }
 
 void PwnedHandler::stop() { audit("stop_check_pwned", {{"vault_uuid", checkingVaultUUID_}}); }

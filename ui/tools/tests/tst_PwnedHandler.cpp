@@ -19,6 +19,9 @@ private slots:
         tools = std::make_unique<ScriptedTools>();
         tools->core->reply("audit/check_pwned_all",
                            QJsonObject{{"success", true}, {"totalCount", 5}, {"toCheckCount", 4}});
+        // The core echoes a request it accepts.
+        tools->core->reply("audit/check_pwned", QJsonObject{{"uuid", "item-1"}});
+        tools->core->reply("audit/retry_last_pwned", QJsonObject{{"vault_uuid", "V1"}});
     }
     void cleanup()
     {
@@ -58,6 +61,23 @@ private slots:
         QVERIFY(handler.property("singleResultReceived").toBool());
         QCOMPARE(finished.count(), 2);
         QCOMPARE(finished.last().first().toJsonObject().value("pwnedPasswordCount").toInt(), 3);
+    }
+
+    // Without a result event to come, a refused check must not stay busy.
+    void aRefusedCheckEndsAtOnce()
+    {
+        PwnedHandler handler(&tools->bridge, &tools->events);
+        tools->core->reply("audit/check_pwned", QJsonObject{{"success", false}, {"error", "Wrong vault"}});
+        QSignalSpy finished(&handler, &PwnedHandler::checkSinglePwnedPasswordFinished);
+        handler.checkPwnedPassword();
+        QVERIFY(!handler.property("singleRunning").toBool());
+        QVERIFY(handler.property("singleErrorOccured").toBool());
+        QCOMPARE(finished.count(), 1);
+
+        tools->core->reply("audit/retry_last_pwned", QJsonObject{{"success", false}});
+        handler.retry();
+        QVERIFY(!handler.running());
+        QVERIFY(handler.errorOccurred());
     }
 
     void batchCountsItsEntriesUntilAnError()
