@@ -47,6 +47,14 @@ private:
     QDBusConnection bus_;
 };
 
+// Match rules go to the bus without waiting for its answer, so a signal sent at once from
+// another connection can overtake them; a call on the manager's connection returns only
+// after the bus has taken its earlier rules.
+void waitForMatchRules(const QString& address, const QString& name)
+{
+    QDBusConnection::connectToBus(address, name).interface()->isServiceRegistered("org.freedesktop.login1");
+}
+
 class DesktopManagerTest : public QObject {
     Q_OBJECT
 
@@ -82,6 +90,7 @@ private slots:
         QSignalSpy found(&manager, &DesktopManager::sessionFound);
         QVERIFY(found.wait(5000));
         QCOMPARE(manager.sessionPath(), QString("/org/freedesktop/login1/session/c1"));
+        waitForMatchRules(address_, "client");
 
         QSignalSpy lock(&manager, &DesktopManager::systemLockNotification);
         QSignalSpy sleep(&manager, &DesktopManager::systemSleepNotification);
@@ -131,6 +140,7 @@ private slots:
         saved.isNull() ? qunsetenv("XDG_SESSION_ID") : qputenv("XDG_SESSION_ID", saved);
         QVERIFY(heard);
         QCOMPARE(manager.sessionPath(), expected);
+        waitForMatchRules(address_, "outside" + QString::fromLatin1(sessionId));
 
         QSignalSpy lock(&manager, &DesktopManager::systemLockNotification);
         login_->sendSignal(expected, "org.freedesktop.login1.Session", "Lock", {});
