@@ -23,6 +23,7 @@ Item {
     Component { id: exportPage; ExportPage {} }
     Component { id: printPage; PrintPage {} }
     Component { id: checkAllPage; PwnedCheckAllPage {} }
+    Component { id: singlePage; PwnedSinglePage {} }
     Component { id: sharedItemPopup; SharedItemPopup { width: 600; height: 500 } }
     Component { id: fieldChooser; FieldChooserPage {} }
     Component { id: finalPage; FinalSharePage {} }
@@ -224,6 +225,13 @@ Item {
             compare(scriptedCore.count("import_export/export"), before + 1)
             // The folder does not exist: the page says the export failed.
             tryVerify(function () { return findChild(page, "exportMessage").text.indexOf("did not succeed") >= 0 })
+            // The user can still leave.
+            const done = findChild(page, "doneButton")
+            verify(done.visible)
+            const spy = createTemporaryQmlObject("import QtTest 1.2; SignalSpy { signalName: \"doneClicked\" }", root)
+            spy.target = page
+            mouseClick(done)
+            compare(spy.count, 1)
         }
 
         function test_printCountsAndGates() {
@@ -258,6 +266,58 @@ Item {
             verify(findChild(page, "resultText").visible)
             compare(findChild(page, "resultText").text,
                     "Total 2 out of 10 passwords have been found in the data breaches and must never be used.")
+        }
+
+        // A failed check shows the service's message, else the failure with its code, else the failure.
+        function failureRows() {
+            return [ { tag: "message", result: { error: true, error_message: "Service unavailable" },
+                       text: "Service unavailable" },
+                     { tag: "code only", result: { error: true, error_code: 503 },
+                       text: "Error occured while checking (error 503)." },
+                     { tag: "nothing", result: { error: true }, text: "Error occured while checking." } ]
+        }
+        function test_singleCheckShowsEveryFailure_data() { return failureRows() }
+        function test_singleCheckShowsEveryFailure(row) {
+            scriptedCore.reply("audit/check_pwned", { success: true })
+            const page = createTemporaryObject(singlePage, root, { width: 440, height: 600, itemUUID: "i-1",
+                                                                   vaultUUID: "primary", fieldUID: "20" })
+            mouseClick(findChild(page, "continueButton"))
+            verify(page.handler.singleRunning)
+            scriptedCore.inject("pwnd_result", "audit", row.result)
+            const text = findChild(page, "resultText")
+            verify(text.visible)
+            compare(text.text, row.text)
+            verify(Qt.colorEqual(text.color, "#E30601"))
+            compare(findChild(page, "continueButton").text, "Retry")
+        }
+        // A check the core refuses ends at once as a failure, never as "not found".
+        function test_refusedSingleCheckIsAFailure() {
+            scriptedCore.reply("audit/check_pwned", { success: false, error: "App is not opened.", error_code: -1 })
+            const page = createTemporaryObject(singlePage, root, { width: 440, height: 600, itemUUID: "i-1",
+                                                                   vaultUUID: "primary", fieldUID: "20" })
+            mouseClick(findChild(page, "continueButton"))
+            verify(!page.handler.singleRunning)
+            compare(findChild(page, "resultText").text, "Error occured while checking (error -1).")
+            compare(findChild(page, "continueButton").text, "Retry")
+        }
+        function test_checkAllShowsEveryFailure_data() {
+            const rows = []
+            for (const row of failureRows())
+                for (const event of ["pwnd_partial_result", "pwnd_partial_finish"])
+                    rows.push({ tag: row.tag + " in " + event, event: event, result: row.result, text: row.text })
+            return rows
+        }
+        function test_checkAllShowsEveryFailure(row) {
+            scriptedCore.reply("audit/get_pwned_status", { success: true, totalCount: 3, toCheckCount: 3 })
+            scriptedCore.reply("audit/check_pwned_all", { success: true, totalCount: 3, toCheckCount: 3 })
+            const page = createTemporaryObject(checkAllPage, root, { width: 440, height: 600 })
+            mouseClick(findChild(page, "continueButton"))
+            scriptedCore.inject(row.event, "audit", row.result)
+            verify(!page.handler.running)
+            compare(findChild(page, "errorText").text, row.text)
+            verify(findChild(page, "errorText").visible)
+            verify(!findChild(page, "resultText").visible)
+            verify(findChild(page, "retryButton").visible)
         }
 
         function test_sharedItemPopupFollowsTheImporter() {
@@ -430,6 +490,28 @@ Item {
             scriptedCore.reply("sharing/add_shared_pwd", { success: true })
             mouseClick(findChild(page, "saveButton"))
             compare(scriptedCore.lastData("sharing/add_shared_pwd"), { title: "Team", value: "enc:alpha-beta-gamma" })
+        }
+
+        // A second try after a failed share hands over each field and attachment once.
+        function test_retryAfterAFailedShareSendsEachChoiceOnce() {
+            scriptedCore.reply("sharing/get_shared_pwd", { success: true, list: [] })
+            gSharePassphraseModel.retrievePreviousPasswords()
+            const chooser = createTemporaryObject(fieldChooser, root, { width: 440, height: 600,
+                                                                        fields: [{ uid: 10, label: "username" }, { uid: 20, label: "password" }],
+                                                                        attachments: [{ uuid: "a-1", name: "scan.pdf" }] })
+            chooser.applyChoice()
+            const sharePage = createTemporaryObject(finalPage, root, { width: 440, height: 600, chooser: chooser,
+                                                                   itemUUID: "i-1", vaultUUID: "primary" })
+            scriptedCore.reply("share/share_generate", { success: false })
+            mouseClick(findChild(sharePage, "clipboardEntry"))
+            verify(findChild(sharePage, "shareError").visible)
+            scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
+                                                          "plain-text": "", importable: "" })
+            mouseClick(findChild(sharePage, "clipboardEntry"))
+            verify(!findChild(sharePage, "shareError").visible)
+            const item = scriptedCore.lastData("share/share_generate").share_data_options.items[0]
+            compare(item.fields, [10, 20])
+            compare(item.attachments, ["a-1"])
         }
 
         function test_shareSaysProtectedOnlyWithAKey_data() {
