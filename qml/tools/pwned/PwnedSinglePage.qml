@@ -62,7 +62,7 @@ Page {
                 enabled: !pwned.singleRunning
                 onClicked: pwned.checkPwnedPassword()
             }
-            Button { text: qsTr("Check All"); onClicked: page.checkAllRequested() }
+            Button { objectName: "checkAllButton"; text: qsTr("Check All"); onClicked: page.checkAllRequested() }
             Button { objectName: "doneButton"; text: qsTr("Done"); onClicked: page.done() }
         }
         Item { Layout.fillHeight: true }
