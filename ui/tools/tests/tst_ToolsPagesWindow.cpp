@@ -150,11 +150,11 @@ private slots:
         deviceInfo = std::make_unique<DeviceInfo>(KelvraStyle::styleName());
         PasswordExport::setDefaultBridge(&tools.bridge);
         PwnedHandler::setDefaultServices(&tools.bridge, &tools.events);
-        tools.core->reply("master/get_all_vaults",
-                          QJsonObject{{"success", true},
-                                      {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"},
-                                                                        {"vault_name", "Main"},
-                                                                        {"vault_items_count", 2}}}}});
+        tools.core->reply(
+            "master/get_all_vaults",
+            QJsonObject{{"success", true},
+                        {"vaults", QJsonArray{QJsonObject{
+                                       {"vault_uuid", "primary"}, {"vault_name", "Main"}, {"vault_items_count", 2}}}}});
         ListServices listing;
         listing.bridge = &tools.bridge;
         listing.events = &tools.events;
@@ -321,12 +321,15 @@ private slots:
         QCOMPARE(textOf("continueButton"), QString("Retry"));
         keep("pwned-3-failed");
 
-        tools.core->reply("audit/get_pwned_status", QJsonObject{{"success", true}, {"totalCount", 3}, {"toCheckCount", 2}});
-        tools.core->reply("audit/check_pwned_all", QJsonObject{{"success", true}, {"totalCount", 3}, {"toCheckCount", 2}});
+        tools.core->reply("audit/get_pwned_status",
+                          QJsonObject{{"success", true}, {"totalCount", 3}, {"toCheckCount", 2}});
+        tools.core->reply("audit/check_pwned_all",
+                          QJsonObject{{"success", true}, {"totalCount", 3}, {"toCheckCount", 2}});
         QVERIFY(click("checkAllButton"));
         QVERIFY(waitFor("statusText"));
-        QCOMPARE(textOf("statusText"),
-                 QString("Total Passwords: 3\nPasswords checked in last 24-Hours: 1\nNew passwords available to check: 2"));
+        QCOMPARE(
+            textOf("statusText"),
+            QString("Total Passwords: 3\nPasswords checked in last 24-Hours: 1\nNew passwords available to check: 2"));
         QVERIFY(click("continueButton"));
         QTRY_COMPARE(tools.core->commands("audit/check_pwned_all").size(), 1);
         QCOMPARE(tools.core->commands("audit/check_pwned_all").last().data().value("recheck_all").toBool(), false);
@@ -343,8 +346,9 @@ private slots:
         tools.core->reply("audit/get_pwned_status",
                           QJsonObject{{"success", true}, {"totalCount", 3}, {"toCheckCount", 0}, {"pwnedCount", 1}});
         tools.inject("pwnd_partial_finish", "audit", {{"error", false}});
-        QTRY_COMPARE(textOf("resultText"),
-                     QString("Total 1 out of 3 passwords have been found in the data breaches and must never be used."));
+        QTRY_COMPARE(
+            textOf("resultText"),
+            QString("Total 1 out of 3 passwords have been found in the data breaches and must never be used."));
         keep("pwned-6-batch-result");
         QVERIFY2(gWarnings.isEmpty(), qPrintable(gWarnings.join('\n')));
     }
