@@ -514,6 +514,46 @@ Item {
             compare(item.attachments, ["a-1"])
         }
 
+        function dragRow(item, x, fromY, toY) {
+            mousePress(item, x, fromY)
+            // Drop areas hear of a move from a posted event: let each one arrive.
+            const step = toY > fromY ? 5 : -5
+            for (let y = fromY; Math.abs(toY - y) >= 5; y += step) {
+                mouseMove(item, x, y, -1, Qt.LeftButton)
+                wait(0)
+            }
+            mouseMove(item, x, toY, -1, Qt.LeftButton)
+            wait(0)
+            mouseRelease(item, x, toY)
+        }
+        // A field row dragged above another is shared in the order shown.
+        function test_draggedFieldsAreSharedInTheShownOrder() {
+            scriptedCore.reply("sharing/get_shared_pwd", { success: true, list: [] })
+            gSharePassphraseModel.retrievePreviousPasswords()
+            const chooser = createTemporaryObject(fieldChooser, root, { width: 440, height: 600,
+                                                                        fields: [{ uid: 10, label: "username" }, { uid: 20, label: "password" },
+                                                                                 { uid: 30, label: "website" }] })
+            const rows = findChild(chooser, "fieldRows")
+            tryCompare(rows, "count", 3)
+            compare(chooser.chosenFieldUids(), [10, 20, 30])
+            // The rows are laid out once drawn.
+            tryVerify(function () { return rows.itemAt(2).y > rows.itemAt(0).y })
+            const first = rows.itemAt(0)
+            const from = first.mapToItem(chooser, first.width - 15, first.height / 2)
+            const third = rows.itemAt(2)
+            const to = third.mapToItem(chooser, third.width - 15, third.height - 3)
+            dragRow(chooser, from.x, from.y, to.y)
+            tryVerify(function () { return chooser.chosenFieldUids().join() === "20,30,10" }, 1000,
+                      chooser.chosenFieldUids().join())
+            chooser.applyChoice()
+            const sharePage = createTemporaryObject(finalPage, root, { width: 440, height: 600, chooser: chooser,
+                                                                   itemUUID: "i-1", vaultUUID: "primary" })
+            scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
+                                                          "plain-text": "", importable: "" })
+            mouseClick(findChild(sharePage, "clipboardEntry"))
+            compare(scriptedCore.lastData("share/share_generate").share_data_options.items[0].fields, [20, 30, 10])
+        }
+
         function test_shareSaysProtectedOnlyWithAKey_data() {
             return [ { tag: "no key", keys: [], protectedText: false },
                      { tag: "saved key", keys: [{ uuid: "k", title: "Team", value: "enc:team" }], protectedText: true } ]
