@@ -95,6 +95,8 @@ Page {
         }
         Label {
             objectName: "errorText"
+            // The service's message is shown as it came, never as markup.
+            textFormat: Text.PlainText
             visible: page.errorText !== "" && !pwned.running
             color: "#E30601"
             text: page.errorText

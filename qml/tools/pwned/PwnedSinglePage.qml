@@ -49,6 +49,8 @@ Page {
         BusyIndicator { visible: pwned.singleRunning; running: visible }
         Label {
             objectName: "resultText"
+            // The service's message is shown as it came, never as markup.
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             visible: page.resultText !== ""

@@ -274,7 +274,9 @@ Item {
                        text: "Service unavailable" },
                      { tag: "code only", result: { error: true, error_code: 503 },
                        text: "Error occured while checking (error 503)." },
-                     { tag: "nothing", result: { error: true }, text: "Error occured while checking." } ]
+                     { tag: "nothing", result: { error: true }, text: "Error occured while checking." },
+                     // A reply body is shown as text: its markup breaks no line.
+                     { tag: "markup", result: { error: true, error_message: "Service<br>down" }, text: "Service<br>down" } ]
         }
         function test_singleCheckShowsEveryFailure_data() { return failureRows() }
         function test_singleCheckShowsEveryFailure(row) {
@@ -287,6 +289,7 @@ Item {
             const text = findChild(page, "resultText")
             verify(text.visible)
             compare(text.text, row.text)
+            compare(text.lineCount, 1)
             verify(Qt.colorEqual(text.color, "#E30601"))
             compare(findChild(page, "continueButton").text, "Retry")
         }
@@ -315,6 +318,7 @@ Item {
             scriptedCore.inject(row.event, "audit", row.result)
             verify(!page.handler.running)
             compare(findChild(page, "errorText").text, row.text)
+            compare(findChild(page, "errorText").lineCount, 1)
             verify(findChild(page, "errorText").visible)
             verify(!findChild(page, "resultText").visible)
             verify(findChild(page, "retryButton").visible)
