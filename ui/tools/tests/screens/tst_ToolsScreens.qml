@@ -363,6 +363,26 @@ Item {
             tryCompare(stack, "depth", 1)
         }
 
+        // A shared item's title is shown as it came: its markup breaks no line.
+        function test_sharedTitleIsShownAsText() {
+            scriptedCore.reply("share/share_link", { success: true, exists: false, title: "A<br>B", uuid: "i-9", vault_uuid: "" })
+            gShareImporter.handleMessageReceivedFromURIScheme("kelvracard://share?data=z&tag=q")
+            compare(gShareImporter.state, KelvraEnum.ShareImporterAddItem)
+            const stack = createTemporaryObject(stackComponent, root)
+            stack.push(placeholder)
+            stack.push(sharedItemPopup)
+            const popup = stack.currentItem
+            tryVerify(function () { return findChild(popup, "addText") !== null })
+            const text = findChild(popup, "addText")
+            verify(text.text.indexOf("\"A<br>B\"") > 0, text.text)
+            // As wide as the whole sentence in one plain line, not as its longest rendered line.
+            const plain = createTemporaryQmlObject("import QtQuick 2.12; Text { textFormat: Text.PlainText }", root)
+            plain.font = text.font
+            plain.text = text.text
+            fuzzyCompare(text.implicitWidth, plain.implicitWidth, 1)
+            gShareImporter.discardCurrentItem()
+        }
+
         function settled(stack) { tryVerify(function () { return stack && !stack.busy }) }
 
         // The print pop-up counts and prints what the main list shows.
