@@ -199,6 +199,19 @@ Item {
             verify(!findChild(page, "resultActionButton").enabled)
         }
 
+        // Symbols that read as markup are shown as the password holds them.
+        function test_generatorShowsMarkupSymbolsAsText() {
+            scriptedCore.reply("generator/generate", { success: true, generated: {
+                password: "enc:ab<b>cd&lt;ef", length: 15, strength: { score: 4 } } })
+            const page = createTemporaryObject(generatorPage, root, { width: 400, height: 600 })
+            const label = findChild(page, "secretLabel")
+            compare(label.text, "ab<b>cd&lt;ef")
+            const plain = createTemporaryQmlObject("import QtQuick 2.12; Text { textFormat: Text.PlainText }", root)
+            plain.font = label.font
+            plain.text = label.text
+            fuzzyCompare(label.implicitWidth, plain.implicitWidth, 1)
+        }
+
         function test_generatorFillsTheEditorWithProtectedData() {
             const page = createTemporaryObject(generatorPage, root, { width: 400, height: 600, launchType: LaunchType.edit })
             const spy = createTemporaryQmlObject("import QtTest 1.2; SignalSpy { signalName: \"filled\" }", root)
