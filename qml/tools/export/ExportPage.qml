@@ -162,7 +162,8 @@ Page {
         }
         Button {
             objectName: "doneButton"
-            visible: passwordExport.finished && !page.failed
+            // Also after a failure: the user must be able to leave.
+            visible: passwordExport.finished
             text: qsTr("Done")
             onClicked: page.doneClicked()
         }

@@ -44,6 +44,8 @@ Rectangle {
         anchors.margins: 12
         Label {
             objectName: "secretLabel"
+            // A password may hold "<", ">" and "&": shown as it is, never as markup.
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: control.generator && control.generator.error !== "" ? control.generator.error : control.secretText
             color: "white"

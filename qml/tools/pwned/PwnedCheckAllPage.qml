@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
+import "PwnedTexts.js" as Texts
 
 // Checks the new passwords of a vault, or all of them, against the breach
 // range service and reports how many were found.
@@ -40,10 +41,16 @@ Page {
             setPwnedHandler()
             page.status = getLastPwnedStatus(page.vaultUUID)
         }
-        onCheckPwnedPasswordPartialFinished: page.finish(resultObject)
-        onCheckPwnedPasswordFinished: page.errorText = resultObject.error_message || ""
+        onCheckPwnedPasswordPartialFinished: {
+            if (resultObject.error === true)
+                page.errorText = Texts.errorText(resultObject)
+            else
+                page.finish(resultObject)
+        }
+        onCheckPwnedPasswordFinished: page.errorText = Texts.errorText(resultObject)
         onResultReceviedChanged: if (resultRecevied && !running && currentTotal === 0) page.finish(null)
-        onErrorOccurredChanged: if (errorOccurred && page.errorText === "") page.errorText = qsTr("Error occured while checking.")
+        // A refused start or retry brings no result to read a message from.
+        onErrorOccurredChanged: if (errorOccurred && page.errorText === "") page.errorText = Texts.errorText(null)
     }
 
     ColumnLayout {
@@ -88,6 +95,8 @@ Page {
         }
         Label {
             objectName: "errorText"
+            // The service's message is shown as it came, never as markup.
+            textFormat: Text.PlainText
             visible: page.errorText !== "" && !pwned.running
             color: "#E30601"
             text: page.errorText

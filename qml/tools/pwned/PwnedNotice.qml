@@ -1,14 +1,14 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import "../../globals"
 
 // Which service the check talks to, with a link to its help page.
 ColumnLayout {
     id: notice
     property string checkerType: "HIBP"
     readonly property string serviceName: checkerType === "VOLPRAX" ? "Volprax" : "Have I Been Pwned"
-    // The help page of the maker's (the address Links.compromisedPasswordHelp gives).
-    property string helpUrl: "https://go.kelvra.io/help/compromised-password"
+    readonly property string helpUrl: Links.compromisedPasswordHelp
 
     Label {
         Layout.fillWidth: true
@@ -16,6 +16,7 @@ ColumnLayout {
         text: qsTr("Kelvra will connect securely to %1 to check the items of your vault for compromised passwords.").arg(notice.serviceName)
     }
     Label {
+        objectName: "learnMore"
         text: "<a href=\"%1\">%2</a>".arg(notice.helpUrl).arg(qsTr("Learn more"))
         onLinkActivated: gUtilityWorker.openUrl(link)
     }

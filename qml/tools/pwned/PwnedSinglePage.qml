@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
+import "PwnedTexts.js" as Texts
 
 // Checks one password field against the breach range service.
 Page {
@@ -25,9 +26,10 @@ Page {
         fieldUUID: page.fieldUID
         Component.onCompleted: setPwnedHandler()
         onCheckSinglePwnedPasswordFinished: {
-            page.failed = resultObject.error === true
+            // A refused check answers with the core's reply, which carries no "error" flag.
+            page.failed = singleErrorOccured
             if (page.failed) {
-                page.resultText = resultObject.error_message || ""
+                page.resultText = Texts.errorText(resultObject)
                 return
             }
             const count = resultObject.pwnedPasswordCount
@@ -47,6 +49,8 @@ Page {
         BusyIndicator { visible: pwned.singleRunning; running: visible }
         Label {
             objectName: "resultText"
+            // The service's message is shown as it came, never as markup.
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             visible: page.resultText !== ""
@@ -60,7 +64,7 @@ Page {
                 enabled: !pwned.singleRunning
                 onClicked: pwned.checkPwnedPassword()
             }
-            Button { text: qsTr("Check All"); onClicked: page.checkAllRequested() }
+            Button { objectName: "checkAllButton"; text: qsTr("Check All"); onClicked: page.checkAllRequested() }
             Button { objectName: "doneButton"; text: qsTr("Done"); onClicked: page.done() }
         }
         Item { Layout.fillHeight: true }

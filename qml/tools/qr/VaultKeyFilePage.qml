@@ -20,8 +20,15 @@ Page {
             qrsize = keyfileModel.getQrCodeSize()
     }
 
+    Label {
+        objectName: "noKeyfileText"
+        anchors.centerIn: parent
+        visible: !page.keyfileModel
+        text: qsTr("This vault has no key file to show.")
+    }
     QrCodeView {
         objectName: "keyfileSymbol"
+        visible: !!page.keyfileModel
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -100
         qrModel: page.keyfileModel

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import "../../controls" as Controls
 
 // Which fields, note and attachments go into the share, and whether it is
 // encrypted with a saved pre-shared key.
@@ -16,8 +17,33 @@ Page {
     readonly property bool encrypted: pskBox.checked && keyBox.currentIndex >= 0
     signal shareClicked()
 
-    function chosenFieldUids() { return fields.filter(f => chosenFields[f.uid] !== false).map(f => f.uid) }
-    function chosenAttachmentUuids() { return attachments.filter(a => chosenAttachments[a.uuid] !== false).map(a => a.uuid) }
+    // The entries of dragged rows in the order they are shown.
+    function entryIn(item) {
+        if (item.entry !== undefined)
+            return item.entry
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = entryIn(item.children[i])
+            if (found !== undefined)
+                return found
+        }
+        return undefined
+    }
+    function shownEntries(repeater, fallback) {
+        const rows = []
+        for (let i = 0; i < repeater.count; ++i)
+            if (repeater.itemAt(i))
+                rows.push(repeater.itemAt(i))
+        if (rows.length !== fallback.length)
+            return fallback
+        rows.sort((a, b) => a.visualIndex - b.visualIndex)
+        return rows.map(row => entryIn(row))
+    }
+    function chosenFieldUids() {
+        return shownEntries(fieldRows, fields).filter(f => chosenFields[f.uid] !== false).map(f => f.uid)
+    }
+    function chosenAttachmentUuids() {
+        return shownEntries(attachmentRows, attachments).filter(a => chosenAttachments[a.uuid] !== false).map(a => a.uuid)
+    }
     function applyChoice() {
         gShareExporter.plain = false
         gShareExporter.passwordProtected = encrypted
@@ -46,12 +72,15 @@ Page {
                     page.chosenFields = all
                 }
             }
-            Repeater {
-                model: page.fields
-                Switch {
-                    text: modelData.label
-                    checked: page.chosenFields[modelData.uid] !== false
-                    onToggled: { const c = page.chosenFields; c[modelData.uid] = checked; page.chosenFields = c }
+            // The rows can be dragged into another order.
+            Column {
+                Layout.fillWidth: true
+                Controls.DragableRepeater {
+                    id: fieldRows
+                    objectName: "fieldRows"
+                    backendModel: page.fields
+                    dropMime: "kelvraitem/field"
+                    function buildDelegateItem(parent, index) { fieldSwitch.createObject(parent, { field: page.fields[index] }) }
                 }
             }
             Switch { objectName: "includeNote"; text: qsTr("Include Note"); onToggled: page.noteIncluded = checked }
@@ -66,12 +95,16 @@ Page {
                     page.chosenAttachments = all
                 }
             }
-            Repeater {
-                model: page.attachments
-                Switch {
-                    text: modelData.name
-                    checked: page.chosenAttachments[modelData.uuid] !== false
-                    onToggled: { const c = page.chosenAttachments; c[modelData.uuid] = checked; page.chosenAttachments = c }
+            Column {
+                Layout.fillWidth: true
+                Controls.DragableRepeater {
+                    id: attachmentRows
+                    objectName: "attachmentRows"
+                    backendModel: page.attachments
+                    dropMime: "kelvraitem/attachment"
+                    function buildDelegateItem(parent, index) {
+                        attachmentSwitch.createObject(parent, { attachment: page.attachments[index] })
+                    }
                 }
             }
             CheckBox {
@@ -96,6 +129,29 @@ Page {
                 text: qsTr("Share")
                 onClicked: { page.applyChoice(); page.shareClicked() }
             }
+        }
+    }
+
+    Component {
+        id: fieldSwitch
+        Switch {
+            property var field: ({})
+            readonly property var entry: field
+            objectName: "fieldSwitch"
+            text: field.label || ""
+            checked: page.chosenFields[field.uid] !== false
+            onToggled: { const c = page.chosenFields; c[field.uid] = checked; page.chosenFields = c }
+        }
+    }
+    Component {
+        id: attachmentSwitch
+        Switch {
+            property var attachment: ({})
+            readonly property var entry: attachment
+            objectName: "attachmentSwitch"
+            text: attachment.name || ""
+            checked: page.chosenAttachments[attachment.uuid] !== false
+            onToggled: { const c = page.chosenAttachments; c[attachment.uuid] = checked; page.chosenAttachments = c }
         }
     }
 }

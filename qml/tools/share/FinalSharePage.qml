@@ -15,6 +15,8 @@ Page {
 
     function send(option) {
         errorText = ""
+        // What an earlier failed attempt handed over is chosen again below.
+        gShareExporter.clearSelections()
         for (const uid of chooser.chosenFieldUids())
             gShareExporter.getActiveUIDs(uid)
         for (const uuid of chooser.chosenAttachmentUuids())

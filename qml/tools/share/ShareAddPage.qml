@@ -19,6 +19,8 @@ Page {
         Label { text: page.title; font.bold: true; font.pixelSize: 18 }
         Label {
             objectName: "addText"
+            // The shared title comes from outside: text, never markup.
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: page.several ? qsTr("Please choose the vault in which you want to add item \"%1\":").arg(gShareImporter.itemTitle)

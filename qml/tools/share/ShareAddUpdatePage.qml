@@ -17,6 +17,8 @@ Page {
         Label { text: page.title; font.bold: true; font.pixelSize: 18 }
         Label {
             objectName: "existsText"
+            // The shared title comes from outside: text, never markup.
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: page.several

@@ -4,6 +4,8 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 
+#include "generator/RandomPasswordRecipe.h"
+
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -15,8 +17,6 @@ QPointer<CommandProcessorUI> gDefaultBridge;
 const QString kHistoryJoin = QStringLiteral("a");
 const char* const kRandomFailure =
     QT_TRANSLATE_NOOP("PwdGenerator", "Password length is shorter than specified counts.");
-// The default symbol set of the random recipe, which an exclude set is taken from.
-const QString kDefaultSymbols = QStringLiteral("~!@#$%^&*()_-+={[}]\\;:<,>.?/");
 constexpr int kMaxSymbolTexts = 5;
 constexpr int kMinRandomLength = 4;
 
@@ -155,6 +155,21 @@ QJsonObject PwdGenerator::options() const
     return random;
 }
 
+// The symbols the core's random recipe draws from: an include text as it is
+// (the default set when empty), else the default set less the excluded and,
+// without ambiguity, the ambiguous characters.
+std::string PwdGenerator::randomSymbolSet() const
+{
+    const std::string chosen = excludeChars_.toStdString();
+    if (includeSymbols_)
+        return chosen.empty() ? std::string(Kelvra::kSymbolChars) : chosen;
+    std::string set = Kelvra::kSymbolChars;
+    Kelvra::removeCharsIn(set, chosen);
+    if (noAmbiguity_)
+        Kelvra::removeCharsIn(set, Kelvra::AMBIGUOUS_CHARS);
+    return set;
+}
+
 // The core refuses a random recipe that cannot be met; these are the recipe's
 // own conditions, so a refusal for any other reason keeps the last result.
 bool PwdGenerator::randomRecipeCannotSucceed() const
@@ -163,14 +178,7 @@ bool PwdGenerator::randomRecipeCannotSucceed() const
         (randomUppercase_ ? uppercaseCount_ : 0) + (symbols_ ? symbolsCount_ : 0) + (randomDigits_ ? digitsCount_ : 0);
     if (length_ < kMinRandomLength || guaranteed > length_)
         return true;
-    if (!symbols_)
-        return false;
-    if (includeSymbols_)
-        return false; // an empty include text means the default set
-    QString remaining = kDefaultSymbols;
-    for (const QChar c : excludeChars_)
-        remaining.remove(c);
-    return remaining.isEmpty();
+    return symbols_ && randomSymbolSet().empty();
 }
 
 void PwdGenerator::showRandomFailure()

@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <string>
 
 class CommandProcessorUI;
 class SecureText;
@@ -140,6 +141,7 @@ private:
     QJsonObject options() const;
     void applyGenerated(const QJsonObject& generated);
     void showRandomFailure();
+    std::string randomSymbolSet() const;
     bool randomRecipeCannotSucceed() const;
     // Stores a recipe value; on a change: signal, save, and generate when saved.
     template <typename T, typename Signal>

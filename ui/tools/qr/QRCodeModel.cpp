@@ -1,5 +1,7 @@
 #include "tools/qr/QRCodeModel.h"
 
+#include <QColor>
+
 #include <qrcodegen/qrcodegen.hpp>
 
 using qrcodegen::QrCode;
@@ -18,13 +20,24 @@ int QRCodeModel::rowCount(const QModelIndex& parent) const
     return symbol_->getSize() * symbol_->getSize();
 }
 
+// Every role reads the module. The colour roles give it as the cell's colour;
+// a font or a size has no module form, and views take nothing there as unset.
 QVariant QRCodeModel::data(const QModelIndex& index, int role) const
 {
-    // Qt's presentation roles keep their own types; the others all read the module.
-    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role < Qt::UserRole))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     const int size = symbol_->getSize();
-    return symbol_->getModule(index.row() % size, index.row() / size);
+    const bool dark = symbol_->getModule(index.row() % size, index.row() / size);
+    switch (role) {
+    case Qt::FontRole:
+    case Qt::SizeHintRole:
+        return {};
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+        return QColor(dark ? Qt::black : Qt::white);
+    default:
+        return dark;
+    }
 }
 
 QHash<int, QByteArray> QRCodeModel::roleNames() const { return {{FilledRole, "filled"}}; }

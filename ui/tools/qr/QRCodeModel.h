@@ -9,8 +9,8 @@ class QrCode;
 }
 
 // One QR symbol as a flat list of modules, row by row from the top left, so
-// that a grid view draws it cell by cell. "filled", the display role and every
-// role above it answer whether the module is dark.
+// that a grid view draws it cell by cell. "filled" and every other role answer
+// whether the module is dark (the colour roles as black or white).
 class QRCodeModel : public QAbstractListModel {
     Q_OBJECT
 public:

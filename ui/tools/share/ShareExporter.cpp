@@ -28,6 +28,12 @@ void ShareExporter::getActiveUIDs(int UID) { fieldSelection_.append(UID); }
 
 void ShareExporter::getActiveAttachmentUIDs(const QString& UID) { attachmentSelection_.append(UID); }
 
+void ShareExporter::clearSelections()
+{
+    fieldSelection_.clear();
+    attachmentSelection_.clear();
+}
+
 // The plain key the core encrypts with; empty when the share is not protected.
 QString ShareExporter::shareKey()
 {
@@ -91,8 +97,7 @@ bool ShareExporter::startShareExport(const QString& itemUUID, const QString& vau
     } else if (services_.copyToClipboard) {
         services_.copyToClipboard(text);
     }
-    fieldSelection_.clear();
-    attachmentSelection_.clear();
+    clearSelections();
     return result;
 }
 

@@ -42,6 +42,8 @@ public:
 
     Q_INVOKABLE void getActiveUIDs(int UID);
     Q_INVOKABLE void getActiveAttachmentUIDs(const QString& UID);
+    // A failed share keeps its selections; a screen that chooses again starts from none.
+    Q_INVOKABLE void clearSelections();
     Q_INVOKABLE bool startShareExport(const QString& itemUUID, const QString& vaultUUID, const QString& option,
                                       bool noteIncluded);
 

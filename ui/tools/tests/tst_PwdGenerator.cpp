@@ -1,8 +1,11 @@
+#include "RealCore.h"
 #include "ScriptedToolsCore.h"
 
 #include "tools/generator/PwdGenerator.h"
 
 #include "unlock/secret/SecureText.h"
+
+#include "generator/RandomPasswordRecipe.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -132,6 +135,71 @@ private slots:
         generator.setUppercaseCount(5);
         QCOMPARE(generator.error(), QString("Password length is shorter than specified counts."));
         QCOMPARE(generator.score(), -1);
+    }
+
+    // The symbols the core draws from, less those a row takes away.
+    static QString coreSymbolsWithout(const char* removed)
+    {
+        std::string set = Kelvra::kSymbolChars;
+        Kelvra::removeCharsIn(set, removed);
+        return QString::fromStdString(set);
+    }
+
+    // When the core refuses, an empty symbol set reads as the recipe's failure;
+    // any other refusal keeps the last password.
+    void anEmptiedSymbolSetShowsTheFailure_data()
+    {
+        QTest::addColumn<bool>("include");
+        QTest::addColumn<QString>("symbolText");
+        QTest::addColumn<bool>("noAmbiguity");
+        QTest::addColumn<bool>("symbols");
+        QTest::addColumn<bool>("failure");
+        QTest::newRow("every symbol excluded") << false << coreSymbolsWithout("") << false << true << true;
+        QTest::newRow("all but the ambiguous excluded, ambiguity left out")
+            << false << coreSymbolsWithout(Kelvra::AMBIGUOUS_CHARS) << true << true << true;
+        QTest::newRow("one symbol left") << false << coreSymbolsWithout("~") << false << true << false;
+        QTest::newRow("include text") << true << "#" << true << true << false;
+        QTest::newRow("symbols off") << false << coreSymbolsWithout("") << false << false << false;
+    }
+    void anEmptiedSymbolSetShowsTheFailure()
+    {
+        QFETCH(bool, include);
+        QFETCH(QString, symbolText);
+        QFETCH(bool, noAmbiguity);
+        QFETCH(bool, symbols);
+        QFETCH(bool, failure);
+        PwdGenerator generator(&tools->bridge);
+        generator.setIsPronounceable(false);
+        QCOMPARE(generator.generatedPasswordLength(), 32);
+        tools->core->reply("generator/generate", QJsonObject{{"success", false}, {"error_code", -1}});
+        generator.setSymbols(symbols);
+        generator.setIncludeSymbols(include);
+        generator.setNoAmbiguity(noAmbiguity);
+        generator.setExcludeChars(symbolText);
+        QCOMPARE(generator.error().isEmpty(), !failure);
+        QCOMPARE(generator.generatedPasswordLength(), failure ? -1 : 32);
+        QCOMPARE(generator.score(), failure ? -1 : 3);
+    }
+
+    // The program's own core refuses a random recipe without symbols to draw.
+    void theCoresRefusalOfAnEmptySetIsShown()
+    {
+        RealCore core;
+        QVERIFY(core.start());
+        {
+            PwdGenerator generator(core.bridge.get());
+            generator.setIsPronounceable(false);
+            QCOMPARE(generator.generatedPasswordLength(), 32);
+            QVERIFY(generator.error().isEmpty());
+            generator.setNoAmbiguity(true);
+            generator.setExcludeChars(coreSymbolsWithout(Kelvra::AMBIGUOUS_CHARS));
+            QCOMPARE(generator.error(), QString("Password length is shorter than specified counts."));
+            QCOMPARE(generator.generatedPasswordLength(), -1);
+            generator.setSymbols(false);
+            QVERIFY(generator.error().isEmpty());
+            QCOMPARE(generator.password()->text().size(), 32);
+        }
+        core.stop();
     }
 
     void randomOptionsSplitTheSymbolText_data()

@@ -6,6 +6,7 @@
 #include "lists/vaults/VaultModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -71,6 +72,28 @@ private slots:
         // Inside the top-left finder the second ring is light.
         QVERIFY(!model.data(model.index(21 + 1), 257).toBool());
         QCOMPARE(decode(render(model)), QString("a"));
+    }
+
+    // Every role reads the module; the colour roles give its colour, and a
+    // font or a size, which a module has not, stays unset.
+    void everyRoleReadsTheModule()
+    {
+        QRCodeModel model;
+        const QModelIndex dark = model.index(0);
+        const QModelIndex light = model.index(21 + 1);
+        for (int role = 0; role <= Qt::UserRole + 300; ++role) {
+            const QByteArray what = "role " + QByteArray::number(role);
+            if (role == Qt::FontRole || role == Qt::SizeHintRole) {
+                QVERIFY2(!model.data(dark, role).isValid(), what);
+            } else if (role == Qt::BackgroundRole || role == Qt::ForegroundRole) {
+                QCOMPARE(model.data(dark, role).value<QColor>(), QColor(Qt::black));
+                QCOMPARE(model.data(light, role).value<QColor>(), QColor(Qt::white));
+            } else {
+                QVERIFY2(model.data(dark, role).toBool(), what);
+                QVERIFY2(!model.data(light, role).toBool(), what);
+                QCOMPARE(model.data(dark, role).type(), QVariant::Bool);
+            }
+        }
     }
 
     void keyFileTextIsEncodedAndDecodable()

@@ -307,6 +307,28 @@ private slots:
         QCOMPARE(item.value("fields").toArray(), QJsonArray{7});
         QVERIFY(copied.isEmpty());
     }
+
+    // A screen that chooses again after a failure starts from an empty selection.
+    void clearedSelectionsCarryOnlyTheNewChoice()
+    {
+        auto exporter = makeExporter(nullptr);
+        tools->core->reply("share/share_generate", QJsonObject{{"success", false}});
+        exporter->getActiveUIDs(7);
+        exporter->getActiveAttachmentUIDs("att-1");
+        QVERIFY(!exporter->startShareExport("item-1", "V1", "copyToClipboard", false));
+        exporter->clearSelections();
+        exporter->getActiveUIDs(8);
+        QVERIFY(!exporter->startShareExport("item-1", "V1", "copyToClipboard", false));
+        const QJsonObject item = lastShare("share_generate")
+                                     .value("share_data_options")
+                                     .toObject()
+                                     .value("items")
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
+        QCOMPARE(item.value("fields").toArray(), QJsonArray{8});
+        QVERIFY(item.value("attachments").toArray().isEmpty());
+    }
 };
 
 QTEST_MAIN(ShareTest)

@@ -1,5 +1,6 @@
 #include "ScriptedToolsCore.h"
 #include "items/app/ItemsComponents.h"
+#include "items/icons/FontIconProvider.h"
 
 #include "tools/app/ToolsComponents.h"
 #include "tools/export/PasswordExport.h"
@@ -130,6 +131,8 @@ public slots:
             for (const QQmlError& error : errors)
                 qmlWarnings() << error.toString();
         });
+        // The share chooser's drag handles are drawn from the icon font.
+        engine->addImageProvider("fonticon", new FontIconProvider);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty("gShareImporter", importer.get());
         context->setContextProperty("gShareExporter", exporter.get());

@@ -10,6 +10,10 @@
 #include "unlock/app/UnlockComponents.h"
 
 #include "shell/app/QmlRegistration.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/style/KelvraStyle.h"
+
+#include "items/icons/FontIconProvider.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -58,6 +62,7 @@ class ToolsWindowTest : public QObject {
     std::unique_ptr<PasswordHistoryModel> history;
     std::unique_ptr<ShareImporter> importer;
     std::unique_ptr<ShareExporter> exporter;
+    std::unique_ptr<Preferences> preferences;
     std::unique_ptr<QQuickView> view;
 
     static QQuickItem* findIn(QQuickItem* item, const QString& name)
@@ -132,11 +137,15 @@ private slots:
         exporting.passphrases = passphrases.get();
         exporting.copyToClipboard = [this](const QString& text) { clipboard.copyTextToClipboard(text); };
         exporter = std::make_unique<ShareExporter>(std::move(exporting));
+        // The share chooser's drag handles are drawn in the program's style.
+        preferences = std::make_unique<Preferences>(core.root.path());
+        KelvraStyle::registerKelvraStyle(preferences.get());
         registerQmlTypes();
         UnlockComponents::registerQmlTypes();
         ToolsComponents::registerQmlTypes();
 
         view = std::make_unique<QQuickView>();
+        view->engine()->addImageProvider("fonticon", new FontIconProvider);
         view->setTitle("Tools screens");
         QQmlContext* context = view->rootContext();
         context->setContextProperty("gSharePassphraseModel", passphrases.get());

@@ -17,4 +17,10 @@ Rectangle {
         stack.clear()
         return stack.push(String(url), properties || {})
     }
+    Component { id: basePage; Item {} }
+    function showOver(url, properties) {
+        stack.clear()
+        stack.push(basePage, {}, StackView.Immediate)
+        return stack.push(String(url), properties || {})
+    }
 }

@@ -23,6 +23,7 @@ Item {
     Component { id: exportPage; ExportPage {} }
     Component { id: printPage; PrintPage {} }
     Component { id: checkAllPage; PwnedCheckAllPage {} }
+    Component { id: singlePage; PwnedSinglePage {} }
     Component { id: sharedItemPopup; SharedItemPopup { width: 600; height: 500 } }
     Component { id: fieldChooser; FieldChooserPage {} }
     Component { id: finalPage; FinalSharePage {} }
@@ -198,6 +199,19 @@ Item {
             verify(!findChild(page, "resultActionButton").enabled)
         }
 
+        // Symbols that read as markup are shown as the password holds them.
+        function test_generatorShowsMarkupSymbolsAsText() {
+            scriptedCore.reply("generator/generate", { success: true, generated: {
+                password: "enc:ab<b>cd&lt;ef", length: 15, strength: { score: 4 } } })
+            const page = createTemporaryObject(generatorPage, root, { width: 400, height: 600 })
+            const label = findChild(page, "secretLabel")
+            compare(label.text, "ab<b>cd&lt;ef")
+            const plain = createTemporaryQmlObject("import QtQuick 2.12; Text { textFormat: Text.PlainText }", root)
+            plain.font = label.font
+            plain.text = label.text
+            fuzzyCompare(label.implicitWidth, plain.implicitWidth, 1)
+        }
+
         function test_generatorFillsTheEditorWithProtectedData() {
             const page = createTemporaryObject(generatorPage, root, { width: 400, height: 600, launchType: LaunchType.edit })
             const spy = createTemporaryQmlObject("import QtTest 1.2; SignalSpy { signalName: \"filled\" }", root)
@@ -224,6 +238,13 @@ Item {
             compare(scriptedCore.count("import_export/export"), before + 1)
             // The folder does not exist: the page says the export failed.
             tryVerify(function () { return findChild(page, "exportMessage").text.indexOf("did not succeed") >= 0 })
+            // The user can still leave.
+            const done = findChild(page, "doneButton")
+            verify(done.visible)
+            const spy = createTemporaryQmlObject("import QtTest 1.2; SignalSpy { signalName: \"doneClicked\" }", root)
+            spy.target = page
+            mouseClick(done)
+            compare(spy.count, 1)
         }
 
         function test_printCountsAndGates() {
@@ -258,6 +279,62 @@ Item {
             verify(findChild(page, "resultText").visible)
             compare(findChild(page, "resultText").text,
                     "Total 2 out of 10 passwords have been found in the data breaches and must never be used.")
+        }
+
+        // A failed check shows the service's message, else the failure with its code, else the failure.
+        function failureRows() {
+            return [ { tag: "message", result: { error: true, error_message: "Service unavailable" },
+                       text: "Service unavailable" },
+                     { tag: "code only", result: { error: true, error_code: 503 },
+                       text: "Error occured while checking (error 503)." },
+                     { tag: "nothing", result: { error: true }, text: "Error occured while checking." },
+                     // A reply body is shown as text: its markup breaks no line.
+                     { tag: "markup", result: { error: true, error_message: "Service<br>down" }, text: "Service<br>down" } ]
+        }
+        function test_singleCheckShowsEveryFailure_data() { return failureRows() }
+        function test_singleCheckShowsEveryFailure(row) {
+            scriptedCore.reply("audit/check_pwned", { success: true })
+            const page = createTemporaryObject(singlePage, root, { width: 440, height: 600, itemUUID: "i-1",
+                                                                   vaultUUID: "primary", fieldUID: "20" })
+            mouseClick(findChild(page, "continueButton"))
+            verify(page.handler.singleRunning)
+            scriptedCore.inject("pwnd_result", "audit", row.result)
+            const text = findChild(page, "resultText")
+            verify(text.visible)
+            compare(text.text, row.text)
+            compare(text.lineCount, 1)
+            verify(Qt.colorEqual(text.color, "#E30601"))
+            compare(findChild(page, "continueButton").text, "Retry")
+        }
+        // A check the core refuses ends at once as a failure, never as "not found".
+        function test_refusedSingleCheckIsAFailure() {
+            scriptedCore.reply("audit/check_pwned", { success: false, error: "App is not opened.", error_code: -1 })
+            const page = createTemporaryObject(singlePage, root, { width: 440, height: 600, itemUUID: "i-1",
+                                                                   vaultUUID: "primary", fieldUID: "20" })
+            mouseClick(findChild(page, "continueButton"))
+            verify(!page.handler.singleRunning)
+            compare(findChild(page, "resultText").text, "Error occured while checking (error -1).")
+            compare(findChild(page, "continueButton").text, "Retry")
+        }
+        function test_checkAllShowsEveryFailure_data() {
+            const rows = []
+            for (const row of failureRows())
+                for (const event of ["pwnd_partial_result", "pwnd_partial_finish"])
+                    rows.push({ tag: row.tag + " in " + event, event: event, result: row.result, text: row.text })
+            return rows
+        }
+        function test_checkAllShowsEveryFailure(row) {
+            scriptedCore.reply("audit/get_pwned_status", { success: true, totalCount: 3, toCheckCount: 3 })
+            scriptedCore.reply("audit/check_pwned_all", { success: true, totalCount: 3, toCheckCount: 3 })
+            const page = createTemporaryObject(checkAllPage, root, { width: 440, height: 600 })
+            mouseClick(findChild(page, "continueButton"))
+            scriptedCore.inject(row.event, "audit", row.result)
+            verify(!page.handler.running)
+            compare(findChild(page, "errorText").text, row.text)
+            compare(findChild(page, "errorText").lineCount, 1)
+            verify(findChild(page, "errorText").visible)
+            verify(!findChild(page, "resultText").visible)
+            verify(findChild(page, "retryButton").visible)
         }
 
         function test_sharedItemPopupFollowsTheImporter() {
@@ -297,6 +374,26 @@ Item {
             compare(imported.share_data_key, "enc:s3cret")
             compare(imported.share_data_options, [{ uuid: "i-1" }])
             tryCompare(stack, "depth", 1)
+        }
+
+        // A shared item's title is shown as it came: its markup breaks no line.
+        function test_sharedTitleIsShownAsText() {
+            scriptedCore.reply("share/share_link", { success: true, exists: false, title: "A<br>B", uuid: "i-9", vault_uuid: "" })
+            gShareImporter.handleMessageReceivedFromURIScheme("kelvracard://share?data=z&tag=q")
+            compare(gShareImporter.state, KelvraEnum.ShareImporterAddItem)
+            const stack = createTemporaryObject(stackComponent, root)
+            stack.push(placeholder)
+            stack.push(sharedItemPopup)
+            const popup = stack.currentItem
+            tryVerify(function () { return findChild(popup, "addText") !== null })
+            const text = findChild(popup, "addText")
+            verify(text.text.indexOf("\"A<br>B\"") > 0, text.text)
+            // As wide as the whole sentence in one plain line, not as its longest rendered line.
+            const plain = createTemporaryQmlObject("import QtQuick 2.12; Text { textFormat: Text.PlainText }", root)
+            plain.font = text.font
+            plain.text = text.text
+            fuzzyCompare(text.implicitWidth, plain.implicitWidth, 1)
+            gShareImporter.discardCurrentItem()
         }
 
         function settled(stack) { tryVerify(function () { return stack && !stack.busy }) }
@@ -430,6 +527,68 @@ Item {
             scriptedCore.reply("sharing/add_shared_pwd", { success: true })
             mouseClick(findChild(page, "saveButton"))
             compare(scriptedCore.lastData("sharing/add_shared_pwd"), { title: "Team", value: "enc:alpha-beta-gamma" })
+        }
+
+        // A second try after a failed share hands over each field and attachment once.
+        function test_retryAfterAFailedShareSendsEachChoiceOnce() {
+            scriptedCore.reply("sharing/get_shared_pwd", { success: true, list: [] })
+            gSharePassphraseModel.retrievePreviousPasswords()
+            const chooser = createTemporaryObject(fieldChooser, root, { width: 440, height: 600,
+                                                                        fields: [{ uid: 10, label: "username" }, { uid: 20, label: "password" }],
+                                                                        attachments: [{ uuid: "a-1", name: "scan.pdf" }] })
+            chooser.applyChoice()
+            const sharePage = createTemporaryObject(finalPage, root, { width: 440, height: 600, chooser: chooser,
+                                                                   itemUUID: "i-1", vaultUUID: "primary" })
+            scriptedCore.reply("share/share_generate", { success: false })
+            mouseClick(findChild(sharePage, "clipboardEntry"))
+            verify(findChild(sharePage, "shareError").visible)
+            scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
+                                                          "plain-text": "", importable: "" })
+            mouseClick(findChild(sharePage, "clipboardEntry"))
+            verify(!findChild(sharePage, "shareError").visible)
+            const item = scriptedCore.lastData("share/share_generate").share_data_options.items[0]
+            compare(item.fields, [10, 20])
+            compare(item.attachments, ["a-1"])
+        }
+
+        function dragRow(item, x, fromY, toY) {
+            mousePress(item, x, fromY)
+            // Drop areas hear of a move from a posted event: let each one arrive.
+            const step = toY > fromY ? 5 : -5
+            for (let y = fromY; Math.abs(toY - y) >= 5; y += step) {
+                mouseMove(item, x, y, -1, Qt.LeftButton)
+                wait(0)
+            }
+            mouseMove(item, x, toY, -1, Qt.LeftButton)
+            wait(0)
+            mouseRelease(item, x, toY)
+        }
+        // A field row dragged above another is shared in the order shown.
+        function test_draggedFieldsAreSharedInTheShownOrder() {
+            scriptedCore.reply("sharing/get_shared_pwd", { success: true, list: [] })
+            gSharePassphraseModel.retrievePreviousPasswords()
+            const chooser = createTemporaryObject(fieldChooser, root, { width: 440, height: 600,
+                                                                        fields: [{ uid: 10, label: "username" }, { uid: 20, label: "password" },
+                                                                                 { uid: 30, label: "website" }] })
+            const rows = findChild(chooser, "fieldRows")
+            tryCompare(rows, "count", 3)
+            compare(chooser.chosenFieldUids(), [10, 20, 30])
+            // The rows are laid out once drawn.
+            tryVerify(function () { return rows.itemAt(2).y > rows.itemAt(0).y })
+            const first = rows.itemAt(0)
+            const from = first.mapToItem(chooser, first.width - 15, first.height / 2)
+            const third = rows.itemAt(2)
+            const to = third.mapToItem(chooser, third.width - 15, third.height - 3)
+            dragRow(chooser, from.x, from.y, to.y)
+            tryVerify(function () { return chooser.chosenFieldUids().join() === "20,30,10" }, 1000,
+                      chooser.chosenFieldUids().join())
+            chooser.applyChoice()
+            const sharePage = createTemporaryObject(finalPage, root, { width: 440, height: 600, chooser: chooser,
+                                                                   itemUUID: "i-1", vaultUUID: "primary" })
+            scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
+                                                          "plain-text": "", importable: "" })
+            mouseClick(findChild(sharePage, "clipboardEntry"))
+            compare(scriptedCore.lastData("share/share_generate").share_data_options.items[0].fields, [20, 30, 10])
         }
 
         function test_shareSaysProtectedOnlyWithAKey_data() {
