@@ -1,9 +1,10 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.3
+import "../../controls"
 
 // The key file the primary vault keeps for a vault, drawn as a QR symbol so
-// that another device can read it. The page owns the model it is given.
-Page {
+// that another device can read it. Without a key file the symbol stays empty.
+KelvraPage {
     id: page
     objectName: "VaultKeyFilePage"
     title: qsTr("Vault Keyfile")
@@ -13,6 +14,13 @@ Page {
     property int size: 5
     property int qrsize: 45
     property var keyfileModel: null
+    readonly property alias symbol: symbol
+
+    function goBack() {
+        backPressed()
+        if (pageStack && pageStack.depth > 1)
+            pageStack.pop()
+    }
 
     Component.onCompleted: {
         keyfileModel = gVaultModel.getKeyfileData(vaultUUID)
@@ -20,10 +28,20 @@ Page {
             qrsize = keyfileModel.getQrCodeSize()
     }
 
+    Keys.onEscapePressed: goBack()
+
+    header: Titlebar {
+        objectName: "titlebar"
+        title: page.title
+        onBackPressed: page.goBack()
+    }
+
     QrCodeView {
+        id: symbol
         objectName: "keyfileSymbol"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -100
+        enabled: false
         qrModel: page.keyfileModel
         qrSize: page.qrsize * page.size
     }

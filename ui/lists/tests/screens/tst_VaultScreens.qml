@@ -233,11 +233,15 @@ Item {
             const qr = authorize(openVault(window.work), "view_keyfile")
             compare(qr.objectName, "VaultKeyFilePage")
             verify(qr.qrsize >= 21 && qr.qrsize !== 45)
-            tryVerify(function () { return qr.grid.children.length === qr.qrsize * qr.qrsize + 1 }, 3000)
-            const empty = stack.push("qrc:/qml/components/vaults/VaultKeyFilePage.qml", { vaultUUID: "primary" },
+            const grid = findNamed(qr.symbol, "qrGrid")
+            tryVerify(function () { return grid.count === qr.qrsize * qr.qrsize }, 3000)
+            const empty = stack.push("qrc:/qml/tools/qr/VaultKeyFilePage.qml", { vaultUUID: "primary" },
                                      StackView.Immediate)
             compare(empty.qrsize, 45)
-            compare(empty.qrModel, null)
+            compare(empty.keyfileModel, null)
+            // Back leaves the page.
+            empty.goBack()
+            verify(stack.currentItem !== empty)
         }
 
         function test_k_showPasswordRevealsTheVaultsPassword() {
