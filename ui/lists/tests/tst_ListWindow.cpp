@@ -162,7 +162,9 @@ private slots:
         keep("04-delete-confirmation");
         QObject* list = root()->findChild<QObject*>("mainList");
         QVERIFY(list);
-        auto* accept = list->findChild<QQuickItem*>("acceptButton");
+        QObject* confirmation = list->findChild<QObject*>("deleteConfirmation");
+        QVERIFY(confirmation);
+        auto* accept = confirmation->findChild<QQuickItem*>("acceptButton");
         QVERIFY(accept);
         QVERIFY(clickAt(accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2)).toPoint()));
         QTRY_COMPARE_WITH_TIMEOUT(harness->commandCount("item/move_trash"), 1, 5000);
