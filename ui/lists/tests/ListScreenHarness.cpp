@@ -1,5 +1,7 @@
 #include "ListScreenHarness.h"
 
+#include "items/icons/CustomIconModel.h"
+#include "items/icons/ImageCropper.h"
 #include "items/models/EditTagsModel.h"
 #include "items/models/TemplateModel.h"
 #include "items/services/ItemServices.h"
@@ -84,6 +86,8 @@ ListScreenHarness::ListScreenHarness(int items) : items_(items), preferences_(fo
     ItemServices itemServices;
     itemServices.bridge = &fake_.bridge;
     templates_ = std::make_unique<TemplateModel>(itemServices);
+    customIcons_ = std::make_unique<CustomIconModel>(&fake_.bridge);
+    ImageCropper::setOutputFolder(folder_.path() + "/");
     vaults_ = std::make_unique<VaultModel>(services);
     vaults_->refresh();
     sidebar_ = std::make_unique<SidebarModel>(services, vaults_.get());
@@ -109,6 +113,7 @@ void ListScreenHarness::registerQmlTypes()
     qmlRegisterType<SecureText>("Kelvra", 1, 0, "SecureText");
     qmlRegisterType<FilePickerDialog>("Kelvra", 1, 0, "FilePickerDialog");
     qmlRegisterType<PwnedHandler>("Kelvra", 1, 0, "PwnedHandler");
+    qmlRegisterType<ImageCropper>("Kelvra", 1, 0, "ImageCropper");
 }
 
 void ListScreenHarness::publish(QQmlContext* context)
@@ -130,6 +135,7 @@ void ListScreenHarness::publish(QQmlContext* context)
     context->setContextProperty("gBackupRestoreHandler", backups_.get());
     context->setContextProperty("cDeviceInfo", deviceInfo_.get());
     context->setContextProperty("gTemplateModel", templates_.get());
+    context->setContextProperty("gCustomIconModel", customIcons_.get());
 }
 
 void ListScreenHarness::secret(const QString& action, const QString& vault, const QString& value)

@@ -24,6 +24,7 @@ public:
 };
 
 class BackupRestoreHandler;
+class CustomIconModel;
 class DeviceInfo;
 class MainListModel;
 class PrimaryVault;
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<BackupRestoreHandler> backups_;
     std::unique_ptr<DeviceInfo> deviceInfo_;
     std::unique_ptr<TemplateModel> templates_;
+    std::unique_ptr<CustomIconModel> customIcons_;
     std::unique_ptr<VaultModel> vaults_;
     std::unique_ptr<SidebarModel> sidebar_;
     std::unique_ptr<MainListModel> mainList_;

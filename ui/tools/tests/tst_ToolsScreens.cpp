@@ -1,5 +1,8 @@
 #include "ScriptedToolsCore.h"
 #include "items/app/ItemsComponents.h"
+#include "items/icons/FontIconProvider.h"
+#include "shell/device/DeviceInfo.h"
+#include "shell/style/KelvraStyle.h"
 
 #include "tools/app/ToolsComponents.h"
 #include "tools/export/PasswordExport.h"
@@ -130,6 +133,8 @@ public slots:
             for (const QQmlError& error : errors)
                 qmlWarnings() << error.toString();
         });
+        // The key-file page's title bar draws its buttons with the icon font.
+        engine->addImageProvider("fonticon", new FontIconProvider);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty("gShareImporter", importer.get());
         context->setContextProperty("gShareExporter", exporter.get());
@@ -139,6 +144,7 @@ public slots:
         context->setContextProperty("gClipboardManager", &clipboard);
         context->setContextProperty("scriptedCore", &control);
         context->setContextProperty("gVaultModel", vaults.get());
+        context->setContextProperty("cDeviceInfo", &deviceInfo);
     }
 
 public:
@@ -151,6 +157,7 @@ public:
     std::unique_ptr<ShareExporter> exporter;
     std::unique_ptr<PrintModel> print;
     std::unique_ptr<VaultModel> vaults;
+    DeviceInfo deviceInfo{KelvraStyle::styleName()};
 };
 
 } // namespace
