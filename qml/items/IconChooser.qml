@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import Kelvra 1.0
 import "../controls"
 import "../globals"
 import "../globals/fontawesome.js" as FontAwesome
@@ -16,8 +17,11 @@ KelvraPage {
     property bool canGoBack: true
     readonly property alias grid: grid
     readonly property var builtIn: iconType === 1 ? vaultIcons() : categoryIcons()
-    property var customIcons: iconType === 1 && typeof gCustomIconModel !== "undefined"
-                              ? gCustomIconModel.getAllCustomIconsForVault() : []
+    readonly property bool canUpload: iconType === 1 && typeof gCustomIconModel !== "undefined"
+    property var customIcons: canUpload ? gCustomIconModel.getAllCustomIconsForVault() : []
+    property string failureText: ""
+    // The picture the user adds; a test puts its own chooser here.
+    property var chooseImage: function () { return imagePicker.selectFile(false) }
 
     signal iconIndexSelected(string path, string name)
     signal customIconSelected(string path, string uuid)
@@ -48,6 +52,25 @@ KelvraPage {
         iconSelected(entry.name)
     }
 
+    // A picture of one's own: cut to a square, stored in the primary vault and
+    // offered beside the built-in ones.
+    function uploadImage() {
+        const path = chooseImage()
+        if (!path)
+            return
+        failureText = ""
+        source.source = ""
+        source.source = /^[a-z]+:/.test(String(path)) ? path : gUtilityWorker.covertFilePathToFileUrl(path)
+    }
+
+    function storeCropped(path) {
+        source.source = ""
+        if (gCustomIconModel.saveCustomIcon(path, 1))
+            customIcons = gCustomIconModel.getAllCustomIconsForVault()
+        else
+            failureText = qsTr("The picture could not be added.")
+    }
+
     function goBack() {
         backPressed()
     }
@@ -61,11 +84,56 @@ KelvraPage {
         onBackPressed: page.goBack()
     }
 
+    FilePickerDialog {
+        id: imagePicker
+        Component.onCompleted: setFilters([qsTr("Images (*.png *.jpg *.jpeg *.bmp)")])
+    }
+    ImageCropper {
+        id: cropper
+        onImageSaved: page.storeCropped(path)
+    }
+    // Drawn below the grid at the icon's size, so that its picture can be cut.
+    Image {
+        id: source
+        objectName: "uploadSource"
+        width: 200
+        height: 200
+        z: -1
+        fillMode: Image.PreserveAspectCrop
+        onStatusChanged: {
+            if (status === Image.Ready)
+                cropper.saveImage(source)
+            else if (status === Image.Error)
+                page.failureText = qsTr("The picture could not be read.")
+        }
+    }
+
+    RowLayout {
+        id: uploadRow
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 }
+        visible: page.canUpload
+        Label {
+            objectName: "uploadFailure"
+            text: page.failureText
+            color: Theme.errorColor
+            visible: text !== ""
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Item { Layout.fillWidth: true; visible: page.failureText === "" }
+        Button {
+            objectName: "addImageButton"
+            text: qsTr("Add Image")
+            onClicked: page.uploadImage()
+        }
+    }
+
     GridView {
         id: grid
         objectName: "iconGrid"
         anchors.fill: parent
         anchors.margins: 12
+        anchors.bottomMargin: uploadRow.visible ? uploadRow.height + 24 : 12
         cellWidth: page.iconType === 1 ? 64 : 40
         cellHeight: cellWidth
         clip: true

@@ -21,6 +21,11 @@ ItemList {
     property string lastMessage: ""
     readonly property alias confirm: confirm
     readonly property alias contextMenu: contextMenu
+    readonly property alias changeCategory: changeCategory
+    readonly property alias exportResult: exportResult
+    readonly property bool inAttachments: gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Attachment
+    // The folder the attachments go to; a test puts its own chooser here.
+    property var chooseFolder: function () { return folderPicker.selectFolder(false) }
 
     signal showTagEditor(point where)
     signal showAddToVault(int count)
@@ -64,6 +69,26 @@ ItemList {
             gMainListModel.updateTrash(0)
     }
 
+    function openChangeCategory() {
+        if (gMainListModel.getSelectedItemMetas().length === 0)
+            return
+        changeCategory.x = Math.max(0, (root.width - changeCategory.width) / 2)
+        changeCategory.y = 40
+        changeCategory.open()
+    }
+
+    // The attachments of the selected items go into a folder the user picks;
+    // the outcome shows either way.
+    function exportAttachments() {
+        const folder = chooseFolder()
+        if (!folder)
+            return
+        const ok = gMainListModel.exportAttachmentsForSelectedItems(gUtilityWorker.covertFilePathToFileUrl(folder))
+        exportResult.messageText = ok ? qsTr("Attachments have been successfully exported.")
+                                      : qsTr("There was an error while exporting attachments.")
+        exportResult.open()
+    }
+
     function addEntry(text, name, handler) {
         const entry = entryComponent.createObject(contextMenu, { text: text, objectName: name })
         entry.triggered.connect(handler)
@@ -79,6 +104,8 @@ ItemList {
             addEntry(inTrash ? qsTr("Delete") : qsTr("Move to Trash"), "deleteEntry", askDelete)
         } else {
             const type = gSidebarModel.selectedType
+            if (type === KelvraEnum.SidebarSelection_Attachment)
+                addEntry(qsTr("Export Attachments"), "exportAttachmentsEntry", exportAttachments)
             if (type === KelvraEnum.SidebarSelection_Audit && selected !== "breached" && selected !== "twoFA") {
                 if (selected === "excluded")
                     addEntry(qsTr("Include in Password Audit"), "includeEntry",
@@ -94,6 +121,7 @@ ItemList {
             addEntry(qsTr("Move to Trash"), "deleteEntry", askDelete)
             addEntry(qsTr("Archive"), "archiveEntry", archiveSelected)
             addEntry(qsTr("Add Tags"), "tagEntry", function () { root.showTagEditor(root.tagEditorPosition) })
+            addEntry(qsTr("Change Category"), "categoryEntry", openChangeCategory)
             if (typeof gUIState !== "undefined" && gUIState.multipleVaults)
                 addEntry(qsTr("Add to Vault"), "vaultEntry",
                          function () { root.showAddToVault(gMainListModel.selectedCount) })
@@ -132,6 +160,38 @@ ItemList {
         target: typeof gActions !== "undefined" && gActions.archiveAction ? gActions.archiveAction : null
         ignoreUnknownSignals: true
         function onTriggered() { root.archiveSelected() }
+    }
+
+    Connections {
+        target: typeof gActions !== "undefined" && gActions.changeCategoryAction ? gActions.changeCategoryAction : null
+        ignoreUnknownSignals: true
+        function onTriggerDelayed() { root.openChangeCategory() }
+    }
+    Connections {
+        target: typeof gActions !== "undefined" && gActions.addTagAction ? gActions.addTagAction : null
+        ignoreUnknownSignals: true
+        function onTriggerDelayed() { root.showTagEditor(root.tagEditorPosition) }
+    }
+    Connections {
+        target: typeof gActions !== "undefined" && gActions.addToVaultAction ? gActions.addToVaultAction : null
+        ignoreUnknownSignals: true
+        function onTriggerDelayed() { root.showAddToVault(gMainListModel.selectedCount) }
+    }
+
+    ChangeCategoryPopup {
+        id: changeCategory
+        onCategorySelected: gMainListModel.moveSelectedItemsToCategory(categoryUUID)
+    }
+    FilePickerDialog { id: folderPicker }
+    ConfirmPopup {
+        id: exportResult
+        objectName: "exportAttachmentsResult"
+        parent: Overlay.overlay
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? (parent.height - height) / 2 : 0
+        titleText: qsTr("Export Attachments")
+        acceptButtonText: qsTr("OK")
+        rejectButtonText: ""
     }
 
     Component {

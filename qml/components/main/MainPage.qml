@@ -20,6 +20,8 @@ Page {
     readonly property alias sortMenu: sortMenu
     readonly property alias sortLabel: sortLabel
     readonly property alias addToVault: addToVault
+    readonly property alias alertHeader: alertHeader
+    readonly property alias listHeader: listHeader
     readonly property var sortNames: [qsTr("Title"), qsTr("URL"), qsTr("Created Time"), qsTr("Modified Time"),
                                       qsTr("Recently Used"), qsTr("Frequently Used")]
     property bool sortBarVisible: false
@@ -152,6 +154,17 @@ Page {
             }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: "#20000000" }
+
+        AlertHeader {
+            id: alertHeader
+            Layout.fillWidth: true
+            Layout.margins: visible ? 6 : 0
+        }
+        MainListHeader {
+            id: listHeader
+            Layout.fillWidth: true
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: "#20000000"; visible: listHeader.visible }
 
         RowLayout {
             objectName: "sortBar"

@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
+import ".."
 import "../../controls"
 import "../vaults"
 
@@ -24,6 +25,8 @@ Page {
     readonly property alias vaultHeader: vaultHeader
     readonly property alias iconChooser: iconChooser
     readonly property alias contextMenu: contextMenu
+    readonly property alias mainToolBar: mainToolBar
+    readonly property alias categoryPopup: categoryPopup
 
     function refreshVault() {
         vaultTitle = gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID)
@@ -105,6 +108,8 @@ Page {
             addEntry(qsTr("Delete"), "delete-category", function () { deleteCategory(uuid, name) })
         } else if (type === KelvraEnum.SidebarSelection_Trash) {
             addEntry(qsTr("Empty Trash"), "empty-trash", emptyTrash)
+        } else if (type === KelvraEnum.SidebarSelection_Section && uuid === "categories") {
+            addEntry(qsTr("Edit Categories"), "edit-categories", editCategories)
         } else if (type === KelvraEnum.SidebarSelection_Section && uuid === "folders") {
             addEntry(qsTr("Add Tag"), "add-tag", function () { newTag(x, y) })
         }
@@ -119,6 +124,12 @@ Page {
                 return i
         }
         return -1
+    }
+
+    function editCategories() {
+        categoryPopup.x = 20
+        categoryPopup.y = 40
+        categoryPopup.open()
     }
 
     function newTag(x, y) {
@@ -183,11 +194,14 @@ Page {
         }
     }
 
+    footer: MainToolBar { id: mainToolBar }
+
     SideTree {
         id: tree
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: failureLabel.top }
         onShowContextMenu: sidebarPage.openMenu(type, uuid, x, y)
         onActionNewFolder: sidebarPage.newTag(x, y)
+        onActionNewCategory: sidebarPage.openMenu(KelvraEnum.SidebarSelection_Section, "categories", x, y)
         onCollapse: sidebarPage.hideSidebar()
         onDropFailed: sidebarPage.showFailure(message)
     }
@@ -204,6 +218,7 @@ Page {
     Component { id: entryComponent; MenuItem {} }
     Menu { id: contextMenu; objectName: "sidebarMenu" }
     InputPopover { id: input; vaultChooserVisible: true }
+    CategoryPopup { id: categoryPopup }
     Popup {
         id: iconChooser
         objectName: "iconChooser"

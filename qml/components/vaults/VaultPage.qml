@@ -5,6 +5,7 @@ import Kelvra 1.0
 import "../../controls"
 import "../../globals"
 import "../setup/sync"
+import "../../screens.js" as Screens
 
 // The settings of one vault: name, icon, password, key file, sync, backup,
 // information and removal. Sensitive actions pass the master-password prompt.
@@ -144,7 +145,7 @@ KelvraPage {
         } else if (identifier === "export_keyfile") {
             delay(200, exportKeyfile)
         } else if (identifier === "view_keyfile") {
-            pageStack.push(Qt.resolvedUrl("VaultKeyFilePage.qml"), { vaultUUID: vaultUUID })
+            pageStack.push(Screens.url("VaultKeyFilePage"), { vaultUUID: vaultUUID })
         } else if (identifier === "show_password") {
             shownPassword = gVaultModel.getMPForVault(vaultUUID)
             passwordLabel.masked = cSecurePreferences.hideSensitive

@@ -1,6 +1,10 @@
 #include "ListScreenHarness.h"
 
+#include "items/icons/CustomIconModel.h"
+#include "items/icons/ImageCropper.h"
 #include "items/models/EditTagsModel.h"
+#include "items/models/TemplateModel.h"
+#include "items/services/ItemServices.h"
 #include "lists/app/ListComponents.h"
 #include "lists/main/MainListModel.h"
 #include "lists/sidebar/SidebarModel.h"
@@ -9,6 +13,7 @@
 #include "setup/services/SetupServices.h"
 #include "setup/sync/SyncHandler.h"
 #include "tools/backup/BackupRestoreHandler.h"
+#include "tools/pwned/PwnedHandler.h"
 #include "tools/qr/QRCodeModel.h"
 #include "unlock/prefs/SecurePreferences.h"
 #include "unlock/secret/SecureText.h"
@@ -33,6 +38,7 @@
 namespace {
 
 const QString kWorkVault = "11111111-1111-4111-8111-111111111111";
+const QString kOwnCategory = "c0ffee00-0000-4000-8000-000000000001";
 
 QString titleOf(int i, int width) { return QString("item%1").arg(i, width, 10, QChar('0')); }
 
@@ -76,6 +82,12 @@ ListScreenHarness::ListScreenHarness(int items) : items_(items), preferences_(fo
     setup.notifications = &fake_.events;
     setup.preferences = &preferences_;
     setup.primaryVault = primary_.get();
+    PwnedHandler::setDefaultServices(&fake_.bridge, &fake_.events);
+    ItemServices itemServices;
+    itemServices.bridge = &fake_.bridge;
+    templates_ = std::make_unique<TemplateModel>(itemServices);
+    customIcons_ = std::make_unique<CustomIconModel>(&fake_.bridge);
+    ImageCropper::setOutputFolder(folder_.path() + "/");
     vaults_ = std::make_unique<VaultModel>(services);
     vaults_->refresh();
     sidebar_ = std::make_unique<SidebarModel>(services, vaults_.get());
@@ -100,6 +112,8 @@ void ListScreenHarness::registerQmlTypes()
     qmlRegisterType<SyncHandler>("Kelvra", 1, 0, "SyncHandler");
     qmlRegisterType<SecureText>("Kelvra", 1, 0, "SecureText");
     qmlRegisterType<FilePickerDialog>("Kelvra", 1, 0, "FilePickerDialog");
+    qmlRegisterType<PwnedHandler>("Kelvra", 1, 0, "PwnedHandler");
+    qmlRegisterType<ImageCropper>("Kelvra", 1, 0, "ImageCropper");
 }
 
 void ListScreenHarness::publish(QQmlContext* context)
@@ -120,6 +134,8 @@ void ListScreenHarness::publish(QQmlContext* context)
     context->setContextProperty("gUtilityWorker", utility_.get());
     context->setContextProperty("gBackupRestoreHandler", backups_.get());
     context->setContextProperty("cDeviceInfo", deviceInfo_.get());
+    context->setContextProperty("gTemplateModel", templates_.get());
+    context->setContextProperty("gCustomIconModel", customIcons_.get());
 }
 
 void ListScreenHarness::secret(const QString& action, const QString& vault, const QString& value)
@@ -203,9 +219,17 @@ void ListScreenHarness::script()
         return result;
     });
     fake_.core->reply("master/get_all_vaults", QJsonObject{{"success", true}, {"vaults", vaultRows_}});
-    fake_.core->reply("template/get_categories",
-                      QJsonObject{{"success", true},
-                                  {"categories", QJsonArray{QJsonObject{{"uuid", "login"}, {"title", "Logins"}}}}});
+    // Hidden categories are left out, as the core leaves them out.
+    fake_.core->reply("template/get_categories", [](const QJsonObject& command) {
+        const QJsonArray hidden = command.value("data").toObject().value("hidden_categories").toArray();
+        const QJsonObject own{{"uuid", kOwnCategory}, {"title", "Own"}, {"icon", "1010"}, {"vault_uuid", "primary"}};
+        QJsonArray custom;
+        if (!hidden.contains(kOwnCategory))
+            custom.append(own);
+        return QJsonObject{{"success", true},
+                           {"categories", QJsonArray{QJsonObject{{"uuid", "login"}, {"title", "Logins"}}}},
+                           {"categories-custom", custom}};
+    });
     fake_.core->reply(
         "folder/list",
         QJsonObject{

@@ -24,6 +24,7 @@ public:
 };
 
 class BackupRestoreHandler;
+class CustomIconModel;
 class DeviceInfo;
 class MainListModel;
 class PrimaryVault;
@@ -31,6 +32,7 @@ class SecurePreferences;
 class UtilityWorker;
 class QQmlContext;
 class SidebarModel;
+class TemplateModel;
 class VaultModel;
 
 // The list, sidebar and vault models of the screens over the scripted core
@@ -72,6 +74,8 @@ private:
     std::unique_ptr<UtilityWorker> utility_;
     std::unique_ptr<BackupRestoreHandler> backups_;
     std::unique_ptr<DeviceInfo> deviceInfo_;
+    std::unique_ptr<TemplateModel> templates_;
+    std::unique_ptr<CustomIconModel> customIcons_;
     std::unique_ptr<VaultModel> vaults_;
     std::unique_ptr<SidebarModel> sidebar_;
     std::unique_ptr<MainListModel> mainList_;

@@ -80,6 +80,13 @@ class ListWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!harness->mainList()->loading() && shownRows() == rows, 15000);
     }
 
+    QString text(const char* function)
+    {
+        QVariant result;
+        QMetaObject::invokeMethod(root(), function, Q_RETURN_ARG(QVariant, result));
+        return result.toString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -162,7 +169,9 @@ private slots:
         keep("04-delete-confirmation");
         QObject* list = root()->findChild<QObject*>("mainList");
         QVERIFY(list);
-        auto* accept = list->findChild<QQuickItem*>("acceptButton");
+        QObject* confirmation = list->findChild<QObject*>("deleteConfirmation");
+        QVERIFY(confirmation);
+        auto* accept = confirmation->findChild<QQuickItem*>("acceptButton");
         QVERIFY(accept);
         QVERIFY(clickAt(accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2)).toPoint()));
         QTRY_COMPARE_WITH_TIMEOUT(harness->commandCount("item/move_trash"), 1, 5000);
@@ -183,6 +192,46 @@ private slots:
         QVERIFY(clickAt(call("sideRowCenter", "trash")));
         waitForRows(2);
         keep("06-trash-view");
+    }
+
+    // The compromised-password group explains itself and asks before it goes
+    // to the breach-check service; declining sends nothing.
+    void theCompromisedGroupAsksBeforeItChecks()
+    {
+        harness->reply("audit/get_pwned_status", {{"success", true},
+                                                  {"totalCount", 998},
+                                                  {"pwnedCount", 0},
+                                                  {"toCheckCount", 998},
+                                                  {"isCheckedOnce", false}});
+        QVERIFY(clickAt(call("sideRowCenter", "pwned")));
+        QTRY_COMPARE(text("pwnedStatus"), QString("forFirstTimeUser"));
+        keep("09-compromised-header");
+        QVERIFY(clickAt(call("pwnedButtonCenter", "continueButton")));
+        QTRY_COMPARE(text("pwnedConfirm"), QString("safeOperation"));
+        keep("10-breach-check-notice");
+        QVERIFY(clickAt(call("pwnedConfirmButtonCenter", "rejectButton")));
+        QTRY_COMPARE(text("pwnedConfirm"), QString());
+        QCOMPARE(harness->commandCount("audit/check_pwned_all"), 0);
+    }
+
+    // A row's context menu moves it to the category picked from the list.
+    void aRowMovesToAnotherCategory()
+    {
+        QVERIFY(clickAt(call("sideRowCenter", "allitems")));
+        waitForRows(998);
+        const QPoint row = call("rowCenter", 0);
+        QVERIFY(xdotool({"mousemove", "--window", window, QString::number(row.x()), QString::number(row.y())}) &&
+                xdotool({"click", "3"}));
+        QTRY_VERIFY(call("menuEntryCenter", "categoryEntry").x() >= 0);
+        QVERIFY(clickAt(call("menuEntryCenter", "categoryEntry")));
+        QTRY_VERIFY(call("categoryRowCenter", "c0ffee00-0000-4000-8000-000000000001").x() >= 0);
+        keep("11-change-category");
+        harness->reply("item/change_item_category", {{"success", true}});
+        QVERIFY(clickAt(call("categoryRowCenter", "c0ffee00-0000-4000-8000-000000000001")));
+        QTRY_COMPARE_WITH_TIMEOUT(harness->commandCount("item/change_item_category"), 1, 5000);
+        const QVariantMap data = harness->lastData("item/change_item_category");
+        QCOMPARE(data.value("uuid").toString(), QString("c0ffee00-0000-4000-8000-000000000001"));
+        QCOMPARE(data.value("item_meta_list").toList().size(), 1);
     }
 
     // The vault list of the settings: a click on a vault opens its settings page.

@@ -299,6 +299,34 @@ private slots:
         QVERIFY(listed());
         QTRY_COMPARE_WITH_TIMEOUT(proxy()->rowCount(), kItems, 10000);
     }
+
+    // The built-in sample document is one the core takes: its four items land
+    // in the primary vault, under their own tag, each in its category.
+    void theSampleItemsArriveInThePrimaryVault()
+    {
+        QVERIFY(vaults->addSampleData());
+        QTRY_COMPARE_WITH_TIMEOUT(proxy()->rowCount(), kItems + 4, 10000);
+        QStringList samples;
+        QMap<QString, QString> categories;
+        for (int row = 0; row < proxy()->rowCount(); ++row) {
+            const QVariantMap item = list->getItem(proxy()->index(row, 0).data(ItemListModel::UuidRole).toString());
+            if (title(row).startsWith("Example")) {
+                samples << title(row);
+                categories.insert(title(row), item.value("category").toString());
+            }
+        }
+        samples.sort();
+        QCOMPARE(samples, (QStringList{"Example Credit Card", "Example Mail", "Example Passport", "Example Shop"}));
+        QCOMPARE(categories.value("Example Credit Card"), QString("creditcard"));
+        QCOMPARE(categories.value("Example Passport"), QString("travel"));
+        QString tag;
+        for (const QJsonValue& node : command("folder", "list", {}).value("folders").toArray())
+            if (node.toObject().value("title").toString() == "Samples")
+                tag = node.toObject().value("uuid").toString();
+        QVERIFY(!tag.isEmpty());
+        const QJsonObject counts = command("item", "all_count", {{"folders", QJsonArray{tag}}});
+        QCOMPARE(counts.value("folders").toObject().value(tag).toInt(), 4);
+    }
 };
 
 QTEST_MAIN(RealCoreTest)

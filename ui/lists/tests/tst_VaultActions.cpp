@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -223,6 +224,25 @@ private slots:
         QVERIFY(!model->canSetVaultName("Primary"));
         QVERIFY(!model->canSetVaultName("Home"));
         QVERIFY(model->canSetVaultName("home"));
+    }
+
+    // The sample document goes whole to the primary vault without a tag name of
+    // its own; a refusal reaches the caller.
+    void sampleDataGoesToThePrimaryVault()
+    {
+        fake->core->reply("import_export/import", QJsonObject{{"success", true}});
+        QVERIFY(model->addSampleData());
+        const QVector<QJsonObject> sent = fake->core->commands("import_export/import");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().value("vault_uuid").toString(), QString("primary"));
+        const QJsonObject data = sent.first().value("data").toObject();
+        QCOMPARE(data.value("import_export_data_folder_name").toString(), QString());
+        const QJsonObject document =
+            QJsonDocument::fromJson(data.value("import_export_data").toString().toUtf8()).object();
+        QCOMPARE(document.value("items").toArray().size(), 4);
+        QCOMPARE(document.value("folders").toArray().size(), 1);
+        fake->core->reply("import_export/import", QJsonObject{{"success", false}, {"error", "Vault is not open."}});
+        QVERIFY(!model->addSampleData());
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 
@@ -208,6 +209,15 @@ void VaultModel::syncNowForAllVaults()
         return;
     const QJsonObject reply = services_.bridge->sendCloudCommand(command("sync", "sync_now_all", {}));
     syncedVaultCountFound(reply.value("synced_vault_count").toInt());
+}
+
+bool VaultModel::addSampleData()
+{
+    QFile document(QStringLiteral(":/resources/sampledata.json"));
+    if (!services_.bridge || !document.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray text = QString::fromUtf8(document.readAll()).toUtf8();
+    return Shell::replySucceeded(services_.bridge->importIntoVault(text, QStringLiteral("primary"), QString()));
 }
 
 bool VaultModel::canSetVaultName(const QString& vaultName) const

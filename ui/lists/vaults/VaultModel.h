@@ -77,6 +77,8 @@ public:
     Q_INVOKABLE bool checkIfSyncEnabledForVault(const QString& vaultUUID);
     Q_INVOKABLE void syncNowForAllVaults();
     Q_INVOKABLE bool canSetVaultName(const QString& vaultName) const;
+    // Imports the built-in sample items into the primary vault; false when the core refused them.
+    Q_INVOKABLE bool addSampleData();
 
     // Every vault uuid, each followed by a comma.
     QString allVaultUUIDs() const;

@@ -1,6 +1,7 @@
 #include "ScriptedToolsCore.h"
 #include "items/app/ItemsComponents.h"
 #include "items/icons/FontIconProvider.h"
+#include "shell/device/DeviceInfo.h"
 
 #include "tools/app/ToolsComponents.h"
 #include "tools/export/PasswordExport.h"
@@ -131,7 +132,7 @@ public slots:
             for (const QQmlError& error : errors)
                 qmlWarnings() << error.toString();
         });
-        // The share chooser's drag handles are drawn from the icon font.
+        // The share chooser's drag handles and the key-file page's title bar are drawn from the icon font.
         engine->addImageProvider("fonticon", new FontIconProvider);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty("gShareImporter", importer.get());
@@ -142,6 +143,7 @@ public slots:
         context->setContextProperty("gClipboardManager", &clipboard);
         context->setContextProperty("scriptedCore", &control);
         context->setContextProperty("gVaultModel", vaults.get());
+        context->setContextProperty("cDeviceInfo", &deviceInfo);
     }
 
 public:
@@ -154,6 +156,7 @@ public:
     std::unique_ptr<ShareExporter> exporter;
     std::unique_ptr<PrintModel> print;
     std::unique_ptr<VaultModel> vaults;
+    DeviceInfo deviceInfo{KelvraStyle::styleName()};
 };
 
 } // namespace

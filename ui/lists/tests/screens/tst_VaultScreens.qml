@@ -233,11 +233,15 @@ Item {
             const qr = authorize(openVault(window.work), "view_keyfile")
             compare(qr.objectName, "VaultKeyFilePage")
             verify(qr.qrsize >= 21 && qr.qrsize !== 45)
-            tryVerify(function () { return qr.grid.children.length === qr.qrsize * qr.qrsize + 1 }, 3000)
-            const empty = stack.push("qrc:/qml/components/vaults/VaultKeyFilePage.qml", { vaultUUID: "primary" },
+            const grid = findNamed(qr.symbol, "qrGrid")
+            tryVerify(function () { return grid.count === qr.qrsize * qr.qrsize }, 3000)
+            const empty = stack.push("qrc:/qml/tools/qr/VaultKeyFilePage.qml", { vaultUUID: "primary" },
                                      StackView.Immediate)
             compare(empty.qrsize, 45)
-            compare(empty.qrModel, null)
+            compare(empty.keyfileModel, null)
+            // Back leaves the page.
+            empty.goBack()
+            verify(stack.currentItem !== empty)
         }
 
         function test_k_showPasswordRevealsTheVaultsPassword() {
@@ -278,6 +282,37 @@ Item {
             verify(category.grid.count > 10)
             category.choose(category.grid.model[0])
             compare(chosen.signalArguments[0][0], "1001")
+        }
+
+        // A picture of one's own is cut to a square, stored as a vault icon and
+        // offered with the others; a refusal shows and adds nothing.
+        function test_q_anOwnPictureBecomesAVaultIcon() {
+            const component = Qt.createComponent("qrc:/qml/items/IconChooser.qml")
+            const chooser = createTemporaryObject(component, window, { iconType: 1, width: 400, height: 400 })
+            verify(chooser.canUpload)
+            chooser.chooseImage = function () { return "" }
+            chooser.uploadImage()
+            compare(harness.commandCount("icon/save_icon"), 0)
+
+            chooser.chooseImage = function () { return "qrc:/images/emptystate/light-theme/empty_state_neutral.png" }
+            harness.reply("icon/save_icon", { success: false })
+            chooser.uploadImage()
+            tryVerify(function () { return harness.commandCount("icon/save_icon") === 1 }, 5000)
+            compare(chooser.failureText, "The picture could not be added.")
+            compare(chooser.grid.count, 9)
+            const sent = harness.lastData("icon/save_icon")
+            compare(sent.type, 1)
+            verify(String(sent.path).indexOf("temp_cropped.png") >= 0)
+
+            harness.reply("icon/save_icon", { success: true })
+            harness.reply("icon/get_all_custom_icons", { success: true, icons: [
+                { path: "/icons/own.png", uuid: "own-icon", vault_uuid: "primary" }] })
+            chooser.uploadImage()
+            tryVerify(function () { return chooser.grid.count === 10 }, 5000)
+            const picked = signalSpy.createObject(test, { target: chooser, signalName: "customIconSelected" })
+            chooser.choose(chooser.grid.model[9])
+            compare(picked.signalArguments[0][1], "own-icon")
+            harness.reply("icon/get_all_custom_icons", { success: false })
         }
 
         // A vault whose last sync failed shows it in its picture; a running one the progress.

@@ -47,6 +47,39 @@ Rectangle {
         return item ? item.mapToItem(null, item.width / 2, item.height / 2) : Qt.point(-1, -1)
     }
     function vaultPageShown() { return vaultStack.currentItem ? vaultStack.currentItem.objectName : "" }
+    function findNamed(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        const children = item.children || []
+        for (let i = 0; i < children.length; ++i) {
+            const found = findNamed(children[i], name)
+            if (found)
+                return found
+        }
+        if (item.contentItem && item.contentItem !== item)
+            return findNamed(item.contentItem, name)
+        return null
+    }
+    function namedCenter(parentItem, name) {
+        const item = findNamed(parentItem, name)
+        return item && item.visible ? itemCenter(item) : Qt.point(-1, -1)
+    }
+    function pwnedHeader() { return page.listHeader.pwnedHeader }
+    function pwnedStatus() { return pwnedHeader().status }
+    function pwnedButtonCenter(name) { return namedCenter(pwnedHeader(), name) }
+    function pwnedConfirm() { return pwnedHeader().confirm.opened ? pwnedHeader().confirm.objectName : "" }
+    function pwnedConfirmButtonCenter(name) { return namedCenter(pwnedHeader().confirm.contentItem, name) }
+    function menuEntryCenter(name) {
+        const menu = page.list.contextMenu
+        for (let i = 0; i < menu.count; ++i)
+            if (menu.itemAt(i).objectName === name)
+                return itemCenter(menu.itemAt(i))
+        return Qt.point(-1, -1)
+    }
+    function changeCategoryOpen() { return page.list.changeCategory.opened }
+    function categoryRowCenter(uuid) { return namedCenter(page.list.changeCategory.list.contentItem, "category_" + uuid) }
     function rowTitle(index) {
         return page.list.backend.proxyModel.data(page.list.backend.proxyModel.index(index, 0), 258)
     }

@@ -600,9 +600,10 @@ TestCase {
     }
 
     // The management screens live with the item screens; without them the buttons are off.
+    // The category management is registered; the template management is not yet.
     function test_manageButtonsNeedTheirScreens() {
         const page = open("settings/CustomizeSettings.qml")
-        verify(!child(page, "categoriesButton").enabled)
+        verify(child(page, "categoriesButton").enabled)
         verify(!child(page, "templatesButton").enabled)
     }
 

@@ -1,0 +1,391 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtTest 1.2
+import Kelvra 1.0
+import "../../../../qml/globals"
+
+// The main page's headers, its tool bar, the change of category, the category
+// management and the export of attachments over the real models and the
+// scripted core.
+Item {
+    id: window
+    width: 900
+    height: 700
+
+    property var page: null
+    property var sidebar: null
+
+    Component.onCompleted: {
+        sidebar = Qt.createComponent("qrc:/qml/components/sidebar/Sidebar.qml").createObject(window, { width: 260, height: 700 })
+        page = Qt.createComponent("qrc:/qml/components/main/MainPage.qml").createObject(window, { x: 260, width: 640, height: 700 })
+    }
+
+    readonly property string ownCategory: "c0ffee00-0000-4000-8000-000000000001"
+
+    QtObject {
+        id: stubActions
+        property Action newItemAction: Action { text: "New Item" }
+        property Action lockAction: Action { text: "Lock" }
+        property Action generatePasswordAction: Action { text: "Generate Password"; enabled: false }
+        property Action settingsAction: Action { text: "Settings" }
+    }
+
+    TestCase {
+        id: test
+        name: "MainScreens"
+        when: windowShown
+
+        function findNamed(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            const children = item.children || []
+            for (let i = 0; i < children.length; ++i) {
+                const found = findNamed(children[i], name)
+                if (found)
+                    return found
+            }
+            if (item.contentItem && item.contentItem !== item) {
+                const inContent = findNamed(item.contentItem, name)
+                if (inContent)
+                    return inContent
+            }
+            return null
+        }
+        function selectAudit(uuid) {
+            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Audit, uuid, "", uuid)
+            compare(gSidebarModel.selectedUUID, uuid)
+        }
+        function showAll() {
+            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
+            tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === 12 }, 5000)
+        }
+        function pwnedStatus(total, pwned, toCheck, checkedOnce) {
+            harness.reply("audit/get_pwned_status", { success: true, totalCount: total, pwnedCount: pwned,
+                                                       toCheckCount: toCheck, isCheckedOnce: checkedOnce })
+        }
+
+        function init() {
+            harness.clearCommands()
+            gVaultModel.setActiveVaultUUID("primary")
+            gMainListModel.deselectAll()
+        }
+        function cleanup() {
+            cPreferences.updateCheckEnabled = true
+            cPreferences.showInternetDialog = true
+            cPreferences.hiddenCategories = []
+            gVaultModel.setActiveVaultUUID("primary")
+            const pwned = page.listHeader.pwnedHeader
+            if (pwned.confirm.opened)
+                pwned.confirm.close()
+            // A check a test left running ends as the core ends one that is stopped.
+            if (pwned.handler.running) {
+                harness.inject("pwnd_partial_stopped", "audit", {})
+                tryVerify(function () { return !pwned.handler.running }, 3000)
+            }
+        }
+
+        function test_a_theAuditHeaderExplainsItsGroup_data() {
+            return [
+                { tag: "weak", uuid: "weak", title: "Weak", colour: "#ff9500" },
+                { tag: "identical", uuid: "identical", title: "Identical", colour: "#ff9500" },
+                { tag: "two-factor", uuid: "twoFA", title: "2FA Supported", colour: "#007aff" },
+                { tag: "expiring soon", uuid: "expiring-soon", title: "Expiring Soon", colour: "expire" },
+                { tag: "compromised has none", uuid: "pwned", title: "", colour: "" },
+                { tag: "breached has none", uuid: "breached", title: "", colour: "" }
+            ]
+        }
+        function test_a_theAuditHeaderExplainsItsGroup(data) {
+            selectAudit(data.uuid)
+            const header = page.alertHeader
+            compare(header.title, data.title)
+            compare(header.visible, data.title !== "")
+            if (data.colour === "expire")
+                verify(Qt.colorEqual(header.color, Theme.auditExpireColor))
+            else if (data.colour !== "")
+                verify(Qt.colorEqual(header.color, data.colour))
+            // Outside the audit the header never shows.
+            showAll()
+            verify(!page.alertHeader.visible)
+        }
+
+        // The breach alerts header shows only while update checks are off, and
+        // its button switches them on again.
+        function test_b_breachAlertsCanBeSwitchedOnFromTheList() {
+            selectAudit("breached")
+            verify(!page.listHeader.visible)
+            cPreferences.updateCheckEnabled = false
+            verify(page.listHeader.visible)
+            verify(page.listHeader.breachedHeader.visible)
+            verify(!page.listHeader.pwnedHeader.visible)
+            const button = findNamed(page.listHeader.breachedHeader, "enableAlertsButton")
+            mouseClick(button)
+            verify(cPreferences.updateCheckEnabled)
+            verify(!page.listHeader.visible)
+        }
+
+        // What the compromised-password header shows after each outcome of the last check.
+        function test_c_theCompromisedHeaderFollowsTheLastCheck_data() {
+            return [
+                { tag: "no passwords", last: [0, 0, 0, true], status: "noPasswordPresent", shown: false },
+                { tag: "never checked", last: [5, 0, 5, false], status: "forFirstTimeUser", shown: true,
+                  cont: "Continue", recheck: false },
+                { tag: "all compromised", last: [3, 3, 0, true], status: "allArePwned", shown: true,
+                  cont: "", recheck: false, label: "Compromised" },
+                { tag: "none found", last: [4, 0, 0, true], status: "noPwnedCountPresent", shown: true,
+                  cont: "", recheck: true, message: "None of your passwords is found in any known leaked databases." },
+                { tag: "some found", last: [4, 2, 0, true], status: "pwnedFound", shown: true, cont: "", recheck: true },
+                { tag: "one left", last: [4, 0, 1, true], status: "checkRemaining", shown: true, cont: "Check Now",
+                  recheck: true, message: "1 password to be checked." },
+                { tag: "three left", last: [4, 0, 3, true], status: "checkRemaining", shown: true, cont: "Check Now",
+                  recheck: true, message: "3 passwords to be checked." }
+            ]
+        }
+        function test_c_theCompromisedHeaderFollowsTheLastCheck(data) {
+            showAll()
+            pwnedStatus(data.last[0], data.last[1], data.last[2], data.last[3])
+            selectAudit("pwned")
+            const header = page.listHeader.pwnedHeader
+            compare(header.status, data.status)
+            compare(header.visible, data.shown)
+            compare(page.listHeader.visible, true)
+            if (!data.shown)
+                return
+            compare(header.continueVisible, data.cont !== "")
+            if (data.cont !== "")
+                compare(header.continueText, data.cont)
+            compare(header.recheckVisible, data.recheck)
+            if (data.label)
+                compare(header.label, data.label)
+            if (data.message)
+                compare(header.message, data.message)
+        }
+
+        // The notice comes first; once agreed with its box ticked it stays away,
+        // and the check starts for the active vault. Progress for a vault that
+        // is no longer the active one moves nothing.
+        function test_d_aCheckStartsAfterTheNoticeAndFollowsItsVault() {
+            showAll()
+            pwnedStatus(5, 0, 5, false)
+            harness.reply("audit/check_pwned_all", { success: true, totalCount: 5, toCheckCount: 5 })
+            selectAudit("pwned")
+            const header = page.listHeader.pwnedHeader
+            header.continueCheck()
+            tryCompare(header.confirm, "opened", true)
+            compare(header.confirm.objectName, "safeOperation")
+            verify(header.confirm.messageText.indexOf("haveibeenpwned.com") >= 0)
+            compare(harness.commandCount("audit/check_pwned_all"), 0)
+            findNamed(header.confirm, "confirmCheckbox").checked = true
+            header.confirm.doAccept()
+            verify(!cPreferences.showInternetDialog)
+            tryVerify(function () { return harness.commandCount("audit/check_pwned_all") === 1 }, 2000)
+            compare(harness.lastData("audit/check_pwned_all").vault_uuid, "primary")
+            compare(harness.lastData("audit/check_pwned_all").recheck_all, false)
+            compare(header.status, "waitingToStart")
+            verify(header.progressVisible)
+            verify(findNamed(header, "stopButton").visible)
+
+            harness.inject("pwnd_partial_result", "audit", { error: false })
+            tryCompare(header, "status", "running", 3000)
+            compare(header.countText, "1/5")
+            compare(header.progress, 0.2)
+
+            gVaultModel.setActiveVaultUUID("11111111-1111-4111-8111-111111111111")
+            harness.inject("pwnd_partial_result", "audit", { error: false })
+            wait(500)
+            compare(header.countText, "1/5")
+            compare(header.progress, 0.2)
+            verify(!findNamed(header, "stopButton").visible)
+        }
+
+        // A second check while one runs asks first and starts only when agreed.
+        function test_e_aRunningCheckIsStoppedOnlyWhenTheUserAgrees() {
+            showAll()
+            pwnedStatus(4, 0, 0, true)
+            harness.reply("audit/check_pwned_all", { success: true, totalCount: 4, toCheckCount: 4 })
+            cPreferences.showInternetDialog = false
+            selectAudit("pwned")
+            const header = page.listHeader.pwnedHeader
+            header.handler.checkQueuedPwnedPasswords("11111111-1111-4111-8111-111111111111", false)
+            harness.clearCommands()
+            harness.reply("audit/check_pwned_all", { success: true, totalCount: 4, toCheckCount: 4 })
+            header.handlePwnedClick(true)
+            tryCompare(header.confirm, "opened", true)
+            compare(header.confirm.objectName, "pwnedBusyWarning")
+            compare(header.confirm.messageText,
+                    "Currently, the passwords of vault– Work are being checked. Do you want to stop the process and check the passwords of this vault?")
+            compare(harness.commandCount("audit/check_pwned_all"), 0)
+            header.confirm.doAccept()
+            compare(harness.commandCount("audit/check_pwned_all"), 1)
+            compare(harness.lastData("audit/check_pwned_all").vault_uuid, "primary")
+            compare(harness.lastData("audit/check_pwned_all").recheck_all, true)
+        }
+
+        // A check the core refuses shows the connection dialog; Cancel shows the last status again.
+        function test_f_aRefusedCheckSaysSo() {
+            showAll()
+            pwnedStatus(4, 0, 2, true)
+            harness.reply("audit/check_pwned_all", { success: false })
+            cPreferences.showInternetDialog = false
+            selectAudit("pwned")
+            const header = page.listHeader.pwnedHeader
+            header.continueCheck()
+            tryCompare(header.confirm, "opened", true)
+            compare(header.confirm.objectName, "unableToConnect")
+            compare(header.confirm.messageText, "Please check your internet connection and try again.")
+            header.confirm.doReject()
+            compare(header.status, "checkRemaining")
+        }
+
+        function test_g_theToolBarTriggersTheShellsActions() {
+            const bar = sidebar.mainToolBar
+            bar.actions = stubActions
+            const triggered = signalSpy.createObject(test, { target: stubActions.newItemAction, signalName: "triggered" })
+            const locks = signalSpy.createObject(test, { target: stubActions.lockAction, signalName: "triggered" })
+            mouseClick(findNamed(bar, "addItemButton"))
+            mouseClick(findNamed(bar, "lockButton"))
+            compare(triggered.count, 1)
+            compare(locks.count, 1)
+            verify(!findNamed(bar, "generatorButton").enabled)
+            cDeviceInfo.mode = "mobile"
+            verify(bar.menuButtonVisible)
+            cDeviceInfo.showGlobalMenu = true
+            verify(!bar.menuButtonVisible)
+            cDeviceInfo.showGlobalMenu = false
+            cDeviceInfo.mode = "desktop"
+        }
+
+        // The chosen category reaches the core with the selected rows.
+        function test_h_selectedItemsMoveToTheChosenCategory() {
+            gSidebarModel.fetchAndReloadAll()
+            tryVerify(function () { return gSidebarModel.getCategories().length >= 2 }, 5000)
+            showAll()
+            gMainListModel.selectIndex(1)
+            gMainListModel.selectIndex(2)
+            harness.reply("item/change_item_category", { success: true })
+            page.list.openChangeCategory()
+            const popup = page.list.changeCategory
+            tryCompare(popup, "opened", true)
+            const titles = popup.entries.map(function (e) { return e.title })
+            verify(titles.indexOf("Own") >= 0 && titles.indexOf("Logins") >= 0)
+            const row = findNamed(popup.list.contentItem, "category_" + window.ownCategory)
+            verify(row !== null)
+            mouseClick(row)
+            tryCompare(popup, "opened", false)
+            tryVerify(function () { return harness.commandCount("item/change_item_category") === 1 }, 5000)
+            const data = harness.lastData("item/change_item_category")
+            compare(data.uuid, window.ownCategory)
+            compare(data.item_meta_list.length, 2)
+        }
+
+        // A category that two vaults share takes the uuid of the items' vault,
+        // and is not offered for items of several vaults.
+        function test_i_aSharedCategoryTakesTheItemsVaultsUuid_data() {
+            return [
+                { tag: "one uuid", vaults: ["primary", "w"], uuid: "login" },
+                { tag: "items of the second vault", vaults: ["w"], uuid: "own-b" },
+                { tag: "items of the first vault", vaults: ["primary"], uuid: "own-a" },
+                { tag: "items of both vaults", vaults: ["primary", "w"], uuid: "" },
+                { tag: "a vault without it", vaults: ["x"], uuid: "" }
+            ]
+        }
+        function test_i_aSharedCategoryTakesTheItemsVaultsUuid(data) {
+            const category = data.tag === "one uuid" ? { uuid: "login", vault_uuid: "primary" }
+                                                     : { uuid: "own-a,own-b", vault_uuid: "primary,w" }
+            compare(page.list.changeCategory.uuidFor(category, data.vaults), data.uuid)
+        }
+
+        // Hiding a category takes it out of the sidebar's request; the user's own
+        // ones can be renamed, and a refusal shows.
+        function test_j_categoriesAreHiddenRenamedAndDeleted() {
+            gSidebarModel.fetchAndReloadAll()
+            sidebar.editCategories()
+            const popup = sidebar.categoryPopup
+            tryCompare(popup, "opened", true)
+            const management = popup.management
+            tryVerify(function () { return management.categories.length === 2 }, 3000)
+            const own = findNamed(management.list.contentItem, "categoryRow_" + window.ownCategory)
+            const login = findNamed(management.list.contentItem, "categoryRow_login")
+            verify(!findNamed(login, "renameButton").visible)
+            verify(findNamed(own, "renameButton").visible)
+
+            harness.reply("template/update_category", { success: false, error_code: -999 })
+            management.renameCategory(window.ownCategory, "Own")
+            tryCompare(management.input, "opened", true)
+            management.input.field.text = "Logins"
+            management.input.save()
+            compare(management.input.errorText, "Category already exists.")
+            compare(harness.lastData("template/update_category").title, "Logins")
+            management.input.close()
+
+            harness.reply("template/delete_category", { success: true })
+            management.deleteCategory(window.ownCategory, "Own")
+            tryCompare(management.confirm, "opened", true)
+            compare(management.confirm.messageText, "Are you sure you want to delete the category Own?")
+            compare(harness.commandCount("template/delete_category"), 0)
+            management.confirm.doAccept()
+            compare(harness.lastData("template/delete_category").uuid, window.ownCategory)
+
+            management.setShown(window.ownCategory, false)
+            compare(cPreferences.hiddenCategories, [window.ownCategory])
+            management.setShown(window.ownCategory, true)
+            compare(cPreferences.hiddenCategories, [])
+            popup.close()
+        }
+
+        function test_k_newCategoriesAreNamedAndARefusalShows() {
+            sidebar.editCategories()
+            const management = sidebar.categoryPopup.management
+            harness.reply("template/add_category", { success: false, error_code: -999 })
+            management.addCategory()
+            tryCompare(management.input, "opened", true)
+            management.input.field.text = "Games"
+            management.input.save()
+            compare(management.input.errorText, "Category already exists.")
+            harness.reply("template/add_category", { success: true })
+            management.input.save()
+            tryCompare(management.input, "opened", false)
+            const data = harness.lastData("template/add_category")
+            compare(data.title, "Games")
+            compare(data.vault_uuid, "primary")
+            sidebar.categoryPopup.close()
+        }
+
+        // The attachments go to the chosen folder; the outcome shows either way,
+        // and a cancelled choice sends nothing.
+        function test_l_attachmentsAreExportedToTheChosenFolder() {
+            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Attachment, "attachment_items", "", "Attachments")
+            tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() > 0 }, 5000)
+            gMainListModel.selectIndex(0)
+            page.list.openContextMenu(Qt.point(10, 10))
+            let entry = null
+            for (let i = 0; i < page.list.contextMenu.count; ++i)
+                if (page.list.contextMenu.itemAt(i).objectName === "exportAttachmentsEntry")
+                    entry = page.list.contextMenu.itemAt(i)
+            verify(entry !== null)
+            page.list.contextMenu.close()
+            page.list.chooseFolder = function () { return "" }
+            page.list.exportAttachments()
+            compare(harness.commandCount("attachment/export_attachment"), 0)
+
+            page.list.chooseFolder = function () { return "/tmp/attachments out" }
+            harness.reply("attachment/export_attachment", { success: false })
+            page.list.exportAttachments()
+            const result = page.list.exportResult
+            tryCompare(result, "opened", true)
+            compare(result.messageText, "There was an error while exporting attachments.")
+            const data = harness.lastData("attachment/export_attachment")
+            compare(data.path, "/tmp/attachments out")
+            compare(data.item_meta_list.length, 1)
+            result.close()
+            harness.reply("attachment/export_attachment", { success: true })
+            page.list.exportAttachments()
+            tryCompare(result, "opened", true)
+            compare(result.messageText, "Attachments have been successfully exported.")
+            result.close()
+        }
+    }
+
+    Component { id: signalSpy; SignalSpy {} }
+}
