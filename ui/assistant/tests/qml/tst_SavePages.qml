@@ -103,4 +103,34 @@ TestCase {
         compare(sent[0].name, "autofill_only")
         compare(sent[0].client, "c2")
     }
+
+    // A double click on a login opens the generator; its Fill puts the password
+    // in the page's field and answers the browser with it and the chosen login.
+    function test_changePasswordGeneratesAndAnswersWithTheLogin() {
+        testProbe.listRows([{ uuid: "u1", vault_uuid: "primary", title: "Shop" },
+                            { uuid: "u2", vault_uuid: "primary", title: "Shop (2)" }])
+        testProbe.reply("get_recipe", '{"success":true,"recipe":{"diceware":false,"length":20}}')
+        testProbe.reply("generate", '{"success":true,"generated":{"password":"' + testProbe.protect("N3w-Pass!") +
+                        '","length":9,"strength":{"score":4}}}')
+        testProbe.deliver("show_change_password", '{"url":"https://shop.example.org/account"}', "c9")
+        compare(page().objectName, "changePwdPage")
+        verify(findChild(page(), "changeHeader").text.indexOf("2 items found for ") === 0)
+        var row = findChild(page(), "changeRow0")
+        verify(row !== null)
+        mouseDoubleClickSequence(row)
+        var generator = page().generatorPopup
+        verify(generator !== null)
+        tryCompare(generator, "opened", true)
+        compare(generator.launchType, 2)
+        mouseClick(findChild(generator.contentItem, "resultActionButton"))
+        compare(findChild(page(), "newPassword").text, "N3w-Pass!")
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "generated_password_result")
+        compare(sent[0].client, "c9")
+        var data = JSON.parse(sent[0].data)
+        compare(data.generated_password, "N3w-Pass!")
+        compare(data.selectedItem.uuid, row.text === "Shop" ? "u1" : "u2")
+        compare(testProbe.hides, 1)
+    }
 }
