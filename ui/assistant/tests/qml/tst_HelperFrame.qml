@@ -16,6 +16,8 @@ TestCase {
     readonly property int lockedVault: 1
     readonly property int readyVault: 2
 
+    SignalSpy { id: copied; target: cHelperDetailModel; signalName: "contentCopiedToClipboard" }
+
     Loader {
         id: loader
         anchors.fill: parent
@@ -139,9 +141,11 @@ TestCase {
     }
     function test_copyActionsCopyTheSelectedRowsValue(data) {
         showOneLogin()
+        copied.clear()
         cHelperListModel.selectIndex(0)
         actions()[data.action].trigger()
         compare(testProbe.clipboardText(), data.text)
+        compare(copied.count, 1)
         var fetched = testProbe.commands("get_item")
         verify(fetched.length > 0)
         verify(fetched[fetched.length - 1].indexOf('"i1"') > 0)
@@ -154,9 +158,11 @@ TestCase {
         cHelperDetailModel.handleItemSelected({ uuid: "i1", vault_uuid: "v1" }, "c1")
         compare(cHelperDetailModel.passwordExists, true)
         cHelperListModel.deselectAll()
+        copied.clear()
         for (var name of ["copyPasswordAction", "copyUsernameAction", "copyTotpAction", "copyUrlAction"])
             actions()[name].trigger()
         compare(testProbe.clipboardText(), "")
+        compare(copied.count, 0)
         cHelperDetailModel.copyFirstFieldOfType("password")
         compare(testProbe.clipboardText(), "pw1")
     }
