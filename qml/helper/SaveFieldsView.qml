@@ -71,6 +71,39 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             placeholderText: qsTr("Tag")
+            // The vaults' tags that start like the typed text, offered above the field.
+            onTextEdited: {
+                const found = text.length > 0 ? view.handler.getMatchingTags(text, "") : []
+                tagSuggestions.model = found
+                if (found.length > 0)
+                    tagPopup.open()
+                else
+                    tagPopup.close()
+            }
+            Popup {
+                id: tagPopup
+                objectName: "tagSuggestions"
+                property alias list: tagSuggestions
+                y: -height
+                width: tagField.width
+                height: Math.min(tagSuggestions.count, 4) * 32 + topPadding + bottomPadding
+                padding: 2
+                ListView {
+                    id: tagSuggestions
+                    anchors.fill: parent
+                    clip: true
+                    delegate: ItemDelegate {
+                        objectName: "tagSuggestion" + index
+                        width: tagSuggestions.width
+                        height: 32
+                        text: modelData.path !== undefined ? modelData.path : ""
+                        onClicked: {
+                            tagField.text = text
+                            tagPopup.close()
+                        }
+                    }
+                }
+            }
         }
         VaultPicker {
             id: vaultPicker

@@ -47,6 +47,7 @@ TestCase {
 
     // A refused save keeps the page and shows why; a stored one closes the window.
     function test_saveShowsTheCoresRefusal() {
+        var before = testProbe.commands("add").length
         testProbe.deliver("save_item", saveRequest, "c1")
         tryCompare(page(), "objectName", "addPage")
         var title = findChild(page(), "value_-1")
@@ -61,8 +62,8 @@ TestCase {
         mouseClick(findChild(page(), "saveButton"))
         compare(testProbe.hides, 1)
         var added = testProbe.commands("add")
-        compare(added.length, 2)
-        verify(added[1].indexOf('"title":"S"') > 0)
+        compare(added.length, before + 2)
+        verify(added[before + 1].indexOf('"title":"S"') > 0)
     }
 
     function test_updateWithAnEmptyPasswordShowsWhyNothingChanged() {
@@ -131,6 +132,34 @@ TestCase {
         var data = JSON.parse(sent[0].data)
         compare(data.generated_password, "N3w-Pass!")
         compare(data.selectedItem.uuid, row.text === "Shop" ? "u1" : "u2")
+        compare(testProbe.hides, 1)
+    }
+
+    // The tag field offers the vaults' matching tags; the chosen one goes with the save.
+    function test_addPageSuggestsTagsAndSavesTheChosenOne() {
+        testProbe.deliver("save_item", saveRequest, "c1")
+        compare(page().objectName, "addPage")
+        testProbe.reply("get_matching_tags", '{"success":true,"folders":[{"path":"Work"},{"path":"Workshop"}]}')
+        var tag = findChild(page(), "tagField")
+        tag.forceActiveFocus()
+        keyClick(Qt.Key_W)
+        var asked = testProbe.commands("get_matching_tags")
+        verify(asked.length > 0)
+        verify(asked[asked.length - 1].indexOf('"search_text":"w"') > 0, asked[asked.length - 1])
+        var popup = findChild(page(), "tagSuggestions")
+        tryCompare(popup, "opened", true)
+        tryCompare(popup.list, "count", 2)
+        var second = popup.list.itemAtIndex(1)
+        verify(second !== null)
+        compare(second.text, "Workshop")
+        mouseClick(second)
+        compare(tag.text, "Workshop")
+        compare(popup.opened, false)
+        testProbe.reply("add", '{"success":true}')
+        mouseClick(findChild(page(), "saveButton"))
+        var added = testProbe.commands("add")
+        verify(added.length > 0)
+        verify(added[added.length - 1].indexOf('"tags":[["Workshop"]]') > 0, added[added.length - 1])
         compare(testProbe.hides, 1)
     }
 }
