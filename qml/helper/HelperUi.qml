@@ -103,9 +103,9 @@ Item {
                     MenuItem { action: host.actions.quitKelvraAction }
                 }
             }
-            ToolButton {
+            // Above every page: the close tool they all have.
+            CloseTool {
                 objectName: "closeButton"
-                text: "\u2715"
                 onClicked: host.state_ === 2 ? cPairingHandler.handlePairUserCancelled() : cHelperWindow.hide()
             }
         }
