@@ -429,6 +429,8 @@ Item {
             if (!gUIState.mainVisible)
                 gRootItem.gAlertPopup.close()
         }
+        // Its texts are laid out after it opened: it keeps its corner as it grows.
+        function onHeightChanged() { gRootItem.placeAlertPopup() }
     }
 
     // The stack does not take a push while it completes a pop, so the main
@@ -466,8 +468,10 @@ Item {
 
     Connections {
         target: gAlertsManager
+        // A new alert shows at once; the comparison with the last breach seen
+        // is for the main page coming back, and would hide a first alert.
         function onNewNotification() {
-            if (gUIState.mainVisible && gRootItem.alertDue())
+            if (gUIState.mainVisible && gAlertsManager.hasAlert)
                 gRootItem.openAlert()
         }
         function onHideNotification() {

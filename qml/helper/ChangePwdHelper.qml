@@ -12,7 +12,8 @@ Item {
     property var handler: cChangePwdHandler
     property bool generating: false
 
-    // The tools' generator hands its password over as plain text for the site's form.
+    // The tools' generator hands its password over as plain text for the site's
+    // form; its fill answers the browser at once.
     property var generatorPopup: null
     function openGenerator() {
         if (!generatorPopup) {
@@ -20,10 +21,18 @@ Item {
             if (component.status !== Component.Ready)
                 return null
             generatorPopup = component.createObject(page, { launchType: LaunchType.extension })
-            generatorPopup.filled.connect(function (password) { passwordField.text = password })
+            generatorPopup.filled.connect(function (password) {
+                passwordField.text = password
+                page.fill()
+            })
         }
+        generatorPopup.domain = cHelperListModel.getCurrentDomain()
         generatorPopup.open()
         return generatorPopup
+    }
+    function fill() {
+        if (page.handler.handleFillPassword(passwordField.text))
+            page.generating = false
     }
 
     ColumnLayout {
@@ -72,6 +81,7 @@ Item {
                     page.handler.handleItemSelctedAtIndex(index)
                     passwordField.text = ""
                     page.generating = true
+                    page.openGenerator()
                 }
             }
             Label {
@@ -103,7 +113,7 @@ Item {
                 enabled: passwordField.text.length > 0
                 text: qsTr("Fill")
                 highlighted: true
-                onClicked: if (page.handler.handleFillPassword(passwordField.text)) page.generating = false
+                onClicked: page.fill()
             }
         }
     }

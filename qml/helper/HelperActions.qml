@@ -19,6 +19,13 @@ QtObject {
             detail.handleItemSelected(item, cHelperListModel.clientUUID())
         return item && item.uuid !== undefined
     }
+    // Copies from the selected row's item when it has such a value.
+    function copyFrom(exists, copy) {
+        if (!selectListItem() || !exists())
+            return
+        copy()
+        detail.contentCopiedToClipboard()
+    }
 
     property Action lockAction: Action {
         objectName: "lockAction"
@@ -77,28 +84,32 @@ QtObject {
         text: qsTr("Copy Password")
         shortcut: "Shift+Ctrl+P"
         enabled: !actions.locked
-        onTriggered: if (actions.selectListItem() && actions.detail.passwordExists) actions.detail.copyFirstFieldOfType("password")
+        onTriggered: actions.copyFrom(function() { return actions.detail.passwordExists },
+                                     function() { actions.detail.copyFirstFieldOfType("password") })
     }
     property Action copyUrlAction: Action {
         objectName: "copyUrlAction"
         text: qsTr("Copy URL")
         shortcut: "Shift+Ctrl+R"
         enabled: !actions.locked
-        onTriggered: if (actions.selectListItem() && actions.detail.urlExists) actions.detail.copyFirstFieldOfType("url")
+        onTriggered: actions.copyFrom(function() { return actions.detail.urlExists },
+                                     function() { actions.detail.copyFirstFieldOfType("url") })
     }
     property Action copyUsernameAction: Action {
         objectName: "copyUsernameAction"
         text: qsTr("Copy Username")
         shortcut: "Shift+Ctrl+U"
         enabled: !actions.locked
-        onTriggered: if (actions.selectListItem() && actions.detail.usernameExists) actions.detail.copyUsername()
+        onTriggered: actions.copyFrom(function() { return actions.detail.usernameExists },
+                                     function() { actions.detail.copyUsername() })
     }
     property Action copyTotpAction: Action {
         objectName: "copyTotpAction"
         text: qsTr("Copy OTP")
         shortcut: "Shift+Ctrl+T"
         enabled: !actions.locked
-        onTriggered: if (actions.selectListItem() && actions.detail.totpExists) actions.detail.copyFirstFieldOfType("totp")
+        onTriggered: actions.copyFrom(function() { return actions.detail.totpExists },
+                                     function() { actions.detail.copyFirstFieldOfType("totp") })
     }
     property Action makeHelperStickyAction: Action {
         objectName: "makeHelperStickyAction"

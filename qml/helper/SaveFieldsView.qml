@@ -16,21 +16,29 @@ ColumnLayout {
         view.handler.handleSave(vaultPicker.vaultUuid)
     }
 
+    // One line per row, the label beside its value, so that the assistant's
+    // small window shows the title, user name and password without scrolling.
     ListView {
         id: fieldList
         objectName: "fieldList"
         Layout.fillWidth: true
         Layout.fillHeight: true
+        Layout.minimumHeight: 3 * 36
         clip: true
         model: view.handler.fieldsModel
-        delegate: ColumnLayout {
+        delegate: RowLayout {
             width: fieldList.width
             visible: view.showAll || index < 3
-            height: visible ? implicitHeight : 0
+            // The gap goes with the row: hidden rows leave none.
+            height: visible ? implicitHeight + 4 : 0
+            spacing: 6
             Label {
+                Layout.preferredWidth: model.type === "section" ? fieldList.width : 84
                 text: model.type === "section" ? String(model.label).toUpperCase() : model.label
                 textFormat: Text.PlainText
+                elide: Text.ElideRight
                 font.pixelSize: 11
+                font.bold: model.type === "section"
             }
             TextField {
                 id: valueField
@@ -45,23 +53,63 @@ ColumnLayout {
                 onTextEdited: view.handler.fieldsModel.setTypedValue(parseInt(model.fielduid), text)
             }
         }
+        footer: Button {
+            objectName: "showMoreButton"
+            visible: !view.showAll && fieldList.count > 3
+            height: visible ? implicitHeight : 0
+            text: qsTr("Show More")
+            flat: true
+            onClicked: view.showAll = true
+        }
     }
-    Button {
-        objectName: "showMoreButton"
-        visible: !view.showAll && fieldList.count > 3
-        text: qsTr("Show More")
-        flat: true
-        onClicked: view.showAll = true
-    }
-    TextField {
-        id: tagField
-        objectName: "tagField"
+    RowLayout {
         Layout.fillWidth: true
-        placeholderText: qsTr("Tag")
-    }
-    VaultPicker {
-        id: vaultPicker
-        Layout.fillWidth: true
+        spacing: 6
+        TextField {
+            id: tagField
+            objectName: "tagField"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            placeholderText: qsTr("Tag")
+            // The vaults' tags that start like the typed text, offered above the field.
+            onTextEdited: {
+                const found = text.length > 0 ? view.handler.getMatchingTags(text, "") : []
+                tagSuggestions.model = found
+                if (found.length > 0)
+                    tagPopup.open()
+                else
+                    tagPopup.close()
+            }
+            Popup {
+                id: tagPopup
+                objectName: "tagSuggestions"
+                property alias list: tagSuggestions
+                y: -height
+                width: tagField.width
+                height: Math.min(tagSuggestions.count, 4) * 32 + topPadding + bottomPadding
+                padding: 2
+                ListView {
+                    id: tagSuggestions
+                    anchors.fill: parent
+                    clip: true
+                    delegate: ItemDelegate {
+                        objectName: "tagSuggestion" + index
+                        width: tagSuggestions.width
+                        height: 32
+                        text: modelData.path !== undefined ? modelData.path : ""
+                        onClicked: {
+                            tagField.text = text
+                            tagPopup.close()
+                        }
+                    }
+                }
+            }
+        }
+        VaultPicker {
+            id: vaultPicker
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+        }
     }
     Label {
         objectName: "saveError"

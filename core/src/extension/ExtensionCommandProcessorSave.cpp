@@ -195,6 +195,15 @@ nlohmann::json ExtensionCommandProcessor::preparedLoginItem(const nlohmann::json
         form = forms->front();
         applyCapturedWebform(form, secure, item);
     } else {
+        // Without a form the typed names still belong to the login.
+        std::string userName = CommandPayload::text(secure, "user_name");
+        if (userName.empty())
+            userName = CommandPayload::text(secure, "username");
+        const std::string email = CommandPayload::text(secure, "email");
+        if (!userName.empty())
+            setFirstEmpty(item, "username", userName, now);
+        if (!email.empty())
+            setFirstEmpty(item, "email", email, now);
         setFirstEmpty(item, "password", CommandPayload::text(secure, "password"), now);
     }
     ItemJsonOptions options;

@@ -450,6 +450,28 @@ TEST_F(ExtensionCommands, CapturedLoginsAreOfferedUnlessStoredOrExcluded)
     ASSERT_EQ(notes("save_item").size(), 1u);
     offer = json::parse(notes("save_item")[0].data);
     EXPECT_FALSE(offer.contains("match_items"));
+    // Without a web form the offered item keeps what was typed, not only the password.
+    auto offered = [](const json& item, const std::string& type) {
+        for (const auto& field : item["fields"])
+            if (field.value("type", "") == type) {
+                auto plain = MemoryCipher::instance().decrypt(field.value("value", ""));
+                return plain ? std::string(plain->c_str()) : std::string("(not protected)");
+            }
+        return std::string("(no field)");
+    };
+    EXPECT_EQ(offered(offer["item"], "username"), "bob");
+    EXPECT_EQ(offered(offer["item"], "password"), "pw-b");
+    ChannelTest::AssistantRecorder::instance().reset();
+    processor.processCommand(
+        client, "save_item",
+        {{"type", "update_login"},
+         {"url", "https://mail.example.net/"},
+         {"secure_data", {{"user_name", "dora"}, {"email", "d@example.net"}, {"password", "pw-d"}}}});
+    ASSERT_EQ(notes("save_item").size(), 1u);
+    offer = json::parse(notes("save_item")[0].data);
+    EXPECT_EQ(offered(offer["item"], "username"), "dora");
+    EXPECT_EQ(offered(offer["item"], "email"), "d@example.net");
+    EXPECT_EQ(offered(offer["item"], "password"), "pw-d");
 
     // Never on this site: the registrable domain goes on the list, and every page of it is left alone.
     processor.processCommand(client, "never_save_url", {{"url", "https://login.example.com/x"}});

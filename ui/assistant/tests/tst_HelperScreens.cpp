@@ -15,13 +15,22 @@
 #include "assistant/pages/AntivirusHandler.h"
 #include "assistant/pages/AuthorizeHandler.h"
 #include "assistant/pages/PairHandler.h"
+#include "shell/app/QmlRegistration.h"
 #include "shell/device/Branding.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/worker/UtilityWorker.h"
+#include "tools/app/ToolsComponents.h"
+#include "tools/generator/PwdGenerator.h"
+#include "tools/history/PasswordHistoryModel.h"
+#include "unlock/app/UnlockComponents.h"
+#include "unlock/lock/ClipboardManager.h"
 #include "unlock/prefs/SecurePreferences.h"
+#include "unlock/secret/ProtectedText.h"
+#include "unlock/time/Clock.h"
 #include "unlock/vault/PrimaryVault.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -100,6 +109,32 @@ public:
                 list << QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
         return list;
     }
+    // The core's protected form of a text, as its replies carry secrets.
+    Q_INVOKABLE QString protect(const QString& plain) const
+    {
+        return ProtectedText::protect(*Kelvra::makeSecureString(plain.toUtf8().constData()));
+    }
+    // What the system clipboard holds now.
+    Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+    Q_INVOKABLE void clearClipboard() const { QGuiApplication::clipboard()->clear(); }
+    // The rows of every native list the core is asked for.
+    Q_INVOKABLE void listRows(const QVariantList& rows)
+    {
+        std::vector<Kelvra::NativeListRow> list;
+        for (const QVariant& value : rows) {
+            const QVariantMap map = value.toMap();
+            Kelvra::NativeListRow row;
+            row.uuid = map.value("uuid").toString().toStdString();
+            row.vault_uuid = map.value("vault_uuid").toString().toStdString();
+            row.title = map.value("title").toString().toStdString();
+            list.push_back(row);
+        }
+        core_->core->listReply = [list](const std::string&, const std::string&, const std::string&) {
+            Kelvra::NativeListResult result;
+            result.rows = list;
+            return result;
+        };
+    }
     void setCore(CoreFixture* core) { core_ = core; }
     void setVault(PrimaryVault* vault) { vault_ = vault; }
     // The vault as the pages and the dispatcher see it.
@@ -110,8 +145,10 @@ public:
     }
     Q_INVOKABLE void reset()
     {
-        if (core_)
+        if (core_) {
             core_->replies.clear();
+            core_->core->listReply = nullptr;
+        }
         fixture_->sent.clear();
         opened.clear();
         fixture_->context.setState(KelvraEnum::HelperState_None);
@@ -171,8 +208,9 @@ public:
     AddUrlHelper addUrl{fixture.messaging.get(), AddUrlHelper::Services()};
     ConfirmUpdateHandler confirmUpdate{fixture.messaging.get()};
     ChangePwdHandler changePassword{fixture.messaging.get(), ChangePwdHandler::Services{&core.bridge}};
-    Helperdetailmodel detail{
-        Helperdetailmodel::Services{&core.bridge, [this](const QString& text) { probe.record("copy:" + text); }}};
+    // Copies go through the program's clipboard manager to the system clipboard.
+    Helperdetailmodel detail{Helperdetailmodel::Services{
+        &core.bridge, [this](const QString& text) { clipboard->copyTextToClipboard(text, false); }}};
     HelperEditModel edit{HelperEditModel::Services{&core.bridge, {}}};
     BrowserModel browsers{&core.bridge};
     QTemporaryDir folder;
@@ -182,9 +220,14 @@ public:
     Branding branding;
     UtilityWorker worker{&core.bridge};
     AlertsManager alerts{alertServices(core, &preferences)};
+    std::unique_ptr<ClipboardManager> clipboard =
+        std::make_unique<ClipboardManager>(&securePreferences, &Clock::system());
+    PasswordHistoryModel passwordHistory{&core.bridge};
 
     Setup()
     {
+        PwdGenerator::setDefaultBridge(&core.bridge);
+        ProtectedText::setBridge(&core.bridge);
         probe.setCore(&core);
         probe.setVault(&vault);
         vault.setState(KelvraEnum::VaultState_Ready);
@@ -231,6 +274,8 @@ public slots:
         context->setContextProperty("cAutolocker", &probe);
         context->setContextProperty("gUtilityWorker", &worker);
         context->setContextProperty("gAlertsManager", &alerts);
+        context->setContextProperty("gClipboardManager", clipboard.get());
+        context->setContextProperty("gPasswordHistoryModel", &passwordHistory);
     }
 };
 
@@ -241,6 +286,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     qRegisterMetaType<SecureJson>();
+    registerQmlTypes();
+    UnlockComponents::registerQmlTypes();
+    ToolsComponents::registerQmlTypes();
     Setup setup;
     const int failed = quick_test_main_with_setup(argc, argv, "ui_assistant_qml_tests", ASSISTANT_QML_TEST_DIR, &setup);
     if (!qmlWarnings().isEmpty()) {

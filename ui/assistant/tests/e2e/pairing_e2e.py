@@ -137,8 +137,12 @@ try:
                "webform": [form], "secure_data": {"user_name": "carol", "password": "pw1"}}
     ws.send(session[0].seal("save_item", capture))
     wait_for("state 3")
-    save = wait_for("item saveButton")
-    wait_for("shot")
+    # The list's late screenshot may catch the Add page too: click only after
+    # the Add page's own screenshot, so that it shows the page and not its hiding.
+    while True:
+        save = wait_for("item saveButton")
+        if "state3" in wait_for("shot"):
+            break
     window = xdotool("search", "--sync", "--onlyvisible", "--pid", str(host.pid)).splitlines()[0]
     xdotool("windowfocus", "--sync", window)
     xdotool("mousemove", *save.split()[2:4], "click", "1")

@@ -16,6 +16,8 @@ TestCase {
     readonly property int lockedVault: 1
     readonly property int readyVault: 2
 
+    SignalSpy { id: copied; target: cHelperDetailModel; signalName: "contentCopiedToClipboard" }
+
     Loader {
         id: loader
         anchors.fill: parent
@@ -24,13 +26,30 @@ TestCase {
 
     function init() {
         testProbe.reset()
-        loader.item.subPage = ""
+        host().resetPages()
+        cHelperListModel.updateWithItems([], "")
+        testProbe.clearClipboard()
         overlay().loginPageUrl = Qt.resolvedUrl("StubLoginPage.qml")
     }
 
     function overlay() { return findChild(loader.item, "loginStack") }
+    function host() { return findChild(loader.item, "helperUi") }
+    function stack() { return loader.item.gPageStack }
     function page() { return loader.item.currentPage() }
     function actions() { return loader.item.gActions }
+
+    // One login in the list, whose stored item the core hands out.
+    function showOneLogin() {
+        testProbe.reply("get_item", '{"success":true,"item":{"uuid":"i1","vault_uuid":"v1","title":"Shop",' +
+            '"fields":[{"type":"username","value":"' + testProbe.protect("bob") + '","item_field_uid":1},' +
+            '{"type":"password","value":"' + testProbe.protect("pw1") + '","item_field_uid":2},' +
+            '{"type":"url","value":"' + testProbe.protect("https://shop.example.org/") + '","item_field_uid":3},' +
+            '{"type":"totp","value":"' + testProbe.protect("JBSWY3DPEHPK3PXP") + '","item_field_uid":4}]}}')
+        testProbe.reply("get_folder_names", '{"success":true,"foldernames":[]}')
+        testProbe.reply("generate_totp", '{"success":true,"value":"492039"}')
+        cHelperListModel.updateWithItems([{ uuid: "i1", vault_uuid: "v1", title: "Shop", subtitle: "bob" }], "")
+        tryVerify(function() { return findChild(page(), "detailButton0") !== null })
+    }
 
     function test_overlayFollowsTheVault_data() {
         return [
@@ -102,7 +121,7 @@ TestCase {
         actions().lockAction.trigger()
         actions().settingsAction.trigger()
         compare(testProbe.calls, [])
-        compare(loader.item.subPage, "")
+        compare(stack().depth, 1)
         testProbe.setVaultState(readyVault)
         actions().lockAction.trigger()
         compare(testProbe.calls, ["appLocked"])
@@ -110,24 +129,99 @@ TestCase {
         tryCompare(page(), "objectName", "settingsHelperPage")
     }
 
-    // The detail page may still hold an earlier item: without a list
+    // The copy actions read the item of the selected list row and put its
+    // value on the system clipboard through the clipboard manager.
+    function test_copyActionsCopyTheSelectedRowsValue_data() {
+        return [
+            { tag: "user name", action: "copyUsernameAction", text: "bob" },
+            { tag: "password", action: "copyPasswordAction", text: "pw1" },
+            { tag: "one-time code", action: "copyTotpAction", text: "492039" },
+            { tag: "address", action: "copyUrlAction", text: "https://shop.example.org/" }
+        ]
+    }
+    function test_copyActionsCopyTheSelectedRowsValue(data) {
+        showOneLogin()
+        copied.clear()
+        cHelperListModel.selectIndex(0)
+        actions()[data.action].trigger()
+        compare(testProbe.clipboardText(), data.text)
+        compare(copied.count, 1)
+        var fetched = testProbe.commands("get_item")
+        verify(fetched.length > 0)
+        verify(fetched[fetched.length - 1].indexOf('"i1"') > 0)
+    }
+
+    // The detail model may still hold an earlier item: without a list
     // selection nothing is copied.
     function test_copyActionsWithoutSelectionCopyNothing() {
-        testProbe.reply("get_item", '{"success":true,"item":{"uuid":"i1","vault_uuid":"v1","title":"Shop",' +
-            '"fields":[{"type":"password","value":"pw1","item_field_uid":2}]}}')
-        testProbe.reply("get_folder_names", '{"success":true,"foldernames":[]}')
+        showOneLogin()
         cHelperDetailModel.handleItemSelected({ uuid: "i1", vault_uuid: "v1" }, "c1")
         compare(cHelperDetailModel.passwordExists, true)
-        actions().copyPasswordAction.trigger()
-        actions().copyUsernameAction.trigger()
-        compare(testProbe.calls, [])
+        cHelperListModel.deselectAll()
+        copied.clear()
+        for (var name of ["copyPasswordAction", "copyUsernameAction", "copyTotpAction", "copyUrlAction"])
+            actions()[name].trigger()
+        compare(testProbe.clipboardText(), "")
+        compare(copied.count, 0)
         cHelperDetailModel.copyFirstFieldOfType("password")
-        compare(testProbe.calls.length, 1)
+        compare(testProbe.clipboardText(), "pw1")
+    }
+
+    // Item pages go on the stack above the list and come off it again; a
+    // state's page replaces them, and a lock or a hidden window clears them.
+    function test_pageStackPushesPopsAndClears() {
+        showOneLogin()
+        var list = page()
+        compare(list.objectName, "listPage")
+        mouseClick(findChild(list, "detailButton0"))
+        compare(stack().depth, 2)
+        compare(page().objectName, "detailPage")
+        compare(findChild(page(), "detailTitle").text, "Shop")
+        testProbe.reply("get_item", '{"success":true,"item":{"uuid":"i1","vault_uuid":"v1","title":"Shop","fields":[]}}')
+        mouseClick(findChild(page(), "editButton"))
+        compare(stack().depth, 3)
+        compare(page().objectName, "editPage")
+        mouseClick(findChild(page(), "editBackButton"))
+        compare(stack().depth, 2)
+        compare(page().objectName, "detailPage")
+        mouseClick(findChild(page(), "backButton"))
+        compare(stack().depth, 1)
+        compare(page(), list)
+
+        // A browser's request shows its page over the list; the settings go above it.
+        testProbe.deliver("old_extension_warning", "{}", "c1")
+        compare(page().objectName, "warningPage")
+        actions().settingsAction.trigger()
+        compare(stack().depth, 3)
+        compare(page().objectName, "settingsHelperPage")
+        testProbe.deliver("show_default", "{}", "c1")
+        compare(stack().depth, 1)
+        compare(page(), list)
+
+        // A lock takes the item's page away; the list is there after the unlock.
+        mouseClick(findChild(list, "detailButton0"))
+        compare(page().objectName, "detailPage")
+        testProbe.setVaultState(lockedVault)
+        compare(stack().depth, 1)
+        testProbe.setVaultState(readyVault)
+        compare(page(), list)
+
+        // A hidden window starts at the list again, unless the detail page is pinned.
+        var pinned = cPreferences.isDetailHelperSticky
+        cPreferences.isDetailHelperSticky = false
+        mouseClick(findChild(list, "detailButton0"))
+        cHelperUiContext.windowVisibleChanged(false)
+        compare(stack().depth, 1)
+        cPreferences.isDetailHelperSticky = true
+        mouseClick(findChild(list, "detailButton0"))
+        cHelperUiContext.windowVisibleChanged(false)
+        compare(page().objectName, "detailPage")
+        cPreferences.isDetailHelperSticky = pinned
     }
 
     function test_settingsPageWritesPreferencesAndOpensBrowserSettings() {
-        loader.item.subPage = "settings"
-        tryCompare(page(), "objectName", "settingsHelperPage")
+        actions().settingsAction.trigger()
+        compare(page().objectName, "settingsHelperPage")
         var settings = page()
         var pin = findChild(settings, "pinDetailPage")
         var before = cPreferences.isDetailHelperSticky
@@ -140,15 +234,42 @@ TestCase {
         docked.toggled()
         compare(cPreferences.isHelperSticky, !dockedBefore)
         mouseClick(findChild(settings, "browserSettingsEntry"))
-        var stack = findChild(settings, "settingsStack")
-        tryCompare(stack, "depth", 2)
-        compare(stack.currentItem.objectName, "browserSettingsPage")
-        stack.currentItem.back()
-        tryCompare(stack, "depth", 1)
-        tryCompare(stack, "busy", false)
+        tryCompare(stack(), "depth", 3)
+        compare(stack().currentItem.objectName, "browserSettingsPage")
+        stack().currentItem.back()
+        tryCompare(stack(), "depth", 2)
+        tryCompare(stack(), "busy", false)
         mouseClick(findChild(settings, "settingsBack"))
-        compare(loader.item.subPage, "")
+        compare(stack().depth, 1)
+        compare(page().objectName, "listPage")
         cPreferences.isDetailHelperSticky = before
         cPreferences.isHelperSticky = dockedBefore
+    }
+
+    // Ctrl+G opens the program's generator for the page's site; its Fill hands
+    // the shown password to the browser whose logins the list shows.
+    function test_generatePasswordFillsTheBrowsersForm() {
+        testProbe.reply("get_recipe", '{"success":true,"recipe":{"diceware":false,"length":20}}')
+        testProbe.reply("generate", '{"success":true,"generated":{"password":"' + testProbe.protect("Gen-9x!Qz") +
+                        '","length":9,"strength":{"score":4}}}')
+        testProbe.deliver("show_logins", '{"url":"https://login.example.com/a"}', "c5")
+        compare(page().objectName, "listPage")
+        loader.item.forceActiveFocus()
+        keyClick(Qt.Key_G, Qt.ControlModifier)
+        var generator = findChild(loader.item, "generatorLoader")
+        tryCompare(generator, "status", Loader.Ready)
+        tryCompare(generator.item, "opened", true)
+        compare(generator.item.launchType, 2)
+        compare(generator.item.domain, "example.com")
+        var fill = findChild(generator.item.contentItem, "resultActionButton")
+        compare(fill.text, "Fill")
+        mouseClick(fill)
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "generated_password_result")
+        compare(sent[0].data, '{"generated_password":"Gen-9x!Qz"}')
+        compare(sent[0].client, "c5")
+        compare(testProbe.hides, 1)
+        tryCompare(generator.item, "opened", false)
     }
 }

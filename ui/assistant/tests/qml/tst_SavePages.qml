@@ -47,6 +47,7 @@ TestCase {
 
     // A refused save keeps the page and shows why; a stored one closes the window.
     function test_saveShowsTheCoresRefusal() {
+        var before = testProbe.commands("add").length
         testProbe.deliver("save_item", saveRequest, "c1")
         tryCompare(page(), "objectName", "addPage")
         var title = findChild(page(), "value_-1")
@@ -61,8 +62,8 @@ TestCase {
         mouseClick(findChild(page(), "saveButton"))
         compare(testProbe.hides, 1)
         var added = testProbe.commands("add")
-        compare(added.length, 2)
-        verify(added[1].indexOf('"title":"S"') > 0)
+        compare(added.length, before + 2)
+        verify(added[before + 1].indexOf('"title":"S"') > 0)
     }
 
     function test_updateWithAnEmptyPasswordShowsWhyNothingChanged() {
@@ -102,5 +103,63 @@ TestCase {
         compare(sent.length, 1)
         compare(sent[0].name, "autofill_only")
         compare(sent[0].client, "c2")
+    }
+
+    // A double click on a login opens the generator; its Fill puts the password
+    // in the page's field and answers the browser with it and the chosen login.
+    function test_changePasswordGeneratesAndAnswersWithTheLogin() {
+        testProbe.listRows([{ uuid: "u1", vault_uuid: "primary", title: "Shop" },
+                            { uuid: "u2", vault_uuid: "primary", title: "Shop (2)" }])
+        testProbe.reply("get_recipe", '{"success":true,"recipe":{"diceware":false,"length":20}}')
+        testProbe.reply("generate", '{"success":true,"generated":{"password":"' + testProbe.protect("N3w-Pass!") +
+                        '","length":9,"strength":{"score":4}}}')
+        testProbe.deliver("show_change_password", '{"url":"https://shop.example.org/account"}', "c9")
+        compare(page().objectName, "changePwdPage")
+        verify(findChild(page(), "changeHeader").text.indexOf("2 items found for ") === 0)
+        var row = findChild(page(), "changeRow0")
+        verify(row !== null)
+        mouseDoubleClickSequence(row)
+        var generator = page().generatorPopup
+        verify(generator !== null)
+        tryCompare(generator, "opened", true)
+        compare(generator.launchType, 2)
+        mouseClick(findChild(generator.contentItem, "resultActionButton"))
+        compare(findChild(page(), "newPassword").text, "N3w-Pass!")
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "generated_password_result")
+        compare(sent[0].client, "c9")
+        var data = JSON.parse(sent[0].data)
+        compare(data.generated_password, "N3w-Pass!")
+        compare(data.selectedItem.uuid, row.text === "Shop" ? "u1" : "u2")
+        compare(testProbe.hides, 1)
+    }
+
+    // The tag field offers the vaults' matching tags; the chosen one goes with the save.
+    function test_addPageSuggestsTagsAndSavesTheChosenOne() {
+        testProbe.deliver("save_item", saveRequest, "c1")
+        compare(page().objectName, "addPage")
+        testProbe.reply("get_matching_tags", '{"success":true,"folders":[{"path":"Work"},{"path":"Workshop"}]}')
+        var tag = findChild(page(), "tagField")
+        tag.forceActiveFocus()
+        keyClick(Qt.Key_W)
+        var asked = testProbe.commands("get_matching_tags")
+        verify(asked.length > 0)
+        verify(asked[asked.length - 1].indexOf('"search_text":"w"') > 0, asked[asked.length - 1])
+        var popup = findChild(page(), "tagSuggestions")
+        tryCompare(popup, "opened", true)
+        tryCompare(popup.list, "count", 2)
+        var second = popup.list.itemAtIndex(1)
+        verify(second !== null)
+        compare(second.text, "Workshop")
+        mouseClick(second)
+        compare(tag.text, "Workshop")
+        compare(popup.opened, false)
+        testProbe.reply("add", '{"success":true}')
+        mouseClick(findChild(page(), "saveButton"))
+        var added = testProbe.commands("add")
+        verify(added.length > 0)
+        verify(added[added.length - 1].indexOf('"tags":[["Workshop"]]') > 0, added[added.length - 1])
+        compare(testProbe.hides, 1)
     }
 }
