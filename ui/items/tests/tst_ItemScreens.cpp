@@ -76,6 +76,15 @@ class ItemScreensTest : public QObject {
         if (name == lastClicked_)
             QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         lastClicked_ = name;
+        // A page that has just changed may still be laying out: click where the item comes to rest.
+        QPointF place = item->mapToScene(QPointF(0, 0));
+        for (int i = 0; i < 40; ++i) {
+            QTest::qWait(50);
+            const QPointF now = item->mapToScene(QPointF(0, 0));
+            if (now == place)
+                break;
+            place = now;
+        }
         const QPoint centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         const bool clicked =
             xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}) &&
