@@ -28,7 +28,8 @@ std::string FaviconController::getOrFetchFavUrlForDomain(const std::string& doma
         data["reason"] = kSingleDomainLookup;
         data["error_code"] = -4;
         data["error_type"] = 5;
-        KLOG(LogDebug, kTag) << "Invalid domain sent";
+        KLOG(LogDebug, kTag) << "Kelvra::FaviconController::getOrFetchFavUrlForDomain"
+                             << "Invalid domain sent";
         const auto vault = data.find("vault_uuid");
         const std::string vaultUuid = vault != data.end() && vault->is_string() ? vault->get<std::string>() : "";
         NotificationManager::instance().notify("favicon_download_fail", "icon", compactJson(data), vaultUuid);

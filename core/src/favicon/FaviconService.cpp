@@ -22,6 +22,8 @@ namespace {
 constexpr const char* kTag = "FaviconController";
 constexpr int kMalformedReply = -1;
 constexpr int kStoreFailed = -2;
+// The transfer error "unsupported protocol": a transport failure to the callers.
+constexpr int kRefusedScheme = 1;
 
 std::mutex gBaseUrlMutex;
 #ifndef KELVRA_FAVICON_SERVICE_URL
@@ -44,6 +46,19 @@ std::string resolution()
     return std::to_string(scale < 0 ? 120 : 40 * scale);
 }
 
+bool isHttps(const std::string& url) { return url.size() > 8 && url.compare(0, 8, "https://") == 0; }
+
+// The service learns which sites the user keeps: it is asked over https only.
+std::unique_ptr<HttpResponse> send(const HttpRequest& request)
+{
+    if (isHttps(request.getUrl()))
+        return HttpClient::performPost(request);
+    auto refused = std::make_unique<HttpResponse>();
+    refused->setUrl(request.getUrl());
+    refused->setStatusCode(kRefusedScheme);
+    return refused;
+}
+
 std::unique_ptr<HttpResponse> queryFavIconService(const std::vector<std::string>& domains,
                                                   const std::vector<std::string>& pending)
 {
@@ -52,7 +67,7 @@ std::unique_ptr<HttpResponse> queryFavIconService(const std::vector<std::string>
     request.setHeaders({{"Content-Type", "application/json"}});
     request.setBody(compactJson(
         {{"domains", sendableDomains(domains)}, {"pending", sendableDomains(pending)}, {"resolution", resolution()}}));
-    auto response = HttpClient::performPost(request);
+    auto response = send(request);
     auto& settings = SecureSettings::instance();
     settings.setIntForKey("fav_icon_query_last_status", response->isError() ? 0 : 1, SecureSettings::kPrimary);
     settings.setInt64ForKey("fav_last_tried", currentTimeSeconds(), SecureSettings::kPrimary);

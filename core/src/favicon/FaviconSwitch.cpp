@@ -20,7 +20,8 @@ void FaviconController::favIconEnabledChanged(bool enabled)
     if (enabled) {
         queueFavUrlFetch(kSwitchedOn, nlohmann::json::object());
     } else if (!settings.removeAllFavs()) {
-        KLOG(LogDebug, "FaviconController") << "Error during clearing out all fav domains from securesettings";
+        KLOG(LogDebug, "FaviconController") << "Kelvra::FaviconController::favIconEnabledChanged"
+                                            << "Error during clearing out all fav domains from securesettings";
     }
     NotificationManager::instance().notify("favicon_enabled_changed", "master", compactJson({{"enabled", enabled}}),
                                            SecureSettings::kPrimary);

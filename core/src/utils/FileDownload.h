@@ -15,6 +15,8 @@ struct DownloadRequest {
     std::string path;
     bool showProgress = false;
     DownloadProgressCallback progressCallback;
+    // Refuses plain http, for the address and for every redirect.
+    bool httpsOnly = false;
 };
 
 // Code 0 with an empty message is success; callers test the code only.

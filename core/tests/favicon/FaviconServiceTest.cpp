@@ -11,6 +11,7 @@
 #include "settings/SecureSettings.h"
 #include "utils/Clock.h"
 #include "utils/Config.h"
+#include "utils/Log.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 
 using namespace Kelvra;
 using nlohmann::json;
@@ -171,6 +174,74 @@ TEST_F(FaviconService_, AnUnreachableServiceIsATransportFailure)
     const auto got = iconEvents();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(json::parse(got[0].data)["error_type"], 1);
+}
+
+TEST_F(FaviconService_, APlainHttpServiceIsNeverAsked)
+{
+    FaviconService::setBaseUrl(server().origin("http") + scenario_ + "/");
+    answer({{"status", 200}, {"body", kResolved.dump()}});
+    lookUp("www.example.com:8443");
+    const auto got = iconEvents();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].name, "favicon_download_fail");
+    const json data = json::parse(got[0].data);
+    EXPECT_EQ(data["error_code"], 1);
+    EXPECT_EQ(data["error_type"], 1) << "a transport failure";
+    EXPECT_TRUE(bodies().empty()) << "the domains never travel in the clear";
+    EXPECT_EQ(settings.intForKey("fav_icon_query_last_status", -1, SecureSettings::kPrimary), 0);
+}
+
+namespace {
+
+std::mutex gLinesMutex;
+std::vector<std::string> gLines;
+
+void keepLine(const char* line)
+{
+    std::lock_guard<std::mutex> lock(gLinesMutex);
+    gLines.emplace_back(line);
+}
+
+// The log lines written while `run` runs, at the debug level.
+std::vector<std::string> debugLinesOf(const std::function<void()>& run)
+{
+    {
+        std::lock_guard<std::mutex> lock(gLinesMutex);
+        gLines.clear();
+    }
+    const int level = logLevel();
+    setLogLevel(LogDebug);
+    setLogCallback(&keepLine);
+    run();
+    setLogCallback(nullptr);
+    setLogLevel(level);
+    std::lock_guard<std::mutex> lock(gLinesMutex);
+    return gLines;
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& function, const std::string& text)
+{
+    for (const auto& line : lines)
+        if (line.find(function) != std::string::npos && line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(FaviconService_, LogLinesNameTheirFunction)
+{
+    const auto invalid = debugLinesOf([this] {
+        lookUp("localhost");
+        iconEvents();
+    });
+    EXPECT_TRUE(hasLine(invalid, "Kelvra::FaviconController::getOrFetchFavUrlForDomain", "Invalid domain sent"));
+
+    // A closed settings database refuses the clearing.
+    settings.close();
+    const auto clearing = debugLinesOf([] { FaviconController::instance().favIconEnabledChanged(false); });
+    EXPECT_TRUE(hasLine(clearing, "Kelvra::FaviconController::favIconEnabledChanged",
+                        "Error during clearing out all fav domains from securesettings"));
 }
 
 TEST_F(FaviconService_, InvalidDomainsAreNeverSent)

@@ -79,6 +79,35 @@ TEST_F(FileDownloadTest, OutcomesReplaceTheFileOnlyOnSuccess)
     }
 }
 
+TEST_F(FileDownloadTest, HttpsOnlyRefusesPlainHttpAlsoAfterARedirect)
+{
+    struct Case {
+        const char* name;
+        std::string url;
+        int code;
+        bool replaced;
+        size_t requests;
+    };
+    const std::string plain = server.url("http", "/respond?body=fresh");
+    const Case cases[] = {
+        {"tls", server.url("https", "/respond?body=fresh"), 0, true, 1},
+        {"plain http", plain, CURLE_UNSUPPORTED_PROTOCOL, false, 0},
+        {"tls redirected to plain http", server.url("https", "/redirect-to?url=" + plain), CURLE_UNSUPPORTED_PROTOCOL,
+         false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearEvents();
+        const std::string target = dir.file("icon.png");
+        KelvraTest::writeWhole(target, "previous");
+        DownloadRequest request{c.url, target, false, nullptr};
+        request.httpsOnly = true;
+        EXPECT_EQ(downloadToFile(request).code, c.code);
+        EXPECT_EQ(KelvraTest::readWhole(target), c.replaced ? "fresh" : "previous");
+        EXPECT_EQ(server.events("request").size(), c.requests);
+    }
+}
+
 TEST_F(FileDownloadTest, NewFileAndLargeBody)
 {
     const std::string target = dir.file("setup.bin");

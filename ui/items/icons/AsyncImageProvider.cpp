@@ -1,8 +1,12 @@
 #include "items/icons/AsyncImageProvider.h"
 
 #include "items/icons/AsyncImageResponse.h"
+#include "items/icons/SiteIconCache.h"
 
-AsyncImageProvider::AsyncImageProvider(const QString& faviconFolder) : faviconFolder_(faviconFolder) {}
+AsyncImageProvider::AsyncImageProvider(const QString& faviconFolder) : faviconFolder_(faviconFolder)
+{
+    SiteIconCache::migrate(faviconFolder_);
+}
 
 AsyncImageProvider::~AsyncImageProvider()
 {

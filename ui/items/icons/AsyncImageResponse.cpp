@@ -1,5 +1,7 @@
 #include "items/icons/AsyncImageResponse.h"
 
+#include "items/icons/SiteIconCache.h"
+
 #include "utils/FileDownload.h"
 
 #include <QBrush>
@@ -28,26 +30,20 @@ AsyncImageResponse::AsyncImageResponse(const QString& id, const QSize& requested
     setAutoDelete(false);
 }
 
-QString AsyncImageResponse::cacheFileFor(const QString& url, const QString& faviconFolder)
-{
-    const QStringList parts = url.split('/');
-    if (parts.size() < 2)
-        return {};
-    const QString name = parts.at(parts.size() - 2);
-    if (name.isEmpty() || name == "." || name == ".." || name.contains('\\'))
-        return {};
-    return faviconFolder + name;
-}
-
 bool AsyncImageResponse::fetchInto(const QString& url, const QString& file)
 {
-    const QString scheme = QUrl(url).scheme().toLower();
-    if (scheme != "https" && scheme != "http")
+    if (QUrl(url).scheme().toLower() != "https")
         return false;
     QDir().mkpath(QFileInfo(file).path());
     Kelvra::DownloadRequest request;
     request.url = url.toStdString();
     request.path = QFile::encodeName(file).toStdString();
+    request.httpsOnly = true;
+    // Called as bytes arrive: a non-zero answer ends the transfer there.
+    request.showProgress = true;
+    request.progressCallback = [](void*, double announced, double arrived, double, double) {
+        return announced > kMaxIconBytes || arrived > kMaxIconBytes ? 1 : 0;
+    };
     if (Kelvra::downloadToFile(request).code != 0)
         return false;
     const QFileInfo info(file);
@@ -86,7 +82,7 @@ void AsyncImageResponse::run()
     QStringList parts = id_.split('/');
     const QString theme = parts.takeLast();
     const QString url = parts.join('/');
-    const QString file = cacheFileFor(url, faviconFolder_);
+    const QString file = SiteIconCache::fileFor(url, faviconFolder_);
     // A request that names no file still finishes, so the screen stops waiting.
     if (!file.isEmpty()) {
         QFileInfo info(file);

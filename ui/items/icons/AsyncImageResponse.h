@@ -16,15 +16,13 @@ public:
     void run() override;
     QQuickTextureFactory* textureFactory() const override;
 
-    // The cache file of an address: the favicon folder and the path segment
-    // before the file name (the host for a one-segment path); empty when the
-    // address names no file there.
-    static QString cacheFileFor(const QString& url, const QString& faviconFolder);
     // The tile of an icon file at `size`.
     static QImage paintTile(const QString& file, const QSize& size, bool dark);
 
 private:
-    // A downloaded file that is empty or no picture is not kept.
+    // Over https only, also after a redirect; a transfer that announces or
+    // brings more than the icon limit is cut off. A downloaded file that is
+    // empty or no picture is not kept.
     static bool fetchInto(const QString& url, const QString& file);
 
     QString id_;

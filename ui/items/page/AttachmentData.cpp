@@ -1,5 +1,7 @@
 #include "items/page/AttachmentData.h"
 
+#include "items/services/WipedBuffers.h"
+
 #include "shell/bridge/CommandProcessorUI.h"
 
 #include <QPointer>
@@ -14,6 +16,8 @@ QPointer<CommandProcessorUI> gBridge;
 } // namespace
 
 AttachmentData::AttachmentData(QQuickItem* parent) : QQuickItem(parent) {}
+
+AttachmentData::~AttachmentData() { WipedBuffers::wipe(data_); }
 
 void AttachmentData::setCommandBridge(CommandProcessorUI* bridge) { gBridge = bridge; }
 
@@ -43,15 +47,24 @@ void AttachmentData::getData(QJsonObject resultJSON)
         return;
     }
     if (type_ == kText) {
-        QByteArray bytes = QByteArray::fromBase64(reply.value("data").toString().toLatin1());
+        QString base64 = reply.value("data").toString();
+        QByteArray encoded = base64.toLatin1();
+        WipedBuffers::wipe(base64);
+        QByteArray bytes = QByteArray::fromBase64(encoded);
+        WipedBuffers::wipe(encoded);
         const int zero = bytes.indexOf('\0');
-        if (zero >= 0)
-            bytes.truncate(zero);
-        data_ = QString::fromUtf8(bytes);
+        replaceData(QString::fromUtf8(bytes.constData(), zero >= 0 ? zero : bytes.size()));
+        WipedBuffers::wipe(bytes);
     } else {
-        data_ = reply.value("data").toString();
+        replaceData(reply.value("data").toString());
     }
     emit dataChanged(data_);
+}
+
+void AttachmentData::replaceData(QString content)
+{
+    WipedBuffers::wipe(data_);
+    data_ = std::move(content);
 }
 
 int AttachmentData::downloadStatus() const

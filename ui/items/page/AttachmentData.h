@@ -14,6 +14,8 @@ class AttachmentData : public QQuickItem {
     Q_PROPERTY(QString data READ data NOTIFY dataChanged)
 public:
     explicit AttachmentData(QQuickItem* parent = nullptr);
+    // The loaded content is decrypted: it is wiped when replaced and here.
+    ~AttachmentData() override;
 
     // The command bridge of every instance the screens make.
     static void setCommandBridge(CommandProcessorUI* bridge);
@@ -32,6 +34,7 @@ public:
 
 private:
     int downloadStatus() const;
+    void replaceData(QString content);
 
     QString vaultUuid_;
     QString attachmentUuid_;

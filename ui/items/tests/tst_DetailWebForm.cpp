@@ -2,6 +2,7 @@
 #include "items/models/WebformModel.h"
 #include "items/page/AttachmentData.h"
 #include "items/page/DetailModel.h"
+#include "items/services/WipedBuffers.h"
 
 #include "FakeBridge.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -215,6 +217,58 @@ private slots:
         // The scripted core's sync engine answers nothing: the status reads 0.
         QCOMPARE(failed.first().at(0).toInt(), 0);
         QCOMPARE(loader.data(), QString());
+    }
+
+    // What the loader does with decrypted content it lets go: a buffer it alone holds is zeroed in
+    // place; one that a screen still shares is left to the screen, unharmed.
+    void wipedBuffersZeroOnlyWhatTheyAloneHold()
+    {
+        QString alone = QString::fromUtf8("s3cret text");
+        alone.detach();
+        const QChar* where = alone.constData();
+        WipedBuffers::overwrite(alone);
+        QCOMPARE(alone.constData(), where);
+        QCOMPARE(alone, QString(11, QChar(0)));
+
+        QString held = QString::fromUtf8("s3cret text");
+        QString shared = held;
+        WipedBuffers::overwrite(held);
+        QVERIFY(held.isEmpty());
+        QCOMPARE(shared, QString::fromUtf8("s3cret text"));
+
+        QByteArray bytes("s3cret");
+        bytes.detach();
+        WipedBuffers::overwrite(bytes);
+        QCOMPARE(bytes, QByteArray(6, '\0'));
+        QByteArray heldBytes("s3cret");
+        const QByteArray sharedBytes = heldBytes;
+        WipedBuffers::wipe(heldBytes);
+        QVERIFY(heldBytes.isEmpty());
+        QCOMPARE(sharedBytes, QByteArray("s3cret"));
+
+        QString literal = QStringLiteral("static");
+        WipedBuffers::wipe(literal);
+        QVERIFY(literal.isEmpty());
+    }
+
+    // A second load replaces the content; the text a screen was handed before stays readable after
+    // the replacement and after the loader is gone.
+    void attachmentTextIsReplacedWithoutHarmingHandedOutCopies()
+    {
+        AttachmentData::setCommandBridge(&fake->bridge);
+        auto loader = std::make_unique<AttachmentData>();
+        QSignalSpy changed(loader.get(), &AttachmentData::dataChanged);
+        for (const char* text : {"first secret", "second secret"}) {
+            fake->core->reply(
+                "attachment/fetch_attachment",
+                QJsonObject{{"success", true}, {"data", QString::fromLatin1(QByteArray(text).toBase64())}});
+            loader->fetchData("v1", "a1", 1);
+            QVERIFY(changed.wait(5000));
+            QCOMPARE(loader->data(), QString::fromUtf8(text));
+        }
+        loader.reset();
+        QCOMPARE(changed.at(0).at(0).toString(), QString("first secret"));
+        QCOMPARE(changed.at(1).at(0).toString(), QString("second secret"));
     }
 };
 

@@ -4,12 +4,16 @@
 #include "items/icons/FaviconHandler.h"
 #include "items/icons/FontIconProvider.h"
 #include "items/icons/IconModel.h"
+#include "items/icons/SiteIconCache.h"
 #include "items/icons/SiteIconCleaner.h"
 
 #include "FakeBridge.h"
+#include "IconService.h"
 
 #include "utils/ZipArchive.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,36 +29,6 @@
 
 namespace {
 
-// A plain web server on 127.0.0.1 serving one folder.
-class LocalWebServer {
-public:
-    explicit LocalWebServer(const QString& folder)
-    {
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start("python3", {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
-        QRegularExpression ready("port (\\d+)");
-        QString output;
-        for (int i = 0; i < 300 && port_ == 0; ++i) {
-            process_.waitForReadyRead(100);
-            output += QString::fromUtf8(process_.readAll());
-            const auto match = ready.match(output);
-            if (match.hasMatch())
-                port_ = match.captured(1).toInt();
-        }
-    }
-    ~LocalWebServer()
-    {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    QString url(const QString& path) const { return QString("http://127.0.0.1:%1%2").arg(port_).arg(path); }
-    int port() const { return port_; }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
-
 // A 32 by 32 red picture with a transparent square in its middle.
 QImage siteIcon()
 {
@@ -64,6 +38,15 @@ QImage siteIcon()
         for (int x = 12; x < 20; ++x)
             image.setPixelColor(x, y, Qt::transparent);
     return image;
+}
+
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 bool writePng(const QString& path, const QImage& image)
@@ -139,19 +122,22 @@ private slots:
 
     void siteIconIsDownloadedOnceAndTiledInTheTheme()
     {
-        const QString served = dir.filePath("served");
+        IconService service(dir.filePath("served"));
+        QVERIFY(service.port() > 0);
         const QString favFolder = dir.filePath("fav") + "/";
         QDir().mkpath(favFolder);
-        QVERIFY(writePng(served + "/icons/www.example.com/favicon.png", siteIcon()));
-        LocalWebServer server(served);
-        QVERIFY(server.port() > 0);
+        QVERIFY(writePng(service.folder() + "/icons/www.example.com/favicon.png", siteIcon()));
         AsyncImageProvider provider(favFolder);
-        const QString address = server.url("/icons/www.example.com/favicon.png");
+        const QString address = service.url("/icons/www.example.com/favicon.png");
 
         const QImage dark = requestSiteIcon(provider, address + "/dark", QSize(32, 32));
         QCOMPARE(dark.size(), QSize(32, 32));
-        QFile cached(favFolder + "www.example.com");
-        QFile original(served + "/icons/www.example.com/favicon.png");
+        // Named by the hash of the site, never by the site itself.
+        const QString hashed = QCryptographicHash::hash("www.example.com", QCryptographicHash::Sha256).toHex();
+        QCOMPARE(QDir(favFolder).entryList(QDir::Files | QDir::Hidden), QStringList{hashed});
+        QCOMPARE(SiteIconCache::fileFor(address, favFolder), favFolder + hashed);
+        QFile cached(favFolder + hashed);
+        QFile original(service.folder() + "/icons/www.example.com/favicon.png");
         QVERIFY(cached.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
         QCOMPARE(cached.readAll(), original.readAll());
         QCOMPARE(dark.pixelColor(0, 0).alpha(), 0);
@@ -162,32 +148,116 @@ private slots:
         QVERIFY(QFile::remove(original.fileName()));
         const QImage light = requestSiteIcon(provider, address + "/light", QSize(32, 32));
         QCOMPARE(light.pixelColor(16, 16).rgb(), QColor(216, 216, 216).rgb());
+        QCOMPARE(service.records("gets").size(), 1);
     }
 
     void anEmptyCacheFileIsFetchedAgain()
     {
-        const QString served = dir.filePath("served2");
+        IconService service(dir.filePath("served2"));
+        QVERIFY(service.port() > 0);
         const QString favFolder = dir.filePath("fav2") + "/";
         QDir().mkpath(favFolder);
-        QVERIFY(writePng(served + "/i/b.example.org/icon.png", siteIcon()));
-        LocalWebServer server(served);
-        QVERIFY(server.port() > 0);
+        QVERIFY(writePng(service.folder() + "/i/b.example.org/icon.png", siteIcon()));
         AsyncImageProvider provider(favFolder);
-        for (const char* name : {"b.example.org", "c.example.org"}) {
-            QFile empty(favFolder + name);
+        const QString present = service.url("/i/b.example.org/icon.png");
+        const QString absent = service.url("/i/c.example.org/icon.png");
+        for (const QString& address : {present, absent}) {
+            QFile empty(SiteIconCache::fileFor(address, favFolder));
             QVERIFY(empty.open(QIODevice::WriteOnly));
         }
-        const QImage fetched =
-            requestSiteIcon(provider, server.url("/i/b.example.org/icon.png") + "/light", QSize(32, 32));
+        const QImage fetched = requestSiteIcon(provider, present + "/light", QSize(32, 32));
         QCOMPARE(fetched.pixelColor(4, 16).rgb(), QColor(255, 0, 0).rgb());
-        QVERIFY(QFileInfo(favFolder + "b.example.org").size() > 0);
+        QVERIFY(QFileInfo(SiteIconCache::fileFor(present, favFolder)).size() > 0);
 
         // Nothing to fetch: the tile alone, and the empty file is gone.
-        const QImage missing =
-            requestSiteIcon(provider, server.url("/i/c.example.org/icon.png") + "/light", QSize(32, 32));
+        const QImage missing = requestSiteIcon(provider, absent + "/light", QSize(32, 32));
         QCOMPARE(missing.size(), QSize(32, 32));
         QCOMPARE(missing.pixelColor(16, 16).rgb(), QColor(216, 216, 216).rgb());
-        QVERIFY(!QFile::exists(favFolder + "c.example.org"));
+        QVERIFY(!QFile::exists(SiteIconCache::fileFor(absent, favFolder)));
+    }
+
+    // A site icon address in plain http is never fetched, nor is one an https address redirects to.
+    void siteIconsComeOverHttpsOnly_data()
+    {
+        QTest::addColumn<bool>("redirected");
+        QTest::newRow("plain http") << false;
+        QTest::newRow("https redirected to http") << true;
+    }
+    void siteIconsComeOverHttpsOnly()
+    {
+        QFETCH(bool, redirected);
+        IconService service(dir.filePath(QString("served-http-%1").arg(redirected)));
+        QVERIFY(service.port() > 0);
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        int connections = 0;
+        connect(&plain, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = plain.nextPendingConnection()) {
+                ++connections;
+                socket->write("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\n\r\n");
+                socket->write(pngBytes(siteIcon()));
+                socket->disconnectFromHost();
+            }
+        });
+        const QString http = QString("http://127.0.0.1:%1/i/h.example.org/icon.png").arg(plain.serverPort());
+        const QString address = redirected ? service.url("/redirect?to=" + http) : http;
+        const QString favFolder = dir.filePath(QString("fav-http-%1").arg(redirected)) + "/";
+        QDir().mkpath(favFolder);
+        AsyncImageProvider provider(favFolder);
+        const QImage tile = requestSiteIcon(provider, address + "/dark", QSize(32, 32));
+        QVERIFY(tile.isNull());
+        QTest::qWait(200);
+        QCOMPARE(connections, 0);
+        QCOMPARE(service.records("gets").size(), redirected ? 1 : 0);
+        QVERIFY(QDir(favFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // A transfer bigger than an icon is cut off as soon as it shows: by its announced length, or
+    // once more than the limit has arrived. The server holds the connection open, so only the
+    // client ending the transfer lets the request finish.
+    void oversizedIconsAreCutOff_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no length") << "/unannounced/big.example.org/icon.png";
+        QTest::newRow("announced length") << "/announced/big.example.org/icon.png";
+    }
+    void oversizedIconsAreCutOff()
+    {
+        QFETCH(QString, path);
+        IconService service(dir.filePath("served-big" + path.section('/', 1, 1)));
+        QVERIFY(service.port() > 0);
+        const QString favFolder = dir.filePath("fav-big" + path.section('/', 1, 1)) + "/";
+        QDir().mkpath(favFolder);
+        AsyncImageProvider provider(favFolder);
+        QVERIFY(requestSiteIcon(provider, service.url(path) + "/dark", QSize(32, 32)).isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(service.records("transfers").size(), 1, 10000);
+        QVERIFY(service.records("transfers").at(0).toObject().value("closed_by_client").toBool());
+        QVERIFY(QDir(favFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // Icons cached under the sites' own names are renamed to their hashed names when the provider
+    // starts, and serve as before; empty ones and ones whose hashed twin exists are removed.
+    void oldCacheFilesAreRenamedToTheirHash()
+    {
+        const QString favFolder = dir.filePath("fav-old") + "/";
+        QVERIFY(writePng(favFolder + "old.example.com", siteIcon()));
+        QVERIFY(writePng(favFolder + "twin.example.com", solid(Qt::blue)));
+        const QString twin = SiteIconCache::fileFor("https://x/twin.example.com/i.png", favFolder);
+        QVERIFY(writePng(twin, solid(Qt::green)));
+        QFile empty(favFolder + "empty.example.com");
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+
+        AsyncImageProvider provider(favFolder);
+        const QString old = SiteIconCache::fileFor("https://x/old.example.com/i.png", favFolder);
+        QStringList expected{QFileInfo(old).fileName(), QFileInfo(twin).fileName()};
+        expected.sort();
+        QCOMPARE(QDir(favFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        QCOMPARE(QImage(twin).pixelColor(20, 20).rgb(), QColor(Qt::green).rgb());
+        // Nothing listens on port 1: the tile comes from the renamed file.
+        const QImage tile =
+            requestSiteIcon(provider, "https://127.0.0.1:1/i/old.example.com/i.png/dark", QSize(32, 32));
+        QCOMPARE(tile.pixelColor(4, 16).rgb(), QColor(255, 0, 0).rgb());
     }
 
     void addressesThatNameNoFileFinishEmpty_data()
@@ -235,7 +305,7 @@ private slots:
         std::vector<std::unique_ptr<QQuickImageResponse>> responses;
         for (int i = 0; i < running + waiting; ++i) {
             const QString id =
-                QString("http://127.0.0.1:%1/i/d%2.example.com/icon.png/dark").arg(server.serverPort()).arg(i);
+                QString("https://127.0.0.1:%1/i/d%2.example.com/icon.png/dark").arg(server.serverPort()).arg(i);
             responses.emplace_back(provider->requestImageResponse(id, QSize(16, 16)));
             connect(responses.back().get(), &QQuickImageResponse::finished, this, [&finished] { ++finished; });
         }

@@ -5,6 +5,7 @@
 #include "items/editor/EditModel.h"
 #include "items/icons/AsyncImageProvider.h"
 #include "items/icons/CustomIconProvider.h"
+#include "items/icons/SiteIconCache.h"
 #include "items/models/EditFieldsModel.h"
 #include "items/page/AttachmentData.h"
 #include "items/page/DetailModel.h"
@@ -15,6 +16,7 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
 
+#include "IconService.h"
 #include "RealVault.h"
 
 #include "favicon/FaviconService.h"
@@ -74,6 +76,15 @@ class ItemScreensTest : public QObject {
         if (name == lastClicked_)
             QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         lastClicked_ = name;
+        // A page that has just changed may still be laying out: click where the item comes to rest.
+        QPointF place = item->mapToScene(QPointF(0, 0));
+        for (int i = 0; i < 40; ++i) {
+            QTest::qWait(50);
+            const QPointF now = item->mapToScene(QPointF(0, 0));
+            if (now == place)
+                break;
+            place = now;
+        }
         const QPoint centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         const bool clicked =
             xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}) &&
@@ -272,17 +283,12 @@ private slots:
     // downloaded by the "favicon" provider and shown; an item without an address says so.
     void siteIconIsLookedUpFromTheEditor()
     {
-        const QString folder = root.filePath("service");
-        QVERIFY(QDir().mkpath(folder));
+        IconService service(root.filePath("service"));
+        QVERIFY(service.port() > 0);
         QImage icon(32, 32, QImage::Format_ARGB32);
         icon.fill(QColor(0, 120, 215));
-        QVERIFY(icon.save(folder + "/icon.png"));
-        QProcess service;
-        service.start("python3", {"-u", QString(ITEMS_TESTS_DIR) + "/favicon_service.py", folder});
-        QVERIFY(service.waitForReadyRead(10000));
-        const int port = service.readLine().trimmed().toInt();
-        QVERIFY(port > 0);
-        Kelvra::FaviconService::setBaseUrl(QString("http://127.0.0.1:%1/").arg(port).toStdString());
+        QVERIFY(icon.save(service.folder() + "/icon.png"));
+        Kelvra::FaviconService::setBaseUrl((service.origin() + "/").toStdString());
         QVERIFY(Shell::replySucceeded(
             bridge->sendCommand({{"type", "settings"},
                                  {"action", "set_int_for_key"},
@@ -296,7 +302,8 @@ private slots:
         QVERIFY(click("siteIconBox"));
         QTRY_VERIFY_WITH_TIMEOUT(editor->favIconIsInUse(), 10000);
         QVERIFY(editor->itemIconFavIconPath().contains("/icons/www.example.com/favicon.png"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root.filePath("fav/www.example.com")), 10000);
+        const QString cached = SiteIconCache::fileFor("https://x/www.example.com/favicon.png", root.path() + "/fav/");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cached), 10000);
         // Image.Ready is 1.
         QTRY_COMPARE(find("itemIcon")->property("status").toInt(), 1);
         screenshot("05-site-icon.png");
@@ -317,8 +324,6 @@ private slots:
         QTRY_VERIFY(find("siteIconMessage")->isVisible());
         QVERIFY(text("siteIconMessage").contains("No URL found for this item."));
         screenshot("06-site-icon-no-address.png");
-        service.closeWriteChannel();
-        service.waitForFinished(5000);
         editor->showEditPageWithUUID(itemUuid, "primary");
     }
 
