@@ -97,8 +97,7 @@ void HelperWindow::initialize(Services services)
     messagingServices.clientInfo = services.clientInfo;
     HelperNotificationBridge* notifications = services.notifications;
     messagingServices.send = [notifications](const QString& name, const SecureJson& data, const QString& client) {
-        if (notifications)
-            notifications->notifyHelper(name, data, client);
+        return notifications && notifications->notifyHelper(name, data, client);
     };
     messagingServices.primaryVaultState = services.primaryVaultState;
     messagingServices.recordRecent = services.recordRecent;
@@ -287,6 +286,8 @@ void HelperWindow::handleHotkey(long hotkeyid)
     if (hotkeyid != 1)
         return;
     list_->clearClientUuid();
+    // Opened for no browser: the list starts from the recent items, whatever a browser had it show.
+    list_->showRecents();
     context_->setState(KelvraEnum::HelperState_Ready);
     show(HelperPlacement::centredOn(screenAt(QCursor::pos())->geometry()));
 }

@@ -5,6 +5,7 @@
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
 #include "utils/Log.h"
+#include "utils/SecureMemory.h"
 
 #include <QPointer>
 
@@ -70,9 +71,20 @@ void HelperNotificationBridge::postHelperNotification(const std::string& name, c
         Qt::PreciseTimer);
 }
 
-void HelperNotificationBridge::notifyHelper(const QString& name, const SecureJson& data,
+bool HelperNotificationBridge::notifyHelper(const QString& name, const SecureJson& data,
                                             const QString& clientUuid) const
 {
-    Kelvra::NotificationManager::instance().notifyHelper(name.toStdString(), SecureJsonText::dump(data),
-                                                         clientUuid.toStdString());
+    std::string text;
+    try {
+        // Strict: a text that is not UTF-8 would reach the browser altered.
+        const Kelvra::SecureString dumped = data.dump(-1, ' ', false, SecureJson::error_handler_t::strict);
+        text.assign(dumped.data(), dumped.size());
+    } catch (const std::exception&) {
+        KLOG(Kelvra::LogError, kTag) << "answer with text that is not UTF-8 not sent:" << name.toStdString();
+        return false;
+    }
+    Kelvra::NotificationManager::instance().notifyHelper(name.toStdString(), text, clientUuid.toStdString());
+    // The answer may carry a PIN or a password; the channel has taken its copy.
+    Kelvra::secureZero(&text[0], text.size());
+    return true;
 }

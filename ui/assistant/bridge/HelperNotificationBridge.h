@@ -22,8 +22,9 @@ public:
     // From any thread. Data that is not JSON is dropped, its name logged.
     void postHelperNotification(const std::string& name, const std::string& data, const std::string& clientUuid);
 
-    // Synchronous: the channel has handled the answer when this returns.
-    void notifyHelper(const QString& name, const SecureJson& data, const QString& clientUuid) const;
+    // Synchronous: the channel has handled the answer when this returns. Data
+    // holding a text that is not UTF-8 is refused: false, nothing sent.
+    bool notifyHelper(const QString& name, const SecureJson& data, const QString& clientUuid) const;
 
 signals:
     void helperNotification(QString name, SecureJson data, QString clientUUID);

@@ -3,8 +3,11 @@
 #include "assistant/domain/SiteDomain.h"
 #include "assistant/state/HelperUiContext.h"
 
+#include "utils/Log.h"
+
 namespace {
 
+constexpr const char* kTag = "MessagingHelper";
 constexpr int kNoState = -1;
 const char* const kCaptureHeader = "Unlock Kelvra to capture the credentials.";
 
@@ -110,8 +113,12 @@ void MessagingHelper::handleHelperNotification(QString name, SecureJson dataObje
     if (row.ownsPage)
         pending_ = clientUUID;
     const QJsonObject clientInfo = services_.clientInfo ? services_.clientInfo(clientUUID) : QJsonObject();
-    if (row.state != kNoState)
+    if (row.state != kNoState) {
         context_->setState(static_cast<KelvraEnum::HelperState>(row.state));
+        // A repeated request of the same kind leaves the state as it is; its
+        // header may have been cleared meanwhile by a hide or an unlock.
+        context_->applyStateHeader();
+    }
     // The state's "Unlock Kelvra to ..." header is for a locked vault only.
     if (primaryVaultReady())
         context_->setHeaderText(QString());
@@ -168,21 +175,23 @@ void MessagingHelper::handleHelperWindowVisibleChanged(bool visible)
 {
     if (visible || pending_.isEmpty())
         return;
+    // Hidden: the request on screen ends here, whatever page it showed.
+    const QString client = pending_;
+    pending_.clear();
     const KelvraEnum::VaultState vault =
         services_.primaryVaultState ? services_.primaryVaultState() : KelvraEnum::VaultState_Ready;
+    const bool pairing = context_->state() == KelvraEnum::HelperState_Pairing;
     if (vault == KelvraEnum::VaultState_Locked) {
         context_->setHeaderText(QString());
+        firstUnlock_ = false;
         SecureJson data = object();
         data["unlocked"] = false;
-        const QString client = pending_;
-        firstUnlock_ = false;
-        pending_.clear();
         services_.send("handle_unlock", data, client);
-    } else if (context_->state() == KelvraEnum::HelperState_Pairing) {
-        const QString client = pending_;
-        pending_.clear();
-        services_.send("pin_cancelled", object(), client);
     }
+    // The browser's PIN request is refused too, or it would wait on for a PIN
+    // that no page asks for any more.
+    if (pairing)
+        services_.send("pin_cancelled", object(), client);
 }
 
 void MessagingHelper::handleHotkey(long) { pending_.clear(); }
@@ -192,21 +201,27 @@ void MessagingHelper::launchUrl(QVariantMap itemMeta, QString clientUUID)
     SecureJson data = object();
     data["selectedItem"] = SiteDomain::variantMapToSecureJson(itemMeta);
     if (clientUUID.isEmpty()) {
+        // The user's own choice outside any browser request: the channel opens the item's site.
         services_.send("launch_login", data, QString());
         return;
     }
-    services_.send("autofill_login", data, clientUUID);
-    if (services_.recordRecent)
+    if (answer("autofill_login", data, clientUUID, false) && services_.recordRecent)
         services_.recordRecent(itemMeta.value("uuid").toString(), itemMeta.value("vault_uuid").toString());
 }
 
 void MessagingHelper::handleOpenItemUrlForAutofill(QVariantMap itemMeta) { launchUrl(itemMeta, QString()); }
 
-void MessagingHelper::answer(const QString& name, const SecureJson& data, const QString& clientUuid, bool clears)
+bool MessagingHelper::answer(const QString& name, const SecureJson& data, const QString& clientUuid, bool clears)
 {
-    if (clears && clientUuid == pending_)
+    if (clientUuid.isEmpty() || clientUuid != pending_) {
+        KLOG(Kelvra::LogWarning, kTag) << "answer to a request that is no longer open dropped:" << name.toStdString();
+        return false;
+    }
+    if (!services_.send(name, data, clientUuid))
+        return false;
+    if (clears)
         pending_.clear();
-    services_.send(name, data, clientUuid);
+    return true;
 }
 
 void MessagingHelper::recordRecent(const SecureJson& selectedItem)
@@ -223,8 +238,8 @@ void MessagingHelper::sendAutofillLogin(const QVariantMap& itemMeta, const Secur
     data["selectedItem"] = SiteDomain::variantMapToSecureJson(itemMeta);
     data["payload"] = payload;
     data["searchActive"] = searchActive;
-    answer("autofill_login", data, clientUuid, true);
-    recordRecent(data["selectedItem"]);
+    if (answer("autofill_login", data, clientUuid, true))
+        recordRecent(data["selectedItem"]);
 }
 
 void MessagingHelper::sendAutofillCreditCard(const QVariantMap& itemMeta, const QString& clientUuid)
@@ -248,8 +263,8 @@ void MessagingHelper::sendAutofillOnly(const SecureJson& selectedItem, const Sec
     data["selectedItem"] = selectedItem;
     data["payload"] = payload;
     data["searchActive"] = searchActive;
-    answer(newTab ? "autofill_newtab" : "autofill_only", data, clientUuid, true);
-    recordRecent(selectedItem);
+    if (answer(newTab ? "autofill_newtab" : "autofill_only", data, clientUuid, true))
+        recordRecent(selectedItem);
 }
 
 void MessagingHelper::sendAutofillWithAddUrl(const SecureJson& selectedItem, const SecureJson& payload,
@@ -258,8 +273,8 @@ void MessagingHelper::sendAutofillWithAddUrl(const SecureJson& selectedItem, con
     SecureJson data = object();
     data["selectedItem"] = selectedItem;
     data["payload"] = payload;
-    answer("autofill_with_add_url", data, clientUuid, true);
-    recordRecent(selectedItem);
+    if (answer("autofill_with_add_url", data, clientUuid, true))
+        recordRecent(selectedItem);
 }
 
 void MessagingHelper::sendGeneratedPassword(const QVariantMap& result, const QString& clientUuid)
@@ -283,8 +298,7 @@ void MessagingHelper::sendBrowserVerificationResponse(bool allowed, const QStrin
     if (!info.is_object())
         info = object();
     info["allowed"] = allowed;
-    pending_.clear();
-    services_.send("browser_verification_response", info, clientUuid);
+    answer("browser_verification_response", info, clientUuid, true);
 }
 
 void MessagingHelper::sendManualFormCaptured(const QString& clientUuid)

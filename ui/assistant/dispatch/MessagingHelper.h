@@ -24,7 +24,8 @@ public:
     // What the dispatcher uses of the rest of the program.
     struct Services {
         std::function<QJsonObject(const QString& clientUuid)> clientInfo;
-        std::function<void(const QString& name, const SecureJson& data, const QString& clientUuid)> send;
+        // False when the answer could not be sent.
+        std::function<bool(const QString& name, const SecureJson& data, const QString& clientUuid)> send;
         std::function<KelvraEnum::VaultState()> primaryVaultState;
         std::function<void(const QString& itemUuid, const QString& vaultUuid)> recordRecent;
         std::function<void(const QString& url)> openExternal;
@@ -34,10 +35,14 @@ public:
 
     MessagingHelper(HelperUiContext* context, Services services, QObject* parent = nullptr);
 
+    // The connection whose request is open: only it hears an answer. A hide of
+    // the window, a newer request from another connection or an answer that
+    // ends the request close it.
     QString pendingClientUuid() const { return pending_; }
     bool firstUnlockPending() const { return firstUnlock_; }
 
-    // Answers to the extension. `clientUuid` is the connection whose request is answered.
+    // Answers to the extension. `clientUuid` is the connection whose request is
+    // answered; an answer to a request that is no longer open is dropped.
     void sendAutofillLogin(const QVariantMap& itemMeta, const SecureJson& payload, bool searchActive,
                            const QString& clientUuid);
     void sendAutofillCreditCard(const QVariantMap& itemMeta, const QString& clientUuid);
@@ -105,8 +110,9 @@ private:
     Window firstUnlock(const Request& request);
     bool primaryVaultReady() const;
 
-    // Sends; `clears` forgets the pending request when it is the one answered.
-    void answer(const QString& name, const SecureJson& data, const QString& clientUuid, bool clears);
+    // Sends to the open request's connection only; `clears` ends that request.
+    // False when nothing went out.
+    bool answer(const QString& name, const SecureJson& data, const QString& clientUuid, bool clears);
     void recordRecent(const SecureJson& selectedItem);
 
     HelperUiContext* context_;

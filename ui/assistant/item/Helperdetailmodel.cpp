@@ -243,15 +243,15 @@ void Helperdetailmodel::launchURL()
     const QVariantMap field = firstFieldOf({"url"});
     if (field.isEmpty() || field.value("item_field_uid").toInt() == -1)
         return;
-    emit hideWindow();
     handleUrlCicked(field.value("item_field_uid").toInt(), plainText(field.value("value").toString()));
 }
 
 void Helperdetailmodel::handleUrlCicked(int fieldUID, const QString&)
 {
     const QVariantMap request{{"uuid", getUUID()}, {"vault_uuid", itemVaultUUID()}, {"item_field_uid", fieldUID}};
-    emit hideWindow();
+    // Asked before the window hides: hiding ends the browser's request.
     emit openUrlRequested(request, clientUuid_);
+    emit hideWindow();
 }
 
 void Helperdetailmodel::addCurrentItemToRecent()

@@ -97,13 +97,25 @@ void HelperListModel::handleNotification(QString name, QString, QJsonObject, QSt
 
 void HelperListModel::handleActiveVaultChanged(QString) { handleSearchFieldTextChanged(searchText_); }
 
-void HelperListModel::handleFirstUnlockRequest(QString) { emit showWindow(cursor()); }
+void HelperListModel::takeRequest(const QString& clientUuid, const SecureJson& payload)
+{
+    // A newer request replaces the older one, a password generator opened for another browser included.
+    clientUuid_ = clientUuid;
+    payload_ = payload;
+    generatorClientUuid_.clear();
+}
+
+void HelperListModel::handleFirstUnlockRequest(QString clientUUID)
+{
+    // Once unlocked the list answers the browser that waited for it.
+    takeRequest(clientUUID, SecureJson());
+    emit showWindow(cursor());
+}
 
 void HelperListModel::handleShowLoginsForAutofill(SecureJson dataObject, QString clientUUID)
 {
     setSaveWebformEnabled(payloadFlag(dataObject, "enableSaveWebform", true));
-    clientUuid_ = clientUUID;
-    payload_ = dataObject;
+    takeRequest(clientUUID, dataObject);
     emit showWindow(cursor());
     QString url = SecureJsonText::text(dataObject, "url");
     const QString frameUrl = SecureJsonText::text(dataObject, "iframeURL");
@@ -163,8 +175,7 @@ void HelperListModel::handleShowDefaultLoginsRecents(SecureJson dataObject, QStr
 {
     setSaveWebformEnabled(payloadFlag(dataObject, "enableSaveWebform", true));
     setIsHttpOnly(false);
-    clientUuid_ = clientUUID;
-    payload_ = SecureJson();
+    takeRequest(clientUUID, SecureJson());
     emit showWindow(cursor());
     listMode_ = Recents;
     setIFrameText(QString());
@@ -174,7 +185,7 @@ void HelperListModel::handleShowDefaultLoginsRecents(SecureJson dataObject, QStr
 void HelperListModel::showForExtension(const QString& clientUuid, ListMode mode, const QString& category,
                                        const QString& templateUuid)
 {
-    clientUuid_ = clientUuid;
+    takeRequest(clientUuid, payload_);
     setIsHttpOnly(false);
     emit showWindow(cursor());
     listMode_ = mode;
@@ -356,7 +367,8 @@ void HelperListModel::handleHelperWindowVisibleChanged(bool visible)
 {
     if (visible)
         return;
-    generatorClientUuid_.clear();
+    // The request that the list showed ends with the window: no later choice answers it.
+    takeRequest(QString(), SecureJson());
     currentDomain_.clear();
     pageUrl_.clear();
     listMode_ = Recents;

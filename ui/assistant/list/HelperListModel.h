@@ -136,6 +136,7 @@ public slots:
     void setLoading(bool value);
 
 private:
+    void takeRequest(const QString& clientUuid, const SecureJson& payload);
     void requestList(const QJsonObject& data, const QString& action);
     void loadSiteLogins();
     void loadSiteLoginsInBackground();

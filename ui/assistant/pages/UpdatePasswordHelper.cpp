@@ -57,8 +57,9 @@ void UpdatePasswordHelper::handleUpdatePasswordAction()
         setErrorText(tr("The new password is empty; the stored password was not changed."));
         return;
     }
-    emit hideWindow();
+    // Sent before the window hides: hiding ends the browser's request.
     messaging_->sendUpdateItemSelected(request_, selected_, client_);
+    emit hideWindow();
 }
 
 void UpdatePasswordHelper::handleUpdateCancelled() { emit hideWindow(); }

@@ -8,7 +8,12 @@ void HelperUiContext::setState(KelvraEnum::HelperState state)
         return;
     state_ = state;
     emit stateChanged(state);
-    switch (state) {
+    applyStateHeader();
+}
+
+void HelperUiContext::applyStateHeader()
+{
+    switch (state_) {
     case KelvraEnum::HelperState_Authorizing:
     case KelvraEnum::HelperState_Pairing:
         setHeaderText(tr("Unlock Kelvra to authorize the request."));

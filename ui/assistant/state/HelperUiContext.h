@@ -21,6 +21,9 @@ public:
     bool sticky() const { return sticky_; }
     QString headerText() const { return headerText_; }
     bool notNowVisibleOnLock() const { return notNowVisibleOnLock_; }
+    // The header (and the "not now" flag) that the current state asks for;
+    // setState applies it only when the state changes.
+    void applyStateHeader();
 
 signals:
     void stateChanged(KelvraEnum::HelperState state);

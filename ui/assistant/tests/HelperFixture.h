@@ -25,6 +25,8 @@ struct HelperFixture {
     QStringList copied;
     QStringList recent;
     KelvraEnum::VaultState vaultState = KelvraEnum::VaultState_Ready;
+    // False: the channel refuses every answer (as for a text that is not UTF-8).
+    bool channelTakes = true;
     std::unique_ptr<MessagingHelper> messaging;
 
     HelperFixture()
@@ -36,7 +38,9 @@ struct HelperFixture {
             return QJsonObject{{"pid", 42}, {"name", "browser-" + client}, {"path", "/usr/bin/browser-" + client}};
         };
         services.send = [this](const QString& name, const SecureJson& data, const QString& client) {
-            sent.push_back({name, SecureJsonText::dump(data), client});
+            if (channelTakes)
+                sent.push_back({name, SecureJsonText::dump(data), client});
+            return channelTakes;
         };
         services.primaryVaultState = [this] { return vaultState; };
         services.recordRecent = [this](const QString& item, const QString& vault) { recent << item + "@" + vault; };

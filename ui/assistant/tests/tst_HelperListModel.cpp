@@ -208,15 +208,15 @@ private slots:
         f.rows["category:creditcard"] = {row("e1")};
         f.rows["category:identity"] = {row("e1")};
         if (mode == "site")
-            f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{\"url\":\"https://example.com/\"}"), client);
+            f.helper.deliver("show_logins", "{\"url\":\"https://example.com/\"}", client);
         else if (mode == "recents")
-            f.list->handleShowDefaultLoginsRecents(SecureJsonText::parse("{}"), client);
+            f.helper.deliver("show_default", "{}", client);
         else if (mode == "cards")
-            f.list->handleShowCreditCardsForAutofill(client);
+            f.helper.deliver("show_creditcards", "{}", client);
         else
-            f.list->handleShowIdentityItemsForAutofill(client);
-        // Another browser spoke last; the answer still goes to the list's own browser.
-        f.helper.deliver("old_extension_warning", "{}", "c2");
+            f.helper.deliver("show_identities", "{}", client);
+        // Another browser spoke last without a page of its own; the answer still goes to the list's browser.
+        f.helper.deliver("copy_to_clipboard", "{\"text\":\"x\"}", "c2");
         QSignalSpy hidden(f.list.get(), &HelperListModel::hideWindow);
         f.list->handleDoubleClicked({{"uuid", "e1"}, {"vault_uuid", "primary"}});
         f.list->handleDoubleClicked({});
@@ -293,9 +293,11 @@ private slots:
     void fillPasswordAndManualSave()
     {
         ListFixture f;
-        f.list->handleShowDefaultLoginsRecents(SecureJsonText::parse("{}"), "c1");
+        f.helper.deliver("show_default", "{}", "c1");
         QSignalSpy hidden(f.list.get(), &HelperListModel::hideWindow);
         f.list->fillPassword("N3w!pass");
+        // The fill answered that request; the capture answers the next one.
+        f.helper.deliver("show_default", "{}", "c1");
         f.list->manualSave();
         QCOMPARE(hidden.count(), 1);
         QCOMPARE(f.helper.sent.size(), 2);
@@ -385,18 +387,20 @@ private slots:
     }
 
     // The generated password answers the browser whose generator is open; a
-    // generator opened on the list's page answers the list's browser.
+    // generator opened on the list's page answers the list's browser; after a
+    // hide nobody's request is open.
     void generatedPasswordReachesTheBrowserThatAsked_data()
     {
         QTest::addColumn<QString>("listClient");
         QTest::addColumn<bool>("hotkeyFirst");
         QTest::addColumn<QString>("generatorClient");
         QTest::addColumn<bool>("hiddenBetween");
-        QTest::addColumn<QString>("answered");
+        QTest::addColumn<QString>("answered"); // empty: nothing sent
         QTest::newRow("another browser's generator") << "c1" << false << "c2" << false << "c2";
         QTest::newRow("after the hotkey") << "c1" << true << "c2" << false << "c2";
         QTest::newRow("opened on the list's page") << "c1" << false << "" << false << "c1";
-        QTest::newRow("an old generator was closed") << "c1" << false << "c2" << true << "c1";
+        QTest::newRow("an old generator was closed") << "c1" << false << "c2" << true << "";
+        QTest::newRow("the list's page after a hide") << "c1" << false << "" << true << "";
     }
 
     void generatedPasswordReachesTheBrowserThatAsked()
@@ -407,20 +411,70 @@ private slots:
         QFETCH(bool, hiddenBetween);
         QFETCH(QString, answered);
         ListFixture f;
-        f.list->handleShowDefaultLoginsRecents(SecureJsonText::parse("{}"), listClient);
-        if (hotkeyFirst)
+        f.helper.deliver("show_default", "{}", listClient);
+        if (hotkeyFirst) {
             f.list->clearClientUuid();
+            f.helper.messaging->handleHotkey(1);
+        }
         if (!generatorClient.isEmpty()) {
             QSignalSpy opened(f.list.get(), &HelperListModel::showPasswordGenerator);
-            f.list->handleShowPasswordGenerator(SecureJsonText::parse("{}"), generatorClient);
+            f.helper.deliver("show_password_generator", "{}", generatorClient);
             QCOMPARE(opened.count(), 1);
         }
-        if (hiddenBetween)
+        if (hiddenBetween) {
             f.list->handleHelperWindowVisibleChanged(false);
+            f.helper.messaging->handleHelperWindowVisibleChanged(false);
+        }
         f.list->fillPassword("G3n!");
+        if (answered.isEmpty()) {
+            QVERIFY(f.helper.sent.isEmpty());
+            return;
+        }
         QCOMPARE(f.helper.sent.size(), 1);
         QCOMPARE(f.helper.sent[0].name, QString("generated_password_result"));
         QCOMPARE(f.helper.sent[0].client, answered);
+    }
+
+    void twoBrowsers_data()
+    {
+        QTest::addColumn<QString>("between"); // what happens after browser c1 asked for its logins
+        QTest::addColumn<QString>("answer");  // "name client" of what the double click sends, or empty
+        QTest::newRow("nothing") << ""
+                                 << "autofill_login c1";
+        QTest::newRow("the window hid") << "hide"
+                                        << "launch_login ";
+        QTest::newRow("c2 waits for the first unlock") << "request_first_unlock"
+                                                       << "autofill_login c2";
+        QTest::newRow("c2 asks for its PIN") << "ask_pin_user"
+                                             << "";
+        QTest::newRow("c2 asks to save a login") << "save_item"
+                                                 << "";
+        QTest::newRow("c2 copies, showing no page") << "copy_to_clipboard"
+                                                    << "autofill_login c1";
+    }
+
+    // Two browsers: the user's choice answers only the one whose request is
+    // still open. A hide or a newer request of the other browser ends c1's.
+    void twoBrowsers()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, answer);
+        ListFixture f;
+        f.rows["match_url:example.com"] = {row("e1")};
+        f.helper.deliver("show_logins", "{\"url\":\"https://example.com/\"}", "c1");
+        QCOMPARE(f.shownUuids(), QStringList{"e1"});
+        if (between == "hide") {
+            f.list->handleHelperWindowVisibleChanged(false);
+            f.helper.messaging->handleHelperWindowVisibleChanged(false);
+            QVERIFY(f.list->clientUUID().isEmpty());
+        } else if (!between.isEmpty()) {
+            f.helper.deliver(between, "{}", "c2");
+        }
+        f.list->handleDoubleClicked({{"uuid", "e1"}, {"vault_uuid", "primary"}});
+        QStringList sent;
+        for (const SentAnswer& a : f.helper.sent)
+            sent << a.name + " " + a.client;
+        QCOMPARE(sent, answer.isEmpty() ? QStringList() : QStringList{answer});
     }
 };
 

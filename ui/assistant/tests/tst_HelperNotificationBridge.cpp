@@ -1,5 +1,7 @@
 #include "assistant/bridge/HelperNotificationBridge.h"
 
+#include "ChannelRecorder.h"
+
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
@@ -53,6 +55,32 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(helper.count(), 1);
         QVERIFY(helper.at(0).at(1).value<SecureJson>().is_array());
+    }
+
+    // Answers reach the channel as compact JSON with their UTF-8 unescaped; one
+    // holding a text that is not UTF-8 fails and reaches nobody, rather than an altered text.
+    void answersToTheChannel_data()
+    {
+        QTest::addColumn<QByteArray>("pin");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("digits") << QByteArray("4711") << true << R"(pin_entered c1 {"pin":"4711"})";
+        QTest::newRow("non-ASCII") << QByteArray("f\xc3\xbcnf") << true
+                                   << QString::fromUtf8("pin_entered c1 {\"pin\":\"f\xc3\xbcnf\"}");
+        QTest::newRow("not UTF-8") << QByteArray("47\xff\xfe") << false << "";
+        QTest::newRow("cut in a character") << QByteArray("f\xc3") << false << "";
+    }
+    void answersToTheChannel()
+    {
+        QFETCH(QByteArray, pin);
+        QFETCH(bool, sent);
+        QFETCH(QString, heard);
+        ChannelRecorder::instance().take();
+        HelperNotificationBridge bridge(false);
+        SecureJson data = SecureJson::object();
+        data["pin"] = Kelvra::SecureString(pin.constData(), size_t(pin.size()));
+        QCOMPARE(bridge.notifyHelper("pin_entered", data, "c1"), sent);
+        QCOMPARE(ChannelRecorder::instance().take(), sent ? QStringList{heard} : QStringList());
     }
 
     // Events still queued when the bridge goes are dropped.

@@ -1,8 +1,11 @@
 #include "assistant/app/HelperPlacement.h"
 #include "assistant/app/HelperWindow.h"
+#include "assistant/bridge/HelperNotificationBridge.h"
 #include "assistant/bridge/SecureJson.h"
 #include "assistant/dispatch/MessagingHelper.h"
+#include "assistant/item/Helperdetailmodel.h"
 #include "assistant/list/HelperListModel.h"
+#include "assistant/pages/UpdatePasswordHelper.h"
 #include "assistant/state/HelperUiContext.h"
 #include "shell/platform/FloatingWindow.h"
 #include "shell/prefs/Preferences.h"
@@ -15,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "ChannelRecorder.h"
 
 class HelperWindowTest : public QObject {
     Q_OBJECT
@@ -58,14 +63,19 @@ private slots:
         preferences.reset();
     }
 
-    // The hotkey opens the list for no browser, centred on the cursor's screen.
+    // The hotkey opens the list of recent items for no browser, centred on the cursor's screen.
     void hotkeyOpensTheListCentred()
     {
         QSignalSpy aboutToShow(window.get(), &HelperWindow::aboutToShow);
         window->showForBrowser(QPoint(5, 5), {}, false);
         QVERIFY(window->openFromExtension());
+        window->listModel()->handleShowLoginsForAutofill(SecureJsonText::parse("{\"url\":\"https://example.com/\"}"),
+                                                         "c1");
+        QCOMPARE(window->listModel()->listMode(), HelperListModel::SiteLogins);
         window->uiContext()->setState(KelvraEnum::HelperState_Pairing);
         window->handleHotkey(1);
+        QCOMPARE(window->listModel()->listMode(), HelperListModel::Recents);
+        QVERIFY(window->listModel()->clientUUID().isEmpty());
         QCOMPARE(window->uiContext()->state(), KelvraEnum::HelperState_Ready);
         QVERIFY(!window->openFromExtension());
         QVERIFY(window->isWindowVisible());
@@ -144,6 +154,54 @@ private slots:
                                                       SecureJsonText::parse(R"({"text":"s3cret"})"), "c1");
         QCOMPARE(copied.count(), 1);
         QCOMPARE(copied.at(0).at(0).toBool(), false);
+        window.reset();
+    }
+
+    // Over the real channel publisher: the pages answer before the window hides,
+    // and once it has hidden no answer of its request reaches the browser.
+    void answersReachTheBrowserOnlyWhileItsRequestIsOpen()
+    {
+        HelperNotificationBridge notifications(false);
+        window = std::make_unique<HelperWindow>(preferences.get());
+        HelperWindow::Services services;
+        services.notifications = &notifications;
+        window->initialize(services);
+        ChannelRecorder& channel = ChannelRecorder::instance();
+        channel.take();
+        MessagingHelper& messaging = *window->messaging();
+        const QVariantMap item{{"uuid", "i1"}, {"vault_uuid", "primary"}};
+
+        messaging.handleHelperNotification("show_logins", SecureJsonText::parse("{\"url\":\"https://a.example/\"}"),
+                                           "c1");
+        QVERIFY(window->isWindowVisible());
+        window->hide();
+        window->listModel()->handleDoubleClicked(item);
+        window->listModel()->fillPassword("G3n!");
+        for (const QString& heard : channel.take())
+            QVERIFY2(!heard.contains(" c1 "), qPrintable(heard));
+
+        // The update-password page answers, then hides.
+        messaging.handleHelperNotification(
+            "update_password",
+            SecureJsonText::parse(
+                "{\"match_items\":[{\"title\":\"A\",\"uuid\":\"i1\",\"vault_uuid\":\"primary\"}],"
+                "\"secure_data\":{\"item_uuid\":\"i1\",\"password\":\"old\",\"newPassword\":\"new\"}}"),
+            "c1");
+        QVERIFY(window->isWindowVisible());
+        window->updatePasswordHelper()->handleUpdatePasswordAction();
+        QVERIFY(!window->isWindowVisible());
+        QStringList heard = channel.take();
+        QCOMPARE(heard.size(), 1);
+        QVERIFY2(heard[0].startsWith("update_item_selected c1 "), qPrintable(heard[0]));
+
+        // The detail page's site opening fills the page of the browser that asked, then hides.
+        messaging.handleHelperNotification("show_logins", SecureJsonText::parse("{}"), "c2");
+        window->detailModel()->handleItemSelected({}, "c2");
+        window->detailModel()->handleUrlCicked(5, QString());
+        QVERIFY(!window->isWindowVisible());
+        heard = channel.take();
+        QCOMPARE(heard.size(), 1);
+        QVERIFY2(heard[0].startsWith("autofill_login c2 "), qPrintable(heard[0]));
         window.reset();
     }
 

@@ -259,23 +259,25 @@ private slots:
     {
         QTest::addColumn<QString>("request");
         QTest::addColumn<int>("vault");
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<QString>("data");
-        QTest::newRow("locked") << "request_first_unlock" << int(KelvraEnum::VaultState_Locked) << "handle_unlock"
-                                << "{\"unlocked\":false}";
-        QTest::newRow("pairing") << "ask_pin_user" << int(KelvraEnum::VaultState_Ready) << "pin_cancelled"
-                                 << "{}";
-        QTest::newRow("other page") << "show_logins" << int(KelvraEnum::VaultState_Ready) << ""
-                                    << "";
+        QTest::addColumn<QStringList>("answers"); // name and data of each, in order
+        const QString unlockRefused = "handle_unlock {\"unlocked\":false}";
+        QTest::newRow("locked") << "request_first_unlock" << int(KelvraEnum::VaultState_Locked)
+                                << QStringList{unlockRefused};
+        QTest::newRow("pairing") << "ask_pin_user" << int(KelvraEnum::VaultState_Ready)
+                                 << QStringList{"pin_cancelled {}"};
+        // The browser waits for the PIN, not only for the unlock: both are refused.
+        QTest::newRow("pairing while locked")
+            << "ask_pin_user" << int(KelvraEnum::VaultState_Locked) << QStringList{unlockRefused, "pin_cancelled {}"};
+        QTest::newRow("other page") << "show_logins" << int(KelvraEnum::VaultState_Ready) << QStringList{};
     }
 
-    // Hiding the window answers a waiting browser once; the second hide finds no one.
+    // Hiding the window answers a waiting browser once and ends its request:
+    // the second hide finds no one, and a late answer of the page is dropped.
     void hiddenWindowAnswers()
     {
         QFETCH(QString, request);
         QFETCH(int, vault);
-        QFETCH(QString, answer);
-        QFETCH(QString, data);
+        QFETCH(QStringList, answers);
         HelperFixture f;
         f.vaultState = KelvraEnum::VaultState(vault);
         f.deliver(request, "{}", "c1");
@@ -283,15 +285,17 @@ private slots:
         QVERIFY(f.sent.isEmpty());
         f.messaging->handleHelperWindowVisibleChanged(false);
         f.messaging->handleHelperWindowVisibleChanged(false);
-        if (answer.isEmpty()) {
-            QVERIFY(f.sent.isEmpty());
-            return;
+        QStringList sent;
+        for (const SentAnswer& answer : f.sent) {
+            sent << answer.name + " " + QString::fromStdString(answer.data);
+            QCOMPARE(answer.client, QString("c1"));
         }
-        QCOMPARE(f.sent.size(), 1);
-        QCOMPARE(f.sent[0].name, answer);
-        QCOMPARE(QString::fromStdString(f.sent[0].data), data);
-        QCOMPARE(f.sent[0].client, QString("c1"));
+        QCOMPARE(sent, answers);
         QVERIFY(f.messaging->pendingClientUuid().isEmpty());
+        f.messaging->sendAutofillLogin({{"uuid", "i1"}}, SecureJson(), false, "c1");
+        f.messaging->sendPin("4711", "c1");
+        QCOMPARE(f.sent.size(), answers.size());
+        QVERIFY(f.recent.isEmpty());
     }
 
     void hotkeyForgetsTheWaitingBrowser()
@@ -399,15 +403,51 @@ private slots:
     }
 
     // A page of browser A answered after browser B asked for a page of its own:
-    // A gets the answer, and B's request stays pending.
-    void staleAnswerLeavesTheNewRequestPending()
+    // A's request has ended, so its answer goes nowhere; B's request stays open.
+    void answerToAnEndedRequestIsDropped_data()
     {
+        QTest::addColumn<QString>("newer");
+        QTest::newRow("another pairing") << "ask_pin_user";
+        QTest::newRow("a list") << "show_logins";
+        QTest::newRow("a first unlock") << "request_first_unlock";
+        QTest::newRow("a warning page") << "old_extension_warning";
+    }
+    void answerToAnEndedRequestIsDropped()
+    {
+        QFETCH(QString, newer);
         HelperFixture f;
         f.deliver("ask_pin_user", "{}", "c1");
-        f.deliver("ask_pin_user", "{}", "c2");
+        f.deliver(newer, "{}", "c2");
+        const QVariantMap item{{"uuid", "i1"}, {"vault_uuid", "v1"}};
         f.messaging->sendPin("1234", "c1");
-        QCOMPARE(f.sent[0].client, QString("c1"));
+        f.messaging->sendAutofillLogin(item, SecureJson(), false, "c1");
+        f.messaging->sendGeneratedPassword({{"generated_password", "x"}}, "c1");
+        f.messaging->launchUrl(item, "c1");
+        f.messaging->sendBrowserVerificationResponse(true, "c1", SecureJson::object());
+        QVERIFY(f.sent.isEmpty());
+        QVERIFY(f.recent.isEmpty());
         QCOMPARE(f.messaging->pendingClientUuid(), QString("c2"));
+        f.messaging->sendAutofillLogin(item, SecureJson(), false, "c2");
+        QCOMPARE(f.sent.size(), 1);
+        QCOMPARE(f.sent[0].client, QString("c2"));
+        // Answered: a second answer to the same request goes nowhere either.
+        f.messaging->sendAutofillLogin(item, SecureJson(), false, "c2");
+        QCOMPARE(f.sent.size(), 1);
+    }
+
+    // An answer the channel refuses (a text that is not UTF-8) leaves the request open, and nothing is recorded.
+    void refusedAnswerKeepsTheRequestOpen()
+    {
+        HelperFixture f;
+        f.deliver("show_logins", "{}", "c1");
+        f.channelTakes = false;
+        f.messaging->sendAutofillLogin({{"uuid", "i1"}, {"vault_uuid", "v1"}}, SecureJson(), false, "c1");
+        QVERIFY(f.recent.isEmpty());
+        QCOMPARE(f.messaging->pendingClientUuid(), QString("c1"));
+        f.channelTakes = true;
+        f.messaging->sendAutofillLogin({{"uuid", "i1"}, {"vault_uuid", "v1"}}, SecureJson(), false, "c1");
+        QCOMPARE(f.sent.size(), 1);
+        QCOMPARE(f.recent, QStringList{"i1@v1"});
     }
 
     void launchUrl()
@@ -415,6 +455,10 @@ private slots:
         HelperFixture f;
         const QVariantMap item{{"uuid", "i1"}, {"vault_uuid", "v1"}, {"title", "Mail"}};
         f.messaging->handleOpenItemUrlForAutofill(item);
+        // A browser with no open request hears nothing.
+        f.messaging->launchUrl(item, "c9");
+        QCOMPARE(f.sent.size(), 1);
+        f.deliver("show_logins", "{}", "c9");
         f.messaging->launchUrl(item, "c9");
         QCOMPARE(f.sent.size(), 2);
         QCOMPARE(f.sent[0].name, QString("launch_login"));
@@ -424,6 +468,42 @@ private slots:
         QCOMPARE(QString::fromStdString(f.sent[1].data),
                  QString("{\"selectedItem\":{\"title\":\"Mail\",\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}"));
         QCOMPARE(f.recent, QStringList{"i1@v1"});
+    }
+
+    // A request of the kind on screen asks for the unlock again, though its
+    // state is already set: a hide or an unlock had cleared the header.
+    void unlockHeaderOnARepeatedRequest_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("header");
+        const QString authorize = "Unlock Kelvra to authorize the request.";
+        const QString capture = "Unlock Kelvra to capture the credentials.";
+        QTest::newRow("pairing") << "ask_pin_user" << authorize;
+        QTest::newRow("authorizing") << "ask_browser_verification" << authorize;
+        QTest::newRow("save") << "save_item" << capture;
+        QTest::newRow("update") << "save_update_item" << capture;
+        QTest::newRow("update password") << "update_password" << capture;
+    }
+    void unlockHeaderOnARepeatedRequest()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, header);
+        HelperFixture f;
+        f.vaultState = KelvraEnum::VaultState_Locked;
+        f.deliver(name, "{}", "c1");
+        QCOMPARE(f.context.headerText(), header);
+        f.messaging->handleHelperWindowVisibleChanged(false);
+        QVERIFY(f.context.headerText().isEmpty());
+        f.deliver(name, "{}", "c1");
+        QCOMPARE(f.context.headerText(), header);
+        // Asked while open, then again once locked.
+        f.vaultState = KelvraEnum::VaultState_Ready;
+        f.messaging->handlePrimaryVaultStateChanged(KelvraEnum::VaultState_Ready);
+        f.deliver(name, "{}", "c2");
+        QVERIFY(f.context.headerText().isEmpty());
+        f.vaultState = KelvraEnum::VaultState_Locked;
+        f.deliver(name, "{}", "c2");
+        QCOMPARE(f.context.headerText(), header);
     }
 
     void headerTextsFollowTheState_data()

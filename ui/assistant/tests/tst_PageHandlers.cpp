@@ -52,8 +52,27 @@ private slots:
         QCOMPARE(f.sent[0].client, QString("c2"));
     }
 
+    // Cancelled while the vault is locked (the login page covers the PIN page):
+    // the browser hears that the unlock and its PIN request were both refused.
+    void cancelledPairingWhileLocked()
+    {
+        HelperFixture f;
+        f.vaultState = KelvraEnum::VaultState_Locked;
+        PairHandler pair(f.messaging.get());
+        connect(&pair, &PairHandler::hideWindow, f.messaging.get(),
+                [&] { f.messaging->handleHelperWindowVisibleChanged(false); });
+        f.deliver("ask_pin_user", "{}", "c1");
+        pair.handlePairUserCancelled();
+        QStringList sent;
+        for (const SentAnswer& answer : f.sent) {
+            sent << answer.name;
+            QCOMPARE(answer.client, QString("c1"));
+        }
+        QCOMPARE(sent, (QStringList{"handle_unlock", "pin_cancelled"}));
+    }
+
     // A PIN typed for one browser never reaches another that asked later for a
-    // page of another kind.
+    // page of another kind; the first browser's request has ended, so nobody hears it.
     void pinStaysWithItsBrowser()
     {
         HelperFixture f;
@@ -61,8 +80,7 @@ private slots:
         f.deliver("ask_pin_user", "{}", "c1");
         f.deliver("show_logins", "{}", "c2");
         pair.handlePairCode("4711");
-        QCOMPARE(f.sent.size(), 1);
-        QCOMPARE(f.sent[0].client, QString("c1"));
+        QVERIFY(f.sent.isEmpty());
     }
 
     void repeatedNameEmitsNoChange()

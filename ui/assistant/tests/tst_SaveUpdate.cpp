@@ -137,7 +137,7 @@ private slots:
         f.handler->handleMatchedItemSelected(2);
 
         // No matches: the window hides, the request and the selection stay.
-        f.helper.deliver("save_update_item", "{\"match_items\":[],\"item\":{\"title\":\"T\",\"fields\":[]}}", "c2");
+        f.helper.deliver("save_update_item", "{\"match_items\":[],\"item\":{\"title\":\"T\",\"fields\":[]}}", "c1");
         QCOMPARE(hides.count(), 1);
         QCOMPARE(f.handler->selectedItem().value("uuid").toString(), QString("u3"));
         QCOMPARE(f.handler->fieldsModel()->title(), QString("T"));
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(index.count(), 2);
         QCOMPARE(items.count(), 1);
 
-        helper.deliver("update_password", "{\"match_items\":[],\"secure_data\":{}}", "c2");
+        helper.deliver("update_password", "{\"match_items\":[],\"secure_data\":{}}", "c1");
         QVERIFY(page.selectedItem().isEmpty());
         page.handleUpdatePasswordAction();
         QCOMPARE(helper.sent.size(), 1);
@@ -270,6 +270,8 @@ private slots:
         page.handleAddUrl(false);
         QVERIFY(helper.sent.isEmpty());
         page.handleAutofillInNewTab();
+        // Each answer ends the browser's request; the second one answers a request of its own.
+        helper.deliver("ask_save_url", request.toUtf8().constData(), "c1");
         page.handleAddUrl(true);
         QCOMPARE(helper.sent.size(), 2);
         QCOMPARE(helper.sent[0].name, QString("autofill_newtab"));
@@ -282,6 +284,8 @@ private slots:
         HelperFixture helper;
         ConfirmUpdateHandler page(helper.messaging.get());
         QSignalSpy hides(&page, &ConfirmUpdateHandler::hideWindow);
+        // The page answers while the browser's request is open.
+        helper.deliver("update_password", "{}", "c9");
         emit helper.messaging->showConfirmUpdatePassword(SecureJsonText::parse("{\"a\":1}"), "c9");
         page.handleCancel();
         QVERIFY(helper.sent.isEmpty());

@@ -90,7 +90,7 @@ private slots:
         QSignalSpy failed(model.get(), &VaultModel::eraseAllFailed);
         model->eraseAll(true);
         QCOMPARE(backupsStarted, 0);
-        QCOMPARE(erases(), 1);
+        QTRY_COMPARE(erases(), 1);
         QCOMPARE(erased.count(), 1);
         QCOMPARE(failed.count(), 0);
         QVERIFY(!model->erasingEverything());
@@ -107,7 +107,7 @@ private slots:
         QSignalSpy erased(model.get(), &VaultModel::erasedAllData);
         model->eraseAll(false);
         QCOMPARE(backupsStarted, 0);
-        QCOMPARE(erases(), 1);
+        QTRY_COMPARE(erases(), 1);
         QCOMPARE(erased.count(), 1);
         QCOMPARE(QDir(backups).entryList({"*.kelvrabackup"}, QDir::Files).size(), 1);
     }
@@ -172,8 +172,8 @@ private slots:
         QSignalSpy done(model.get(), &VaultModel::erasedAllData);
         QSignalSpy failed(model.get(), &VaultModel::eraseAllFailed);
         model->eraseAll(true);
+        QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(done.count(), 0);
-        QCOMPARE(failed.count(), 1);
         QVERIFY(!model->erasingEverything());
     }
 

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QPointer>
 
 namespace {
 
@@ -79,7 +80,7 @@ void VaultModel::eraseAll(bool eraseBackups)
         awaitingSafetyBackup_ = true;
         return;
     }
-    finishErase(eraseEverythingNow(eraseBackups));
+    eraseEverythingNow(eraseBackups);
 }
 
 void VaultModel::handleSafetyBackupFinished(const QJsonObject& data)
@@ -96,12 +97,24 @@ void VaultModel::handleSafetyBackupFinished(const QJsonObject& data)
         emit eraseAllFailed(tr("The safety backup could not be written, so nothing was erased."));
         return;
     }
-    finishErase(eraseEverythingNow(false));
+    eraseEverythingNow(false);
 }
 
-bool VaultModel::eraseEverythingNow(bool eraseBackups)
+void VaultModel::eraseEverythingNow(bool eraseBackups)
 {
-    const bool ok = services_.bridge && services_.bridge->eraseAllVaults();
+    if (!services_.bridge) {
+        finishErase(false);
+        return;
+    }
+    QPointer<VaultModel> self(this);
+    services_.bridge->eraseAllVaults([self, eraseBackups](bool ok) {
+        if (self)
+            self->finishErase(self->afterErase(ok, eraseBackups));
+    });
+}
+
+bool VaultModel::afterErase(bool ok, bool eraseBackups)
+{
     if (services_.faviconFolder)
         removeFolder(services_.faviconFolder());
     if (eraseBackups)

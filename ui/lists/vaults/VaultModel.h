@@ -114,7 +114,9 @@ private:
     bool sendVaultCommand(const QString& type, const QString& action, const QJsonObject& data,
                           const QString& vaultUUID) const;
     void handleSafetyBackupFinished(const QJsonObject& data);
-    bool eraseEverythingNow(bool eraseBackups);
+    // The erase runs on the event loop's next pass and ends in finishErase.
+    void eraseEverythingNow(bool eraseBackups);
+    bool afterErase(bool ok, bool eraseBackups);
     void finishErase(bool ok);
     void deleteOwnBackupFiles() const;
 

@@ -6,9 +6,11 @@
 #include "shell/bridge/BridgeJson.h"
 #include "shell/bridge/CoreCalls.h"
 #include "shell/bridge/CoreEntry.h"
+#include "shell/bridge/GuiThreadTimer.h"
 #include "shell/bridge/ItemsListBuilder.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace {
 
@@ -102,11 +104,22 @@ bool CommandProcessorUI::exportKeyFileForVault(const QString& vaultUuid, const Q
         sendCommand(command("vault", "export_keyfile_for_vault", {{"path", bytesText(path)}}, vaultUuid)));
 }
 
-bool CommandProcessorUI::eraseAllVaults()
+void CommandProcessorUI::eraseAllVaults(std::function<void(bool ok)> done)
 {
-    eraseAllSyncData();
-    emit localNotification("vault_erasing_all", "vault", QJsonObject(), "all");
-    return Shell::replySucceeded(sendCommand(command("master", "erase_all", {})));
+    QPointer<CommandProcessorUI> self(this);
+    fireOnGuiThread(0, [self, done] {
+        if (!self) {
+            if (done)
+                done(false);
+            return;
+        }
+        self->eraseAllSyncData();
+        // Delivered to its receivers here, at once, so that each one has heard it when the erase starts.
+        emit self->localNotification("vault_erasing_all", "vault", QJsonObject(), "all");
+        const bool ok = Shell::replySucceeded(self->sendCommand(command("master", "erase_all", {})));
+        if (done)
+            done(ok);
+    });
 }
 
 bool CommandProcessorUI::eraseAllSyncData() const

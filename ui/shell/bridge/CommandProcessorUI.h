@@ -79,8 +79,11 @@ public:
     QString exportSelectedItems(const QVariantList& selectedItems, bool onlyItems) const;
     QJsonObject importIntoVault(const QByteArray& document, const QString& vaultUuid, const QString& folderName) const;
     bool exportKeyFileForVault(const QString& vaultUuid, const QString& path) const;
-    // Announces "vault_erasing_all" (localNotification) before the core erases anything.
-    bool eraseAllVaults();
+    // On the event loop's next pass, never inside the caller's call: erases the
+    // sync data, announces "vault_erasing_all" (localNotification), which every
+    // screen has heard before the core erases the vaults, then hands the core's
+    // "success" to `done`.
+    void eraseAllVaults(std::function<void(bool ok)> done);
     bool eraseAllSyncData() const;
     // With `clearCloudCopy` the command runs on the pool and its result comes as
     // emitDisconnectSyncResult; the call itself answers false.

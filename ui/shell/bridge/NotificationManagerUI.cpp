@@ -23,7 +23,8 @@ NotificationManagerUI::NotificationManagerUI(CommandProcessorUI* bridge, int rep
     link_->target = this;
     if (!bridge)
         return;
-    // The interface's own announcements go out at once: they must arrive before the work they announce.
+    // The interface's own announcements are already made on a pass of their own
+    // (never inside a caller's call) and must arrive before the work they announce.
     connect(bridge, &CommandProcessorUI::localNotification, this, &NotificationManagerUI::notification);
     if (!bridge->core())
         return;
@@ -45,8 +46,7 @@ NotificationManagerUI::NotificationManagerUI(CommandProcessorUI* bridge, int rep
             return;
         std::lock_guard<std::mutex> guard(alive->mutex);
         if (alive->target)
-            alive->target->notifySecure(QString::fromStdString(name), QString::fromStdString(type),
-                                        QString::fromUtf8(data.data(), static_cast<int>(data.size())),
+            alive->target->notifySecure(QString::fromStdString(name), QString::fromStdString(type), data,
                                         QString::fromStdString(vault));
     });
 }
@@ -68,10 +68,12 @@ void NotificationManagerUI::notify(const QString& name, const QString& type, con
     });
 }
 
-void NotificationManagerUI::notifySecure(const QString& name, const QString& type, const QString& data,
+void NotificationManagerUI::notifySecure(const QString& name, const QString& type, const Kelvra::SecureString& data,
                                          const QString& vaultUuid)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8());
+    // Read in place: the bytes are not copied into an array that nothing wipes.
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(data.data(), static_cast<int>(data.size())));
     const QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
     QPointer<NotificationManagerUI> self(this);
     fireOnGuiThread(repostMillis_, [self, name, type, value, vaultUuid] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/SecureString.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -24,8 +26,11 @@ public:
 
     // Callable from any thread; `data` is JSON text (anything but an object gives an empty one).
     void notify(const QString& name, const QString& type, const QString& data, const QString& vaultUuid);
-    // The same for an event whose data holds a secret; it reaches only the secure signals.
-    void notifySecure(const QString& name, const QString& type, const QString& data, const QString& vaultUuid);
+    // The same for an event whose data holds a secret; it reaches only the secure
+    // signals. The text is parsed where it lies, in the caller's wiped memory: no
+    // other copy of it is made.
+    void notifySecure(const QString& name, const QString& type, const Kelvra::SecureString& data,
+                      const QString& vaultUuid);
 
 signals:
     void notification(QString name, QString type, QJsonObject data, QString vaultUUID);

@@ -106,6 +106,8 @@ private slots:
         QCOMPARE(refused.value("error_code").toInt(), -1);
     }
 
+    // The notice is heard on a pass of its own, never inside the caller's call,
+    // and every screen has heard it before the core erases the vaults.
     void eraseAllAnnouncesBeforeTheCoreErases()
     {
         replyWith(R"({"success":false})");
@@ -115,7 +117,12 @@ private slots:
         QSignalSpy notices(&events, &NotificationManagerUI::notification);
         connect(&events, &NotificationManagerUI::notification, this,
                 [&] { requestsAtNotice = core->requests().size(); });
-        QVERIFY(!bridge->eraseAllVaults());
+        std::vector<bool> results;
+        bridge->eraseAllVaults([&](bool ok) { results.push_back(ok); });
+        QCOMPARE(notices.count(), 0);
+        QVERIFY(core->requests().empty());
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), size_t(1), 5000);
+        QCOMPARE(results[0], false);
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.at(0).at(0).toString(), QString("vault_erasing_all"));
         QCOMPARE(notices.at(0).at(1).toString(), QString("vault"));
@@ -123,8 +130,13 @@ private slots:
         // The sync data first, then the notice, then the vaults.
         QCOMPARE(requestsAtNotice, size_t(1));
         const auto requests = core->requests();
+        QCOMPARE(requests.size(), size_t(2));
         QCOMPARE(parsed(requests.at(0)).value("type").toString(), QString("sync"));
         QCOMPARE(parsed(requests.at(1)), json(R"({"type":"master","action":"erase_all","data":{}})"));
+        replyWith(R"({"success":true})");
+        bridge->eraseAllVaults([&](bool ok) { results.push_back(ok); });
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), size_t(2), 5000);
+        QCOMPARE(results[1], true);
     }
 
     void clearingTheCloudCopyAnswersLater()

@@ -1,5 +1,7 @@
 #include "shell/bridge/NotificationManagerUI.h"
 
+#include "utils/SecureMemory.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QPointer>
@@ -94,7 +96,7 @@ private slots:
         QSignalSpy secureSpy(&events, &NotificationManagerUI::notificationSecureData);
         QSignalSpy secureObjects(&events, &NotificationManagerUI::notificationSecure);
         events.notify("n", "t", text, "v");
-        events.notifySecure("n", "t", text, "v");
+        events.notifySecure("n", "t", Kelvra::SecureString(text.toUtf8().constData()), "v");
         QTRY_COMPARE_WITH_TIMEOUT(plainSpy.count(), 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(secureSpy.count(), 1, 5000);
         QCOMPARE(plainSpy.at(0).at(2).toJsonObject(), plain);
@@ -102,6 +104,25 @@ private slots:
         QCOMPARE(secureSpy.at(0).at(3).toString(), QString("v"));
         // Those who take an object get the object or an empty one.
         QCOMPARE(secureObjects.at(0).at(2).toJsonObject(), secure.toObject());
+    }
+
+    // Secure data is read before the call returns and only from the caller's
+    // wiped buffer: wiping it right after the call leaves the event whole.
+    void secureDataIsReadInPlace()
+    {
+        NotificationManagerUI events;
+        QSignalSpy secure(&events, &NotificationManagerUI::notificationSecure);
+        Kelvra::SecureString data(R"({"token":"s3cr3t-t0ken","n":7})");
+        const char* const before = data.data();
+        events.notifySecure("token", "sync", data, "v1");
+        QCOMPARE(data.data(), before);
+        QCOMPARE(data, Kelvra::SecureString(R"({"token":"s3cr3t-t0ken","n":7})"));
+        Kelvra::secureZero(&data[0], data.size());
+        data.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(secure.count(), 1, 5000);
+        const QJsonObject delivered = secure.at(0).at(2).toJsonObject();
+        QCOMPARE(delivered.value("token").toString(), QString("s3cr3t-t0ken"));
+        QCOMPARE(delivered.value("n").toInt(), 7);
     }
 
     // Every event's timer fires once and is deleted: none is left behind.
