@@ -25,7 +25,8 @@ var paths = {
     VaultKeyFilePage: "tools/qr/VaultKeyFilePage.qml",
     SharePage: "tools/share/SharePage.qml",
     SharingSettings: "tools/share/SharingSettings.qml",
-    GeneratorPopup: "tools/generator/GeneratorPopup.qml"
+    GeneratorPopup: "tools/generator/GeneratorPopup.qml",
+    BackupMenuActions: "tools/backup/BackupMenuActions.qml"
 }
 
 function url(name) { return "qrc:/qml/" + paths[name] }
