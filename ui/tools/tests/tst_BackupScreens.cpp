@@ -124,6 +124,7 @@ public:
         importing.backups = &next->backups;
         importing.helperProgram = folder->path() + "/importer_kelvra";
         importing.systemLanguage = [] { return QString("en-US"); };
+        importing.announceImportStart = [this] { c->backups.backupBeforeImport(); };
         PasswordImport::setServices(importing);
         std::swap(c, next);
         std::swap(folder_, folder);
