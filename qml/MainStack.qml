@@ -26,6 +26,7 @@ Item {
     property var vaultsPopup: null
     property var syncHandler: null
     property var fileDialog: null
+    property var backupActions: null
     property var generatorPopup: null
     property bool syncEnabledInPrevious: false
     property var screenComponents: ({})
@@ -237,29 +238,14 @@ Item {
             page.closeRequested.connect(function () { popScreen(page) })
     }
 
-    // A restore of all vaults from a file the user picks. The vaults open here
-    // hold data, so it is replaced as from the automatic backups: after a
-    // safety backup of the current data.
     function openRestore() {
-        const page = pushScreen("RestoreBackupPage", { restoreFromBackups: true })
-        if (!page || !page.backPressed)
-            return
-        page.backPressed.connect(function () { popScreen(page) })
-        page.restoredFromBackups.connect(function () {
-            popScreen(page)
-            gVaultModel.refresh()
-        })
+        if (backupActions)
+            backupActions.openRestore()
     }
 
     function backupAllVaults() {
-        if (!fileDialog)
-            return
-        fileDialog.defaultName = gUtilityWorker.getBackupFileNameForVault()
-        fileDialog.nameFilters = [qsTr("Kelvra backup files (*.kelvrabackup)"), qsTr("AllFiles (*)")]
-        const path = fileDialog.saveFile(true)
-        if (!path)
-            return
-        gBackupRestoreHandler.createAllVaultsBackup(gUtilityWorker.covertFilePathToFileUrl(path))
+        if (backupActions)
+            backupActions.backupAllVaults()
     }
 
     function syncNow() {
@@ -277,6 +263,12 @@ Item {
     Component.onCompleted: {
         syncHandler = createTypeObject("SyncHandler")
         fileDialog = createTypeObject("FilePickerDialog")
+        backupActions = createScreenObject("BackupMenuActions", { pushScreen: pushScreen, popScreen: popScreen,
+                                                               dialog: fileDialog })
+        if (backupActions)
+            backupActions.notice.connect(function (title, message) {
+                gPageStack.push(confirmationComponent, { titleText: title, rejectButtonText: "", messageText: message })
+            })
         vaultsPopup = createScreenObject("VaultsPopup", { modal: true, y: 44 })
         if (vaultsPopup && vaultsPopup.addVaultClicked)
             vaultsPopup.addVaultClicked.connect(function () { gRootItem.pushScreen("AddVaultPopup") })
@@ -507,15 +499,6 @@ Item {
     Connections {
         target: gExtensionHandler
         function onBrowserConnectingOnDisabledExtention() { gRootItem.openAppFromExtention() }
-    }
-
-    Connections {
-        target: gBackupRestoreHandler
-        function onBackupTaken(success) {
-            if (success)
-                gPageStack.push(confirmationComponent, { titleText: qsTr("Backup"), rejectButtonText: "",
-                                                         messageText: qsTr("Your backup has been successfully saved.") })
-        }
     }
 
     Connections {

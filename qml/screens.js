@@ -26,7 +26,8 @@ var paths = {
     SharePage: "tools/share/SharePage.qml",
     SharingSettings: "tools/share/SharingSettings.qml",
     GeneratorPopup: "tools/generator/GeneratorPopup.qml",
-    CategoryManagement: "components/sidebar/CategoryManagement.qml"
+    CategoryManagement: "components/sidebar/CategoryManagement.qml",
+    BackupMenuActions: "tools/backup/BackupMenuActions.qml"
 }
 
 function url(name) { return "qrc:/qml/" + paths[name] }

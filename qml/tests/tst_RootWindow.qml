@@ -285,7 +285,9 @@ TestCase {
 
     function test_backupConfirmation() {
         gBackupRestoreHandler.backupTaken(false)
-        compare(stack.depth, 1)
+        compare(top().titleText, "Backup")
+        compare(top().messageText, "Your backup could not be saved.")
+        stack.pop(null, StackView.Immediate)
         gBackupRestoreHandler.backupTaken(true)
         compare(top().titleText, "Backup")
         compare(top().messageText, "Your backup has been successfully saved.")

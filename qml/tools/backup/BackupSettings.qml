@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../restore"
+import "../../globals/links.js" as Links
 
 // The settings page "Auto Backups": the switch, the backups list and the
 // location. "Previous Backups" opens the list; an archive chosen there opens
@@ -82,7 +83,8 @@ Page {
                     Layout.fillWidth: true
                     elide: Text.ElideMiddle
                     readonly property string folder: cPreferences.backupFolderPath.replace(/^file:\/\/\//, "")
-                    text: "<a href=\"" + folder + "\">" + folder + "</a>"
+                    // A folder name is text, never markup.
+                    text: "<a href=\"" + Links.escapeHtml(folder) + "\">" + Links.escapeHtml(folder) + "</a>"
                     textFormat: Text.StyledText
                     onLinkActivated: gUtilityWorker.openFileLocation(folder)
                 }

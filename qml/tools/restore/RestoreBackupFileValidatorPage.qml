@@ -11,6 +11,8 @@ Page {
     title: isKelvra5Restore ? qsTr("Kelvra 5 Data") : qsTr("Restore")
 
     property var vault: ({})
+    // The name the restored vault gets; the archive's own name when empty.
+    property string targetName: ""
     property bool restoreAll: false
     property bool restoreFromBackups: false
     property bool isKelvra5Restore: false
@@ -51,7 +53,8 @@ Page {
         if (restoreAll)
             gBackupRestoreHandler.restoreAllVaults(restoreFromBackups)
         else
-            gBackupRestoreHandler.restoreOneVault(vaultName, vault.vault_uuid, saveBox.checked)
+            gBackupRestoreHandler.restoreOneVault(targetName !== "" ? targetName : vaultName, vault.vault_uuid,
+                                                 saveBox.checked)
     }
 
     Connections {

@@ -191,6 +191,7 @@ Page {
     Component {
         id: validator
         RestoreBackupFileValidatorPage {
+            targetName: page.vaultName
             restoreAll: page.restoreAll
             restoreFromBackups: page.restoreFromBackups
             isKelvra5Restore: page.isKelvra5Restore

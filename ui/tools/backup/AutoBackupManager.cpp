@@ -90,7 +90,9 @@ bool AutoBackupManager::tryTakeBackup(const QString& type, bool refreshModel)
     const QString name = createFileName(totals.vaults, totals.items, totals.attachments, type);
     QDir().mkpath(backupFolder());
     lastBackupPath_ = QDir::toNativeSeparators(backupFolder() + name);
-    return sendBackupRequest(lastBackupPath_, type, refreshModel);
+    const bool accepted = sendBackupRequest(lastBackupPath_, type, refreshModel);
+    emit backupRequested(type, accepted);
+    return accepted;
 }
 
 // A refused request (a locked application, say) brings no completion event,

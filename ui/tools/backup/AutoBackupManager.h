@@ -46,6 +46,9 @@ signals:
     void backupComplete();
     // Every finished request: whether the archive was written, and its type.
     void backupFinished(bool success, const QString& type);
+    // A request was made for vaults that hold data; `accepted` tells whether
+    // the core took it (only then does backupFinished follow).
+    void backupRequested(const QString& type, bool accepted);
     void runningChanged(bool running);
 
 public slots:

@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <utility>
+
 namespace {
 
 QString nativePath(const QString& path) { return QDir::toNativeSeparators(normalizedFilePath(path)); }
@@ -78,6 +80,7 @@ void BackupRestoreHandler::restoreOneVault(const QString& vaultname, const QStri
 {
     QJsonObject data{{"welcome", false}, {"save_mp_as_item", saveMp}, {"vault_name", vaultname}};
     addSourceKeys(data);
+    afterRestore_ = {};
     runRestore({{"type", "backup"}, {"action", "restore_backup"}, {"vault_uuid", vaultUUID}, {"data", data}});
 }
 
@@ -104,16 +107,24 @@ void BackupRestoreHandler::restoreAllVaults(bool isRestoreFromBackups)
     failRestore(tr("Your current data could not be backed up, so nothing was restored."));
 }
 
+// The core proves the archive's password before it touches the current data.
+// Only a restore it accepted is announced and clears the sync set-up, so a
+// wrong password leaves every vault's sync as it was.
 void BackupRestoreHandler::runRestoreAll(bool isRestoreFromBackups)
 {
     QJsonObject data{
         {"welcome", true}, {"is_restore_from_backups", isRestoreFromBackups}, {"vault_name", tr("Primary")}};
     addSourceKeys(data);
-    if (events_)
-        emit events_->notification("vault_restoring_all", "vault", QJsonObject(), "all");
-    if (isRestoreFromBackups)
-        bridge_->sendCloudCommand({{"type", "sync"}, {"action", "erase_all"}, {"data", QJsonObject()}});
+    afterRestore_ = {true, isRestoreFromBackups};
     runRestore({{"action", "restore_backup"}, {"vault_uuid", "all"}, {"data", data}});
+}
+
+void BackupRestoreHandler::finishAcceptedRestore(AfterRestore after)
+{
+    if (after.clearSync)
+        bridge_->sendCloudCommand({{"type", "sync"}, {"action", "erase_all"}, {"data", QJsonObject()}});
+    if (after.announce && events_)
+        emit events_->notification("vault_restoring_all", "vault", QJsonObject(), "all");
 }
 
 void BackupRestoreHandler::runRestore(const QJsonObject& command)
@@ -146,8 +157,11 @@ bool BackupRestoreHandler::createBackupOfVault(const QString& path, const QStrin
 
 void BackupRestoreHandler::handleMasterCommandResult(const QJsonObject& resultObject)
 {
-    if (resultObject.value("success").toBool())
+    const AfterRestore after = std::exchange(afterRestore_, AfterRestore{});
+    if (resultObject.value("success").toBool()) {
         backupsList_.clear();
+        finishAcceptedRestore(after);
+    }
     if (resultObject.contains("primary_vault") && primaryVault_)
         primaryVault_->updateFromStatus(resultObject.value("primary_vault").toObject());
     emit restoreFileResult(resultObject);

@@ -74,6 +74,12 @@ public slots:
     void setRestoringAllVaults(bool restoringAllVaults);
 
 private:
+    // What a restore of all vaults does once the core accepted it.
+    struct AfterRestore {
+        bool announce = false;
+        bool clearSync = false;
+    };
+    void finishAcceptedRestore(AfterRestore after);
     void addSourceKeys(QJsonObject& data) const;
     void runRestoreAll(bool isRestoreFromBackups);
     void runRestore(const QJsonObject& command);
@@ -93,4 +99,5 @@ private:
     bool restoringAllVaults_ = false;
     // Set while the restore of all vaults waits for its safety backup.
     bool awaitingSafetyBackup_ = false;
+    AfterRestore afterRestore_;
 };

@@ -1,7 +1,7 @@
 #include "tools/import/PasswordImport.h"
 
-#include "tools/backup/AutoBackupManager.h"
 #include "tools/import/ImportArguments.h"
+#include "tools/import/ImportBackupGate.h"
 #include "tools/import/WorkerThread.h"
 
 #include "shell/prefs/FilePath.h"
@@ -158,21 +158,25 @@ void PasswordImport::startInternalImport(const QString& vaultUUID)
     setError(QString());
     setRunning(true);
     const Services& shared = services();
-    if (shared.announceImportStart)
-        shared.announceImportStart();
-    AutoBackupManager* backups = shared.backups;
-    if (!backups || !backups->running()) {
-        startWorker(vaultUUID);
-        return;
-    }
     // The import backup must hold the vault as it was before the import.
-    auto waiting = std::make_shared<QMetaObject::Connection>();
-    *waiting = connect(backups, &AutoBackupManager::backupComplete, this, [this, backups, waiting, vaultUUID] {
-        if (backups->running())
-            return;
-        disconnect(*waiting);
-        startWorker(vaultUUID);
+    auto* gate = new ImportBackupGate(shared.backups, shared.backupWaitMs, this);
+    connect(gate, &ImportBackupGate::decided, this, [this, gate, vaultUUID](ImportBackupGate::Outcome outcome) {
+        gate->deleteLater();
+        if (outcome == ImportBackupGate::Proceed)
+            startWorker(vaultUUID);
+        else if (outcome == ImportBackupGate::BackupFailed)
+            stopImport(tr("Your current data could not be backed up, so nothing was imported."));
+        else
+            stopImport(tr("The backup of your current data did not finish in time, so nothing was imported."));
     });
+    gate->start(shared.announceImportStart);
+}
+
+void PasswordImport::stopImport(const QString& reason)
+{
+    setError(reason);
+    setRunning(false);
+    emit internalImportCompleted(false);
 }
 
 void PasswordImport::startWorker(const QString& vaultUUID)
@@ -180,7 +184,9 @@ void PasswordImport::startWorker(const QString& vaultUUID)
     auto* worker = new WorkerThread(services().bridge);
     connect(worker, &WorkerThread::completed, this, &PasswordImport::handleWorkerCompleted);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->takeDocument(output_);
+    // The worker wipes what it is given; the document stays here for a retry.
+    QByteArray copy(output_.constData(), output_.size());
+    worker->takeDocument(copy);
     worker->setVaultUUID(vaultUUID);
     worker->setPasswordManagerName(selectedPwdManagerName_);
     worker->start(QThread::InheritPriority);
@@ -190,7 +196,9 @@ void PasswordImport::handleWorkerCompleted(const QJsonObject& reply)
 {
     const bool success = reply.value("success").toBool();
     // The core's own text may quote the document, so only its code is shown.
-    if (!success)
+    if (success)
+        wipeOutput();
+    else
         setError(failureText(reply.value("error_code").toInt()));
     setRunning(false);
     emit internalImportCompleted(success);

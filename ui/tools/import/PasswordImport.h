@@ -17,7 +17,7 @@ class Preferences;
 // argument list), or reads the product's own export directly, and then hands
 // the document to the core's import into the chosen vault. The helper's
 // output holds the imported secrets: it is never logged and is wiped once the
-// import was sent.
+// import into the vault succeeded (a refused import can be tried again).
 class PasswordImport : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QString shortName READ shortName WRITE setShortName NOTIFY shortNameChanged)
@@ -50,6 +50,8 @@ public:
         std::function<QString()> systemLanguage;
         // Announces that an import into a vault starts (which asks for the import backup).
         std::function<void()> announceImportStart;
+        // How long an import waits for its backup before it gives up.
+        int backupWaitMs = 10 * 60 * 1000;
     };
     static void setServices(Services services);
 
@@ -93,6 +95,7 @@ private:
     void reportDocument();
     void reportFailure(int code);
     void startWorker(const QString& vaultUUID);
+    void stopImport(const QString& reason);
     void handleWorkerCompleted(const QJsonObject& reply);
     void wipeOutput();
 

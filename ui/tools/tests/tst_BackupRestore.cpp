@@ -106,11 +106,16 @@ private slots:
         QVERIFY(core.addLogins({"Gamma"}));
         type("wrong horse");
         preferences->setEnableAutomaticBackup(true);
+        QSignalSpy events(core.events.get(), &NotificationManagerUI::notification);
         const QJsonObject result = restoreAll(true);
         QVERIFY(!result.value("success").toBool());
         QCOMPARE(core.titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
         // The safety backup came first all the same.
         QCOMPARE(archivesOfType("restore").size(), 1);
+        // The other screens keep the vaults' sync set-up: nothing was replaced.
+        QTest::qWait(100);
+        for (const QList<QVariant>& event : events)
+            QVERIFY(event.at(0).toString() != "vault_restoring_all");
     }
 
     void failedSafetyBackupRestoresNothing()
@@ -146,8 +151,13 @@ private slots:
         const int before = archivesOfType("restore").size();
         QSignalSpy finished(manager.get(), &AutoBackupManager::backupFinished);
         QSignalSpy restoring(handler.get(), &BackupRestoreHandler::restoringAllVaultsChanged);
+        QSignalSpy events(core.events.get(), &NotificationManagerUI::notification);
         const QJsonObject result = restoreAll(true);
         QVERIFY2(result.value("success").toBool(), qPrintable(QJsonDocument(result).toJson()));
+        QStringList names;
+        for (const QList<QVariant>& event : events)
+            names << event.at(0).toString();
+        QVERIFY2(names.contains("vault_restoring_all"), qPrintable(names.join(',')));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(archivesOfType("restore").size(), before + 1);
         QCOMPARE(restoring.count(), 2);

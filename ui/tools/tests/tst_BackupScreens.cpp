@@ -56,7 +56,9 @@ class ScriptedPicker : public QQuickItem {
 public:
     static QString answer;
     static QStringList lastFilters;
+    static QString lastDefaultName;
     Q_INVOKABLE void setFilters(const QStringList& filters) { lastFilters = filters; }
+    Q_INVOKABLE void setDefaultName(const QString& name) { lastDefaultName = name; }
     Q_INVOKABLE void setTitle(const QString&) {}
     Q_INVOKABLE QString selectFile(bool) { return answer; }
     Q_INVOKABLE QString selectFolder(bool) { return answer; }
@@ -65,6 +67,7 @@ public:
 };
 QString ScriptedPicker::answer;
 QStringList ScriptedPicker::lastFilters;
+QString ScriptedPicker::lastDefaultName;
 
 // The controllers of the tools screens over the scripted core, rebuilt for
 // every test case, and what the tests ask of the core beside the screens.
@@ -104,6 +107,7 @@ public:
     {
         ScriptedPicker::answer.clear();
         ScriptedPicker::lastFilters.clear();
+        ScriptedPicker::lastDefaultName.clear();
         auto folder = std::make_unique<QTemporaryDir>();
         auto next = std::make_unique<Controllers>(folder->path());
         next->preferences.setBackupFolderPath(folder->path() + "/Backups/");
@@ -120,6 +124,7 @@ public:
         importing.backups = &next->backups;
         importing.helperProgram = folder->path() + "/importer_kelvra";
         importing.systemLanguage = [] { return QString("en-US"); };
+        importing.announceImportStart = [this] { c->backups.backupBeforeImport(); };
         PasswordImport::setServices(importing);
         std::swap(c, next);
         std::swap(folder_, folder);
@@ -171,6 +176,7 @@ public:
     Q_INVOKABLE bool fileExists(const QString& path) const { return QFile::exists(path); }
     Q_INVOKABLE void setDialogAnswer(const QString& path) { ScriptedPicker::answer = path; }
     Q_INVOKABLE QStringList dialogFilters() const { return ScriptedPicker::lastFilters; }
+    Q_INVOKABLE QString dialogDefaultName() const { return ScriptedPicker::lastDefaultName; }
     Q_INVOKABLE void setAutomaticBackup(bool on) { c->preferences.setEnableAutomaticBackup(on); }
     // The import helper as a shell script that the next import runs.
     Q_INVOKABLE bool setHelper(const QString& script) const

@@ -4,40 +4,26 @@
 #include "tools/app/ToolsComponents.h"
 #include "tools/import/PasswordImport.h"
 
+#include "lists/app/ListComponents.h"
+#include "lists/items/ItemListModel.h"
+#include "lists/items/ItemListSortProxyModel.h"
+#include "lists/main/MainListModel.h"
+#include "lists/vaults/VaultModel.h"
 #include "unlock/app/UnlockComponents.h"
+#include "unlock/time/Clock.h"
+#include "unlock/vault/PrimaryVault.h"
 
 #include "shell/app/QmlRegistration.h"
 #include "shell/prefs/Preferences.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-
-// Gives the harness page the primary vault's titles.
-class ImportHarness : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QStringList titles READ titles NOTIFY titlesChanged)
-public:
-    explicit ImportHarness(const RealCore& core) : core_(core) {}
-    QStringList titles() const { return titles_; }
-    Q_INVOKABLE void refresh()
-    {
-        const QStringList now = core_.titles();
-        if (now != titles_) {
-            titles_ = now;
-            emit titlesChanged();
-        }
-    }
-signals:
-    void titlesChanged();
-
-private:
-    const RealCore& core_;
-    QStringList titles_;
-};
+#include <QThreadPool>
 
 namespace {
 
@@ -53,13 +39,26 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
 
 // The import screens in a real window under X, driven by xdotool: one export
 // of each kind goes through the file dialog, the helper and the core, and its
-// items show in the list beside the screens.
+// items show in the program's item list beside the screens.
 class ImportScreenTest : public QObject {
     Q_OBJECT
     RealCore core;
     std::unique_ptr<Preferences> preferences;
-    std::unique_ptr<ImportHarness> harness;
+    std::unique_ptr<PrimaryVault> primary;
+    std::unique_ptr<VaultModel> vaults;
+    std::unique_ptr<MainListModel> list;
+    std::unique_ptr<QAbstractItemModelTester> tester;
     std::unique_ptr<QQuickView> view;
+
+    // The titles the item list shows now.
+    QStringList listedTitles() const
+    {
+        QStringList titles;
+        const QAbstractItemModel* rows = list->proxyModel();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            titles << rows->index(row, 0).data(ItemListModel::TitleRole).toString();
+        return titles;
+    }
 
     std::unique_ptr<WindowDriver> window;
 
@@ -92,12 +91,28 @@ private slots:
         PasswordImport::setServices(services);
         registerQmlTypes();
         UnlockComponents::registerQmlTypes();
+        ListComponents::registerQmlTypes();
         ToolsComponents::registerQmlTypes();
 
-        harness = std::make_unique<ImportHarness>(core);
+        primary = std::make_unique<PrimaryVault>(preferences.get());
+        ListServices listing;
+        listing.bridge = core.bridge.get();
+        listing.events = core.events.get();
+        listing.preferences = preferences.get();
+        listing.primaryVault = primary.get();
+        listing.clock = &Clock::system();
+        vaults = std::make_unique<VaultModel>(listing);
+        vaults->refresh();
+        list = std::make_unique<MainListModel>(listing, vaults.get());
+        tester = std::make_unique<QAbstractItemModelTester>(list->proxyModel(),
+                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list->fetchVaultItemsAndReload();
+        QVERIFY(QTest::qWaitFor([this] { return !list->loading(); }, 30000));
+
         view = std::make_unique<QQuickView>();
         view->setTitle("Import screens");
-        view->rootContext()->setContextProperty("harness", harness.get());
+        view->rootContext()->setContextProperty("gVaultModel", vaults.get());
+        view->rootContext()->setContextProperty("gMainListModel", list.get());
         view->rootContext()->setContextProperty("importPageUrl",
                                                 QUrl::fromLocalFile(QML_DIR "/tools/import/ImportPage.qml"));
         qInstallMessageHandler(collectWarnings);
@@ -115,6 +130,10 @@ private slots:
             fprintf(stderr, "warning: %s\n", qPrintable(warning));
         window.reset();
         view.reset();
+        tester.reset();
+        list.reset();
+        vaults.reset();
+        QThreadPool::globalInstance()->waitForDone();
         qInstallMessageHandler(nullptr);
         PasswordImport::setServices({});
         core.stop();
@@ -163,9 +182,9 @@ private slots:
 
         QVERIFY(click("importButton"));
         QVERIFY(waitFor("doneButton"));
-        QTRY_VERIFY(harness->titles().contains(titles.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(listedTitles().contains(titles.first()), 20000);
         for (const QString& title : titles)
-            QVERIFY2(harness->titles().contains(title), qPrintable(title));
+            QVERIFY2(listedTitles().contains(title), qPrintable(listedTitles().join(',')));
         QTest::qWait(300);
         keep(tag + "-3-imported");
         QVERIFY(click("doneButton"));

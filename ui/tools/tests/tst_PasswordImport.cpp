@@ -18,15 +18,17 @@ class PasswordImportTest : public QObject {
     QTemporaryDir helpers;
     QString systemLanguage = "en-US";
 
-    void useHelper(const QString& program)
+    void useHelper(const QString& program, AutoBackupManager* backupsUsed = nullptr, int backupWaitMs = 60000)
     {
+        AutoBackupManager* manager = backupsUsed ? backupsUsed : backups.get();
         PasswordImport::Services services;
         services.bridge = core.bridge.get();
         services.preferences = preferences.get();
-        services.backups = backups.get();
+        services.backups = manager;
         services.helperProgram = program;
         services.systemLanguage = [this] { return systemLanguage; };
-        services.announceImportStart = [this] { backups->backupBeforeImport(); };
+        services.announceImportStart = [manager] { manager->backupBeforeImport(); };
+        services.backupWaitMs = backupWaitMs;
         PasswordImport::setServices(services);
     }
     QString script(const QString& name, const QByteArray& body)
@@ -181,6 +183,63 @@ private slots:
             QVERIFY(core.unlock());
         QCOMPARE(done.first().at(0).toBool(), false);
         QVERIFY(import.error().startsWith("Something went wrong. Error "));
+        QVERIFY(!import.running());
+        QCOMPARE(core.itemCount(), before);
+    }
+
+    // The document survives a refused import, so "Continue" can try again.
+    void retryAfterARefusedImportImportsTheDocument()
+    {
+        useHelper(IMPORTER_PROGRAM);
+        PasswordImport import;
+        QCOMPARE(readFile(import, "chrome", DATA_DIR "/chrome.csv").items, 2);
+        const QStringList before = core.titles();
+        QVERIFY(core.lock());
+        QSignalSpy done(&import, &PasswordImport::internalImportCompleted);
+        import.startInternalImport("primary");
+        QVERIFY(done.wait(30000));
+        QVERIFY(core.unlock());
+        QCOMPARE(done.first().at(0).toBool(), false);
+        QVERIFY(importInto(import, "primary"));
+        QCOMPARE(import.error(), QString());
+        QStringList expected = before + QStringList{"Café Login", "Mail"};
+        expected.sort();
+        QCOMPARE(core.titles(), expected);
+    }
+
+    // Without the backup of the current data nothing is imported.
+    void importStopsWithoutItsBackup_data()
+    {
+        QTest::addColumn<bool>("backupFails");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("backup failed") << true << "Your current data could not be backed up, so nothing was imported.";
+        QTest::newRow("backup never answers")
+            << false << "The backup of your current data did not finish in time, so nothing was imported.";
+    }
+    void importStopsWithoutItsBackup()
+    {
+        QFETCH(bool, backupFails);
+        QFETCH(QString, message);
+        preferences->setEnableAutomaticBackup(true);
+        const QString folder = preferences->backupFolderPath();
+        QFile blocker(core.root.filePath("import-blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        // A manager that never hears the core's answer stands for a backup that hangs.
+        AutoBackupManager deaf(core.bridge.get(), nullptr, preferences.get(), core.vaultRows());
+        if (backupFails)
+            preferences->setBackupFolderPath(blocker.fileName() + "/Backups/");
+        useHelper(IMPORTER_PROGRAM, backupFails ? backups.get() : &deaf, 300);
+        PasswordImport import;
+        QCOMPARE(readFile(import, "chrome", DATA_DIR "/chrome.csv").items, 2);
+        const int before = core.itemCount();
+        QSignalSpy done(&import, &PasswordImport::internalImportCompleted);
+        import.startInternalImport("primary");
+        QVERIFY(done.wait(30000));
+        preferences->setBackupFolderPath(folder);
+        preferences->setEnableAutomaticBackup(false);
+        QCOMPARE(done.first().at(0).toBool(), false);
+        QCOMPARE(import.error(), message);
         QVERIFY(!import.running());
         QCOMPARE(core.itemCount(), before);
     }

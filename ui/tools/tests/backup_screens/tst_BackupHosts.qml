@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.3
 import QtTest 1.2
+import "qrc:/qml/tools/backup"
 
 // The backup screens inside the pages that host them: the settings panel
 // opened on its backups page, and the add-vault page's restore choices, with
@@ -107,5 +108,95 @@ TestCase {
         compare(restore.vaultName, "Work")
         tryCompare(restore, "reading", false)
         compare(harness.lastCommand("backup/get_backupinfo").data.path, harness.backupFolder() + archive)
+    }
+
+    // The main window's backup and restore actions, hosted by a page stack.
+    Component {
+        id: menuHost
+        StackView {
+            id: host
+            width: 800
+            height: 600
+            property alias actions: menuActions
+            property var shownNotice: null
+            BackupMenuActions {
+                id: menuActions
+                pushScreen: function (name, properties) {
+                    return host.push("qrc:/qml/tools/restore/" + name + ".qml", properties)
+                }
+                popScreen: function (page) { host.pop(null) }
+                onNotice: host.shownNotice = { title: title, message: message }
+            }
+        }
+    }
+    Component { id: blank; Item {} }
+
+    function menuActions() {
+        const host = createTemporaryObject(menuHost, testCase)
+        host.push(blank)
+        return host
+    }
+
+    function test_backupAllVaultsTellsItsOutcome_data() {
+        return [ { tag: "written", refused: false, success: true, message: "Your backup has been successfully saved." },
+                 { tag: "failed", refused: false, success: false, message: "Your backup could not be saved." },
+                 { tag: "refused", refused: true, success: false, message: "Your backup could not be saved." } ]
+    }
+
+    function test_backupAllVaultsTellsItsOutcome(row) {
+        const host = menuActions()
+        harness.setDialogAnswer("/home/user/all.kelvrabackup")
+        harness.reply("backup/backup_all_vault", { success: !row.refused })
+        host.actions.backupAllVaults()
+        compare(harness.dialogFilters(), ["Kelvra backup files (*.kelvrabackup)", "AllFiles (*)"])
+        compare(harness.lastCommand("backup/backup_all_vault").data.path, "/home/user/all.kelvrabackup")
+        if (!row.refused) {
+            compare(host.shownNotice, null)
+            harness.inject("notification_backup_all_vaults", "backup", { success: row.success })
+        }
+        tryVerify(function () { return host.shownNotice !== null })
+        compare(host.shownNotice.title, "Backup")
+        compare(host.shownNotice.message, row.message)
+    }
+
+    function test_backupAllVaultsWithoutAFileSendsNothing() {
+        const host = menuActions()
+        harness.setDialogAnswer("")
+        host.actions.backupAllVaults()
+        compare(harness.sent("backup/backup_all_vault"), 0)
+    }
+
+    // A picked archive is no automatic backup: one of its vaults becomes a new vault.
+    function test_restoreOfAPickedFileAddsAVault() {
+        const host = menuActions()
+        harness.setDialogAnswer("/home/user/archive.kelvrabackup")
+        harness.reply("backup/restore_backup", { success: true })
+        const restore = host.actions.openRestore()
+        verify(restore !== null)
+        tryCompare(host, "busy", false)
+        verify(!restore.restoreFromBackups)
+        verify(!restore.restoreAll)
+        mouseClick(findChild(restore, "selectFileButton"))
+        tryCompare(restore, "reading", false)
+        verify(!findChild(restore, "replaceWarning").visible)
+        mouseClick(findChild(restore, "restoreContinueButton"))
+        tryVerify(function () { return findChild(restore, "RestoreBackupFileValidatorPage") !== null })
+        tryCompare(findChild(restore, "restoreStack"), "busy", false)
+        const page = findChild(restore, "RestoreBackupFileValidatorPage")
+        findChild(page, "passwordField").forceActiveFocus()
+        keyClick("p")
+        mouseClick(findChild(page, "restoreButton"))
+        tryCompare(page, "restored", true, 5000)
+        compare(harness.sent("backup/autobackup_all_vault"), 0)
+        compare(harness.sent("sync/erase_all"), 0)
+        const command = harness.lastCommand("backup/restore_backup")
+        compare(command.vault_uuid, "primary")
+        compare(command.data.welcome, false)
+        compare(command.data.vault_name, "Restored Vault")
+        verify(command.data.is_restore_from_backups === undefined)
+        const refreshes = harness.sent("master/get_all_vaults")
+        mouseClick(findChild(page, "restoreButton"))
+        tryCompare(host, "depth", 1)
+        verify(harness.sent("master/get_all_vaults") > refreshes)
     }
 }

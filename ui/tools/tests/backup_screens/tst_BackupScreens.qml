@@ -86,6 +86,19 @@ TestCase {
         verify(harness.fileExists(current + archive))
     }
 
+    Component { id: plainText; TextEdit { textFormat: TextEdit.RichText } }
+
+    // A folder whose name holds markup or entities shows as it is named.
+    function test_locationShowsTheFolderNameLiterally() {
+        const settings = createSettings()
+        const link = findChild(settings, "locationLink")
+        const folder = harness.backupFolder().replace(/Backups\/$/, "") + "R&D &lt;b&gt;bold&amp;/Backups/"
+        cPreferences.backupFolderPath = folder
+        compare(link.folder, folder)
+        const shown = createTemporaryObject(plainText, testCase, { text: link.text })
+        compare(shown.getText(0, shown.length), folder)
+    }
+
     function test_listingLeavesAMissingFolderAlone() {
         const open = openList()
         verify(!harness.folderExists())
@@ -190,10 +203,9 @@ TestCase {
         const data = harness.lastCommand("/restore_backup").data
         compare(data.is_restore_from_backups, true)
         compare(data.backup_temp_path, "/tmp/extracted")
-        // The sync state of every vault goes before the data does.
+        // The sync state of every vault goes once the core has accepted the restore.
         const keys = harness.sentKeys()
-        verify(keys.indexOf("sync/erase_all") >= 0, keys)
-        verify(keys.indexOf("sync/erase_all") < keys.indexOf("/restore_backup"), keys)
+        verify(keys.indexOf("sync/erase_all") > keys.indexOf("/restore_backup"), keys)
         const refreshes = harness.sent("master/get_all_vaults")
         mouseClick(findChild(page, "restoreButton"))
         tryCompare(open.stack, "depth", 1)
@@ -224,7 +236,37 @@ TestCase {
         verify(!gBackupRestoreHandler.restoringAllVaults)
         compare(harness.lastCommand("/restore_backup").data.is_restore_from_backups, true)
         const keys = harness.sentKeys()
-        verify(keys.indexOf("sync/erase_all") >= 0 && keys.indexOf("sync/erase_all") < keys.indexOf("/restore_backup"), keys)
+        verify(keys.indexOf("sync/erase_all") > keys.indexOf("/restore_backup"), keys)
+    }
+
+    // A wrong password replaces nothing, so every vault keeps its sync set-up.
+    function test_wrongPasswordKeepsTheSyncSetUp() {
+        verify(harness.makeArchive(archive))
+        harness.setVaults([{ vault_uuid: "primary", vault_name: "Main", vault_items_count: 0, vault_att_count: 0 }])
+        harness.reply("backup/get_backupinfo", { success: true, backup_temp_path: "/tmp/extracted",
+            backup_info: [{ vault_uuid: "primary", vault_name: "Primary", vault_items_count: 3, have_keyfile: 0 }] })
+        harness.reply("/restore_backup", { success: false, error_code: -991, error: "Invalid credentials" })
+        const open = openList()
+        tryVerify(function () { return archiveRows(open.list).length === 1 })
+        mouseClick(findChild(archiveRows(open.list)[0], "restoreArchiveButton"))
+        tryCompare(open.stack, "busy", false)
+        const restore = open.stack.currentItem
+        tryCompare(restore, "reading", false)
+        mouseClick(findChild(restore, "restoreContinueButton"))
+        tryVerify(function () { return findChild(restore, "RestoreBackupFileValidatorPage") !== null })
+        tryCompare(findChild(restore, "restoreStack"), "busy", false)
+        const page = findChild(restore, "RestoreBackupFileValidatorPage")
+        mouseClick(findChild(page, "restoreButton"))
+        tryCompare(page, "busy", false, 5000)
+        compare(findChild(page, "failureLabel").text, "Incorrect Password.")
+        compare(harness.sent("/restore_backup"), 1)
+        compare(harness.sent("sync/erase_all"), 0)
+
+        // The next try with the right password clears it once the restore is in place.
+        harness.reply("/restore_backup", { success: true })
+        mouseClick(findChild(page, "restoreButton"))
+        tryCompare(page, "restored", true, 5000)
+        compare(harness.sent("sync/erase_all"), 1)
     }
 
     function test_failedSafetyBackupRestoresNothing() {

@@ -116,4 +116,50 @@ TestCase {
         if (row.popup)
             compare(findChild(ready, "successText").text, "2 items have been successfully imported into \"Work\" Vault.")
     }
+
+    // The document stays after a refusal: "Continue" sends it again.
+    function test_refusedImportCanBeTriedAgain() {
+        harness.reply("import_export/import", { success: false, error_code: -1 })
+        const ready = readyPage(openSource("Chrome Browser"))
+        const button = findChild(ready, "importButton")
+        mouseClick(button)
+        tryCompare(ready.importer, "running", false, 5000)
+        compare(findChild(ready, "importError").text, "Something went wrong. Error -1")
+        verify(button.enabled)
+        harness.reply("import_export/import", { success: true })
+        mouseClick(button)
+        tryCompare(findChild(ready, "successPopup"), "opened", true, 5000)
+        compare(harness.sent("import_export/import"), 2)
+        compare(JSON.parse(harness.lastCommand("import_export/import").data.import_export_data).items.length, 2)
+    }
+
+    function test_importWaitsForItsBackup_data() {
+        return [
+            { tag: "written", accepted: true, written: true, imported: 1, error: "" },
+            { tag: "failed", accepted: true, written: false, imported: 0,
+              error: "Your current data could not be backed up, so nothing was imported." },
+            { tag: "refused", accepted: false, written: false, imported: 0,
+              error: "Your current data could not be backed up, so nothing was imported." }
+        ]
+    }
+
+    function test_importWaitsForItsBackup(row) {
+        harness.setAutomaticBackup(true)
+        harness.reply("backup/autobackup_all_vault", { success: row.accepted })
+        harness.reply("import_export/import", { success: true })
+        const ready = readyPage(openSource("Chrome Browser"))
+        mouseClick(findChild(ready, "importButton"))
+        compare(harness.sent("backup/autobackup_all_vault"), 1)
+        compare(harness.lastCommand("backup/autobackup_all_vault").data.meta.backuptype, "import")
+        if (row.accepted) {
+            verify(ready.importer.running)
+            compare(harness.sent("import_export/import"), 0)
+            harness.inject("notification_autobackup_all_vaults", "backup",
+                           { success: row.written, meta: { backuptype: "import", refreshModel: false } })
+        }
+        tryCompare(ready.importer, "running", false, 5000)
+        compare(harness.sent("import_export/import"), row.imported)
+        compare(findChild(ready, "importError").text, row.error)
+        tryCompare(findChild(ready, "successPopup"), "opened", row.imported === 1)
+    }
 }

@@ -147,7 +147,8 @@ TestCase {
         compare(findChild(validator, "failureLabel").text, row.text)
         const command = harness.lastCommand("backup/restore_backup")
         compare(command.vault_uuid, "v-work")
-        compare(command.data.vault_name, "Work")
+        // The archive's vault becomes the new vault named on the page before.
+        compare(command.data.vault_name, "Office")
         compare(command.data.save_mp_as_item, true)
         compare(command.data.keyfile, "/home/user/work.kelvrakey")
         compare(harness.lastSecret("backup/restore_backup"), "pw")

@@ -2,7 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 
-// The import screens beside the primary vault's item titles.
+// The import screens beside the program's item list.
 Rectangle {
     width: 1000
     height: 760
@@ -32,19 +32,13 @@ Rectangle {
                     objectName: "itemList"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    model: harness.titles
+                    model: gMainListModel.proxyModel
                     delegate: Label {
-                        text: modelData
+                        text: model.title
                         padding: 4
                     }
                 }
             }
         }
-    }
-    Timer {
-        interval: 200
-        running: true
-        repeat: true
-        onTriggered: harness.refresh()
     }
 }
