@@ -58,7 +58,4 @@ WebDAVSignInText::WebDAVSignInText(const QString& url, const QString& username, 
 
 WebDAVSignInText::~WebDAVSignInText() { wipe(); }
 
-void WebDAVSignInText::wipe()
-{
-    std::fill_n(const_cast<QChar*>(text_.constData()), text_.capacity(), QChar(0));
-}
+void WebDAVSignInText::wipe() { std::fill_n(const_cast<QChar*>(text_.constData()), text_.capacity(), QChar(0)); }
