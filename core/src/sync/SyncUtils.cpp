@@ -224,7 +224,14 @@ void reportWifiSyncAuth(const std::string& request)
     const nlohmann::json parsed = nlohmann::json::parse(request, nullptr, false);
     const nlohmann::json data = parsed.is_object() ? parsed : nlohmann::json::object();
     const std::string vaultUuid = textOf(data, "vault_uuid");
-    const std::string answer = checkAnswer(RemoteWlanClient, textOf(data, "webdav_json"));
+    // The key seen at pairing comes beside the account; the sign-in holds the host to it.
+    nlohmann::json account = nlohmann::json::parse(textOf(data, "webdav_json"), nullptr, false);
+    if (!account.is_object())
+        account = nlohmann::json::object();
+    const std::string pin = textOf(data, "wifisync_pin");
+    if (!pin.empty())
+        account["wifisync_pin"] = pin;
+    const std::string answer = checkAnswer(RemoteWlanClient, compactJson(account));
     publishSecure("notification_wifisync_auth",
                   wifiSyncAuthEventData(answer, vaultUuid, textOf(data, "wifisync_server_uuid"),
                                         textOf(data, "wifisync_server_name")),

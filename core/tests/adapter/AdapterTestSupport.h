@@ -29,6 +29,7 @@ inline std::string readFile(const std::string& path)
 // One Apache with mod_dav per test process (see apache_dav.py for its locations and users).
 class Apache {
 public:
+    struct Tls {};
     explicit Apache(int proxyPort = 0)
     {
         std::vector<std::string> args{"--dir", dir_.path()};
@@ -36,7 +37,17 @@ public:
             args.insert(args.end(), {"--proxy", std::to_string(proxyPort)});
         server_ = std::make_unique<ScriptServer>("apache_dav.py", args);
     }
-    std::string origin() const { return server_->origin(); }
+    // HTTPS only, with a certificate of its own that no authority signed.
+    explicit Apache(Tls)
+    {
+        server_ =
+            std::make_unique<ScriptServer>("apache_dav.py", std::vector<std::string>{"--dir", dir_.path(), "--tls"});
+    }
+    std::string origin() const
+    {
+        return server_->ready().value("scheme", std::string("http")) +
+               "://127.0.0.1:" + std::to_string(server_->port());
+    }
     // The folder behind a WebDAV location ("digest", "basic", "alice").
     std::string folder(const std::string& location) const
     {

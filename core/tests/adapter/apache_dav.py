@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """A throw-away Apache httpd with mod_dav on 127.0.0.1, for the WebDAV adaptor tests.
 
-Usage:  python3 apache_dav.py --dir DIR [--proxy PORT]
+Usage:  python3 apache_dav.py --dir DIR [--proxy PORT] [--tls]
 Writes its own configuration, password files and document root below DIR, starts
 /usr/sbin/apache2 in the foreground on a free port (as the user "nobody" when started by
 root) and prints one JSON line when it answers:
-  {"port": P, "root": "DIR/dav", "error_log": "DIR/error.log"}
+  {"port": P, "root": "DIR/dav", "error_log": "DIR/error.log", "scheme": "http" or "https"}
+With --tls it speaks HTTPS only, with a fresh self-signed certificate (DIR/server.crt), as the
+host of a local-network sync does.
 It stops Apache and exits as soon as its standard input closes.
 
 Locations (user "u", password "p" unless noted):
@@ -45,8 +47,11 @@ def write(path, text):
         f.write(text)
 
 
-def configuration(d, port, proxy):
-    modules = "\n".join("LoadModule %s_module /usr/lib/apache2/modules/mod_%s.so" % (m, m) for m in MODULES)
+def configuration(d, port, proxy, tls):
+    modules = "\n".join("LoadModule %s_module /usr/lib/apache2/modules/mod_%s.so" % (m, m)
+                        for m in MODULES + (["ssl"] if tls else []))
+    if tls:
+        modules += '\nSSLEngine on\nSSLCertificateFile "%s/server.crt"\nSSLCertificateKeyFile "%s/server.key"' % (d, d)
     dav = d + "/dav"
     proxied = ""
     if proxy:
@@ -121,8 +126,12 @@ Alias /plain "{d}/www"
 """.format(d=d, modules=modules, port=port, dav=dav, proxied=proxied)
 
 
-def prepare(d, proxy):
+def prepare(d, proxy, tls):
     port = free_port()
+    if tls and not os.path.exists(d + "/server.crt"):
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/server.key",
+                        "-out", d + "/server.crt", "-days", "2", "-subj", "/CN=127.0.0.1"],
+                       check=True, capture_output=True)
     for sub in ("run", "www", "dav/digest", "dav/basic", "dav/noexpect", "dav/alice"):
         os.makedirs(os.path.join(d, sub), exist_ok=True)
     write(d + "/www/index.html", "<html><body>not a WebDAV server</body></html>\n")
@@ -131,7 +140,7 @@ def prepare(d, proxy):
     sha = lambda pw: "{SHA}" + base64.b64encode(hashlib.sha1(pw).digest()).decode()
     write(d + "/basic.users", "u:%s\n" % sha(b"p"))
     write(d + "/alice.users", "alice:%s\n" % sha(b"app-password"))
-    write(d + "/httpd.conf", configuration(d, port, proxy))
+    write(d + "/httpd.conf", configuration(d, port, proxy, tls))
     return port
 
 
@@ -164,12 +173,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--proxy", type=int, default=0)
+    parser.add_argument("--tls", action="store_true")
     args = parser.parse_args()
     d = os.path.abspath(args.dir)
     env = dict(os.environ, APACHE_RUN_DIR=d + "/run", APACHE_LOG_DIR=d)
     # Another server may take the free port before Apache binds it: then try another one.
     for attempt in range(3):
-        port = prepare(d, args.proxy)
+        port = prepare(d, args.proxy, args.tls)
         command = unprivileged(d) + ["/usr/sbin/apache2", "-X", "-f", d + "/httpd.conf"]
         process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=open(d + "/stderr.log", "w"))
         if wait_until_listening(port, process, 30):
@@ -182,7 +192,8 @@ def main():
             sys.stderr.write("apache did not start; see %s\n" % d)
             print(json.dumps({"error": "apache did not start"}), flush=True)
             return 1
-        print(json.dumps({"port": port, "root": d + "/dav", "error_log": d + "/error.log"}), flush=True)
+        print(json.dumps({"port": port, "root": d + "/dav", "error_log": d + "/error.log",
+                          "scheme": "https" if args.tls else "http"}), flush=True)
         sys.stdin.read()
     finally:
         if process.poll() is None:

@@ -168,26 +168,33 @@ SetupPage {
                     onClicked: advancedMenu.open()
                     Menu {
                         id: advancedMenu
+                        objectName: "advancedMenu"
                         y: -height
                         MenuItem {
+                            objectName: "chooseKeyfileItem"
                             text: qsTr("Choose Keyfile")
                             visible: creator.keyfilePath === ""
                             height: visible ? implicitHeight : 0
                             onTriggered: page.chooseKeyfile(false)
                         }
                         MenuItem {
+                            objectName: "generateKeyfileItem"
                             text: qsTr("Generate Keyfile")
                             visible: creator.keyfilePath === ""
                             height: visible ? implicitHeight : 0
                             onTriggered: page.chooseKeyfile(true)
                         }
+                        // Also after a refused key file, so that the user can go on without one:
+                        // the error would otherwise keep Continue disabled.
                         MenuItem {
+                            objectName: "removeKeyfileItem"
                             text: qsTr("Remove Keyfile")
-                            visible: creator.keyfilePath !== ""
+                            visible: creator.keyfilePath !== "" || creator.error !== ""
                             height: visible ? implicitHeight : 0
                             onTriggered: {
                                 creator.setError("")
                                 creator.setKeyfilePath("")
+                                creator.checkContinueEnabled()
                             }
                         }
                     }

@@ -2,6 +2,7 @@
 
 #include "setup/restore/RestoreHandler.h"
 #include "setup/services/SetupServices.h"
+#include "setup/signin/CertificateFingerprint.h"
 #include "setup/sync/SyncHandler.h"
 #include "setup/wizard/NewVaultCreator.h"
 
@@ -39,6 +40,7 @@ void registerQmlTypes()
     qmlRegisterType<NewVaultCreator>("Kelvra", 1, 0, "NewVaultCreator");
     qmlRegisterType<RestoreHandler>("Kelvra", 1, 0, "RestoreHandler");
     qmlRegisterType<SyncHandler>("Kelvra", 1, 0, "SyncHandler");
+    qmlRegisterType<CertificateFingerprint>("Kelvra", 1, 0, "CertificateFingerprint");
 }
 
 void install()

@@ -4,6 +4,7 @@
 #include "setup/services/SetupServices.h"
 #include "setup/signin/CloudTask.h"
 #include "setup/signin/SignInRecord.h"
+#include "setup/signin/WebDAVSignInText.h"
 #include "setup/texts/Cloudutils.h"
 
 #include "unlock/secret/SecureInput.h"
@@ -85,8 +86,9 @@ void RestoreHandler::startRestore()
 
 void RestoreHandler::beginSignIn()
 {
+    // Redirects are listened to only once this sign-in's address, and so its state, is known.
     redirect_.clear();
-    listenForRedirect(true);
+    listenForRedirect(false);
     runCloudCommandOnPool(
         this, cloudCommandObject("common", "get_auth_url", cloudClientSettings(remoteID_)),
         [this](const QJsonObject& reply) {
@@ -97,7 +99,8 @@ void RestoreHandler::beginSignIn()
 void RestoreHandler::handleAuthLink(QString authUrl)
 {
     if (!authUrl.isEmpty()) {
-        redirect_.begin(authUrl);
+        redirect_.begin(authUrl, remoteID_);
+        listenForRedirect(true);
         if (setupServices().openUrl)
             setupServices().openUrl(authUrl);
         return;
@@ -180,13 +183,8 @@ void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInpu
 {
     setRunning(true);
     setIsError(false);
-    const CommandProcessorUI::Secret password = secureText ? secureText->utf8Text() : CommandProcessorUI::Secret();
-    const QJsonObject account{
-        {"url", url},
-        {"username", username},
-        {"password", password ? QString::fromUtf8(password->data(), int(password->size())) : QString()},
-        {"bypass_SSL_cert", isBypassSSLCert}};
-    sendCloudCommand("common", "get_user_info", {{"webdav_json", compactJson(account)}, {"cloud_id", 9}});
+    const WebDAVSignInText request(url, username, secureText, isBypassSSLCert);
+    sendCloudCommand("common", "get_user_info", {{"webdav_json", request.text()}, {"cloud_id", 9}});
 }
 
 void RestoreHandler::restoreFromNextCloud(QString url, bool isBypassSSLCert)

@@ -8,6 +8,10 @@
 
 namespace {
 
+// CloudKit's web sign-in: its page address comes from the service and brings back only the
+// web auth token.
+constexpr int kICloud = 3;
+
 QString stateOf(const QString& address)
 {
     const QUrl url(address);
@@ -34,7 +38,19 @@ QStringList redirectPrefixes()
 
 } // namespace
 
-void SignInRedirect::begin(const QString& authUrl) { state_ = stateOf(authUrl); }
+void SignInRedirect::begin(const QString& authUrl, int remoteType)
+{
+    state_ = stateOf(authUrl);
+    withoutState_ = remoteType == kICloud;
+    inFlight_ = true;
+}
+
+void SignInRedirect::clear()
+{
+    state_.clear();
+    withoutState_ = false;
+    inFlight_ = false;
+}
 
 bool SignInRedirect::hasRedirectPrefix(const QString& message)
 {
@@ -48,7 +64,9 @@ bool SignInRedirect::hasRedirectPrefix(const QString& message)
 
 bool SignInRedirect::matches(const QString& message) const
 {
-    if (!hasRedirectPrefix(message))
+    if (!inFlight_ || !hasRedirectPrefix(message))
         return false;
-    return state_.isEmpty() || stateOf(message) == state_;
+    if (withoutState_)
+        return true;
+    return !state_.isEmpty() && stateOf(message) == state_;
 }

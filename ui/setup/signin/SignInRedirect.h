@@ -2,15 +2,18 @@
 
 #include <QString>
 
-// One browser sign-in of a controller. The redirect that ends it must start with one of the
-// program's redirect prefixes and, when the sign-in address carried a state value, bring back
-// that same value: a redirect that another program made up, or one meant for another
-// controller's sign-in, is not taken.
+// One browser sign-in of a controller. The redirect that ends it is taken only once the
+// sign-in address is known and opened, must start with one of the program's redirect prefixes
+// and must bring back the state value of that address: a redirect that another program made
+// up, one meant for another controller's sign-in, or one that arrives while no sign-in is in
+// flight is not taken. iCloud's sign-in page carries no state value of ours; its redirect is
+// taken only while its sign-in is in flight.
 class SignInRedirect {
 public:
-    // Remembers the state value of the sign-in address that was opened.
-    void begin(const QString& authUrl);
-    void clear() { state_.clear(); }
+    // Remembers the sign-in address that was opened for a service (its remote type).
+    void begin(const QString& authUrl, int remoteType);
+    void clear();
+    bool inFlight() const { return inFlight_; }
 
     // Starts with a redirect prefix of this build (the program's scheme, the two
     // cloud-container schemes or the maker's redirect page).
@@ -20,4 +23,6 @@ public:
 
 private:
     QString state_;
+    bool inFlight_ = false;
+    bool withoutState_ = false;
 };

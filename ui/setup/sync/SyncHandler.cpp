@@ -4,6 +4,7 @@
 #include "setup/services/SetupServices.h"
 #include "setup/signin/CloudTask.h"
 #include "setup/signin/SignInRecord.h"
+#include "setup/signin/WebDAVSignInText.h"
 #include "setup/texts/Cloudutils.h"
 
 #include "unlock/secret/SecureInput.h"
@@ -138,8 +139,9 @@ void SyncHandler::startSyncSetup()
     setRunning(true);
     emit authMessageReceivedFromURI(false, QString());
     setAuthRequired(false);
+    // Redirects are listened to only once this sign-in's address, and so its state, is known.
     redirect_.clear();
-    listenForRedirect(true);
+    listenForRedirect(false);
     runCloudCommandOnPool(
         this, cloudCommandObject("common", "get_auth_url", cloudClientSettings(remoteID_)),
         [this](const QJsonObject& reply) {
@@ -150,7 +152,8 @@ void SyncHandler::startSyncSetup()
 void SyncHandler::handleAuthUrl(QString url)
 {
     if (!url.isEmpty()) {
-        redirect_.begin(url);
+        redirect_.begin(url, remoteID_);
+        listenForRedirect(true);
         if (setupServices().openUrl)
             setupServices().openUrl(url);
         return;
@@ -219,7 +222,7 @@ bool SyncHandler::setupSync(QString userInfoString)
     if (reply.value("error_code").toInt() == -984)
         emit setupSyncErrorAsAlreadyInUser(
             Cloudutils::withConnectedVault(tr("No two vaults can be connected to same account for syncing data."),
-                                           reply.value("vault_uuid").toString()));
+                                           reply.value("vault_uuid").toString(), true));
     return false;
 }
 
@@ -239,7 +242,7 @@ bool SyncHandler::setupFolderSync(QString folderPath)
     if (reply.value("error_code").toInt() == -984)
         emit setupSyncErrorAsAlreadyInUser(
             Cloudutils::withConnectedVault(tr("No two vaults can be connected to same folder for syncing data."),
-                                           reply.value("vault_uuid").toString()));
+                                           reply.value("vault_uuid").toString(), true));
     return false;
 }
 
@@ -293,16 +296,9 @@ void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* pa
     setErrorText(QString());
     setIsError(false);
     setIsWebDAVError(false);
-    CommandProcessorUI::Secret secret = password ? password->utf8Text() : CommandProcessorUI::Secret();
-    QString text =
-        compactJson({{"url", url},
-                     {"username", username},
-                     {"password", secret ? QString::fromUtf8(secret->data(), int(secret->size())) : QString()},
-                     {"bypass_SSL_cert", isBypassSSLCert}});
-    secret.reset();
+    const WebDAVSignInText request(url, username, password, isBypassSSLCert);
     sendCloudCommand("common", "get_user_info",
-                     {{"webdav_json", text}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
-    text.fill(QChar(0));
+                     {{"webdav_json", request.text()}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
 }
 
 void SyncHandler::setUpNextCloudSync(QString url, bool isBypassSSLCert)

@@ -3,6 +3,7 @@
 // secret items they bind to, plain icons and the device facts.
 
 #include "setup/restore/RestoreHandler.h"
+#include "setup/signin/CertificateFingerprint.h"
 #include "setup/sync/SyncHandler.h"
 #include "setup/wizard/NewVaultCreator.h"
 
@@ -45,6 +46,7 @@ inline void registerSetupQmlTypes()
     qmlRegisterType<NewVaultCreator>("Kelvra", 1, 0, "NewVaultCreator");
     qmlRegisterType<RestoreHandler>("Kelvra", 1, 0, "RestoreHandler");
     qmlRegisterType<SyncHandler>("Kelvra", 1, 0, "SyncHandler");
+    qmlRegisterType<CertificateFingerprint>("Kelvra", 1, 0, "CertificateFingerprint");
 }
 
 inline void prepareSetupEngine(QQmlEngine* engine, DeviceInfo* deviceInfo)

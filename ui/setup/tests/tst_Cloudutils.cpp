@@ -75,9 +75,9 @@ private slots:
         QTest::newRow("folder in use, with the vault")
             << 800984 << 8 << "primary"
             << "No two vaults can be connected to same folder for syncing data.\n\nConnected Vault: Primary";
-        QTest::newRow("account in use, unknown vault")
+        QTest::newRow("account in use, the only vault")
             << 200984 << 2 << "0e5cbd3a-7b39-4d1c-9c43-6a3f2b0f1d11"
-            << "No two vaults can be connected to same account for syncing data.";
+            << "No two vaults can be connected to same account for syncing data.\n\nConnected Vault: Primary";
         QTest::newRow("unreachable folder") << 804977 << 8 << ""
                                             << "Destination folder for sync is unreachable.";
     }
@@ -88,6 +88,34 @@ private slots:
         QFETCH(QString, vault);
         QFETCH(QString, text);
         QCOMPARE(Cloudutils::syncErrorText(code, type, vault), text);
+    }
+
+    // The other vault's line, named as the vault list names vaults.
+    void connectedVault_data()
+    {
+        QTest::addColumn<QJsonArray>("vaults");
+        QTest::addColumn<QString>("uuid");
+        QTest::addColumn<bool>("onlyWithName");
+        QTest::addColumn<QString>("text");
+        const QJsonObject primary{{"vault_uuid", "primary"}, {"vault_name", "Home"}};
+        const QJsonObject work{{"vault_uuid", "5d0f9a54-2c1e-4b7a-9f3d-8e6c1b2a4d33"}, {"vault_name", "Work"}};
+        const QString unknown = "0e5cbd3a-7b39-4d1c-9c43-6a3f2b0f1d11";
+        QTest::newRow("no uuid") << QJsonArray{primary} << "" << false << "S";
+        QTest::newRow("nothing listed yet") << QJsonArray() << unknown << false << "S\n\nConnected Vault: Primary";
+        QTest::newRow("the only vault") << QJsonArray{primary} << unknown << false << "S\n\nConnected Vault: Home";
+        QTest::newRow("one of two") << QJsonArray{primary, work} << work.value("vault_uuid").toString() << true
+                                    << "S\n\nConnected Vault: Work";
+        QTest::newRow("unknown among two") << QJsonArray{primary, work} << unknown << false << "S\n\nConnected Vault: ";
+        QTest::newRow("unknown among two, only with a name") << QJsonArray{primary, work} << unknown << true << "S";
+    }
+    void connectedVault()
+    {
+        QFETCH(QJsonArray, vaults);
+        QFETCH(QString, uuid);
+        QFETCH(bool, onlyWithName);
+        QFETCH(QString, text);
+        setup->core->reply("master/get_all_vaults", QJsonObject{{"success", true}, {"vaults", vaults}});
+        QCOMPARE(Cloudutils::withConnectedVault("S", uuid, onlyWithName), text);
     }
 
     void connectionTexts_data()

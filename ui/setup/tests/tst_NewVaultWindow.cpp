@@ -32,6 +32,41 @@ class NewVaultWindowTest : public QObject {
     bool key(const QString& name) { return xdotool({"key", name}); }
 
     QQuickItem* find(const char* name) const { return view->rootObject()->findChild<QQuickItem*>(name); }
+    // A mouse click in the middle of a visible item.
+    bool click(QQuickItem* item)
+    {
+        if (!item || !item->isVisible())
+            return false;
+        const QPointF at = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
+        return xdotool({"mousemove", "--sync", QString::number(qRound(at.x())), QString::number(qRound(at.y()))}) &&
+               xdotool({"click", "1"});
+    }
+    // Opens the new-vault page's "Advanced" menu and clicks one of its entries.
+    bool chooseFromMenu(QObject* page, const char* entry)
+    {
+        QObject* menu = page->findChild<QObject*>("advancedMenu");
+        QObject* stack = view->rootObject()->property("setupStack").value<QObject*>();
+        if (!QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }))
+            return false;
+        if (!menu || !click(page->findChild<QQuickItem*>("advancedButton")))
+            return false;
+        if (!QTest::qWaitFor([&] { return menu->property("opened").toBool(); }))
+            return false;
+        // The entries shown for this state have settled in the list.
+        QTest::qWait(300);
+
+        QQuickItem* item = nullptr;
+        for (int i = 0; i < menu->property("count").toInt() && !item; ++i) {
+            QQuickItem* candidate = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, candidate), Q_ARG(int, i));
+            if (candidate && candidate->objectName() == entry)
+                item = candidate;
+        }
+        if (!item || !item->isVisible() || item->height() <= 0)
+            return false;
+        return click(item);
+    }
+
     QObject* currentSetupPage() const
     {
         QObject* stack = view->rootObject()->property("setupStack").value<QObject*>();
@@ -75,6 +110,66 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         view->requestActivate();
         QVERIFY(xdotool({"windowfocus", "--sync", QString::number(view->winId())}));
+    }
+
+    // A refused key file leaves a way on: the user can drop it and Continue comes back, or try
+    // again with another file.
+    void refusedKeyfileIsNoDeadEnd()
+    {
+        QTRY_VERIFY(find("createNewButton") && find("createNewButton")->hasActiveFocus());
+        QVERIFY(key("Return"));
+        QTRY_COMPARE(currentSetupPage()->objectName(), QString("NewVaultPage"));
+        QObject* page = currentSetupPage();
+        QObject* creator = page->property("creator").value<QObject*>();
+        QTRY_VERIFY(page->property("passwordField").value<QQuickItem*>()->hasActiveFocus());
+        QVERIFY(type("correct horse battery"));
+        QTRY_VERIFY(creator->property("continueEnabled").toBool());
+
+        // The save dialog stands in: it answers a file in a folder that does not exist.
+        QQmlComponent pickerComponent(view->engine());
+        pickerComponent.setData("import QtQuick 2.9\n"
+                                "QtObject { property string answer\n"
+                                "  function setTitle(t) {} function setFilters(f) {}\n"
+                                "  function saveFile(b) { return answer } function selectFile(b) { return answer } }",
+                                QUrl());
+        std::unique_ptr<QObject> picker(pickerComponent.create());
+        QVERIFY2(picker, qPrintable(pickerComponent.errorString()));
+        picker->setProperty("answer", QUrl::fromLocalFile(root.path() + "/missing/key.kelvrakey").toString());
+        page->setProperty("filePicker", QVariant::fromValue(picker.get()));
+
+        QVERIFY(chooseFromMenu(page, "generateKeyfileItem"));
+        QTRY_COMPARE(creator->property("error").toString(), QString("The Keyfile could not be created."));
+        QVERIFY(creator->property("keyfilePath").toString().isEmpty());
+        // Continue only shows the error again, and typing does not lift it.
+        QVERIFY(click(find("continueButton")));
+        QTest::qWait(200);
+        QCOMPARE(creator->property("pageNumber").toInt(), 0);
+        QVERIFY(find("passwordError")->isVisible());
+        picture("new-vault-keyfile-refused.png");
+
+        QVERIFY(chooseFromMenu(page, "removeKeyfileItem"));
+        QTRY_VERIFY(creator->property("error").toString().isEmpty());
+        QTRY_VERIFY(creator->property("continueEnabled").toBool());
+        QVERIFY(!find("passwordError")->isVisible());
+
+        // Refused again, then tried once more with a folder that exists.
+        QVERIFY(chooseFromMenu(page, "generateKeyfileItem"));
+        QTRY_VERIFY(!creator->property("error").toString().isEmpty());
+        const QString keyfile = root.path() + "/key.kelvrakey";
+        picker->setProperty("answer", QUrl::fromLocalFile(keyfile).toString());
+        QVERIFY(chooseFromMenu(page, "generateKeyfileItem"));
+        QTRY_COMPARE(creator->property("keyfilePath").toString(), keyfile);
+        QVERIFY(creator->property("error").toString().isEmpty());
+        QVERIFY(creator->property("continueEnabled").toBool());
+        QVERIFY(QFile::exists(keyfile));
+        picture("new-vault-keyfile-added.png");
+
+        QVERIFY(chooseFromMenu(page, "removeKeyfileItem"));
+        QTRY_VERIFY(creator->property("keyfilePath").toString().isEmpty());
+        page->setProperty("filePicker", QVariant());
+        QVERIFY(click(page->findChild<QQuickItem*>("backButton")));
+        QTRY_COMPARE(currentSetupPage()->objectName(), QString("AddVault"));
+        find("createNewButton")->forceActiveFocus();
     }
 
     void newVaultThroughTheKeyboard()

@@ -2,12 +2,18 @@
 
 #include "setup/restore/RestoreHandler.h"
 #include "setup/services/SetupServices.h"
+#include "setup/signin/WebDAVSignInText.h"
+
+#include "unlock/secret/SecureInput.h"
 
 #include <QJsonArray>
+
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 // The restore controller's stages against a scripted core.
 class RestoreHandlerTest : public QObject {
@@ -101,6 +107,97 @@ private slots:
         emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=x&state=abc");
         QTest::qWait(50);
         QCOMPARE(setup->core->commands("common/get_user_info").size(), 1);
+    }
+
+    // No redirect is taken before the sign-in address is known, whatever state it brings, nor
+    // once one was taken; iCloud's redirect, which has no state, only while its sign-in is in
+    // flight.
+    void redirectOnlyForTheAddressInFlight_data()
+    {
+        QTest::addColumn<int>("remote");
+        QTest::addColumn<QString>("authUrl");
+        QTest::addColumn<QString>("redirect");
+        QTest::newRow("browser sign-in with a state") << 2 << "https://127.0.0.1/authorize?state=s1"
+                                                      << "kelvraauth://oauth?code=c&state=s1";
+        QTest::newRow("iCloud, whose address has no state") << 3 << "https://127.0.0.1/ck/signin"
+                                                            << "kelvraauth://icloud?ckWebAuthToken=t";
+    }
+    void redirectOnlyForTheAddressInFlight()
+    {
+        QFETCH(int, remote);
+        QFETCH(QString, authUrl);
+        QFETCH(QString, redirect);
+        QSemaphore asked, given;
+        setup->core->reply("common/get_auth_url", [&asked, &given, authUrl](const ScriptedSetupCore::Command&) {
+            asked.release();
+            given.tryAcquire(1, 10000);
+            return QJsonObject{{"success", true}, {"auth_url", authUrl}};
+        });
+        setup->core->reply("common/get_user_info", QJsonObject{{"result", false}, {"cloud_id", remote}});
+        RedirectSource* redirects = setupServices().redirects;
+        emit redirects->messageReceived(redirect);
+        handler->setRemoteID(remote);
+        handler->startRestore();
+        QVERIFY(asked.tryAcquire(1, 10000));
+        emit redirects->messageReceived(redirect);
+        emit redirects->messageReceived("kelvraauth://oauth?code=c");
+        given.release();
+        QTRY_COMPARE(setup->openedUrls.size(), 1);
+        QTest::qWait(50);
+        QVERIFY(setup->core->commands("common/get_user_info").isEmpty());
+
+        emit redirects->messageReceived(redirect);
+        QTRY_COMPARE(setup->core->commands("common/get_user_info").size(), 1);
+        emit redirects->messageReceived(redirect);
+        QTest::qWait(50);
+        QCOMPARE(setup->core->commands("common/get_user_info").size(), 1);
+    }
+
+    // The WebDAV sign-in request as the core reads it, whatever the password holds; its text
+    // is wiped in place.
+    void webdavSignInText_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain") << "p";
+        QTest::newRow("quotes and backslashes") << "a\"b\\c\\\"";
+        QTest::newRow("control characters") << QString("tab\tline\nnul") + QChar(1);
+        QTest::newRow("beyond ASCII") << QString::fromUtf8("p\xC3\xA4\xF0\x9F\x94\x91");
+        QTest::newRow("empty") << "";
+    }
+    void webdavSignInText()
+    {
+        QFETCH(QString, password);
+        SecureInput input;
+        QString typed = password;
+        input.append(typed, typed.size(), true);
+        WebDAVSignInText request("https://h/dav/", "u\"ser", &input, true);
+        const QJsonObject parsed = QJsonDocument::fromJson(request.text().toUtf8()).object();
+        QCOMPARE(
+            parsed,
+            (QJsonObject{
+                {"url", "https://h/dav/"}, {"username", "u\"ser"}, {"password", password}, {"bypass_SSL_cert", true}}));
+        const QChar* buffer = request.text().constData();
+        const int size = request.text().size();
+        request.wipe();
+        QVERIFY(std::all_of(buffer, buffer + size, [](QChar c) { return c.isNull(); }));
+    }
+
+    // The restore's WebDAV sign-in reaches the core with the typed password.
+    void restoreFromWebdavSendsTheAccount()
+    {
+        SecureInput input;
+        QString typed = "s3cret";
+        input.append(typed, typed.size(), true);
+        handler->restoreFromWebdav("https://h/dav/", "u", &input, false);
+        QVERIFY(handler->running());
+        const auto sent = setup->core->commands("common/get_user_info");
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject data = sent.first().request.value("data").toObject();
+        QCOMPARE(data.value("cloud_id").toInt(), 9);
+        QCOMPARE(
+            QJsonDocument::fromJson(data.value("webdav_json").toString().toUtf8()).object(),
+            (QJsonObject{
+                {"url", "https://h/dav/"}, {"username", "u"}, {"password", "s3cret"}, {"bypass_SSL_cert", false}}));
     }
 
     void finishedAndSyncAgain()

@@ -24,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -147,6 +148,9 @@ class SetupRoadWindowTest : public QObject {
     QTemporaryDir pictures;
     RealCore core;
     Apache apache;
+    // A server with a certificate of its own, whose fingerprint the bypass box shows.
+    QTemporaryDir tlsDir;
+    ScriptServer tlsHost;
     RoadWindow window;
 
     QString folder() const { return pictureFolder(pictures.path()); }
@@ -262,6 +266,26 @@ private slots:
             window.find("errorLine", form)->property("text").toString(),
             QString("Could not connect to specified WebDAV folder. Check your username and password."), 30000);
         QVERIFY(window.picture(folder(), "road-5-webdav-refused.png"));
+
+        // Bypassing the certificate check shows which certificate would be trusted.
+        QVERIFY(tlsHost.start("wlan_host.py", {"--dir", tlsDir.path()}));
+        const auto certificates = QSslCertificate::fromPath(tlsDir.path() + "/host.crt");
+        QCOMPARE(certificates.size(), 1);
+        QStringList pairs;
+        for (char byte : certificates.first().digest(QCryptographicHash::Sha256))
+            pairs << QString("%1").arg(quint8(byte), 2, 16, QChar('0')).toUpper();
+        const auto replaceText = [&](const char* field, const QString& text) {
+            return window.click(window.find(field, form)) && key("ctrl+a") && key("BackSpace") && type(text);
+        };
+        QVERIFY(
+            replaceText("urlField", QString("https://127.0.0.1:%1/dav/").arg(tlsHost.ready().value("port").toInt())));
+        QVERIFY(window.click(window.find("bypassCheck", form)));
+        QTRY_COMPARE_WITH_TIMEOUT(window.find("certificateNote", form)->property("text").toString(),
+                                  "Certificate SHA-256: " + pairs.join(':'), 20000);
+        QVERIFY(window.picture(folder(), "road-5a-webdav-certificate.png"));
+        QVERIFY(window.click(window.find("bypassCheck", form)));
+        QTRY_VERIFY(!window.find("certificateNote", form)->isVisible());
+        QVERIFY(replaceText("urlField", apache.url()));
 
         QVERIFY(window.click(window.find("passwordField", form)));
         QVERIFY(key("ctrl+a"));

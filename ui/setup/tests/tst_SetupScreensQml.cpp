@@ -1,3 +1,4 @@
+#include "RealCoreFixture.h"
 #include "ScriptedCore.h"
 #include "SetupQmlTypes.h"
 
@@ -15,6 +16,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -53,6 +55,24 @@ public:
         setup_.inject(name, type, QJsonObject::fromVariantMap(data), vault);
     }
     Q_INVOKABLE void clear() { setup_.core->clear(); }
+    // A TLS server on 127.0.0.1 with a certificate of its own: its address and the SHA-256
+    // fingerprint of that certificate.
+    Q_INVOKABLE QVariantMap tlsHost()
+    {
+        if (!tlsServer_) {
+            tlsServer_ = std::make_unique<ScriptServer>();
+            if (!tlsServer_->start("wlan_host.py", {"--dir", tlsDir_.path()}))
+                return {};
+        }
+        const auto certificates = QSslCertificate::fromPath(tlsDir_.path() + "/host.crt");
+        if (certificates.isEmpty())
+            return {};
+        QStringList pairs;
+        for (char byte : certificates.first().digest(QCryptographicHash::Sha256))
+            pairs << QString("%1").arg(quint8(byte), 2, 16, QChar('0')).toUpper();
+        return {{"address", QString("https://127.0.0.1:%1/").arg(tlsServer_->ready().value("port").toInt())},
+                {"fingerprint", pairs.join(':')}};
+    }
     // A fresh folder, holding a former-generation database when asked.
     Q_INVOKABLE QString makeFolder(bool withKelvra5Data)
     {
@@ -69,6 +89,8 @@ private:
     ScriptedSetup& setup_;
     QTemporaryDir folders_;
     int folderCount_ = 0;
+    QTemporaryDir tlsDir_;
+    std::unique_ptr<ScriptServer> tlsServer_;
 };
 
 // The vault list as the screens ask it for names, answered from the scripted vault list.

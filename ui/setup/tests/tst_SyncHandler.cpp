@@ -1,10 +1,12 @@
 #include "ScriptedCore.h"
 
 #include "setup/services/SetupServices.h"
+#include "setup/signin/SignInRedirect.h"
 #include "setup/sync/SyncHandler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -220,6 +222,85 @@ private slots:
         const QJsonObject sent = setup->core->commands("sync/enable_sync").first().request.value("data").toObject();
         QCOMPARE(sent.value("userinfo").toObject().value("auth_info").toObject().value("access_token").toString(),
                  QString("tok"));
+    }
+
+    // No redirect is taken before the sign-in address is known, whatever state it brings, nor
+    // once one was taken; iCloud's redirect, which has no state, only while its sign-in is in
+    // flight.
+    void redirectOnlyForTheAddressInFlight_data()
+    {
+        QTest::addColumn<int>("remote");
+        QTest::addColumn<QString>("authUrl");
+        QTest::addColumn<QString>("redirect");
+        QTest::newRow("browser sign-in with a state") << 2 << "https://127.0.0.1/authorize?state=s1"
+                                                      << "kelvraauth://oauth?code=c&state=s1";
+        QTest::newRow("iCloud, whose address has no state") << 3 << "https://127.0.0.1/ck/signin"
+                                                            << "kelvraauth://icloud?ckWebAuthToken=t";
+    }
+    void redirectOnlyForTheAddressInFlight()
+    {
+        QFETCH(int, remote);
+        QFETCH(QString, authUrl);
+        QFETCH(QString, redirect);
+        QSemaphore asked, given;
+        setup->core->reply("common/get_auth_url", [&asked, &given, authUrl](const ScriptedSetupCore::Command&) {
+            asked.release();
+            given.tryAcquire(1, 10000);
+            return QJsonObject{{"success", true}, {"auth_url", authUrl}};
+        });
+        setup->core->reply("common/get_user_info", QJsonObject{{"result", false}, {"cloud_id", remote}});
+        RedirectSource* redirects = setupServices().redirects;
+        emit redirects->messageReceived(redirect);
+        handler->setRemoteID(remote);
+        handler->startSyncSetup();
+        QVERIFY(asked.tryAcquire(1, 10000));
+        emit redirects->messageReceived(redirect);
+        emit redirects->messageReceived("kelvraauth://oauth?code=c");
+        given.release();
+        QTRY_COMPARE(setup->openedUrls.size(), 1);
+        QTest::qWait(50);
+        QVERIFY(setup->core->commands("common/get_user_info").isEmpty());
+
+        emit redirects->messageReceived(redirect);
+        QTRY_COMPARE(setup->core->commands("common/get_user_info").size(), 1);
+        emit redirects->messageReceived(redirect);
+        QTest::qWait(50);
+        QCOMPARE(setup->core->commands("common/get_user_info").size(), 1);
+    }
+
+    // Which redirect answers which sign-in address.
+    void redirectRules_data()
+    {
+        QTest::addColumn<int>("remote");
+        QTest::addColumn<QString>("authUrl");
+        QTest::addColumn<QString>("redirect");
+        QTest::addColumn<bool>("taken");
+        const QString withState = "https://127.0.0.1/authorize?state=s1";
+        QTest::newRow("no sign-in in flight") << -1 << ""
+                                              << "kelvraauth://oauth?code=c&state=s1" << false;
+        QTest::newRow("its state") << 2 << withState << "kelvraauth://oauth?code=c&state=s1" << true;
+        QTest::newRow("its state in the fragment") << 2 << withState << "kelvraauth://oauth#code=c&state=s1" << true;
+        QTest::newRow("another state") << 2 << withState << "kelvraauth://oauth?code=c&state=s2" << false;
+        QTest::newRow("no state") << 2 << withState << "kelvraauth://oauth?code=c" << false;
+        QTest::newRow("an address without state") << 4 << "https://127.0.0.1/authorize"
+                                                  << "kelvraauth://oauth?code=c" << false;
+        QTest::newRow("iCloud in flight") << 3 << "https://127.0.0.1/ck/signin"
+                                          << "kelvraauth://icloud?ckWebAuthToken=t" << true;
+        QTest::newRow("iCloud, not a redirect") << 3 << "https://127.0.0.1/ck/signin"
+                                                << "https://example.org/?a=b" << false;
+    }
+    void redirectRules()
+    {
+        QFETCH(int, remote);
+        QFETCH(QString, authUrl);
+        QFETCH(QString, redirect);
+        QFETCH(bool, taken);
+        SignInRedirect signIn;
+        if (remote >= 0)
+            signIn.begin(authUrl, remote);
+        QCOMPARE(signIn.matches(redirect), taken);
+        signIn.clear();
+        QVERIFY(!signIn.matches(redirect));
     }
 
     void deniedAndMissingSignIn()

@@ -96,10 +96,12 @@ const std::map<int, SyncText>& syncTexts()
 
 } // namespace
 
-QString Cloudutils::withConnectedVault(const QString& text, const QString& vaultUuid)
+QString Cloudutils::withConnectedVault(const QString& text, const QString& vaultUuid, bool onlyWithName)
 {
+    if (vaultUuid.isEmpty())
+        return text;
     const QString name = vaultNameForUuid(vaultUuid);
-    if (name.isEmpty())
+    if (onlyWithName && name.isEmpty())
         return text;
     return text + "\n\n" + tr("Connected Vault: %1").arg(name);
 }
@@ -116,7 +118,7 @@ QString Cloudutils::syncErrorText(int code, int remoteType, const QString& vault
     QString sentence = tr(text);
     if (sentence.contains("%1"))
         sentence = sentence.arg(cloudDisplayName(remoteType));
-    if (key == -984 && !vaultUuid.isEmpty())
+    if (key == -984)
         sentence = withConnectedVault(sentence, vaultUuid);
     return sentence;
 }

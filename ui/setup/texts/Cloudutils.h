@@ -12,6 +12,8 @@ public:
     static QString syncErrorText(int code, int remoteType, const QString& vaultUuid);
     static QString webDavConnectionErrorText(int code);
     static QString nextCloudConnectionErrorText(int code);
-    // The "already in use" sentence followed by the other vault's name when it is known.
-    static QString withConnectedVault(const QString& text, const QString& vaultUuid);
+    // The "already in use" sentence followed by a blank line and "Connected Vault: " with the
+    // other vault's name, for any named uuid; `onlyWithName` leaves the line out while the vault
+    // list gives no name.
+    static QString withConnectedVault(const QString& text, const QString& vaultUuid, bool onlyWithName = false);
 };

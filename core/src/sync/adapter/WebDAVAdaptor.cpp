@@ -26,6 +26,7 @@ constexpr const char* kTag = "WebDAVAdaptor";
 constexpr const char* kFolder = "Kelvra";
 constexpr const char* kAuthTexts[WebDAVAuthType::kCount] = {"2", "64", "1", "-17"};
 constexpr int kAnyIndex = 3;
+constexpr const char* kPinKey = "wifisync_pin";
 
 json parsedObject(const std::string& text)
 {
@@ -74,7 +75,7 @@ int WebDAVAuthType::index(const std::string& text)
 // A consistent copy of the members for one operation, so that a concurrent setAuthentication
 // never changes a request half-way.
 struct WebDAVAdaptor::Connection {
-    std::string rootUrl, userName, authType;
+    std::string rootUrl, userName, authType, pin;
     SecureString password;
     bool verifyCertificates = false;
 };
@@ -82,7 +83,7 @@ struct WebDAVAdaptor::Connection {
 WebDAVAdaptor::Connection WebDAVAdaptor::connection() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return Connection{rootUrl_, userName_, authType_, password_, verifyCertificates_};
+    return Connection{rootUrl_, userName_, authType_, pin_, password_, verifyCertificates_};
 }
 
 std::string WebDAVAdaptor::percentEncodeUrl(const std::string& text)
@@ -145,6 +146,7 @@ void WebDAVAdaptor::init(const WebDAVConnectionMap& map)
     verifyCertificates_ = value("bypass_SSL_cert") == "0";
     authType_ = value("type").empty() ? "-17" : value("type");
     extraHeaders_ = std::move(headers);
+    pin_ = value("pin");
 }
 
 void WebDAVAdaptor::setAuthentication(const std::string& record)
@@ -159,7 +161,8 @@ void WebDAVAdaptor::setAuthentication(const std::string& record)
                             {"username", textAt(auth, "username")},
                             {"password", textAt(auth, "password")},
                             {"bypass_SSL_cert", auth.value("bypass_SSL_cert", json()) == true ? "1" : "0"},
-                            {"type", textAt(auth, "type")}};
+                            {"type", textAt(auth, "type")},
+                            {"pin", textAt(auth, kPinKey)}};
     const auto headers = auth.find("headers");
     if (headers != auth.end() && headers->is_object())
         map["headers"] = compactJson(*headers);
@@ -210,8 +213,10 @@ HttpRequest WebDAVAdaptor::buildRequest(const Connection& c, const std::string& 
     };
     if (!authType.empty())
         options.push_back({CURLOPT_HTTPAUTH, authType, CurlOption::Long});
+    if (!c.pin.empty())
+        options.push_back({CURLOPT_PINNEDPUBLICKEY, c.pin, CurlOption::Text});
     request.setCurlOptions(std::move(options));
-    request.setVerifySsl(c.verifyCertificates);
+    request.setVerifySsl(c.pin.empty() && c.verifyCertificates);
     HttpRequest::Headers headers;
     if (depth)
         headers["depth"] = "1";
@@ -418,6 +423,8 @@ void WebDAVAdaptor::reportConnectionDetails()
                    {"bypass_SSL_cert", !verifyCertificates_},
                    {"type", authType_},
                    {"headers", headers}};
+        if (!pin_.empty())
+            details[kPinKey] = pin_;
     }
     callback(compactJson(details));
 }
@@ -486,11 +493,15 @@ std::string WebDAVAdaptor::getUserInformation(const std::string& requestText)
     const std::string userName = textAt(request, "username");
     const std::string password = textAt(request, "password");
     const bool bypass = request.value("bypass_SSL_cert", json()) == true;
+    const std::string pin = textAt(request, kPinKey);
     // An address typed without a scheme is reached over TLS, never silently over plain HTTP.
     if (url.rfind("http", 0) != 0)
         url = "https://" + url;
-    json verdict = parsedObject(checkCredentials(
-        {{"url", url}, {"username", userName}, {"password", password}, {"bypass_SSL_cert", bypass ? "1" : "0"}}));
+    json verdict = parsedObject(checkCredentials({{"url", url},
+                                                  {"username", userName},
+                                                  {"password", password},
+                                                  {"bypass_SSL_cert", bypass ? "1" : "0"},
+                                                  {"pin", pin}}));
     if (verdict.value("result", json()) == true) {
         const std::string id = accountId(url, userName);
         verdict["user_id"] = id;
@@ -499,6 +510,8 @@ std::string WebDAVAdaptor::getUserInformation(const std::string& requestText)
         auth["username"] = userName;
         auth["password"] = password;
         auth["bypass_SSL_cert"] = bypass;
+        if (!pin.empty())
+            auth[kPinKey] = pin;
         verdict["user_info"] = {{"name", userName}, {"email", userName}, {"user_id", id}};
     }
     return compactJson(verdict);

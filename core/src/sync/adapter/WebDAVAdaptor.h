@@ -23,7 +23,8 @@ int index(const std::string& text); // any other text gives the "any" index
 } // namespace WebDAVAuthType
 
 // "url", "username", "password", "bypass_SSL_cert" ("1" or "0"), "type" (an auth type text or
-// empty), "headers" (compact JSON object or empty); a missing key reads as empty.
+// empty), "headers" (compact JSON object or empty), "pin" (the server's public key, "sha256//"
+// and the base64 SHA-256 of its key, or empty); a missing key reads as empty.
 using WebDAVConnectionMap = std::map<std::string, std::string>;
 
 // A vault's remote copy on a WebDAV server, in the folder "Kelvra" below the address the user
@@ -54,7 +55,8 @@ public:
     std::string rootUrl() const;
 
     // The sign-in record of a WebDAV account for the request {"url", "username", "password",
-    // "bypass_SSL_cert"}.
+    // "bypass_SSL_cert"}; with "wifisync_pin" every request goes only to the server with that
+    // public key, and the record keeps the pin.
     static std::string getUserInformation(const std::string& request);
     // The sign-in verdict (compact JSON) for a connection.
     static std::string checkCredentials(const WebDAVConnectionMap& connection);
@@ -84,6 +86,9 @@ private:
     int lastProbeCode_ = 0;
     std::map<std::string, std::string> extraHeaders_;
     bool verifyCertificates_ = false;
+    // With a pin the key stands in for the chain check: a host with a certificate of its own is
+    // reached, any other key is refused before a byte is sent.
+    std::string pin_;
     AuthRefreshCallback callback_;
 };
 

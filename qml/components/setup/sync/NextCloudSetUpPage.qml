@@ -71,8 +71,15 @@ SetupPage {
         }
         CheckBox {
             id: bypass
+            objectName: "bypassCheck"
             text: qsTr("Bypass SSL certificate verification")
             enabled: !page.running
+        }
+        CertificateFingerprintNote {
+            objectName: "certificateNote"
+            address: urlField.text
+            shown: bypass.checked
+            Layout.fillWidth: true
         }
         Label {
             objectName: "errorLine"

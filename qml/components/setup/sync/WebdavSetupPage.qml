@@ -122,6 +122,12 @@ SetupPage {
             text: qsTr("Bypass SSL certificate verification")
             enabled: !page.running
         }
+        CertificateFingerprintNote {
+            objectName: "certificateNote"
+            address: urlField.text
+            shown: bypass.checked
+            Layout.fillWidth: true
+        }
         Label {
             objectName: "webdavNote"
             textFormat: Text.RichText

@@ -317,6 +317,32 @@ TestCase {
         handler.destroy()
     }
 
+    // Beside the box that bypasses the certificate check: the fingerprint of the certificate the
+    // server shows, only while the box is checked; an address without TLS has none to trust.
+    function test_bypassShowsTheCertificateToTrust_data() {
+        return [{ tag: "WebDAV", file: "sync/WebdavSetupPage.qml" },
+                { tag: "Nextcloud", file: "sync/NextCloudSetUpPage.qml" }]
+    }
+    function test_bypassShowsTheCertificateToTrust(data) {
+        const host = testCore.tlsHost()
+        verify(host.fingerprint !== undefined && host.fingerprint.length === 95, JSON.stringify(host))
+        const handler = syncHandlerComponent.createObject(test)
+        const page = stackWith(data.file, { syncHandler: handler }).currentItem
+        const note = find(page, "certificateNote")
+        const bypass = find(page, "bypassCheck")
+        find(page, "urlField").text = host.address
+        verify(!note.visible)
+        mouseClick(bypass)
+        verify(bypass.checked)
+        verify(note.visible)
+        tryCompare(note, "text", "Certificate SHA-256: " + host.fingerprint, 15000)
+        find(page, "urlField").text = "http://127.0.0.1:1/"
+        tryCompare(note, "text", "The server showed no certificate to trust.", 5000)
+        mouseClick(bypass)
+        verify(!note.visible)
+        handler.destroy()
+    }
+
     Component { id: syncHandlerComponent; SyncHandler {} }
 
     Component {
