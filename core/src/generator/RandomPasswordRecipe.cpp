@@ -86,7 +86,9 @@ std::string withoutAmbiguous(const char* chars, bool noambiguity)
     return set;
 }
 
-std::string symbolSet(const PasswordGeneratorOptions& o)
+} // namespace
+
+std::string randomSymbolSet(const PasswordGeneratorOptions& o)
 {
     if (!o.isExcludeChar)
         return o.includeChars.empty() ? std::string(kSymbolChars) : o.includeChars;
@@ -96,8 +98,6 @@ std::string symbolSet(const PasswordGeneratorOptions& o)
         removeCharsIn(set, AMBIGUOUS_CHARS);
     return set;
 }
-
-} // namespace
 
 std::unique_ptr<GeneratedPassword> generateRandomCandidate(const PasswordGeneratorOptions& o, const UniformDraw& draw)
 {
@@ -110,7 +110,7 @@ std::unique_ptr<GeneratedPassword> generateRandomCandidate(const PasswordGenerat
         guaranteed += o.nsymbols;
     if (o.r_digits)
         guaranteed += o.ndigits;
-    if (o.length < 4 || guaranteed > o.length) {
+    if (o.length < kMinRandomLength || guaranteed > o.length) {
         candidate.fail(kLengthTooShort);
         return candidate.finish(o.length);
     }
@@ -126,7 +126,7 @@ std::unique_ptr<GeneratedPassword> generateRandomCandidate(const PasswordGenerat
         candidate.appendRandomChars(upper, o.nuppercases, o.forceall);
         pool += upper;
     }
-    std::string symbols = symbolSet(o);
+    std::string symbols = randomSymbolSet(o);
     if (o.symbols) {
         if (symbols.empty()) {
             candidate.fail(kTooFewCharacters);

@@ -124,6 +124,39 @@ TEST(RandomRecipe, RejectsWhatCannotBeBuilt)
     }
 }
 
+// The symbol set and the shortest length are what the generator screen checks
+// a refusal against, so they must be the ones the recipe applies.
+TEST(RandomRecipe, SymbolSetAndShortestLengthAreTheOnesApplied)
+{
+    struct Case {
+        const char* name;
+        bool exclude;
+        const char* chars;
+        bool noambiguity;
+        std::string set;
+    };
+    const Case cases[] = {
+        {"include text as it is", false, "|+", true, "|+"},
+        {"empty include text", false, "", false, kSymbolChars},
+        {"exclude text", true, "~!@#$%^&*()_-+={[}]\\;:<,>./", false, "?"},
+        {"every symbol excluded", true, kSymbolChars, false, ""},
+    };
+    for (const Case& c : cases) {
+        PasswordGeneratorOptions o = options(12, 1, 1, 1);
+        o.isExcludeChar = c.exclude;
+        (c.exclude ? o.excludeChars : o.includeChars) = c.chars;
+        o.noambiguity = c.noambiguity;
+        EXPECT_EQ(randomSymbolSet(o), c.set) << c.name;
+        const std::string drawn = text(*generateRandomPassword(o)->password);
+        if (c.set.empty())
+            EXPECT_EQ(drawn, kTooFewCharacters) << c.name;
+        else
+            EXPECT_NE(drawn.find_first_of(c.set), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(text(*generateRandomPassword(options(kMinRandomLength - 1, 0, 0, 0))->password), kLengthTooShort);
+    EXPECT_EQ(generateRandomPassword(options(kMinRandomLength, 0, 0, 0))->length, kMinRandomLength);
+}
+
 TEST(RandomRecipe, GuaranteedCountsPerClass)
 {
     for (int run = 0; run < 50; ++run) {

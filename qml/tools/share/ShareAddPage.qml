@@ -34,6 +34,15 @@ Page {
             textRole: "vault_name"
             onActivated: page.chosenVault = page.vaults[index].vault_uuid
         }
+        Label {
+            objectName: "importErrorText"
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            visible: text !== ""
+            color: "#E30601"
+            text: gShareImporter.importError || ""
+        }
         RowLayout {
             Button { text: qsTr("Cancel"); onClicked: { gShareImporter.discardCurrentItem(); page.cancelled() } }
             Button {

@@ -26,6 +26,15 @@ Page {
                         .arg(gShareImporter.itemTitle).arg(gVaultModel.getVaultNameForUUID(gShareImporter.vaultUUID))
                   : qsTr("The item \"%1\" already exists in Kelvra. What would you like to do?").arg(gShareImporter.itemTitle)
         }
+        Label {
+            objectName: "importErrorText"
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            visible: text !== ""
+            color: "#E30601"
+            text: gShareImporter.importError || ""
+        }
         RowLayout {
             Button { objectName: "updateButton"; text: qsTr("Update Existing"); onClicked: gShareImporter.handleItemUpdate() }
             Button { objectName: "addNewButton"; text: qsTr("Add as New"); onClicked: page.addAsNew() }

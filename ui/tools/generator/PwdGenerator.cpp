@@ -18,7 +18,6 @@ const QString kHistoryJoin = QStringLiteral("a");
 const char* const kRandomFailure =
     QT_TRANSLATE_NOOP("PwdGenerator", "Password length is shorter than specified counts.");
 constexpr int kMaxSymbolTexts = 5;
-constexpr int kMinRandomLength = 4;
 
 QJsonObject generatorCommand(const char* action, const QJsonObject& data = {})
 {
@@ -155,30 +154,34 @@ QJsonObject PwdGenerator::options() const
     return random;
 }
 
-// The symbols the core's random recipe draws from: an include text as it is
-// (the default set when empty), else the default set less the excluded and,
-// without ambiguity, the ambiguous characters.
-std::string PwdGenerator::randomSymbolSet() const
+// The random recipe as the core reads it from the recipe's options.
+Kelvra::PasswordGeneratorOptions PwdGenerator::randomOptions() const
 {
-    const std::string chosen = excludeChars_.toStdString();
-    if (includeSymbols_)
-        return chosen.empty() ? std::string(Kelvra::kSymbolChars) : chosen;
-    std::string set = Kelvra::kSymbolChars;
-    Kelvra::removeCharsIn(set, chosen);
-    if (noAmbiguity_)
-        Kelvra::removeCharsIn(set, Kelvra::AMBIGUOUS_CHARS);
-    return set;
+    Kelvra::PasswordGeneratorOptions o;
+    o.length = length_;
+    o.noambiguity = noAmbiguity_;
+    o.uppercases = randomUppercase_;
+    o.nuppercases = uppercaseCount_;
+    o.r_digits = randomDigits_;
+    o.ndigits = digitsCount_;
+    o.symbols = symbols_;
+    o.nsymbols = symbolsCount_;
+    o.isExcludeChar = !includeSymbols_;
+    (includeSymbols_ ? o.includeChars : o.excludeChars) = excludeChars_.toStdString();
+    o.forceall = forceAll_;
+    return o;
 }
 
 // The core refuses a random recipe that cannot be met; these are the recipe's
 // own conditions, so a refusal for any other reason keeps the last result.
 bool PwdGenerator::randomRecipeCannotSucceed() const
 {
+    const Kelvra::PasswordGeneratorOptions o = randomOptions();
     const int guaranteed =
-        (randomUppercase_ ? uppercaseCount_ : 0) + (symbols_ ? symbolsCount_ : 0) + (randomDigits_ ? digitsCount_ : 0);
-    if (length_ < kMinRandomLength || guaranteed > length_)
+        (o.uppercases ? o.nuppercases : 0) + (o.symbols ? o.nsymbols : 0) + (o.r_digits ? o.ndigits : 0);
+    if (o.length < Kelvra::kMinRandomLength || guaranteed > o.length)
         return true;
-    return symbols_ && randomSymbolSet().empty();
+    return o.symbols && Kelvra::randomSymbolSet(o).empty();
 }
 
 void PwdGenerator::showRandomFailure()

@@ -6,10 +6,12 @@
 #include <QVariantList>
 
 #include <memory>
-#include <string>
 
 class CommandProcessorUI;
 class SecureText;
+namespace Kelvra {
+struct PasswordGeneratorOptions;
+}
 
 // The generator screens' recipe and result. The recipe lives in the primary
 // vault ("pw_recipe"), so every change is saved before a new secret is asked
@@ -141,7 +143,7 @@ private:
     QJsonObject options() const;
     void applyGenerated(const QJsonObject& generated);
     void showRandomFailure();
-    std::string randomSymbolSet() const;
+    Kelvra::PasswordGeneratorOptions randomOptions() const;
     bool randomRecipeCannotSucceed() const;
     // Stores a recipe value; on a change: signal, save, and generate when saved.
     template <typename T, typename Signal>

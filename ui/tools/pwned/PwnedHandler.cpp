@@ -81,6 +81,8 @@ void PwnedHandler::checkQueuedPwnedPasswords(const QString& vaultUUID, bool scan
 {
     setRunning(true);
     setCheckingVaultUUID(vaultUUID);
+    // Each batch reports its own result, an empty one too.
+    setResultRecevied(false);
     const QJsonObject reply = audit("check_pwned_all", {{"recheck_all", scanAll}, {"vault_uuid", vaultUUID}});
     const int toCheck = count(reply, "toCheckCount");
     setCurrentTotal(count(reply, "totalCount"));

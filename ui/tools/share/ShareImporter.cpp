@@ -35,6 +35,15 @@ void ShareImporter::reset()
     hasFoundOnClipboard_ = false;
     passphraseEntered_ = false;
     vaultUUID_ = QStringLiteral("primary");
+    setImportError(QString());
+}
+
+void ShareImporter::setImportError(const QString& value)
+{
+    if (value == importError_)
+        return;
+    importError_ = value;
+    emit importErrorChanged(value);
 }
 
 void ShareImporter::checkClipboardText(const QString& text)
@@ -139,7 +148,11 @@ bool ShareImporter::importPending(const QJsonObject& option, const QString& vaul
         success = services_.bridge->importSharedFile(filePath_, options, vaultUUID, shareKey_);
     else if (services_.bridge && !link_.isEmpty())
         success = services_.bridge->importSharedLink(link_, options, vaultUUID, shareKey_);
-    finish();
+    // A failed save keeps the share, so that it can be tried again or dropped.
+    if (success)
+        finish();
+    else
+        setImportError(tr("The item could not be saved."));
     return success;
 }
 

@@ -20,6 +20,8 @@ class ShareImporter : public QObject {
     Q_PROPERTY(QString itemTitle READ itemTitle WRITE setItemTitle NOTIFY itemTitleChanged)
     Q_PROPERTY(QString vaultUUID READ vaultUUID WRITE setVaultUUID NOTIFY vaultUUIDChanged)
     Q_PROPERTY(KelvraEnum::ShareImporterState state READ state WRITE setState NOTIFY stateChanged)
+    // Why the last add or update was not saved; empty when it was.
+    Q_PROPERTY(QString importError READ importError NOTIFY importErrorChanged)
 public:
     struct Services {
         CommandProcessorUI* bridge = nullptr;
@@ -32,6 +34,7 @@ public:
     QString itemTitle() const { return itemTitle_; }
     QString vaultUUID() const { return vaultUUID_; }
     KelvraEnum::ShareImporterState state() const { return state_; }
+    QString importError() const { return importError_; }
 
     Q_INVOKABLE void discardCurrentItem();
     Q_INVOKABLE bool handleEnteredPassPhrase(const QString& passphrase);
@@ -45,6 +48,7 @@ signals:
     void itemTitleChanged(QString itemTitle);
     void stateChanged(KelvraEnum::ShareImporterState state);
     void vaultUUIDChanged(QString vaultUUID);
+    void importErrorChanged(QString importError);
 
 public slots:
     void handleMessageReceivedFromURIScheme(const QString& message);
@@ -62,6 +66,7 @@ private:
     bool applyPreview(const QJsonObject& reply, const QString& key);
     bool importPending(const QJsonObject& option, const QString& vaultUUID);
     void finish();
+    void setImportError(const QString& value);
 
     Services services_;
     QString filePath_;
@@ -73,4 +78,5 @@ private:
     QString itemUuid_;
     KelvraEnum::ShareImporterState state_ = KelvraEnum::ShareImporterStateNone;
     QString vaultUUID_ = QStringLiteral("primary");
+    QString importError_;
 };

@@ -153,10 +153,18 @@ private slots:
         QCOMPARE(import.shareVault, QString("V3"));
         QCOMPARE(import.data().value("share_data_options").toArray(),
                  (QJsonArray{QJsonObject{{"uuid", "item-9"}, {"addDuplicate", true}}}));
-        // A failed import drops the share all the same.
-        QCOMPARE(importer->state(), State::ShareImporterStateNone);
+        // A failed import keeps the share and says why; the next try saves it and drops it.
+        QCOMPARE(importer->state(), State::ShareImporterAddItem);
+        QCOMPARE(importer->importError(), QString("The item could not be saved."));
+        tools->core->reply("share/share_import_link", QJsonObject{{"success", true}});
         QVERIFY(importer->handleItemAdd("V3"));
-        QCOMPARE(tools->core->commands("share/share_import_link").size(), 1);
+        QCOMPARE(tools->core->commands("share/share_import_link").size(), 2);
+        QCOMPARE(tools->core->commands("share/share_import_link").last().data().value("share_data_options").toArray(),
+                 (QJsonArray{QJsonObject{{"uuid", "item-9"}, {"addDuplicate", true}}}));
+        QCOMPARE(importer->state(), State::ShareImporterStateNone);
+        QCOMPARE(importer->importError(), QString());
+        QVERIFY(importer->handleItemAdd("V3"));
+        QCOMPARE(tools->core->commands("share/share_import_link").size(), 2);
     }
 
     void ignoredTexts_data()

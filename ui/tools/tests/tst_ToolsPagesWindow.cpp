@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QQmlComponent>
@@ -362,7 +363,18 @@ private slots:
         QVERIFY(show("tools/qr/VaultKeyFilePage.qml", {{"vaultUUID", "v-2"}}));
         QVERIFY(waitFor("keyfileSymbol"));
         QTest::qWait(700);
-        QCOMPARE(decode(view->grabWindow()), QString::fromStdString(keyFile));
+        const QImage shown = view->grabWindow();
+        QCOMPARE(decode(shown), QString::fromStdString(keyFile));
+        // On a dark page the symbol's own light border is all the margin a reader gets.
+        QQuickItem* symbol = find("keyfileSymbol");
+        const QRect bounds = symbol->mapRectToScene(QRectF(0, 0, symbol->width(), symbol->height())).toAlignedRect();
+        QImage dark(shown.size(), QImage::Format_RGB32);
+        dark.fill(Qt::black);
+        QPainter painter(&dark);
+        painter.drawImage(bounds, shown, bounds);
+        painter.end();
+        QCOMPARE(decode(dark), QString::fromStdString(keyFile));
+        QVERIFY(dark.save(QString(SCREENSHOT_DIR) + "/qr-3-keyfile-on-dark.png"));
         keep("qr-1-keyfile-page");
         QVERIFY(show("tools/qr/VaultKeyFilePage.qml", {{"vaultUUID", "v-3"}}));
         QVERIFY(waitFor("noKeyfileText"));

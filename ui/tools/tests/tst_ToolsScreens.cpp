@@ -60,6 +60,13 @@ private:
     int copies_ = 0;
 };
 
+// The assistant's list: the site of the page the browser shows.
+class HelperListStub : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString getCurrentDomain() const { return QStringLiteral("bank.example"); }
+};
+
 // The scripted core as the screen tests drive it.
 class CoreControl : public QObject {
     Q_OBJECT
@@ -141,6 +148,7 @@ public slots:
         context->setContextProperty("gPrintModel", print.get());
         context->setContextProperty("gPasswordHistoryModel", &history);
         context->setContextProperty("gClipboardManager", &clipboard);
+        context->setContextProperty("cHelperListModel", &helperList);
         context->setContextProperty("scriptedCore", &control);
         context->setContextProperty("gVaultModel", vaults.get());
         context->setContextProperty("cDeviceInfo", &deviceInfo);
@@ -150,6 +158,7 @@ public:
     ScriptedTools tools;
     CoreControl control{tools};
     ClipboardStub clipboard;
+    HelperListStub helperList;
     PassphraseModel passphrases{&tools.bridge};
     PasswordHistoryModel history{&tools.bridge};
     std::unique_ptr<ShareImporter> importer;

@@ -281,6 +281,20 @@ Item {
                     "Total 2 out of 10 passwords have been found in the data breaches and must never be used.")
         }
 
+        // An empty queue is over at once: every batch on the page shows its result, the second too.
+        function test_checkAllShowsEachEmptyBatch() {
+            scriptedCore.reply("audit/get_pwned_status", { success: true, totalCount: 5, toCheckCount: 0, pwnedCount: 0 })
+            scriptedCore.reply("audit/check_pwned_all", { success: true, totalCount: 0, toCheckCount: 0 })
+            const page = createTemporaryObject(checkAllPage, root, { width: 440, height: 600 })
+            for (let batch = 1; batch <= 2; ++batch) {
+                mouseClick(findChild(page, "scanAllButton"))
+                verify(!page.handler.running, "batch " + batch)
+                verify(findChild(page, "resultText").visible, "batch " + batch)
+                compare(findChild(page, "resultText").text, "No password was found in any data breach.")
+            }
+            compare(scriptedCore.count("audit/check_pwned_all"), 2)
+        }
+
         // A failed check shows the service's message, else the failure with its code, else the failure.
         function failureRows() {
             return [ { tag: "message", result: { error: true, error_message: "Service unavailable" },
@@ -376,6 +390,38 @@ Item {
             tryCompare(stack, "depth", 1)
         }
 
+        // A failed save keeps the pop-up open and says so; a second try saves and closes it.
+        function test_failedShareSaveShows_data() {
+            return [ { tag: "add", exists: false, button: "addButton" },
+                     { tag: "update", exists: true, button: "updateButton" } ]
+        }
+        function test_failedShareSaveShows(row) {
+            scriptedCore.reply("share/share_link", { success: true, exists: row.exists, title: "Bank", uuid: "i-1",
+                                                     vault_uuid: "primary" })
+            gShareImporter.handleMessageReceivedFromURIScheme("kelvracard://share?data=f&tag=g")
+            const stack = createTemporaryObject(stackComponent, root)
+            stack.push(placeholder)
+            stack.push(sharedItemPopup)
+            const popup = stack.currentItem
+            const pages = findChild(popup, "sharedItemPages")
+            tryVerify(function () { return findChild(popup, row.button) !== null && !stack.busy && !pages.busy })
+            const before = scriptedCore.count("share/share_import_link")
+            scriptedCore.reply("share/share_import_link", { success: false })
+            mouseClick(findChild(popup, row.button))
+            compare(scriptedCore.count("share/share_import_link"), before + 1)
+            compare(stack.depth, 2)
+            verify(gShareImporter.state !== KelvraEnum.ShareImporterStateNone)
+            const error = findChild(popup, "importErrorText")
+            verify(error.visible)
+            compare(error.text, "The item could not be saved.")
+            scriptedCore.reply("share/share_import_link", { success: true })
+            mouseClick(findChild(popup, row.button))
+            compare(scriptedCore.count("share/share_import_link"), before + 2)
+            compare(gShareImporter.state, KelvraEnum.ShareImporterStateNone)
+            compare(gShareImporter.importError, "")
+            tryCompare(stack, "depth", 1)
+        }
+
         // A shared item's title is shown as it came: its markup breaks no line.
         function test_sharedTitleIsShownAsText() {
             scriptedCore.reply("share/share_link", { success: true, exists: false, title: "A<br>B", uuid: "i-9", vault_uuid: "" })
@@ -445,6 +491,13 @@ Item {
             const grid = findChild(page, "qrGrid")
             compare(grid.count, page.qrsize * page.qrsize)
             compare(grid.cellWidth, page.size)
+            // Four light modules round the symbol on every side.
+            compare(page.symbol.width, (page.qrsize + 8) * page.size)
+            compare(page.symbol.height, page.symbol.width)
+            compare(grid.x, 4 * page.size)
+            compare(grid.y, 4 * page.size)
+            compare(grid.width, page.qrsize * page.size)
+            verify(Qt.colorEqual(page.symbol.color, "white"))
             const none = createTemporaryObject(keyFilePage, root, { vaultUUID: "v-3" })
             verify(!none.keyfileModel)
             compare(none.qrsize, 45)
@@ -506,6 +559,8 @@ Item {
             mouseClick(findChild(page, "generateButton"))
             const popup = page.generatorPopup
             tryVerify(function () { return popup.opened })
+            // Opened for the site the browser shows.
+            compare(popup.domain, "bank.example")
             const fill = findChild(popup.contentItem, "resultActionButton")
             compare(fill.text, "Fill")
             mouseClick(fill)
