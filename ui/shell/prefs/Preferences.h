@@ -208,6 +208,8 @@ public:
         // After the core took another portable data folder: the primary vault
         // becomes active and the program locks as at its start.
         std::function<void()> portableFolderChanged;
+        // Opens a web address in the default browser; other schemes are refused.
+        std::function<bool(const QString&)> openExternalUrl;
     };
     void setLocationHooks(LocationHooks hooks) { locationHooks_ = std::move(hooks); }
     // The portable data folder in use (the folder given at construction, forward slashes).
