@@ -293,6 +293,8 @@ public slots:
     void handlePrimaryVaultStateChanged(KelvraEnum::VaultState state);
 
 signals:
+    // A change that could not be written to the settings file.
+    void storeFailed(QString key);
     void autorunAtSystemStartupChanged(bool value);
     void showInSystemTrayChanged(bool value);
     void searchDefaultToAllChanged(bool value);
@@ -368,6 +370,7 @@ private:
     void loadHiddenCategories();
     void writeHiddenCategories();
     void sendProxyUpdate(const QJsonObject& proxyInfo);
+    void flush(const QString& key);
     void resetToDefaults();
 
     std::unique_ptr<QSettings> store_;

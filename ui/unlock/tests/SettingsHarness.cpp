@@ -80,6 +80,13 @@ void SettingsHarness::publish(QQmlContext* context)
 
 void SettingsHarness::refuseStores(bool refuse) { refuse_ = refuse; }
 
+bool SettingsHarness::blockPreferencesFile() const
+{
+    const QString file = QDir(f->dir.path()).filePath("kelvra.conf");
+    QFile::remove(file);
+    return QDir(f->dir.path()).mkdir("kelvra.conf");
+}
+
 void SettingsHarness::setCloudReply(const QVariantMap& reply) { cloudReply_ = QJsonObject::fromVariantMap(reply); }
 
 void SettingsHarness::reply(const QString& typeAction, const QVariantMap& answer)

@@ -97,6 +97,8 @@ public:
     Q_INVOKABLE void reset();
     // Every later store of a vault setting is refused (or accepted again).
     Q_INVOKABLE void refuseStores(bool refuse);
+    // The settings file can no longer be written: a folder takes its place.
+    Q_INVOKABLE bool blockPreferencesFile() const;
     Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer);
     // The reply to a command run on a worker thread waits until releaseReply(), so
     // the test sees the prompt while it is still checking.

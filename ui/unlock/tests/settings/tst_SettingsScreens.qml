@@ -171,6 +171,40 @@ TestCase {
         verify(child(panel, "notice").visible)
     }
 
+    // Every kind of store that can fail says so: a preference the settings
+    // file cannot keep, and the proxy's credentials the vault refuses.
+    function test_everyRefusedStoreIsShown_data() {
+        return [
+            {tag: "preference", tab: "general", control: "searchDefaultToAll", text: ""},
+            {tag: "proxy user name", tab: "advanced", control: "proxyUsername", text: "proxyuser"},
+            {tag: "proxy password", tab: "advanced", control: "proxyPassword", text: "proxypass"}
+        ]
+    }
+    function test_everyRefusedStoreIsShown(data) {
+        cPreferences.proxyType = 2
+        const panel = open("settings/SettingsPage.qml")
+        mouseClick(child(panel, "tab-" + data.tab))
+        const page = panel.panelStack.currentItem
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        compare(child(panel, "notice").text, "")
+        const control = child(page, data.control)
+        if (data.text === "") {
+            verify(harness.blockPreferencesFile())
+            const before = cPreferences.searchDefaultToAll
+            toggle(control)
+            compare(cPreferences.searchDefaultToAll, !before)
+        } else {
+            harness.refuseStores(true)
+            typeInto(control, data.text)
+            keyClick(Qt.Key_Tab)
+            compare(cSecurePreferences.proxyUsername, "")
+            verify(!cSecurePreferences.hasProxyPassword)
+            verify(!cPreferences.isProxyHasCredentials)
+        }
+        compare(child(panel, "notice").text, "The setting could not be saved.")
+        verify(child(panel, "notice").visible)
+    }
+
     function test_intervalFieldsTakeOnlyTheirPatterns_data() {
         return [
             {tag: "minutes", field: "autolockInterval", key: "autolockInterval", typed: "123456", kept: 1234},
