@@ -224,6 +224,31 @@ TestCase {
         compare(cSecurePreferences[data.key], data.kept)
     }
 
+    // Up at the field's largest number keeps it: the property never gets a
+    // number the field itself would refuse.
+    function test_upArrowStopsAtTheTop_data() {
+        return [
+            {tag: "idle minutes", field: "autolockInterval", top: 9999, inactivity: false},
+            {tag: "system inactive minutes", field: "inactivityInterval", top: 9999, inactivity: true},
+            {tag: "clipboard seconds", field: "clearClipboardInterval", top: 999, inactivity: false}
+        ]
+    }
+    function test_upArrowStopsAtTheTop(data) {
+        cSecurePreferences.autoClearClipboard = true
+        cSecurePreferences.autolockOnInactivity = data.inactivity
+        cSecurePreferences[data.field] = data.top - 1
+        const page = open("settings/SecuritySettings.qml")
+        const field = child(page, data.field)
+        verify(field.visible && field.enabled)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Up)
+        compare(cSecurePreferences[data.field], data.top)
+        compare(field.text, String(data.top))
+        keyClick(Qt.Key_Up)
+        compare(cSecurePreferences[data.field], data.top)
+        compare(field.text, String(data.top))
+    }
+
     function test_downArrowStopsAtOne() {
         const page = open("settings/SecuritySettings.qml")
         const field = child(page, "autolockInterval")
@@ -400,6 +425,23 @@ TestCase {
             mouseClick(child(page, "chooseKeyfile"))
             compare(page.base.keyfilePath, "/keys/k.kelvrakey")
         }
+    }
+
+    // A picked key file reaches the prompt as a local path: a file URL is
+    // decoded once, a plain path is kept as it is.
+    function test_pickedKeyfileBecomesALocalPath_data() {
+        return [
+            {tag: "file URL", picked: "file:///tmp/my%20keys/k%23.kelvrakey", path: "/tmp/my keys/k#.kelvrakey"},
+            {tag: "plain path", picked: "/tmp/my%20keys/a#b.kelvrakey", path: "/tmp/my%20keys/a#b.kelvrakey"}
+        ]
+    }
+    function test_pickedKeyfileBecomesALocalPath(data) {
+        harness.setHaveKeyfile(true)
+        const page = open("authenticator/MPAuthenticatorPage.qml")
+        harness.setDialogAnswer(data.picked)
+        mouseClick(child(page, "chooseKeyfile"))
+        compare(page.base.keyfilePath, data.path)
+        compare(child(page, "promptKeyfile").text, data.path)
     }
 
     function test_mismatchHelpShowsAfterTheFirstAttempt() {
