@@ -132,6 +132,12 @@ QVariant SettingsHarness::reloadedPreference(const QString& name) const
     return fresh.property(name.toUtf8().constData());
 }
 
+QString SettingsHarness::reloadedKeyfilePath(const QString& vaultUuid) const
+{
+    Preferences fresh(f->dir.path());
+    return fresh.getKeyfilePath(vaultUuid);
+}
+
 void SettingsHarness::setHaveKeyfile(bool have)
 {
     f->primary->updateFromStatus({{"open", true}, {"have_keyfile", have}});

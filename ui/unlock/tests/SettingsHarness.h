@@ -111,6 +111,7 @@ public:
     Q_INVOKABLE QString storedSetting(const QString& key) const;
     // A fresh preferences object over the same settings file: what was written.
     Q_INVOKABLE QVariant reloadedPreference(const QString& name) const;
+    Q_INVOKABLE QString reloadedKeyfilePath(const QString& vaultUuid) const;
     Q_INVOKABLE void setDialogAnswer(const QString& path) { SettingsFilePicker::answer = path; }
     Q_INVOKABLE void setHaveKeyfile(bool have);
     Q_INVOKABLE QString previousFolder() const { return previous_.path(); }

@@ -105,6 +105,8 @@ TestCase {
             {tag: "window closed", page: "settings/SecuritySettings.qml", box: "autoLockMainWindowClosed", store: "SP_AUTO_LOCK_MAIN_WINDOW_CLOSED"},
             {tag: "sleep", page: "settings/SecuritySettings.qml", box: "autoLockSystemSleep", store: "SP_AUTO_LOCK_SYSTEM_SLEEP"},
             {tag: "clipboard", page: "settings/SecuritySettings.qml", box: "autoClearClipboard", store: "SP_AUTO_CLEAR_CLIPBOARD"},
+            {tag: "fast user switching", page: "settings/SecuritySettings.qml", box: "autoLockFastUserSwitch", store: "SP_AUTO_LOCK_FAST_USER_SWITCH"},
+            {tag: "system locked", page: "settings/SecuritySettings.qml", box: "autoLockSystemGetsLocked", store: "SP_AUTO_LOCK_SYSTEM_GETS_LOCKED"},
             {tag: "hide sensitive", page: "settings/SecuritySettings.qml", box: "hideSensitive", store: "SP_HIDE_SENSITIVE"}
         ]
     }
@@ -125,6 +127,155 @@ TestCase {
         stack.clear(StackView.Immediate)
         page = open(data.page)
         compare(child(page, data.box).checked, !before)
+    }
+
+    // The desktop here reports no screensaver: its box is hidden, and what it
+    // would write still reaches the vault.
+    function test_screensaverBoxFollowsTheDesktop() {
+        verify(!cDeviceInfo.isScreenSaverNotificationAvailable)
+        const page = open("settings/SecuritySettings.qml")
+        const box = child(page, "autoLockScreensaver")
+        verify(!box.visible)
+        verify(child(page, "autoLockFastUserSwitch").visible)
+        verify(child(page, "autoLockSystemGetsLocked").visible)
+        const before = cSecurePreferences.autoLockScreensaver
+        box.write(!before)
+        compare(harness.storedSetting("SP_AUTO_LOCK_SCREENSAVER"), !before ? "1" : "0")
+        compare(box.checked, !before)
+    }
+
+    // Each value control writes what reaches the back end, the restart comments
+    // show while a choice differs from the one in force, and a page built anew
+    // shows the stored value.
+    function test_valueControlsReachTheBackEnd_data() {
+        return [
+            {tag: "theme", page: "settings/CustomizeSettings.qml", control: "themeBox", typed: "",
+             target: "prefs", name: "appTheme", value: 1, stored: "", restart: "restartComment", setup: "classic"},
+            {tag: "language", page: "settings/AdvancedSettings.qml", control: "languageBox", typed: "",
+             target: "prefs", name: "selectedLanguage", value: "af", stored: "", restart: "languageRestart", setup: ""},
+            {tag: "proxy address", page: "settings/AdvancedSettings.qml", control: "proxyAddress", typed: "127.0.0.1:3128",
+             target: "prefs", name: "proxyServerAddress", value: "127.0.0.1:3128", stored: "", restart: "", setup: "manual"},
+            {tag: "proxy user name", page: "settings/AdvancedSettings.qml", control: "proxyUsername", typed: "proxyuser",
+             target: "secure", name: "proxyUsername", value: "proxyuser", stored: "SP_Network_proxyUsername", restart: "",
+             setup: "manual"},
+            {tag: "system inactive minutes", page: "settings/SecuritySettings.qml", control: "inactivityInterval",
+             typed: "45", target: "secure", name: "inactivityInterval", value: 45, stored: "SP_IN_ACTIVITY_INTERVAL",
+             restart: "", setup: "inactivity"}
+        ]
+    }
+    function test_valueControlsReachTheBackEnd(data) {
+        if (data.setup === "manual")
+            cPreferences.proxyType = 2
+        if (data.setup === "inactivity")
+            cSecurePreferences.autolockOnInactivity = true
+        if (data.setup === "classic")
+            cPreferences.appTheme = 0
+        const target = data.target === "prefs" ? cPreferences : cSecurePreferences
+        let page = open(data.page)
+        let control = child(page, data.control)
+        if (data.restart !== "")
+            verify(!child(page, data.restart).visible)
+        control.forceActiveFocus()
+        if (data.typed === "") {
+            // The list opens, the next entry is highlighted and taken.
+            keyClick(Qt.Key_Space)
+            tryVerify(function () { return control.popup.opened }, 2000, "list open")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryVerify(function () { return !control.popup.visible }, 2000, "list closed")
+            // The list's rows are made in the background; the page must outlive them.
+            waitForRendering(page)
+        } else {
+            control.selectAll()
+            keyClick(Qt.Key_Delete)
+            typeInto(control, data.typed)
+            keyClick(Qt.Key_Tab)
+        }
+        compare(target[data.name], data.value)
+        if (data.stored !== "")
+            compare(harness.storedSetting(data.stored), String(data.value))
+        else
+            compare(harness.reloadedPreference(data.name), data.value)
+        if (data.restart !== "")
+            verify(child(page, data.restart).visible)
+        const index = data.typed === "" ? control.currentIndex : -1
+        stack.clear(StackView.Immediate)
+        page = open(data.page)
+        control = child(page, data.control)
+        if (data.typed === "")
+            compare(control.currentIndex, index)
+        else
+            compare(control.text, String(data.value))
+        if (data.restart !== "")
+            verify(!child(page, data.restart).visible)
+    }
+
+    // The proxy address reaches the core as host and port; a user name makes
+    // the proxy one with credentials.
+    function test_proxyBlockTellsTheCore() {
+        cPreferences.proxyType = 2
+        const page = open("settings/AdvancedSettings.qml")
+        const block = child(page, "proxyBlock")
+        typeInto(block.addressField, "127.0.0.1:3128")
+        block.usernameField.forceActiveFocus()
+        const proxy = harness.lastData("config/update_config").net_config.proxy_info_object
+        compare(proxy.proxy_hostname, "127.0.0.1")
+        compare(proxy.proxy_port, 3128)
+        verify(!cPreferences.isProxyHasCredentials)
+        typeInto(block.usernameField, "proxyuser")
+        block.addressField.forceActiveFocus()
+        verify(cPreferences.isProxyHasCredentials)
+        compare(!!harness.reloadedPreference("isProxyHasCredentials"), true)
+    }
+
+    // Leaving the Network page with a manual proxy: whether it has credentials
+    // follows the user name first and then the password, which decides.
+    function test_networkPageLeaveSetsTheCredentialsFlag_data() {
+        return [
+            {tag: "user name only", type: 2, user: "proxyuser", password: "", flag: false},
+            {tag: "password only", type: 2, user: "", password: "proxypass", flag: true},
+            {tag: "both", type: 2, user: "proxyuser", password: "proxypass", flag: true},
+            {tag: "no manual proxy", type: 1, user: "proxyuser", password: "proxypass", flag: false}
+        ]
+    }
+    function test_networkPageLeaveSetsTheCredentialsFlag(data) {
+        cPreferences.proxyType = data.type
+        cSecurePreferences.proxyUsername = data.user
+        if (data.password !== "")
+            cSecurePreferences.proxyPassword = data.password
+        cPreferences.isProxyHasCredentials = false
+        open("settings/GeneralSettings.qml")
+        const page = open("settings/NetworkPage.qml")
+        compare(stack.depth, 2)
+        mouseClick(child(child(page, "titlebar"), "backButton"))
+        tryCompare(stack, "depth", 1)
+        compare(cPreferences.isProxyHasCredentials, data.flag)
+        compare(!!harness.reloadedPreference("isProxyHasCredentials"), data.flag)
+    }
+
+    // Turning "Remember the location of last used keyfile." off forgets every
+    // remembered key-file path, in the file and on the unlock screen.
+    function test_forgettingTheLastKeyfileClearsThePaths() {
+        harness.setHaveKeyfile(true)
+        cSecurePreferences.showLastUsedKeyfilePath = true
+        cPreferences.setKeyfilePath("primary", "/keys/a.kelvrakey")
+        cPreferences.setKeyfilePath("0f1e", "/keys/b.kelvrakey")
+        cPrimaryVault.keyfilePath = "/keys/a.kelvrakey"
+        const page = open("settings/SecuritySettings.qml")
+        const box = child(page, "showLastUsedKeyfilePath")
+        verify(box.visible)
+        verify(box.checked)
+        toggle(box)
+        compare(harness.storedSetting("SP_SHOW_LAST_USED_KEYFILE_PATH"), "0")
+        compare(cPreferences.getKeyfilePath("primary"), "")
+        compare(harness.reloadedKeyfilePath("primary"), "")
+        compare(harness.reloadedKeyfilePath("0f1e"), "")
+        compare(cPrimaryVault.keyfilePath, "")
+        toggle(box)
+        compare(harness.storedSetting("SP_SHOW_LAST_USED_KEYFILE_PATH"), "1")
+        compare(harness.reloadedKeyfilePath("primary"), "")
+        harness.setHaveKeyfile(false)
+        verify(!box.visible)
     }
 
     function test_checkBoxesToggleOnReturnAndEnter_data() {
