@@ -2,6 +2,8 @@
 
 #include "unlock/prompt/PromptServices.h"
 
+#include "lists/vaults/VaultModel.h"
+
 #include "shell/style/KelvraStyle.h"
 
 #include <QDir>
@@ -14,6 +16,21 @@ QString SettingsFilePicker::answer;
 SettingsHarness::SettingsHarness() { build(); }
 
 SettingsHarness::~SettingsHarness() { PromptServices::current() = PromptServices(); }
+
+void SettingsHarness::useVaultList()
+{
+    ListServices services;
+    services.bridge = &f->fake.bridge;
+    services.events = &f->fake.events;
+    services.preferences = f->preferences.get();
+    services.securePreferences = f->secure.get();
+    services.primaryVault = f->primary.get();
+    // No vault holds items, so no safety copy is asked for before the erase.
+    services.safetyBackup.vaultsEmpty = [] { return true; };
+    vaultList_ = std::make_unique<VaultModel>(services);
+    if (context_)
+        context_->setContextProperty("gVaultModel", vaultList_.get());
+}
 
 void SettingsHarness::build()
 {
@@ -58,6 +75,8 @@ void SettingsHarness::reset()
     vaultModel.eraseRefusal.clear();
     passphrases.retrieved = 0;
     build();
+    // The stand-in is published again before the vault list goes.
+    vaultList_.reset();
 }
 
 void SettingsHarness::publish(QQmlContext* context)

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class VaultModel;
+
 // The vault list as the settings screens see it.
 class SettingsVaultModel : public QObject {
     Q_OBJECT
@@ -118,6 +120,9 @@ public:
     Q_INVOKABLE bool fileExists(const QString& name) const;
     Q_INVOKABLE void touch(const QString& name) const;
     Q_INVOKABLE void setPrimaryState(int state);
+    // The program's own vault list over the scripted core takes the stand-in's
+    // place until the next reset.
+    Q_INVOKABLE void useVaultList();
     // The sync engine's answer to a remote copy's password, and the passwords it was given.
     Q_INVOKABLE void setCloudReply(const QVariantMap& reply);
     Q_INVOKABLE QStringList cloudSecrets() const { return cloudSecrets_; }
@@ -142,4 +147,5 @@ private:
     QStringList cloudSecrets_;
     QTemporaryDir previous_;
     QSemaphore held_;
+    std::unique_ptr<VaultModel> vaultList_;
 };

@@ -876,6 +876,40 @@ TestCase {
         compare(child(page, "locationError").text, data.refusal)
     }
 
+    // With the program's vault list over the scripted core: the confirmed
+    // erase reaches the core, and the core's refusal shows on the page.
+    function test_eraseEverythingReachesTheCore_data() {
+        return [{tag: "erased", success: true}, {tag: "refused", success: false}]
+    }
+    function test_eraseEverythingReachesTheCore(data) {
+        harness.useVaultList()
+        harness.reply("master/erase_all", {success: data.success})
+        harness.reply("/verify_password", {success: true})
+        const panel = open("settings/SettingsPage.qml")
+        let handedOn = []
+        panel.eraseAllData.connect(function (removeBackups) { handedOn.push(removeBackups) })
+        mouseClick(child(panel, "tab-advanced"))
+        const page = panel.panelStack.currentItem
+        tryVerify(function () { return page.objectName === "advancedSettings" && !page.freshActivation }, 2000)
+        page.eraseEverything()
+        const prompt = panel.panelStack.currentItem
+        tryVerify(function () { return !prompt.freshActivation }, 2000, "prompt shown")
+        typeInto(prompt.passwordField, "x")
+        keyClick(Qt.Key_Return)
+        tryCompare(panel.panelStack, "depth", 1)
+        const confirm = child(page, "eraseConfirm")
+        tryVerify(function () { return confirm.opened })
+        compare(harness.sent("master/erase_all"), 0)
+        mouseClick(child(confirm, "acceptButton"))
+        compare(harness.sent("sync/erase_all"), 1)
+        compare(harness.sent("master/erase_all"), 1)
+        verify(!gVaultModel.erasingEverything)
+        compare(handedOn, data.success ? [false] : [])
+        compare(child(page, "locationError").text, data.success ? "" : "The vaults could not be erased.")
+        compare(child(page, "locationError").visible, !data.success)
+        compare(cPrimaryVault.state, data.success ? KelvraEnum.VaultState_None : KelvraEnum.VaultState_Ready)
+    }
+
     function test_websiteIconsAskBeforeTurningOn() {
         cSecurePreferences.useFavIcon = false
         const page = open("settings/CustomizeSettings.qml")
