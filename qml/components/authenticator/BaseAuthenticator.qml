@@ -47,8 +47,10 @@ Item {
     function pickKeyfile() {
         picker.setFilters(fileNameFilters)
         const path = picker.selectFile(false)
+        // Handed on as picked: the prompt's back end turns a file URL into a
+        // local path, so escapes such as "%20" and "%23" are decoded once.
         if (path !== "")
-            keyfilePicked(path.replace(/^file:\/\//, ""))
+            keyfilePicked(path)
     }
 
     FilePickerDialog { id: picker }

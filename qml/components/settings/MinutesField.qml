@@ -32,8 +32,12 @@ TextField {
             reset()
         }
     }
+    // The arrows stay inside the numbers the pattern takes: Up at the top keeps the top.
+    function fits(value) { return new RegExp("^(?:" + pattern + ")$").test(String(value)) }
     Keys.onUpPressed: {
-        write(parseInt(text) + 1)
+        const next = parseInt(text) + 1
+        if (fits(next))
+            write(next)
         reset()
     }
     Keys.onDownPressed: {

@@ -65,7 +65,8 @@ ColumnLayout {
         text: cSecurePreferences.proxyUsername
         onEditingFinished: {
             cSecurePreferences.proxyUsername = text
-            cPreferences.isProxyHasCredentials = text !== ""
+            // What was kept decides, not what was typed: a refused name leaves the old one.
+            cPreferences.isProxyHasCredentials = cSecurePreferences.proxyUsername !== ""
         }
     }
     TextField {

@@ -67,6 +67,10 @@ KelvraPage {
         target: cSecurePreferences
         function onStoreFailed(key) { panel.showNotification(qsTr("The setting could not be saved.")) }
     }
+    Connections {
+        target: cPreferences
+        function onStoreFailed(key) { panel.showNotification(qsTr("The setting could not be saved.")) }
+    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -55,7 +55,8 @@ ColumnLayout {
     Label {
         id: summaryLabel
         visible: text !== ""
-        wrapMode: Text.WrapAnywhere
+        // Whole words move to the next line; only a word longer than the line is broken.
+        wrapMode: Text.Wrap
         textFormat: Text.RichText
         leftPadding: box.indicator.width + box.spacing
         bottomPadding: 5

@@ -218,7 +218,7 @@ void Application::configureCore()
 {
     QDir().mkpath(preferences_->rootDataLocation());
     resetTempFolder();
-    copyAssetsArchive(*preferences_);
+    copyAssetArchive(*preferences_);
     const QJsonObject reply =
         commandProcessorUI_->sendCommand(coreConfigurationCommand(gatherCoreConfiguration(*preferences_)));
     emit coreConfigured(reply);

@@ -91,9 +91,9 @@ CoreConfigurationInputs gatherCoreConfiguration(Preferences& preferences)
     in.rootPath = preferences.rootDataLocation();
     in.assetPath = localDataLocation();
     in.tempPath = tempFolderPath();
-    in.templatePath = templatesFilePath(language);
-    in.loginTemplatePath = loginTemplatesFilePath();
-    in.legacyIconPath = legacyIconsFilePath();
+    in.templatePath = templatesPath(language);
+    in.loginTemplatePath = loginTemplatesPath();
+    in.legacyIconPath = legacyIconMapPath();
     in.auditDataPath = auditDataFilePath();
     in.deviceName = deviceName();
     in.systemLocaleName = QLocale::system().name();

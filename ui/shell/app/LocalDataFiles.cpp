@@ -93,17 +93,17 @@ QString templatesResourceFor(const QString& language)
     return QFile::exists(templateResource(lang)) ? templateResource(lang) : templateResource("en");
 }
 
-QString templatesFilePath(const QString& language)
+QString templatesPath(const QString& language)
 {
     return writeResource(templatesResourceFor(language), "templates.json", 2);
 }
 
-QString loginTemplatesFilePath()
+QString loginTemplatesPath()
 {
     return QDir::toNativeSeparators(writeResource(":/resources/logintemplates.json", "logintemplates.json"));
 }
 
-QString legacyIconsFilePath() { return writeResource(":/resources/legacy.json", "legacy.json"); }
+QString legacyIconMapPath() { return writeResource(":/resources/legacy.json", "legacy.json"); }
 
 QString auditDataFilePath()
 {
@@ -113,7 +113,7 @@ QString auditDataFilePath()
                          "auditTowerData.json");
 }
 
-void copyAssetsArchive(Preferences& preferences)
+void copyAssetArchive(Preferences& preferences)
 {
     const QString resource = ":/data/assets.zip";
     const QString target = inLocalData("assets.zip");

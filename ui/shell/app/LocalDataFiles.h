@@ -16,8 +16,8 @@ QString templatesResourceFor(const QString& language);
 // templates.json of the interface language. Each of these copies its resource
 // only when the local file does not already hold it, and returns the path
 // whether or not the copy succeeded.
-QString templatesFilePath(const QString& language);
-QString loginTemplatesFilePath();
-QString legacyIconsFilePath();
+QString templatesPath(const QString& language);
+QString loginTemplatesPath();
+QString legacyIconMapPath();
 QString auditDataFilePath();
-void copyAssetsArchive(Preferences& preferences);
+void copyAssetArchive(Preferences& preferences);

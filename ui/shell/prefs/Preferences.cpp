@@ -142,7 +142,7 @@ void Preferences::store(T& member, const T& value, const char* key, void (Prefer
         return;
     member = value;
     store_->setValue(key, QVariant::fromValue(member));
-    store_->sync();
+    flush(key);
     emit(this->*signal)(member);
 }
 
@@ -154,7 +154,7 @@ void Preferences::storeCollapse(T& member, const T& value, const char* key, void
     member = value;
     emit(this->*signal)(member);
     store_->setValue(key, QVariant::fromValue(member));
-    store_->sync();
+    flush(key);
 }
 
 template <typename T>
@@ -166,12 +166,21 @@ void Preferences::remember(T& member, const T& value, void (Preferences::*signal
     emit(this->*signal)(member);
 }
 
+// A file that cannot be written (a full disk, a folder in its place) keeps the
+// change for this run only; the screens say so.
+void Preferences::flush(const QString& key)
+{
+    store_->sync();
+    if (store_->status() != QSettings::NoError)
+        emit storeFailed(key);
+}
+
 QVariant Preferences::value(const QString& key, const QVariant& fallback) const { return store_->value(key, fallback); }
 
 void Preferences::setValue(const QString& key, const QVariant& value)
 {
     store_->setValue(key, value);
-    store_->sync();
+    flush(key);
 }
 
 void Preferences::setAutorunAtSystemStartup(bool value)
@@ -242,7 +251,7 @@ void Preferences::setProxyType(int value)
     proxyType_ = value;
     sendProxyUpdate({{"proxy_type", value}});
     store_->setValue("Network/proxyType", value);
-    store_->sync();
+    flush("Network/proxyType");
     emit proxyTypeChanged(value);
 }
 
@@ -254,7 +263,7 @@ void Preferences::setProxyServerAddress(const QString& value)
     const auto hostPort = parseHostPort(value, 8080);
     sendProxyUpdate({{"proxy_hostname", hostPort.first}, {"proxy_port", hostPort.second}});
     store_->setValue("Network/proxyServerAddress", value);
-    store_->sync();
+    flush("Network/proxyServerAddress");
     emit proxyServerAddressChanged(value);
 }
 
@@ -284,7 +293,7 @@ QString Preferences::getKeyfilePath(const QString& vaultUUID) const
 void Preferences::setKeyfilePath(const QString& vaultUUID, const QString& keyfilePath)
 {
     store_->setValue(QString(kKeyfileGroup) + "/" + vaultUUID, keyfilePath);
-    store_->sync();
+    flush(kKeyfileGroup);
 }
 
 void Preferences::clearKeyfilePaths()
@@ -292,7 +301,7 @@ void Preferences::clearKeyfilePaths()
     store_->beginGroup(kKeyfileGroup);
     store_->remove("");
     store_->endGroup();
-    store_->sync();
+    flush(kKeyfileGroup);
 }
 
 void Preferences::reloadUseDarkTheme()

@@ -208,6 +208,8 @@ public:
         // After the core took another portable data folder: the primary vault
         // becomes active and the program locks as at its start.
         std::function<void()> portableFolderChanged;
+        // Opens a web address in the default browser; other schemes are refused.
+        std::function<bool(const QString&)> openExternalUrl;
     };
     void setLocationHooks(LocationHooks hooks) { locationHooks_ = std::move(hooks); }
     // The portable data folder in use (the folder given at construction, forward slashes).
@@ -291,6 +293,8 @@ public slots:
     void handlePrimaryVaultStateChanged(KelvraEnum::VaultState state);
 
 signals:
+    // A change that could not be written to the settings file.
+    void storeFailed(QString key);
     void autorunAtSystemStartupChanged(bool value);
     void showInSystemTrayChanged(bool value);
     void searchDefaultToAllChanged(bool value);
@@ -366,6 +370,7 @@ private:
     void loadHiddenCategories();
     void writeHiddenCategories();
     void sendProxyUpdate(const QJsonObject& proxyInfo);
+    void flush(const QString& key);
     void resetToDefaults();
 
     std::unique_ptr<QSettings> store_;

@@ -5,12 +5,10 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/prefs/FilePath.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
-#include <QUrl>
 
 namespace {
 
@@ -99,5 +97,6 @@ QVariantMap Preferences::getAllLanguages() const
 // The page is a setting of the build (KELVRA_EXTENSION_DOWNLOAD_URL).
 void Preferences::openInstallBrowserExtensionUrl() const
 {
-    QDesktopServices::openUrl(QUrl(QStringLiteral(KELVRA_EXTENSION_DOWNLOAD_URL)));
+    if (locationHooks_.openExternalUrl)
+        locationHooks_.openExternalUrl(QStringLiteral(KELVRA_EXTENSION_DOWNLOAD_URL));
 }

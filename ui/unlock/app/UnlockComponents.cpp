@@ -1,5 +1,7 @@
 #include "unlock/app/UnlockComponents.h"
 
+#include "unlock/app/LocationHooks.h"
+
 #include "unlock/auth/BaseLoginAuth.h"
 #include "unlock/auth/BioAuthResult.h"
 #include "unlock/auth/BiometericAuth.h"
@@ -57,16 +59,16 @@ std::function<void(const QString&)> gActivateVault = [](const QString& uuid) {
 
 void installLocationHooks(Preferences* preferences, PrimaryVault* primary, LoginAuthManager* manager)
 {
-    Preferences::LocationHooks hooks;
-    hooks.choosePortableFolder = [] { return PortableSettings::instance()->chooseDataLocation(); };
-    hooks.isFixedLocalDrive = [](const QString& path) { return isInternalFixedDrive(path); };
-    hooks.updatePrimaryVault = [primary](const QJsonObject& status) { primary->updateFromStatus(status); };
-    hooks.portableFolderChanged = [manager] {
-        gActivateVault("primary");
-        manager->hardlock();
-        Application::commandProcessorUI()->resetFirstUnlock();
-    };
-    preferences->setLocationHooks(std::move(hooks));
+    LocationHookServices services;
+    services.choosePortableFolder = [] { return PortableSettings::instance()->chooseDataLocation(); };
+    services.isFixedLocalDrive = [](const QString& path) { return isInternalFixedDrive(path); };
+    // The vault list installs its activator after these hooks.
+    services.activateVault = [](const QString& uuid) { gActivateVault(uuid); };
+    services.openExternalUrl = [](const QString& url) { return openExternalUrl(url); };
+    services.primaryVault = primary;
+    services.manager = manager;
+    services.bridge = Application::commandProcessorUI();
+    preferences->setLocationHooks(makeLocationHooks(services));
 }
 
 void createSecurePreferences(Application& app)

@@ -65,26 +65,25 @@ void BiometericAuth::activate()
 {
     if (!handler_)
         return;
-    promptPending_ = true;
-    handler_->authenticate(false);
+    currentPrompt_ = handler_->authenticate(false);
     if (!keyStored() && !running())
         setRunning(true);
 }
 
 void BiometericAuth::deactivate()
 {
-    promptPending_ = false;
+    currentPrompt_ = 0;
     pendingRequest_.clear();
     setRunning(false);
 }
 
-void BiometericAuth::handleTouchIdauthenticateResult(BioAuthResult result, QByteArray data)
+void BiometericAuth::handleTouchIdauthenticateResult(BioAuthResult result, QByteArray data, quint64 prompt)
 {
-    if (!promptPending_)
+    if (currentPrompt_ == 0 || prompt != currentPrompt_)
         return;
     switch (result) {
     case BioAuthCancelled:
-        promptPending_ = false;
+        currentPrompt_ = 0;
         emit cancelled();
         setRunning(false);
         break;
@@ -92,7 +91,7 @@ void BiometericAuth::handleTouchIdauthenticateResult(BioAuthResult result, QByte
         finishWithError();
         break;
     case BioAuthUnlocked:
-        promptPending_ = false;
+        currentPrompt_ = 0;
         if (!data.isEmpty()) {
             openWithStoredKey(data);
             break;
@@ -106,7 +105,7 @@ void BiometericAuth::handleTouchIdauthenticateResult(BioAuthResult result, QByte
 
 void BiometericAuth::finishWithError()
 {
-    promptPending_ = false;
+    currentPrompt_ = 0;
     if (services_.playLoginSound)
         services_.playLoginSound(false);
     services_.bridge->sendCommand(masterCommand("lock_closed"));

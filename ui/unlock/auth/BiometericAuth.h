@@ -18,8 +18,9 @@ class TouchIdHandler;
 // left the vaults open; with one, the prompt releases the hello key, which opens
 // the stored derived key, and the vaults are opened with it.
 //
-// A result acts only for a prompt this authenticator started while it was the
-// current one: a late answer after the user moved on changes nothing.
+// A result acts only for the prompt this authenticator started last while it
+// was the current one: a late answer of an earlier prompt, after the user moved
+// on or started another, changes nothing.
 class BiometericAuth : public BaseLoginAuth {
     Q_OBJECT
 public:
@@ -27,7 +28,7 @@ public:
     ~BiometericAuth() override;
 
     TouchIdHandler* handler() const { return handler_.get(); }
-    bool promptPending() const { return promptPending_; }
+    bool promptPending() const { return currentPrompt_ != 0; }
 
     Q_INVOKABLE void lock() override;
     Q_INVOKABLE void unlock() override {}
@@ -35,7 +36,7 @@ public:
     void deactivate() override;
 
 public slots:
-    void handleTouchIdauthenticateResult(BioAuthResult result, QByteArray data);
+    void handleTouchIdauthenticateResult(BioAuthResult result, QByteArray data, quint64 prompt);
     void closeAfterLateOpen(const QJsonObject& reply);
     void handleUnlockResult(const QJsonObject& resultObject);
 
@@ -47,6 +48,7 @@ private:
 
     AuthServices services_;
     std::unique_ptr<TouchIdHandler> handler_;
-    bool promptPending_ = false;
+    // The id of the platform prompt this authenticator waits for; 0 for none.
+    quint64 currentPrompt_ = 0;
     QString pendingRequest_;
 };

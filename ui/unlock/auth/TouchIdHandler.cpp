@@ -6,6 +6,7 @@
 #include "shell/platform/Hostbridge.h"
 #include "shell/prefs/Preferences.h"
 
+#include <QHash>
 #include <QMetaObject>
 
 TouchIdHandler::TouchIdHandler(Hostbridge* bridge, Preferences* preferences, QObject* parent)
@@ -41,23 +42,34 @@ bool TouchIdHandler::start()
     return true;
 }
 
-void TouchIdHandler::authenticate(bool)
+quint64 TouchIdHandler::authenticate(bool)
 {
-    if (start())
-        return;
+    const quint64 prompt = ++lastPrompt_;
+    if (start()) {
+        unanswered_.push_back(prompt);
+        return prompt;
+    }
     // Reported after the caller's own bookkeeping, like a result of the platform.
     QMetaObject::invokeMethod(
-        this, [this] { emit authenticateResult(BioAuthError, QByteArray()); }, Qt::QueuedConnection);
+        this, [this, prompt] { emit authenticateResult(BioAuthError, QByteArray(), prompt); }, Qt::QueuedConnection);
+    return prompt;
 }
 
 void TouchIdHandler::handleHelloResult(const QString& result, const QString& data)
 {
-    if (result == QLatin1String("Result_Unlocked"))
-        emit authenticateResult(BioAuthUnlocked, data.toUtf8());
-    else if (result == QLatin1String("Result_Cancelled"))
-        emit authenticateResult(BioAuthCancelled, data.toUtf8());
-    else if (result == QLatin1String("Result_Error"))
-        emit authenticateResult(BioAuthError, data.toUtf8());
-    if (bridge_)
+    static const QHash<QString, BioAuthResult> results = {{QStringLiteral("Result_Unlocked"), BioAuthUnlocked},
+                                                          {QStringLiteral("Result_Cancelled"), BioAuthCancelled},
+                                                          {QStringLiteral("Result_Error"), BioAuthError}};
+    const auto known = results.constFind(result);
+    if (known != results.constEnd()) {
+        quint64 prompt = 0;
+        if (!unanswered_.empty()) {
+            prompt = unanswered_.front();
+            unanswered_.pop_front();
+        }
+        emit authenticateResult(*known, data.toUtf8(), prompt);
+    }
+    // A prompt still waiting for its answer keeps the platform window marked open.
+    if (bridge_ && unanswered_.empty())
         bridge_->setWindowsHelloActive(false);
 }

@@ -260,25 +260,34 @@ void SecurePreferences::setUseFavIcon(bool value)
     change(UseFavIcon, value);
 }
 
+// A refused store leaves the proxy as it was, in the vault and in the network
+// settings, and is announced like the other settings' refusals.
+bool SecurePreferences::keepProxySetting(Setting setting, const QString& value, bool isRequestToSave)
+{
+    const QVariant previous = values_[setting];
+    values_[setting] = value;
+    if (!isRequestToSave || store(setting))
+        return true;
+    values_[setting] = previous;
+    emit storeFailed(keyOf(setting));
+    return false;
+}
+
 void SecurePreferences::setProxyUsername(const QString& proxyUsername, bool isRequestToSave)
 {
     if (proxyUsername == this->proxyUsername())
         return;
-    values_[ProxyUsername] = proxyUsername;
-    if (isRequestToSave)
-        store(ProxyUsername);
-    Kelvra::NetworkConfig::getInstance().setProxyUsername(proxyUsername.toStdString());
-    emit proxyUsernameChanged(proxyUsername);
+    if (keepProxySetting(ProxyUsername, proxyUsername, isRequestToSave))
+        Kelvra::NetworkConfig::getInstance().setProxyUsername(proxyUsername.toStdString());
+    emit proxyUsernameChanged(this->proxyUsername());
 }
 
 void SecurePreferences::setProxyPassword(const QString& proxyPassword, bool isRequestToSave)
 {
     if (proxyPassword == this->proxyPassword())
         return;
-    values_[ProxyPassword] = proxyPassword;
-    if (isRequestToSave)
-        store(ProxyPassword);
-    Kelvra::NetworkConfig::getInstance().setProxyPassword(proxyPassword.toStdString());
+    if (keepProxySetting(ProxyPassword, proxyPassword, isRequestToSave))
+        Kelvra::NetworkConfig::getInstance().setProxyPassword(proxyPassword.toStdString());
     emit proxyPasswordChanged();
 }
 

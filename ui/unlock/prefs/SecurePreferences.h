@@ -235,6 +235,7 @@ private:
     void load();
     void change(Setting setting, const QVariant& value);
     bool store(Setting setting);
+    bool keepProxySetting(Setting setting, const QString& value, bool isRequestToSave);
     void announce(Setting setting);
 
     CommandProcessorUI* bridge_;

@@ -1,7 +1,5 @@
 #include "unlock/prompt/KeyfilePath.h"
 
-#include "shell/prefs/FilePath.h"
-
 #include <QDir>
 #include <QUrl>
 
@@ -9,7 +7,8 @@ QString localKeyfilePath(const QString& path)
 {
     if (path.startsWith("file:", Qt::CaseInsensitive))
         return QUrl(path).toLocalFile();
-    return normalizedFilePath(path);
+    // Already a local path: read as an address it would lose "%20" and all after "#".
+    return QDir::fromNativeSeparators(path);
 }
 
 QString commandKeyfilePath(const QString& path) { return QDir::toNativeSeparators(path); }

@@ -41,6 +41,18 @@ QVector<RecordedCommand> FakeCore::commands(const QString& typeAction) const
     return matching;
 }
 
+void FakeCore::afterUnlock(bool firstUnlock)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    afterUnlocks_.append(firstUnlock);
+}
+
+QVector<bool> FakeCore::afterUnlocks() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return afterUnlocks_;
+}
+
 void FakeCore::clear()
 {
     std::lock_guard<std::mutex> guard(mutex_);

@@ -50,7 +50,9 @@ public:
     std::string encryptSecret(const Kelvra::SecureString& secret) override;
     std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override;
     void setActiveVault(const std::string&) override {}
-    void afterUnlock(bool) override {}
+    void afterUnlock(bool firstUnlock) override;
+    // The first-unlock flag of every post-unlock step, in order.
+    QVector<bool> afterUnlocks() const;
 
 private:
     std::string answer(const std::string& request, bool withSecret, const QString& secret);
@@ -58,6 +60,7 @@ private:
     mutable std::mutex mutex_;
     QMap<QString, Reply> replies_;
     QVector<RecordedCommand> commands_;
+    QVector<bool> afterUnlocks_;
 };
 
 // The command bridge over the scripted core, with an event relay whose events

@@ -2,6 +2,8 @@
 
 #include "unlock/prompt/PromptServices.h"
 
+#include "lists/vaults/VaultModel.h"
+
 #include "shell/style/KelvraStyle.h"
 
 #include <QDir>
@@ -14,6 +16,21 @@ QString SettingsFilePicker::answer;
 SettingsHarness::SettingsHarness() { build(); }
 
 SettingsHarness::~SettingsHarness() { PromptServices::current() = PromptServices(); }
+
+void SettingsHarness::useVaultList()
+{
+    ListServices services;
+    services.bridge = &f->fake.bridge;
+    services.events = &f->fake.events;
+    services.preferences = f->preferences.get();
+    services.securePreferences = f->secure.get();
+    services.primaryVault = f->primary.get();
+    // No vault holds items, so no safety copy is asked for before the erase.
+    services.safetyBackup.vaultsEmpty = [] { return true; };
+    vaultList_ = std::make_unique<VaultModel>(services);
+    if (context_)
+        context_->setContextProperty("gVaultModel", vaultList_.get());
+}
 
 void SettingsHarness::build()
 {
@@ -58,6 +75,8 @@ void SettingsHarness::reset()
     vaultModel.eraseRefusal.clear();
     passphrases.retrieved = 0;
     build();
+    // The stand-in is published again before the vault list goes.
+    vaultList_.reset();
 }
 
 void SettingsHarness::publish(QQmlContext* context)
@@ -79,6 +98,13 @@ void SettingsHarness::publish(QQmlContext* context)
 }
 
 void SettingsHarness::refuseStores(bool refuse) { refuse_ = refuse; }
+
+bool SettingsHarness::blockPreferencesFile() const
+{
+    const QString file = QDir(f->dir.path()).filePath("kelvra.conf");
+    QFile::remove(file);
+    return QDir(f->dir.path()).mkdir("kelvra.conf");
+}
 
 void SettingsHarness::setCloudReply(const QVariantMap& reply) { cloudReply_ = QJsonObject::fromVariantMap(reply); }
 
@@ -123,6 +149,12 @@ QVariant SettingsHarness::reloadedPreference(const QString& name) const
 {
     Preferences fresh(f->dir.path());
     return fresh.property(name.toUtf8().constData());
+}
+
+QString SettingsHarness::reloadedKeyfilePath(const QString& vaultUuid) const
+{
+    Preferences fresh(f->dir.path());
+    return fresh.getKeyfilePath(vaultUuid);
 }
 
 void SettingsHarness::setHaveKeyfile(bool have)

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class VaultModel;
+
 // The vault list as the settings screens see it.
 class SettingsVaultModel : public QObject {
     Q_OBJECT
@@ -97,6 +99,8 @@ public:
     Q_INVOKABLE void reset();
     // Every later store of a vault setting is refused (or accepted again).
     Q_INVOKABLE void refuseStores(bool refuse);
+    // The settings file can no longer be written: a folder takes its place.
+    Q_INVOKABLE bool blockPreferencesFile() const;
     Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer);
     // The reply to a command run on a worker thread waits until releaseReply(), so
     // the test sees the prompt while it is still checking.
@@ -109,12 +113,16 @@ public:
     Q_INVOKABLE QString storedSetting(const QString& key) const;
     // A fresh preferences object over the same settings file: what was written.
     Q_INVOKABLE QVariant reloadedPreference(const QString& name) const;
+    Q_INVOKABLE QString reloadedKeyfilePath(const QString& vaultUuid) const;
     Q_INVOKABLE void setDialogAnswer(const QString& path) { SettingsFilePicker::answer = path; }
     Q_INVOKABLE void setHaveKeyfile(bool have);
     Q_INVOKABLE QString previousFolder() const { return previous_.path(); }
     Q_INVOKABLE bool fileExists(const QString& name) const;
     Q_INVOKABLE void touch(const QString& name) const;
     Q_INVOKABLE void setPrimaryState(int state);
+    // The program's own vault list over the scripted core takes the stand-in's
+    // place until the next reset.
+    Q_INVOKABLE void useVaultList();
     // The sync engine's answer to a remote copy's password, and the passwords it was given.
     Q_INVOKABLE void setCloudReply(const QVariantMap& reply);
     Q_INVOKABLE QStringList cloudSecrets() const { return cloudSecrets_; }
@@ -139,4 +147,5 @@ private:
     QStringList cloudSecrets_;
     QTemporaryDir previous_;
     QSemaphore held_;
+    std::unique_ptr<VaultModel> vaultList_;
 };

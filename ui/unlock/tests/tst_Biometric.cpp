@@ -40,16 +40,17 @@ class BiometricTest : public QObject {
     std::unique_ptr<LoginAuthManager> manager;
     BiometericAuth* bio = nullptr;
 
-    void setConsent(const QString& answer)
+    void writeConsent(const QString& settings)
     {
         const QString folder = xdg.filePath("config/io.kelvra.Kelvra");
         QDir().mkpath(folder);
         QFile file(folder + "/consent.conf");
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QString("provider=scripted\nanswer=%1\n").arg(answer).toUtf8());
+        file.write(settings.toUtf8());
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     }
+    void setConsent(const QString& answer) { writeConsent(QString("provider=scripted\nanswer=%1\n").arg(answer)); }
 
     void enableBiometrics()
     {
@@ -180,6 +181,34 @@ private slots:
         QVERIFY(f->sounds.isEmpty());
     }
 
+    // The user leaves a prompt and starts another before the first one has
+    // answered: the first prompt's approval must not unlock for the second,
+    // whose own refusal decides.
+    void aLateAnswerOfAnEarlierPromptDoesNotActForANewerOne()
+    {
+        const QString second = xdg.filePath("second-prompt");
+        QFile::remove(second);
+        writeConsent(
+            QString("provider=command\ncommand=/bin/sh -c \"if [ -e %1 ]; then sleep 1.2; exit 3; fi; sleep 0.6\"\n")
+                .arg(second));
+        lockAndPrompt();
+        // The first prompt's program has looked for the mark before it is made.
+        QTest::qWait(250);
+        QFile mark(second);
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.close();
+        manager->activateStandby();
+        QCOMPARE(manager->authenticator(), manager->masterPasswordAuth());
+        lockAndPrompt();
+        QSignalSpy locked(manager.get(), &LoginAuthManager::locked);
+        QTRY_VERIFY_WITH_TIMEOUT(!bio->running(), 5000);
+        QCOMPARE(f->fake.core->commands("master/unlock_opened").size(), 0);
+        QCOMPARE(locked.count(), 0);
+        QCOMPARE(manager->authenticator(), manager->masterPasswordAuth());
+        QCOMPARE(f->sounds, QList<bool>{false});
+        QVERIFY(!hostbridge->windowsHelloActive());
+    }
+
     void resultTextsAreComparedExactly()
     {
         TouchIdHandler handler(hostbridge.get(), f->preferences.get());
@@ -193,6 +222,8 @@ private slots:
         QCOMPARE(results.count(), 1);
         QCOMPARE(results.at(0).at(0).value<BioAuthResult>(), BioAuthUnlocked);
         QCOMPARE(results.at(0).at(1).toByteArray(), QByteArray("ab12"));
+        // Nobody started a prompt: the answer belongs to none.
+        QCOMPARE(results.at(0).at(2).value<quint64>(), quint64(0));
     }
 
     // The bridge cannot start a prompt (its authenticator is gone): the

@@ -3,15 +3,21 @@
 // the start-up copies of the program's resources.
 #include "AuthFixture.h"
 
+#include "unlock/app/LocationHooks.h"
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/auth/MasterPasswordAuth.h"
 
 #include "shell/app/LocalDataFiles.h"
+#include "shell/util/UIUtils.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -30,6 +36,15 @@ void overwrite(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// Catches what the program hands to the desktop to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
 } // namespace
 
 class DataLocationTest : public QObject {
@@ -38,20 +53,33 @@ class DataLocationTest : public QObject {
     std::unique_ptr<LoginAuthManager> manager;
     bool fixedDrive = true;
     QString chosenFolder;
-    int folderChanges = 0;
+    QStringList activated;
+    QStringList opened;
 
-    // The hooks as the unlock components install them.
+    // The hooks the unlock components install, over the test's chooser and drive check.
     void installHooks(Preferences& preferences)
     {
-        Preferences::LocationHooks hooks;
-        hooks.choosePortableFolder = [this] { return chosenFolder; };
-        hooks.isFixedLocalDrive = [this](const QString&) { return fixedDrive; };
-        hooks.updatePrimaryVault = [this](const QJsonObject& status) { f->primary->updateFromStatus(status); };
-        hooks.portableFolderChanged = [this] {
-            ++folderChanges;
-            manager->hardlock();
+        LocationHookServices services;
+        services.choosePortableFolder = [this] { return chosenFolder; };
+        services.isFixedLocalDrive = [this](const QString&) { return fixedDrive; };
+        services.activateVault = [this](const QString& uuid) { activated << uuid; };
+        services.openExternalUrl = [this](const QString& url) {
+            opened << url;
+            return true;
         };
-        preferences.setLocationHooks(std::move(hooks));
+        services.primaryVault = f->primary.get();
+        services.manager = manager.get();
+        services.bridge = &f->fake.bridge;
+        preferences.setLocationHooks(makeLocationHooks(services));
+    }
+
+    // Runs the post-unlock step and answers whether the core took it for the first of the run.
+    bool nextUnlockIsFirst()
+    {
+        f->fake.bridge.afterUnlock();
+        QThreadPool::globalInstance()->waitForDone();
+        const QVector<bool> flags = f->fake.core->afterUnlocks();
+        return !flags.isEmpty() && flags.last();
     }
 
     QStringList sent() const
@@ -71,7 +99,8 @@ private slots:
         installHooks(*f->preferences);
         fixedDrive = true;
         chosenFolder.clear();
-        folderChanges = 0;
+        activated.clear();
+        opened.clear();
         f->fake.core->clear();
     }
     void cleanup()
@@ -144,6 +173,8 @@ private slots:
                             QJsonObject{{"success", true}, {"value", QJsonObject{{"SP_QUICK_PIN_ENABLED", "1"}}}});
         f->secure->refresh();
         f->fake.core->clear();
+        QVERIFY(nextUnlockIsFirst());
+        QVERIFY(!nextUnlockIsFirst());
         QSignalSpy changed(f->preferences.get(), &Preferences::portablePathChanged);
         f->preferences->chooseAnotherLocationInPortable();
         QVERIFY(f->fake.core->commands().isEmpty());
@@ -153,6 +184,8 @@ private slots:
         f->preferences->chooseAnotherLocationInPortable();
         QCOMPARE(changed.count(), 0);
         QVERIFY(f->preferences->rootDataLocation() != chosenFolder);
+        QVERIFY(activated.isEmpty());
+        QVERIFY(!nextUnlockIsFirst());
 
         f->fake.core->reply(
             "config/change_rootpath",
@@ -162,9 +195,11 @@ private slots:
         QCOMPARE(f->preferences->rootDataLocation(), chosenFolder);
         QCOMPARE(f->primary->state(), KelvraEnum::VaultState_Locked);
         QVERIFY(f->primary->haveKeyFile());
-        QCOMPARE(folderChanges, 1);
+        QCOMPARE(activated, QStringList{"primary"});
         QCOMPARE(manager->authenticator(), static_cast<BaseLoginAuth*>(manager->masterPasswordAuth()));
         QCOMPARE(manager->standbyPath(), QString());
+        // The next unlock in the new folder runs the first-unlock work again.
+        QVERIFY(nextUnlockIsFirst());
         const auto request = f->fake.core->commands("config/change_rootpath").last().command;
         QCOMPARE(request.value("data").toObject().value("new_path").toString(), chosenFolder);
     }
@@ -227,7 +262,7 @@ private slots:
     // when only its bytes differ; a read-only copy is replaced too.
     void startUpCopies()
     {
-        const QString path = templatesFilePath("de");
+        const QString path = templatesPath("de");
         QCOMPARE(readAll(path), readAll(":/resources/templates_de.json"));
         QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner),
                  QFile::ReadOwner | QFile::WriteOwner);
@@ -237,21 +272,130 @@ private slots:
         QVERIFY(copy.open(QIODevice::ReadWrite));
         QVERIFY(copy.setFileTime(old, QFileDevice::FileModificationTime));
         copy.close();
-        QCOMPARE(templatesFilePath("de"), path);
+        QCOMPARE(templatesPath("de"), path);
         QCOMPARE(QFileInfo(path).lastModified(), old);
 
         QByteArray same = readAll(path);
         same[10] = same.at(10) == 'x' ? 'y' : 'x';
         overwrite(path, same);
         QFile::setPermissions(path, QFile::ReadOwner);
-        templatesFilePath("de");
+        templatesPath("de");
         QCOMPARE(readAll(path), readAll(":/resources/templates_de.json"));
 
-        const QString login = loginTemplatesFilePath();
+        const QString login = loginTemplatesPath();
         overwrite(login, "{}");
         QFile::setPermissions(login, QFile::ReadOwner);
-        QCOMPARE(loginTemplatesFilePath(), login);
+        QCOMPARE(loginTemplatesPath(), login);
         QCOMPARE(readAll(login), readAll(":/resources/logintemplates.json"));
+    }
+
+    // The download page is opened by the program's opener, which takes web
+    // addresses only; without one nothing is handed to the desktop.
+    void theExtensionPageOpensThroughTheCheckedOpener()
+    {
+        OpenedUrls desktop;
+        for (const char* scheme : {"https", "http", "file"})
+            QDesktopServices::setUrlHandler(scheme, &desktop, "open");
+        Preferences bare(f->dir.filePath("bare"));
+        bare.openInstallBrowserExtensionUrl();
+        QVERIFY(desktop.urls.isEmpty());
+
+        f->preferences->openInstallBrowserExtensionUrl();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(QUrl(opened.first()).scheme(), QString("https"));
+        QVERIFY(desktop.urls.isEmpty());
+        QVERIFY(openExternalUrl(opened.first()));
+        QVERIFY(!openExternalUrl("file:///etc/passwd"));
+        QCOMPARE(desktop.urls, QList<QUrl>{QUrl(opened.first())});
+        for (const char* scheme : {"https", "http", "file"})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    void tempFolder()
+    {
+        const QString temp = tempFolderPath();
+        QCOMPARE(temp, QDir::fromNativeSeparators(localDataLocation()) + "temp/");
+        QVERIFY(QFileInfo(temp).isDir());
+        QFile left(temp + "left-over.png");
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        QVERIFY(QDir().mkpath(temp + "crop/inner"));
+        resetTempFolder();
+        QVERIFY(QFileInfo(temp).isDir());
+        QVERIFY(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+
+    // Each reference file the core reads is copied to the local data folder,
+    // and a stale copy is replaced.
+    void referenceFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QByteArray>("testSwitch");
+        QTest::newRow("legacy icon map") << "legacy.json"
+                                         << ":/resources/legacy.json" << QByteArray();
+        QTest::newRow("audit data") << "auditTowerData.json"
+                                    << ":/resources/auditTowerData.json" << QByteArray();
+        QTest::newRow("audit data under test") << "auditTowerData.json"
+                                               << ":/resources/auditTowerData-test.json" << QByteArray("qa");
+    }
+    void referenceFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, resource);
+        QFETCH(QByteArray, testSwitch);
+        const auto path = [&] { return name == "legacy.json" ? legacyIconMapPath() : auditDataFilePath(); };
+        const QString expected = QDir(localDataLocation()).filePath(name);
+        QFile::remove(expected);
+        if (!testSwitch.isEmpty())
+            qputenv("kelvratestupdate", testSwitch);
+        QCOMPARE(path(), expected);
+        QCOMPARE(readAll(expected), readAll(resource));
+        overwrite(expected, "stale");
+        QCOMPARE(path(), expected);
+        QCOMPARE(readAll(expected), readAll(resource));
+        qunsetenv("kelvratestupdate");
+    }
+
+    // "assets_copied1" holds the size of the archive copied last: a second
+    // start copies nothing, a copy of another size is replaced.
+    void assetArchive_data()
+    {
+        const QByteArray archive = readAll(":/data/assets.zip");
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<qint64>("recorded");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("first start") << QByteArray() << qint64(0) << true;
+        QTest::newRow("second start") << archive << qint64(archive.size()) << false;
+        QTest::newRow("truncated copy") << archive.left(5) << qint64(archive.size()) << true;
+        QTest::newRow("copy never recorded") << archive << qint64(0) << true;
+        QTest::newRow("recorded copy gone") << QByteArray() << qint64(archive.size()) << true;
+    }
+    void assetArchive()
+    {
+        QFETCH(QByteArray, existing);
+        QFETCH(qint64, recorded);
+        QFETCH(bool, copied);
+        const QByteArray archive = readAll(":/data/assets.zip");
+        QVERIFY(!archive.isEmpty());
+        const QString target = QDir(localDataLocation()).filePath("assets.zip");
+        QFile::remove(target);
+        const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+        if (!existing.isNull()) {
+            QDir().mkpath(localDataLocation());
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(existing);
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        f->preferences->setValue("assets_copied1", recorded);
+        copyAssetArchive(*f->preferences);
+        QCOMPARE(readAll(target), archive);
+        QCOMPARE(f->preferences->value("assets_copied1").toLongLong(), qint64(archive.size()));
+        QCOMPARE(QFileInfo(target).lastModified() != old, copied);
+        QCOMPARE(QFileInfo(target).permissions() & (QFile::ReadOwner | QFile::WriteOwner),
+                 QFile::ReadOwner | QFile::WriteOwner);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "FakeBridge.h"
 
+#include "shell/prefs/Preferences.h"
+
 #include "unlock/prefs/SecurePreferences.h"
 
 #include <QJsonArray>
@@ -187,6 +189,55 @@ private slots:
         QVERIFY(!prefs->quickPinEnable());
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed.last().at(0).toBool(), false);
+    }
+
+    // A refused store of the proxy's user name or password keeps the old value
+    // and is announced, like the other settings.
+    void refusedProxyCredentialsStayAsTheyWere_data()
+    {
+        QTest::addColumn<bool>("password");
+        QTest::newRow("user name") << false;
+        QTest::newRow("password") << true;
+    }
+    void refusedProxyCredentialsStayAsTheyWere()
+    {
+        QFETCH(bool, password);
+        const auto set = [&](const QString& value) {
+            password ? prefs->setProxyPassword(value) : prefs->setProxyUsername(value);
+        };
+        const auto current = [&] { return password ? prefs->proxyPassword() : prefs->proxyUsername(); };
+        set("before");
+        fake->core->reply("settings/set_string_for_key", QJsonObject{{"success", false}});
+        QSignalSpy failed(prefs.get(), &SecurePreferences::storeFailed);
+        set("after");
+        QCOMPARE(current(), QString("before"));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toString(),
+                 QString(password ? "SP_Network_proxyPassword" : "SP_Network_proxyUsername"));
+        storesSucceed();
+        set("after");
+        QCOMPARE(current(), QString("after"));
+        QCOMPARE(failed.count(), 1);
+    }
+
+    // The settings file cannot be written (here a folder stands in its place):
+    // the change holds for this run and the failure is announced.
+    void aPreferenceTheFileCannotKeepIsAnnounced()
+    {
+        QTemporaryDir folder;
+        Preferences preferences(folder.path());
+        QSignalSpy failed(&preferences, &Preferences::storeFailed);
+        preferences.setSearchDefaultToAll(!preferences.searchDefaultToAll());
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(QFile::remove(folder.filePath("kelvra.conf")));
+        QVERIFY(QDir(folder.path()).mkdir("kelvra.conf"));
+        const bool wanted = !preferences.searchDefaultToAll();
+        preferences.setSearchDefaultToAll(wanted);
+        QCOMPARE(preferences.searchDefaultToAll(), wanted);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toString(), QString("General/searchDefaultToAll"));
+        preferences.setProxyServerAddress("127.0.0.1:3128");
+        QCOMPARE(failed.count(), 2);
     }
 
     void intervalsAreClampedOnWrite()

@@ -1,7 +1,9 @@
 // The settings panel in a real window under Xvfb, typed into with xdotool over
 // the scripted core: the PIN is set up from the security page and quick
 // unlock turns on; check boxes toggle with Return; the restore prompt keeps the
-// panel open while it checks. Screenshots of the steps are kept beside the test.
+// panel open while it checks; the password prompts (authorisation, password
+// mismatch, change of password, upgrade) take typed passwords to the core and
+// show its refusals. Screenshots of the steps are kept beside the test.
 #include "SettingsHarness.h"
 #include "WindowDriver.h"
 
@@ -21,6 +23,8 @@
 #include <QQuickView>
 #include <QtQml/qqml.h>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -49,6 +53,40 @@ class SettingsWindowTest : public QObject {
     QQuickItem* find(const char* name) const { return view->rootObject()->findChild<QQuickItem*>(name); }
 
     void screenshot(const QString& name) { QVERIFY(WindowDriver(view.get()).keep(SETTINGS_SCREENSHOT_DIR, name, 300)); }
+
+    // One password prompt: the fields typed into, the button pressed, where the
+    // refusal shows, and what the core (or the sync engine) was handed.
+    struct PromptCase {
+        QString name;
+        QString url;
+        QVariantMap properties;
+        std::function<void()> refuse;
+        QList<QPair<QString, QString>> typed;
+        QString button;
+        QString errorLabel;
+        QString refusal;
+        std::function<QString()> handedOver;
+        QString expectedSecret;
+        std::function<void()> accept;
+        std::function<bool(QQuickItem* page)> accepted;
+    };
+
+    QQuickItem* openPage(const PromptCase& prompt)
+    {
+        QVariant page;
+        const bool opened = QMetaObject::invokeMethod(view->rootObject(), "openPage", Q_RETURN_ARG(QVariant, page),
+                                                      Q_ARG(QVariant, prompt.url), Q_ARG(QVariant, prompt.properties));
+        return opened ? page.value<QQuickItem*>() : nullptr;
+    }
+
+    bool typeInto(QQuickItem* field, const QString& text) const
+    {
+        if (!field || !click(field))
+            return false;
+        if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 3000))
+            return false;
+        return WindowDriver::xdotool({"type", "--delay", "40", text});
+    }
 
     bool click(QQuickItem* item) const
     {
@@ -165,6 +203,106 @@ private slots:
         QVERIFY(WindowDriver::xdotool({"key", "Escape"}));
         QTRY_VERIFY(!find("SharingSettings"));
         QVERIFY(find("advancedSettings")->isVisible());
+    }
+
+    void passwordPromptsTakeTypedPasswordsAndShowRefusals()
+    {
+        SettingsHarness* h = harness.get();
+        const QList<PromptCase> prompts = {
+            {"authorize",
+             "qrc:/qml/components/authenticator/MPAuthenticatorPage.qml",
+             {},
+             [h] {
+                 h->reply("/verify_password", {{"success", false}});
+             },
+             {{"promptPassword", "wrong pass"}},
+             "promptContinue",
+             "promptError",
+             "Incorrect Master Password.",
+             [h] { return h->lastSecret("/verify_password"); },
+             "wrong pass",
+             [h] {
+                 h->reply("/verify_password", {{"success", true}});
+             },
+             [h](QQuickItem*) { return h->sent("/verify_password") == 2; }},
+            {"password-mismatch",
+             "qrc:/qml/components/authenticator/PasswordMismatchAuthenticator.qml",
+             {{"vaultUUID", "primary"}, {"cloudDisplayText", "Dropbox"}},
+             [h] {
+                 h->setCloudReply({{"success", false}, {"error_code", -989}});
+             },
+             {{"promptPassword", "remote pass"}},
+             "promptContinue",
+             "promptError",
+             "Incorrect Password.",
+             [h] { return h->cloudSecrets().value(0); },
+             "remote pass",
+             [h] {
+                 h->setCloudReply({{"success", true}});
+             },
+             [](QQuickItem* page) {
+                 auto* done = page->findChild<QQuickItem*>("doneColumn");
+                 return done && done->isVisible();
+             }},
+            {"change-password",
+             "qrc:/qml/components/changePassword/ChangePasswordPage.qml",
+             {{"vaultUUID", "primary"}},
+             [h] {
+                 h->reply("master/change_password", {{"success", false}});
+             },
+             {{"newPassword", "one two three"}, {"confirmPassword", "one two three"}},
+             "changeDone",
+             "resultLabel",
+             "Problem in changing password.",
+             [h] { return h->lastSecret("master/change_password"); },
+             "one two three",
+             nullptr,
+             nullptr},
+            {"upgrade",
+             "qrc:/qml/components/login/UpgradePrevious.qml",
+             {},
+             [h] {
+                 h->setPrimaryState(0);
+                 h->touch("tarnova.db");
+                 h->reply("master/upgrade_db5", {{"success", false}, {"error_code", -991}});
+             },
+             {{"upgradePassword", "old pass"}},
+             "upgradeContinue",
+             "upgradeError",
+             "Incorrect Password.",
+             [h] { return h->lastSecret("master/upgrade_db5"); },
+             "old pass",
+             [h] {
+                 h->reply("master/upgrade_db5", {{"success", true}, {"primary_vault", QVariantMap{{"open", true}}}});
+             },
+             [h](QQuickItem*) { return h->fileExists("tarnova.db.backup"); }},
+        };
+        for (const PromptCase& prompt : prompts) {
+            prompt.refuse();
+            QQuickItem* page = openPage(prompt);
+            QVERIFY2(page, qPrintable(prompt.name));
+            const auto inPage = [page](const QString& name) { return page->findChild<QQuickItem*>(name); };
+            QTRY_VERIFY(!page->property("freshActivation").toBool() && inPage(prompt.typed.first().first) &&
+                        inPage(prompt.typed.first().first)->isVisible());
+            for (const auto& field : prompt.typed)
+                QVERIFY2(typeInto(inPage(field.first), field.second), qPrintable(prompt.name + " " + field.first));
+            QTRY_VERIFY(inPage(prompt.button)->isEnabled());
+            QVERIFY(click(inPage(prompt.button)));
+            QTRY_COMPARE_WITH_TIMEOUT(inPage(prompt.errorLabel)->property("text").toString(), prompt.refusal, 10000);
+            QTRY_VERIFY2(inPage(prompt.errorLabel)->isVisible(), qPrintable(prompt.name));
+            QCOMPARE(prompt.handedOver(), prompt.expectedSecret);
+            screenshot("prompt-" + prompt.name + "-refused");
+            if (prompt.accept) {
+                prompt.accept();
+                // A refusal leaves the prompt idle again before the next try can start.
+                QTRY_VERIFY_WITH_TIMEOUT(inPage(prompt.button)->isVisible() && inPage(prompt.button)->isEnabled(),
+                                         10000);
+                QVERIFY(click(inPage(prompt.button)));
+                QTRY_VERIFY2_WITH_TIMEOUT(prompt.accepted(page), qPrintable(prompt.name), 10000);
+            }
+            QVERIFY(QMetaObject::invokeMethod(view->rootObject(), "closePages"));
+            QTRY_VERIFY(find("settingsPage") && find("settingsPage")->isVisible());
+        }
     }
 
     void restorePromptHoldsThePanelWhileChecking()

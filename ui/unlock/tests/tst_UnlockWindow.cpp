@@ -26,10 +26,28 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtQml/qqml.h>
 #include <QtTest>
+
+namespace {
+
+// console.warn and console.error of the screens come as messages, not as engine warnings.
+QStringList* gScriptWarnings = nullptr;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void recordScriptWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const QByteArray category = context.category ? QByteArray(context.category) : QByteArray();
+    if (gScriptWarnings && type >= QtWarningMsg && (category == "qml" || category == "js"))
+        *gScriptWarnings << message;
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, message);
+}
+
+} // namespace
 
 class UnlockWindowTest : public QObject {
     Q_OBJECT
@@ -45,6 +63,8 @@ class UnlockWindowTest : public QObject {
     VersionInfo versionInfo;
     TouchBar touchBar;
     std::unique_ptr<QQuickView> view;
+    // Any warning of the screens fails the run.
+    QStringList qmlWarnings;
 
     QJsonObject master(const char* action, const QJsonObject& data = {})
     {
@@ -111,6 +131,12 @@ private slots:
         view = std::make_unique<QQuickView>();
         view->setTitle("Kelvra unlock window test");
         QQmlEngine* engine = view->engine();
+        gScriptWarnings = &qmlWarnings;
+        gPreviousHandler = qInstallMessageHandler(recordScriptWarnings);
+        connect(engine, &QQmlEngine::warnings, this, [this](const QList<QQmlError>& errors) {
+            for (const QQmlError& error : errors)
+                qmlWarnings << error.toString();
+        });
         engine->addImageProvider("fonticon", new SquareIcons);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty("cLoginAuthManager", manager.get());
@@ -139,6 +165,9 @@ private slots:
     {
         view.reset();
         ProtectedText::setBridge(nullptr);
+        qInstallMessageHandler(gPreviousHandler);
+        gScriptWarnings = nullptr;
+        QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
     }
 
     void wrongThenRightPasswordTypedFromOutside()

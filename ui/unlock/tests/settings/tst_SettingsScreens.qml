@@ -105,6 +105,8 @@ TestCase {
             {tag: "window closed", page: "settings/SecuritySettings.qml", box: "autoLockMainWindowClosed", store: "SP_AUTO_LOCK_MAIN_WINDOW_CLOSED"},
             {tag: "sleep", page: "settings/SecuritySettings.qml", box: "autoLockSystemSleep", store: "SP_AUTO_LOCK_SYSTEM_SLEEP"},
             {tag: "clipboard", page: "settings/SecuritySettings.qml", box: "autoClearClipboard", store: "SP_AUTO_CLEAR_CLIPBOARD"},
+            {tag: "fast user switching", page: "settings/SecuritySettings.qml", box: "autoLockFastUserSwitch", store: "SP_AUTO_LOCK_FAST_USER_SWITCH"},
+            {tag: "system locked", page: "settings/SecuritySettings.qml", box: "autoLockSystemGetsLocked", store: "SP_AUTO_LOCK_SYSTEM_GETS_LOCKED"},
             {tag: "hide sensitive", page: "settings/SecuritySettings.qml", box: "hideSensitive", store: "SP_HIDE_SENSITIVE"}
         ]
     }
@@ -125,6 +127,155 @@ TestCase {
         stack.clear(StackView.Immediate)
         page = open(data.page)
         compare(child(page, data.box).checked, !before)
+    }
+
+    // The desktop here reports no screensaver: its box is hidden, and what it
+    // would write still reaches the vault.
+    function test_screensaverBoxFollowsTheDesktop() {
+        verify(!cDeviceInfo.isScreenSaverNotificationAvailable)
+        const page = open("settings/SecuritySettings.qml")
+        const box = child(page, "autoLockScreensaver")
+        verify(!box.visible)
+        verify(child(page, "autoLockFastUserSwitch").visible)
+        verify(child(page, "autoLockSystemGetsLocked").visible)
+        const before = cSecurePreferences.autoLockScreensaver
+        box.write(!before)
+        compare(harness.storedSetting("SP_AUTO_LOCK_SCREENSAVER"), !before ? "1" : "0")
+        compare(box.checked, !before)
+    }
+
+    // Each value control writes what reaches the back end, the restart comments
+    // show while a choice differs from the one in force, and a page built anew
+    // shows the stored value.
+    function test_valueControlsReachTheBackEnd_data() {
+        return [
+            {tag: "theme", page: "settings/CustomizeSettings.qml", control: "themeBox", typed: "",
+             target: "prefs", name: "appTheme", value: 1, stored: "", restart: "restartComment", setup: "classic"},
+            {tag: "language", page: "settings/AdvancedSettings.qml", control: "languageBox", typed: "",
+             target: "prefs", name: "selectedLanguage", value: "af", stored: "", restart: "languageRestart", setup: ""},
+            {tag: "proxy address", page: "settings/AdvancedSettings.qml", control: "proxyAddress", typed: "127.0.0.1:3128",
+             target: "prefs", name: "proxyServerAddress", value: "127.0.0.1:3128", stored: "", restart: "", setup: "manual"},
+            {tag: "proxy user name", page: "settings/AdvancedSettings.qml", control: "proxyUsername", typed: "proxyuser",
+             target: "secure", name: "proxyUsername", value: "proxyuser", stored: "SP_Network_proxyUsername", restart: "",
+             setup: "manual"},
+            {tag: "system inactive minutes", page: "settings/SecuritySettings.qml", control: "inactivityInterval",
+             typed: "45", target: "secure", name: "inactivityInterval", value: 45, stored: "SP_IN_ACTIVITY_INTERVAL",
+             restart: "", setup: "inactivity"}
+        ]
+    }
+    function test_valueControlsReachTheBackEnd(data) {
+        if (data.setup === "manual")
+            cPreferences.proxyType = 2
+        if (data.setup === "inactivity")
+            cSecurePreferences.autolockOnInactivity = true
+        if (data.setup === "classic")
+            cPreferences.appTheme = 0
+        const target = data.target === "prefs" ? cPreferences : cSecurePreferences
+        let page = open(data.page)
+        let control = child(page, data.control)
+        if (data.restart !== "")
+            verify(!child(page, data.restart).visible)
+        control.forceActiveFocus()
+        if (data.typed === "") {
+            // The list opens, the next entry is highlighted and taken.
+            keyClick(Qt.Key_Space)
+            tryVerify(function () { return control.popup.opened }, 2000, "list open")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryVerify(function () { return !control.popup.visible }, 2000, "list closed")
+            // The list's rows are made in the background; the page must outlive them.
+            waitForRendering(page)
+        } else {
+            control.selectAll()
+            keyClick(Qt.Key_Delete)
+            typeInto(control, data.typed)
+            keyClick(Qt.Key_Tab)
+        }
+        compare(target[data.name], data.value)
+        if (data.stored !== "")
+            compare(harness.storedSetting(data.stored), String(data.value))
+        else
+            compare(harness.reloadedPreference(data.name), data.value)
+        if (data.restart !== "")
+            verify(child(page, data.restart).visible)
+        const index = data.typed === "" ? control.currentIndex : -1
+        stack.clear(StackView.Immediate)
+        page = open(data.page)
+        control = child(page, data.control)
+        if (data.typed === "")
+            compare(control.currentIndex, index)
+        else
+            compare(control.text, String(data.value))
+        if (data.restart !== "")
+            verify(!child(page, data.restart).visible)
+    }
+
+    // The proxy address reaches the core as host and port; a user name makes
+    // the proxy one with credentials.
+    function test_proxyBlockTellsTheCore() {
+        cPreferences.proxyType = 2
+        const page = open("settings/AdvancedSettings.qml")
+        const block = child(page, "proxyBlock")
+        typeInto(block.addressField, "127.0.0.1:3128")
+        block.usernameField.forceActiveFocus()
+        const proxy = harness.lastData("config/update_config").net_config.proxy_info_object
+        compare(proxy.proxy_hostname, "127.0.0.1")
+        compare(proxy.proxy_port, 3128)
+        verify(!cPreferences.isProxyHasCredentials)
+        typeInto(block.usernameField, "proxyuser")
+        block.addressField.forceActiveFocus()
+        verify(cPreferences.isProxyHasCredentials)
+        compare(!!harness.reloadedPreference("isProxyHasCredentials"), true)
+    }
+
+    // Leaving the Network page with a manual proxy: whether it has credentials
+    // follows the user name first and then the password, which decides.
+    function test_networkPageLeaveSetsTheCredentialsFlag_data() {
+        return [
+            {tag: "user name only", type: 2, user: "proxyuser", password: "", flag: false},
+            {tag: "password only", type: 2, user: "", password: "proxypass", flag: true},
+            {tag: "both", type: 2, user: "proxyuser", password: "proxypass", flag: true},
+            {tag: "no manual proxy", type: 1, user: "proxyuser", password: "proxypass", flag: false}
+        ]
+    }
+    function test_networkPageLeaveSetsTheCredentialsFlag(data) {
+        cPreferences.proxyType = data.type
+        cSecurePreferences.proxyUsername = data.user
+        if (data.password !== "")
+            cSecurePreferences.proxyPassword = data.password
+        cPreferences.isProxyHasCredentials = false
+        open("settings/GeneralSettings.qml")
+        const page = open("settings/NetworkPage.qml")
+        compare(stack.depth, 2)
+        mouseClick(child(child(page, "titlebar"), "backButton"))
+        tryCompare(stack, "depth", 1)
+        compare(cPreferences.isProxyHasCredentials, data.flag)
+        compare(!!harness.reloadedPreference("isProxyHasCredentials"), data.flag)
+    }
+
+    // Turning "Remember the location of last used keyfile." off forgets every
+    // remembered key-file path, in the file and on the unlock screen.
+    function test_forgettingTheLastKeyfileClearsThePaths() {
+        harness.setHaveKeyfile(true)
+        cSecurePreferences.showLastUsedKeyfilePath = true
+        cPreferences.setKeyfilePath("primary", "/keys/a.kelvrakey")
+        cPreferences.setKeyfilePath("0f1e", "/keys/b.kelvrakey")
+        cPrimaryVault.keyfilePath = "/keys/a.kelvrakey"
+        const page = open("settings/SecuritySettings.qml")
+        const box = child(page, "showLastUsedKeyfilePath")
+        verify(box.visible)
+        verify(box.checked)
+        toggle(box)
+        compare(harness.storedSetting("SP_SHOW_LAST_USED_KEYFILE_PATH"), "0")
+        compare(cPreferences.getKeyfilePath("primary"), "")
+        compare(harness.reloadedKeyfilePath("primary"), "")
+        compare(harness.reloadedKeyfilePath("0f1e"), "")
+        compare(cPrimaryVault.keyfilePath, "")
+        toggle(box)
+        compare(harness.storedSetting("SP_SHOW_LAST_USED_KEYFILE_PATH"), "1")
+        compare(harness.reloadedKeyfilePath("primary"), "")
+        harness.setHaveKeyfile(false)
+        verify(!box.visible)
     }
 
     function test_checkBoxesToggleOnReturnAndEnter_data() {
@@ -171,6 +322,40 @@ TestCase {
         verify(child(panel, "notice").visible)
     }
 
+    // Every kind of store that can fail says so: a preference the settings
+    // file cannot keep, and the proxy's credentials the vault refuses.
+    function test_everyRefusedStoreIsShown_data() {
+        return [
+            {tag: "preference", tab: "general", control: "searchDefaultToAll", text: ""},
+            {tag: "proxy user name", tab: "advanced", control: "proxyUsername", text: "proxyuser"},
+            {tag: "proxy password", tab: "advanced", control: "proxyPassword", text: "proxypass"}
+        ]
+    }
+    function test_everyRefusedStoreIsShown(data) {
+        cPreferences.proxyType = 2
+        const panel = open("settings/SettingsPage.qml")
+        mouseClick(child(panel, "tab-" + data.tab))
+        const page = panel.panelStack.currentItem
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        compare(child(panel, "notice").text, "")
+        const control = child(page, data.control)
+        if (data.text === "") {
+            verify(harness.blockPreferencesFile())
+            const before = cPreferences.searchDefaultToAll
+            toggle(control)
+            compare(cPreferences.searchDefaultToAll, !before)
+        } else {
+            harness.refuseStores(true)
+            typeInto(control, data.text)
+            keyClick(Qt.Key_Tab)
+            compare(cSecurePreferences.proxyUsername, "")
+            verify(!cSecurePreferences.hasProxyPassword)
+            verify(!cPreferences.isProxyHasCredentials)
+        }
+        compare(child(panel, "notice").text, "The setting could not be saved.")
+        verify(child(panel, "notice").visible)
+    }
+
     function test_intervalFieldsTakeOnlyTheirPatterns_data() {
         return [
             {tag: "minutes", field: "autolockInterval", key: "autolockInterval", typed: "123456", kept: 1234},
@@ -188,6 +373,31 @@ TestCase {
         compare(field.text, String(data.kept))
         child(page, "hideSensitive").checkBox.forceActiveFocus()
         compare(cSecurePreferences[data.key], data.kept)
+    }
+
+    // Up at the field's largest number keeps it: the property never gets a
+    // number the field itself would refuse.
+    function test_upArrowStopsAtTheTop_data() {
+        return [
+            {tag: "idle minutes", field: "autolockInterval", top: 9999, inactivity: false},
+            {tag: "system inactive minutes", field: "inactivityInterval", top: 9999, inactivity: true},
+            {tag: "clipboard seconds", field: "clearClipboardInterval", top: 999, inactivity: false}
+        ]
+    }
+    function test_upArrowStopsAtTheTop(data) {
+        cSecurePreferences.autoClearClipboard = true
+        cSecurePreferences.autolockOnInactivity = data.inactivity
+        cSecurePreferences[data.field] = data.top - 1
+        const page = open("settings/SecuritySettings.qml")
+        const field = child(page, data.field)
+        verify(field.visible && field.enabled)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Up)
+        compare(cSecurePreferences[data.field], data.top)
+        compare(field.text, String(data.top))
+        keyClick(Qt.Key_Up)
+        compare(cSecurePreferences[data.field], data.top)
+        compare(field.text, String(data.top))
     }
 
     function test_downArrowStopsAtOne() {
@@ -366,6 +576,23 @@ TestCase {
             mouseClick(child(page, "chooseKeyfile"))
             compare(page.base.keyfilePath, "/keys/k.kelvrakey")
         }
+    }
+
+    // A picked key file reaches the prompt as a local path: a file URL is
+    // decoded once, a plain path is kept as it is.
+    function test_pickedKeyfileBecomesALocalPath_data() {
+        return [
+            {tag: "file URL", picked: "file:///tmp/my%20keys/k%23.kelvrakey", path: "/tmp/my keys/k#.kelvrakey"},
+            {tag: "plain path", picked: "/tmp/my%20keys/a#b.kelvrakey", path: "/tmp/my%20keys/a#b.kelvrakey"}
+        ]
+    }
+    function test_pickedKeyfileBecomesALocalPath(data) {
+        harness.setHaveKeyfile(true)
+        const page = open("authenticator/MPAuthenticatorPage.qml")
+        harness.setDialogAnswer(data.picked)
+        mouseClick(child(page, "chooseKeyfile"))
+        compare(page.base.keyfilePath, data.path)
+        compare(child(page, "promptKeyfile").text, data.path)
     }
 
     function test_mismatchHelpShowsAfterTheFirstAttempt() {
@@ -648,6 +875,40 @@ TestCase {
         tryVerify(function () { return !confirm.visible })
         compare(handedOn, data.refusal === "" ? [data.removeBackups] : [])
         compare(child(page, "locationError").text, data.refusal)
+    }
+
+    // With the program's vault list over the scripted core: the confirmed
+    // erase reaches the core, and the core's refusal shows on the page.
+    function test_eraseEverythingReachesTheCore_data() {
+        return [{tag: "erased", success: true}, {tag: "refused", success: false}]
+    }
+    function test_eraseEverythingReachesTheCore(data) {
+        harness.useVaultList()
+        harness.reply("master/erase_all", {success: data.success})
+        harness.reply("/verify_password", {success: true})
+        const panel = open("settings/SettingsPage.qml")
+        let handedOn = []
+        panel.eraseAllData.connect(function (removeBackups) { handedOn.push(removeBackups) })
+        mouseClick(child(panel, "tab-advanced"))
+        const page = panel.panelStack.currentItem
+        tryVerify(function () { return page.objectName === "advancedSettings" && !page.freshActivation }, 2000)
+        page.eraseEverything()
+        const prompt = panel.panelStack.currentItem
+        tryVerify(function () { return !prompt.freshActivation }, 2000, "prompt shown")
+        typeInto(prompt.passwordField, "x")
+        keyClick(Qt.Key_Return)
+        tryCompare(panel.panelStack, "depth", 1)
+        const confirm = child(page, "eraseConfirm")
+        tryVerify(function () { return confirm.opened })
+        compare(harness.sent("master/erase_all"), 0)
+        mouseClick(child(confirm, "acceptButton"))
+        compare(harness.sent("sync/erase_all"), 1)
+        compare(harness.sent("master/erase_all"), 1)
+        verify(!gVaultModel.erasingEverything)
+        compare(handedOn, data.success ? [false] : [])
+        compare(child(page, "locationError").text, data.success ? "" : "The vaults could not be erased.")
+        compare(child(page, "locationError").visible, !data.success)
+        compare(cPrimaryVault.state, data.success ? KelvraEnum.VaultState_None : KelvraEnum.VaultState_Ready)
     }
 
     function test_websiteIconsAskBeforeTurningOn() {

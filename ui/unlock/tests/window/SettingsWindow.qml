@@ -5,7 +5,7 @@ import QtQuick.Controls 2.3
 Item {
     id: root
     width: 800
-    height: 600
+    height: 720
     readonly property alias pageStack: gPageStack
 
     StackView {
@@ -17,6 +17,14 @@ Item {
     function openRestore(properties) {
         return gPageStack.currentItem.panelStack.push("qrc:/qml/components/authenticator/RestoreAuthenticatorPage.qml",
                                                       properties)
+    }
+
+    // A prompt page over the panel, as the screens that need one push it.
+    function openPage(url, properties) {
+        return gPageStack.push(url, properties)
+    }
+    function closePages() {
+        gPageStack.pop(null)
     }
 
     function tab(name) {
