@@ -35,6 +35,8 @@ void CommandProcessor::afterUnlock(bool firstUnlock)
         auto& checker = PwnedPasswordsChecker::getInstance();
         if (checker.takeInterruptedFlag())
             checker.startCheck(true);
+        // Each vault records its own forced refresh: one opened since the last unlock gets its turn.
+        callHook(hooks.forceFaviconRefreshOnce, "forceFaviconRefreshOnce");
     }
     callHook(hooks.initSyncManagers, "initSyncManagers");
     int items = 0;

@@ -48,11 +48,13 @@ std::string resolution()
 
 bool isHttps(const std::string& url) { return url.size() > 8 && url.compare(0, 8, "https://") == 0; }
 
-// The service learns which sites the user keeps: it is asked over https only.
+// The service learns which sites the user keeps: it is asked over https only, redirects included.
 std::unique_ptr<HttpResponse> send(const HttpRequest& request)
 {
     if (isHttps(request.getUrl()))
         return HttpClient::performPost(request);
+    KLOG(LogDebug, kTag) << "Kelvra::FaviconController::queryFavIconService"
+                         << "refused a service address that is not https";
     auto refused = std::make_unique<HttpResponse>();
     refused->setUrl(request.getUrl());
     refused->setStatusCode(kRefusedScheme);
@@ -65,6 +67,7 @@ std::unique_ptr<HttpResponse> queryFavIconService(const std::vector<std::string>
     HttpRequest request;
     request.setUrl(FaviconService::baseUrl() + "favicon/");
     request.setHeaders({{"Content-Type", "application/json"}});
+    request.setHttpsOnly(true);
     request.setBody(compactJson(
         {{"domains", sendableDomains(domains)}, {"pending", sendableDomains(pending)}, {"resolution", resolution()}}));
     auto response = send(request);

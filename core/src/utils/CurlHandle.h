@@ -36,14 +36,17 @@ inline bool appendLine(CurlHeaderList& list, const std::string& line)
     return true;
 }
 
-// Transfers go over http and https only, also after a redirect, and follow at most this many.
+// Transfers go over http and https only (https only when asked), also after a redirect, and
+// follow at most this many.
 constexpr long kMaxRedirects = 10;
 constexpr const char* kAllowedProtocols = "http,https";
+constexpr const char* kSecureProtocols = "https";
 
-inline void restrictProtocols(CURL* handle)
+inline void restrictProtocols(CURL* handle, bool httpsOnly = false)
 {
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    const char* allowed = httpsOnly ? kSecureProtocols : kAllowedProtocols;
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, allowed);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, allowed);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
 }
 

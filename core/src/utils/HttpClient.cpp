@@ -305,7 +305,7 @@ std::unique_ptr<HttpResponse> HttpClient::performQuery(const HttpRequest& reques
 
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    restrictProtocols(handle);
+    restrictProtocols(handle, request.getHttpsOnly());
 
     const NetworkConfig& net = NetworkConfig::getInstance();
     const std::string caPath = net.getCaCertPath();

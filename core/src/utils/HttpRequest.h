@@ -31,6 +31,8 @@ public:
     // Not owned: receives a GET's body, or supplies a POST, PUT or PATCH body.
     void setFile(std::FILE* file) { file_ = file; }
     void setVerifySsl(bool verify) { verifySsl_ = verify; }
+    // Refuses plain http, for the address and for every redirect.
+    void setHttpsOnly(bool httpsOnly) { httpsOnly_ = httpsOnly; }
     void setCurlOptions(std::vector<CurlOption> options) { curlOptions_ = std::move(options); }
 
     std::string getUrl() const { return url_; }
@@ -39,6 +41,7 @@ public:
     std::string getBody() const { return body_; }
     std::FILE* getFile() const { return file_; }
     bool getVerifySsl() const { return verifySsl_; }
+    bool getHttpsOnly() const { return httpsOnly_; }
     std::vector<CurlOption> getCurlOptions() const { return curlOptions_; }
 
 private:
@@ -48,6 +51,7 @@ private:
     std::string body_;
     std::FILE* file_ = nullptr;
     bool verifySsl_ = true;
+    bool httpsOnly_ = false;
     std::vector<CurlOption> curlOptions_;
 };
 

@@ -17,11 +17,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Kelvra;
 using nlohmann::json;
@@ -193,6 +202,78 @@ TEST_F(FaviconService_, APlainHttpServiceIsNeverAsked)
 
 namespace {
 
+// A plain listener on 127.0.0.1 that counts the connections it accepts and closes each at once.
+class CountingListener {
+public:
+    CountingListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 50) > 0) {
+                    const int client = ::accept(fd_, nullptr, nullptr);
+                    if (client >= 0) {
+                        ++connections_;
+                        ::close(client);
+                    }
+                }
+            }
+        });
+    }
+    ~CountingListener()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    CountingListener(const CountingListener&) = delete;
+    CountingListener& operator=(const CountingListener&) = delete;
+
+    int port() const { return port_; }
+    int connections() const { return connections_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(FaviconService_, ARedirectToPlainHttpIsNotFollowed)
+{
+    CountingListener plain;
+    ASSERT_GT(plain.port(), 0);
+    const std::string target = "http://127.0.0.1:" + std::to_string(plain.port()) + "/favicon/";
+    answer({{"status", 307}, {"headers", {"Location:" + target}}, {"body", "moved"}});
+    lookUp("www.example.com:8443");
+    const auto got = iconEvents();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].name, "favicon_download_fail");
+    const json data = json::parse(got[0].data);
+    EXPECT_EQ(data["error_code"], 1) << "the redirect's protocol is refused";
+    EXPECT_EQ(data["error_type"], 1) << "a transport failure";
+    EXPECT_EQ(bodies().size(), 1u) << "the https service was asked";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(plain.connections(), 0) << "the domains never travel in the clear";
+    EXPECT_EQ(settings.getFavUrlForDomain("www.example.com:8443"), "");
+}
+
+namespace {
+
 std::mutex gLinesMutex;
 std::vector<std::string> gLines;
 
@@ -236,6 +317,16 @@ TEST_F(FaviconService_, LogLinesNameTheirFunction)
         iconEvents();
     });
     EXPECT_TRUE(hasLine(invalid, "Kelvra::FaviconController::getOrFetchFavUrlForDomain", "Invalid domain sent"));
+
+    // A plain http service address is refused and said so, without the domains asked for.
+    FaviconService::setBaseUrl(server().origin("http") + scenario_ + "/");
+    const auto refused = debugLinesOf([this] {
+        lookUp("www.example.com:8443");
+        iconEvents();
+    });
+    EXPECT_TRUE(hasLine(refused, "Kelvra::FaviconController::queryFavIconService", "not https"));
+    for (const auto& line : refused)
+        EXPECT_EQ(line.find("www.example.com"), std::string::npos) << line;
 
     // A closed settings database refuses the clearing.
     settings.close();

@@ -11,6 +11,7 @@
 #include "favicon/FaviconFetcher.h"
 #include "favicon/FaviconService.h"
 #include "notify/NotificationManager.h"
+#include "notify/ServiceHooks.h"
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "utils/Clock.h"
@@ -166,4 +167,30 @@ TEST_F(FaviconVault, TheForcedRefreshIsRecordedInTheVault)
     auto vault = primary();
     auto guard = vault->lock();
     EXPECT_EQ(vault->itemManager()->getVersionForKey("fav_force_update"), 1);
+}
+
+// Every unlock gives a vault that has not had its forced refresh yet its turn, the later ones too.
+TEST_F(FaviconVault, EachUnlockForcesTheRefreshOfVaultsThatHadNone)
+{
+    struct Restore {
+        ServiceHooks saved = serviceHooks();
+        ~Restore() { serviceHooks() = saved; }
+    } restore;
+    // The steps of an unlock that would reach beyond this test's loopback fake.
+    serviceHooks().onAppUnlocked = [](int) {};
+    serviceHooks().initSyncManagers = [] {};
+    serviceHooks().scheduleSyncForAllVaults = [](int) {};
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first unlock" : "later unlock");
+        {
+            auto vault = primary();
+            auto guard = vault->lock();
+            ASSERT_TRUE(vault->itemManager()->setVersionForKey("fav_force_update", 0));
+        }
+        CommandProcessor::instance().afterUnlock(first);
+        FaviconFetcher::instance().waitForIdle();
+        auto vault = primary();
+        auto guard = vault->lock();
+        EXPECT_EQ(vault->itemManager()->getVersionForKey("fav_force_update"), 1);
+    }
 }

@@ -19,6 +19,14 @@ bool isHashedName(const QString& name)
     return hashed.match(name).hasMatch();
 }
 
+// A download in progress: a hashed name and the downloader's own suffix, ".part-" and six
+// letters or digits. A site name that merely holds ".part-" is an old cache file.
+bool isPartialFile(const QString& name)
+{
+    static const QRegularExpression partial(QStringLiteral("^[0-9a-f]{64}\\.part-[A-Za-z0-9]{6}$"));
+    return partial.match(name).hasMatch();
+}
+
 bool namesAFile(const QString& segment)
 {
     return !segment.isEmpty() && segment != "." && segment != ".." && !segment.contains('\\');
@@ -48,7 +56,7 @@ void migrate(const QString& faviconFolder)
     const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& file : files) {
         const QString name = file.fileName();
-        if (isHashedName(name) || name.contains(".part-"))
+        if (isHashedName(name) || isPartialFile(name))
             continue;
         const QString target = folder.filePath(hashedName(name));
         if (file.size() == 0 || QFileInfo::exists(target) || !QFile::rename(file.filePath(), target))

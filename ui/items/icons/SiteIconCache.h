@@ -14,7 +14,8 @@ QString fileFor(const QString& url, const QString& faviconFolder);
 
 // Renames the files of the earlier layout, named by the segment itself, to
 // their hashed names; one whose hashed file already exists, or that is empty,
-// is removed. Files that already carry a hashed name stay as they are.
+// is removed. Files that already carry a hashed name, and downloads in progress
+// (a hashed name with the downloader's ".part-" suffix), stay as they are.
 void migrate(const QString& faviconFolder);
 
 } // namespace SiteIconCache

@@ -105,6 +105,34 @@ private slots:
         QCOMPARE(model->itemMap().value("icon").toMap().value("type").toInt(), 4);
     }
 
+    // Switched off, the site icon gives way to the item's own icon; a custom one lives in the
+    // item's own vault, which need not be the vault the page was opened with.
+    void switchingOffShowsTheIconFromTheItemsOwnVault_data()
+    {
+        QTest::addColumn<QString>("itemVault");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a secondary vault's item") << "v2"
+                                                  << "image://customicon/customuuid_c1_v2";
+        QTest::newRow("no vault in the item") << ""
+                                              << "image://customicon/customuuid_c1_v1";
+    }
+    void switchingOffShowsTheIconFromTheItemsOwnVault()
+    {
+        QFETCH(QString, itemVault);
+        QFETCH(QString, expected);
+        QJsonObject item = itemWith({urlField(1, "Site", "https://a.example.org")});
+        item["icon"] = QJsonObject{{"type", 3}, {"uuid", "c1"}, {"fav", "a.example.org"}};
+        if (itemVault.isEmpty())
+            item.remove("vault_uuid");
+        else
+            item["vault_uuid"] = itemVault;
+        fake->core->reply("item/get_item", QJsonObject{{"success", true}, {"item", item}});
+        model->showEditPageWithUUID("i1", "v1");
+        model->useFavicon(false);
+        QCOMPARE(model->itemIconPath(), expected);
+        QCOMPARE(model->itemMap().value("icon").toMap().value("type").toInt(), 4);
+    }
+
     void noUsableAddressIsReported_data()
     {
         QTest::addColumn<QJsonArray>("fields");

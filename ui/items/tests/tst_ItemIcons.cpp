@@ -247,10 +247,16 @@ private slots:
         QFile empty(favFolder + "empty.example.com");
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
+        // A site whose name holds ".part-" is renamed like any other; a download in progress is left alone.
+        QVERIFY(writePng(favFolder + "www.part-time.com", solid(Qt::blue)));
+        const QString partial = QFileInfo(twin).fileName() + ".part-Ab12Cd";
+        QVERIFY(writePng(favFolder + partial, solid(Qt::blue)));
 
         AsyncImageProvider provider(favFolder);
         const QString old = SiteIconCache::fileFor("https://x/old.example.com/i.png", favFolder);
-        QStringList expected{QFileInfo(old).fileName(), QFileInfo(twin).fileName()};
+        const QString partTime = SiteIconCache::fileFor("https://x/www.part-time.com/i.png", favFolder);
+        QStringList expected{QFileInfo(old).fileName(), QFileInfo(twin).fileName(), QFileInfo(partTime).fileName(),
+                             partial};
         expected.sort();
         QCOMPARE(QDir(favFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
         QCOMPARE(QImage(twin).pixelColor(20, 20).rgb(), QColor(Qt::green).rgb());

@@ -129,15 +129,21 @@ private slots:
     {
         editor->showTemplatePageForDuplicateMode("t1", "ignored", "v2");
         QCOMPARE(editor->pageTitle(), QString("Add"));
+        // The copy's custom icon is read from the template's vault, not the active one.
+        QCOMPARE(editor->iconPath(), QString("image://customicon/customuuid_ic1_v2"));
         QVERIFY(editor->saveAction());
         QJsonObject data = lastSaved("template/add_template");
         QCOMPARE(data.value("uuid").toString(), QString("new-uuid"));
         QCOMPARE(data.value("cateogry_uuid").toString(), QString("misc"));
 
         fake->core->reply("template/create_blank_template",
-                          QJsonObject{{"success", true}, {"template", QJsonObject{{"title", ""}, {"uuid", "blank"}}}});
+                          QJsonObject{{"success", true},
+                                      {"template", QJsonObject{{"title", ""},
+                                                               {"uuid", "blank"},
+                                                               {"icon", QJsonObject{{"type", 2}, {"uuid", "ic9"}}}}}});
         editor->showTemplatePageForNewMode("cards", "v2");
         QCOMPARE(editor->rowCount(), 0);
+        QCOMPARE(editor->iconPath(), QString("image://customicon/customuuid_ic9_v2"));
         QCOMPARE(editor->getLargestOrderNumberInItem(), 2);
         QVERIFY(editor->saveAction());
         data = lastSaved("template/add_template");
