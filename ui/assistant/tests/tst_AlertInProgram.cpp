@@ -60,9 +60,11 @@ int seedDataFolder(const QString& data, const QString& blocked)
     if (!bridge.sendCommand({{"type", "master"}, {"action", "config"}, {"data", config}}).value("success").toBool())
         return 3;
     CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
-    const QJsonObject created = bridge.sendCommandWithSecret(
-        {{"type", "master"}, {"action", "create"}, {"vault_uuid", "primary"}, {"data", QJsonObject{{"vault_name", "Main"}}}},
-        password);
+    const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},
+                                                              {"action", "create"},
+                                                              {"vault_uuid", "primary"},
+                                                              {"data", QJsonObject{{"vault_name", "Main"}}}},
+                                                             password);
     if (!created.value("success").toBool())
         return 4;
     const auto primary = Kelvra::VaultManager::instance().getPrimaryVault();
