@@ -27,6 +27,14 @@ ItemList {
     // The folder the attachments go to; a test puts its own chooser here.
     property var chooseFolder: function () { return folderPicker.selectFolder(false) }
 
+    // The program's actions, detail model and toast; a test hands in its own.
+    property var actions: typeof gActions !== "undefined" ? gActions : null
+    property var detail: typeof gDetailModel !== "undefined" ? gDetailModel : null
+    property var showToast: function (text) {
+        if (typeof gPageStack !== "undefined" && gPageStack.showMainToast)
+            gPageStack.showMainToast(text)
+    }
+
     signal showTagEditor(point where)
     signal showAddToVault(int count)
 
@@ -136,7 +144,33 @@ ItemList {
         onTriggered: gMainListModel.handleMainListSelectionChanged()
     }
 
+    // A double click or Enter copies the one-time code in its group and
+    // otherwise opens the item: its detail on a phone, its editor elsewhere.
+    function activateCurrentItem() {
+        const single = typeof gUIState !== "undefined" && gUIState.sigleItemActive
+        if (group === KelvraEnum.SidebarSelection_TOTP && single && detail && detail.totpExists) {
+            detail.copyFirstFieldOfType("totp")
+            showToast(qsTr("One-time code copied to Clipboard"))
+            return
+        }
+        if (inTrash || inArchive)
+            return
+        if (typeof cDeviceInfo !== "undefined" && cDeviceInfo.mode === "mobile") {
+            if (detail)
+                detail.showDetail()
+        } else if (actions && actions.editAction) {
+            actions.editAction.trigger()
+        }
+    }
+
+    Timer {
+        id: activationTimer
+        interval: 100
+        onTriggered: root.activateCurrentItem()
+    }
+
     onSelectionChanged: selectionTimer.restart()
+    onItemActivated: activationTimer.restart()
     onRemoveActivated: {
         if (typeof gActions !== "undefined" && gActions.deleteAction)
             gActions.deleteAction.trigger()

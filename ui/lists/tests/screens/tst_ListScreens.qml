@@ -225,6 +225,53 @@ Item {
             verify(!sidebar.iconChooser.opened)
         }
 
+        // A double click or Enter on a row: the editor on a desktop, the detail
+        // on a phone, the one-time code in its group, nothing in Trash.
+        function test_k_anActivatedRowOpensOrCopies_data() {
+            return [
+                { tag: "double click opens the editor", how: "double", mode: "desktop", group: KelvraEnum.SidebarSelection_AllItems, edits: 1, shown: 0, copied: 0 },
+                { tag: "Enter opens the editor", how: "enter", mode: "desktop", group: KelvraEnum.SidebarSelection_AllItems, edits: 1, shown: 0, copied: 0 },
+                { tag: "a phone shows the detail", how: "enter", mode: "mobile", group: KelvraEnum.SidebarSelection_AllItems, edits: 0, shown: 1, copied: 0 },
+                { tag: "the one-time code is copied", how: "double", mode: "desktop", group: KelvraEnum.SidebarSelection_TOTP, edits: 0, shown: 0, copied: 1 },
+                { tag: "Trash opens nothing", how: "enter", mode: "desktop", group: KelvraEnum.SidebarSelection_Trash, edits: 0, shown: 0, copied: 0 }
+            ]
+        }
+        function test_k_anActivatedRowOpensOrCopies(data) {
+            showAll()
+            const list = page.list
+            const toasts = []
+            const oldMode = cDeviceInfo.mode
+            stubActions.editAction.triggers = 0
+            stubDetail.shown = 0
+            stubDetail.copied = []
+            stubDetail.totpExists = true
+            list.actions = stubActions
+            list.detail = stubDetail
+            list.showToast = function (text) { toasts.push(text) }
+            cDeviceInfo.mode = data.mode
+            mouseClick(row(0))
+            gUIState.mainVisible = true
+            gUIState.itemVisible = true
+            gUIState.selectedGroup = data.group
+            if (data.group === KelvraEnum.SidebarSelection_Trash)
+                gSidebarModel.sidebarItemSelected(data.group, "trash", "", "Trash")
+            if (data.how === "double") {
+                mouseDoubleClickSequence(row(0))
+            } else {
+                list.listView.forceActiveFocus()
+                keyClick(Qt.Key_Return)
+            }
+            wait(250)
+            compare(stubActions.editAction.triggers, data.edits)
+            compare(stubDetail.shown, data.shown)
+            compare(stubDetail.copied.length, data.copied)
+            compare(toasts, data.copied ? ["One-time code copied to Clipboard"] : [])
+            cDeviceInfo.mode = oldMode
+            gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
+            gUIState.itemVisible = false
+            gUIState.mainVisible = false
+        }
+
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
@@ -234,4 +281,19 @@ Item {
     }
 
     Component { id: signalSpy; SignalSpy {} }
+    QtObject {
+        id: stubActions
+        property QtObject editAction: QtObject {
+            property int triggers: 0
+            function trigger() { ++triggers }
+        }
+    }
+    QtObject {
+        id: stubDetail
+        property bool totpExists: false
+        property var copied: []
+        property int shown: 0
+        function copyFirstFieldOfType(type) { copied.push(type) }
+        function showDetail() { ++shown }
+    }
 }
