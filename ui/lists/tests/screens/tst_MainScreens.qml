@@ -149,7 +149,7 @@ Item {
             const header = page.listHeader.pwnedHeader
             compare(header.status, data.status)
             compare(header.visible, data.shown)
-            compare(page.listHeader.visible, true)
+            compare(page.listHeader.visible, data.shown)
             if (!data.shown)
                 return
             compare(header.continueVisible, data.cont !== "")
