@@ -67,6 +67,7 @@ ItemList {
     function archiveSelected() {
         const count = gMainListModel.getSelectedItemMetas().length
         lastMessage = count === 1 ? qsTr("1 item archived") : qsTr("%1 items archived").arg(count)
+        showToast(lastMessage)
         gMainListModel.updateArchive(1)
     }
 

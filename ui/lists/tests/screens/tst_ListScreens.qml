@@ -255,6 +255,8 @@ Item {
             gUIState.selectedGroup = data.group
             if (data.group === KelvraEnum.SidebarSelection_Trash)
                 gSidebarModel.sidebarItemSelected(data.group, "trash", "", "Trash")
+            // Past the double-click interval, so the first click stays a click.
+            wait(500)
             if (data.how === "double") {
                 mouseDoubleClickSequence(row(0))
             } else {
@@ -270,6 +272,21 @@ Item {
             gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
             gUIState.itemVisible = false
             gUIState.mainVisible = false
+        }
+
+        // Archiving says how many rows went, as a toast, and sends them.
+        function test_l_archivingShowsItsToast() {
+            showAll()
+            const toasts = []
+            page.list.showToast = function (text) { toasts.push(text) }
+            gMainListModel.selectIndex(1)
+            gMainListModel.toggleSelection(2)
+            tryCompare(gMainListModel, "selectedCount", 2)
+            harness.reply("item/move_archived", { success: true })
+            page.list.archiveSelected()
+            compare(toasts, ["2 items archived"])
+            tryVerify(function () { return harness.commandCount("item/move_archived") === 1 }, 5000)
+            compare(harness.lastData("item/move_archived").item_meta_list.length, 2)
         }
 
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
