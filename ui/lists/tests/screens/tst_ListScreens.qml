@@ -269,6 +269,7 @@ Item {
             compare(stubDetail.copied.length, data.copied)
             compare(toasts, data.copied ? ["One-time code copied to Clipboard"] : [])
             cDeviceInfo.mode = oldMode
+            list.actions = gActions
             gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
             gUIState.itemVisible = false
             gUIState.mainVisible = false
@@ -287,6 +288,63 @@ Item {
             compare(toasts, ["2 items archived"])
             tryVerify(function () { return harness.commandCount("item/move_archived") === 1 }, 5000)
             compare(harness.lastData("item/move_archived").item_meta_list.length, 2)
+        }
+
+        // The menu of each kind of list: its own entries, then the enabled
+        // item actions only; Trash and Archived offer Restore and delete.
+        function test_m_theMenuOffersWhatIsEnabled_data() {
+            const all = ["editAction", "duplicateAction", "favoriteAction", "deleteAction", "archiveAction",
+                         "addTagAction", "changeCategoryAction", "addToVaultAction"]
+            return [
+                { tag: "all items", type: KelvraEnum.SidebarSelection_AllItems, uuid: "allitems", enabled: all, entries: all },
+                { tag: "only what is enabled", type: KelvraEnum.SidebarSelection_AllItems, uuid: "allitems",
+                  enabled: ["deleteAction", "addToVaultAction"], entries: ["deleteAction", "addToVaultAction"] },
+                { tag: "a tag", type: KelvraEnum.SidebarSelection_Folders, uuid: "t-full", enabled: ["editAction"],
+                  entries: ["untagEntry", "editAction"] },
+                { tag: "trash", type: KelvraEnum.SidebarSelection_Trash, uuid: "trash", enabled: all,
+                  entries: ["restoreEntry", "deleteAction"] },
+                { tag: "archived without delete", type: KelvraEnum.SidebarSelection_Archived, uuid: "archived",
+                  enabled: ["editAction"], entries: ["restoreEntry"] }
+            ]
+        }
+        function test_m_theMenuOffersWhatIsEnabled(data) {
+            showAll()
+            gMainListModel.selectIndex(0)
+            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "", data.tag)
+            gActions.setEnabled(data.enabled)
+            gUIState.mainVisible = true
+            gUIState.itemVisible = true
+            page.list.openContextMenu(Qt.point(10, 10))
+            compare(page.list.menuEntryNames(), data.entries)
+            tryCompare(page.list.contextMenu, "opened", true)
+            page.list.contextMenu.close()
+            gActions.setEnabled()
+            gUIState.itemVisible = false
+            gUIState.mainVisible = false
+        }
+
+        // A hidden window gets no menu; a fresh selection gets its menu once
+        // the selected item is editable.
+        function test_n_theMenuWaitsForTheSelection() {
+            showAll()
+            const list = page.list
+            if (list.contextMenu)
+                list.contextMenu.destroy()
+            list.contextMenu = null
+            gMainListModel.selectIndex(0)
+            list.openContextMenu(Qt.point(10, 10))
+            verify(list.contextMenu === null)
+
+            gUIState.mainVisible = true
+            list.openContextMenu(Qt.point(12, 12))
+            verify(list.contextMenu === null)
+            verify(list.menuPending)
+            gUIState.itemVisible = true
+            tryVerify(function () { return list.contextMenu !== null && list.contextMenu.opened }, 1000)
+            compare(list.menuEntryNames()[0], "editAction")
+            list.contextMenu.close()
+            gUIState.itemVisible = false
+            gUIState.mainVisible = false
         }
 
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
