@@ -347,6 +347,36 @@ Item {
             gUIState.mainVisible = false
         }
 
+        // Tag names lose commas and colons as they are typed; a category's new
+        // name is sent exactly as typed.
+        function test_o_tagInputRefusesSeparatorsAndCategoriesGoAsTyped_data() {
+            return [
+                { tag: "tag", type: KelvraEnum.SidebarSelection_Folders, uuid: "t-full", entry: "edit-folder",
+                  typed: "a:b,c", kept: "abc", command: "folder/update_folder" },
+                { tag: "category", type: KelvraEnum.SidebarSelection_Categories, uuid: "c0ffee00-0000-4000-8000-000000000001",
+                  entry: "edit-category", typed: "Bank: a, b ", kept: "Bank: a, b ", command: "template/update_category" }
+            ]
+        }
+        function test_o_tagInputRefusesSeparatorsAndCategoriesGoAsTyped(data) {
+            gSidebarModel.fetchAndReloadAll()
+            tryVerify(function () { return treeNames().indexOf("full") >= 0 }, 5000)
+            sidebar.openMenu(data.type, data.uuid, 20, 20)
+            let entry = null
+            for (let i = 0; i < sidebar.contextMenu.count; ++i)
+                if (sidebar.contextMenu.itemAt(i).objectName === data.entry)
+                    entry = sidebar.contextMenu.itemAt(i)
+            verify(entry !== null)
+            sidebar.contextMenu.close()
+            entry.triggered()
+            tryCompare(sidebar.input, "opened", true)
+            sidebar.input.field.text = data.typed
+            compare(sidebar.input.field.text, data.kept)
+            harness.reply(data.command, { success: true })
+            sidebar.input.save()
+            tryCompare(sidebar.input, "opened", false)
+            compare(harness.lastData(data.command).title, data.kept)
+        }
+
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
