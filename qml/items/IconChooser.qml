@@ -91,6 +91,7 @@ KelvraPage {
     ImageCropper {
         id: cropper
         onImageSaved: page.storeCropped(path)
+        onImageSaveFailed: page.failureText = qsTr("The picture could not be added.")
     }
     // Drawn below the grid at the icon's size, so that its picture can be cut.
     Image {

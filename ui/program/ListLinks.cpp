@@ -9,9 +9,7 @@
 #include "tools/app/ToolsComponents.h"
 #include "tools/backup/AutoBackupManager.h"
 
-#include "shell/app/Application.h"
 #include "shell/app/MainWindow.h"
-#include "shell/prefs/Preferences.h"
 
 #include <memory>
 
@@ -44,7 +42,6 @@ void linkListComponents()
         AutoBackupManager* manager = ToolsComponents::autoBackupManager();
         return manager && manager->areVaultsEmpty();
     };
-    backup.wanted = [] { return Application::preferences()->enableAutomaticBackup(); };
     backup.start = [] {
         AutoBackupManager* manager = ToolsComponents::autoBackupManager();
         return manager && manager->tryTakeBackup("erase", false);

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import Kelvra 1.0
 import ".."
 import "../../controls"
+import "../../actions/menubuilder.js" as MenuBuilder
 
 // The main window's item list: the rows of gMainListModel with the context
 // menu and the confirmations of the actions on the selected items.
@@ -20,12 +21,23 @@ ItemList {
     readonly property bool inArchive: gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Archived
     property string lastMessage: ""
     readonly property alias confirm: confirm
-    readonly property alias contextMenu: contextMenu
+    // The menu of the last right click, made afresh each time.
+    property var contextMenu: null
+    property point pendingMenuPoint: Qt.point(0, 0)
+    property bool menuPending: false
     readonly property alias changeCategory: changeCategory
     readonly property alias exportResult: exportResult
     readonly property bool inAttachments: gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Attachment
     // The folder the attachments go to; a test puts its own chooser here.
     property var chooseFolder: function () { return folderPicker.selectFolder(false) }
+
+    // The program's actions, detail model and toast; a test hands in its own.
+    property var actions: typeof gActions !== "undefined" ? gActions : null
+    property var detail: typeof gDetailModel !== "undefined" ? gDetailModel : null
+    property var showToast: function (text) {
+        if (typeof gPageStack !== "undefined" && gPageStack.showMainToast)
+            gPageStack.showMainToast(text)
+    }
 
     signal showTagEditor(point where)
     signal showAddToVault(int count)
@@ -59,6 +71,7 @@ ItemList {
     function archiveSelected() {
         const count = gMainListModel.getSelectedItemMetas().length
         lastMessage = count === 1 ? qsTr("1 item archived") : qsTr("%1 items archived").arg(count)
+        showToast(lastMessage)
         gMainListModel.updateArchive(1)
     }
 
@@ -90,44 +103,94 @@ ItemList {
     }
 
     function addEntry(text, name, handler) {
-        const entry = entryComponent.createObject(contextMenu, { text: text, objectName: name })
-        entry.triggered.connect(handler)
-        contextMenu.addItem(entry)
+        const action = entryAction.createObject(contextMenu, { text: text, objectName: name })
+        action.triggered.connect(handler)
+        contextMenu.addAction(action, false)
     }
 
+    function addEnabled(action) {
+        if (action && action.enabled)
+            contextMenu.addAction(action, false)
+    }
+
+    // The menu needs the selection's state, so a fresh selection first waits
+    // until the detail shows it.
     function openContextMenu(where) {
-        while (contextMenu.count > 0)
-            contextMenu.takeItem(0).destroy()
+        const state = typeof gUIState !== "undefined" ? gUIState : null
+        if (state && state.activeMenu)
+            state.activeMenu.closeMenu()
+        if (state && !state.mainVisible)
+            return
+        if (state && !state.itemVisible && !state.multiSelected && gMainListModel.selectedCount > 0) {
+            pendingMenuPoint = where
+            menuPending = true
+            return
+        }
+        menuPending = false
+        buildContextMenu(where)
+    }
+
+    function buildContextMenu(where) {
+        if (contextMenu)
+            contextMenu.destroy()
+        contextMenu = MenuBuilder.getMenuTemplate(root, false)
+        const a = actions || {}
         const selected = gSidebarModel.selectedUUID
         if (inTrash || inArchive) {
             addEntry(qsTr("Restore"), "restoreEntry", restoreSelected)
-            addEntry(inTrash ? qsTr("Delete") : qsTr("Move to Trash"), "deleteEntry", askDelete)
-        } else {
-            const type = gSidebarModel.selectedType
-            if (type === KelvraEnum.SidebarSelection_Attachment)
-                addEntry(qsTr("Export Attachments"), "exportAttachmentsEntry", exportAttachments)
-            if (type === KelvraEnum.SidebarSelection_Audit && selected !== "breached" && selected !== "twoFA") {
-                if (selected === "excluded")
-                    addEntry(qsTr("Include in Password Audit"), "includeEntry",
-                             function () { gMainListModel.updateExcludedFromAudit(0) })
-                else
-                    addEntry(qsTr("Exclude from Password Audit"), "excludeEntry",
-                             function () { gMainListModel.updateExcludedFromAudit(1) })
-            }
-            if (type === KelvraEnum.SidebarSelection_Folders)
-                addEntry(qsTr("Untag"), "untagEntry", function () { gMainListModel.removeItemsFromCurrentFolder() })
-            if (type === KelvraEnum.SidebarSelection_Favorites && gMainListModel.selectedCount > 1)
-                addEntry(qsTr("Remove from Favorite"), "unfavouriteEntry", function () { gMainListModel.updateFavorites(0) })
-            addEntry(qsTr("Move to Trash"), "deleteEntry", askDelete)
-            addEntry(qsTr("Archive"), "archiveEntry", archiveSelected)
-            addEntry(qsTr("Add Tags"), "tagEntry", function () { root.showTagEditor(root.tagEditorPosition) })
-            addEntry(qsTr("Change Category"), "categoryEntry", openChangeCategory)
-            if (typeof gUIState !== "undefined" && gUIState.multipleVaults)
-                addEntry(qsTr("Add to Vault"), "vaultEntry",
-                         function () { root.showAddToVault(gMainListModel.selectedCount) })
+            addEnabled(a.deleteAction)
+            contextMenu.popup(root, where.x, where.y)
+            return
         }
+        const type = gSidebarModel.selectedType
+        if (type === KelvraEnum.SidebarSelection_Attachment)
+            addEntry(qsTr("Export Attachments"), "exportAttachmentsEntry", exportAttachments)
+        if (type === KelvraEnum.SidebarSelection_Audit && selected !== "breached" && selected !== "twoFA") {
+            if (selected === "excluded")
+                addEntry(qsTr("Include in Password Audit"), "includeEntry",
+                         function () { gMainListModel.updateExcludedFromAudit(0) })
+            else
+                addEntry(qsTr("Exclude from Password Audit"), "excludeEntry",
+                         function () { gMainListModel.updateExcludedFromAudit(1) })
+        }
+        if (type === KelvraEnum.SidebarSelection_Folders)
+            addEntry(qsTr("Untag"), "untagEntry", function () { gMainListModel.removeItemsFromCurrentFolder() })
+        if (type === KelvraEnum.SidebarSelection_Favorites && gMainListModel.selectedCount > 1)
+            addEntry(qsTr("Remove from Favorite"), "unfavouriteEntry", function () { gMainListModel.updateFavorites(0) })
+        const itemActions = [a.editAction, a.duplicateAction, a.favoriteAction, a.deleteAction, a.archiveAction,
+                             a.addTagAction, a.changeCategoryAction, a.addToVaultAction]
+        for (let i = 0; i < itemActions.length; ++i)
+            addEnabled(itemActions[i])
         if (contextMenu.count > 0)
             contextMenu.popup(root, where.x, where.y)
+    }
+
+    // The names of the entries of the open menu, in their order.
+    function menuEntryNames() {
+        const names = []
+        for (let i = 0; contextMenu && i < contextMenu.count; ++i) {
+            const entry = contextMenu.itemAt(i)
+            names.push(entry.action ? entry.action.objectName : entry.objectName)
+        }
+        return names
+    }
+
+    Connections {
+        target: typeof gUIState !== "undefined" ? gUIState : null
+        function onSingleItemEditableChanged() {
+            if (root.menuPending && gUIState.singleItemEditable)
+                menuTimer.restart()
+        }
+        // Archived rows are never editable; the shown detail is the cue there.
+        function onSigleItemActiveChanged() {
+            if (root.menuPending && root.inArchive && gUIState.sigleItemActive)
+                menuTimer.restart()
+        }
+    }
+    Timer {
+        id: menuTimer
+        interval: 1
+        onTriggered: root.openContextMenu(root.pendingMenuPoint)
     }
 
     Timer {
@@ -136,10 +199,36 @@ ItemList {
         onTriggered: gMainListModel.handleMainListSelectionChanged()
     }
 
+    // A double click or Enter copies the one-time code in its group and
+    // otherwise opens the item: its detail on a phone, its editor elsewhere.
+    function activateCurrentItem() {
+        const single = typeof gUIState !== "undefined" && gUIState.sigleItemActive
+        if (group === KelvraEnum.SidebarSelection_TOTP && single && detail && detail.totpExists) {
+            detail.copyFirstFieldOfType("totp")
+            showToast(qsTr("One-time code copied to Clipboard"))
+            return
+        }
+        if (inTrash || inArchive)
+            return
+        if (typeof cDeviceInfo !== "undefined" && cDeviceInfo.mode === "mobile") {
+            if (detail)
+                detail.showDetail()
+        } else if (actions && actions.editAction) {
+            actions.editAction.trigger()
+        }
+    }
+
+    Timer {
+        id: activationTimer
+        interval: 100
+        onTriggered: root.activateCurrentItem()
+    }
+
     onSelectionChanged: selectionTimer.restart()
+    onItemActivated: activationTimer.restart()
     onRemoveActivated: {
-        if (typeof gActions !== "undefined" && gActions.deleteAction)
-            gActions.deleteAction.trigger()
+        if (actions && actions.deleteAction)
+            actions.deleteAction.trigger()
         else
             askDelete()
     }
@@ -147,33 +236,33 @@ ItemList {
     onContextActivated: openContextMenu(where)
 
     Connections {
-        target: typeof gActions !== "undefined" && gActions.deleteAction ? gActions.deleteAction : null
+        target: root.actions && root.actions.deleteAction ? root.actions.deleteAction : null
         ignoreUnknownSignals: true
         function onTriggerDelayed() { root.askDelete() }
     }
     Connections {
-        target: typeof gActions !== "undefined" && gActions.selectAllAction ? gActions.selectAllAction : null
+        target: root.actions && root.actions.selectAllAction ? root.actions.selectAllAction : null
         ignoreUnknownSignals: true
         function onTriggered() { if (root.listView.activeFocus) gMainListModel.selectAll() }
     }
     Connections {
-        target: typeof gActions !== "undefined" && gActions.archiveAction ? gActions.archiveAction : null
+        target: root.actions && root.actions.archiveAction ? root.actions.archiveAction : null
         ignoreUnknownSignals: true
         function onTriggered() { root.archiveSelected() }
     }
 
     Connections {
-        target: typeof gActions !== "undefined" && gActions.changeCategoryAction ? gActions.changeCategoryAction : null
+        target: root.actions && root.actions.changeCategoryAction ? root.actions.changeCategoryAction : null
         ignoreUnknownSignals: true
         function onTriggerDelayed() { root.openChangeCategory() }
     }
     Connections {
-        target: typeof gActions !== "undefined" && gActions.addTagAction ? gActions.addTagAction : null
+        target: root.actions && root.actions.addTagAction ? root.actions.addTagAction : null
         ignoreUnknownSignals: true
         function onTriggerDelayed() { root.showTagEditor(root.tagEditorPosition) }
     }
     Connections {
-        target: typeof gActions !== "undefined" && gActions.addToVaultAction ? gActions.addToVaultAction : null
+        target: root.actions && root.actions.addToVaultAction ? root.actions.addToVaultAction : null
         ignoreUnknownSignals: true
         function onTriggerDelayed() { root.showAddToVault(gMainListModel.selectedCount) }
     }
@@ -195,12 +284,8 @@ ItemList {
     }
 
     Component {
-        id: entryComponent
-        MenuItem {}
-    }
-    Menu {
-        id: contextMenu
-        objectName: "mainListMenu"
+        id: entryAction
+        Action {}
     }
     ConfirmPopup {
         id: confirm

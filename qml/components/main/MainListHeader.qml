@@ -12,7 +12,7 @@ ColumnLayout {
     readonly property alias pwnedHeader: pwned
     readonly property alias breachedHeader: breached
 
-    visible: inAudit && (gSidebarModel.selectedUUID === "pwned"
+    visible: inAudit && ((gSidebarModel.selectedUUID === "pwned" && pwned.shown)
                          || (gSidebarModel.selectedUUID === "breached" && !cPreferences.updateCheckEnabled))
     spacing: 0
 

@@ -31,7 +31,9 @@ ColumnLayout {
     readonly property string compromisedText: qsTr("These accounts use compromised, unsafe passwords. They should be changed immediately.")
     readonly property string noneFoundText: qsTr("None of your passwords is found in any known leaked databases.")
 
-    visible: inPwned && status !== "noPasswordPresent"
+    // Whether the header has anything to say; the list header above follows it.
+    readonly property bool shown: inPwned && status !== "noPasswordPresent"
+    visible: shown
     spacing: 6
 
     // One row of the state table: what the header shows in `name`.

@@ -46,10 +46,12 @@ Page {
         confirm.open()
     }
 
-    function askInput(title, filled, handler, x, y) {
+    // Tag names refuse the list separator and the path separator; category
+    // names go as typed, so `refused` is empty for them.
+    function askInput(title, filled, handler, x, y, refused) {
         input.titleText = title
         input.inputFilledText = filled
-        input.unallowedCharacters = ","
+        input.unallowedCharacters = refused === undefined ? ",:" : refused
         input.saveHandler = handler
         input.x = x
         input.y = y
@@ -102,7 +104,7 @@ Page {
             })
         } else if (type === KelvraEnum.SidebarSelection_Categories && uuid.indexOf("-") >= 0) {
             addEntry(qsTr("Rename"), "edit-category", function () {
-                askInput(qsTr("Rename Category"), name, function (text) { return gSidebarModel.sidebarCategoryRenamed(uuid, text) }, x, y)
+                askInput(qsTr("Rename Category"), name, function (text) { return gSidebarModel.sidebarCategoryRenamed(uuid, text) }, x, y, "")
             })
             addEntry(qsTr("Change Icon"), "icon-category", function () { chooseIcon(type, uuid, x, y) })
             addEntry(qsTr("Delete"), "delete-category", function () { deleteCategory(uuid, name) })

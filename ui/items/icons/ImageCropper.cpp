@@ -36,11 +36,11 @@ QImage ImageCropper::croppedIcon(const QImage& image)
 
 void ImageCropper::saveImage(QQuickItem* imageItem)
 {
-    if (!imageItem)
+    const QSharedPointer<QQuickItemGrabResult> grab = imageItem ? imageItem->grabToImage() : nullptr;
+    if (!grab) {
+        emit imageSaveFailed();
         return;
-    const QSharedPointer<QQuickItemGrabResult> grab = imageItem->grabToImage();
-    if (!grab)
-        return;
+    }
     QPointer<ImageCropper> self(this);
     // The handler holds the grab until it has run once, then lets go of it.
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -52,5 +52,7 @@ void ImageCropper::saveImage(QQuickItem* imageItem)
         const QString path = folder + "temp_cropped.png";
         if (croppedIcon(grab->image()).save(path, "PNG"))
             emit self->imageSaved(path);
+        else
+            emit self->imageSaveFailed();
     });
 }

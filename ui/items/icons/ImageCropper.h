@@ -19,8 +19,10 @@ public:
 
 signals:
     void imageSaved(QString path);
+    // No picture could be taken from the item or written to the folder.
+    void imageSaveFailed();
 
 public:
-    // Returns at once; `imageSaved` follows when the picture was written.
+    // Returns at once; `imageSaved` or `imageSaveFailed` follows.
     Q_INVOKABLE void saveImage(QQuickItem* imageItem);
 };

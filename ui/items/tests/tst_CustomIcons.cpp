@@ -115,6 +115,28 @@ private slots:
         cropper.saveImage(nullptr);
         QVERIFY(!saved.wait(200));
     }
+
+    // A missing item or a folder that cannot be written is reported, not dropped.
+    void aPictureThatCannotBeSavedIsReported()
+    {
+        QQuickView view;
+        view.resize(300, 200);
+        auto* rectangle = new QQuickItem(view.contentItem());
+        rectangle->setSize(QSizeF(300, 200));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ImageCropper cropper;
+        QSignalSpy saved(&cropper, &ImageCropper::imageSaved);
+        QSignalSpy failed(&cropper, &ImageCropper::imageSaveFailed);
+        cropper.saveImage(nullptr);
+        QCOMPARE(failed.count(), 1);
+        ImageCropper::setOutputFolder(dir.path() + "/missing/folder/");
+        cropper.saveImage(rectangle);
+        QVERIFY(failed.wait(5000));
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(saved.count(), 0);
+        ImageCropper::setOutputFolder(dir.path() + "/");
+    }
 };
 
 QTEST_MAIN(CustomIconsTest)

@@ -21,8 +21,6 @@ class SecurePreferences;
 // is the core's "notification_autobackup_all_vaults" event.
 struct SafetyBackup {
     std::function<bool()> vaultsEmpty;
-    // False while automatic backups are off: the erase then goes ahead without a copy.
-    std::function<bool()> wanted;
     std::function<bool()> start;
 };
 

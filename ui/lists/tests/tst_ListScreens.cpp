@@ -59,6 +59,14 @@ public slots:
         }
         uiState->setParent(engine);
         engine->rootContext()->setContextProperty("gUIState", uiState);
+        QQmlComponent actionsComponent(engine, QUrl::fromLocalFile(LISTS_ACTIONS_QML));
+        QObject* actions = actionsComponent.create();
+        if (!actions) {
+            qmlWarnings() << actionsComponent.errorString();
+            return;
+        }
+        actions->setParent(engine);
+        engine->rootContext()->setContextProperty("gActions", actions);
     }
 
 private:

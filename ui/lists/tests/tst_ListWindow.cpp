@@ -104,6 +104,14 @@ private slots:
         QVERIFY2(uiState, qPrintable(state.errorString()));
         uiState->setParent(engine);
         engine->rootContext()->setContextProperty("gUIState", uiState);
+        // The window is the main one and shows the detail of what is selected.
+        uiState->setProperty("mainVisible", true);
+        uiState->setProperty("itemVisible", true);
+        QQmlComponent actions(engine, QUrl::fromLocalFile(LISTS_ACTIONS_QML));
+        QObject* gActions = actions.create();
+        QVERIFY2(gActions, qPrintable(actions.errorString()));
+        gActions->setParent(engine);
+        engine->rootContext()->setContextProperty("gActions", gActions);
         view->setTitle("Kelvra lists window");
         view->setSource(QUrl::fromLocalFile(LISTS_WINDOW_QML));
         QVERIFY2(view->status() == QQuickView::Ready, qPrintable(qmlWarnings().join('\n')));
@@ -222,8 +230,10 @@ private slots:
         const QPoint row = call("rowCenter", 0);
         QVERIFY(xdotool({"mousemove", "--window", window, QString::number(row.x()), QString::number(row.y())}) &&
                 xdotool({"click", "3"}));
-        QTRY_VERIFY(call("menuEntryCenter", "categoryEntry").x() >= 0);
-        QVERIFY(clickAt(call("menuEntryCenter", "categoryEntry")));
+        QTRY_VERIFY(call("menuEntryCenter", "changeCategoryAction").x() >= 0);
+        // The menu slides into place; a click during its transition misses.
+        QTest::qWait(300);
+        QVERIFY(clickAt(call("menuEntryCenter", "changeCategoryAction")));
         QTRY_VERIFY(call("categoryRowCenter", "c0ffee00-0000-4000-8000-000000000001").x() >= 0);
         keep("11-change-category");
         harness->reply("item/change_item_category", {{"success", true}});

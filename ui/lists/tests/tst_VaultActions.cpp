@@ -175,6 +175,8 @@ private slots:
         QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(done.count(), 0);
         QVERIFY(!model->erasingEverything());
+        // The vaults are still there, so their archives must stay too.
+        QCOMPARE(QDir(backups).entryList({"*.kelvrabackup"}, QDir::Files).size(), 1);
     }
 
     void vaultCommandsCarryTheirVault()

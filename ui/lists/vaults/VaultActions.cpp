@@ -68,10 +68,10 @@ void VaultModel::eraseAll(bool eraseBackups)
     setEraseingEverything(true);
     const SafetyBackup& backup = services_.safetyBackup;
     const bool empty = backup.vaultsEmpty && backup.vaultsEmpty();
-    const bool wanted = !backup.wanted || backup.wanted();
-    if (!eraseBackups && !empty && wanted) {
-        // Nothing is erased before the safety copy is written; when no copy can
-        // even be started there is no event to wait for.
+    if (!eraseBackups && !empty) {
+        // Nothing is erased before the safety copy is written, whatever the
+        // automatic-backup switch says; when no copy can even be started there
+        // is no event to wait for.
         if (!backup.start || !backup.start()) {
             setEraseingEverything(false);
             emit eraseAllFailed(tr("The safety backup could not be made, so nothing was erased."));
@@ -117,10 +117,11 @@ bool VaultModel::afterErase(bool ok, bool eraseBackups)
 {
     if (services_.faviconFolder)
         removeFolder(services_.faviconFolder());
-    if (eraseBackups)
-        deleteOwnBackupFiles();
     if (!ok)
         return false;
+    // The archives are the only copy left while the vaults still exist.
+    if (eraseBackups)
+        deleteOwnBackupFiles();
     if (services_.primaryVault)
         services_.primaryVault->updateFromStatus(QJsonObject());
     if (services_.securePreferences)

@@ -91,17 +91,17 @@ private slots:
                 archives().first().endsWith("-1_vault-2_items-import.kelvrabackup"));
     }
 
-    // "Back up now" and the safety copy before a restore do not depend on the
-    // switch; the import and erase backups do.
+    // "Back up now" and the safety copies before a restore or an erase do not
+    // depend on the switch; the import backup does.
     void switchOffKeepsOnlyRequestedBackups()
     {
         preferences->setEnableAutomaticBackup(false);
         QVERIFY(!manager->tryTakeBackup("import"));
-        QVERIFY(!manager->tryTakeBackup("erase"));
         QVERIFY(archives().isEmpty());
         QVERIFY(backUp("manual"));
         QVERIFY(backUp("restore"));
-        QCOMPARE(archives().size(), 2);
+        QVERIFY(backUp("erase"));
+        QCOMPARE(archives().size(), 3);
         preferences->setEnableAutomaticBackup(true);
     }
 

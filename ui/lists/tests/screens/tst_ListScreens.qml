@@ -225,6 +225,158 @@ Item {
             verify(!sidebar.iconChooser.opened)
         }
 
+        // A double click or Enter on a row: the editor on a desktop, the detail
+        // on a phone, the one-time code in its group, nothing in Trash.
+        function test_k_anActivatedRowOpensOrCopies_data() {
+            return [
+                { tag: "double click opens the editor", how: "double", mode: "desktop", group: KelvraEnum.SidebarSelection_AllItems, edits: 1, shown: 0, copied: 0 },
+                { tag: "Enter opens the editor", how: "enter", mode: "desktop", group: KelvraEnum.SidebarSelection_AllItems, edits: 1, shown: 0, copied: 0 },
+                { tag: "a phone shows the detail", how: "enter", mode: "mobile", group: KelvraEnum.SidebarSelection_AllItems, edits: 0, shown: 1, copied: 0 },
+                { tag: "the one-time code is copied", how: "double", mode: "desktop", group: KelvraEnum.SidebarSelection_TOTP, edits: 0, shown: 0, copied: 1 },
+                { tag: "Trash opens nothing", how: "enter", mode: "desktop", group: KelvraEnum.SidebarSelection_Trash, edits: 0, shown: 0, copied: 0 }
+            ]
+        }
+        function test_k_anActivatedRowOpensOrCopies(data) {
+            showAll()
+            const list = page.list
+            const toasts = []
+            const oldMode = cDeviceInfo.mode
+            stubActions.editAction.triggers = 0
+            stubDetail.shown = 0
+            stubDetail.copied = []
+            stubDetail.totpExists = true
+            list.actions = stubActions
+            list.detail = stubDetail
+            list.showToast = function (text) { toasts.push(text) }
+            cDeviceInfo.mode = data.mode
+            mouseClick(row(0))
+            gUIState.mainVisible = true
+            gUIState.itemVisible = true
+            gUIState.selectedGroup = data.group
+            if (data.group === KelvraEnum.SidebarSelection_Trash)
+                gSidebarModel.sidebarItemSelected(data.group, "trash", "", "Trash")
+            // Past the double-click interval, so the first click stays a click.
+            wait(500)
+            if (data.how === "double") {
+                mouseDoubleClickSequence(row(0))
+            } else {
+                list.listView.forceActiveFocus()
+                keyClick(Qt.Key_Return)
+            }
+            wait(250)
+            compare(stubActions.editAction.triggers, data.edits)
+            compare(stubDetail.shown, data.shown)
+            compare(stubDetail.copied.length, data.copied)
+            compare(toasts, data.copied ? ["One-time code copied to Clipboard"] : [])
+            cDeviceInfo.mode = oldMode
+            list.actions = gActions
+            gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
+            gUIState.itemVisible = false
+            gUIState.mainVisible = false
+        }
+
+        // Archiving says how many rows went, as a toast, and sends them.
+        function test_l_archivingShowsItsToast() {
+            showAll()
+            const toasts = []
+            page.list.showToast = function (text) { toasts.push(text) }
+            gMainListModel.selectIndex(1)
+            gMainListModel.toggleSelection(2)
+            tryCompare(gMainListModel, "selectedCount", 2)
+            harness.reply("item/move_archived", { success: true })
+            page.list.archiveSelected()
+            compare(toasts, ["2 items archived"])
+            tryVerify(function () { return harness.commandCount("item/move_archived") === 1 }, 5000)
+            compare(harness.lastData("item/move_archived").item_meta_list.length, 2)
+        }
+
+        // The menu of each kind of list: its own entries, then the enabled
+        // item actions only; Trash and Archived offer Restore and delete.
+        function test_m_theMenuOffersWhatIsEnabled_data() {
+            const all = ["editAction", "duplicateAction", "favoriteAction", "deleteAction", "archiveAction",
+                         "addTagAction", "changeCategoryAction", "addToVaultAction"]
+            return [
+                { tag: "all items", type: KelvraEnum.SidebarSelection_AllItems, uuid: "allitems", enabled: all, entries: all },
+                { tag: "only what is enabled", type: KelvraEnum.SidebarSelection_AllItems, uuid: "allitems",
+                  enabled: ["deleteAction", "addToVaultAction"], entries: ["deleteAction", "addToVaultAction"] },
+                { tag: "a tag", type: KelvraEnum.SidebarSelection_Folders, uuid: "t-full", enabled: ["editAction"],
+                  entries: ["untagEntry", "editAction"] },
+                { tag: "trash", type: KelvraEnum.SidebarSelection_Trash, uuid: "trash", enabled: all,
+                  entries: ["restoreEntry", "deleteAction"] },
+                { tag: "archived without delete", type: KelvraEnum.SidebarSelection_Archived, uuid: "archived",
+                  enabled: ["editAction"], entries: ["restoreEntry"] }
+            ]
+        }
+        function test_m_theMenuOffersWhatIsEnabled(data) {
+            showAll()
+            gMainListModel.selectIndex(0)
+            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "", data.tag)
+            gActions.setEnabled(data.enabled)
+            gUIState.mainVisible = true
+            gUIState.itemVisible = true
+            page.list.openContextMenu(Qt.point(10, 10))
+            compare(page.list.menuEntryNames(), data.entries)
+            tryCompare(page.list.contextMenu, "opened", true)
+            page.list.contextMenu.close()
+            gActions.setEnabled()
+            gUIState.itemVisible = false
+            gUIState.mainVisible = false
+        }
+
+        // A hidden window gets no menu; a fresh selection gets its menu once
+        // the selected item is editable.
+        function test_n_theMenuWaitsForTheSelection() {
+            showAll()
+            const list = page.list
+            if (list.contextMenu)
+                list.contextMenu.destroy()
+            list.contextMenu = null
+            gMainListModel.selectIndex(0)
+            list.openContextMenu(Qt.point(10, 10))
+            verify(list.contextMenu === null)
+
+            gUIState.mainVisible = true
+            list.openContextMenu(Qt.point(12, 12))
+            verify(list.contextMenu === null)
+            verify(list.menuPending)
+            gUIState.itemVisible = true
+            tryVerify(function () { return list.contextMenu !== null && list.contextMenu.opened }, 1000)
+            compare(list.menuEntryNames()[0], "editAction")
+            list.contextMenu.close()
+            gUIState.itemVisible = false
+            gUIState.mainVisible = false
+        }
+
+        // Tag names lose commas and colons as they are typed; a category's new
+        // name is sent exactly as typed.
+        function test_o_tagInputRefusesSeparatorsAndCategoriesGoAsTyped_data() {
+            return [
+                { tag: "tag", type: KelvraEnum.SidebarSelection_Folders, uuid: "t-full", entry: "edit-folder",
+                  typed: "a:b,c", kept: "abc", command: "folder/update_folder" },
+                { tag: "category", type: KelvraEnum.SidebarSelection_Categories, uuid: "c0ffee00-0000-4000-8000-000000000001",
+                  entry: "edit-category", typed: "Bank: a, b ", kept: "Bank: a, b ", command: "template/update_category" }
+            ]
+        }
+        function test_o_tagInputRefusesSeparatorsAndCategoriesGoAsTyped(data) {
+            gSidebarModel.fetchAndReloadAll()
+            tryVerify(function () { return treeNames().indexOf("full") >= 0 }, 5000)
+            sidebar.openMenu(data.type, data.uuid, 20, 20)
+            let entry = null
+            for (let i = 0; i < sidebar.contextMenu.count; ++i)
+                if (sidebar.contextMenu.itemAt(i).objectName === data.entry)
+                    entry = sidebar.contextMenu.itemAt(i)
+            verify(entry !== null)
+            sidebar.contextMenu.close()
+            entry.triggered()
+            tryCompare(sidebar.input, "opened", true)
+            sidebar.input.field.text = data.typed
+            compare(sidebar.input.field.text, data.kept)
+            harness.reply(data.command, { success: true })
+            sidebar.input.save()
+            tryCompare(sidebar.input, "opened", false)
+            compare(harness.lastData(data.command).title, data.kept)
+        }
+
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
@@ -234,4 +386,19 @@ Item {
     }
 
     Component { id: signalSpy; SignalSpy {} }
+    QtObject {
+        id: stubActions
+        property QtObject editAction: QtObject {
+            property int triggers: 0
+            function trigger() { ++triggers }
+        }
+    }
+    QtObject {
+        id: stubDetail
+        property bool totpExists: false
+        property var copied: []
+        property int shown: 0
+        function copyFirstFieldOfType(type) { copied.push(type) }
+        function showDetail() { ++shown }
+    }
 }

@@ -149,7 +149,7 @@ Item {
             const header = page.listHeader.pwnedHeader
             compare(header.status, data.status)
             compare(header.visible, data.shown)
-            compare(page.listHeader.visible, true)
+            compare(page.listHeader.visible, data.shown)
             if (!data.shown)
                 return
             compare(header.continueVisible, data.cont !== "")
@@ -358,13 +358,13 @@ Item {
             gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Attachment, "attachment_items", "", "Attachments")
             tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() > 0 }, 5000)
             gMainListModel.selectIndex(0)
+            gUIState.mainVisible = true
+            gUIState.itemVisible = true
             page.list.openContextMenu(Qt.point(10, 10))
-            let entry = null
-            for (let i = 0; i < page.list.contextMenu.count; ++i)
-                if (page.list.contextMenu.itemAt(i).objectName === "exportAttachmentsEntry")
-                    entry = page.list.contextMenu.itemAt(i)
-            verify(entry !== null)
+            verify(page.list.menuEntryNames().indexOf("exportAttachmentsEntry") >= 0)
             page.list.contextMenu.close()
+            gUIState.itemVisible = false
+            gUIState.mainVisible = false
             page.list.chooseFolder = function () { return "" }
             page.list.exportAttachments()
             compare(harness.commandCount("attachment/export_attachment"), 0)

@@ -72,11 +72,8 @@ Rectangle {
     function pwnedConfirm() { return pwnedHeader().confirm.opened ? pwnedHeader().confirm.objectName : "" }
     function pwnedConfirmButtonCenter(name) { return namedCenter(pwnedHeader().confirm.contentItem, name) }
     function menuEntryCenter(name) {
-        const menu = page.list.contextMenu
-        for (let i = 0; i < menu.count; ++i)
-            if (menu.itemAt(i).objectName === name)
-                return itemCenter(menu.itemAt(i))
-        return Qt.point(-1, -1)
+        const index = page.list.menuEntryNames().indexOf(name)
+        return index >= 0 ? itemCenter(page.list.contextMenu.itemAt(index)) : Qt.point(-1, -1)
     }
     function changeCategoryOpen() { return page.list.changeCategory.opened }
     function categoryRowCenter(uuid) { return namedCenter(page.list.changeCategory.list.contentItem, "category_" + uuid) }
