@@ -442,15 +442,19 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("answer"); // "name client" of what the double click sends, or empty
         const QStringList c1Logins{"e1"};
-        QTest::newRow("nothing") << "" << "example.com" << c1Logins << "autofill_login c1";
-        QTest::newRow("the window hid") << "hide" << "" << QStringList() << "launch_login ";
+        QTest::newRow("nothing") << ""
+                                 << "example.com" << c1Logins << "autofill_login c1";
+        QTest::newRow("the window hid") << "hide"
+                                        << "" << QStringList() << "launch_login ";
         // c2's list starts from its recent items: c1's site and logins are not handed to it.
-        QTest::newRow("c2 waits for the first unlock")
-            << "request_first_unlock" << "" << QStringList() << "autofill_login c2";
-        QTest::newRow("c2 asks for its PIN") << "ask_pin_user" << "example.com" << c1Logins << "";
-        QTest::newRow("c2 asks to save a login") << "save_item" << "example.com" << c1Logins << "";
-        QTest::newRow("c2 copies, showing no page")
-            << "copy_to_clipboard" << "example.com" << c1Logins << "autofill_login c1";
+        QTest::newRow("c2 waits for the first unlock") << "request_first_unlock"
+                                                       << "" << QStringList() << "autofill_login c2";
+        QTest::newRow("c2 asks for its PIN") << "ask_pin_user"
+                                             << "example.com" << c1Logins << "";
+        QTest::newRow("c2 asks to save a login") << "save_item"
+                                                 << "example.com" << c1Logins << "";
+        QTest::newRow("c2 copies, showing no page") << "copy_to_clipboard"
+                                                    << "example.com" << c1Logins << "autofill_login c1";
     }
 
     // Two browsers: the user's choice answers only the one whose request is
