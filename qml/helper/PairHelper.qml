@@ -6,7 +6,7 @@ import QtQuick.Layouts 1.3
 Item {
     id: page
     objectName: "pairPage"
-    property int digits: 4
+    readonly property int digits: handler.pinDigits
     property var handler: cPairingHandler
 
     function passcode() {
@@ -43,6 +43,13 @@ Item {
             text: qsTr("Authenticate Browser")
             font.pixelSize: 18
             font.bold: true
+        }
+        Label {
+            objectName: "browserPath"
+            Layout.fillWidth: true
+            text: page.handler.browserPath
+            textFormat: Text.PlainText
+            elide: Text.ElideMiddle
         }
         Label {
             objectName: "pairText"

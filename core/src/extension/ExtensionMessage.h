@@ -79,6 +79,8 @@ constexpr const char* kHideHelper = "hide_helper";
 constexpr const char* kAskBrowserVerification = "ask_browser_verification";
 constexpr const char* kExtensionBlockerProcess = "extension_blocker_process";
 constexpr const char* kAskPinUser = "ask_pin_user";
+// Digits of the PIN that the extension shows and the user types back for "ask_pin_user".
+constexpr int kPairingPinDigits = 4;
 constexpr const char* kOldExtensionWarning = "old_extension_warning";
 // Settings of the channel (integer preferences of the vault "primary").
 constexpr const char* kPrimaryVault = "primary";

@@ -5,6 +5,8 @@
 
 #include "utils/Log.h"
 
+#include <QUrl>
+
 namespace {
 
 constexpr const char* kTag = "MessagingHelper";
@@ -12,6 +14,15 @@ constexpr int kNoState = -1;
 const char* const kCaptureHeader = "Unlock Kelvra to capture the credentials.";
 
 SecureJson object() { return SecureJson::object(); }
+
+// A browser may have the program open web pages only: no mail, file or
+// other scheme's handler is started on its word.
+bool isWebAddress(const QString& url)
+{
+    const QUrl parsed(url, QUrl::TolerantMode);
+    const QString scheme = parsed.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !parsed.host().isEmpty();
+}
 
 } // namespace
 
@@ -44,6 +55,10 @@ const std::map<QString, MessagingHelper::Row>& MessagingHelper::table()
     };
     const auto openUrl = [](H& h, const Request& r) {
         const QString url = SecureJsonText::text(r.data, "url");
+        if (!isWebAddress(url)) {
+            KLOG(Kelvra::LogWarning, kTag) << "open_url refused: not a web address";
+            return Window::Unchanged;
+        }
         emit h.openUrl(url);
         if (h.services_.openExternal)
             h.services_.openExternal(url);
@@ -55,7 +70,8 @@ const std::map<QString, MessagingHelper::Row>& MessagingHelper::table()
         return Window::Unchanged;
     };
     const auto askPin = [](H& h, const Request& r) {
-        emit h.gotPairingRequest(r.clientInfo.value("name").toString(), r.clientUuid);
+        emit h.gotPairingRequest(r.clientInfo.value("name").toString(), r.clientUuid,
+                                 r.clientInfo.value("path").toString());
         return Window::Unchanged;
     };
     const auto askVerification = [](H& h, const Request& r) {
@@ -72,45 +88,55 @@ const std::map<QString, MessagingHelper::Row>& MessagingHelper::table()
         return Window::Unchanged;
     };
     static const std::map<QString, Row> rows{
-        {"old_extension_warning", {S::HelperState_ExtensionOldWarning, nothing, Window::ShownTopRight, true}},
-        {"extension_blocker_process", {S::HelperState_SophosAntivirusWarning, blocker, Window::ShownTopRight, true}},
-        {"open_url", {kNoState, openUrl, Window::Unchanged, false}},
-        {"copy_to_clipboard", {kNoState, copy, Window::Unchanged, false}},
-        {"hide_helper", {kNoState, nothing, Window::Hidden, false}},
+        {"old_extension_warning",
+         {S::HelperState_ExtensionOldWarning, nothing, Window::ShownTopRight, From::TakesPage}},
+        {"extension_blocker_process",
+         {S::HelperState_SophosAntivirusWarning, blocker, Window::ShownTopRight, From::TakesPage}},
+        {"open_url", {kNoState, openUrl, Window::Unchanged, From::Anyone}},
+        {"copy_to_clipboard", {kNoState, copy, Window::Unchanged, From::Anyone}},
+        {"hide_helper", {kNoState, nothing, Window::Hidden, From::OpenRequestOrNone}},
         // Its window depends on the reason; the row's work decides.
-        {"request_first_unlock", {S::HelperState_Ready, &H::firstUnlock, Window::Unchanged, true}},
-        {"ask_pin_user", {S::HelperState_Pairing, askPin, Window::ShownTopRight, true}},
-        {"ask_browser_verification", {S::HelperState_Authorizing, askVerification, Window::ShownTopRight, true}},
-        {"show_logins", {S::HelperState_Ready, withData(&H::showLoginsForAutofill), Window::Shown, true}},
-        {"show_default", {S::HelperState_Ready, withData(&H::showDefaultLogins), Window::Shown, true}},
-        {"show_creditcards", {S::HelperState_Ready, withClient(&H::showCreditCardsForAutofill), Window::Shown, true}},
-        {"show_identities", {S::HelperState_Ready, withClient(&H::showIdentityItemsForAutofill), Window::Shown, true}},
-        {"save_item", {S::HelperState_Adding, withData(&H::askForLoginSave), Window::ShownTopRight, true}},
+        {"request_first_unlock", {S::HelperState_Ready, &H::firstUnlock, Window::Unchanged, From::TakesPage}},
+        {"ask_pin_user", {S::HelperState_Pairing, askPin, Window::ShownTopRight, From::TakesPage}},
+        {"ask_browser_verification",
+         {S::HelperState_Authorizing, askVerification, Window::ShownTopRight, From::TakesPage}},
+        {"show_logins", {S::HelperState_Ready, withData(&H::showLoginsForAutofill), Window::Shown, From::TakesPage}},
+        {"show_default", {S::HelperState_Ready, withData(&H::showDefaultLogins), Window::Shown, From::TakesPage}},
+        {"show_creditcards",
+         {S::HelperState_Ready, withClient(&H::showCreditCardsForAutofill), Window::Shown, From::TakesPage}},
+        {"show_identities",
+         {S::HelperState_Ready, withClient(&H::showIdentityItemsForAutofill), Window::Shown, From::TakesPage}},
+        {"save_item", {S::HelperState_Adding, withData(&H::askForLoginSave), Window::ShownTopRight, From::TakesPage}},
         {"save_update_item",
-         {S::HelperState_Updating, withData(&H::askForLoginSaveUpdate), Window::ShownTopRight, true}},
-        {"update_logins", {kNoState, withData(&H::showLoginsForAutofill), Window::Unchanged, false}},
-        {"show_change_password", {S::HelperState_Ready, changePassword, Window::Shown, true}},
+         {S::HelperState_Updating, withData(&H::askForLoginSaveUpdate), Window::ShownTopRight, From::TakesPage}},
+        {"update_logins", {kNoState, withData(&H::showLoginsForAutofill), Window::Unchanged, From::OpenRequest}},
+        {"show_change_password", {S::HelperState_Ready, changePassword, Window::Shown, From::TakesPage}},
         {"ask_save_url",
-         {S::HelperState_AddUrlToExistingItem, withData(&H::showAddUrlToExistingItem), Window::Shown, true}},
+         {S::HelperState_AddUrlToExistingItem, withData(&H::showAddUrlToExistingItem), Window::Shown, From::TakesPage}},
         {"update_password",
-         {S::HelperState_UpdatingPassword, withData(&H::showUpdatePassword), Window::ShownTopRight, true}},
+         {S::HelperState_UpdatingPassword, withData(&H::showUpdatePassword), Window::ShownTopRight, From::TakesPage}},
         {"show_password_generator",
          {S::HelperState_ShowPwgGenerator, withData(&H::showPasswordGeneratorForAutoFill), Window::ShownTopRight,
-          true}},
-        {"save_update_failed", {kNoState, updateFailed, Window::ShownTopRight, false}},
+          From::TakesPage}},
+        {"save_update_failed", {kNoState, updateFailed, Window::ShownTopRight, From::Anyone}},
     };
     return rows;
 }
 
 void MessagingHelper::handleHelperNotification(QString name, SecureJson dataObject, QString clientUUID)
 {
-    // Any notification ends the wait for the first unlock, one of an unknown name too.
-    firstUnlock_ = false;
     const auto found = table().find(name);
+    if (found != table().end() && !accepts(found->second.from, clientUUID)) {
+        // Another browser's list or window is not this connection's to change.
+        KLOG(Kelvra::LogWarning, kTag) << "ignored from a connection whose request is not open:" << name.toStdString();
+        return;
+    }
+    // Any other notification ends the wait for the first unlock, one of an unknown name too.
+    firstUnlock_ = false;
     if (found == table().end())
         return;
     const Row& row = found->second;
-    if (row.ownsPage)
+    if (row.from == From::TakesPage)
         pending_ = clientUUID;
     const QJsonObject clientInfo = services_.clientInfo ? services_.clientInfo(clientUUID) : QJsonObject();
     if (row.state != kNoState) {
@@ -129,6 +155,20 @@ void MessagingHelper::handleHelperNotification(QString name, SecureJson dataObje
         emit hideHelperWindow();
     else if (window != Window::Unchanged)
         emit showHelperWindow(services_.cursorPosition(), clientInfo, window == Window::ShownTopRight);
+}
+
+bool MessagingHelper::accepts(From from, const QString& clientUuid) const
+{
+    switch (from) {
+    case From::Anyone:
+    case From::TakesPage:
+        return true;
+    case From::OpenRequest:
+        return !pending_.isEmpty() && clientUuid == pending_;
+    case From::OpenRequestOrNone:
+        return pending_.isEmpty() || clientUuid == pending_;
+    }
+    return false;
 }
 
 MessagingHelper::Window MessagingHelper::firstUnlock(const Request& request)
@@ -165,10 +205,11 @@ void MessagingHelper::handlePrimaryVaultStateChanged(KelvraEnum::VaultState stat
     context_->setHeaderText(QString());
     if (!firstUnlock_)
         return;
+    firstUnlock_ = false;
     SecureJson data = object();
     data["unlocked"] = true;
-    services_.send("handle_unlock", data, pending_);
-    firstUnlock_ = false;
+    // The request goes on after the unlock: the browser asks for its page next.
+    answer("handle_unlock", data, pending_, false);
 }
 
 void MessagingHelper::handleHelperWindowVisibleChanged(bool visible)

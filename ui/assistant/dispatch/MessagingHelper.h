@@ -35,9 +35,10 @@ public:
 
     MessagingHelper(HelperUiContext* context, Services services, QObject* parent = nullptr);
 
-    // The connection whose request is open: only it hears an answer. A hide of
-    // the window, a newer request from another connection or an answer that
-    // ends the request close it.
+    // The connection whose request is open: only it hears an answer, and only
+    // it may update or hide what the window shows for it. A hide of the window,
+    // a newer request from another connection or an answer that ends the
+    // request close it.
     QString pendingClientUuid() const { return pending_; }
     bool firstUnlockPending() const { return firstUnlock_; }
 
@@ -64,7 +65,7 @@ signals:
     void hideHelperWindow();
     void openUrl(QString url);
     void firstUnlockRequest(QString clientUUID);
-    void gotPairingRequest(QString clientName, QString clientUUID);
+    void gotPairingRequest(QString clientName, QString clientUUID, QString clientPath);
     void gotAuthRequest(SecureJson info, QString clientUUID, QString clientName);
     void showLoginsForAutofill(SecureJson dataObject, QString clientUUID);
     void showDefaultLogins(SecureJson dataObject, QString clientUUID);
@@ -98,16 +99,26 @@ private:
     };
     // A request's own work; it may decide the window itself, else the row does.
     using Work = std::function<Window(MessagingHelper&, const Request&)>;
+    // Whose notification a row acts on.
+    enum class From {
+        Anyone,
+        // Requests that show a page take over the answers of the hidden window.
+        TakesPage,
+        // Only the connection whose request is open may change what it shows.
+        OpenRequest,
+        // The same, or anyone while no request is open.
+        OpenRequestOrNone,
+    };
     struct Row {
         int state; // a KelvraEnum::HelperState, or -1 for none
         Work work;
         Window window;
-        // Requests that show a page take over the answers of the hidden window.
-        bool ownsPage;
+        From from;
     };
     static const std::map<QString, Row>& table();
 
     Window firstUnlock(const Request& request);
+    bool accepts(From from, const QString& clientUuid) const;
     bool primaryVaultReady() const;
 
     // Sends to the open request's connection only; `clears` ends that request.

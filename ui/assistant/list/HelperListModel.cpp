@@ -107,8 +107,13 @@ void HelperListModel::takeRequest(const QString& clientUuid, const SecureJson& p
 
 void HelperListModel::handleFirstUnlockRequest(QString clientUUID)
 {
-    // Once unlocked the list answers the browser that waited for it.
+    // Once unlocked the list answers the browser that waited for it, showing
+    // no other browser's site: that browser asks for its own logins next.
     takeRequest(clientUUID, SecureJson());
+    currentDomain_.clear();
+    pageUrl_.clear();
+    listMode_ = Recents;
+    handleSearchFieldTextChanged(QString());
     emit showWindow(cursor());
 }
 

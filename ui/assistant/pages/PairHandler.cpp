@@ -1,6 +1,7 @@
 #include "assistant/pages/PairHandler.h"
 
 #include "assistant/dispatch/MessagingHelper.h"
+#include "extension/ExtensionMessage.h"
 
 #include <QCursor>
 
@@ -9,9 +10,15 @@ PairHandler::PairHandler(MessagingHelper* messaging, QObject* parent) : QObject(
     connect(messaging_, &MessagingHelper::gotPairingRequest, this, &PairHandler::handlePairingRequest);
 }
 
-void PairHandler::handlePairingRequest(QString clientName, QString clientUuid)
+int PairHandler::pinDigits() { return Kelvra::ExtensionWords::kPairingPinDigits; }
+
+void PairHandler::handlePairingRequest(QString clientName, QString clientUuid, QString clientPath)
 {
     clientUuid_ = clientUuid;
+    if (clientPath != browserPath_) {
+        browserPath_ = clientPath;
+        emit browserPathChanged(browserPath_);
+    }
     setBrowserName(clientName);
     emit showWindow(QCursor::pos());
 }

@@ -11,19 +11,26 @@ class MessagingHelper;
 class PairHandler : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString browserName READ browserName WRITE setBrowserName NOTIFY browserNameChanged)
+    Q_PROPERTY(QString browserPath READ browserPath NOTIFY browserPathChanged)
+    // As many digits as the channel's pairing PIN has.
+    Q_PROPERTY(int pinDigits READ pinDigits CONSTANT)
 public:
     explicit PairHandler(MessagingHelper* messaging, QObject* parent = nullptr);
 
     QString browserName() const { return browserName_; }
+    QString browserPath() const { return browserPath_; }
     QString clientUuid() const { return clientUuid_; }
+    static int pinDigits();
 
 signals:
     void showWindow(QPoint where);
     void hideWindow();
     void browserNameChanged(QString browserName);
+    void browserPathChanged(QString browserPath);
 
 public slots:
-    void handlePairingRequest(QString clientName, QString clientUuid);
+    // `clientPath` is the browser's executable, shown with its name.
+    void handlePairingRequest(QString clientName, QString clientUuid, QString clientPath = QString());
     void handlePairCode(QString code);
     void handlePairUserCancelled();
     void setBrowserName(QString browserName);
@@ -31,5 +38,6 @@ public slots:
 private:
     MessagingHelper* messaging_;
     QString browserName_;
+    QString browserPath_;
     QString clientUuid_;
 };

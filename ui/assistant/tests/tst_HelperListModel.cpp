@@ -438,19 +438,23 @@ private slots:
     void twoBrowsers_data()
     {
         QTest::addColumn<QString>("between"); // what happens after browser c1 asked for its logins
-        QTest::addColumn<QString>("answer");  // "name client" of what the double click sends, or empty
+        QTest::addColumn<QString>("domain");  // the site the list shows then
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("answer"); // "name client" of what the double click sends, or empty
+        const QStringList c1Logins{"e1"};
         QTest::newRow("nothing") << ""
-                                 << "autofill_login c1";
+                                 << "example.com" << c1Logins << "autofill_login c1";
         QTest::newRow("the window hid") << "hide"
-                                        << "launch_login ";
+                                        << "" << QStringList() << "launch_login ";
+        // c2's list starts from its recent items: c1's site and logins are not handed to it.
         QTest::newRow("c2 waits for the first unlock") << "request_first_unlock"
-                                                       << "autofill_login c2";
+                                                       << "" << QStringList() << "autofill_login c2";
         QTest::newRow("c2 asks for its PIN") << "ask_pin_user"
-                                             << "";
+                                             << "example.com" << c1Logins << "";
         QTest::newRow("c2 asks to save a login") << "save_item"
-                                                 << "";
+                                                 << "example.com" << c1Logins << "";
         QTest::newRow("c2 copies, showing no page") << "copy_to_clipboard"
-                                                    << "autofill_login c1";
+                                                    << "example.com" << c1Logins << "autofill_login c1";
     }
 
     // Two browsers: the user's choice answers only the one whose request is
@@ -458,6 +462,8 @@ private slots:
     void twoBrowsers()
     {
         QFETCH(QString, between);
+        QFETCH(QString, domain);
+        QFETCH(QStringList, shown);
         QFETCH(QString, answer);
         ListFixture f;
         f.rows["match_url:example.com"] = {row("e1")};
@@ -470,6 +476,9 @@ private slots:
         } else if (!between.isEmpty()) {
             f.helper.deliver(between, "{}", "c2");
         }
+        QCOMPARE(f.list->getCurrentDomain(), domain);
+        QCOMPARE(f.list->listMode(), domain.isEmpty() ? HelperListModel::Recents : HelperListModel::SiteLogins);
+        QCOMPARE(f.shownUuids(), shown);
         f.list->handleDoubleClicked({{"uuid", "e1"}, {"vault_uuid", "primary"}});
         QStringList sent;
         for (const SentAnswer& a : f.helper.sent)

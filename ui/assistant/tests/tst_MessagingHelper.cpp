@@ -105,9 +105,10 @@ private slots:
         QTest::newRow("save update") << "save_update_item"
                                      << "{}" << 4 << "askForLoginSaveUpdate"
                                      << "topright";
-        QTest::newRow("update logins in place") << "update_logins"
-                                                << "{}" << -1 << "showLoginsForAutofill"
-                                                << "";
+        // Updates the list of an open request only; see updateAndHideOnlyForTheOpenRequest.
+        QTest::newRow("update logins, no request open") << "update_logins"
+                                                        << "{}" << -1 << ""
+                                                        << "";
         QTest::newRow("change password") << "show_change_password"
                                          << "{}" << 6 << "showChangePasswordPage"
                                          << "shown";
@@ -181,6 +182,39 @@ private slots:
         // A connection that has gone gives an empty browser name; the request still names it.
         QCOMPARE(pairing.at(0).at(0).toString(), QString());
         QCOMPARE(pairing.at(0).at(1).toString(), QString("gone"));
+        QCOMPARE(pairing.at(0).at(2).toString(), QString());
+        f.deliver("ask_pin_user", "{}", "c1");
+        QCOMPARE(pairing.at(1).at(2).toString(), QString("/usr/bin/browser-c1"));
+    }
+
+    void openUrlOpensWebAddressesOnly_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://example.com/x" << true;
+        QTest::newRow("http") << "http://example.com/" << true;
+        QTest::newRow("scheme in capitals") << "HTTPS://example.com/" << true;
+        QTest::newRow("mail") << "mailto:someone@example.com" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+        QTest::newRow("no host") << "https:///x" << false;
+        QTest::newRow("no scheme") << "example.com" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    // The browser's open_url starts no handler but the web browser's.
+    void openUrlOpensWebAddressesOnly()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        HelperFixture f;
+        QSignalSpy signal(f.messaging.get(), &MessagingHelper::openUrl);
+        SecureJson data = SecureJson::object();
+        const QByteArray utf8 = url.toUtf8();
+        data["url"] = Kelvra::SecureString(utf8.constData(), size_t(utf8.size()));
+        f.messaging->handleHelperNotification("open_url", data, "c1");
+        QCOMPARE(f.opened, opened ? QStringList{url} : QStringList());
+        QCOMPARE(signal.count(), opened ? 1 : 0);
     }
 
     void firstUnlockAnswersOnceOnUnlock()
@@ -320,6 +354,87 @@ private slots:
         f.messaging->handleHelperWindowVisibleChanged(false);
         QCOMPARE(f.sent.size(), 1);
         QCOMPARE(f.sent[0].client, QString("c1"));
+    }
+
+    void updateAndHideOnlyForTheOpenRequest_data()
+    {
+        QTest::addColumn<QString>("opener"); // the browser whose list is open, or none
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("acted");
+        QTest::newRow("update from the list's browser") << "c1"
+                                                        << "update_logins"
+                                                        << "c1" << true;
+        QTest::newRow("update from another browser") << "c1"
+                                                     << "update_logins"
+                                                     << "c2" << false;
+        QTest::newRow("update with no list open") << ""
+                                                  << "update_logins"
+                                                  << "c1" << false;
+        QTest::newRow("update without a connection") << "c1"
+                                                     << "update_logins"
+                                                     << "" << false;
+        QTest::newRow("hide from the list's browser") << "c1"
+                                                      << "hide_helper"
+                                                      << "c1" << true;
+        QTest::newRow("hide from another browser") << "c1"
+                                                   << "hide_helper"
+                                                   << "c2" << false;
+        QTest::newRow("hide with no request open") << ""
+                                                   << "hide_helper"
+                                                   << "c2" << true;
+    }
+
+    // Another browser can neither move the open list to itself nor hide the
+    // window, which would cancel the open request (a pairing, say).
+    void updateAndHideOnlyForTheOpenRequest()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, name);
+        QFETCH(QString, sender);
+        QFETCH(bool, acted);
+        HelperFixture f;
+        if (!opener.isEmpty())
+            f.deliver("ask_pin_user", "{}", opener);
+        QSignalSpy updated(f.messaging.get(), &MessagingHelper::showLoginsForAutofill);
+        QSignalSpy hidden(f.messaging.get(), &MessagingHelper::hideHelperWindow);
+        f.deliver(name, "{\"url\":\"https://b.example/\"}", sender);
+        QCOMPARE(updated.count() + hidden.count(), acted ? 1 : 0);
+        if (!updated.isEmpty())
+            QCOMPARE(updated.at(0).at(1).toString(), opener);
+        QCOMPARE(f.messaging->pendingClientUuid(), opener);
+        QCOMPARE(int(f.context.state()), opener.isEmpty() ? 0 : int(KelvraEnum::HelperState_Pairing));
+        QVERIFY(f.sent.isEmpty());
+    }
+
+    // The unlock answer keeps to the open-request rule: it never goes out
+    // without a connection, nor after the request ended.
+    void unlockAnswerGoesOnlyToTheOpenRequest_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<bool>("hotkeyBetween");
+        QTest::addColumn<QString>("answered");
+        QTest::newRow("waiting browser") << "c1" << false << "c1";
+        QTest::newRow("no connection") << "" << false << "";
+        QTest::newRow("hotkey ended the request") << "c1" << true << "";
+    }
+    void unlockAnswerGoesOnlyToTheOpenRequest()
+    {
+        QFETCH(QString, client);
+        QFETCH(bool, hotkeyBetween);
+        QFETCH(QString, answered);
+        HelperFixture f;
+        f.deliver("request_first_unlock", "{}", client);
+        if (hotkeyBetween)
+            f.messaging->handleHotkey(3);
+        f.messaging->handlePrimaryVaultStateChanged(KelvraEnum::VaultState_Ready);
+        QVERIFY(!f.messaging->firstUnlockPending());
+        QStringList sent;
+        for (const SentAnswer& a : f.sent)
+            sent << a.name + " " + a.client;
+        QCOMPARE(sent, answered.isEmpty() ? QStringList() : QStringList{"handle_unlock " + answered});
+        // The request stays open after its unlock: its page answers next.
+        QCOMPARE(f.messaging->pendingClientUuid(), answered);
     }
 
     void answersGoToTheNamedConnection_data()

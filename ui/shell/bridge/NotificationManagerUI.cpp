@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 
 // Outlives this object in the core's subscriber list; events after its end are dropped.
 struct NotificationManagerUI::Link {
@@ -72,8 +73,12 @@ void NotificationManagerUI::notifySecure(const QString& name, const QString& typ
                                          const QString& vaultUuid)
 {
     // Read in place: the bytes are not copied into an array that nothing wipes.
+    QJsonParseError error;
     const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromRawData(data.data(), static_cast<int>(data.size())));
+        QJsonDocument::fromJson(QByteArray::fromRawData(data.data(), static_cast<int>(data.size())), &error);
+    if (error.error != QJsonParseError::NoError || document.isNull())
+        throw std::invalid_argument("secure event " + name.toStdString() +
+                                    ": data is not valid JSON: " + error.errorString().toStdString());
     const QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
     QPointer<NotificationManagerUI> self(this);
     fireOnGuiThread(repostMillis_, [self, name, type, value, vaultUuid] {

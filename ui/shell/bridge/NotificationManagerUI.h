@@ -27,8 +27,11 @@ public:
     // Callable from any thread; `data` is JSON text (anything but an object gives an empty one).
     void notify(const QString& name, const QString& type, const QString& data, const QString& vaultUuid);
     // The same for an event whose data holds a secret; it reaches only the secure
-    // signals. The text is parsed where it lies, in the caller's wiped memory: no
-    // other copy of it is made.
+    // signals. The text is parsed where it lies, in the caller's memory: no copy
+    // of the text itself is made. The values parsed from it are Qt's own copies,
+    // held until the signals have gone, and are not wiped when released.
+    // Throws std::invalid_argument, queueing nothing, when `data` is not a JSON
+    // object or array; the error's text quotes none of the data.
     void notifySecure(const QString& name, const QString& type, const Kelvra::SecureString& data,
                       const QString& vaultUuid);
 

@@ -143,6 +143,11 @@ int main(int argc, char** argv)
     QQuickView* view = window.floatingWindow()->view();
     const auto screenshot = [&](const QString& what) {
         QTimer::singleShot(700, &app, [&, what] {
+            // A hidden window has nothing on the screen to keep.
+            if (!view->isVisible()) {
+                say("unshown " + what);
+                return;
+            }
             const QString file = QString("%1/%2-%3.png").arg(shots).arg(++shot, 2, 10, QChar('0')).arg(what);
             // What the X server shows: grabbing the scene itself can meet items
             // that a page change has just deleted.

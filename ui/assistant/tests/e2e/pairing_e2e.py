@@ -111,7 +111,10 @@ try:
     ws.send(session[0].seal("kelvra_browser_action_click",
                             {"url": "https://www.example.com/login", "uuid": "c1", "tabID": 3}))
     listed = wait_for("list 2")
-    wait_for("shot")
+    # The Ready page's shot may come first: click only after the list's own
+    # shot, or the double click hides the window before the list is taken.
+    while "list2" not in wait_for("shot"):
+        pass
     rx, ry = map(int, listed.split()[2:4])
     xdotool("mousemove", str(rx), str(ry))
     xdotool("click", "--repeat", "2", "--delay", "80", "1")

@@ -39,6 +39,12 @@ TestCase {
         tryCompare(page(), "objectName", "pairPage")
         var text = findChild(page(), "pairText")
         compare(text.text, "Please enter the passcode visible on the \"browser-c7\" browser to establish connection.")
+        // The browser's executable, as on the connection request, and one field per PIN digit.
+        compare(findChild(page(), "browserPath").text, "/usr/bin/browser-c7")
+        var digits = cPairingHandler.pinDigits
+        verify(digits > 0)
+        verify(findChild(page(), "digit" + (digits - 1)) !== null)
+        compare(findChild(page(), "digit" + digits), null)
         var first = findChild(page(), "digit0")
         first.forceActiveFocus()
         keyClick(Qt.Key_A)          // not a digit: refused
