@@ -92,16 +92,23 @@ TestCase {
     }
 
     Component { id: plainText; TextEdit { textFormat: TextEdit.RichText } }
+    Component { id: styledText; Text { textFormat: Text.StyledText } }
+    Component { id: literalText; Text { textFormat: Text.PlainText } }
 
-    // A folder whose name holds markup or entities shows as it is named.
+    // A folder whose name holds markup, entities or an apostrophe shows as it is named.
     function test_locationShowsTheFolderNameLiterally() {
         const settings = createSettings()
         const link = findChild(settings, "locationLink")
-        const folder = harness.backupFolder().replace(/Backups\/$/, "") + "R&D &lt;b&gt;bold&amp;/Backups/"
+        const folder = harness.backupFolder().replace(/Backups\/$/, "") + "R&D &lt;b&gt;bold&amp; O'Neil/Backups/"
         cPreferences.backupFolderPath = folder
         compare(link.folder, folder)
         const shown = createTemporaryObject(plainText, testCase, { text: link.text })
         compare(shown.getText(0, shown.length), folder)
+        // The label itself is StyledText, which knows fewer entities than RichText: an entity it
+        // does not decode shows as its own characters and the label grows.
+        const styled = createTemporaryObject(styledText, testCase, { text: link.text, font: link.font })
+        const literal = createTemporaryObject(literalText, testCase, { text: folder, font: link.font })
+        compare(styled.implicitWidth, literal.implicitWidth)
     }
 
     function test_listingLeavesAMissingFolderAlone() {
