@@ -1,11 +1,12 @@
 .pragma library
 
 // Links from data (help pages, service replies) go into rich text escaped, and
-// only https addresses are opened.
+// only https addresses are opened. The entities are the named ones that
+// StyledText decodes as well as RichText does (it shows "&#39;" as it is).
 
 function escapeHtml(text) {
     return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-                       .replace(/"/g, "&quot;").replace(/'/g, "&#39;")
+                       .replace(/"/g, "&quot;").replace(/'/g, "&apos;")
 }
 
 function isOpenable(url) {

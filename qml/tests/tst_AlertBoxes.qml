@@ -104,7 +104,7 @@ TestCase {
         const twoFA = createTemporaryObject(twoFAComponent, testCase)
         verify(twoFA.visible)
         verify(twoFA.messageText.indexOf("<img") < 0)
-        verify(twoFA.messageText.indexOf("&#39;&gt;&lt;img") > 0)
+        verify(twoFA.messageText.indexOf("&apos;&gt;&lt;img") > 0)
         gDetailModel.twofaHelpLink = "javascript:alert(1)"
         gDetailModel.reload()
         verify(twoFA.messageText.indexOf("href") < 0)

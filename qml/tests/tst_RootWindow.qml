@@ -284,14 +284,31 @@ TestCase {
     }
 
     function test_backupConfirmation() {
+        const depth = stack.depth
+        gBackupRestoreHandler.backupTaken(false)
+        compare(stack.depth, depth, "a backup the menu did not start is told elsewhere")
+        const actions = window.mainStack.backupActions
+        const hostDialog = actions.dialog
+        actions.dialog = savingDialog
+        window.mainStack.backupAllVaults()
         gBackupRestoreHandler.backupTaken(false)
         compare(top().titleText, "Backup")
         compare(top().messageText, "Your backup could not be saved.")
         stack.pop(null, StackView.Immediate)
+        window.mainStack.backupAllVaults()
         gBackupRestoreHandler.backupTaken(true)
+        actions.dialog = hostDialog
         compare(top().titleText, "Backup")
         compare(top().messageText, "Your backup has been successfully saved.")
         compare(top().rejectButtonText, "")
+    }
+
+    // The menu's file picker, answering a file to save to.
+    QtObject {
+        id: savingDialog
+        function setDefaultName(name) {}
+        function setFilters(filters) {}
+        function saveFile(remember) { return "/tmp/all.kelvrabackup" }
     }
 
     function test_printToasts() {

@@ -93,12 +93,13 @@ void installUpdateCheckHooks()
 }
 
 // The sync managers of the vaults, made and scheduled by the unlock, the data-folder change, the
-// backup and every local change.
+// backup and every local change, and cleared by the restore of all vaults.
 void installSyncHooks()
 {
     auto& hooks = serviceHooks();
     hooks.initSyncManagers = [] { CloudCommandProcessor::getInstance().initSyncManagers(); };
     hooks.stopSyncManagers = [] { CloudCommandProcessor::getInstance().resetSyncManagers(); };
+    hooks.clearSyncManagers = [] { CloudCommandProcessor::getInstance().clearSyncManagers(); };
     hooks.scheduleSyncForAllVaults = [](int seconds) {
         CloudCommandProcessor::getInstance().scheduleSyncForAllVaults(seconds);
     };

@@ -230,6 +230,11 @@ nlohmann::json VaultProcessor::restoreAll(const nlohmann::json& info, const std:
         reply["result"] = staged;
         return reply;
     }
+    // The sync of the vaults being replaced ends while they are still the
+    // ones open: cleared later, it would strip the restored vaults (same
+    // uuids) of their own sync link, and their managers would run on.
+    if (replacing)
+        callHook(serviceHooks().clearSyncManagers, "clearSyncManagers");
     VaultSwap swap(staging);
     if (!swap.swap()) {
         Utility::deleteDirAtPath(staging);

@@ -39,6 +39,8 @@ struct ServiceHooks {
     // Sync.
     std::function<void()> initSyncManagers;
     std::function<void()> stopSyncManagers;
+    // Disables and drops every manager, removing the sync data of the vaults they serve.
+    std::function<void()> clearSyncManagers;
     std::function<void(int seconds)> scheduleSyncForAllVaults;
     std::function<void(const std::string& vaultUuid)> scheduleVaultSync;
     // The key file named by a command's "keyfile"; `code` is set on a failure.

@@ -2,6 +2,7 @@
 // what lands where, and that a failed restore leaves the current vaults alone.
 #include "../legacy/LegacyFixture.h"
 #include "../support/CoreConfig.h"
+#include "../sync/SyncTestSupport.h"
 
 #include "cmd/CommandProcessor.h"
 #include "cmd/VaultProcessor.h"
@@ -9,6 +10,8 @@
 #include "records/AttachmentManager.h"
 #include "records/Item.h"
 #include "records/TemplateCatalog.h"
+#include "sync/CloudCommandProcessor.h"
+#include "sync/SyncManager.h"
 #include "utils/Config.h"
 #include "utils/Utility.h"
 #include "vault/ItemManager.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace Kelvra;
@@ -49,6 +53,24 @@ void addItem(const std::shared_ptr<Vault>& vault, const std::string& uuid, const
 {
     auto guard = vault->lock();
     ASSERT_TRUE(vault->addItem(item(uuid, title)));
+}
+
+// Gives the vault a sync entry holding `password`, as a set-up sync does.
+void addSyncEntry(const std::shared_ptr<Vault>& vault, const char* password)
+{
+    SecureMemory::ByteArray key(32, false);
+    std::fill(key.data, key.data + key.length, std::uint8_t{7});
+    auto guard = vault->lock();
+    ASSERT_TRUE(vault->addSyncVaultInfo(SecureString(password), key, nullptr));
+}
+
+std::string syncEntryOf(const std::shared_ptr<Vault>& vault)
+{
+    if (!vault)
+        return "<no vault>";
+    auto guard = vault->lock();
+    const auto password = vault->getVaultInfoPassword("sync");
+    return password ? password->c_str() : "<none>";
 }
 
 std::string titleOf(const std::shared_ptr<Vault>& vault, const std::string& uuid)
@@ -91,6 +113,7 @@ protected:
     void SetUp() override
     {
         auto& manager = VaultManager::instance();
+        CloudCommandProcessor::getInstance().resetSyncManagers();
         manager.removeAllVaults();
         backup = cache + "backup-" + std::to_string(counter++) + "/";
         std::filesystem::create_directories(backup);
@@ -98,6 +121,7 @@ protected:
         ASSERT_TRUE(primary);
         manager.openOrCreateSecureSettings();
         addItem(primary, uuid(0xb), "B");
+        addSyncEntry(primary, "backup sync pw");
         auto second =
             manager.createNewVault("Two", kSecond, "vault/v3", SecureString("second pw"), "", nullptr, 100000);
         ASSERT_TRUE(second);
@@ -135,6 +159,14 @@ protected:
                 {"backup_info", std::move(info)},
                 {"backup_temp_path", backup}};
     }
+    // The current primary vault synced: its sync entry and its manager.
+    std::shared_ptr<SyncManager> syncCurrent()
+    {
+        addSyncEntry(current, "current sync pw");
+        auto manager = SyncManager::create("primary", current->folderPath(), std::make_shared<SyncTest::FakeAdaptor>());
+        EXPECT_TRUE(CloudCommandProcessor::getInstance().addSyncManager("primary", manager));
+        return manager;
+    }
     static nlohmann::json bothVaults()
     {
         return nlohmann::json::array({{{"vault_uuid", "primary"}}, {{"vault_uuid", kSecond}}});
@@ -169,6 +201,23 @@ TEST_F(RestoreCommands, ReplacingEverythingSwapsInTheBackupOnlyOnceItUnlocks)
         EXPECT_EQ(entry.path().filename().string().find(".previous"), std::string::npos) << entry.path();
 }
 
+// The replaced vaults' sync ends with them; the restored primary vault keeps
+// the sync entry it had when it was backed up, and no manager of the old
+// vaults is left to run, also once the unlock has set up sync again.
+TEST_F(RestoreCommands, ReplacingEverythingEndsTheOldSyncAndKeepsTheRestoredSyncEntry)
+{
+    const auto oldManager = syncCurrent();
+    const nlohmann::json reply = run("restore_backup", backupRequest(true, true, bothVaults()), "backup pw");
+    ASSERT_TRUE(reply.value("success", false)) << reply;
+    auto& processor = CloudCommandProcessor::getInstance();
+    EXPECT_TRUE(oldManager->isDisabled());
+    EXPECT_TRUE(processor.syncManagers().empty());
+    EXPECT_EQ(syncEntryOf(VaultManager::instance().getPrimaryVault()), "backup sync pw");
+    processor.initSyncManagers();
+    EXPECT_TRUE(processor.syncManagers().empty());
+    EXPECT_EQ(syncEntryOf(VaultManager::instance().getPrimaryVault()), "backup sync pw");
+}
+
 TEST_F(RestoreCommands, FailedRestoresLeaveTheCurrentVaultsAsTheyWere)
 {
     struct Case {
@@ -183,6 +232,7 @@ TEST_F(RestoreCommands, FailedRestoresLeaveTheCurrentVaultsAsTheyWere)
          backupRequest(true, true, nlohmann::json::array({{{"vault_uuid", "primary"}}, {{"vault_uuid", "../x"}}})),
          "backup pw"},
     };
+    const auto manager = syncCurrent();
     for (auto& c : cases) {
         std::filesystem::remove_all(backup + "../x");
         if (std::string(c.name) == "no primary folder")
@@ -192,6 +242,10 @@ TEST_F(RestoreCommands, FailedRestoresLeaveTheCurrentVaultsAsTheyWere)
         auto primary = VaultManager::instance().getPrimaryVault();
         ASSERT_TRUE(primary) << c.name;
         EXPECT_EQ(titleOf(primary, uuid(0xc)), "C") << c.name;
+        // A refused restore leaves the current vaults' sync alone.
+        EXPECT_EQ(syncEntryOf(primary), "current sync pw") << c.name;
+        EXPECT_FALSE(manager->isDisabled()) << c.name;
+        EXPECT_EQ(CloudCommandProcessor::getInstance().getSyncManager("primary"), manager) << c.name;
     }
 }
 

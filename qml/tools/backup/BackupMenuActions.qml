@@ -18,16 +18,22 @@ Item {
     // A short notice for the host to show.
     signal notice(string title, string message)
 
+    // Set while this menu's own backup runs: the outcomes of backups started
+    // elsewhere, such as a vault page's, are told there.
+    property bool backupRequested: false
+
     FilePickerDialog { id: ownDialog }
 
     function backupAllVaults() {
         if (!dialog)
             return
         dialog.setDefaultName(gUtilityWorker.getBackupFileNameForVault())
-        dialog.setFilters([qsTr("Kelvra backup files (*.kelvrabackup)"), qsTr("AllFiles (*)")])
+        dialog.setFilters([qsTr("Kelvra backup files (*.kelvrabackup)"), qsTr("All Files (*)")])
         const path = dialog.saveFile(true)
         if (!path)
             return
+        // A refused request is told at once, from inside the call.
+        backupRequested = true
         gBackupRestoreHandler.createAllVaultsBackup(gUtilityWorker.covertFilePathToFileUrl(path))
     }
 
@@ -46,6 +52,9 @@ Item {
     Connections {
         target: gBackupRestoreHandler
         function onBackupTaken(success) {
+            if (!actions.backupRequested)
+                return
+            actions.backupRequested = false
             actions.notice(qsTr("Backup"), success ? qsTr("Your backup has been successfully saved.")
                                                    : qsTr("Your backup could not be saved."))
         }

@@ -80,7 +80,7 @@ void BackupRestoreHandler::restoreOneVault(const QString& vaultname, const QStri
 {
     QJsonObject data{{"welcome", false}, {"save_mp_as_item", saveMp}, {"vault_name", vaultname}};
     addSourceKeys(data);
-    afterRestore_ = {};
+    announceRestoreAll_ = false;
     runRestore({{"type", "backup"}, {"action", "restore_backup"}, {"vault_uuid", vaultUUID}, {"data", data}});
 }
 
@@ -107,24 +107,17 @@ void BackupRestoreHandler::restoreAllVaults(bool isRestoreFromBackups)
     failRestore(tr("Your current data could not be backed up, so nothing was restored."));
 }
 
-// The core proves the archive's password before it touches the current data.
-// Only a restore it accepted is announced and clears the sync set-up, so a
-// wrong password leaves every vault's sync as it was.
+// The core proves the archive's password before it touches the current data,
+// and it ends the sync of the vaults it replaces itself: the restored vaults
+// keep their own sync link, so nothing sync-related goes out from here. Only
+// a restore the core accepted is announced.
 void BackupRestoreHandler::runRestoreAll(bool isRestoreFromBackups)
 {
     QJsonObject data{
         {"welcome", true}, {"is_restore_from_backups", isRestoreFromBackups}, {"vault_name", tr("Primary")}};
     addSourceKeys(data);
-    afterRestore_ = {true, isRestoreFromBackups};
+    announceRestoreAll_ = true;
     runRestore({{"action", "restore_backup"}, {"vault_uuid", "all"}, {"data", data}});
-}
-
-void BackupRestoreHandler::finishAcceptedRestore(AfterRestore after)
-{
-    if (after.clearSync)
-        bridge_->sendCloudCommand({{"type", "sync"}, {"action", "erase_all"}, {"data", QJsonObject()}});
-    if (after.announce && events_)
-        emit events_->notification("vault_restoring_all", "vault", QJsonObject(), "all");
 }
 
 void BackupRestoreHandler::runRestore(const QJsonObject& command)
@@ -157,10 +150,11 @@ bool BackupRestoreHandler::createBackupOfVault(const QString& path, const QStrin
 
 void BackupRestoreHandler::handleMasterCommandResult(const QJsonObject& resultObject)
 {
-    const AfterRestore after = std::exchange(afterRestore_, AfterRestore{});
+    const bool announce = std::exchange(announceRestoreAll_, false);
     if (resultObject.value("success").toBool()) {
         backupsList_.clear();
-        finishAcceptedRestore(after);
+        if (announce && events_)
+            emit events_->notification("vault_restoring_all", "vault", QJsonObject(), "all");
     }
     if (resultObject.contains("primary_vault") && primaryVault_)
         primaryVault_->updateFromStatus(resultObject.value("primary_vault").toObject());

@@ -74,12 +74,6 @@ public slots:
     void setRestoringAllVaults(bool restoringAllVaults);
 
 private:
-    // What a restore of all vaults does once the core accepted it.
-    struct AfterRestore {
-        bool announce = false;
-        bool clearSync = false;
-    };
-    void finishAcceptedRestore(AfterRestore after);
     void addSourceKeys(QJsonObject& data) const;
     void runRestoreAll(bool isRestoreFromBackups);
     void runRestore(const QJsonObject& command);
@@ -99,5 +93,6 @@ private:
     bool restoringAllVaults_ = false;
     // Set while the restore of all vaults waits for its safety backup.
     bool awaitingSafetyBackup_ = false;
-    AfterRestore afterRestore_;
+    // The restore in flight replaces all vaults: the other screens hear of it once the core accepted it.
+    bool announceRestoreAll_ = false;
 };

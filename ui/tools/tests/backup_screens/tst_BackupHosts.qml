@@ -119,13 +119,17 @@ TestCase {
             height: 600
             property alias actions: menuActions
             property var shownNotice: null
+            property int notices: 0
             BackupMenuActions {
                 id: menuActions
                 pushScreen: function (name, properties) {
                     return host.push("qrc:/qml/tools/restore/" + name + ".qml", properties)
                 }
                 popScreen: function (page) { host.pop(null) }
-                onNotice: host.shownNotice = { title: title, message: message }
+                onNotice: {
+                    host.shownNotice = { title: title, message: message }
+                    ++host.notices
+                }
             }
         }
     }
@@ -148,7 +152,7 @@ TestCase {
         harness.setDialogAnswer("/home/user/all.kelvrabackup")
         harness.reply("backup/backup_all_vault", { success: !row.refused })
         host.actions.backupAllVaults()
-        compare(harness.dialogFilters(), ["Kelvra backup files (*.kelvrabackup)", "AllFiles (*)"])
+        compare(harness.dialogFilters(), ["Kelvra backup files (*.kelvrabackup)", "All Files (*)"])
         compare(harness.lastCommand("backup/backup_all_vault").data.path, "/home/user/all.kelvrabackup")
         if (!row.refused) {
             compare(host.shownNotice, null)
@@ -157,6 +161,23 @@ TestCase {
         tryVerify(function () { return host.shownNotice !== null })
         compare(host.shownNotice.title, "Backup")
         compare(host.shownNotice.message, row.message)
+    }
+
+    // A vault page's backup tells its own outcome: the menu tells only the one it started, once.
+    function test_backupsStartedElsewhereAreNotToldHere() {
+        const host = menuActions()
+        harness.inject("notification_backup_single_vault", "backup", { success: false })
+        wait(50)
+        compare(host.notices, 0)
+        harness.setDialogAnswer("/home/user/all.kelvrabackup")
+        harness.reply("backup/backup_all_vault", { success: true })
+        host.actions.backupAllVaults()
+        harness.inject("notification_backup_all_vaults", "backup", { success: true })
+        tryCompare(host, "notices", 1)
+        harness.inject("notification_backup_single_vault", "backup", { success: false })
+        wait(50)
+        compare(host.notices, 1)
+        compare(host.shownNotice.message, "Your backup has been successfully saved.")
     }
 
     function test_backupAllVaultsWithoutAFileSendsNothing() {

@@ -56,6 +56,11 @@ TestCase {
         return found
     }
 
+    // The sync commands the core received, in order.
+    function syncCommands() {
+        return harness.sentKeys().filter(function (key) { return key.indexOf("sync/") === 0 })
+    }
+
     function test_switchAndLocationDriveThePreferences() {
         const settings = createSettings()
         const box = findChild(settings, "automaticBox")
@@ -87,16 +92,23 @@ TestCase {
     }
 
     Component { id: plainText; TextEdit { textFormat: TextEdit.RichText } }
+    Component { id: styledText; Text { textFormat: Text.StyledText } }
+    Component { id: literalText; Text { textFormat: Text.PlainText } }
 
-    // A folder whose name holds markup or entities shows as it is named.
+    // A folder whose name holds markup, entities or an apostrophe shows as it is named.
     function test_locationShowsTheFolderNameLiterally() {
         const settings = createSettings()
         const link = findChild(settings, "locationLink")
-        const folder = harness.backupFolder().replace(/Backups\/$/, "") + "R&D &lt;b&gt;bold&amp;/Backups/"
+        const folder = harness.backupFolder().replace(/Backups\/$/, "") + "R&D &lt;b&gt;bold&amp; O'Neil/Backups/"
         cPreferences.backupFolderPath = folder
         compare(link.folder, folder)
         const shown = createTemporaryObject(plainText, testCase, { text: link.text })
         compare(shown.getText(0, shown.length), folder)
+        // The label itself is StyledText, which knows fewer entities than RichText: an entity it
+        // does not decode shows as its own characters and the label grows.
+        const styled = createTemporaryObject(styledText, testCase, { text: link.text, font: link.font })
+        const literal = createTemporaryObject(literalText, testCase, { text: folder, font: link.font })
+        compare(styled.implicitWidth, literal.implicitWidth)
     }
 
     function test_listingLeavesAMissingFolderAlone() {
@@ -203,9 +215,8 @@ TestCase {
         const data = harness.lastCommand("/restore_backup").data
         compare(data.is_restore_from_backups, true)
         compare(data.backup_temp_path, "/tmp/extracted")
-        // The sync state of every vault goes once the core has accepted the restore.
-        const keys = harness.sentKeys()
-        verify(keys.indexOf("sync/erase_all") > keys.indexOf("/restore_backup"), keys)
+        // The core ends the replaced vaults' sync itself; the restored vaults keep their own link.
+        compare(syncCommands(), [])
         const refreshes = harness.sent("master/get_all_vaults")
         mouseClick(findChild(page, "restoreButton"))
         tryCompare(open.stack, "depth", 1)
@@ -235,8 +246,7 @@ TestCase {
         compare(harness.sent("backup/autobackup_all_vault"), 0)
         verify(!gBackupRestoreHandler.restoringAllVaults)
         compare(harness.lastCommand("/restore_backup").data.is_restore_from_backups, true)
-        const keys = harness.sentKeys()
-        verify(keys.indexOf("sync/erase_all") > keys.indexOf("/restore_backup"), keys)
+        compare(syncCommands(), [])
     }
 
     // A wrong password replaces nothing, so every vault keeps its sync set-up.
@@ -260,13 +270,13 @@ TestCase {
         tryCompare(page, "busy", false, 5000)
         compare(findChild(page, "failureLabel").text, "Incorrect Password.")
         compare(harness.sent("/restore_backup"), 1)
-        compare(harness.sent("sync/erase_all"), 0)
+        compare(syncCommands(), [])
 
-        // The next try with the right password clears it once the restore is in place.
+        // Nor does the restore that the next try with the right password brings.
         harness.reply("/restore_backup", { success: true })
         mouseClick(findChild(page, "restoreButton"))
         tryCompare(page, "restored", true, 5000)
-        compare(harness.sent("sync/erase_all"), 1)
+        compare(syncCommands(), [])
     }
 
     function test_failedSafetyBackupRestoresNothing() {
