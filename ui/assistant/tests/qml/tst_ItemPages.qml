@@ -33,7 +33,67 @@ TestCase {
         compare(findChild(detail, "detailTitle").text, "Shop")
         compare(findChild(detail, "detailTags").text, "Work")
         compare(findChild(detail, "detailNote").text, "remember")
-        tryVerify(function() { return findChild(detail, "copy_password") !== null })
+        tryVerify(function() { return findChild(detail, "copy_2") !== null })
+        holder.destroy()
+    }
+
+    SignalSpy { id: copiedSpy; target: cHelperDetailModel; signalName: "contentCopiedToClipboard" }
+
+    // Plain values read in clear, a sensitive one only when asked; each row copies its own value,
+    // and the page's favourite, open, dock and Ctrl+C reach the model.
+    function test_detailValuesAndActions() {
+        var item = { uuid: "i2", vault_uuid: "v1", title: "Mail", favorite: false, fields: [
+            { type: "username", value: testProbe.protect("bob"), item_field_uid: 1, sensitive: 0 },
+            { type: "password", value: testProbe.protect("s3cret"), item_field_uid: 2, sensitive: 1 },
+            { type: "text", value: testProbe.protect("first"), item_field_uid: 3, sensitive: 0 },
+            { type: "text", value: testProbe.protect("second"), item_field_uid: 4, sensitive: 0 },
+            { type: "url", value: testProbe.protect("https://mail.example.org"), item_field_uid: 5, sensitive: 0 }] }
+        testProbe.reply("get_item", JSON.stringify({ success: true, item: item }))
+        testProbe.reply("get_folder_names", '{"success":true,"foldernames":[]}')
+        testProbe.reply("add_recent", '{"success":true}')
+        cHelperDetailModel.handleItemSelected({ uuid: "i2", vault_uuid: "v1" }, "c1")
+        var holder = detailComponent.createObject(testCase)
+        var detail = createPage("qrc:/qml/helper/HelperDetailPage.qml", holder)
+        tryVerify(function() { return findChild(detail, "value_4") !== null })
+        compare(findChild(detail, "value_1").text, "bob")
+        compare(findChild(detail, "value_4").text, "second")
+        compare(findChild(detail, "value_2").text, "\u2022\u2022\u2022\u2022\u2022\u2022")
+        verify(!findChild(detail, "reveal_1").visible)
+        mouseClick(findChild(detail, "reveal_2"))
+        compare(findChild(detail, "value_2").text, "s3cret")
+
+        testProbe.clearClipboard()
+        copiedSpy.clear()
+        mouseClick(findChild(detail, "copy_4"))
+        tryVerify(function() { return testProbe.clipboardText() === "second" }, 2000, "the row's own field is copied")
+        compare(copiedSpy.count, 1)
+        verify(findChild(detail, "copiedNotice").visible)
+        mouseClick(findChild(detail, "copy_3"))
+        tryVerify(function() { return testProbe.clipboardText() === "first" })
+        compare(testProbe.commands("add_recent").length, 1, "the item is reported as used once")
+
+        detail.forceActiveFocus()
+        keyClick(Qt.Key_C, Qt.ControlModifier)
+        tryVerify(function() { return testProbe.clipboardText() === "s3cret" })
+        compare(copiedSpy.count, 3)
+
+        testProbe.reply("update_fav", '{"success":false}')
+        mouseClick(findChild(detail, "favButton"))
+        verify(findChild(detail, "detailError").visible)
+        testProbe.reply("update_fav", '{"success":true}')
+        mouseClick(findChild(detail, "favButton"))
+        compare(testProbe.commands("update_fav").length, 2)
+        verify(testProbe.commands("update_fav")[1].indexOf('"favorite":true') > 0)
+        verify(!findChild(detail, "detailError").visible)
+
+        var sticked = testProbe.sticked
+        mouseClick(findChild(detail, "dockButton"))
+        compare(testProbe.sticked, !sticked)
+        testProbe.sticked = sticked
+
+        var hides = testProbe.hides
+        mouseClick(findChild(detail, "launchButton"))
+        compare(testProbe.hides, hides + 1)
         holder.destroy()
     }
 
