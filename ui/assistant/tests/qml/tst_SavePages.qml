@@ -66,6 +66,24 @@ TestCase {
         verify(added[before + 1].indexOf('"title":"S"') > 0)
     }
 
+    // The captured values are shown, the password masked until asked for.
+    function test_capturedValuesAreShown() {
+        var request = { item: { title: "Shop", fields: [
+            { label: "User", value: testProbe.protect("carol"), type: "username", item_field_uid: 1 },
+            { label: "Password", value: testProbe.protect("pa55"), type: "password", item_field_uid: 2 }] },
+            payload: { url: "https://shop.example.org/signin" } }
+        testProbe.deliver("save_item", JSON.stringify(request), "c1")
+        tryCompare(page(), "objectName", "addPage")
+        var user = findChild(page(), "value_1")
+        var password = findChild(page(), "value_2")
+        tryCompare(user, "text", "carol")
+        compare(password.text, "pa55")
+        compare(password.echoMode, TextInput.Password)
+        verify(!findChild(page(), "reveal_1").visible)
+        mouseClick(findChild(page(), "reveal_2"))
+        compare(password.echoMode, TextInput.Normal)
+    }
+
     function test_updateWithAnEmptyPasswordShowsWhyNothingChanged() {
         testProbe.deliver("save_update_item",
             '{"match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"},{"title":"B","uuid":"u2","vault_uuid":"v1"}],' +
