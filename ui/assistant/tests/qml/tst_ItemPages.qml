@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtTest 1.2
+import Kelvra 1.0
 
 TestCase {
     id: testCase
@@ -112,6 +113,58 @@ TestCase {
         testProbe.reply("update", '{"success":true}')
         mouseClick(findChild(edit, "editSaveButton"))
         compare(backs, 1)
+        holder.destroy()
+    }
+
+    SecureText { id: reader }
+
+    // The editor's fields show their values and take edits, copy with a notice, suggest tags,
+    // and keep a stored item in its vault.
+    function test_editorEditsFieldsCopiesAndSuggestsTags() {
+        var item = { uuid: "i3", vault_uuid: "v1", title: "Bank", fields: [
+            { type: "username", label: "User", value: testProbe.protect("bob"), item_field_uid: 1, sensitive: 0 },
+            { type: "password", label: "Password", value: testProbe.protect("pw9"), item_field_uid: 2, sensitive: 1 }] }
+        testProbe.reply("get_item", JSON.stringify({ success: true, item: item }))
+        testProbe.reply("get_folder_names", '{"success":true,"foldernames":[]}')
+        cHelperEditModel.showEditPageWithUUID("i3", "v1")
+        var holder = detailComponent.createObject(testCase)
+        var edit = createPage("qrc:/qml/helper/HelperEditPage.qml", holder)
+        tryVerify(function() { return findChild(edit, "editValue_2") !== null })
+        var user = findChild(edit, "editValue_1")
+        var password = findChild(edit, "editValue_2")
+        compare(user.text, "bob")
+        compare(password.text, "pw9")
+        compare(password.echoMode, TextInput.Password)
+        mouseClick(findChild(edit, "editReveal_2"))
+        compare(password.echoMode, TextInput.Normal)
+
+        user.text = "dave"
+        user.textEdited()
+        reader.data = cHelperEditModel.fieldsModel.get(0).value
+        compare(reader.text, "dave")
+        reader.setText("")
+
+        testProbe.clearClipboard()
+        mouseClick(findChild(edit, "editCopy_1"))
+        tryVerify(function() { return testProbe.clipboardText() === "dave" })
+        verify(findChild(edit, "editCopiedNotice").visible)
+
+        var picker = findChild(edit, "editVaultPicker")
+        verify(picker.visible)
+        verify(!picker.enabled, "a stored item keeps its vault")
+
+        testProbe.reply("get_matching_tags", '{"success":true,"folders":[{"path":"Bills"},{"path":"Banking"}]}')
+        var tag = findChild(edit, "editTag")
+        tag.forceActiveFocus()
+        keyClick(Qt.Key_B)
+        var asked = testProbe.commands("get_matching_tags")
+        verify(asked.length > 0)
+        verify(asked[asked.length - 1].indexOf('"search_text":"b"') > 0, asked[asked.length - 1])
+        var popup = findChild(edit, "editTagSuggestions")
+        tryCompare(popup, "opened", true)
+        tryCompare(popup.list, "count", 2)
+        mouseClick(popup.list.itemAtIndex(1))
+        compare(tag.text, "Banking")
         holder.destroy()
     }
 
