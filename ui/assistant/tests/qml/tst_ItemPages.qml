@@ -163,6 +163,8 @@ TestCase {
         var popup = findChild(edit, "editTagSuggestions")
         tryCompare(popup, "opened", true)
         tryCompare(popup.list, "count", 2)
+        // The list lays out its rows while the pop-up grows.
+        tryVerify(function() { return popup.list.itemAtIndex(1) !== null })
         mouseClick(popup.list.itemAtIndex(1))
         compare(tag.text, "Banking")
         holder.destroy()
