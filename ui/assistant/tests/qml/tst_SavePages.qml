@@ -109,6 +109,23 @@ TestCase {
         compare(testProbe.hides, 1)
     }
 
+    // Enter on the page confirms, without a click first.
+    function test_updatePasswordConfirmsWithEnter_data() {
+        return [ { tag: "return", key: Qt.Key_Return }, { tag: "enter", key: Qt.Key_Enter } ]
+    }
+    function test_updatePasswordConfirmsWithEnter(data) {
+        testProbe.deliver("update_password",
+            '{"match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"}],' +
+            '"secure_data":{"item_uuid":"u1","vault_uuid":"v1","password":"old","newPassword":"new"}}', "c5")
+        tryCompare(page(), "objectName", "updatePwdPage")
+        tryCompare(page(), "activeFocus", true)
+        keyClick(data.key)
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "update_item_selected")
+        compare(sent[0].client, "c5")
+    }
+
     function test_addUrlButtons() {
         testProbe.deliver("ask_save_url",
             '{"selectedItem":{"title":"Shop"},"payload":{"url":"https://www.example.org/a"},"autofillNewTabAvailable":true}',
@@ -141,6 +158,9 @@ TestCase {
         verify(generator !== null)
         tryCompare(generator, "opened", true)
         compare(generator.launchType, 2)
+        // Under the generator, the page's own field keeps the password hidden.
+        compare(findChild(page(), "newPassword").echoMode, TextInput.Password)
+        verify(findChild(page(), "revealNewPassword").visible)
         mouseClick(findChild(generator.contentItem, "resultActionButton"))
         compare(findChild(page(), "newPassword").text, "N3w-Pass!")
         var sent = testProbe.sent()
