@@ -170,6 +170,20 @@ TestCase {
         holder.destroy()
     }
 
+    // The warning picture of these pages comes from the program's resources.
+    function test_warningPagesShowTheirPicture_data() {
+        return [ { tag: "add url", url: "qrc:/qml/helper/AddUrlHelper.qml", image: "addUrlImage" },
+                 { tag: "confirm update", url: "qrc:/qml/helper/ConfirmUpdateHelper.qml", image: "confirmUpdateImage" } ]
+    }
+    function test_warningPagesShowTheirPicture(data) {
+        var holder = detailComponent.createObject(testCase)
+        var shown = createPage(data.url, holder)
+        var picture = findChild(shown, data.image)
+        tryCompare(picture, "status", Image.Ready)
+        verify(picture.implicitWidth > 0)
+        holder.destroy()
+    }
+
     function test_browserListRemovesAPairedBrowser() {
         testProbe.reply("get_authorized_browsers",
             '{"success":true,"paired":[{"username":"id1","info":{"name":"firefox","path":"/usr/bin/firefox"}}]}')
