@@ -7,6 +7,7 @@
 #include "items/icons/CustomIconProvider.h"
 #include "items/icons/SiteIconCache.h"
 #include "items/models/EditFieldsModel.h"
+#include "items/models/WebFieldModel.h"
 #include "items/models/WebformModel.h"
 #include "items/page/AttachmentData.h"
 #include "items/page/DetailModel.h"
@@ -321,6 +322,25 @@ private slots:
         QVERIFY(click("webformSaveButton"));
         QTRY_VERIFY(!find("loginWebformPage")->isVisible());
         QCOMPARE(storedFormInputs(), (QStringList{"login", "otp"}));
+
+        // A field listed among the web fields: the value typed on the page is what the core stores.
+        QVariantMap passwordField;
+        for (const QJsonValue& field : storedItem().value("fields").toArray())
+            if (field.toObject().value("type").toString() == "password")
+                passwordField = field.toObject().toVariantMap();
+        QVERIFY(!passwordField.isEmpty());
+        passwordField.insert("label", "Member");
+        detail->webFieldsModel()->setFields({passwordField});
+        QVERIFY(click("webformButton"));
+        QTRY_VERIFY(find("webFieldEdit_Member"));
+        QVERIFY(typeInto("webFieldEdit_Member", "Tr4vel-9"));
+        QVERIFY(click("webformSaveButton"));
+        QTRY_VERIFY(!find("loginWebformPage")->isVisible());
+        QString stored;
+        for (const QJsonValue& field : storedItem().value("fields").toArray())
+            if (field.toObject().value("type").toString() == "password")
+                stored = bridge->decryptToQString(field.toObject().value("value").toString());
+        QCOMPARE(stored, QString("Tr4vel-9"));
 
         QVERIFY(click("webformButton"));
         QTRY_VERIFY(find("loginWebformPage")->isVisible());
