@@ -166,8 +166,7 @@ void ChangePwdHandler::setRows(const QVariantList& rows)
     proxy_->refreshSectionCounts();
     emit reloadEmptyIndicator(false);
     // The header counts what the site's query found, the vault filter aside.
-    setHeaderText(allRows_.isEmpty() ? QString()
-                                     : QString("%1 items found for %2").arg(allRows_.size()).arg(domain_));
+    setHeaderText(allRows_.isEmpty() ? QString() : QString("%1 items found for %2").arg(allRows_.size()).arg(domain_));
 }
 
 void ChangePwdHandler::clearRows()
