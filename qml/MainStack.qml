@@ -150,8 +150,8 @@ Item {
     }
 
     function alertDue() {
+        // Repeated breach lists never reach the queue, so a queued alert is always due.
         return gAlertsManager.hasAlert && cPrimaryVault.state !== KelvraEnum.VaultState_None
-                && gAlertsManager.data !== cPreferences.lastBreachedDomains
     }
 
     function openAlert() {

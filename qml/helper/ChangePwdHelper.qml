@@ -95,11 +95,22 @@ Item {
             visible: page.generating
             Layout.fillWidth: true
             Layout.fillHeight: true
-            TextField {
-                id: passwordField
-                objectName: "newPassword"
+            RowLayout {
                 Layout.fillWidth: true
-                placeholderText: qsTr("New password")
+                TextField {
+                    id: passwordField
+                    objectName: "newPassword"
+                    Layout.fillWidth: true
+                    placeholderText: qsTr("New password")
+                    // Hidden from onlookers unless the user asks to see it.
+                    echoMode: revealNewPassword.checked ? TextInput.Normal : TextInput.Password
+                }
+                ToolButton {
+                    id: revealNewPassword
+                    objectName: "revealNewPassword"
+                    checkable: true
+                    text: checked ? qsTr("Hide") : qsTr("Show")
+                }
             }
             Button {
                 objectName: "generateButton"

@@ -13,10 +13,10 @@ Item {
         spacing: 10
         RowLayout {
             Layout.fillWidth: true
-            Label {
-                text: "\u26A0"
-                font.pixelSize: 28
-                color: "#FFC107"
+            Image {
+                objectName: "confirmUpdateImage"
+                source: "qrc:/images/assistant/exclamation.png"
+                sourceSize: Qt.size(32, 32)
             }
             Item { Layout.fillWidth: true }
             CloseTool { onClicked: cConfirmUpdateHelper.handleCancel() }

@@ -3,15 +3,21 @@ import QtQuick.Controls 2.3
 
 // The assistant window's root: the shared actions, the UI state they read and
 // the page host; Escape hides the window (or cancels a pairing).
-Rectangle {
+Item {
     id: helperRoot
-    objectName: "helperRoot"
+    objectName: "helperWindow"
     width: cRootWindowWidth
     height: cRootWindowHeight
-    color: systemPalette.window
-    border.color: systemPalette.mid
 
     SystemPalette { id: systemPalette }
+
+    // The window's face and frame; the root itself draws nothing.
+    Rectangle {
+        objectName: "helperBackground"
+        anchors.fill: parent
+        color: systemPalette.window
+        border.color: systemPalette.mid
+    }
 
     readonly property int pairingState: 2
     readonly property int readyVault: 2

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import Kelvra 1.0
 
 // One item of the assistant's list: its visible fields, note and tags, with
 // copy, open, favourite and edit.
@@ -11,8 +12,17 @@ Item {
     property var tags: []
     property var rows: []
     property bool copied: false
+    property bool favorite: false
+    property string errorText: ""
     signal back()
     signal edit()
+
+    // Every copy and every opened address counts as using the item.
+    function noteCopied() {
+        page.copied = true
+        page.model.addCurrentItemToRecent()
+        page.model.contentCopiedToClipboard()
+    }
 
     // The field rows are read through get(); the model hands out no indexes.
     function refresh() {
@@ -21,6 +31,8 @@ Item {
             list.push(page.model.fieldsModel.get(i))
         page.rows = list
         page.tags = page.model.getTags()
+        page.favorite = page.model.isFavorite()
+        page.errorText = ""
     }
 
     Component.onCompleted: { model.isDetailVisible = true; refresh() }
@@ -33,7 +45,7 @@ Item {
     Shortcut {
         sequence: "Ctrl+C"
         enabled: page.model.passwordExists
-        onActivated: { page.model.copyFirstFieldOfType("password"); page.copied = true }
+        onActivated: { page.model.copyFirstFieldOfType("password"); page.noteCopied() }
     }
 
     ColumnLayout {
@@ -54,6 +66,33 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.bold: true
+            }
+            ToolButton {
+                objectName: "favButton"
+                text: page.favorite ? "\u2605" : "\u2606"
+                ToolTip.text: page.favorite ? qsTr("Remove from Favorites") : qsTr("Add to Favorites")
+                ToolTip.visible: hovered
+                onClicked: {
+                    if (page.model.setItemFav(!page.favorite)) {
+                        page.favorite = !page.favorite
+                        page.errorText = ""
+                    } else {
+                        page.errorText = qsTr("The item could not be changed.")
+                    }
+                }
+            }
+            ToolButton {
+                objectName: "launchButton"
+                visible: page.model.urlExists
+                text: qsTr("Open")
+                ToolTip.text: qsTr("Open the website")
+                ToolTip.visible: hovered
+                onClicked: { page.model.addCurrentItemToRecent(); page.model.launchURL() }
+            }
+            ToolButton {
+                objectName: "dockButton"
+                text: cHelperWindow.sticked ? qsTr("Undock") : qsTr("Dock")
+                onClicked: cHelperWindow.sticked = !cHelperWindow.sticked
             }
             ToolButton {
                 objectName: "editButton"
@@ -88,29 +127,36 @@ Item {
                     font.bold: field.type === "section"
                 }
                 RowLayout {
+                    id: valueRow
                     visible: field.type !== "separator" && field.type !== "section"
                     Layout.fillWidth: true
+                    // A sensitive value stays hidden until asked for.
+                    property bool revealed: false
+                    readonly property bool sensitive: !!field.sensitive
+                    SecureText { id: plain; data: valueRow.visible ? (field.value || "") : "" }
                     Label {
+                        objectName: "value_" + field.item_field_uid
                         Layout.fillWidth: true
-                        // Values stay protected; the page offers them through copying.
-                        text: "\u2022\u2022\u2022\u2022\u2022\u2022"
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        text: valueRow.sensitive && !valueRow.revealed ? "\u2022\u2022\u2022\u2022\u2022\u2022" : plain.text
                     }
                     ToolButton {
-                        objectName: "copy_" + field.type
+                        objectName: "reveal_" + field.item_field_uid
+                        visible: valueRow.sensitive
+                        text: valueRow.revealed ? qsTr("Hide") : qsTr("Show")
+                        onClicked: valueRow.revealed = !valueRow.revealed
+                    }
+                    ToolButton {
+                        objectName: "copy_" + field.item_field_uid
                         text: qsTr("Copy")
-                        onClicked: {
-                            if (field.type === "username" || field.type === "email")
-                                page.model.copyUsername()
-                            else
-                                page.model.copyFirstFieldOfType(field.type)
-                            page.copied = true
-                            page.model.contentCopiedToClipboard()
-                        }
+                        onClicked: { page.model.copyFieldWithUid(field.item_field_uid); page.noteCopied() }
                     }
                     ToolButton {
+                        objectName: "open_" + field.item_field_uid
                         visible: field.type === "url"
                         text: qsTr("Open")
-                        onClicked: page.model.handleUrlCicked(field.item_field_uid, "")
+                        onClicked: { page.model.addCurrentItemToRecent(); page.model.handleUrlCicked(field.item_field_uid, "") }
                     }
                 }
             }
@@ -129,6 +175,14 @@ Item {
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: page.tags.join(", ")
+        }
+        Label {
+            objectName: "detailError"
+            visible: page.errorText !== ""
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            color: "#c62828"
+            text: page.errorText
         }
         Label {
             objectName: "copiedNotice"

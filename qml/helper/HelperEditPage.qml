@@ -1,13 +1,27 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import Kelvra 1.0
 
 // The assistant's item editor; a refused save keeps the edits and says so.
 Item {
     id: page
     objectName: "editPage"
     property var model: cHelperEditModel
+    property bool copied: false
     signal back()
+
+    // Typed text becomes protected text before it reaches the field list.
+    function storeValue(index, text) {
+        crypto.setText(text)
+        page.model.fieldsModel.setValue(index, crypto.data)
+        crypto.setText("")
+    }
+    function copyValue(text) {
+        gClipboardManager.copyTextToClipboard(text, false)
+        page.copied = true
+    }
+    SecureText { id: crypto }
 
     Connections {
         target: page.model
@@ -48,6 +62,8 @@ Item {
                 onClicked: {
                     page.model.setItemTitle(titleField.text)
                     page.model.setItemNote(noteField.text)
+                    if (!page.model.isUpdate)
+                        page.model.setitemVaultUUID(vaultPicker.vaultUuid)
                     if (tagField.text.length > 0)
                         page.model.tagsModel.append(tagField.text)
                     page.model.saveAction()
@@ -67,26 +83,101 @@ Item {
             Layout.fillHeight: true
             clip: true
             model: page.model.fieldsModel
-            delegate: Label {
+            delegate: RowLayout {
+                id: row
+                readonly property var field: page.model.fieldsModel.get(index)
+                readonly property bool editable: field.type !== "section" && field.type !== "separator"
+                property bool revealed: false
                 width: fields.width
-                textFormat: Text.PlainText
-                text: {
-                    var field = page.model.fieldsModel.get(index)
-                    return String(field.label || field.type)
+                Label {
+                    Layout.preferredWidth: row.editable ? 84 : fields.width
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 11
+                    font.bold: !row.editable
+                    text: String(row.field.label || row.field.type)
+                }
+                TextField {
+                    id: valueField
+                    objectName: "editValue_" + row.field.item_field_uid
+                    visible: row.editable
+                    Layout.fillWidth: true
+                    echoMode: row.field.sensitive && !row.revealed ? TextInput.Password : TextInput.Normal
+                    Component.onCompleted: { shown.data = row.field.value || ""; text = shown.text; shown.setText("") }
+                    onTextEdited: page.storeValue(index, text)
+                    SecureText { id: shown }
+                }
+                ToolButton {
+                    objectName: "editReveal_" + row.field.item_field_uid
+                    visible: row.editable && !!row.field.sensitive
+                    text: row.revealed ? qsTr("Hide") : qsTr("Show")
+                    onClicked: row.revealed = !row.revealed
+                }
+                ToolButton {
+                    objectName: "editCopy_" + row.field.item_field_uid
+                    visible: row.editable
+                    text: qsTr("Copy")
+                    onClicked: page.copyValue(valueField.text)
                 }
             }
+        }
+        VaultPicker {
+            id: vaultPicker
+            objectName: "editVaultPicker"
+            Layout.fillWidth: true
+            // A stored item stays in its vault; a new one goes where the user picks.
+            enabled: !page.model.isUpdate
+            preferred: page.model.itemVaultUUID.length > 0 ? page.model.itemVaultUUID : "primary"
         }
         TextField {
             id: tagField
             objectName: "editTag"
             Layout.fillWidth: true
             placeholderText: qsTr("Tag")
+            // The vaults' tags that start like the typed text, offered above the field.
+            onTextEdited: {
+                const found = text.length > 0 ? page.model.getMatchingTags(text, "") : []
+                tagSuggestions.model = found
+                if (found.length > 0)
+                    tagPopup.open()
+                else
+                    tagPopup.close()
+            }
+            Popup {
+                id: tagPopup
+                objectName: "editTagSuggestions"
+                property alias list: tagSuggestions
+                y: -height
+                width: tagField.width
+                height: Math.min(tagSuggestions.count, 4) * 32 + topPadding + bottomPadding
+                padding: 2
+                ListView {
+                    id: tagSuggestions
+                    anchors.fill: parent
+                    clip: true
+                    delegate: ItemDelegate {
+                        width: tagSuggestions.width
+                        height: 32
+                        text: modelData.path !== undefined ? modelData.path : ""
+                        onClicked: {
+                            tagField.text = text
+                            tagPopup.close()
+                        }
+                    }
+                }
+            }
         }
         TextArea {
             id: noteField
             objectName: "editNote"
             Layout.fillWidth: true
             placeholderText: qsTr("Note")
+        }
+        Label {
+            objectName: "editCopiedNotice"
+            visible: page.copied
+            text: qsTr("Copied to Clipboard")
+            Timer { running: parent.visible; interval: 1500; onTriggered: page.copied = false }
         }
         Label {
             objectName: "editError"

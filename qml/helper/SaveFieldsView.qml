@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import Kelvra 1.0
 
 // The captured title and fields of a login, editable, with the tag, the vault
 // and the save button; a refused save shows the handler's message.
@@ -45,12 +46,28 @@ ColumnLayout {
                 objectName: "value_" + model.fielduid
                 visible: model.type !== "section"
                 Layout.fillWidth: true
-                echoMode: model.type === "password" ? TextInput.Password : TextInput.Normal
-                // The title is protected text: the view shows its plain text.
-                text: model.type === "title" ? view.handler.fieldsModel.title : ""
-                placeholderText: model.type === "title" ? "" : qsTr("(captured)")
+                // The captured password stays hidden until the user asks to see it.
+                echoMode: model.type === "password" && !revealButton.checked ? TextInput.Password : TextInput.Normal
+                // The title arrives in plain text; captured values arrive protected.
+                Component.onCompleted: {
+                    if (model.type === "title") {
+                        text = view.handler.fieldsModel.title
+                        return
+                    }
+                    captured.data = model.value || ""
+                    text = captured.text
+                    captured.setText("")
+                }
                 // Each edit goes into the model at once, so rows scrolled away keep theirs.
                 onTextEdited: view.handler.fieldsModel.setTypedValue(parseInt(model.fielduid), text)
+                SecureText { id: captured }
+            }
+            ToolButton {
+                id: revealButton
+                objectName: "reveal_" + model.fielduid
+                visible: model.type === "password"
+                checkable: true
+                text: checked ? qsTr("Hide") : qsTr("Show")
             }
         }
         footer: Button {

@@ -8,6 +8,11 @@ Item {
     objectName: "updatePwdPage"
     property var handler: cUpdatePasswordHelper
 
+    // The page takes the keyboard when it is shown, so that Enter confirms at once;
+    // the keys of its controls that they leave unused reach it as well.
+    focus: true
+    Component.onCompleted: forceActiveFocus()
+    onVisibleChanged: if (visible) forceActiveFocus()
     Keys.onReturnPressed: handler.handleUpdatePasswordAction()
     Keys.onEnterPressed: handler.handleUpdatePasswordAction()
 

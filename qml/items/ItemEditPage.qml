@@ -11,6 +11,8 @@ Pane {
     id: page
 
     property var editModel: gEditModel
+    property var detailModel: gDetailModel
+    property bool webformOpen: false
     property var fields: []
     property var tags: []
     property var attachments: []
@@ -72,9 +74,18 @@ Pane {
     }
     Component.onCompleted: refresh()
 
+    LoginWebformPage {
+        objectName: "loginWebformPage"
+        anchors.fill: parent
+        visible: page.webformOpen
+        detailModel: page.detailModel
+        onDone: page.webformOpen = false
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 4
+        visible: !page.webformOpen
 
         Label { text: page.editModel.pageTitle; font.pixelSize: 20; font.bold: true }
 
@@ -169,10 +180,19 @@ Pane {
             Layout.fillWidth: true
         }
 
-        Button {
-            objectName: "saveButton"
-            text: qsTr("Save")
-            onClicked: page.editModel.saveAction()
+        RowLayout {
+            Button {
+                objectName: "saveButton"
+                text: qsTr("Save")
+                onClicked: page.editModel.saveAction()
+            }
+            Button {
+                objectName: "webformButton"
+                text: qsTr("Login Webform")
+                // The saved form belongs to a stored item: the one the item page shows.
+                visible: page.editModel.isUpdate && page.detailModel.showingItem
+                onClicked: page.webformOpen = true
+            }
         }
 
         Item { Layout.fillHeight: true }

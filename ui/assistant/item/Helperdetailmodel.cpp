@@ -221,14 +221,33 @@ QString Helperdetailmodel::plainText(const QString& protectedText) const
     return services_.bridge->decryptToQString(protectedText);
 }
 
-void Helperdetailmodel::copyFirstFieldOfType(const QString& fieldType)
+void Helperdetailmodel::copyValueOf(const QVariantMap& field)
 {
-    QString text = plainText(firstFieldOf({fieldType}).value("value").toString());
+    QString text = plainText(field.value("value").toString());
     // The one-time password field holds the key; the page copies the current code.
-    if (fieldType == QLatin1String("totp"))
+    if (field.value("type").toString() == QLatin1String("totp"))
         text = text.isEmpty() || !services_.bridge ? QString() : services_.bridge->generateTotp(text);
     if (services_.copyText)
         services_.copyText(text);
+}
+
+void Helperdetailmodel::copyFirstFieldOfType(const QString& fieldType)
+{
+    QVariantMap field = firstFieldOf({fieldType});
+    field.insert("type", fieldType);
+    copyValueOf(field);
+}
+
+void Helperdetailmodel::copyFieldWithUid(int fieldUid)
+{
+    for (const QVariant& entry : getFields()) {
+        const QVariantMap field = entry.toMap();
+        if (field.value("item_field_uid").toInt() == fieldUid && !isDeleted(field)) {
+            copyValueOf(field);
+            return;
+        }
+    }
+    copyValueOf({});
 }
 
 void Helperdetailmodel::copyUsername()

@@ -62,6 +62,8 @@ public:
     Q_INVOKABLE QVariantList getTags() const { return tags_; }
     Q_INVOKABLE void copyFirstFieldOfType(const QString& fieldType);
     Q_INVOKABLE void copyUsername();
+    // The value of the one field a page row shows, by its uid.
+    Q_INVOKABLE void copyFieldWithUid(int fieldUid);
     Q_INVOKABLE void launchURL();
     Q_INVOKABLE void handleUrlCicked(int fieldUID, const QString& url);
     Q_INVOKABLE void addCurrentItemToRecent();
@@ -105,6 +107,7 @@ private:
     void loadTags();
     QVariantMap firstFieldOf(const QStringList& types) const;
     QString plainText(const QString& protectedText) const;
+    void copyValueOf(const QVariantMap& field);
 
     Services services_;
     QString clientUuid_;

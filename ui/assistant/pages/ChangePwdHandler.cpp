@@ -165,8 +165,8 @@ void ChangePwdHandler::setRows(const QVariantList& rows)
     endResetModel();
     proxy_->refreshSectionCounts();
     emit reloadEmptyIndicator(false);
-    // The header counts what the list shows.
-    setHeaderText(rows_.isEmpty() ? QString() : QString("%1 items found for %2").arg(rows_.size()).arg(domain_));
+    // The header counts what the site's query found, the vault filter aside.
+    setHeaderText(allRows_.isEmpty() ? QString() : QString("%1 items found for %2").arg(allRows_.size()).arg(domain_));
 }
 
 void ChangePwdHandler::clearRows()

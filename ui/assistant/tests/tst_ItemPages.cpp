@@ -231,7 +231,6 @@ private slots:
                        "{\"url\":\"https://x.org\",\"iframeURL\":\"https://www.shop.example.org/c\"}", "c1");
         QCOMPARE(page.domain(), QString("example.org"));
         QCOMPARE(page.rowCount(), 3);
-        // The header counts the rows the list shows.
         QCOMPARE(page.headerText(), QString("3 items found for example.org"));
 
         // Nothing is chosen yet, and an empty password never goes out.
@@ -249,6 +248,38 @@ private slots:
         QCOMPARE(core.core->requests().size(), queries);
         page.setSelectedVaultUUID("v9");
         QCOMPARE(page.rowCount(), 3);
+    }
+
+    // The header counts the rows the site's query gave, also those the vault filter leaves out.
+    void changePasswordHeaderCountsTheQueryRows()
+    {
+        CoreFixture core;
+        QTemporaryDir folder;
+        Preferences preferences(folder.path());
+        FixedClock clock;
+        HelperFixture helper;
+        core.core->listReply = [](const std::string&, const std::string&, const std::string&) {
+            Kelvra::NativeListResult result;
+            for (const char* vault : {"v1", "v2", "v1"}) {
+                Kelvra::NativeListRow row;
+                row.uuid = std::string("in-") + vault;
+                row.vault_uuid = vault;
+                row.title = "Login";
+                result.rows.push_back(row);
+            }
+            return result;
+        };
+        ChangePwdHandler::Services services;
+        services.bridge = &core.bridge;
+        services.preferences = &preferences;
+        services.clock = &clock;
+        services.matchHostname = [] { return false; };
+        services.cursorPosition = [] { return QPoint(); };
+        ChangePwdHandler page(helper.messaging.get(), services);
+        page.setSelectedVaultUUID("v1");
+        helper.deliver("show_change_password", "{\"url\":\"https://www.shop.example.org/c\"}", "c1");
+        QCOMPARE(page.rowCount(), 2);
+        QCOMPARE(page.headerText(), QString("3 items found for example.org"));
     }
 
     void changePasswordRoles_data()

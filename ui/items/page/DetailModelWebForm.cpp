@@ -50,18 +50,25 @@ QVariantList savedInputs(const QJsonObject& reply)
     return form.value("fields").toArray().toVariantList();
 }
 
-QVariantMap webFormRow(const QVariantMap& record, const QVariantList& choices)
+// "form_index" is the input's place in the saved form: removing a row then drops
+// that very input even when two inputs share a caption.
+QVariantMap webFormRow(const QVariantMap& record, const QVariantList& choices, int formIndex)
 {
     if (record.value("kelvraType").toString() == "checkbox")
         return {{"label", captionOf(record)},
                 {"type", "checkbox"},
                 {"value", record.value("htmlValue").toString() == "on"},
-                {"itemFields", QVariantList()}};
+                {"itemFields", QVariantList()},
+                {"form_index", formIndex}};
     QVariant value;
     for (int i = 0; i < choices.size(); ++i)
         if (choices.at(i).toMap().value("item_field_uid") == record.value("item_field_uid"))
             value = i;
-    return {{"label", captionOf(record)}, {"type", "combobox"}, {"value", value}, {"itemFields", choices}};
+    return {{"label", captionOf(record)},
+            {"type", "combobox"},
+            {"value", value},
+            {"itemFields", choices},
+            {"form_index", formIndex}};
 }
 
 } // namespace
@@ -95,13 +102,13 @@ void DetailModel::loadWebForm(const QString& uuid, const QString& vault)
     // One item lookup serves every input: the choices are the same for each.
     bool choicesLoaded = false;
     QVariantList choices;
-    for (const QVariant& element : records) {
-        const QVariantMap record = element.toMap();
+    for (int index = 0; index < records.size(); ++index) {
+        const QVariantMap record = records.at(index).toMap();
         if (record.value("kelvraType").toString() != "checkbox" && !choicesLoaded) {
             choices = fieldsForMapping(uuid, vault);
             choicesLoaded = true;
         }
-        rows.append(webFormRow(record, choices));
+        rows.append(webFormRow(record, choices, index));
     }
     webformModel_->setFields(rows);
     setWebformExists(true);

@@ -102,9 +102,11 @@ private slots:
         const QVariantMap site = form.get(2).toMap();
         QCOMPARE(site.value("label").toString(), QString("site"));
         QVERIFY2(!site.value("value").isValid(), "an address field is no choice");
-        QCOMPARE(
-            form.get(3).toMap(),
-            (QVariantMap{{"label", "keep"}, {"type", "checkbox"}, {"value", true}, {"itemFields", QVariantList()}}));
+        QCOMPARE(form.get(3).toMap(), (QVariantMap{{"label", "keep"},
+                                                   {"type", "checkbox"},
+                                                   {"value", true},
+                                                   {"itemFields", QVariantList()},
+                                                   {"form_index", 3}}));
         QCOMPARE(form.get(4).toMap().value("value").toBool(), false);
         QCOMPARE(form.get(4).toMap().value("label").toString(), QString(""));
         // The model keeps the whole reply, every form of it, for its own edits.
@@ -129,6 +131,34 @@ private slots:
         model->refreshWebForm();
         QVERIFY(model->webformExists());
         QCOMPARE(model->webformModel()->rowCount(), 0);
+    }
+
+    // Two inputs captioned alike: the removed row's own input leaves the saved form.
+    void removingARowDropsItsOwnInputWhenCaptionsRepeat()
+    {
+        fake->core->reply("item/get_item", itemReply({field(1, "User")}));
+        const QJsonObject first{{"kelvraType", "text"}, {"htmlLabel", "Email"}, {"htmlID", "first"}};
+        const QJsonObject second{{"kelvraType", "text"}, {"htmlLabel", "Email"}, {"htmlID", "second"}};
+        fake->core->reply("item/get_webform", webformReply({first, second}));
+        fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
+        select();
+        WebformModel* form = model->webformModel();
+        QCOMPARE(form->rowCount(), 2);
+        form->remove(1);
+        form->modifyWebFormData();
+        QVERIFY(form->saveAction());
+        const auto sent = fake->core->commands("item/update_webform");
+        QCOMPARE(sent.size(), 1);
+        const QJsonArray kept = sent.first()
+                                    .command.value("data")
+                                    .toObject()
+                                    .value("form_data")
+                                    .toArray()
+                                    .first()
+                                    .toObject()
+                                    .value("fields")
+                                    .toArray();
+        QCOMPARE(kept, QJsonArray{first});
     }
 
     // The core answers with the forms as they were stored; a single form object is read as well.

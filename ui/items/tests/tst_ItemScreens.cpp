@@ -7,6 +7,8 @@
 #include "items/icons/CustomIconProvider.h"
 #include "items/icons/SiteIconCache.h"
 #include "items/models/EditFieldsModel.h"
+#include "items/models/WebFieldModel.h"
+#include "items/models/WebformModel.h"
 #include "items/page/AttachmentData.h"
 #include "items/page/DetailModel.h"
 
@@ -125,6 +127,20 @@ class ItemScreensTest : public QObject {
                            {"vault_uuid", "primary"}})
             .value("item")
             .toObject();
+    }
+
+    QStringList storedFormInputs()
+    {
+        const QJsonObject reply =
+            bridge->sendCommand({{"type", "item"},
+                                 {"action", "get_webform"},
+                                 {"data", QJsonObject{{"uuid", itemUuid}, {"vault_uuid", "primary"}}},
+                                 {"vault_uuid", "primary"}});
+        QStringList names;
+        const QJsonValue forms = reply.value("webform");
+        for (const QJsonValue& input : forms.toArray().at(0).toObject().value("fields").toArray())
+            names << input.toObject().value("htmlName").toString();
+        return names;
     }
 
 private slots:
@@ -277,6 +293,63 @@ private slots:
         detail->refreshWebForm();
         QTRY_VERIFY(!find("webformHeading")->isVisible());
         QVERIFY(!find("webformChoice_login"));
+    }
+
+    // The editor's web-form page: an input dropped from the mapping and saved is gone from the
+    // core's form, and deleting the form leaves the core without one.
+    void loginWebformPageChangesTheStoredForm()
+    {
+        const QJsonArray inputs{QJsonObject{{"kelvraType", "text"}, {"htmlName", "login"}},
+                                QJsonObject{{"kelvraType", "checkbox"}, {"htmlName", "remember"}, {"htmlValue", "on"}},
+                                QJsonObject{{"kelvraType", "text"}, {"htmlName", "otp"}}};
+        QVERIFY(Shell::replySucceeded(
+            bridge->sendCommand({{"type", "item"},
+                                 {"action", "update_webform"},
+                                 {"data", QJsonObject{{"uuid", itemUuid},
+                                                      {"vault_uuid", "primary"},
+                                                      {"form_data", QJsonArray{QJsonObject{{"fields", inputs}}}}}},
+                                 {"vault_uuid", "primary"}})));
+        detail->handleItemSelected(QVariantMap{{"uuid", itemUuid}, {"vault_uuid", "primary"}});
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QTRY_VERIFY(find("webformButton")->isVisible());
+        QVERIFY(click("webformButton"));
+        QTRY_VERIFY(find("loginWebformPage")->isVisible());
+        QCOMPARE(text("webformTitle"), QString("Login Webform"));
+        QTRY_COMPARE(text("formMapping_remember"), QString("Ticked"));
+        QVERIFY(click("removeFormInput_remember"));
+        QTRY_VERIFY(!find("formMapping_remember"));
+        screenshot("11-login-webform-page.png");
+        QVERIFY(click("webformSaveButton"));
+        QTRY_VERIFY(!find("loginWebformPage")->isVisible());
+        QCOMPARE(storedFormInputs(), (QStringList{"login", "otp"}));
+
+        // A field listed among the web fields: the value typed on the page is what the core stores.
+        QVariantMap passwordField;
+        for (const QJsonValue& field : storedItem().value("fields").toArray())
+            if (field.toObject().value("type").toString() == "password")
+                passwordField = field.toObject().toVariantMap();
+        QVERIFY(!passwordField.isEmpty());
+        passwordField.insert("label", "Member");
+        detail->webFieldsModel()->setFields({passwordField});
+        QVERIFY(click("webformButton"));
+        QTRY_VERIFY(find("webFieldEdit_Member"));
+        QVERIFY(typeInto("webFieldEdit_Member", "Tr4vel-9"));
+        QVERIFY(click("webformSaveButton"));
+        QTRY_VERIFY(!find("loginWebformPage")->isVisible());
+        QString stored;
+        for (const QJsonValue& field : storedItem().value("fields").toArray())
+            if (field.toObject().value("type").toString() == "password")
+                stored = bridge->decryptToQString(field.toObject().value("value").toString());
+        QCOMPARE(stored, QString("Tr4vel-9"));
+
+        QVERIFY(click("webformButton"));
+        QTRY_VERIFY(find("loginWebformPage")->isVisible());
+        QTRY_VERIFY(find("formMapping_otp"));
+        QVERIFY(click("deleteWebformButton"));
+        QTRY_VERIFY(!find("loginWebformPage")->isVisible());
+        QCOMPARE(storedFormInputs(), QStringList());
+        QVERIFY(!detail->webformExists() || detail->webformModel()->rowCount() == 0);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.isEmpty() ? QString() : warnings.first().toString()));
     }
 
     // The editor's website icon: looked up through the core from a stand-in service on 127.0.0.1,

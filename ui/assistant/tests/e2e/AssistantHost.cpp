@@ -12,6 +12,8 @@
 #include "shell/device/Branding.h"
 #include "shell/platform/FloatingWindow.h"
 #include "shell/prefs/Preferences.h"
+#include "unlock/app/UnlockComponents.h"
+#include "unlock/secret/ProtectedText.h"
 #include "unlock/vault/PrimaryVault.h"
 
 #include "records/Item.h"
@@ -84,11 +86,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc < 2)
         return 2;
+    // The pages read protected values through the program's secure-text type.
+    UnlockComponents::registerQmlTypes();
     const QString shots = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(shots);
     QTemporaryDir root;
     const QString path = root.path() + "/";
     CommandProcessorUI bridge;
+    ProtectedText::setBridge(&bridge);
     const QJsonObject config{{"root_path", path},
                              {"asset_path", path + "assets/"},
                              {"temp_path", path + "temp/"},

@@ -51,6 +51,16 @@ TestCase {
         tryVerify(function() { return findChild(page(), "detailButton0") !== null })
     }
 
+    // The root is a plain item under its own name; its background is a child that fills it.
+    function test_rootIsTheTransparentHelperWindow() {
+        compare(loader.item.objectName, "helperWindow")
+        verify(loader.item.color === undefined, "the root draws nothing itself")
+        var background = findChild(loader.item, "helperBackground")
+        verify(background !== null)
+        compare(background.width, loader.item.width)
+        compare(background.height, loader.item.height)
+    }
+
     function test_overlayFollowsTheVault_data() {
         return [
             { tag: "no vault", state: 0, visible: true, content: "firstSetupPage", locked: true },

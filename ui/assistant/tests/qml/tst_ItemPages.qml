@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtTest 1.2
+import Kelvra 1.0
 
 TestCase {
     id: testCase
@@ -33,7 +34,67 @@ TestCase {
         compare(findChild(detail, "detailTitle").text, "Shop")
         compare(findChild(detail, "detailTags").text, "Work")
         compare(findChild(detail, "detailNote").text, "remember")
-        tryVerify(function() { return findChild(detail, "copy_password") !== null })
+        tryVerify(function() { return findChild(detail, "copy_2") !== null })
+        holder.destroy()
+    }
+
+    SignalSpy { id: copiedSpy; target: cHelperDetailModel; signalName: "contentCopiedToClipboard" }
+
+    // Plain values read in clear, a sensitive one only when asked; each row copies its own value,
+    // and the page's favourite, open, dock and Ctrl+C reach the model.
+    function test_detailValuesAndActions() {
+        var item = { uuid: "i2", vault_uuid: "v1", title: "Mail", favorite: false, fields: [
+            { type: "username", value: testProbe.protect("bob"), item_field_uid: 1, sensitive: 0 },
+            { type: "password", value: testProbe.protect("s3cret"), item_field_uid: 2, sensitive: 1 },
+            { type: "text", value: testProbe.protect("first"), item_field_uid: 3, sensitive: 0 },
+            { type: "text", value: testProbe.protect("second"), item_field_uid: 4, sensitive: 0 },
+            { type: "url", value: testProbe.protect("https://mail.example.org"), item_field_uid: 5, sensitive: 0 }] }
+        testProbe.reply("get_item", JSON.stringify({ success: true, item: item }))
+        testProbe.reply("get_folder_names", '{"success":true,"foldernames":[]}')
+        testProbe.reply("add_recent", '{"success":true}')
+        cHelperDetailModel.handleItemSelected({ uuid: "i2", vault_uuid: "v1" }, "c1")
+        var holder = detailComponent.createObject(testCase)
+        var detail = createPage("qrc:/qml/helper/HelperDetailPage.qml", holder)
+        tryVerify(function() { return findChild(detail, "value_4") !== null })
+        compare(findChild(detail, "value_1").text, "bob")
+        compare(findChild(detail, "value_4").text, "second")
+        compare(findChild(detail, "value_2").text, "\u2022\u2022\u2022\u2022\u2022\u2022")
+        verify(!findChild(detail, "reveal_1").visible)
+        mouseClick(findChild(detail, "reveal_2"))
+        compare(findChild(detail, "value_2").text, "s3cret")
+
+        testProbe.clearClipboard()
+        copiedSpy.clear()
+        mouseClick(findChild(detail, "copy_4"))
+        tryVerify(function() { return testProbe.clipboardText() === "second" }, 2000, "the row's own field is copied")
+        compare(copiedSpy.count, 1)
+        verify(findChild(detail, "copiedNotice").visible)
+        mouseClick(findChild(detail, "copy_3"))
+        tryVerify(function() { return testProbe.clipboardText() === "first" })
+        compare(testProbe.commands("add_recent").length, 1, "the item is reported as used once")
+
+        detail.forceActiveFocus()
+        keyClick(Qt.Key_C, Qt.ControlModifier)
+        tryVerify(function() { return testProbe.clipboardText() === "s3cret" })
+        compare(copiedSpy.count, 3)
+
+        testProbe.reply("update_fav", '{"success":false}')
+        mouseClick(findChild(detail, "favButton"))
+        verify(findChild(detail, "detailError").visible)
+        testProbe.reply("update_fav", '{"success":true}')
+        mouseClick(findChild(detail, "favButton"))
+        compare(testProbe.commands("update_fav").length, 2)
+        verify(testProbe.commands("update_fav")[1].indexOf('"favorite":true') > 0)
+        verify(!findChild(detail, "detailError").visible)
+
+        var sticked = testProbe.sticked
+        mouseClick(findChild(detail, "dockButton"))
+        compare(testProbe.sticked, !sticked)
+        testProbe.sticked = sticked
+
+        var hides = testProbe.hides
+        mouseClick(findChild(detail, "launchButton"))
+        compare(testProbe.hides, hides + 1)
         holder.destroy()
     }
 
@@ -52,6 +113,74 @@ TestCase {
         testProbe.reply("update", '{"success":true}')
         mouseClick(findChild(edit, "editSaveButton"))
         compare(backs, 1)
+        holder.destroy()
+    }
+
+    SecureText { id: reader }
+
+    // The editor's fields show their values and take edits, copy with a notice, suggest tags,
+    // and keep a stored item in its vault.
+    function test_editorEditsFieldsCopiesAndSuggestsTags() {
+        var item = { uuid: "i3", vault_uuid: "v1", title: "Bank", fields: [
+            { type: "username", label: "User", value: testProbe.protect("bob"), item_field_uid: 1, sensitive: 0 },
+            { type: "password", label: "Password", value: testProbe.protect("pw9"), item_field_uid: 2, sensitive: 1 }] }
+        testProbe.reply("get_item", JSON.stringify({ success: true, item: item }))
+        testProbe.reply("get_folder_names", '{"success":true,"foldernames":[]}')
+        cHelperEditModel.showEditPageWithUUID("i3", "v1")
+        var holder = detailComponent.createObject(testCase)
+        var edit = createPage("qrc:/qml/helper/HelperEditPage.qml", holder)
+        tryVerify(function() { return findChild(edit, "editValue_2") !== null })
+        var user = findChild(edit, "editValue_1")
+        var password = findChild(edit, "editValue_2")
+        compare(user.text, "bob")
+        compare(password.text, "pw9")
+        compare(password.echoMode, TextInput.Password)
+        mouseClick(findChild(edit, "editReveal_2"))
+        compare(password.echoMode, TextInput.Normal)
+
+        user.text = "dave"
+        user.textEdited()
+        reader.data = cHelperEditModel.fieldsModel.get(0).value
+        compare(reader.text, "dave")
+        reader.setText("")
+
+        testProbe.clearClipboard()
+        mouseClick(findChild(edit, "editCopy_1"))
+        tryVerify(function() { return testProbe.clipboardText() === "dave" })
+        verify(findChild(edit, "editCopiedNotice").visible)
+
+        var picker = findChild(edit, "editVaultPicker")
+        verify(picker.visible)
+        verify(!picker.enabled, "a stored item keeps its vault")
+
+        testProbe.reply("get_matching_tags", '{"success":true,"folders":[{"path":"Bills"},{"path":"Banking"}]}')
+        var tag = findChild(edit, "editTag")
+        tag.forceActiveFocus()
+        keyClick(Qt.Key_B)
+        var asked = testProbe.commands("get_matching_tags")
+        verify(asked.length > 0)
+        verify(asked[asked.length - 1].indexOf('"search_text":"b"') > 0, asked[asked.length - 1])
+        var popup = findChild(edit, "editTagSuggestions")
+        tryCompare(popup, "opened", true)
+        tryCompare(popup.list, "count", 2)
+        // The list lays out its rows while the pop-up grows.
+        tryVerify(function() { return popup.list.itemAtIndex(1) !== null })
+        mouseClick(popup.list.itemAtIndex(1))
+        compare(tag.text, "Banking")
+        holder.destroy()
+    }
+
+    // The warning picture of these pages comes from the program's resources.
+    function test_warningPagesShowTheirPicture_data() {
+        return [ { tag: "add url", url: "qrc:/qml/helper/AddUrlHelper.qml", image: "addUrlImage" },
+                 { tag: "confirm update", url: "qrc:/qml/helper/ConfirmUpdateHelper.qml", image: "confirmUpdateImage" } ]
+    }
+    function test_warningPagesShowTheirPicture(data) {
+        var holder = detailComponent.createObject(testCase)
+        var shown = createPage(data.url, holder)
+        var picture = findChild(shown, data.image)
+        tryCompare(picture, "status", Image.Ready)
+        verify(picture.implicitWidth > 0)
         holder.destroy()
     }
 

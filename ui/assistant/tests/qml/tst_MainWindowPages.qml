@@ -146,6 +146,27 @@ TestCase {
         tryCompare(list, "count", 1)
     }
 
+    // A store the core refuses ends the removal at once and is shown; the list stays.
+    function test_skipDomainsShowsARefusedStore() {
+        cSecurePreferences.autosaveExclusionList = ",a.example,b.example"
+        var stack = openInStack("qrc:/qml/components/browser/SkipedDomainSetting.qml")
+        var page = stack.currentItem
+        var list = findChild(page, "skipList")
+        tryCompare(list, "count", 2)
+        testProbe.reply("set_string_for_key", '{"success":false}')
+        var stores = testProbe.commands("set_string_for_key").length
+        mouseClick(findChild(list, "removeDomain0"))
+        compare(testProbe.commands("set_string_for_key").length, stores + 1)
+        compare(cSecurePreferences.autosaveExclusionList, ",a.example,b.example")
+        verify(findChild(page, "skipError").visible)
+        compare(list.count, 2)
+        var field = findChild(page, "domainField")
+        field.text = "c.example"
+        mouseClick(findChild(page, "addDomain"))
+        verify(findChild(page, "skipError").text.indexOf("c.example") >= 0)
+        compare(list.count, 2)
+    }
+
     function test_alertPopupShowsTheHeadAndClosesToTheNext() {
         var popup = createPopup()
         advisory("low", 1)

@@ -66,6 +66,24 @@ TestCase {
         verify(added[before + 1].indexOf('"title":"S"') > 0)
     }
 
+    // The captured values are shown, the password masked until asked for.
+    function test_capturedValuesAreShown() {
+        var request = { item: { title: "Shop", fields: [
+            { label: "User", value: testProbe.protect("carol"), type: "username", item_field_uid: 1 },
+            { label: "Password", value: testProbe.protect("pa55"), type: "password", item_field_uid: 2 }] },
+            payload: { url: "https://shop.example.org/signin" } }
+        testProbe.deliver("save_item", JSON.stringify(request), "c1")
+        tryCompare(page(), "objectName", "addPage")
+        var user = findChild(page(), "value_1")
+        var password = findChild(page(), "value_2")
+        tryCompare(user, "text", "carol")
+        compare(password.text, "pa55")
+        compare(password.echoMode, TextInput.Password)
+        verify(!findChild(page(), "reveal_1").visible)
+        mouseClick(findChild(page(), "reveal_2"))
+        compare(password.echoMode, TextInput.Normal)
+    }
+
     function test_updateWithAnEmptyPasswordShowsWhyNothingChanged() {
         testProbe.deliver("save_update_item",
             '{"match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"},{"title":"B","uuid":"u2","vault_uuid":"v1"}],' +
@@ -89,6 +107,23 @@ TestCase {
         compare(sent[0].name, "update_item_selected")
         compare(sent[0].client, "c4")
         compare(testProbe.hides, 1)
+    }
+
+    // Enter on the page confirms, without a click first.
+    function test_updatePasswordConfirmsWithEnter_data() {
+        return [ { tag: "return", key: Qt.Key_Return }, { tag: "enter", key: Qt.Key_Enter } ]
+    }
+    function test_updatePasswordConfirmsWithEnter(data) {
+        testProbe.deliver("update_password",
+            '{"match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"}],' +
+            '"secure_data":{"item_uuid":"u1","vault_uuid":"v1","password":"old","newPassword":"new"}}', "c5")
+        tryCompare(page(), "objectName", "updatePwdPage")
+        tryCompare(page(), "activeFocus", true)
+        keyClick(data.key)
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "update_item_selected")
+        compare(sent[0].client, "c5")
     }
 
     function test_addUrlButtons() {
@@ -123,6 +158,9 @@ TestCase {
         verify(generator !== null)
         tryCompare(generator, "opened", true)
         compare(generator.launchType, 2)
+        // Under the generator, the page's own field keeps the password hidden.
+        compare(findChild(page(), "newPassword").echoMode, TextInput.Password)
+        verify(findChild(page(), "revealNewPassword").visible)
         mouseClick(findChild(generator.contentItem, "resultActionButton"))
         compare(findChild(page(), "newPassword").text, "N3w-Pass!")
         var sent = testProbe.sent()
