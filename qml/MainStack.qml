@@ -93,6 +93,11 @@ Item {
         const page = pushScreen("SettingsPage", section ? { openSetting: section } : {})
         if (page && page.pagePushed)
             page.pagePushed.connect(function (name) { gRootItem.currentPage = name })
+        if (page && page.dismissed)
+            page.dismissed.connect(function () {
+                if (gPageStack.currentItem === page)
+                    gPageStack.pop()
+            })
         return page
     }
 

@@ -241,6 +241,7 @@ bool storeItems(const json& items, Vault& vault, std::vector<KeptItem>& kept)
             return false;
         for (const auto& item : batch)
             manager->collectIdenticalPasswordEntries(*item, fill, remove);
+        remove.clear();
         batch.clear();
         return true;
     };
@@ -256,9 +257,8 @@ bool storeItems(const json& items, Vault& vault, std::vector<KeptItem>& kept)
         KLOG(LogDebug, kTag) << "the items could not be stored";
         return false;
     }
-    SecureSettings& settings = SecureSettings::instance();
-    settings.identical_fill_passwords(fill);
-    settings.remove_from_identical(remove);
+    // Every item got a fresh uuid, so there are no earlier identical-password rows to remove.
+    SecureSettings::instance().identical_fill_passwords(fill);
     if (Config::getInstance().isDesktopOrChromebook())
         vault.loginCache()->addItem(uuids);
     vault.markDirty(DirtyItemsAndFields, true);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kTag = "SecureSettings";
 constexpr int kPassphraseBytes = 32;
+constexpr int kCacheKiB = 32 * 1024;
 
 struct TableStatement {
     const char* sql;
@@ -115,6 +116,9 @@ SecureSettings::OpenStatus SecureSettings::openLocked(const std::string& path, c
         KLOG(LogDebug, kTag) << "error in executing master query from sqlcipher database:" << error;
         return wrongKey ? OpenStatus::WrongKey : OpenStatus::Failed;
     }
+    // The cache and identical-password tables take a row per item; with the default
+    // 2 MB page cache a large import re-reads and re-decrypts their index pages.
+    db::exec(handle, "PRAGMA cache_size = -" + std::to_string(kCacheKiB) + ";");
     connection_ = std::move(connection);
     open_ = true;
     auto& tower = AuditTower::getInstance();

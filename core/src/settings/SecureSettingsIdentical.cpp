@@ -6,7 +6,9 @@
 #include "utils/Clock.h"
 #include "utils/Log.h"
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 
 namespace Kelvra {
 
@@ -49,7 +51,16 @@ bool SecureSettings::identical_fill_passwords(const std::vector<AuditPasswordFie
             << "Error while preparing query: " << db::errorText(db());
         return false;
     }
-    for (const auto& e : entries) {
+    // In key order the unique index is written page after page instead of at random.
+    std::vector<const AuditPasswordField*> ordered;
+    ordered.reserve(entries.size());
+    for (const auto& e : entries)
+        ordered.push_back(&e);
+    std::sort(ordered.begin(), ordered.end(), [](const AuditPasswordField* a, const AuditPasswordField* b) {
+        return std::tie(a->vaultUuid, a->itemUuid, a->fieldUid) < std::tie(b->vaultUuid, b->itemUuid, b->fieldUid);
+    });
+    for (const AuditPasswordField* entry : ordered) {
+        const AuditPasswordField& e = *entry;
         if (!s.bind(1, e.vaultUuid) || !s.bind(2, e.itemUuid) || !s.bind(3, e.fieldUid) || !s.bind(4, e.hash) ||
             !s.bind(5, e.initial) || !s.run() || !s.reset()) {
             KLOG(LogDebug, "Kelvra::SecureSettings::identical_fill_passwords")

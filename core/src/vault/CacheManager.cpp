@@ -108,8 +108,9 @@ std::string CacheManager::readList(const char* table, const char* keyColumn, con
 {
     std::string text = "[]";
     SecureSettings::instance().withConnection([&](sqlite3* settings) {
-        db::Statement s(settings, std::string("SELECT items_uuid FROM ") + table + " WHERE " + keyColumn +
-                                      " = ? AND vault_uuid = ?");
+        // Called once per domain of every stored item: the prepared form is kept.
+        db::Statement s = db::Statement::cached(settings, std::string("SELECT items_uuid FROM ") + table + " WHERE " +
+                                                              keyColumn + " = ? AND vault_uuid = ?");
         if (!s || !s.bind(1, key) || !s.bind(2, vaultUuid_)) {
             KLOG(LogDebug, kTag) << "Error preparing readList query " << table << db::errorText(settings);
             return false;

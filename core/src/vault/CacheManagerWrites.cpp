@@ -128,8 +128,9 @@ bool CacheManager::addCacheItem(const std::string& itemUuid, const nlohmann::jso
         return compactJson(it != hashes.end() && it->is_array() ? *it : nlohmann::json::array());
     };
     return SecureSettings::instance().withConnection([&](sqlite3* settings) {
-        db::Statement s(settings, "REPLACE INTO cache_mgr_items_data (item_uuid, username_hashes, password_hashes, "
-                                  "vault_uuid, updated_at) VALUES(?,?,?,?,?);");
+        db::Statement s = db::Statement::cached(settings, "REPLACE INTO cache_mgr_items_data (item_uuid, "
+                                                          "username_hashes, password_hashes, vault_uuid, updated_at) "
+                                                          "VALUES(?,?,?,?,?);");
         if (!s) {
             KLOG(LogDebug, kTag) << "Error preparing addCacheItem query " << db::errorText(settings);
             return false;
@@ -147,8 +148,8 @@ bool CacheManager::writeListLocked(sqlite3* settings, const char* table, const c
                                    const std::string& itemsJson)
 {
     const std::string merged = mergeInto(readList(table, keyColumn, key), itemsJson);
-    db::Statement s(settings, std::string("REPLACE INTO ") + table + " (" + keyColumn +
-                                  ", items_uuid, vault_uuid, updated_at) VALUES (?, ?, ?, ?);");
+    db::Statement s = db::Statement::cached(settings, std::string("REPLACE INTO ") + table + " (" + keyColumn +
+                                                          ", items_uuid, vault_uuid, updated_at) VALUES (?, ?, ?, ?);");
     if (!s) {
         KLOG(LogDebug, kTag) << "Error preparing addOrUpdate query of " << table << db::errorText(settings);
         return false;

@@ -23,7 +23,7 @@ KelvraPage {
         id: authenticator
         onUpgradeProcessFinished: {
             if (success) {
-                gVaultModel.handleAppLockState()
+                gVaultModel.handleAppLockState(false)
                 page.result(true)
             }
         }

@@ -43,6 +43,12 @@ KelvraPage {
         const page = panelStack.replace(null, Qt.resolvedUrl(tab.url))
         if (page && page.erasedEverything)
             page.erasedEverything.connect(handleErased)
+        // The first page's close icon and Escape end at the page itself: they close the panel.
+        if (page && page.backPressed)
+            page.backPressed.connect(function () {
+                if (panelStack.depth === 1 && closeAllowed)
+                    dismissed()
+            })
         if (tab.name === "browser")
             pagePushed("browser")
     }

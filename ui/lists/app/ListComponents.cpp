@@ -46,6 +46,8 @@ void createVaultModel(Application& app)
     auto* vaults = new VaultModel(programServices(), &app);
     app.addContextObject("gVaultModel", vaults);
     gVault = vaults;
+    // Another data folder makes "primary" active in the list as well as in the core.
+    UnlockComponents::setVaultActivator(ListComponents::vaultActivator(vaults));
 }
 
 void createWindowModels(MainWindow& window)
@@ -80,6 +82,14 @@ void install()
 }
 
 VaultModel* vaultModel() { return gVault; }
+std::function<void(const QString&)> vaultActivator(VaultModel* vaults)
+{
+    QPointer<VaultModel> guarded(vaults);
+    return [guarded](const QString& uuid) {
+        if (guarded)
+            guarded->setActiveVaultUUID(uuid);
+    };
+}
 SidebarModel* sidebarModel() { return gSidebar; }
 MainListModel* mainListModel() { return gMainList; }
 void setSafetyBackup(const SafetyBackup& backup) { gSafetyBackup = backup; }

@@ -2,6 +2,8 @@
 
 #include "lists/services/ListServices.h"
 
+#include <functional>
+
 class MainListModel;
 class SidebarModel;
 class VaultModel;
@@ -16,6 +18,8 @@ void registerQmlTypes();
 VaultModel* vaultModel();
 SidebarModel* sidebarModel();
 MainListModel* mainListModel();
+// What makes a vault active in the given list (and so in the core); nothing once the list is gone.
+std::function<void(const QString&)> vaultActivator(VaultModel* vaults);
 // How erasing everything makes its safety backup; set before the models exist.
 void setSafetyBackup(const SafetyBackup& backup);
 // How the vault model draws a key file as a QR symbol; set before the models exist.

@@ -2,6 +2,7 @@
 
 #include "FakeBridge.h"
 
+#include "lists/app/ListComponents.h"
 #include "lists/vaults/VaultModel.h"
 #include "lists/vaults/Vaultproxymodel.h"
 
@@ -160,6 +161,23 @@ private slots:
         model->setActiveVaultUUID("");
         QCOMPARE(model->activeVaultUUID(), kWork);
         QVERIFY(fake->core->activeVaults().isEmpty());
+    }
+
+    // Another data folder makes "primary" active: the list follows, not only the core.
+    void theProgramsActivatorMovesTheListAndTheCore()
+    {
+        fake->core->reply("master/get_all_vaults", vaultsReply(kFourVaults));
+        model->refresh();
+        model->setActiveVaultUUID(kWork);
+        fake->core->clear();
+        const auto activate = ListComponents::vaultActivator(model.get());
+        activate("primary");
+        QCOMPARE(model->activeVaultUUID(), QString("primary"));
+        QCOMPARE(fake->core->activeVaults(), QStringList{"primary"});
+        model->refresh();
+        QCOMPARE(model->activeVaultUUID(), QString("primary"));
+        model.reset();
+        activate(kWork);
     }
 
     void aFailedLoadKeepsWhatWasThere()

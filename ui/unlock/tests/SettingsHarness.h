@@ -25,7 +25,11 @@ class SettingsVaultModel : public QObject {
     Q_PROPERTY(bool erasingEverything MEMBER erasingEverything NOTIFY erasingEverythingChanged)
     Q_PROPERTY(int reloads MEMBER reloads NOTIFY vaultCountChanged)
 public:
-    Q_INVOKABLE void handleAppLockState() { ++reloads; }
+    Q_INVOKABLE void handleAppLockState(bool locked)
+    {
+        if (!locked)
+            ++reloads;
+    }
     Q_INVOKABLE QString getVaultNameForUUID(const QString&) const { return "Work"; }
     // Answers at once: erased, or refused with the message set.
     Q_INVOKABLE void eraseAll(bool eraseBackups)

@@ -18,6 +18,11 @@ TestCase {
 
     readonly property string root: "qrc:/qml/components/"
 
+    Component {
+        id: signalSpy
+        SignalSpy {}
+    }
+
     // The tools' saved sharing keys, which the advanced settings open.
     property ListModel gSharePassphraseModel: ListModel {
         property int retrieved: 0
@@ -303,6 +308,26 @@ TestCase {
         compare(!!harness.reloadedPreference("enableBetaUpdates"), cPreferences.enableBetaUpdates)
         toggle(child(page, "updateCheckEnabled"))
         verify(!beta.visible)
+    }
+
+    // The first page's close icon and Escape close the panel; a page pushed above only goes back.
+    function test_thePanelClosesFromItsFirstPage_data() {
+        return [{tag: "close icon", key: false}, {tag: "Escape", key: true}]
+    }
+    function test_thePanelClosesFromItsFirstPage(data) {
+        const panel = open("settings/SettingsPage.qml")
+        const dismissed = createTemporaryObject(signalSpy, testCase, {target: panel, signalName: "dismissed"})
+        const page = panel.panelStack.currentItem
+        if (data.key) {
+            page.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+        } else {
+            page.goBack()
+        }
+        compare(dismissed.count, 1)
+        panel.dismissBlocked = true
+        page.goBack()
+        compare(dismissed.count, 1)
     }
 
     function test_refusedStoreIsShown() {
@@ -902,9 +927,10 @@ TestCase {
         tryVerify(function () { return confirm.opened })
         compare(harness.sent("master/erase_all"), 0)
         mouseClick(child(confirm, "acceptButton"))
+        // The erase starts on a later turn of the event loop, after its announcement.
+        tryVerify(function () { return harness.sent("master/erase_all") === 1 }, 5000, "erase sent")
         compare(harness.sent("sync/erase_all"), 1)
-        compare(harness.sent("master/erase_all"), 1)
-        verify(!gVaultModel.erasingEverything)
+        tryVerify(function () { return !gVaultModel.erasingEverything }, 5000, "erase ended")
         compare(handedOn, data.success ? [false] : [])
         compare(child(page, "locationError").text, data.success ? "" : "The vaults could not be erased.")
         compare(child(page, "locationError").visible, !data.success)
