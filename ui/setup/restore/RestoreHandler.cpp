@@ -179,11 +179,12 @@ void RestoreHandler::startRestoreWebDAV(QString WebDAVresultJson)
 
 void RestoreHandler::startRestoreFromNextCloud(QString nextCloudUserInfo) { startRestoreWebDAV(nextCloudUserInfo); }
 
-void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInput* secureText, bool isBypassSSLCert)
+void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInput* secureText, bool isBypassSSLCert,
+                                       QString keyPin)
 {
     setRunning(true);
     setIsError(false);
-    const WebDAVSignInText request(url, username, secureText, isBypassSSLCert);
+    const WebDAVSignInText request(url, username, secureText, isBypassSSLCert, keyPin);
     sendCloudCommand("common", "get_user_info", {{"webdav_json", request.text()}, {"cloud_id", 9}});
 }
 

@@ -42,7 +42,9 @@ public:
     Q_INVOKABLE void handleAuthResult(QJsonObject authresult);
     Q_INVOKABLE void startVersion5Restore();
     Q_INVOKABLE void startOnedriveBusinessMigrate();
-    Q_INVOKABLE void restoreFromWebdav(QString url, QString username, SecureInput* secureText, bool isBypassSSLCert);
+    // Without the certificate check, `keyPin` is the public-key pin of the certificate shown.
+    Q_INVOKABLE void restoreFromWebdav(QString url, QString username, SecureInput* secureText, bool isBypassSSLCert,
+                                       QString keyPin = QString());
 
 signals:
     void currentStatusChanged(QString currentStatus);

@@ -290,13 +290,14 @@ QString SyncHandler::webDAVusername()
                                            : QString();
 }
 
-void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert)
+void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert,
+                                  QString keyPin)
 {
     setRunning(true);
     setErrorText(QString());
     setIsError(false);
     setIsWebDAVError(false);
-    const WebDAVSignInText request(url, username, password, isBypassSSLCert);
+    const WebDAVSignInText request(url, username, password, isBypassSSLCert, keyPin);
     sendCloudCommand("common", "get_user_info",
                      {{"webdav_json", request.text()}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
 }

@@ -57,8 +57,9 @@ public:
     Q_INVOKABLE QString webDAVusername();
     Q_INVOKABLE void setUpNextCloudSync(QString url, bool isBypassSSLCert);
     Q_INVOKABLE void disableNextCloudSync();
-    Q_INVOKABLE void setupWebdavSync(QString url, QString username, SecureInput* password,
-                                     bool isBypassSSLCert = false);
+    // Without the certificate check, `keyPin` is the public-key pin of the certificate shown.
+    Q_INVOKABLE void setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert = false,
+                                     QString keyPin = QString());
     Q_INVOKABLE void syncNow();
     Q_INVOKABLE bool setupSync(QString userInfoString);
     Q_INVOKABLE void disconnectSync(bool isClearDataWithDisconnect = false);
