@@ -264,6 +264,9 @@ TestCase {
         verify(shown.isKeyFileRequired)
         compare(shown.cloudName, "Dropbox")
         compare(shown.restoreDirectoryPath, restore.restoreHandler.restoreDirPath)
+        // The browser sign-in and the download may still be left.
+        restore.restoreHandler.running = true
+        verify(restore.showBack)
         // Refused: the prompt goes, nothing is finished.
         shown.answer(false, {})
         tryCompare(stack, "busy", false)
@@ -274,11 +277,13 @@ TestCase {
         tryCompare(stack, "busy", false)
         shown = stack.currentItem
         compare(shown.objectName, "StandInRestorePrompt")
+        verify(restore.showBack)
         shown.answer(true, { vault_uuid: "primary", attachments: [] })
         tryCompare(stack, "busy", false)
         wait(50)
         compare(stack.currentItem, restore)
         compare(finished.count, 1)
+        verify(!restore.showBack)
         compare(restore.restoreHandler.currentStatus, "Your data has been restored successfully.")
     }
 
@@ -335,11 +340,40 @@ TestCase {
         mouseClick(bypass)
         verify(bypass.checked)
         verify(note.visible)
-        tryCompare(note, "text", "Certificate SHA-256: " + host.fingerprint, 15000)
+        tryCompare(note, "fingerprint", host.fingerprint, 15000)
+        verify(note.keyPin.indexOf("sha256//") === 0, note.keyPin)
+        compare(note.text, "Certificate SHA-256: " + host.fingerprint + "\nPublic key SHA-256: "
+                + note.keyPin.substring(8))
         find(page, "urlField").text = "http://127.0.0.1:1/"
         tryCompare(note, "text", "The server showed no certificate to trust.", 5000)
+        compare(note.keyPin, "")
         mouseClick(bypass)
         verify(!note.visible)
+        handler.destroy()
+    }
+
+    // Without the chain check Connect waits for the server's key, and the sign-in carries it.
+    function test_bypassConnectsOnlyWithTheKeyShown() {
+        const host = testCore.tlsHost()
+        const handler = syncHandlerComponent.createObject(test)
+        const page = stackWith("sync/WebdavSetupPage.qml", { syncHandler: handler }).currentItem
+        const note = find(page, "certificateNote")
+        const connect = find(page, "connectButton")
+        typeInto(find(page, "usernameField"), "u")
+        typeInto(find(page, "passwordField"), "p")
+        find(page, "urlField").text = "http://127.0.0.1:1/"
+        mouseClick(find(page, "bypassCheck"))
+        tryCompare(note, "text", "The server showed no certificate to trust.", 5000)
+        verify(!connect.enabled)
+        find(page, "urlField").text = host.address
+        tryCompare(connect, "enabled", true, 15000)
+        verify(note.keyPin !== "")
+        testCore.clear()
+        mouseClick(connect)
+        compare(testCore.count("common/get_user_info"), 1)
+        const request = JSON.parse(testCore.lastData("common/get_user_info").webdav_json)
+        compare(request.bypass_SSL_cert, true)
+        compare(request.wifisync_pin, note.keyPin)
         handler.destroy()
     }
 
