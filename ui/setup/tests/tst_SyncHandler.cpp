@@ -234,14 +234,18 @@ private slots:
         QTest::addColumn<QString>("redirect");
         QTest::newRow("browser sign-in with a state") << 2 << "https://127.0.0.1/authorize?state=s1"
                                                       << "kelvraauth://oauth?code=c&state=s1";
-        QTest::newRow("iCloud, whose address has no state") << 3 << "https://127.0.0.1/ck/signin"
-                                                            << "kelvraauth://icloud?ckWebAuthToken=t";
+        const QStringList containers = SignInRedirect::buildCloudKitPrefixes();
+        QTest::newRow("iCloud, whose address has no state")
+            << 3 << "https://127.0.0.1/ck/signin"
+            << (containers.isEmpty() ? QString() : containers.first() + "icloud?ckWebAuthToken=t");
     }
     void redirectOnlyForTheAddressInFlight()
     {
         QFETCH(int, remote);
         QFETCH(QString, authUrl);
         QFETCH(QString, redirect);
+        if (redirect.isEmpty())
+            QSKIP("this build has no cloud container for the iCloud sign-in");
         QSemaphore asked, given;
         setup->core->reply("common/get_auth_url", [&asked, &given, authUrl](const ScriptedSetupCore::Command&) {
             asked.release();
@@ -285,7 +289,11 @@ private slots:
         QTest::newRow("an address without state") << 4 << "https://127.0.0.1/authorize"
                                                   << "kelvraauth://oauth?code=c" << false;
         QTest::newRow("iCloud in flight") << 3 << "https://127.0.0.1/ck/signin"
-                                          << "kelvraauth://icloud?ckWebAuthToken=t" << true;
+                                          << "cloudkit-iCloud.test.vault://icloud?ckWebAuthToken=t" << true;
+        QTest::newRow("iCloud, the program's scheme") << 3 << "https://127.0.0.1/ck/signin"
+                                                      << "kelvraauth://icloud?ckWebAuthToken=t" << false;
+        QTest::newRow("iCloud, another container") << 3 << "https://127.0.0.1/ck/signin"
+                                                   << "cloudkit-iCloud.other://icloud?ckWebAuthToken=t" << false;
         QTest::newRow("iCloud, not a redirect") << 3 << "https://127.0.0.1/ck/signin"
                                                 << "https://example.org/?a=b" << false;
     }
@@ -295,7 +303,7 @@ private slots:
         QFETCH(QString, authUrl);
         QFETCH(QString, redirect);
         QFETCH(bool, taken);
-        SignInRedirect signIn;
+        SignInRedirect signIn(QStringList{"cloudkit-iCloud.test.vault://"});
         if (remote >= 0)
             signIn.begin(authUrl, remote);
         QCOMPARE(signIn.matches(redirect), taken);
