@@ -15,13 +15,39 @@
 #include "shell/util/UIUtils.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QTemporaryDir>
+
+namespace {
+
+// The vault that a restore's download events name.
+constexpr const char* kRestoredVault = "primary";
+
+// Removes what the folder holds; a link inside goes itself, never what it points to.
+void emptyFolder(const QString& path)
+{
+    QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.next());
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
+} // namespace
 
 RestoreHandler::RestoreHandler(QQuickItem* parent) : QQuickItem(parent)
 {
     const SetupServices& services = setupServices();
-    restoreDirPath_ = QDir::toNativeSeparators(services.tempFolder + "restore-vault/");
-    QDir().mkpath(restoreDirPath_);
+    // A folder of this controller's own: another restore under way never shares its download.
+    QDir().mkpath(services.tempFolder);
+    restoreDir_ = std::make_unique<QTemporaryDir>(services.tempFolder + "restore-vault-XXXXXX");
+    if (restoreDir_->isValid())
+        restoreDirPath_ = QDir::toNativeSeparators(restoreDir_->path() + "/");
     if (services.notifications) {
         connect(services.notifications, &NotificationManagerUI::notification, this,
                 &RestoreHandler::handleNotification);
@@ -30,7 +56,14 @@ RestoreHandler::RestoreHandler(QQuickItem* parent) : QQuickItem(parent)
     }
 }
 
+// The folder and what was downloaded into it go with the controller.
 RestoreHandler::~RestoreHandler() = default;
+
+void RestoreHandler::emptyRestoreFolder() const
+{
+    if (restoreDir_ && restoreDir_->isValid())
+        emptyFolder(restoreDir_->path());
+}
 
 void RestoreHandler::setCurrentStatus(QString currentStatus)
 {
@@ -147,6 +180,7 @@ void RestoreHandler::handleGotUserInfo(QJsonObject resultObject)
 
 void RestoreHandler::checkVault(const QJsonObject& userInfo)
 {
+    emptyRestoreFolder();
     const QJsonObject reply = sendCloudCommand(
         "restore", "check_vault", {{"userinfo", userInfo}, {"cloud_id", remoteID_}, {"restore_path", restoreDirPath_}});
     if (!reply.value("success").toBool())
@@ -235,6 +269,7 @@ void RestoreHandler::startVersion5Restore()
     setIsError(false);
     setNoDbError(false);
     setCurrentStatus(tr("Looking for Kelvra 5 data…"));
+    emptyRestoreFolder();
     const QJsonObject reply =
         sendCloudCommand("restore", "fetch_vault_5",
                          {{"userinfo", lastUserInfo_}, {"cloud_id", remoteID_}, {"restore_path", restoreDirPath_}});
@@ -274,11 +309,13 @@ void RestoreHandler::showDownloadFailure(const QJsonObject& data, bool currentGe
     }
 }
 
-void RestoreHandler::handleNotification(QString name, QString type, QJsonObject dataObject, QString)
+void RestoreHandler::handleNotification(QString name, QString type, QJsonObject dataObject, QString vaultUUID)
 {
     if (type != "cloud" && type != "sync")
         return;
     if (name == "restore_db_downloaded") {
+        if (vaultUUID != kRestoredVault)
+            return;
         setIsError(false);
         setNoDbError(false);
         lastVaultName_ = dataObject.value("vault_name").toString();

@@ -6,6 +6,9 @@
 #include <QQuickItem>
 #include <QString>
 
+#include <memory>
+
+class QTemporaryDir;
 class SecureInput;
 
 // The controller of a restore from a cloud account: the sign-in, the core's check and
@@ -80,10 +83,12 @@ private:
     void handleCheckFailure(const QJsonObject& reply, bool clearMigration);
     void showDownloadFailure(const QJsonObject& data, bool currentGeneration);
     void relaySignIn(const QJsonObject& data, bool nextcloud);
+    void emptyRestoreFolder() const;
     QString serviceName() const;
 
     bool running_ = false;
     bool isError_ = false;
+    std::unique_ptr<QTemporaryDir> restoreDir_;
     QString restoreDirPath_;
     QString currentStatus_;
     int remoteID_ = 1;

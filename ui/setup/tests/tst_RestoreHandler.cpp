@@ -37,6 +37,74 @@ private slots:
 
     void restoreFolder() { QVERIFY(QFileInfo(handler->restoreDirPath()).isDir()); }
 
+    // Two restores at once download into folders of their own, below the temporary folder, and
+    // each folder goes with its controller.
+    void restoreFolderOfItsOwn()
+    {
+        auto second = std::make_unique<RestoreHandler>();
+        const QString first = handler->restoreDirPath();
+        const QString other = second->restoreDirPath();
+        QVERIFY(QFileInfo(other).isDir());
+        QVERIFY(first != other);
+        QVERIFY2(QDir::cleanPath(first).startsWith(temp.path() + "/"), qPrintable(first));
+        QVERIFY2(QDir::cleanPath(other).startsWith(temp.path() + "/"), qPrintable(other));
+        second.reset();
+        QVERIFY(!QFileInfo::exists(other));
+        QVERIFY(QFileInfo(first).isDir());
+    }
+
+    // What an earlier attempt left is gone before the next check; links inside go, what they
+    // point to stays.
+    void restoreFolderEmptiedBeforeTheCheck()
+    {
+        QTemporaryDir outside;
+        const QString kept = outside.path() + "/kept";
+        QFile keptFile(kept);
+        QVERIFY(keptFile.open(QIODevice::WriteOnly));
+        keptFile.write("x");
+        keptFile.close();
+        const QString folder = handler->restoreDirPath();
+        const auto leaveBehind = [&] {
+            QVERIFY(QDir(folder).mkpath("old/inner"));
+            QFile stale(folder + "vault.kelvradb");
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            QVERIFY(QFile::link(outside.path(), folder + "old/linkdir"));
+            QVERIFY(QFile::link(kept, folder + "linkfile"));
+        };
+        const auto isEmpty = [&] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty();
+        };
+        leaveBehind();
+        setup->core->reply("restore/check_vault", QJsonObject{{"success", true}});
+        handler->setRemoteID(9);
+        handler->startRestoreWebDAV(QJsonDocument(QJsonObject{{"result", true}, {"cloud_id", 9}}).toJson());
+        QCOMPARE(setup->core->commands("restore/check_vault").size(), 1);
+        QVERIFY(isEmpty());
+        leaveBehind();
+        setup->core->reply("restore/fetch_vault_5", QJsonObject{{"success", true}});
+        handler->startVersion5Restore();
+        QCOMPARE(setup->core->commands("restore/fetch_vault_5").size(), 1);
+        QVERIFY(isEmpty());
+        leaveBehind();
+        handler.reset();
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(QFileInfo(kept).isFile());
+        QCOMPARE(QDir(outside.path()).entryList(QDir::Files), QStringList{"kept"});
+    }
+
+    // A restore downloads the primary vault; an event about another vault starts no unlock.
+    void downloadOfAnotherVaultIsIgnored()
+    {
+        QSignalSpy asked(handler.get(), &RestoreHandler::startAuthencator);
+        handler->setRunning(true);
+        setup->inject("restore_db_downloaded", "cloud", {{"have_keyfile", 0}, {"vault_name", "Other"}}, "other");
+        QCOMPARE(asked.count(), 0);
+        setup->inject("restore_db_downloaded", "cloud", {{"have_keyfile", 1}, {"vault_name", "Primary"}});
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.first(), (QList<QVariant>{"Primary", true}));
+    }
+
     void downloadFailures_data()
     {
         QTest::addColumn<int>("remote");
@@ -119,14 +187,18 @@ private slots:
         QTest::addColumn<QString>("redirect");
         QTest::newRow("browser sign-in with a state") << 2 << "https://127.0.0.1/authorize?state=s1"
                                                       << "kelvraauth://oauth?code=c&state=s1";
-        QTest::newRow("iCloud, whose address has no state") << 3 << "https://127.0.0.1/ck/signin"
-                                                            << "kelvraauth://icloud?ckWebAuthToken=t";
+        const QStringList containers = SignInRedirect::buildCloudKitPrefixes();
+        QTest::newRow("iCloud, whose address has no state")
+            << 3 << "https://127.0.0.1/ck/signin"
+            << (containers.isEmpty() ? QString() : containers.first() + "icloud?ckWebAuthToken=t");
     }
     void redirectOnlyForTheAddressInFlight()
     {
         QFETCH(int, remote);
         QFETCH(QString, authUrl);
         QFETCH(QString, redirect);
+        if (redirect.isEmpty())
+            QSKIP("this build has no cloud container for the iCloud sign-in");
         QSemaphore asked, given;
         setup->core->reply("common/get_auth_url", [&asked, &given, authUrl](const ScriptedSetupCore::Command&) {
             asked.release();

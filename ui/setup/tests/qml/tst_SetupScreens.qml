@@ -256,7 +256,7 @@ TestCase {
         verify(prompt.errorString().indexOf("No such file") < 0, prompt.errorString())
         restore.restorePromptPage = Qt.resolvedUrl("StandInRestorePrompt.qml")
         const finished = signalSpy.createObject(test, { target: restore.restoreHandler, signalName: "restoreFinished" })
-        testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 1, vault_name: "Primary" }, "")
+        testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 1, vault_name: "Primary" }, "primary")
         tryCompare(stack, "busy", false)
         let shown = stack.currentItem
         compare(shown.objectName, "StandInRestorePrompt")
@@ -273,7 +273,7 @@ TestCase {
         wait(50)
         compare(stack.currentItem, restore)
         compare(finished.count, 0)
-        testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 0, vault_name: "Primary" }, "")
+        testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 0, vault_name: "Primary" }, "primary")
         tryCompare(stack, "busy", false)
         shown = stack.currentItem
         compare(shown.objectName, "StandInRestorePrompt")
