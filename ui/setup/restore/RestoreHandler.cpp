@@ -206,7 +206,7 @@ void RestoreHandler::startRestoreWebDAV(QString WebDAVresultJson)
     const QJsonObject record = recordFromScreen(WebDAVresultJson, pendingSignIn_);
     if (!record.value("result").toBool())
         return;
-    pendingSignIn_ = QJsonObject();
+    clearPendingSignIn();
     lastUserInfo_ = record;
     checkVault(record);
 }
@@ -216,6 +216,7 @@ void RestoreHandler::startRestoreFromNextCloud(QString nextCloudUserInfo) { star
 void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInput* secureText, bool isBypassSSLCert,
                                        QString keyPin)
 {
+    awaitingSignIn_ = true;
     setRunning(true);
     setIsError(false);
     const WebDAVSignInText request(url, username, secureText, isBypassSSLCert, keyPin);
@@ -224,6 +225,7 @@ void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInpu
 
 void RestoreHandler::restoreFromNextCloud(QString url, bool isBypassSSLCert)
 {
+    awaitingSignIn_ = true;
     setRunning(true);
     setIsError(true);
     setIsError(false);
@@ -347,11 +349,25 @@ void RestoreHandler::handleNotificationSecure(QString name, QString type, QJsonO
         relaySignIn(dataObject, true);
 }
 
+void RestoreHandler::clearPendingSignIn()
+{
+    pendingSignIn_ = QJsonObject();
+    awaitingSignIn_ = false;
+}
+
 void RestoreHandler::relaySignIn(const QJsonObject& data, bool nextcloud)
 {
     const bool ok = data.value("result").toBool();
     const int code = data.value("sync_error_code_new").toInt();
-    pendingSignIn_ = ok ? data : QJsonObject();
+    // Only the controller whose screen asked for this sign-in keeps the record (it holds the
+    // password) and shows the outcome; the others of the same vault leave it alone.
+    if (!awaitingSignIn_)
+        return;
+    clearPendingSignIn();
+    if (ok) {
+        pendingSignIn_ = data;
+        awaitingSignIn_ = true;
+    }
     if (nextcloud)
         emit nextCloudAuthResult(displayText(data), ok ? QString() : Cloudutils::nextCloudConnectionErrorText(code));
     else

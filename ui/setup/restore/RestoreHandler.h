@@ -83,6 +83,7 @@ private:
     void handleCheckFailure(const QJsonObject& reply, bool clearMigration);
     void showDownloadFailure(const QJsonObject& data, bool currentGeneration);
     void relaySignIn(const QJsonObject& data, bool nextcloud);
+    void clearPendingSignIn();
     void emptyRestoreFolder() const;
     QString serviceName() const;
 
@@ -99,6 +100,8 @@ private:
     // The WebDAV or Nextcloud sign-in record as the core reported it; the screens only see it
     // without its password and hand it back to start the restore.
     QJsonObject pendingSignIn_;
+    // A WebDAV or Nextcloud sign-in was started here and its record not yet taken.
+    bool awaitingSignIn_ = false;
     SignInRedirect redirect_;
     QMetaObject::Connection redirectLink_;
     QString lastVaultName_;

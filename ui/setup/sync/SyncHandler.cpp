@@ -209,7 +209,7 @@ bool SyncHandler::setupSync(QString userInfoString)
 {
     setRunning(true);
     const QJsonObject userInfo = recordFromScreen(userInfoString, pendingSignIn_);
-    pendingSignIn_ = QJsonObject();
+    clearPendingSignIn();
     const QJsonObject reply = sendCloudCommand(
         "sync", "enable_sync",
         {{"userinfo", userInfo}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", userInfo.value("cloud_id")}});
@@ -293,6 +293,7 @@ QString SyncHandler::webDAVusername()
 void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert,
                                   QString keyPin)
 {
+    awaitingSignIn_ = true;
     setRunning(true);
     setErrorText(QString());
     setIsError(false);
@@ -304,6 +305,7 @@ void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* pa
 
 void SyncHandler::setUpNextCloudSync(QString url, bool isBypassSSLCert)
 {
+    awaitingSignIn_ = true;
     setRunning(true);
     setErrorText(QString());
     setIsError(false);
@@ -494,11 +496,25 @@ void SyncHandler::handleNotificationSecure(QString name, QString type, QJsonObje
         relaySignIn(data, true);
 }
 
+void SyncHandler::clearPendingSignIn()
+{
+    pendingSignIn_ = QJsonObject();
+    awaitingSignIn_ = false;
+}
+
 void SyncHandler::relaySignIn(const QJsonObject& data, bool nextcloud)
 {
     const bool ok = data.value("result").toBool();
     const int code = data.value("sync_error_code_new").toInt();
-    pendingSignIn_ = ok ? data : QJsonObject();
+    // Only the controller whose screen asked for this sign-in keeps the record (it holds the
+    // password) and shows the outcome; the others of the same vault leave it alone.
+    if (!awaitingSignIn_)
+        return;
+    clearPendingSignIn();
+    if (ok) {
+        pendingSignIn_ = data;
+        awaitingSignIn_ = true;
+    }
     if (nextcloud)
         emit nextCloudAuthResult(displayText(data), ok ? QString() : Cloudutils::nextCloudConnectionErrorText(code));
     else

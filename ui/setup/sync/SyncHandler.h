@@ -136,6 +136,7 @@ private:
     void handlePortablePathChanged();
     void listenForRedirect(bool listen);
     void relaySignIn(const QJsonObject& data, bool nextcloud);
+    void clearPendingSignIn();
     QJsonObject syncStatus() const;
     QString standardText() const;
 
@@ -158,6 +159,8 @@ private:
     bool reauthenticating_ = false;
     // The sign-in record the core reported last; the screens see it only without its secrets.
     QJsonObject pendingSignIn_;
+    // A WebDAV or Nextcloud sign-in was started here and its record not yet taken.
+    bool awaitingSignIn_ = false;
     SignInRedirect redirect_;
     QMetaObject::Connection redirectLink_;
 };

@@ -72,7 +72,8 @@ private slots:
             QVERIFY(QFile::link(kept, folder + "linkfile"));
         };
         const auto isEmpty = [&] {
-            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            return QDir(folder)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                 .isEmpty();
         };
         leaveBehind();
@@ -270,6 +271,63 @@ private slots:
             QJsonDocument::fromJson(data.value("webdav_json").toString().toUtf8()).object(),
             (QJsonObject{
                 {"url", "https://h/dav/"}, {"username", "u"}, {"password", "s3cret"}, {"bypass_SSL_cert", false}}));
+    }
+
+    // Without the chain check the request carries the key pin shown; with the check it never does.
+    void webdavSignInTextCarriesThePin_data()
+    {
+        QTest::addColumn<bool>("bypass");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("bypass with a pin") << true << "sha256//AAAA"
+                                           << "sha256//AAAA";
+        QTest::newRow("bypass without a pin") << true << ""
+                                              << "";
+        QTest::newRow("checked, a pin given") << false << "sha256//AAAA"
+                                              << "";
+    }
+    void webdavSignInTextCarriesThePin()
+    {
+        QFETCH(bool, bypass);
+        QFETCH(QString, pin);
+        QFETCH(QString, sent);
+        SecureInput input;
+        QString typed = "p";
+        input.append(typed, typed.size(), true);
+        handler->restoreFromWebdav("https://h/dav/", "u", &input, bypass, pin);
+        const QJsonObject data = setup->core->commands("common/get_user_info").last().request.value("data").toObject();
+        const QJsonObject request = QJsonDocument::fromJson(data.value("webdav_json").toString().toUtf8()).object();
+        QCOMPARE(request.value("wifisync_pin").toString(), sent);
+        QCOMPARE(request.contains("wifisync_pin"), !sent.isEmpty());
+        QCOMPARE(request.value("password").toString(), QString("p"));
+    }
+
+    // Only the controller that started the sign-in keeps the record with the password.
+    void webdavRecordStaysWithItsController()
+    {
+        RestoreHandler other;
+        QSignalSpy otherResult(&other, &RestoreHandler::webdavAuthResult);
+        QSignalSpy result(handler.get(), &RestoreHandler::webdavAuthResult);
+        handler->restoreFromWebdav("https://h/dav/", "u", nullptr, false);
+        setup->injectSecure("webdav_auth", "sync",
+                            {{"result", true},
+                             {"cloud_id", 9},
+                             {"auth_info", QJsonObject{{"url", "https://h/dav/"}, {"password", "pw"}}}},
+                            QString());
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(otherResult.count(), 0);
+        const QString shown = result.last().first().toString();
+        QVERIFY(!shown.contains("pw"));
+        setup->core->reply("restore/check_vault", QJsonObject{{"success", true}});
+        const auto sentPassword = [this] {
+            const QJsonObject data =
+                setup->core->commands("restore/check_vault").last().request.value("data").toObject();
+            return data.value("userinfo").toObject().value("auth_info").toObject().value("password").toString();
+        };
+        other.startRestoreWebDAV(shown);
+        QCOMPARE(sentPassword(), QString());
+        handler->startRestoreWebDAV(shown);
+        QCOMPARE(sentPassword(), QString("pw"));
     }
 
     void finishedAndSyncAgain()

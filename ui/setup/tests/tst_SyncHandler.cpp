@@ -369,6 +369,40 @@ private slots:
             "another");
         QCOMPARE(result.count(), 1);
     }
+
+    // Every controller of the vault hears the sign-in; only the one that started it keeps the
+    // record with the password and answers it.
+    void webdavRecordStaysWithItsController()
+    {
+        SyncHandler other;
+        other.setCurrentVaultUUID(handler->currentVaultUUID());
+        QSignalSpy otherResult(&other, &SyncHandler::webdavAuthResult);
+        QSignalSpy result(handler.get(), &SyncHandler::webdavAuthResult);
+        handler->setRemoteID(9);
+        handler->setupWebdavSync("http://127.0.0.1:1/dav/", "u", nullptr, false);
+        const QJsonObject record{{"result", true},
+                                 {"cloud_id", 9},
+                                 {"auth_info", QJsonObject{{"url", "http://x/"}, {"password", "pw"}}},
+                                 {"user_info", QJsonObject{{"name", "u"}, {"email", "u"}}}};
+        setup->injectSecure("webdav_auth", "sync", record);
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(otherResult.count(), 0);
+        const QString shown = result.last().first().toString();
+        QVERIFY(!shown.contains("pw"));
+
+        const auto sentPassword = [this] {
+            const QJsonObject data = setup->core->commands("sync/enable_sync").last().request.value("data").toObject();
+            return data.value("userinfo").toObject().value("auth_info").toObject().value("password").toString();
+        };
+        setup->core->reply("sync/enable_sync", QJsonObject{{"success", false}});
+        other.setupSync(shown);
+        QCOMPARE(sentPassword(), QString());
+        handler->setupSync(shown);
+        QCOMPARE(sentPassword(), QString("pw"));
+        // Taken once: the record is gone afterwards.
+        handler->setupSync(shown);
+        QCOMPARE(sentPassword(), QString());
+    }
 };
 
 QTEST_MAIN(SyncHandlerTest)
