@@ -194,10 +194,13 @@ void SyncHandler::handleUserInformation(const QJsonObject& reply)
     if (reauthenticating_) {
         reauthenticating_ = false;
         // A failed sign-in is not sent to the core: the vault keeps its account.
-        if (reply.value("result").toBool())
+        if (reply.value("result").toBool()) {
             setupSync(compactJson(reply));
-        else
+        } else {
+            setIsError(true);
+            setErrorText(tr("Could not verify your credintials. Please log in again to sync your data."));
             setRunning(false);
+        }
         return;
     }
     const bool failed = reply.contains("error") && !reply.value("error").isNull();

@@ -333,6 +333,36 @@ private slots:
         QCOMPARE(redirectedShort.last().first().toBool(), true);
     }
 
+    // A renewed sign-in re-enables the account without asking; a refused one says so and
+    // leaves the account as it is.
+    void reauthentication_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("refused") << false;
+        QTest::newRow("accepted") << true;
+    }
+    void reauthentication()
+    {
+        QFETCH(bool, accepted);
+        setup->core->reply("common/get_auth_url",
+                           QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/a?state=r1"}});
+        setup->core->reply("common/get_user_info",
+                           accepted ? QJsonObject{{"result", true}, {"cloud_id", 4}}
+                                    : QJsonObject{{"result", false}, {"error", "invalid_grant"}, {"cloud_id", 4}});
+        setup->core->reply("sync/enable_sync", QJsonObject{{"success", true}});
+        handler->setRemoteID(4);
+        QVERIFY(handler->reauthenticate());
+        QTRY_COMPARE(setup->openedUrls.size(), 1);
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=c&state=r1");
+        QTRY_COMPARE(setup->core->commands("common/get_user_info").size(), 1);
+        QTRY_VERIFY(!handler->running() || accepted);
+        QTest::qWait(50);
+        QCOMPARE(setup->core->commands("sync/enable_sync").size(), accepted ? 1 : 0);
+        QCOMPARE(handler->isError(), !accepted);
+        QCOMPARE(handler->errorText(),
+                 accepted ? QString() : QString("Could not verify your credintials. Please log in again to sync your data."));
+    }
+
     void enableRefusedAsInUse()
     {
         QSignalSpy inUse(handler.get(), &SyncHandler::setupSyncErrorAsAlreadyInUser);

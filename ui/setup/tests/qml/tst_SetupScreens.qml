@@ -377,7 +377,40 @@ TestCase {
         handler.destroy()
     }
 
+    // The Nextcloud form shows its controller's error text; Back leaves an idle form without
+    // stopping anything, Cancel stops the sign-in under way.
+    function test_nextcloudErrorLineAndLeaving() {
+        testCore.clear()
+        const handler = syncHandlerComponent.createObject(test)
+        const stack = createTemporaryObject(stackComponent, test)
+        stack.push(blankComponent)
+        const page = stack.push(Qt.resolvedUrl(screens + "sync/NextCloudSetUpPage.qml"), { syncHandler: handler })
+        const line = find(page, "errorLine")
+        handler.setErrorText("Error while enabling sync.")
+        compare(line.text, "Error while enabling sync.")
+        verify(line.visible)
+        handler.nextCloudPollingCompleted()
+        compare(handler.errorText, "Could not connect to specified Nextcloud server. Please login and allow access to Kelvra.")
+        compare(line.text, handler.errorText)
+        page.backPressed()
+        tryCompare(stack, "depth", 1)
+        compare(testCore.count("sync/stop_polling"), 0)
+        compare(handler.errorText, "")
+
+        const again = stackWith("sync/NextCloudSetUpPage.qml", { syncHandler: handler })
+        const form = again.currentItem
+        find(form, "urlField").text = "https://127.0.0.1:1/"
+        mouseClick(find(form, "connectButton"))
+        verify(handler.running)
+        compare(find(form, "errorLine").text, "")
+        form.cancel()
+        compare(testCore.count("sync/stop_polling"), 1)
+        verify(!handler.running)
+        handler.destroy()
+    }
+
     Component { id: syncHandlerComponent; SyncHandler {} }
+    Component { id: blankComponent; Item {} }
 
     Component {
         id: layoutComponent
