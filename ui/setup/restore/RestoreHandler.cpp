@@ -44,9 +44,10 @@ RestoreHandler::RestoreHandler(QQuickItem* parent) : QQuickItem(parent)
 {
     const SetupServices& services = setupServices();
     // A folder of this controller's own: another restore under way never shares its download.
-    QDir().mkpath(services.tempFolder);
-    restoreDir_ = std::make_unique<QTemporaryDir>(services.tempFolder + "restore-vault-XXXXXX");
-    if (restoreDir_->isValid())
+    // Without a temporary folder of the data root there is nowhere to download to.
+    if (!services.tempFolder.isEmpty() && QDir().mkpath(services.tempFolder))
+        restoreDir_ = std::make_unique<QTemporaryDir>(services.tempFolder + "restore-vault-XXXXXX");
+    if (restoreDir_ && restoreDir_->isValid())
         restoreDirPath_ = QDir::toNativeSeparators(restoreDir_->path() + "/");
     if (services.notifications) {
         connect(services.notifications, &NotificationManagerUI::notification, this,
