@@ -19,8 +19,14 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 using namespace Kelvra;
@@ -126,6 +132,72 @@ TEST(WlanSync, UnreachableHostAnswersEmpty)
     std::string seen = "unchanged";
     EXPECT_EQ(WifiUtils::getWifiSyncedVaults("127.0.0.1:1", {}, &seen), "{}");
     EXPECT_TRUE(seen.empty());
+}
+
+// A peer is never asked over plain http, not even for its key.
+TEST(WlanSync, PlainHttpPeerIsRefused)
+{
+    WlanHost host;
+    std::string seen = "unchanged";
+    EXPECT_EQ(WifiUtils::getWifiSyncedVaults("http://" + host.address(), {}, &seen), "{}");
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(WifiUtils::peerKeyPin("http://" + host.address()), "");
+    EXPECT_TRUE(host.requests().empty());
+
+    auto events = listEvents();
+    WifiSyncProcessor::fetchPeerVaultList({{"wifisync_url", "http://" + host.address()}, {"vault_uuid", "v"}});
+    const nlohmann::json event = parsed(events->next().first);
+    EXPECT_EQ(event["success"], false);
+    EXPECT_FALSE(event.contains("wifisync_pin"));
+    EXPECT_TRUE(host.requests().empty());
+}
+
+TEST(WlanSync, PeerAddressParts)
+{
+    struct Case {
+        const char* address;
+        const char* host;
+        const char* port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:8443", "127.0.0.1", "8443"},
+        {"https://127.0.0.1:8443/dav/", "127.0.0.1", "8443"},
+        {"HTTPS://peer.local", "peer.local", "443"},
+        {"[::1]:9", "::1", "9"},
+        {"https://[fe80::1]:8443/x?y", "fe80::1", "8443"},
+        {"[::1]", "::1", "443"},
+        {"http://127.0.0.1:80", "", ""},
+        {"ftp://127.0.0.1", "", ""},
+        {"[::1", "", ""},
+        {"::1:8443", "", ""},
+        {"127.0.0.1:port", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        const WifiUtils::HostPort parts = WifiUtils::hostAndPort(c.address);
+        EXPECT_EQ(parts.host, c.host) << c.address;
+        EXPECT_EQ(parts.port, c.port) << c.address;
+    }
+}
+
+// A peer that takes the connection and never answers gives no key, and does not hold the caller.
+TEST(WlanSync, SilentPeerGivesNoKey)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(where);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&where), length), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length), 0);
+    const std::string address = "127.0.0.1:" + std::to_string(ntohs(where.sin_port));
+    auto pin = std::async(std::launch::async, [address] { return WifiUtils::peerKeyPin(address); });
+    const bool returned = pin.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(returned);
+    close(listener);
+    EXPECT_EQ(pin.get(), "");
 }
 
 // The outcome event of the vault-list command, for a host with and without a list.

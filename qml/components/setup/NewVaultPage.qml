@@ -25,10 +25,9 @@ SetupPage {
     popOnBack: false
 
     function continueFromPassword() {
-        if (creator.error !== "") {
-            errorLine.visible = true
+        // The error line shows the wizard's error by itself.
+        if (creator.error !== "")
             return
-        }
         creator.step()
         confirmField.forceActiveFocus()
     }

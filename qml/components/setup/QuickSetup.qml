@@ -49,7 +49,10 @@ SetupPage {
                 if (!cSecurePreferences.quickPinEnable || !checked)
                     cSecurePreferences.biometricEnable = checked
                 else
-                    checked = false
+                    // Refused: back to the setting, still bound to it.
+                    checked = Qt.binding(function () {
+                        return typeof cSecurePreferences !== "undefined" && cSecurePreferences.biometricEnable
+                    })
             }
         }
         Label {

@@ -14,13 +14,15 @@ SetupPage {
     property string newVaultName: ""
     readonly property alias restoreHandler: restoreHandler
     property bool finished: false
+    // From the accepted password on, the restore runs to its end here: no way back.
+    property bool passwordAccepted: false
     property bool migratingOneDrive: false
     readonly property bool formerGenerationRestore: remoteID === 2 || remoteID === 9 || remoteID === 6
 
     signal restored(bool success)
 
     pageTitle: qsTr("Restore from %1").arg(newVaultName)
-    showBack: !finished && !restoreHandler.running
+    showBack: !passwordAccepted && !finished
 
     function dismissable(allowed) {
         let popup = pageStack
@@ -74,8 +76,10 @@ SetupPage {
         properties.restoreDirectoryPath = restoreHandler.restoreDirPath
         const prompt = pageStack.push(restorePromptPage, properties)
         prompt.result.connect(function (authenticated, resultObject) {
-            if (authenticated)
+            if (authenticated) {
+                page.passwordAccepted = true
                 restoreHandler.handleAuthResult(resultObject)
+            }
             // The prompt may leave by itself after its answer; only a prompt still shown is
             // taken away, so that this page stays.
             Qt.callLater(function () {

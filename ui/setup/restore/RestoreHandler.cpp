@@ -15,13 +15,40 @@
 #include "shell/util/UIUtils.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QTemporaryDir>
+
+namespace {
+
+// The vault that a restore's download events name.
+constexpr const char* kRestoredVault = "primary";
+
+// Removes what the folder holds; a link inside goes itself, never what it points to.
+void emptyFolder(const QString& path)
+{
+    QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.next());
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
+} // namespace
 
 RestoreHandler::RestoreHandler(QQuickItem* parent) : QQuickItem(parent)
 {
     const SetupServices& services = setupServices();
-    restoreDirPath_ = QDir::toNativeSeparators(services.tempFolder + "restore-vault/");
-    QDir().mkpath(restoreDirPath_);
+    // A folder of this controller's own: another restore under way never shares its download.
+    // Without a temporary folder of the data root there is nowhere to download to.
+    if (!services.tempFolder.isEmpty() && QDir().mkpath(services.tempFolder))
+        restoreDir_ = std::make_unique<QTemporaryDir>(services.tempFolder + "restore-vault-XXXXXX");
+    if (restoreDir_ && restoreDir_->isValid())
+        restoreDirPath_ = QDir::toNativeSeparators(restoreDir_->path() + "/");
     if (services.notifications) {
         connect(services.notifications, &NotificationManagerUI::notification, this,
                 &RestoreHandler::handleNotification);
@@ -30,7 +57,14 @@ RestoreHandler::RestoreHandler(QQuickItem* parent) : QQuickItem(parent)
     }
 }
 
+// The folder and what was downloaded into it go with the controller.
 RestoreHandler::~RestoreHandler() = default;
+
+void RestoreHandler::emptyRestoreFolder() const
+{
+    if (restoreDir_ && restoreDir_->isValid())
+        emptyFolder(restoreDir_->path());
+}
 
 void RestoreHandler::setCurrentStatus(QString currentStatus)
 {
@@ -147,6 +181,7 @@ void RestoreHandler::handleGotUserInfo(QJsonObject resultObject)
 
 void RestoreHandler::checkVault(const QJsonObject& userInfo)
 {
+    emptyRestoreFolder();
     const QJsonObject reply = sendCloudCommand(
         "restore", "check_vault", {{"userinfo", userInfo}, {"cloud_id", remoteID_}, {"restore_path", restoreDirPath_}});
     if (!reply.value("success").toBool())
@@ -172,23 +207,26 @@ void RestoreHandler::startRestoreWebDAV(QString WebDAVresultJson)
     const QJsonObject record = recordFromScreen(WebDAVresultJson, pendingSignIn_);
     if (!record.value("result").toBool())
         return;
-    pendingSignIn_ = QJsonObject();
+    clearPendingSignIn();
     lastUserInfo_ = record;
     checkVault(record);
 }
 
 void RestoreHandler::startRestoreFromNextCloud(QString nextCloudUserInfo) { startRestoreWebDAV(nextCloudUserInfo); }
 
-void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInput* secureText, bool isBypassSSLCert)
+void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInput* secureText, bool isBypassSSLCert,
+                                       QString keyPin)
 {
+    awaitingSignIn_ = true;
     setRunning(true);
     setIsError(false);
-    const WebDAVSignInText request(url, username, secureText, isBypassSSLCert);
+    const WebDAVSignInText request(url, username, secureText, isBypassSSLCert, keyPin);
     sendCloudCommand("common", "get_user_info", {{"webdav_json", request.text()}, {"cloud_id", 9}});
 }
 
 void RestoreHandler::restoreFromNextCloud(QString url, bool isBypassSSLCert)
 {
+    awaitingSignIn_ = true;
     setRunning(true);
     setIsError(true);
     setIsError(false);
@@ -234,6 +272,7 @@ void RestoreHandler::startVersion5Restore()
     setIsError(false);
     setNoDbError(false);
     setCurrentStatus(tr("Looking for Kelvra 5 data…"));
+    emptyRestoreFolder();
     const QJsonObject reply =
         sendCloudCommand("restore", "fetch_vault_5",
                          {{"userinfo", lastUserInfo_}, {"cloud_id", remoteID_}, {"restore_path", restoreDirPath_}});
@@ -273,11 +312,13 @@ void RestoreHandler::showDownloadFailure(const QJsonObject& data, bool currentGe
     }
 }
 
-void RestoreHandler::handleNotification(QString name, QString type, QJsonObject dataObject, QString)
+void RestoreHandler::handleNotification(QString name, QString type, QJsonObject dataObject, QString vaultUUID)
 {
     if (type != "cloud" && type != "sync")
         return;
     if (name == "restore_db_downloaded") {
+        if (vaultUUID != kRestoredVault)
+            return;
         setIsError(false);
         setNoDbError(false);
         lastVaultName_ = dataObject.value("vault_name").toString();
@@ -309,11 +350,25 @@ void RestoreHandler::handleNotificationSecure(QString name, QString type, QJsonO
         relaySignIn(dataObject, true);
 }
 
+void RestoreHandler::clearPendingSignIn()
+{
+    pendingSignIn_ = QJsonObject();
+    awaitingSignIn_ = false;
+}
+
 void RestoreHandler::relaySignIn(const QJsonObject& data, bool nextcloud)
 {
     const bool ok = data.value("result").toBool();
     const int code = data.value("sync_error_code_new").toInt();
-    pendingSignIn_ = ok ? data : QJsonObject();
+    // Only the controller whose screen asked for this sign-in keeps the record (it holds the
+    // password) and shows the outcome; the others of the same vault leave it alone.
+    if (!awaitingSignIn_)
+        return;
+    clearPendingSignIn();
+    if (ok) {
+        pendingSignIn_ = data;
+        awaitingSignIn_ = true;
+    }
     if (nextcloud)
         emit nextCloudAuthResult(displayText(data), ok ? QString() : Cloudutils::nextCloudConnectionErrorText(code));
     else

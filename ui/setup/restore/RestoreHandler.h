@@ -6,6 +6,9 @@
 #include <QQuickItem>
 #include <QString>
 
+#include <memory>
+
+class QTemporaryDir;
 class SecureInput;
 
 // The controller of a restore from a cloud account: the sign-in, the core's check and
@@ -42,7 +45,9 @@ public:
     Q_INVOKABLE void handleAuthResult(QJsonObject authresult);
     Q_INVOKABLE void startVersion5Restore();
     Q_INVOKABLE void startOnedriveBusinessMigrate();
-    Q_INVOKABLE void restoreFromWebdav(QString url, QString username, SecureInput* secureText, bool isBypassSSLCert);
+    // Without the certificate check, `keyPin` is the public-key pin of the certificate shown.
+    Q_INVOKABLE void restoreFromWebdav(QString url, QString username, SecureInput* secureText, bool isBypassSSLCert,
+                                       QString keyPin = QString());
 
 signals:
     void currentStatusChanged(QString currentStatus);
@@ -78,10 +83,13 @@ private:
     void handleCheckFailure(const QJsonObject& reply, bool clearMigration);
     void showDownloadFailure(const QJsonObject& data, bool currentGeneration);
     void relaySignIn(const QJsonObject& data, bool nextcloud);
+    void clearPendingSignIn();
+    void emptyRestoreFolder() const;
     QString serviceName() const;
 
     bool running_ = false;
     bool isError_ = false;
+    std::unique_ptr<QTemporaryDir> restoreDir_;
     QString restoreDirPath_;
     QString currentStatus_;
     int remoteID_ = 1;
@@ -92,6 +100,8 @@ private:
     // The WebDAV or Nextcloud sign-in record as the core reported it; the screens only see it
     // without its password and hand it back to start the restore.
     QJsonObject pendingSignIn_;
+    // A WebDAV or Nextcloud sign-in was started here and its record not yet taken.
+    bool awaitingSignIn_ = false;
     SignInRedirect redirect_;
     QMetaObject::Connection redirectLink_;
     QString lastVaultName_;

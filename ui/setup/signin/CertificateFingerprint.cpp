@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QSslCertificate>
+#include <QSslKey>
 #include <QSslSocket>
 #include <QUrl>
 
@@ -15,6 +16,16 @@ QString colonHex(const QByteArray& digest)
     return pairs.join(':');
 }
 
+// The SHA-256 of the certificate's public key as curl pins it: "sha256//" and the base64 of
+// the digest of the key's DER form.
+QString keyPinOf(const QSslCertificate& certificate)
+{
+    const QByteArray key = certificate.publicKey().toDer();
+    if (key.isEmpty())
+        return QString();
+    return "sha256//" + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toBase64());
+}
+
 } // namespace
 
 CertificateFingerprint::CertificateFingerprint(QObject* parent) : QObject(parent)
@@ -24,7 +35,7 @@ CertificateFingerprint::CertificateFingerprint(QObject* parent) : QObject(parent
     connect(&settle_, &QTimer::timeout, this, &CertificateFingerprint::probe);
     timeout_.setSingleShot(true);
     timeout_.setInterval(kTimeoutMs);
-    connect(&timeout_, &QTimer::timeout, this, [this] { finish(QString()); });
+    connect(&timeout_, &QTimer::timeout, this, [this] { finish(QString(), QString()); });
 }
 
 CertificateFingerprint::~CertificateFingerprint() { dropSocket(); }
@@ -39,6 +50,7 @@ void CertificateFingerprint::setAddress(const QString& address)
     timeout_.stop();
     if (!fingerprint_.isEmpty()) {
         fingerprint_.clear();
+        keyPin_.clear();
         emit fingerprintChanged(fingerprint_);
     }
     setFailed(false);
@@ -54,7 +66,7 @@ void CertificateFingerprint::probe()
     const QString text = address_.trimmed();
     const QUrl url(text.contains("://") ? text : "https://" + text);
     if (!url.isValid() || url.scheme().compare("https", Qt::CaseInsensitive) != 0 || url.host().isEmpty()) {
-        finish(QString());
+        finish(QString(), QString());
         return;
     }
     auto* socket = new QSslSocket(this);
@@ -65,22 +77,24 @@ void CertificateFingerprint::probe()
         if (socket != socket_)
             return;
         const QSslCertificate certificate = socket->peerCertificate();
-        finish(certificate.isNull() ? QString() : colonHex(certificate.digest(QCryptographicHash::Sha256)));
+        const QString pin = certificate.isNull() ? QString() : keyPinOf(certificate);
+        finish(pin.isEmpty() ? QString() : colonHex(certificate.digest(QCryptographicHash::Sha256)), pin);
     });
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] {
         if (socket == socket_)
-            finish(QString());
+            finish(QString(), QString());
     });
     timeout_.start();
     socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
 }
 
-void CertificateFingerprint::finish(const QString& fingerprint)
+void CertificateFingerprint::finish(const QString& fingerprint, const QString& keyPin)
 {
     timeout_.stop();
     dropSocket();
-    if (fingerprint != fingerprint_) {
+    if (fingerprint != fingerprint_ || keyPin != keyPin_) {
         fingerprint_ = fingerprint;
+        keyPin_ = keyPin;
         emit fingerprintChanged(fingerprint_);
     }
     setFailed(fingerprint.isEmpty());

@@ -16,6 +16,9 @@ class CertificateFingerprint : public QObject {
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY addressChanged)
     // Colon-separated upper-case hexadecimal pairs; empty while unknown.
     Q_PROPERTY(QString fingerprint READ fingerprint NOTIFY fingerprintChanged)
+    // The pin of the certificate's public key ("sha256//" and base64), what the sign-in holds
+    // the server to; empty while unknown. Changes together with the fingerprint.
+    Q_PROPERTY(QString keyPin READ keyPin NOTIFY fingerprintChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // No certificate could be read from the address.
     Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
@@ -26,6 +29,7 @@ public:
     QString address() const { return address_; }
     void setAddress(const QString& address);
     QString fingerprint() const { return fingerprint_; }
+    QString keyPin() const { return keyPin_; }
     bool busy() const { return busy_; }
     bool failed() const { return failed_; }
 
@@ -41,13 +45,14 @@ signals:
 
 private:
     void probe();
-    void finish(const QString& fingerprint);
+    void finish(const QString& fingerprint, const QString& keyPin);
     void setBusy(bool busy);
     void setFailed(bool failed);
     void dropSocket();
 
     QString address_;
     QString fingerprint_;
+    QString keyPin_;
     bool busy_ = false;
     bool failed_ = false;
     QTimer settle_;

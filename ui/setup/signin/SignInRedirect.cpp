@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace {
 
 // CloudKit's web sign-in: its page address comes from the service and brings back only the
@@ -24,16 +26,19 @@ QString stateOf(const QString& address)
 QStringList redirectPrefixes()
 {
     QStringList prefixes{"kelvraauth://"};
-    const QString first = QStringLiteral(KELVRA_CLOUDKIT_CONTAINER_FIRST);
-    const QString second = QStringLiteral(KELVRA_CLOUDKIT_CONTAINER_SECOND);
-    if (!first.isEmpty())
-        prefixes << "cloudkit-" + first + "://";
-    if (!second.isEmpty())
-        prefixes << "cloudkit-" + second;
+    prefixes << SignInRedirect::buildCloudKitPrefixes();
     const QString page = QStringLiteral(KELVRA_SIGNIN_REDIRECT_PAGE);
     if (!page.isEmpty())
         prefixes << page;
     return prefixes;
+}
+
+bool startsWithOneOf(const QString& message, const QStringList& prefixes)
+{
+    for (const QString& prefix : prefixes)
+        if (message.startsWith(prefix, Qt::CaseSensitive))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -52,21 +57,31 @@ void SignInRedirect::clear()
     inFlight_ = false;
 }
 
+// The cloud-container schemes of this build: the only ones iCloud's sign-in page redirects to.
+QStringList SignInRedirect::buildCloudKitPrefixes()
+{
+    QStringList prefixes;
+    for (const QString& container :
+         {QStringLiteral(KELVRA_CLOUDKIT_CONTAINER_FIRST), QStringLiteral(KELVRA_CLOUDKIT_CONTAINER_SECOND)})
+        if (!container.isEmpty())
+            prefixes << "cloudkit-" + container + "://";
+    return prefixes;
+}
+
+SignInRedirect::SignInRedirect() : cloudKitPrefixes_(buildCloudKitPrefixes()) {}
+
+SignInRedirect::SignInRedirect(QStringList cloudKitPrefixes) : cloudKitPrefixes_(std::move(cloudKitPrefixes)) {}
+
 bool SignInRedirect::hasRedirectPrefix(const QString& message)
 {
-    if (message.isEmpty())
-        return false;
-    for (const QString& prefix : redirectPrefixes())
-        if (message.startsWith(prefix, Qt::CaseSensitive))
-            return true;
-    return false;
+    return !message.isEmpty() && startsWithOneOf(message, redirectPrefixes());
 }
 
 bool SignInRedirect::matches(const QString& message) const
 {
-    if (!inFlight_ || !hasRedirectPrefix(message))
+    if (!inFlight_ || message.isEmpty())
         return false;
     if (withoutState_)
-        return true;
-    return !state_.isEmpty() && stateOf(message) == state_;
+        return startsWithOneOf(message, cloudKitPrefixes_);
+    return hasRedirectPrefix(message) && !state_.isEmpty() && stateOf(message) == state_;
 }

@@ -38,11 +38,14 @@ void appendEscaped(QString& out, QChar c)
 } // namespace
 
 WebDAVSignInText::WebDAVSignInText(const QString& url, const QString& username, const SecureInput* password,
-                                   bool bypassSslCert)
+                                   bool bypassSslCert, const QString& keyPin)
 {
     // The other members go through the JSON writer; the password is spliced into its empty slot.
-    const QString frame = compactJson(
-        {{"bypass_SSL_cert", bypassSslCert}, {"password", QString()}, {"url", url}, {"username", username}});
+    QJsonObject members{
+        {"bypass_SSL_cert", bypassSslCert}, {"password", QString()}, {"url", url}, {"username", username}};
+    if (bypassSslCert && !keyPin.isEmpty())
+        members.insert("wifisync_pin", keyPin);
+    const QString frame = compactJson(members);
     const int slot = frame.indexOf(QLatin1String(kPasswordSlot)) + int(qstrlen(kPasswordSlot));
     const auto secret = password ? password->utf8Text() : nullptr;
     const QString plain = secret ? QString::fromUtf8(secret->data(), int(secret->size())) : QString();

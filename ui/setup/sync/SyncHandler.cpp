@@ -194,10 +194,13 @@ void SyncHandler::handleUserInformation(const QJsonObject& reply)
     if (reauthenticating_) {
         reauthenticating_ = false;
         // A failed sign-in is not sent to the core: the vault keeps its account.
-        if (reply.value("result").toBool())
+        if (reply.value("result").toBool()) {
             setupSync(compactJson(reply));
-        else
+        } else {
+            setIsError(true);
+            setErrorText(tr("Could not verify your credintials. Please log in again to sync your data."));
             setRunning(false);
+        }
         return;
     }
     const bool failed = reply.contains("error") && !reply.value("error").isNull();
@@ -209,7 +212,7 @@ bool SyncHandler::setupSync(QString userInfoString)
 {
     setRunning(true);
     const QJsonObject userInfo = recordFromScreen(userInfoString, pendingSignIn_);
-    pendingSignIn_ = QJsonObject();
+    clearPendingSignIn();
     const QJsonObject reply = sendCloudCommand(
         "sync", "enable_sync",
         {{"userinfo", userInfo}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", userInfo.value("cloud_id")}});
@@ -290,19 +293,22 @@ QString SyncHandler::webDAVusername()
                                            : QString();
 }
 
-void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert)
+void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert,
+                                  QString keyPin)
 {
+    awaitingSignIn_ = true;
     setRunning(true);
     setErrorText(QString());
     setIsError(false);
     setIsWebDAVError(false);
-    const WebDAVSignInText request(url, username, password, isBypassSSLCert);
+    const WebDAVSignInText request(url, username, password, isBypassSSLCert, keyPin);
     sendCloudCommand("common", "get_user_info",
                      {{"webdav_json", request.text()}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
 }
 
 void SyncHandler::setUpNextCloudSync(QString url, bool isBypassSSLCert)
 {
+    awaitingSignIn_ = true;
     setRunning(true);
     setErrorText(QString());
     setIsError(false);
@@ -493,11 +499,25 @@ void SyncHandler::handleNotificationSecure(QString name, QString type, QJsonObje
         relaySignIn(data, true);
 }
 
+void SyncHandler::clearPendingSignIn()
+{
+    pendingSignIn_ = QJsonObject();
+    awaitingSignIn_ = false;
+}
+
 void SyncHandler::relaySignIn(const QJsonObject& data, bool nextcloud)
 {
     const bool ok = data.value("result").toBool();
     const int code = data.value("sync_error_code_new").toInt();
-    pendingSignIn_ = ok ? data : QJsonObject();
+    // Only the controller whose screen asked for this sign-in keeps the record (it holds the
+    // password) and shows the outcome; the others of the same vault leave it alone.
+    if (!awaitingSignIn_)
+        return;
+    clearPendingSignIn();
+    if (ok) {
+        pendingSignIn_ = data;
+        awaitingSignIn_ = true;
+    }
     if (nextcloud)
         emit nextCloudAuthResult(displayText(data), ok ? QString() : Cloudutils::nextCloudConnectionErrorText(code));
     else

@@ -57,8 +57,9 @@ public:
     Q_INVOKABLE QString webDAVusername();
     Q_INVOKABLE void setUpNextCloudSync(QString url, bool isBypassSSLCert);
     Q_INVOKABLE void disableNextCloudSync();
-    Q_INVOKABLE void setupWebdavSync(QString url, QString username, SecureInput* password,
-                                     bool isBypassSSLCert = false);
+    // Without the certificate check, `keyPin` is the public-key pin of the certificate shown.
+    Q_INVOKABLE void setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert = false,
+                                     QString keyPin = QString());
     Q_INVOKABLE void syncNow();
     Q_INVOKABLE bool setupSync(QString userInfoString);
     Q_INVOKABLE void disconnectSync(bool isClearDataWithDisconnect = false);
@@ -135,6 +136,7 @@ private:
     void handlePortablePathChanged();
     void listenForRedirect(bool listen);
     void relaySignIn(const QJsonObject& data, bool nextcloud);
+    void clearPendingSignIn();
     QJsonObject syncStatus() const;
     QString standardText() const;
 
@@ -157,6 +159,8 @@ private:
     bool reauthenticating_ = false;
     // The sign-in record the core reported last; the screens see it only without its secrets.
     QJsonObject pendingSignIn_;
+    // A WebDAV or Nextcloud sign-in was started here and its record not yet taken.
+    bool awaitingSignIn_ = false;
     SignInRedirect redirect_;
     QMetaObject::Connection redirectLink_;
 };

@@ -99,7 +99,12 @@ public:
         process_.closeWriteChannel();
         process_.waitForFinished(15000);
     }
-    QString origin() const { return QString("http://127.0.0.1:%1").arg(ready_.value("port").toInt()); }
+    QString origin() const
+    {
+        return QString("%1://127.0.0.1:%2")
+            .arg(ready_.value("scheme").toString("http"))
+            .arg(ready_.value("port").toInt());
+    }
     const QJsonObject& ready() const { return ready_; }
 
 private:
@@ -107,10 +112,14 @@ private:
     QJsonObject ready_;
 };
 
-// apache_dav.py of the adaptor tests: WebDAV below /basic/ for user "u", password "p".
+// apache_dav.py of the adaptor tests: WebDAV below /basic/ for user "u", password "p"; with
+// `tls`, over HTTPS only with a fresh self-signed certificate.
 class Apache {
 public:
-    bool start(const QString& dir) { return server_.start("apache_dav.py", {"--dir", dir}); }
+    bool start(const QString& dir, bool tls = false)
+    {
+        return server_.start("apache_dav.py", tls ? QStringList{"--dir", dir, "--tls"} : QStringList{"--dir", dir});
+    }
     QString url() const { return server_.origin() + "/basic/"; }
     QString folder() const { return server_.ready().value("root").toString() + "/basic/"; }
 

@@ -37,6 +37,75 @@ private slots:
 
     void restoreFolder() { QVERIFY(QFileInfo(handler->restoreDirPath()).isDir()); }
 
+    // Two restores at once download into folders of their own, below the temporary folder, and
+    // each folder goes with its controller.
+    void restoreFolderOfItsOwn()
+    {
+        auto second = std::make_unique<RestoreHandler>();
+        const QString first = handler->restoreDirPath();
+        const QString other = second->restoreDirPath();
+        QVERIFY(QFileInfo(other).isDir());
+        QVERIFY(first != other);
+        QVERIFY2(QDir::cleanPath(first).startsWith(temp.path() + "/"), qPrintable(first));
+        QVERIFY2(QDir::cleanPath(other).startsWith(temp.path() + "/"), qPrintable(other));
+        second.reset();
+        QVERIFY(!QFileInfo::exists(other));
+        QVERIFY(QFileInfo(first).isDir());
+    }
+
+    // What an earlier attempt left is gone before the next check; links inside go, what they
+    // point to stays.
+    void restoreFolderEmptiedBeforeTheCheck()
+    {
+        QTemporaryDir outside;
+        const QString kept = outside.path() + "/kept";
+        QFile keptFile(kept);
+        QVERIFY(keptFile.open(QIODevice::WriteOnly));
+        keptFile.write("x");
+        keptFile.close();
+        const QString folder = handler->restoreDirPath();
+        const auto leaveBehind = [&] {
+            QVERIFY(QDir(folder).mkpath("old/inner"));
+            QFile stale(folder + "vault.kelvradb");
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            QVERIFY(QFile::link(outside.path(), folder + "old/linkdir"));
+            QVERIFY(QFile::link(kept, folder + "linkfile"));
+        };
+        const auto isEmpty = [&] {
+            return QDir(folder)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty();
+        };
+        leaveBehind();
+        setup->core->reply("restore/check_vault", QJsonObject{{"success", true}});
+        handler->setRemoteID(9);
+        handler->startRestoreWebDAV(QJsonDocument(QJsonObject{{"result", true}, {"cloud_id", 9}}).toJson());
+        QCOMPARE(setup->core->commands("restore/check_vault").size(), 1);
+        QVERIFY(isEmpty());
+        leaveBehind();
+        setup->core->reply("restore/fetch_vault_5", QJsonObject{{"success", true}});
+        handler->startVersion5Restore();
+        QCOMPARE(setup->core->commands("restore/fetch_vault_5").size(), 1);
+        QVERIFY(isEmpty());
+        leaveBehind();
+        handler.reset();
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(QFileInfo(kept).isFile());
+        QCOMPARE(QDir(outside.path()).entryList(QDir::Files), QStringList{"kept"});
+    }
+
+    // A restore downloads the primary vault; an event about another vault starts no unlock.
+    void downloadOfAnotherVaultIsIgnored()
+    {
+        QSignalSpy asked(handler.get(), &RestoreHandler::startAuthencator);
+        handler->setRunning(true);
+        setup->inject("restore_db_downloaded", "cloud", {{"have_keyfile", 0}, {"vault_name", "Other"}}, "other");
+        QCOMPARE(asked.count(), 0);
+        setup->inject("restore_db_downloaded", "cloud", {{"have_keyfile", 1}, {"vault_name", "Primary"}});
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.first(), (QList<QVariant>{"Primary", true}));
+    }
+
     void downloadFailures_data()
     {
         QTest::addColumn<int>("remote");
@@ -119,14 +188,18 @@ private slots:
         QTest::addColumn<QString>("redirect");
         QTest::newRow("browser sign-in with a state") << 2 << "https://127.0.0.1/authorize?state=s1"
                                                       << "kelvraauth://oauth?code=c&state=s1";
-        QTest::newRow("iCloud, whose address has no state") << 3 << "https://127.0.0.1/ck/signin"
-                                                            << "kelvraauth://icloud?ckWebAuthToken=t";
+        const QStringList containers = SignInRedirect::buildCloudKitPrefixes();
+        QTest::newRow("iCloud, whose address has no state")
+            << 3 << "https://127.0.0.1/ck/signin"
+            << (containers.isEmpty() ? QString() : containers.first() + "icloud?ckWebAuthToken=t");
     }
     void redirectOnlyForTheAddressInFlight()
     {
         QFETCH(int, remote);
         QFETCH(QString, authUrl);
         QFETCH(QString, redirect);
+        if (redirect.isEmpty())
+            QSKIP("this build has no cloud container for the iCloud sign-in");
         QSemaphore asked, given;
         setup->core->reply("common/get_auth_url", [&asked, &given, authUrl](const ScriptedSetupCore::Command&) {
             asked.release();
@@ -198,6 +271,63 @@ private slots:
             QJsonDocument::fromJson(data.value("webdav_json").toString().toUtf8()).object(),
             (QJsonObject{
                 {"url", "https://h/dav/"}, {"username", "u"}, {"password", "s3cret"}, {"bypass_SSL_cert", false}}));
+    }
+
+    // Without the chain check the request carries the key pin shown; with the check it never does.
+    void webdavSignInTextCarriesThePin_data()
+    {
+        QTest::addColumn<bool>("bypass");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("bypass with a pin") << true << "sha256//AAAA"
+                                           << "sha256//AAAA";
+        QTest::newRow("bypass without a pin") << true << ""
+                                              << "";
+        QTest::newRow("checked, a pin given") << false << "sha256//AAAA"
+                                              << "";
+    }
+    void webdavSignInTextCarriesThePin()
+    {
+        QFETCH(bool, bypass);
+        QFETCH(QString, pin);
+        QFETCH(QString, sent);
+        SecureInput input;
+        QString typed = "p";
+        input.append(typed, typed.size(), true);
+        handler->restoreFromWebdav("https://h/dav/", "u", &input, bypass, pin);
+        const QJsonObject data = setup->core->commands("common/get_user_info").last().request.value("data").toObject();
+        const QJsonObject request = QJsonDocument::fromJson(data.value("webdav_json").toString().toUtf8()).object();
+        QCOMPARE(request.value("wifisync_pin").toString(), sent);
+        QCOMPARE(request.contains("wifisync_pin"), !sent.isEmpty());
+        QCOMPARE(request.value("password").toString(), QString("p"));
+    }
+
+    // Only the controller that started the sign-in keeps the record with the password.
+    void webdavRecordStaysWithItsController()
+    {
+        RestoreHandler other;
+        QSignalSpy otherResult(&other, &RestoreHandler::webdavAuthResult);
+        QSignalSpy result(handler.get(), &RestoreHandler::webdavAuthResult);
+        handler->restoreFromWebdav("https://h/dav/", "u", nullptr, false);
+        setup->injectSecure("webdav_auth", "sync",
+                            {{"result", true},
+                             {"cloud_id", 9},
+                             {"auth_info", QJsonObject{{"url", "https://h/dav/"}, {"password", "pw"}}}},
+                            QString());
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(otherResult.count(), 0);
+        const QString shown = result.last().first().toString();
+        QVERIFY(!shown.contains("pw"));
+        setup->core->reply("restore/check_vault", QJsonObject{{"success", true}});
+        const auto sentPassword = [this] {
+            const QJsonObject data =
+                setup->core->commands("restore/check_vault").last().request.value("data").toObject();
+            return data.value("userinfo").toObject().value("auth_info").toObject().value("password").toString();
+        };
+        other.startRestoreWebDAV(shown);
+        QCOMPARE(sentPassword(), QString());
+        handler->startRestoreWebDAV(shown);
+        QCOMPARE(sentPassword(), QString("pw"));
     }
 
     void finishedAndSyncAgain()

@@ -1,6 +1,7 @@
 #include "RealCoreFixture.h"
 
 #include "setup/restore/RestoreHandler.h"
+#include "setup/signin/CertificateFingerprint.h"
 #include "setup/sync/SyncHandler.h"
 #include "setup/wizard/NewVaultCreator.h"
 
@@ -31,13 +32,14 @@ class SetupRealCoreTest : public QObject {
     RealCore core;
     Apache apache;
 
-    bool webdavSignIn(SyncHandler& sync, const QString& url, const QString& password, QList<QVariant>& result)
+    bool webdavSignIn(SyncHandler& sync, const QString& url, const QString& password, QList<QVariant>& result,
+                      bool bypass = false, const QString& keyPin = QString())
     {
         SecureInput secret;
         typeSecret(secret, password);
         QSignalSpy outcome(&sync, &SyncHandler::webdavAuthResult);
         sync.setRemoteID(9);
-        sync.setupWebdavSync(url, "u", &secret, false);
+        sync.setupWebdavSync(url, "u", &secret, bypass, keyPin);
         if (!outcome.wait(30000))
             return false;
         result = outcome.first();
@@ -150,6 +152,48 @@ private slots:
         QVERIFY(child.waitForFinished(150000));
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitCode() == 0, output.constData());
+    }
+
+    static QString keyPinOf(const QString& url)
+    {
+        CertificateFingerprint probe;
+        probe.setAddress(url);
+        if (!QTest::qWaitFor([&] { return !probe.busy(); }, 10000))
+            return QString();
+        return probe.keyPin();
+    }
+
+    // A server with a self-signed certificate is reached only without the chain check, and then
+    // only while it shows the key the user was shown.
+    void selfSignedServerIsHeldToTheKeyShown()
+    {
+        QTemporaryDir dir, otherDir;
+        Apache server, other;
+        QVERIFY(server.start(dir.path(), true));
+        QVERIFY(other.start(otherDir.path(), true));
+        QVERIFY(server.url().startsWith("https://"));
+        const QString pin = keyPinOf(server.url());
+        const QString otherPin = keyPinOf(other.url());
+        QVERIFY2(pin.startsWith("sha256//"), qPrintable(pin));
+        QVERIFY(otherPin.startsWith("sha256//") && otherPin != pin);
+
+        SyncHandler sync;
+        QList<QVariant> result;
+        QVERIFY(webdavSignIn(sync, server.url(), "p", result, false));
+        QVERIFY2(!result.at(1).toString().isEmpty(), "a self-signed certificate passed the chain check");
+        QVERIFY(webdavSignIn(sync, server.url(), "p", result, true, otherPin));
+        QVERIFY2(!result.at(1).toString().isEmpty(), "another certificate's key was accepted");
+        QVERIFY(webdavSignIn(sync, server.url(), "p", result, true));
+        QVERIFY2(!result.at(1).toString().isEmpty(), "the chain check was skipped without a pin");
+
+        QVERIFY(webdavSignIn(sync, server.url(), "p", result, true, pin));
+        QCOMPARE(result.at(1).toString(), QString());
+        // The sign-in record keeps the pin: the sync that follows reaches the same server.
+        QVERIFY(sync.setupSync(result.first().toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.lastSyncAttempt().isEmpty(), 60000);
+        QVERIFY(!sync.isError());
+        QVERIFY(QFile::exists(server.folder() + "Kelvra/vault.kelvradbsync"));
+        QVERIFY(core.bridge->disableSync("primary", false));
     }
 };
 

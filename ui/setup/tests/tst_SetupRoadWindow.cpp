@@ -280,8 +280,12 @@ private slots:
         QVERIFY(
             replaceText("urlField", QString("https://127.0.0.1:%1/dav/").arg(tlsHost.ready().value("port").toInt())));
         QVERIFY(window.click(window.find("bypassCheck", form)));
-        QTRY_COMPARE_WITH_TIMEOUT(window.find("certificateNote", form)->property("text").toString(),
-                                  "Certificate SHA-256: " + pairs.join(':'), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.find("certificateNote", form)->property("fingerprint").toString(),
+                                  pairs.join(':'), 20000);
+        QVERIFY(window.find("certificateNote", form)
+                    ->property("text")
+                    .toString()
+                    .startsWith("Certificate SHA-256: " + pairs.join(':') + "\nPublic key SHA-256: "));
         QVERIFY(window.picture(folder(), "road-5a-webdav-certificate.png"));
         QVERIFY(window.click(window.find("bypassCheck", form)));
         QTRY_VERIFY(!window.find("certificateNote", form)->isVisible());

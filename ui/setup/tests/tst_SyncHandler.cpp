@@ -234,14 +234,18 @@ private slots:
         QTest::addColumn<QString>("redirect");
         QTest::newRow("browser sign-in with a state") << 2 << "https://127.0.0.1/authorize?state=s1"
                                                       << "kelvraauth://oauth?code=c&state=s1";
-        QTest::newRow("iCloud, whose address has no state") << 3 << "https://127.0.0.1/ck/signin"
-                                                            << "kelvraauth://icloud?ckWebAuthToken=t";
+        const QStringList containers = SignInRedirect::buildCloudKitPrefixes();
+        QTest::newRow("iCloud, whose address has no state")
+            << 3 << "https://127.0.0.1/ck/signin"
+            << (containers.isEmpty() ? QString() : containers.first() + "icloud?ckWebAuthToken=t");
     }
     void redirectOnlyForTheAddressInFlight()
     {
         QFETCH(int, remote);
         QFETCH(QString, authUrl);
         QFETCH(QString, redirect);
+        if (redirect.isEmpty())
+            QSKIP("this build has no cloud container for the iCloud sign-in");
         QSemaphore asked, given;
         setup->core->reply("common/get_auth_url", [&asked, &given, authUrl](const ScriptedSetupCore::Command&) {
             asked.release();
@@ -285,7 +289,11 @@ private slots:
         QTest::newRow("an address without state") << 4 << "https://127.0.0.1/authorize"
                                                   << "kelvraauth://oauth?code=c" << false;
         QTest::newRow("iCloud in flight") << 3 << "https://127.0.0.1/ck/signin"
-                                          << "kelvraauth://icloud?ckWebAuthToken=t" << true;
+                                          << "cloudkit-iCloud.test.vault://icloud?ckWebAuthToken=t" << true;
+        QTest::newRow("iCloud, the program's scheme") << 3 << "https://127.0.0.1/ck/signin"
+                                                      << "kelvraauth://icloud?ckWebAuthToken=t" << false;
+        QTest::newRow("iCloud, another container") << 3 << "https://127.0.0.1/ck/signin"
+                                                   << "cloudkit-iCloud.other://icloud?ckWebAuthToken=t" << false;
         QTest::newRow("iCloud, not a redirect") << 3 << "https://127.0.0.1/ck/signin"
                                                 << "https://example.org/?a=b" << false;
     }
@@ -295,7 +303,7 @@ private slots:
         QFETCH(QString, authUrl);
         QFETCH(QString, redirect);
         QFETCH(bool, taken);
-        SignInRedirect signIn;
+        SignInRedirect signIn(QStringList{"cloudkit-iCloud.test.vault://"});
         if (remote >= 0)
             signIn.begin(authUrl, remote);
         QCOMPARE(signIn.matches(redirect), taken);
@@ -323,6 +331,36 @@ private slots:
         QCOMPARE(redirected.last(), (QList<QVariant>{true, handler->errorText()}));
         QCOMPARE(redirectedShort.count(), 2);
         QCOMPARE(redirectedShort.last().first().toBool(), true);
+    }
+
+    // A renewed sign-in re-enables the account without asking; a refused one says so and
+    // leaves the account as it is.
+    void reauthentication_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("refused") << false;
+        QTest::newRow("accepted") << true;
+    }
+    void reauthentication()
+    {
+        QFETCH(bool, accepted);
+        setup->core->reply("common/get_auth_url",
+                           QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/a?state=r1"}});
+        setup->core->reply("common/get_user_info",
+                           accepted ? QJsonObject{{"result", true}, {"cloud_id", 4}}
+                                    : QJsonObject{{"result", false}, {"error", "invalid_grant"}, {"cloud_id", 4}});
+        setup->core->reply("sync/enable_sync", QJsonObject{{"success", true}});
+        handler->setRemoteID(4);
+        QVERIFY(handler->reauthenticate());
+        QTRY_COMPARE(setup->openedUrls.size(), 1);
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=c&state=r1");
+        QTRY_COMPARE(setup->core->commands("common/get_user_info").size(), 1);
+        QTRY_VERIFY(!handler->running() || accepted);
+        QTest::qWait(50);
+        QCOMPARE(setup->core->commands("sync/enable_sync").size(), accepted ? 1 : 0);
+        QCOMPARE(handler->isError(), !accepted);
+        QCOMPARE(handler->errorText(),
+                 accepted ? QString() : QString("Could not verify your credintials. Please log in again to sync your data."));
     }
 
     void enableRefusedAsInUse()
@@ -360,6 +398,40 @@ private slots:
             {{"result", true}, {"cloud_id", 9}, {"auth_info", QJsonObject{{"url", "http://x/"}, {"password", "pw"}}}},
             "another");
         QCOMPARE(result.count(), 1);
+    }
+
+    // Every controller of the vault hears the sign-in; only the one that started it keeps the
+    // record with the password and answers it.
+    void webdavRecordStaysWithItsController()
+    {
+        SyncHandler other;
+        other.setCurrentVaultUUID(handler->currentVaultUUID());
+        QSignalSpy otherResult(&other, &SyncHandler::webdavAuthResult);
+        QSignalSpy result(handler.get(), &SyncHandler::webdavAuthResult);
+        handler->setRemoteID(9);
+        handler->setupWebdavSync("http://127.0.0.1:1/dav/", "u", nullptr, false);
+        const QJsonObject record{{"result", true},
+                                 {"cloud_id", 9},
+                                 {"auth_info", QJsonObject{{"url", "http://x/"}, {"password", "pw"}}},
+                                 {"user_info", QJsonObject{{"name", "u"}, {"email", "u"}}}};
+        setup->injectSecure("webdav_auth", "sync", record);
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(otherResult.count(), 0);
+        const QString shown = result.last().first().toString();
+        QVERIFY(!shown.contains("pw"));
+
+        const auto sentPassword = [this] {
+            const QJsonObject data = setup->core->commands("sync/enable_sync").last().request.value("data").toObject();
+            return data.value("userinfo").toObject().value("auth_info").toObject().value("password").toString();
+        };
+        setup->core->reply("sync/enable_sync", QJsonObject{{"success", false}});
+        other.setupSync(shown);
+        QCOMPARE(sentPassword(), QString());
+        handler->setupSync(shown);
+        QCOMPARE(sentPassword(), QString("pw"));
+        // Taken once: the record is gone afterwards.
+        handler->setupSync(shown);
+        QCOMPARE(sentPassword(), QString());
     }
 };
 

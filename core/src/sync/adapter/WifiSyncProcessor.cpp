@@ -94,9 +94,8 @@ const std::map<std::string, Action>& actions()
 
 void fetchPeerVaultList(const json& data)
 {
-    std::string address = textOf(data, "wifisync_url");
-    if (address.rfind("http", 0) != 0)
-        address = "https://" + address;
+    // A plain-http address gives an empty one, which the list request refuses.
+    const std::string address = WifiUtils::peerUrl(textOf(data, "wifisync_url"));
     std::string seenPin;
     const json answer =
         json::parse(WifiUtils::getWifiSyncedVaults(address, textOf(data, "wifisync_pin"), &seenPin), nullptr, false);

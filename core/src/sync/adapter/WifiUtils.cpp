@@ -4,7 +4,6 @@
 #include "utils/HttpRequest.h"
 #include "utils/HttpResponse.h"
 #include "utils/Log.h"
-#include "utils/Url.h"
 
 #include <curl/curl.h>
 #include <openssl/bio.h>
@@ -12,6 +11,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -39,9 +43,35 @@ struct X509Free {
     void operator()(X509* cert) const { X509_free(cert); }
 };
 
-std::string withScheme(const std::string& address)
+// A host that takes the connection and never answers must not hold the caller.
+constexpr auto kPinTimeout = std::chrono::seconds(5);
+
+bool startsWithHttps(const std::string& address)
 {
-    return address.find("://") == std::string::npos ? "https://" + address : address;
+    static const std::string scheme = "https://";
+    return address.size() >= scheme.size() &&
+           std::equal(scheme.begin(), scheme.end(), address.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; });
+}
+
+// Repeats one non-blocking step of the BIO until it is done, fails or the deadline passes.
+template <typename Step>
+bool runUntil(BIO* bio, std::chrono::steady_clock::time_point deadline, Step step)
+{
+    while (step() <= 0) {
+        if (!BIO_should_retry(bio))
+            return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd waiting{static_cast<int>(BIO_get_fd(bio, nullptr)), 0, 0};
+        waiting.events = BIO_should_read(bio) ? POLLIN : POLLOUT;
+        const int wait = static_cast<int>(std::min<long long>(left.count(), 100));
+        if (waiting.fd < 0 ? poll(nullptr, 0, 10) < 0 : poll(&waiting, 1, wait) < 0)
+            return false;
+    }
+    return true;
 }
 
 std::string base64(const unsigned char* data, size_t size)
@@ -53,16 +83,50 @@ std::string base64(const unsigned char* data, size_t size)
 
 } // namespace
 
+std::string peerUrl(const std::string& address)
+{
+    if (address.find("://") == std::string::npos)
+        return "https://" + address;
+    return startsWithHttps(address) ? address : std::string();
+}
+
+HostPort hostAndPort(const std::string& address)
+{
+    const std::string url = peerUrl(address);
+    if (url.empty())
+        return {};
+    const size_t start = url.find("://") + 3;
+    std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    authority = authority.substr(authority.find('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
+    HostPort result;
+    std::string rest;
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos)
+            return {};
+        result.host = authority.substr(1, close - 1);
+        rest = authority.substr(close + 1);
+    } else {
+        const size_t colon = authority.find(':');
+        result.host = authority.substr(0, colon);
+        rest = colon == std::string::npos ? std::string() : authority.substr(colon);
+    }
+    if (!rest.empty() && (rest[0] != ':' || rest.size() == 1 ||
+                          !std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(c); })))
+        return {};
+    result.port = rest.empty() ? "443" : rest.substr(1);
+    if (result.host.empty())
+        return {};
+    return result;
+}
+
 std::string peerKeyPin(const std::string& address)
 {
-    std::string host, port;
-    try {
-        Url url(withScheme(address));
-        host = url.host();
-        port = url.port().empty() ? "443" : url.port();
-    } catch (const std::exception&) {
+    const HostPort peer = hostAndPort(address);
+    if (peer.host.empty())
         return {};
-    }
+    const std::string& host = peer.host;
+    const bool literalV6 = host.find(':') != std::string::npos;
     std::unique_ptr<SSL_CTX, SslCtxFree> ctx(SSL_CTX_new(TLS_client_method()));
     if (!ctx)
         return {};
@@ -71,14 +135,19 @@ std::string peerKeyPin(const std::string& address)
     std::unique_ptr<BIO, BioFree> bio(BIO_new_ssl_connect(ctx.get()));
     if (!bio)
         return {};
-    const std::string target = host + ":" + port;
+    const std::string target = (literalV6 ? "[" + host + "]" : host) + ":" + peer.port;
     BIO_set_conn_hostname(bio.get(), target.c_str());
+    BIO_set_nbio(bio.get(), 1);
     SSL* ssl = nullptr;
     BIO_get_ssl(bio.get(), &ssl);
     if (!ssl)
         return {};
-    SSL_set_tlsext_host_name(ssl, host.c_str());
-    if (BIO_do_connect(bio.get()) <= 0 || BIO_do_handshake(bio.get()) <= 0)
+    if (!literalV6)
+        SSL_set_tlsext_host_name(ssl, host.c_str());
+    const auto deadline = std::chrono::steady_clock::now() + kPinTimeout;
+    BIO* io = bio.get();
+    if (!runUntil(io, deadline, [io] { return BIO_do_connect(io); }) ||
+        !runUntil(io, deadline, [io] { return BIO_do_handshake(io); }))
         return {};
     std::unique_ptr<X509, X509Free> cert(SSL_get1_peer_certificate(ssl));
     if (!cert)
@@ -98,7 +167,13 @@ std::string peerKeyPin(const std::string& address)
 
 std::string getWifiSyncedVaults(const std::string& address, const std::string& pin, std::string* seenPin)
 {
-    const std::string url = withScheme(address);
+    const std::string url = peerUrl(address);
+    if (seenPin)
+        seenPin->clear();
+    if (url.empty()) {
+        KLOG(LogDebug, kTag) << "vault list: a peer is asked over https only";
+        return "{}";
+    }
     const std::string key = pin.empty() ? peerKeyPin(url) : pin;
     if (seenPin)
         *seenPin = key;

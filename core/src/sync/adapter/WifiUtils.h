@@ -13,8 +13,21 @@ namespace WifiUtils {
 std::string getWifiSyncedVaults(const std::string& address, const std::string& pin = {},
                                 std::string* seenPin = nullptr);
 
-// The pin of the public key that a TLS server on `address` shows; empty when none answered.
+// The pin of the public key that a TLS server on `address` shows; empty when none answered
+// within a few seconds.
 std::string peerKeyPin(const std::string& address);
+
+// A peer is reached over https only: "host:port" gets the scheme, an https address stays, and
+// any other scheme gives "".
+std::string peerUrl(const std::string& address);
+
+// Host and port of a peer address ("https://", "host:port", "[v6]:port"), port "443" when none
+// is given; both empty when the address names no host.
+struct HostPort {
+    std::string host;
+    std::string port;
+};
+HostPort hostAndPort(const std::string& address);
 
 } // namespace WifiUtils
 } // namespace Kelvra

@@ -11,6 +11,8 @@ Label {
     property string address: ""
     property bool shown: false
     readonly property alias fingerprint: probe.fingerprint
+    // The key the sign-in is held to; empty until a certificate was read.
+    readonly property string keyPin: shown ? probe.keyPin : ""
 
     visible: shown && address !== ""
     wrapMode: Label.WrapAnywhere
@@ -18,7 +20,8 @@ Label {
     color: probe.failed ? Theme.errorColor : palette.text
     text: probe.busy ? qsTr("Reading the server's certificate…")
                      : probe.failed ? qsTr("The server showed no certificate to trust.")
-                                    : qsTr("Certificate SHA-256: %1").arg(probe.fingerprint)
+                                    : qsTr("Certificate SHA-256: %1\nPublic key SHA-256: %2")
+                                      .arg(probe.fingerprint).arg(probe.keyPin.replace("sha256//", ""))
 
     CertificateFingerprint {
         id: probe

@@ -16,21 +16,36 @@ SetupPage {
     property var restoreHandler: null
     readonly property var active: isRestorePage ? restoreHandler : syncHandler
     readonly property bool running: active ? active.running : false
-    property string errorLineText: ""
+    // The error line shows the active controller's text.
+    readonly property string errorLineText: !active ? "" : isRestorePage ? active.currentStatus : active.errorText
 
     signal userInfoResult(string jsonResult)
 
     pageTitle: qsTr("Set up Nextcloud")
     popOnBack: false
-    onBackPressed: if (!running) cancel()
+    onBackPressed: if (!running) leave()
 
-    function cancel() {
-        errorLineText = ""
-        if (active)
-            active.disableNextCloudSync()
+    function showError(text) {
+        if (!active)
+            return
+        if (isRestorePage)
+            active.currentStatus = text
+        else
+            active.setErrorText(text)
+    }
+
+    function leave() {
+        showError("")
         pageStack.pop()
         if (isRestorePage)
             pageStack.pop()
+    }
+
+    // Only a sign-in under way is stopped.
+    function cancel() {
+        if (active)
+            active.disableNextCloudSync()
+        leave()
     }
 
     Connections {
@@ -38,18 +53,18 @@ SetupPage {
         ignoreUnknownSignals: true
         function onNextCloudAuthResult(aResult, aErrorText) {
             if (JSON.parse(aResult).result === true) {
-                page.errorLineText = ""
+                page.showError("")
                 page.userInfoResult(aResult)
                 page.pageStack.pop()
                 return
             }
             page.active.isError = true
             page.active.running = false
-            page.errorLineText = aErrorText
+            page.showError(aErrorText)
         }
         function onNextCloudPollingCompleted() {
             page.active.running = false
-            page.errorLineText = qsTr("Could not connect to specified Nextcloud server. Please login and allow access to Kelvra.")
+            page.showError(qsTr("Could not connect to specified Nextcloud server. Please login and allow access to Kelvra."))
         }
     }
 
@@ -95,7 +110,7 @@ SetupPage {
             enabled: urlField.text !== ""
             visible: !page.running
             onClicked: {
-                page.errorLineText = ""
+                page.showError("")
                 if (page.isRestorePage)
                     page.restoreHandler.restoreFromNextCloud(urlField.text, bypass.checked)
                 else

@@ -23,7 +23,9 @@ SetupPage {
     readonly property bool running: active ? active.running : false
     readonly property string errorText: isRestorePage ? (restoreHandler ? restoreHandler.currentStatus : "")
                                                       : (syncHandler ? syncHandler.errorText : "")
+    // Without the chain check the server is held to the key shown, so one must have been read.
     readonly property bool canConnect: urlField.text !== "" && userField.text !== "" && passwordLength > 0
+                                       && (!bypass.checked || certificateNote.keyPin !== "")
     property int passwordLength: 0
 
     signal userInfoResult(string jsonResult)
@@ -43,11 +45,13 @@ SetupPage {
             return
         const secret = passwordField.pwdValidator.secureInput
         if (isRestorePage) {
-            restoreHandler.restoreFromWebdav(urlField.text, userField.text, secret, bypass.checked)
+            restoreHandler.restoreFromWebdav(urlField.text, userField.text, secret, bypass.checked,
+                                             certificateNote.keyPin)
         } else {
             if (webDavCredentialError)
                 syncHandler.remoteID = 9
-            syncHandler.setupWebdavSync(urlField.text, userField.text, secret, bypass.checked)
+            syncHandler.setupWebdavSync(urlField.text, userField.text, secret, bypass.checked,
+                                        certificateNote.keyPin)
         }
     }
 
@@ -123,6 +127,7 @@ SetupPage {
             enabled: !page.running
         }
         CertificateFingerprintNote {
+            id: certificateNote
             objectName: "certificateNote"
             address: urlField.text
             shown: bypass.checked

@@ -256,7 +256,7 @@ TestCase {
         verify(prompt.errorString().indexOf("No such file") < 0, prompt.errorString())
         restore.restorePromptPage = Qt.resolvedUrl("StandInRestorePrompt.qml")
         const finished = signalSpy.createObject(test, { target: restore.restoreHandler, signalName: "restoreFinished" })
-        testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 1, vault_name: "Primary" }, "")
+        testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 1, vault_name: "Primary" }, "primary")
         tryCompare(stack, "busy", false)
         let shown = stack.currentItem
         compare(shown.objectName, "StandInRestorePrompt")
@@ -264,21 +264,26 @@ TestCase {
         verify(shown.isKeyFileRequired)
         compare(shown.cloudName, "Dropbox")
         compare(shown.restoreDirectoryPath, restore.restoreHandler.restoreDirPath)
+        // The browser sign-in and the download may still be left.
+        restore.restoreHandler.running = true
+        verify(restore.showBack)
         // Refused: the prompt goes, nothing is finished.
         shown.answer(false, {})
         tryCompare(stack, "busy", false)
         wait(50)
         compare(stack.currentItem, restore)
         compare(finished.count, 0)
-        testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 0, vault_name: "Primary" }, "")
+        testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 0, vault_name: "Primary" }, "primary")
         tryCompare(stack, "busy", false)
         shown = stack.currentItem
         compare(shown.objectName, "StandInRestorePrompt")
+        verify(restore.showBack)
         shown.answer(true, { vault_uuid: "primary", attachments: [] })
         tryCompare(stack, "busy", false)
         wait(50)
         compare(stack.currentItem, restore)
         compare(finished.count, 1)
+        verify(!restore.showBack)
         compare(restore.restoreHandler.currentStatus, "Your data has been restored successfully.")
     }
 
@@ -335,15 +340,77 @@ TestCase {
         mouseClick(bypass)
         verify(bypass.checked)
         verify(note.visible)
-        tryCompare(note, "text", "Certificate SHA-256: " + host.fingerprint, 15000)
+        tryCompare(note, "fingerprint", host.fingerprint, 15000)
+        verify(note.keyPin.indexOf("sha256//") === 0, note.keyPin)
+        compare(note.text, "Certificate SHA-256: " + host.fingerprint + "\nPublic key SHA-256: "
+                + note.keyPin.substring(8))
         find(page, "urlField").text = "http://127.0.0.1:1/"
         tryCompare(note, "text", "The server showed no certificate to trust.", 5000)
+        compare(note.keyPin, "")
         mouseClick(bypass)
         verify(!note.visible)
         handler.destroy()
     }
 
+    // Without the chain check Connect waits for the server's key, and the sign-in carries it.
+    function test_bypassConnectsOnlyWithTheKeyShown() {
+        const host = testCore.tlsHost()
+        const handler = syncHandlerComponent.createObject(test)
+        const page = stackWith("sync/WebdavSetupPage.qml", { syncHandler: handler }).currentItem
+        const note = find(page, "certificateNote")
+        const connect = find(page, "connectButton")
+        typeInto(find(page, "usernameField"), "u")
+        typeInto(find(page, "passwordField"), "p")
+        find(page, "urlField").text = "http://127.0.0.1:1/"
+        mouseClick(find(page, "bypassCheck"))
+        tryCompare(note, "text", "The server showed no certificate to trust.", 5000)
+        verify(!connect.enabled)
+        find(page, "urlField").text = host.address
+        tryCompare(connect, "enabled", true, 15000)
+        verify(note.keyPin !== "")
+        testCore.clear()
+        mouseClick(connect)
+        compare(testCore.count("common/get_user_info"), 1)
+        const request = JSON.parse(testCore.lastData("common/get_user_info").webdav_json)
+        compare(request.bypass_SSL_cert, true)
+        compare(request.wifisync_pin, note.keyPin)
+        handler.destroy()
+    }
+
+    // The Nextcloud form shows its controller's error text; Back leaves an idle form without
+    // stopping anything, Cancel stops the sign-in under way.
+    function test_nextcloudErrorLineAndLeaving() {
+        testCore.clear()
+        const handler = syncHandlerComponent.createObject(test)
+        const stack = createTemporaryObject(stackComponent, test)
+        stack.push(blankComponent)
+        const page = stack.push(Qt.resolvedUrl(screens + "sync/NextCloudSetUpPage.qml"), { syncHandler: handler })
+        const line = find(page, "errorLine")
+        handler.setErrorText("Error while enabling sync.")
+        compare(line.text, "Error while enabling sync.")
+        verify(line.visible)
+        handler.nextCloudPollingCompleted()
+        compare(handler.errorText, "Could not connect to specified Nextcloud server. Please login and allow access to Kelvra.")
+        compare(line.text, handler.errorText)
+        page.backPressed()
+        tryCompare(stack, "depth", 1)
+        compare(testCore.count("sync/stop_polling"), 0)
+        compare(handler.errorText, "")
+
+        const again = stackWith("sync/NextCloudSetUpPage.qml", { syncHandler: handler })
+        const form = again.currentItem
+        find(form, "urlField").text = "https://127.0.0.1:1/"
+        mouseClick(find(form, "connectButton"))
+        verify(handler.running)
+        compare(find(form, "errorLine").text, "")
+        form.cancel()
+        compare(testCore.count("sync/stop_polling"), 1)
+        verify(!handler.running)
+        handler.destroy()
+    }
+
     Component { id: syncHandlerComponent; SyncHandler {} }
+    Component { id: blankComponent; Item {} }
 
     Component {
         id: layoutComponent
