@@ -11,7 +11,8 @@ Pane {
     id: page
 
     property var editModel: gEditModel
-    property var detailModel: gDetailModel
+    // Absent where the editor is shown without the item page (the generator's own tests).
+    property var detailModel: typeof gDetailModel !== "undefined" ? gDetailModel : null
     property bool webformOpen: false
     property var fields: []
     property var tags: []
@@ -190,7 +191,7 @@ Pane {
                 objectName: "webformButton"
                 text: qsTr("Login Webform")
                 // The saved form belongs to a stored item: the one the item page shows.
-                visible: page.editModel.isUpdate && page.detailModel.showingItem
+                visible: !!page.editModel.isUpdate && !!page.detailModel && !!page.detailModel.showingItem
                 onClicked: page.webformOpen = true
             }
         }

@@ -17,6 +17,8 @@ Pane {
     signal done()
 
     function refresh() {
+        if (!detailModel)
+            return
         var extras = []
         for (var i = 0; i < detailModel.webFieldsModel.rowCount(); ++i)
             extras.push(detailModel.webFieldsModel.get(i))
@@ -152,7 +154,7 @@ Pane {
             Button {
                 objectName: "deleteWebformButton"
                 text: qsTr("Delete Webform")
-                enabled: page.detailModel.webformExists
+                enabled: !!page.detailModel && page.detailModel.webformExists
                 onClicked: page.deleteForm()
             }
             Button { objectName: "webformBackButton"; text: qsTr("Back"); onClicked: page.done() }
