@@ -360,7 +360,8 @@ private slots:
         QCOMPARE(setup->core->commands("sync/enable_sync").size(), accepted ? 1 : 0);
         QCOMPARE(handler->isError(), !accepted);
         QCOMPARE(handler->errorText(),
-                 accepted ? QString() : QString("Could not verify your credintials. Please log in again to sync your data."));
+                 accepted ? QString()
+                          : QString("Could not verify your credintials. Please log in again to sync your data."));
     }
 
     void enableRefusedAsInUse()
