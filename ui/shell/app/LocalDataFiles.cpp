@@ -75,7 +75,11 @@ void resetTempFolder()
     if (localDataLocation().isEmpty())
         return;
     const QString folder = inLocalData("temp");
-    QDir(folder).removeRecursively();
+    // A link in its place is removed itself: emptying would follow it to what it points at.
+    if (QFileInfo(folder).isSymLink())
+        QFile::remove(folder);
+    else
+        QDir(folder).removeRecursively();
     QDir().mkpath(folder);
 }
 

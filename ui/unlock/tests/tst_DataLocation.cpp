@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUrl>
 #include <QtTest>
@@ -323,6 +324,22 @@ private slots:
         resetTempFolder();
         QVERIFY(QFileInfo(temp).isDir());
         QVERIFY(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+
+    // A temp folder that is a link to elsewhere: the link goes, what it points at stays.
+    void tempFolderLinkIsNotFollowed()
+    {
+        QTemporaryDir elsewhere;
+        QFile kept(elsewhere.filePath("kept.txt"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        const QString temp = QDir::fromNativeSeparators(localDataLocation()) + "temp";
+        QVERIFY(QDir(temp).removeRecursively());
+        QVERIFY(QFile::link(elsewhere.path(), temp));
+        resetTempFolder();
+        QVERIFY(QFile::exists(elsewhere.filePath("kept.txt")));
+        QVERIFY(!QFileInfo(temp).isSymLink());
+        QVERIFY(QFileInfo(temp).isDir());
     }
 
     // Each reference file the core reads is copied to the local data folder,
