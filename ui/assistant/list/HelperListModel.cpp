@@ -112,6 +112,7 @@ void HelperListModel::handleFirstUnlockRequest(QString clientUUID)
     takeRequest(clientUUID, SecureJson());
     currentDomain_.clear();
     pageUrl_.clear();
+    setIsHttpOnly(false);
     listMode_ = Recents;
     handleSearchFieldTextChanged(QString());
     emit showWindow(cursor());

@@ -128,6 +128,17 @@ private slots:
         QCOMPARE(f.list->clientUUID(), QString("c1"));
     }
 
+    // The browser that waited for the unlock gets its own list: no warning about another page's scheme.
+    void firstUnlockRequestDropsTheHttpWarning()
+    {
+        ListFixture f;
+        f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{\"url\":\"http://example.com/\"}"), "c1");
+        QVERIFY(f.list->isHttpOnly());
+        f.list->handleFirstUnlockRequest("c2");
+        QVERIFY(!f.list->isHttpOnly());
+        QCOMPARE(f.list->clientUUID(), QString("c2"));
+    }
+
     void requestWithoutUrlKeepsTheLastDomain()
     {
         ListFixture f;
