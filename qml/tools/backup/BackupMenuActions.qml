@@ -28,7 +28,7 @@ Item {
         if (!dialog)
             return
         dialog.setDefaultName(gUtilityWorker.getBackupFileNameForVault())
-        dialog.setFilters([qsTr("Kelvra backup files (*.kelvrabackup)"), qsTr("All Files (*)")])
+        dialog.setFilters([qsTr("Kelvra backup files (*.kelvrabackup)"), qsTr("AllFiles (*)")])
         const path = dialog.saveFile(true)
         if (!path)
             return

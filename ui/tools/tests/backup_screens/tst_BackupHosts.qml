@@ -152,7 +152,7 @@ TestCase {
         harness.setDialogAnswer("/home/user/all.kelvrabackup")
         harness.reply("backup/backup_all_vault", { success: !row.refused })
         host.actions.backupAllVaults()
-        compare(harness.dialogFilters(), ["Kelvra backup files (*.kelvrabackup)", "All Files (*)"])
+        compare(harness.dialogFilters(), ["Kelvra backup files (*.kelvrabackup)", "AllFiles (*)"])
         compare(harness.lastCommand("backup/backup_all_vault").data.path, "/home/user/all.kelvrabackup")
         if (!row.refused) {
             compare(host.shownNotice, null)
