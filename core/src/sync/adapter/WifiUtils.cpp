@@ -4,6 +4,7 @@
 #include "utils/HttpRequest.h"
 #include "utils/HttpResponse.h"
 #include "utils/Log.h"
+#include "utils/Url.h"
 
 #include <curl/curl.h>
 #include <openssl/bio.h>
@@ -95,29 +96,13 @@ HostPort hostAndPort(const std::string& address)
     const std::string url = peerUrl(address);
     if (url.empty())
         return {};
-    const size_t start = url.find("://") + 3;
-    std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
-    authority = authority.substr(authority.find('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
-    HostPort result;
-    std::string rest;
-    if (!authority.empty() && authority[0] == '[') {
-        const size_t close = authority.find(']');
-        if (close == std::string::npos)
-            return {};
-        result.host = authority.substr(1, close - 1);
-        rest = authority.substr(close + 1);
-    } else {
-        const size_t colon = authority.find(':');
-        result.host = authority.substr(0, colon);
-        rest = colon == std::string::npos ? std::string() : authority.substr(colon);
+    try {
+        Url parsed(url);
+        HostPort result{parsed.host(), parsed.port().empty() ? "443" : parsed.port()};
+        return result.host.empty() ? HostPort{} : result;
+    } catch (const std::exception&) {
+        return {};
     }
-    if (!rest.empty() && (rest[0] != ':' || rest.size() == 1 ||
-                          !std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(c); })))
-        return {};
-    result.port = rest.empty() ? "443" : rest.substr(1);
-    if (result.host.empty())
-        return {};
-    return result;
 }
 
 std::string peerKeyPin(const std::string& address)
