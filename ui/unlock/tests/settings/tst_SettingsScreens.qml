@@ -522,6 +522,54 @@ TestCase {
         compare(reported, [false])
     }
 
+    // The core's score of the new password shows as a bar and its word; a key
+    // file makes the password alone no measure, so the score goes.
+    function test_changePasswordShowsTheStrength() {
+        harness.reply("master/estimate", {success: true, strength: {score: 1}})
+        harness.reply("generator/check_filesize", {success: true})
+        const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
+        const label = child(page, "strengthLabel")
+        verify(!label.visible)
+        typeInto(page.newField, "ab")
+        verify(label.visible)
+        compare(label.label.text, "Weak")
+        compare(child(page, "strengthBar").value, 1)
+        harness.reply("master/estimate", {success: true, strength: {score: 4}})
+        typeInto(page.newField, "c")
+        compare(label.label.text, "Excellent")
+        compare(harness.lastSecret("master/estimate"), "abc")
+        harness.setDialogAnswer("/keys/my.kelvrakey")
+        page.chooseKeyfile()
+        verify(!label.visible)
+    }
+
+    // While the change runs neither the back icon nor Escape leaves the page;
+    // once the result shows, back works again.
+    function test_changePasswordCannotBeLeftWhileRunning() {
+        harness.heldReply("master/change_password", {success: true})
+        open("settings/GeneralSettings.qml")
+        const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
+        const back = child(child(page, "titlebar"), "backButton")
+        verify(back.visible)
+        typeInto(page.newField, "new pass")
+        typeInto(page.confirmField, "new pass")
+        keyClick(Qt.Key_Return)
+        verify(page.running)
+        verify(child(page, "progressColumn").visible)
+        verify(!back.visible)
+        page.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        page.goBack()
+        compare(stack.depth, 2)
+        harness.releaseReply()
+        tryVerify(function () { return page.finished }, 5000)
+        compare(page.resultLabel.text, "Password Changed Successfully.")
+        verify(back.visible)
+        page.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        tryCompare(stack, "depth", 1)
+    }
+
     function test_removeKeyfileClearsIt() {
         harness.reply("generator/check_filesize", {success: true})
         const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
