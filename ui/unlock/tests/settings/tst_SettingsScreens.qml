@@ -498,6 +498,66 @@ TestCase {
         verify(cSecurePreferences.quickPinEnable)
     }
 
+    // PIN and biometric unlock exclude each other: turning one on while the
+    // other is on asks first, the dialog's marker says which one is confirmed,
+    // and Cancel leaves both as they were.
+    function test_quickUnlockWarningConfirmsTheChoice_data() {
+        return [
+            {tag: "pin accepted", marker: "pin", accept: true},
+            {tag: "pin cancelled", marker: "pin", accept: false},
+            {tag: "biometric accepted", marker: "biometric", accept: true},
+            {tag: "biometric cancelled", marker: "biometric", accept: false}
+        ]
+    }
+    function test_quickUnlockWarningConfirmsTheChoice(data) {
+        const pin = data.marker === "pin"
+        cSecurePreferences.biometricEnable = pin
+        cSecurePreferences.quickPinEnable = !pin
+        const page = open("settings/SecuritySettings.qml")
+        const warning = page.warning
+        if (pin)
+            toggle(page.pinBox)
+        else
+            page.applyBiometricRule(true)
+        tryVerify(function () { return warning.opened }, 2000, "warning open")
+        compare(warning.objectName, "warning-" + data.marker)
+        const first = pin ? page.bioName : "PIN"
+        const second = pin ? "PIN" : page.bioName
+        compare(warning.text, "Either " + first + " or " + second + " can be activated at a time. " + first
+                + " will be disabled if you enable " + second + ".")
+        // The box just checked is unchecked again until the choice is confirmed.
+        compare(page.pinBox.checked, !pin)
+        compare(page.helloBox.checked, pin)
+        // The button row slides its buttons into place; a click before would hit the wrong one.
+        const enable = child(warning, "warningEnable")
+        const cancel = child(warning, "warningCancel")
+        tryVerify(function () { return cancel.mapToItem(null, 0, 0).x >= enable.mapToItem(null, enable.width, 0).x },
+                  2000, "buttons in place")
+        mouseClick(data.accept ? enable : cancel)
+        tryVerify(function () { return !warning.visible }, 2000, "warning closed")
+        if (!data.accept) {
+            compare(cSecurePreferences.biometricEnable, pin)
+            compare(cSecurePreferences.quickPinEnable, !pin)
+            compare(stack.currentItem, page)
+            compare(page.pinBox.checked, !pin)
+            compare(page.helloBox.checked, pin)
+        } else if (pin) {
+            verify(!cSecurePreferences.biometricEnable)
+            verify(!page.helloBox.checked)
+            verify(!cSecurePreferences.quickPinEnable)
+            tryCompare(stack, "depth", 2)
+            compare(stack.currentItem.objectName, "pinSetupPage")
+        } else {
+            verify(cSecurePreferences.biometricEnable)
+            verify(page.helloBox.checked)
+            verify(!cSecurePreferences.quickPinEnable)
+            verify(!page.pinBox.checked)
+            compare(stack.currentItem, page)
+        }
+        cSecurePreferences.biometricEnable = false
+        cSecurePreferences.quickPinEnable = false
+    }
+
     function test_changePasswordMismatchThenFailure() {
         harness.reply("master/change_password", {success: false})
         const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
