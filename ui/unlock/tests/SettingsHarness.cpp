@@ -74,6 +74,7 @@ void SettingsHarness::reset()
     vaultModel.erases.clear();
     vaultModel.eraseRefusal.clear();
     passphrases.retrieved = 0;
+    signalSource.statusAsked = 0;
     build();
     // The stand-in is published again before the vault list goes.
     vaultList_.reset();

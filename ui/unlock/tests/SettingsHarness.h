@@ -72,9 +72,17 @@ signals:
 // The sidebar's and the site-icon fetcher's signals the Customize page follows.
 class SettingsSignals : public QObject {
     Q_OBJECT
+    Q_PROPERTY(int statusAsked MEMBER statusAsked NOTIFY statusAskedChanged)
 public:
-    Q_INVOKABLE QVariantMap getFavIconStatus() { return {}; }
+    Q_INVOKABLE QVariantMap getFavIconStatus()
+    {
+        ++statusAsked;
+        emit statusAskedChanged();
+        return {};
+    }
+    int statusAsked = 0;
 signals:
+    void statusAskedChanged();
     void fetchingCount(bool inProgress);
     void faviconFinished(QVariant result);
     void faviconErrorOccured();

@@ -1066,6 +1066,94 @@ TestCase {
         verify(!dialog.opened)
     }
 
+    // The line under "Use Website Icons" follows the fetcher's reports while icons are on.
+    function test_websiteIconStatusLine_data() {
+        return [
+            {tag: "sites without an icon", on: true, report: {total: 5, notFound: 2, downloaded: 3},
+             text: "Icons not found for 2 sites."},
+            {tag: "every icon fetched", on: true, report: {total: 5, notFound: 0, downloaded: 5}, text: ""},
+            {tag: "nothing to fetch", on: true, report: {total: 0, notFound: 0, downloaded: 0}, text: ""},
+            {tag: "no connection", on: true, report: null,
+             text: "No internet connectivity. Kelvra will automatically set website icons when it connects to the internet."},
+            {tag: "icons off", on: false, report: {total: 5, notFound: 2, downloaded: 3}, text: ""}
+        ]
+    }
+    function test_websiteIconStatusLine(data) {
+        cSecurePreferences.useFavIcon = data.on
+        const page = open("settings/CustomizeSettings.qml")
+        compare(cFaviconHandler.statusAsked, data.on ? 1 : 0)
+        const line = child(page, "iconStatus")
+        // An earlier report must not outlive a later one that clears the line.
+        cFaviconHandler.faviconErrorOccured()
+        if (data.report === null)
+            cFaviconHandler.faviconErrorOccured()
+        else
+            cFaviconHandler.faviconFinished(data.report)
+        compare(line.visible, data.text !== "")
+        if (data.text !== "")
+            compare(line.text, data.text)
+    }
+
+    // The dark theme needs the modern style: its box shows once the page is
+    // opened again after "Modern" was chosen, and its state is kept.
+    function test_darkThemeComesWithTheModernTheme() {
+        cPreferences.appTheme = 0
+        cPreferences.useDarkTheme = false
+        let page = open("settings/CustomizeSettings.qml")
+        const themeBox = child(page, "themeBox")
+        verify(!child(page, "useDarkTheme").visible)
+        themeBox.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        tryVerify(function () { return themeBox.popup.opened }, 2000, "list open")
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return !themeBox.popup.visible }, 2000, "list closed")
+        waitForRendering(page)
+        compare(harness.reloadedPreference("appTheme"), 1)
+        verify(child(page, "restartComment").visible)
+        verify(!child(page, "useDarkTheme").visible)
+        stack.clear(StackView.Immediate)
+        page = open("settings/CustomizeSettings.qml")
+        const dark = child(page, "useDarkTheme")
+        verify(dark.visible)
+        verify(!dark.checked)
+        toggle(dark)
+        verify(cPreferences.useDarkTheme)
+        verify(!!harness.reloadedPreference("useDarkTheme"))
+        stack.clear(StackView.Immediate)
+        page = open("settings/CustomizeSettings.qml")
+        verify(child(page, "useDarkTheme").checked)
+    }
+
+    // The Network page opened from the first vault's set-up says so when a
+    // proxy setting cannot be kept, as the settings panel does.
+    function test_networkPageFromTheSetupShowsARefusedStore_data() {
+        return [
+            {tag: "vault setting", field: "usernameField", text: "proxyuser"},
+            {tag: "preference", field: "addressField", text: "127.0.0.1:3128"}
+        ]
+    }
+    function test_networkPageFromTheSetupShowsARefusedStore(data) {
+        cPreferences.proxyType = 2
+        const setup = open("setup/AddVault.qml")
+        tryVerify(function () { return setup.contentReady }, 5000, "choices loaded")
+        mouseClick(child(setup, "networkSettingsFooter"))
+        tryCompare(stack, "depth", 2)
+        const page = stack.currentItem
+        compare(page.objectName, "networkPage")
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        compare(page.notice.text, "")
+        if (data.field === "usernameField")
+            harness.refuseStores(true)
+        else
+            verify(harness.blockPreferencesFile())
+        const block = child(page, "proxyBlock")
+        typeInto(block[data.field], data.text)
+        keyClick(Qt.Key_Tab)
+        compare(page.notice.text, "The setting could not be saved.")
+        verify(page.notice.visible)
+    }
+
     function test_hotkeyBackspaceClearsIt() {
         cPreferences.globalShortcutHelperText = "K"
         cPreferences.globalShortcutHelperKey = Qt.Key_K
