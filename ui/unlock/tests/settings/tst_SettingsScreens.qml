@@ -910,6 +910,27 @@ TestCase {
         control.destroy()
     }
 
+    // "Change to Default" on an unreachable vault location goes back to the
+    // portable folder; a settings file that cannot keep that says so.
+    function test_changeToDefaultShowsAnUnsavedRevert_data() {
+        return [{tag: "saved", blocked: false}, {tag: "not saved", blocked: true}]
+    }
+    function test_changeToDefaultShowsAnUnsavedRevert(data) {
+        harness.reply("config/change_rootpath", {success: true})
+        const control = make("changePassword/ProgressControl.qml",
+                             {error: "Vault location cannot be found change to default location", width: 400})
+        const button = child(control, "changeToDefault")
+        verify(button.visible)
+        if (data.blocked)
+            verify(harness.blockPreferencesFile())
+        button.clicked()
+        compare(harness.sent("config/change_rootpath"), 1)
+        compare(child(control, "revertError").visible, data.blocked)
+        if (data.blocked)
+            compare(child(control, "revertError").text, "The default location could not be saved.")
+        control.destroy()
+    }
+
     function test_useKeyFileControl() {
         const control = make("changePassword/UseKeyFileControl.qml", {checkBoxText: "Use a Keyfile"})
         let generated = []
