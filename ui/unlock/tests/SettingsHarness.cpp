@@ -89,6 +89,7 @@ void SettingsHarness::publish(QQmlContext* context)
     context->setContextProperty("cSecurePreferences", f->secure.get());
     context->setContextProperty("cDeviceInfo", deviceInfo.get());
     context->setContextProperty("cVersionInfo", &versionInfo);
+    context->setContextProperty("cBranding", &branding);
     context->setContextProperty("gVaultModel", &vaultModel);
     context->setContextProperty("gSidebarModel", &signalSource);
     context->setContextProperty("cFaviconHandler", &signalSource);

@@ -5,6 +5,7 @@
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/lock/ClipboardManager.h"
 
+#include "shell/device/Branding.h"
 #include "shell/device/DeviceInfo.h"
 #include "shell/version/VersionInfo.h"
 #include "shell/worker/UtilityWorker.h"
@@ -144,6 +145,7 @@ public:
     std::unique_ptr<LoginAuthManager> manager;
     std::unique_ptr<DeviceInfo> deviceInfo;
     VersionInfo versionInfo;
+    Branding branding;
     SettingsVaultModel vaultModel;
     SettingsSignals signalSource;
     SettingsPassphrases passphrases;

@@ -260,7 +260,7 @@ private slots:
              nullptr,
              nullptr},
             {"upgrade",
-             "qrc:/qml/components/login/UpgradePrevious.qml",
+             "qrc:/qml/components/setup/UpgradePrevious.qml",
              {},
              [h] {
                  h->setPrimaryState(0);

@@ -663,9 +663,28 @@ TestCase {
         compare(harness.lastSecret("/verify_password"), "wrongx")
     }
 
+    // The welcome of the upgrade: the product icon above the list, and the
+    // password field's own caret, which blinks while the field has the focus.
+    function test_upgradeShowsTheIconAndABlinkingCaret() {
+        harness.setPrimaryState(0)
+        const page = open("setup/UpgradePrevious.qml")
+        tryCompare(child(page, "appIcon"), "status", Image.Ready, 2000)
+        verify(child(page, "appIcon").sourceSize.width > 0)
+        page.passwordField.forceActiveFocus()
+        const caret = child(page.passwordField, "caret")
+        verify(caret.visible)
+        tryVerify(function () { return !caret.visible }, 1500, "caret off")
+        tryVerify(function () { return caret.visible }, 1500, "caret on")
+        compare(child(page.passwordField, "watermark").text, "Enter Master Password")
+        typeInto(page.passwordField, "a")
+        verify(!child(page.passwordField, "watermark").visible)
+        child(page, "upgradeContinue").forceActiveFocus()
+        verify(!caret.visible)
+    }
+
     function test_upgradeIsRefusedOverAPrimaryVault() {
         harness.setPrimaryState(2)
-        const page = open("login/UpgradePrevious.qml")
+        const page = open("setup/UpgradePrevious.qml")
         typeInto(page.passwordField, "old")
         keyClick(Qt.Key_Return)
         compare(harness.sent("master/upgrade_db5"), 0)
@@ -677,7 +696,7 @@ TestCase {
         harness.touch("tarnova.db")
         harness.touch("extension.db")
         harness.reply("master/upgrade_db5", {success: false, error_code: -991})
-        const page = open("login/UpgradePrevious.qml")
+        const page = open("setup/UpgradePrevious.qml")
         let results = []
         page.result.connect(function (ok) { results.push(ok) })
         typeInto(page.passwordField, "bad")
