@@ -12,6 +12,9 @@ SettingsPageBase {
     objectName: "changePasswordPage"
     pageTitle: change.title
     focusedControl: newField
+    // A change under way cannot be left: its outcome must reach the result step.
+    canGoBack: !running
+    backShown: !running
 
     property string vaultUUID: "primary"
     property string cloudName: ""
@@ -22,6 +25,7 @@ SettingsPageBase {
     property string bioError: ""
     property bool finished: false
     readonly property bool primary: vaultUUID === "primary"
+    readonly property bool running: change.pageNumber === 1 && !finished
     readonly property alias change: change
     readonly property alias newField: newField
     readonly property alias confirmField: confirmField
@@ -100,13 +104,20 @@ SettingsPageBase {
             Keys.onReturnPressed: confirmField.forceActiveFocus()
             Keys.onEnterPressed: confirmField.forceActiveFocus()
         }
-        ProgressBar {
-            objectName: "strengthBar"
+        RowLayout {
             visible: change.passwordStrength >= 0
-            from: 0
-            to: 4
-            value: Math.max(0, change.passwordStrength)
             Layout.fillWidth: true
+            ProgressBar {
+                objectName: "strengthBar"
+                from: 0
+                to: 4
+                value: Math.max(0, change.passwordStrength)
+                Layout.fillWidth: true
+            }
+            PasswordStrengthLabel {
+                objectName: "strengthLabel"
+                score: change.passwordStrength
+            }
         }
         SecureField {
             id: confirmField

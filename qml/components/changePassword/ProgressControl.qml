@@ -9,6 +9,8 @@ ColumnLayout {
 
     property string text: ""
     property string error: ""
+    property string revertError: ""
+    property bool reverting: false
 
     signal retryClicked()
 
@@ -24,8 +26,30 @@ ColumnLayout {
     }
     Button { visible: root.error !== ""; text: qsTr("Retry"); onClicked: root.retryClicked() }
     Button {
+        objectName: "changeToDefault"
         visible: root.error === "Vault location cannot be found change to default location"
         text: qsTr("Change to Default")
-        onClicked: cPreferences.revertCurrentDbPathToDefaultLocation()
+        onClicked: {
+            root.revertError = ""
+            root.reverting = true
+            cPreferences.revertCurrentDbPathToDefaultLocation()
+            root.reverting = false
+        }
+    }
+    Label {
+        objectName: "revertError"
+        visible: text !== ""
+        text: root.revertError
+        color: Theme.errorColor
+        wrapMode: Text.WordWrap
+        Layout.fillWidth: true
+    }
+    // Only a store refused during the revert is the revert's own failure.
+    Connections {
+        target: cPreferences
+        function onStoreFailed(key) {
+            if (root.reverting)
+                root.revertError = qsTr("The default location could not be saved.")
+        }
     }
 }

@@ -198,6 +198,8 @@ SettingsPageBase {
         title: qsTr("Warning")
         modal: true
         anchors.centerIn: parent
+        // A width of its own: taken from the buttons' row, which follows it, it loops.
+        width: 300 + leftPadding + rightPadding
         Label { width: 300; wrapMode: Text.WordWrap; text: warning.text }
         footer: DialogButtonBox {
             Button { objectName: "warningEnable"; text: qsTr("Enable"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }

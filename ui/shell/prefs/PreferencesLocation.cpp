@@ -72,7 +72,8 @@ void Preferences::revertCurrentDbPathToDefaultLocation()
 {
     rootDataLocation_ = portableDataLocation();
     store_->remove("ChangedLocationPath");
-    store_->sync();
+    // An unwritable file would bring the old location back at the next start: say so.
+    flush("ChangedLocationPath");
     if (!bridge_)
         return;
     const QJsonObject reply = bridge_->sendCommand(configCommand("change_rootpath", {{"new_path", rootDataLocation_}}));

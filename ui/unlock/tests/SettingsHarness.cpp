@@ -74,6 +74,7 @@ void SettingsHarness::reset()
     vaultModel.erases.clear();
     vaultModel.eraseRefusal.clear();
     passphrases.retrieved = 0;
+    signalSource.statusAsked = 0;
     build();
     // The stand-in is published again before the vault list goes.
     vaultList_.reset();
@@ -88,6 +89,7 @@ void SettingsHarness::publish(QQmlContext* context)
     context->setContextProperty("cSecurePreferences", f->secure.get());
     context->setContextProperty("cDeviceInfo", deviceInfo.get());
     context->setContextProperty("cVersionInfo", &versionInfo);
+    context->setContextProperty("cBranding", &branding);
     context->setContextProperty("gVaultModel", &vaultModel);
     context->setContextProperty("gSidebarModel", &signalSource);
     context->setContextProperty("cFaviconHandler", &signalSource);

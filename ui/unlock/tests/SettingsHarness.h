@@ -5,6 +5,7 @@
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/lock/ClipboardManager.h"
 
+#include "shell/device/Branding.h"
 #include "shell/device/DeviceInfo.h"
 #include "shell/version/VersionInfo.h"
 #include "shell/worker/UtilityWorker.h"
@@ -72,9 +73,17 @@ signals:
 // The sidebar's and the site-icon fetcher's signals the Customize page follows.
 class SettingsSignals : public QObject {
     Q_OBJECT
+    Q_PROPERTY(int statusAsked MEMBER statusAsked NOTIFY statusAskedChanged)
 public:
-    Q_INVOKABLE QVariantMap getFavIconStatus() { return {}; }
+    Q_INVOKABLE QVariantMap getFavIconStatus()
+    {
+        ++statusAsked;
+        emit statusAskedChanged();
+        return {};
+    }
+    int statusAsked = 0;
 signals:
+    void statusAskedChanged();
     void fetchingCount(bool inProgress);
     void faviconFinished(QVariant result);
     void faviconErrorOccured();
@@ -136,6 +145,7 @@ public:
     std::unique_ptr<LoginAuthManager> manager;
     std::unique_ptr<DeviceInfo> deviceInfo;
     VersionInfo versionInfo;
+    Branding branding;
     SettingsVaultModel vaultModel;
     SettingsSignals signalSource;
     SettingsPassphrases passphrases;

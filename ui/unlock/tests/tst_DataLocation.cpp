@@ -228,6 +228,31 @@ private slots:
         QCOMPARE(f->primary->state(), KelvraEnum::VaultState_Ready);
     }
 
+    // A settings file that cannot be written would bring the moved location
+    // back at the next start: the revert says so, and still keeps every other
+    // preference.
+    void revertThatCannotBeStoredIsReported()
+    {
+        const QString portable = f->preferences->portableDataLocation();
+        f->primary->updateFromStatus({{"open", false}, {"have_keyfile", false}});
+        f->fake.core->reply("config/update_rootpath", QJsonObject{{"success", true}});
+        f->preferences->changeRootLocation("/srv/store/");
+        f->preferences->setEncryptedPassword("kept,value");
+        const QString file = QDir(f->dir.path()).filePath("kelvra.conf");
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir(f->dir.path()).mkdir("kelvra.conf"));
+        QSignalSpy failed(f->preferences.get(), &Preferences::storeFailed);
+
+        f->fake.core->reply("config/change_rootpath", QJsonObject{{"success", false}});
+        f->preferences->revertCurrentDbPathToDefaultLocation();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), QString("ChangedLocationPath"));
+        QCOMPARE(f->preferences->rootDataLocation(), portable);
+        QCOMPARE(f->fake.core->commands("config/change_rootpath").size(), 1);
+        QCOMPARE(f->primary->state(), KelvraEnum::VaultState_Locked);
+        QCOMPARE(f->preferences->encryptedPassword(), QString("kept,value"));
+    }
+
     void languages()
     {
         const QVariantMap all = f->preferences->getAllLanguages();

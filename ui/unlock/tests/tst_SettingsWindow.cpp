@@ -3,7 +3,8 @@
 // unlock turns on; check boxes toggle with Return; the restore prompt keeps the
 // panel open while it checks; the password prompts (authorisation, password
 // mismatch, change of password, upgrade) take typed passwords to the core and
-// show its refusals. Screenshots of the steps are kept beside the test.
+// show its refusals; the master password changes from the security page.
+// Screenshots of the steps are kept beside the test.
 #include "SettingsHarness.h"
 #include "WindowDriver.h"
 
@@ -259,7 +260,7 @@ private slots:
              nullptr,
              nullptr},
             {"upgrade",
-             "qrc:/qml/components/login/UpgradePrevious.qml",
+             "qrc:/qml/components/setup/UpgradePrevious.qml",
              {},
              [h] {
                  h->setPrimaryState(0);
@@ -303,6 +304,53 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(view->rootObject(), "closePages"));
             QTRY_VERIFY(find("settingsPage") && find("settingsPage")->isVisible());
         }
+    }
+
+    // The whole road from the security page: the master password is asked
+    // first, then the new one twice; the change reaches the core and its success
+    // step leads back to the security page.
+    void masterPasswordChangesFromTheSecurityPage()
+    {
+        harness->reply("/verify_password", {{"success", true}});
+        harness->reply("master/estimate", {{"success", true}, {"strength", QVariantMap{{"score", 4}}}});
+        harness->reply("master/change_password", {{"success", true}});
+        // The prompts before left their own commands behind.
+        const int changes = harness->sent("master/change_password");
+        const int syncs = harness->sent("sync/local_pwd_changed");
+        QVariant shown;
+        QVERIFY(QMetaObject::invokeMethod(view->rootObject(), "showTab", Q_RETURN_ARG(QVariant, shown),
+                                          Q_ARG(QVariant, QString("security"))));
+        auto* security = shown.value<QQuickItem*>();
+        QVERIFY(security);
+        QTRY_VERIFY(!security->property("freshActivation").toBool() && find("changeMasterPassword") &&
+                    find("changeMasterPassword")->isVisible());
+        QVERIFY(click(find("changeMasterPassword")));
+        QTRY_VERIFY(find("mpAuthenticatorPage") && !find("mpAuthenticatorPage")->property("freshActivation").toBool());
+        QVERIFY(typeInto(find("promptPassword"), "current pass"));
+        QVERIFY(WindowDriver::xdotool({"key", "Return"}));
+        QTRY_VERIFY(find("changePasswordPage") && !find("changePasswordPage")->property("freshActivation").toBool());
+        QTRY_VERIFY(!find("mpAuthenticatorPage"));
+        QCOMPARE(harness->lastSecret("/verify_password"), QString("current pass"));
+        QQuickItem* page = find("changePasswordPage");
+        const auto inPage = [page](const char* name) { return page->findChild<QQuickItem*>(name); };
+        QVERIFY(typeInto(inPage("newPassword"), "four words at least"));
+        QTRY_VERIFY(inPage("strengthLabel")->isVisible());
+        // Return goes on to the confirmation field.
+        QVERIFY(WindowDriver::xdotool({"key", "Return"}));
+        QTRY_VERIFY(inPage("confirmPassword")->hasActiveFocus());
+        QVERIFY(WindowDriver::xdotool({"type", "--delay", "40", "four words at least"}));
+        screenshot("change-password-entered");
+        QTRY_VERIFY(inPage("changeDone")->isEnabled());
+        QVERIFY(click(inPage("changeDone")));
+        QTRY_VERIFY_WITH_TIMEOUT(inPage("resultColumn")->isVisible(), 10000);
+        QCOMPARE(inPage("resultLabel")->property("text").toString(), QString("Password Changed Successfully."));
+        QCOMPARE(harness->sent("master/change_password"), changes + 1);
+        QCOMPARE(harness->lastSecret("master/change_password"), QString("four words at least"));
+        QTRY_COMPARE(harness->sent("sync/local_pwd_changed"), syncs + 1);
+        screenshot("change-password-done");
+        QVERIFY(click(inPage("resultDone")));
+        QTRY_VERIFY(!find("changePasswordPage"));
+        QTRY_VERIFY(find("securitySettings") && find("securitySettings")->isVisible());
     }
 
     void restorePromptHoldsThePanelWhileChecking()

@@ -498,6 +498,66 @@ TestCase {
         verify(cSecurePreferences.quickPinEnable)
     }
 
+    // PIN and biometric unlock exclude each other: turning one on while the
+    // other is on asks first, the dialog's marker says which one is confirmed,
+    // and Cancel leaves both as they were.
+    function test_quickUnlockWarningConfirmsTheChoice_data() {
+        return [
+            {tag: "pin accepted", marker: "pin", accept: true},
+            {tag: "pin cancelled", marker: "pin", accept: false},
+            {tag: "biometric accepted", marker: "biometric", accept: true},
+            {tag: "biometric cancelled", marker: "biometric", accept: false}
+        ]
+    }
+    function test_quickUnlockWarningConfirmsTheChoice(data) {
+        const pin = data.marker === "pin"
+        cSecurePreferences.biometricEnable = pin
+        cSecurePreferences.quickPinEnable = !pin
+        const page = open("settings/SecuritySettings.qml")
+        const warning = page.warning
+        if (pin)
+            toggle(page.pinBox)
+        else
+            page.applyBiometricRule(true)
+        tryVerify(function () { return warning.opened }, 2000, "warning open")
+        compare(warning.objectName, "warning-" + data.marker)
+        const first = pin ? page.bioName : "PIN"
+        const second = pin ? "PIN" : page.bioName
+        compare(warning.text, "Either " + first + " or " + second + " can be activated at a time. " + first
+                + " will be disabled if you enable " + second + ".")
+        // The box just checked is unchecked again until the choice is confirmed.
+        compare(page.pinBox.checked, !pin)
+        compare(page.helloBox.checked, pin)
+        // The button row slides its buttons into place; a click before would hit the wrong one.
+        const enable = child(warning, "warningEnable")
+        const cancel = child(warning, "warningCancel")
+        tryVerify(function () { return cancel.mapToItem(null, 0, 0).x >= enable.mapToItem(null, enable.width, 0).x },
+                  2000, "buttons in place")
+        mouseClick(data.accept ? enable : cancel)
+        tryVerify(function () { return !warning.visible }, 2000, "warning closed")
+        if (!data.accept) {
+            compare(cSecurePreferences.biometricEnable, pin)
+            compare(cSecurePreferences.quickPinEnable, !pin)
+            compare(stack.currentItem, page)
+            compare(page.pinBox.checked, !pin)
+            compare(page.helloBox.checked, pin)
+        } else if (pin) {
+            verify(!cSecurePreferences.biometricEnable)
+            verify(!page.helloBox.checked)
+            verify(!cSecurePreferences.quickPinEnable)
+            tryCompare(stack, "depth", 2)
+            compare(stack.currentItem.objectName, "pinSetupPage")
+        } else {
+            verify(cSecurePreferences.biometricEnable)
+            verify(page.helloBox.checked)
+            verify(!cSecurePreferences.quickPinEnable)
+            verify(!page.pinBox.checked)
+            compare(stack.currentItem, page)
+        }
+        cSecurePreferences.biometricEnable = false
+        cSecurePreferences.quickPinEnable = false
+    }
+
     function test_changePasswordMismatchThenFailure() {
         harness.reply("master/change_password", {success: false})
         const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
@@ -520,6 +580,54 @@ TestCase {
         compare(harness.lastSecret("master/change_password"), "one two")
         mouseClick(child(page, "resultDone"))
         compare(reported, [false])
+    }
+
+    // The core's score of the new password shows as a bar and its word; a key
+    // file makes the password alone no measure, so the score goes.
+    function test_changePasswordShowsTheStrength() {
+        harness.reply("master/estimate", {success: true, strength: {score: 1}})
+        harness.reply("generator/check_filesize", {success: true})
+        const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
+        const label = child(page, "strengthLabel")
+        verify(!label.visible)
+        typeInto(page.newField, "ab")
+        verify(label.visible)
+        compare(label.label.text, "Weak")
+        compare(child(page, "strengthBar").value, 1)
+        harness.reply("master/estimate", {success: true, strength: {score: 4}})
+        typeInto(page.newField, "c")
+        compare(label.label.text, "Excellent")
+        compare(harness.lastSecret("master/estimate"), "abc")
+        harness.setDialogAnswer("/keys/my.kelvrakey")
+        page.chooseKeyfile()
+        verify(!label.visible)
+    }
+
+    // While the change runs neither the back icon nor Escape leaves the page;
+    // once the result shows, back works again.
+    function test_changePasswordCannotBeLeftWhileRunning() {
+        harness.heldReply("master/change_password", {success: true})
+        open("settings/GeneralSettings.qml")
+        const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
+        const back = child(child(page, "titlebar"), "backButton")
+        verify(back.visible)
+        typeInto(page.newField, "new pass")
+        typeInto(page.confirmField, "new pass")
+        keyClick(Qt.Key_Return)
+        verify(page.running)
+        verify(child(page, "progressColumn").visible)
+        verify(!back.visible)
+        page.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        page.goBack()
+        compare(stack.depth, 2)
+        harness.releaseReply()
+        tryVerify(function () { return page.finished }, 5000)
+        compare(page.resultLabel.text, "Password Changed Successfully.")
+        verify(back.visible)
+        page.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        tryCompare(stack, "depth", 1)
     }
 
     function test_removeKeyfileClearsIt() {
@@ -555,9 +663,28 @@ TestCase {
         compare(harness.lastSecret("/verify_password"), "wrongx")
     }
 
+    // The welcome of the upgrade: the product icon above the list, and the
+    // password field's own caret, which blinks while the field has the focus.
+    function test_upgradeShowsTheIconAndABlinkingCaret() {
+        harness.setPrimaryState(0)
+        const page = open("setup/UpgradePrevious.qml")
+        tryCompare(child(page, "appIcon"), "status", Image.Ready, 2000)
+        verify(child(page, "appIcon").sourceSize.width > 0)
+        page.passwordField.forceActiveFocus()
+        const caret = child(page.passwordField, "caret")
+        verify(caret.visible)
+        tryVerify(function () { return !caret.visible }, 1500, "caret off")
+        tryVerify(function () { return caret.visible }, 1500, "caret on")
+        compare(child(page.passwordField, "watermark").text, "Enter Master Password")
+        typeInto(page.passwordField, "a")
+        verify(!child(page.passwordField, "watermark").visible)
+        child(page, "upgradeContinue").forceActiveFocus()
+        verify(!caret.visible)
+    }
+
     function test_upgradeIsRefusedOverAPrimaryVault() {
         harness.setPrimaryState(2)
-        const page = open("login/UpgradePrevious.qml")
+        const page = open("setup/UpgradePrevious.qml")
         typeInto(page.passwordField, "old")
         keyClick(Qt.Key_Return)
         compare(harness.sent("master/upgrade_db5"), 0)
@@ -569,7 +696,7 @@ TestCase {
         harness.touch("tarnova.db")
         harness.touch("extension.db")
         harness.reply("master/upgrade_db5", {success: false, error_code: -991})
-        const page = open("login/UpgradePrevious.qml")
+        const page = open("setup/UpgradePrevious.qml")
         let results = []
         page.result.connect(function (ok) { results.push(ok) })
         typeInto(page.passwordField, "bad")
@@ -802,6 +929,27 @@ TestCase {
         control.destroy()
     }
 
+    // "Change to Default" on an unreachable vault location goes back to the
+    // portable folder; a settings file that cannot keep that says so.
+    function test_changeToDefaultShowsAnUnsavedRevert_data() {
+        return [{tag: "saved", blocked: false}, {tag: "not saved", blocked: true}]
+    }
+    function test_changeToDefaultShowsAnUnsavedRevert(data) {
+        harness.reply("config/change_rootpath", {success: true})
+        const control = make("changePassword/ProgressControl.qml",
+                             {error: "Vault location cannot be found change to default location", width: 400})
+        const button = child(control, "changeToDefault")
+        verify(button.visible)
+        if (data.blocked)
+            verify(harness.blockPreferencesFile())
+        button.clicked()
+        compare(harness.sent("config/change_rootpath"), 1)
+        compare(child(control, "revertError").visible, data.blocked)
+        if (data.blocked)
+            compare(child(control, "revertError").text, "The default location could not be saved.")
+        control.destroy()
+    }
+
     function test_useKeyFileControl() {
         const control = make("changePassword/UseKeyFileControl.qml", {checkBoxText: "Use a Keyfile"})
         let generated = []
@@ -956,6 +1104,94 @@ TestCase {
         toggle(box)
         verify(!cSecurePreferences.useFavIcon)
         verify(!dialog.opened)
+    }
+
+    // The line under "Use Website Icons" follows the fetcher's reports while icons are on.
+    function test_websiteIconStatusLine_data() {
+        return [
+            {tag: "sites without an icon", on: true, report: {total: 5, notFound: 2, downloaded: 3},
+             text: "Icons not found for 2 sites."},
+            {tag: "every icon fetched", on: true, report: {total: 5, notFound: 0, downloaded: 5}, text: ""},
+            {tag: "nothing to fetch", on: true, report: {total: 0, notFound: 0, downloaded: 0}, text: ""},
+            {tag: "no connection", on: true, report: null,
+             text: "No internet connectivity. Kelvra will automatically set website icons when it connects to the internet."},
+            {tag: "icons off", on: false, report: {total: 5, notFound: 2, downloaded: 3}, text: ""}
+        ]
+    }
+    function test_websiteIconStatusLine(data) {
+        cSecurePreferences.useFavIcon = data.on
+        const page = open("settings/CustomizeSettings.qml")
+        compare(cFaviconHandler.statusAsked, data.on ? 1 : 0)
+        const line = child(page, "iconStatus")
+        // An earlier report must not outlive a later one that clears the line.
+        cFaviconHandler.faviconErrorOccured()
+        if (data.report === null)
+            cFaviconHandler.faviconErrorOccured()
+        else
+            cFaviconHandler.faviconFinished(data.report)
+        compare(line.visible, data.text !== "")
+        if (data.text !== "")
+            compare(line.text, data.text)
+    }
+
+    // The dark theme needs the modern style: its box shows once the page is
+    // opened again after "Modern" was chosen, and its state is kept.
+    function test_darkThemeComesWithTheModernTheme() {
+        cPreferences.appTheme = 0
+        cPreferences.useDarkTheme = false
+        let page = open("settings/CustomizeSettings.qml")
+        const themeBox = child(page, "themeBox")
+        verify(!child(page, "useDarkTheme").visible)
+        themeBox.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        tryVerify(function () { return themeBox.popup.opened }, 2000, "list open")
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return !themeBox.popup.visible }, 2000, "list closed")
+        waitForRendering(page)
+        compare(harness.reloadedPreference("appTheme"), 1)
+        verify(child(page, "restartComment").visible)
+        verify(!child(page, "useDarkTheme").visible)
+        stack.clear(StackView.Immediate)
+        page = open("settings/CustomizeSettings.qml")
+        const dark = child(page, "useDarkTheme")
+        verify(dark.visible)
+        verify(!dark.checked)
+        toggle(dark)
+        verify(cPreferences.useDarkTheme)
+        verify(!!harness.reloadedPreference("useDarkTheme"))
+        stack.clear(StackView.Immediate)
+        page = open("settings/CustomizeSettings.qml")
+        verify(child(page, "useDarkTheme").checked)
+    }
+
+    // The Network page opened from the first vault's set-up says so when a
+    // proxy setting cannot be kept, as the settings panel does.
+    function test_networkPageFromTheSetupShowsARefusedStore_data() {
+        return [
+            {tag: "vault setting", field: "usernameField", text: "proxyuser"},
+            {tag: "preference", field: "addressField", text: "127.0.0.1:3128"}
+        ]
+    }
+    function test_networkPageFromTheSetupShowsARefusedStore(data) {
+        cPreferences.proxyType = 2
+        const setup = open("setup/AddVault.qml")
+        tryVerify(function () { return setup.contentReady }, 5000, "choices loaded")
+        mouseClick(child(setup, "networkSettingsFooter"))
+        tryCompare(stack, "depth", 2)
+        const page = stack.currentItem
+        compare(page.objectName, "networkPage")
+        tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
+        compare(page.notice.text, "")
+        if (data.field === "usernameField")
+            harness.refuseStores(true)
+        else
+            verify(harness.blockPreferencesFile())
+        const block = child(page, "proxyBlock")
+        typeInto(block[data.field], data.text)
+        keyClick(Qt.Key_Tab)
+        compare(page.notice.text, "The setting could not be saved.")
+        verify(page.notice.visible)
     }
 
     function test_hotkeyBackspaceClearsIt() {

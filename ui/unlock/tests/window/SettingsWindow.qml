@@ -27,6 +27,13 @@ Item {
         gPageStack.pop(null)
     }
 
+    // Back to one settings page alone on the panel, as a click on its tab does.
+    function showTab(name) {
+        gPageStack.pop(null)
+        gPageStack.currentItem.openTab(name)
+        return gPageStack.currentItem.panelStack.currentItem
+    }
+
     function tab(name) {
         const tabs = gPageStack.currentItem.tabs
         for (let i = 0; i < tabs.count; ++i)

@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../controls"
 import "../../globals"
+import "../login"
 
 // The welcome of the new generation and the old master password that
 // converts the previous generation's data.
@@ -40,6 +41,17 @@ KelvraPage {
         anchors.centerIn: parent
         width: Math.min(parent.width - 40, 420)
         spacing: 10
+        // A resource path takes no mask suffix; the icon's own shape is its mask.
+        Image {
+            objectName: "appIcon"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 64
+            Layout.preferredHeight: 64
+            sourceSize.width: 64
+            sourceSize.height: 64
+            source: "qrc" + cBranding.resourcePathForName(cVersionInfo.isPortable ? "windows/App_Portable.ico"
+                                                                                   : "windows/App.ico")
+        }
         Label { text: qsTr("Kelvra 6"); font.pointSize: 20; font.bold: true; Layout.alignment: Qt.AlignHCenter }
         Label { text: qsTr("Our biggest update ever!"); Layout.alignment: Qt.AlignHCenter }
         Repeater {
@@ -47,11 +59,11 @@ KelvraPage {
                     qsTr("Custom Templates"), qsTr("Secure Sharing and more!")]
             Label { text: "• " + modelData }
         }
-        SecureField {
+        // The unlock screens' field: centred, with its own blinking caret.
+        LoginTextField {
             id: passwordField
             objectName: "upgradePassword"
-            placeholderText: qsTr("Enter Master Password")
-            horizontalAlignment: Text.AlignHCenter
+            watermarkText: qsTr("Enter Master Password")
             Keys.onReturnPressed: page.proceed()
             Keys.onEnterPressed: page.proceed()
         }
