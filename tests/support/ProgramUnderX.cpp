@@ -139,9 +139,7 @@ bool ProgramUnderX::key(const QString& keys) const { return WindowDriver::xdotoo
 QImage ProgramUnderX::windowShot() const
 {
     const QRect area = windowGeometry(window_);
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .toImage();
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
 bool ProgramUnderX::keep(const QString& folder, const QString& name, int settleMs)
