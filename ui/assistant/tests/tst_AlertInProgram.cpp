@@ -2,8 +2,10 @@
 // primary vault syncs to a folder that cannot be written, so the first sync
 // after the typed unlock fails and the main window shows the sync error in its
 // alert pop-up. The screenshot is kept for review.
+#include "CoreConfigCommand.h"
+#include "ProgramUnderX.h"
+
 #include "shell/bridge/CommandProcessorUI.h"
-#include "shell/portable/PortableSettings.h"
 
 #include "settings/SecureSettings.h"
 #include "utils/SecureString.h"
@@ -11,35 +13,20 @@
 #include "vault/VaultManager.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
-#include <QPixmap>
 #include <QProcess>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace {
 
 const char kPassword[] = "Amber-Quarry-Violet-38";
-
-bool xdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
-
-QString xdotoolOutput(const QStringList& arguments)
-{
-    QProcess process;
-    process.start("xdotool", arguments);
-    process.waitForFinished(15000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
 
 // Run in a child process, so that every file of the core is closed before the
 // program opens the folder: a primary vault whose sync goes to a folder below
@@ -47,17 +34,7 @@ QString xdotoolOutput(const QStringList& arguments)
 int seedDataFolder(const QString& data, const QString& blocked)
 {
     CommandProcessorUI bridge;
-    const QString root = data + "/";
-    const QJsonObject config{{"root_path", root},
-                             {"asset_path", root + "assets/"},
-                             {"temp_path", root + "temp/"},
-                             {"device_name", "Test device"},
-                             {"template_path", root + "templates.json"},
-                             {"logintemplate_path", root + "logintemplates.json"},
-                             {"legacyicon_path", root + "legacy.json"},
-                             {"net_config", QJsonObject()},
-                             {"update_and_analytics_config", QJsonObject()}};
-    if (!bridge.sendCommand({{"type", "master"}, {"action", "config"}, {"data", config}}).value("success").toBool())
+    if (!configureCore(bridge, data + "/").value("success").toBool())
         return 3;
     CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
     const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},
@@ -86,50 +63,7 @@ class AlertInProgramTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir root;
-    std::unique_ptr<QProcess> program;
-    QString window;
-
-    QString appFolder() const { return root.filePath("Kelvra/App"); }
-    QString data() const { return root.filePath("Data"); }
-
-    QImage windowShot() const
-    {
-        const QString geometry = xdotoolOutput({"getwindowgeometry", "--shell", window});
-        const auto value = [&geometry](const QString& key) {
-            const int at = geometry.indexOf(key + "=");
-            return at < 0 ? 0 : geometry.mid(at + key.size() + 1).section('\n', 0, 0).toInt();
-        };
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, value("X"), value("Y"), value("WIDTH"), value("HEIGHT"))
-            .toImage();
-    }
-
-    bool copyProgram()
-    {
-        QDir().mkpath(appFolder());
-        for (const QFileInfo& file : QDir(QStringLiteral(KELVRA_PROGRAM_DIR)).entryInfoList(QDir::Files)) {
-            const QString target = appFolder() + "/" + file.fileName();
-            if (!QFile::copy(file.filePath(), target))
-                return false;
-            QFile::setPermissions(target, file.permissions());
-        }
-        return QFileInfo(appFolder() + "/KelvraPortable").isExecutable();
-    }
-
-    bool waitForFirstFrame()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QByteArray out;
-        while (clock.elapsed() < 60000 && program->state() != QProcess::NotRunning) {
-            program->waitForReadyRead(200);
-            out += program->readAllStandardOutput();
-            if (out.contains("first-frame"))
-                return true;
-        }
-        return false;
-    }
+    ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
 
     // The share of pixels that differ in the window's bottom right corner,
     // where the main window places a small alert.
@@ -149,77 +83,45 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(root.isValid());
-        QVERIFY(copyProgram());
-        QVERIFY(QDir().mkpath(data()));
-        QFile blocker(root.filePath("remote"));
+        QVERIFY(program.prepare());
+        QFile blocker(program.path("remote"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         const int seeded = QProcess::execute(QCoreApplication::applicationFilePath(),
-                                             {"--seed", data(), root.filePath("remote") + "/sync"});
+                                             {"--seed", program.data(), program.path("remote") + "/sync"});
         QCOMPARE(seeded, 0);
-        QVERIFY(QFileInfo(data() + "/Vaults/primary/vault.kelvradb").size() > 0);
-        PortableSettings used(appFolder());
-        used.addRecentPath(data());
+        QVERIFY(QFileInfo(program.data() + "/Vaults/primary/vault.kelvradb").size() > 0);
 
-        QVERIFY(QDir().mkpath(root.filePath("run")));
-        QFile::setPermissions(root.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("XDG_RUNTIME_DIR", root.filePath("run"));
-        environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
-        environment.insert("KELVRA_REPORT_FIRST_FRAME", "1");
-        program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(environment);
-        program->setProcessChannelMode(QProcess::SeparateChannels);
-        program->start(appFolder() + "/KelvraPortable", QStringList());
-        // Start-up asks for the data location; a double click on the recent folder opens it.
-        const QString chooser =
-            xdotoolOutput({"search", "--sync", "--onlyvisible", "--name", "^KelvraPortable$"}).section('\n', 0, 0);
-        QVERIFY2(!chooser.isEmpty(), "no data-location chooser");
-        QVERIFY(xdotool({"mousemove", "--window", chooser, "120", "94", "click", "--repeat", "2", "1"}));
-        QVERIFY2(waitForFirstFrame(), "the program showed no frame");
-        window = xdotoolOutput({"search", "--sync", "--onlyvisible", "--name", "^Kelvra$"}).section('\n', 0, 0);
-        QVERIFY2(!window.isEmpty(), "no visible window named Kelvra");
-        QVERIFY(xdotool({"windowfocus", "--sync", window}));
+        QVERIFY2(program.start(), "no data-location chooser");
+        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
+        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
     }
 
     void theFailedSyncShowsAsAnAlert()
     {
         QTest::qWait(2000);
-        const QImage locked = windowShot();
+        const QImage locked = program.windowShot();
         // The password field sits in the middle of the lock page.
-        QVERIFY(xdotool({"mousemove", "--window", window, QString::number(locked.width() / 2),
-                         QString::number(locked.height() * 45 / 100), "click", "1"}));
-        QVERIFY(xdotool({"windowfocus", "--sync", window}));
-        xdotool({"type", "--delay", "40", kPassword});
-        xdotool({"key", "Return"});
+        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)));
+        QVERIFY(program.focus());
+        program.type(kPassword);
+        program.key("Return");
         // The lock page fills the window with one colour; the main page has a side bar of another.
         const QPoint probe(20, 80);
-        QTRY_VERIFY_WITH_TIMEOUT(windowShot().pixel(probe) != locked.pixel(probe), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.windowShot().pixel(probe) != locked.pixel(probe), 60000);
         QTest::qWait(2000);
-        const QImage unlocked = windowShot();
+        const QImage unlocked = program.windowShot();
         // The sync starts seconds after the unlock and fails at once.
         QImage alerted;
-        QTRY_VERIFY_WITH_TIMEOUT((alerted = windowShot(), cornerChange(unlocked, alerted) > 0.02), 40000);
-        QTest::qWait(1500);
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
-            QStringLiteral(SCREENSHOT_DIR "/program-alert-sync-error.png")));
-        QCOMPARE(program->state(), QProcess::Running);
+        QTRY_VERIFY_WITH_TIMEOUT((alerted = program.windowShot(), cornerChange(unlocked, alerted) > 0.02), 40000);
+        QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR), "program-alert-sync-error"));
+        QVERIFY(program.isRunning());
     }
 
     void cleanupTestCase()
     {
-        if (program && program->state() != QProcess::NotRunning) {
-            program->terminate();
-            if (!program->waitForFinished(15000)) {
-                program->kill();
-                program->waitForFinished(5000);
-            }
-        }
-        if (program)
-            std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program->readAllStandardError().constData());
+        program.stop();
+        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
     }
 };
 

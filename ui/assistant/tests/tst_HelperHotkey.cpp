@@ -1,11 +1,12 @@
 // The assistant's global hotkey against a real X server (run under xvfb-run, keys pressed with xdotool).
+#include "WindowDriver.h"
+
 #include "assistant/app/HelperWindow.h"
 #include "shell/prefs/Preferences.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -18,10 +19,7 @@ namespace {
 
 void pressKeys(const QString& keys)
 {
-    QProcess xdotool;
-    xdotool.start("xdotool", {"key", keys});
-    QVERIFY2(xdotool.waitForFinished(5000), "xdotool did not finish");
-    QCOMPARE(xdotool.exitCode(), 0);
+    QVERIFY2(WindowDriver::xdotool({"key", keys}), "xdotool did not press the keys");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 #include "HelperFixture.h"
+#include "QmlWarnings.h"
 
 #include "assistant/browsers/BrowserModel.h"
 #include "assistant/item/HelperEditModel.h"
@@ -34,20 +35,11 @@
 #include <QDesktopServices>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlError>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtQuickTest>
 
-#include <cstdio>
-
 namespace {
-
-QStringList& qmlWarnings()
-{
-    static QStringList warnings;
-    return warnings;
-}
 
 // What the pages reach of the window, and what they sent to the browser channel.
 class Probe : public QObject {
@@ -241,10 +233,7 @@ public:
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& errors) {
-            for (const QQmlError& error : errors)
-                qmlWarnings() << error.toString();
-        });
+        QmlWarnings::collect(engine);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty("cRootWindowWidth", 360);
         context->setContextProperty("cRootWindowHeight", 400);
@@ -291,12 +280,7 @@ int main(int argc, char** argv)
     ToolsComponents::registerQmlTypes();
     Setup setup;
     const int failed = quick_test_main_with_setup(argc, argv, "ui_assistant_qml_tests", ASSISTANT_QML_TEST_DIR, &setup);
-    if (!qmlWarnings().isEmpty()) {
-        std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
-                     qPrintable(qmlWarnings().join('\n')));
-        return failed ? failed : 1;
-    }
-    return failed;
+    return QmlWarnings::verdict(failed);
 }
 
 #include "tst_HelperScreens.moc"

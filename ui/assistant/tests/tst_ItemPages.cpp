@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 QVariantMap field(const QString& type, const QString& value, int uid = 0, int deleted = 0)
@@ -44,6 +46,28 @@ QJsonObject itemReply(const QJsonArray& fields)
 class FixedClock : public Clock {
 public:
     QDateTime now() const override { return QDateTime::fromSecsSinceEpoch(10'000'000); }
+};
+
+// A change-password page over the scripted core, with preferences of its own;
+// the site never matches the host and the cursor stays at the origin.
+struct ChangePasswordPage {
+    CoreFixture core;
+    QTemporaryDir folder;
+    Preferences preferences{folder.path()};
+    FixedClock clock;
+    HelperFixture helper;
+    std::unique_ptr<ChangePwdHandler> page;
+
+    ChangePasswordPage()
+    {
+        ChangePwdHandler::Services services;
+        services.bridge = &core.bridge;
+        services.preferences = &preferences;
+        services.clock = &clock;
+        services.matchHostname = [] { return false; };
+        services.cursorPosition = [] { return QPoint(); };
+        page = std::make_unique<ChangePwdHandler>(helper.messaging.get(), services);
+    }
 };
 
 } // namespace
@@ -201,12 +225,10 @@ private slots:
 
     void changePasswordModel()
     {
-        CoreFixture core;
-        QTemporaryDir folder;
-        Preferences preferences(folder.path());
-        FixedClock clock;
-        HelperFixture helper;
-        core.core->listReply = [](const std::string&, const std::string&, const std::string& vault) {
+        ChangePasswordPage fixture;
+        ChangePwdHandler& page = *fixture.page;
+        HelperFixture& helper = fixture.helper;
+        fixture.core.core->listReply = [](const std::string&, const std::string&, const std::string& vault) {
             Kelvra::NativeListResult result;
             for (const char* uuid : {"a", "b", "c"}) {
                 Kelvra::NativeListRow row;
@@ -217,13 +239,6 @@ private slots:
             }
             return result;
         };
-        ChangePwdHandler::Services services;
-        services.bridge = &core.bridge;
-        services.preferences = &preferences;
-        services.clock = &clock;
-        services.matchHostname = [] { return false; };
-        services.cursorPosition = [] { return QPoint(); };
-        ChangePwdHandler page(helper.messaging.get(), services);
         QAbstractItemModelTester tester(&page, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester proxyTester(page.proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
@@ -243,9 +258,9 @@ private slots:
         QCOMPARE(helper.sent[0].client, QString("c1"));
         QVERIFY(QString::fromStdString(helper.sent[0].data).contains("\"uuid\":\"b\""));
 
-        const size_t queries = core.core->requests().size();
+        const size_t queries = fixture.core.core->requests().size();
         page.setSelectedVaultUUID("primary");
-        QCOMPARE(core.core->requests().size(), queries);
+        QCOMPARE(fixture.core.core->requests().size(), queries);
         page.setSelectedVaultUUID("v9");
         QCOMPARE(page.rowCount(), 3);
     }
@@ -253,12 +268,10 @@ private slots:
     // The header counts the rows the site's query gave, also those the vault filter leaves out.
     void changePasswordHeaderCountsTheQueryRows()
     {
-        CoreFixture core;
-        QTemporaryDir folder;
-        Preferences preferences(folder.path());
-        FixedClock clock;
-        HelperFixture helper;
-        core.core->listReply = [](const std::string&, const std::string&, const std::string&) {
+        ChangePasswordPage fixture;
+        ChangePwdHandler& page = *fixture.page;
+        HelperFixture& helper = fixture.helper;
+        fixture.core.core->listReply = [](const std::string&, const std::string&, const std::string&) {
             Kelvra::NativeListResult result;
             for (const char* vault : {"v1", "v2", "v1"}) {
                 Kelvra::NativeListRow row;
@@ -269,13 +282,6 @@ private slots:
             }
             return result;
         };
-        ChangePwdHandler::Services services;
-        services.bridge = &core.bridge;
-        services.preferences = &preferences;
-        services.clock = &clock;
-        services.matchHostname = [] { return false; };
-        services.cursorPosition = [] { return QPoint(); };
-        ChangePwdHandler page(helper.messaging.get(), services);
         page.setSelectedVaultUUID("v1");
         helper.deliver("show_change_password", "{\"url\":\"https://www.shop.example.org/c\"}", "c1");
         QCOMPARE(page.rowCount(), 2);

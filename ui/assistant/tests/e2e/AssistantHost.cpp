@@ -3,6 +3,8 @@
 // extension channel on 127.0.0.1 and the real assistant window. It reports
 // what the window does on standard output and leaves screenshots in the folder
 // named by its first argument. It ends when its standard input closes.
+#include "CoreConfigCommand.h"
+
 #include "assistant/app/HelperWindow.h"
 #include "assistant/bridge/HelperNotificationBridge.h"
 #include "assistant/extension/ExtensionHandler.h"
@@ -94,16 +96,7 @@ int main(int argc, char** argv)
     const QString path = root.path() + "/";
     CommandProcessorUI bridge;
     ProtectedText::setBridge(&bridge);
-    const QJsonObject config{{"root_path", path},
-                             {"asset_path", path + "assets/"},
-                             {"temp_path", path + "temp/"},
-                             {"device_name", "Test device"},
-                             {"template_path", path + "templates.json"},
-                             {"logintemplate_path", path + "logintemplates.json"},
-                             {"legacyicon_path", path + "legacy.json"},
-                             {"net_config", QJsonObject()},
-                             {"update_and_analytics_config", QJsonObject()}};
-    if (!bridge.sendCommand({{"type", "master"}, {"action", "config"}, {"data", config}}).value("success").toBool())
+    if (!configureCore(bridge, path).value("success").toBool())
         return 3;
     CommandProcessorUI::Secret password = Kelvra::makeSecureString("correct horse");
     const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},

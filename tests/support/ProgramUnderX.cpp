@@ -1,0 +1,163 @@
+#include "ProgramUnderX.h"
+
+#include "WindowDriver.h"
+
+#include "shell/portable/PortableSettings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRect>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The answer of one xdotool call, for the commands that name a window.
+QString xdotoolOutput(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start("xdotool", arguments);
+    tool.waitForFinished(15000);
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+QString visibleWindowNamed(const QString& pattern)
+{
+    return xdotoolOutput({"search", "--sync", "--onlyvisible", "--name", pattern}).section('\n', 0, 0);
+}
+
+QRect windowGeometry(const QString& window)
+{
+    const QString geometry = xdotoolOutput({"getwindowgeometry", "--shell", window});
+    const auto value = [&geometry](const QString& key) {
+        const int at = geometry.indexOf(key + "=");
+        return at < 0 ? 0 : geometry.mid(at + key.size() + 1).section('\n', 0, 0).toInt();
+    };
+    return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+}
+
+} // namespace
+
+ProgramUnderX::ProgramUnderX(const QString& programDir)
+    : programDir_(programDir), root_(std::make_unique<QTemporaryDir>()), process_(std::make_unique<QProcess>())
+{
+}
+
+ProgramUnderX::~ProgramUnderX() { stop(); }
+
+QString ProgramUnderX::path(const QString& relative) const { return root_->filePath(relative); }
+
+QString ProgramUnderX::appFolder() const { return path("Kelvra/App"); }
+
+QString ProgramUnderX::data() const { return path("Data"); }
+
+bool ProgramUnderX::prepare()
+{
+    if (!root_->isValid() || !QDir().mkpath(appFolder()))
+        return false;
+    for (const QFileInfo& file : QDir(programDir_).entryInfoList(QDir::Files)) {
+        const QString target = appFolder() + "/" + file.fileName();
+        if (!QFile::copy(file.filePath(), target))
+            return false;
+        QFile::setPermissions(target, file.permissions());
+    }
+    if (!QFileInfo(appFolder() + "/KelvraPortable").isExecutable() || !QDir().mkpath(data()) ||
+        !QDir().mkpath(path("run")))
+        return false;
+    // The runtime folder must be private, as the session's own is.
+    QFile::setPermissions(path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    PortableSettings used(appFolder());
+    used.addRecentPath(data());
+    return true;
+}
+
+bool ProgramUnderX::start()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_RUNTIME_DIR", path("run"));
+    environment.insert("XDG_CONFIG_HOME", path("config"));
+    environment.insert("KELVRA_REPORT_FIRST_FRAME", "1");
+    process_->setProcessEnvironment(environment);
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
+    process_->start(appFolder() + "/KelvraPortable", QStringList());
+    chooser_ = visibleWindowNamed("^KelvraPortable$");
+    return !chooser_.isEmpty();
+}
+
+bool ProgramUnderX::openRecentFolder()
+{
+    // The recent folder is the chooser's first row.
+    return WindowDriver::xdotool({"mousemove", "--window", chooser_, "120", "94", "click", "--repeat", "2", "1"}) &&
+           waitForFirstFrame();
+}
+
+bool ProgramUnderX::waitForFirstFrame()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray out;
+    while (clock.elapsed() < 60000 && process_->state() != QProcess::NotRunning) {
+        process_->waitForReadyRead(200);
+        out += process_->readAllStandardOutput();
+        if (out.contains("first-frame"))
+            return true;
+    }
+    return false;
+}
+
+bool ProgramUnderX::findMainWindow()
+{
+    window_ = visibleWindowNamed("^Kelvra$");
+    return !window_.isEmpty() && focus();
+}
+
+bool ProgramUnderX::focus() const { return WindowDriver::xdotool({"windowfocus", "--sync", window_}); }
+
+bool ProgramUnderX::isRunning() const { return process_->state() == QProcess::Running; }
+
+bool ProgramUnderX::clickAt(const QPoint& point) const
+{
+    return WindowDriver::xdotool(
+        {"mousemove", "--window", window_, QString::number(point.x()), QString::number(point.y()), "click", "1"});
+}
+
+bool ProgramUnderX::type(const QString& text, int delayMs) const
+{
+    return WindowDriver::xdotool({"type", "--delay", QString::number(delayMs), text});
+}
+
+bool ProgramUnderX::key(const QString& keys) const { return WindowDriver::xdotool({"key", keys}); }
+
+QImage ProgramUnderX::windowShot() const
+{
+    const QRect area = windowGeometry(window_);
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+bool ProgramUnderX::keep(const QString& folder, const QString& name, int settleMs)
+{
+    QTest::qWait(settleMs);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    return QDir().mkpath(folder) && !shot.isNull() && shot.save(QString("%1/%2.png").arg(folder, name));
+}
+
+void ProgramUnderX::stop()
+{
+    if (process_->state() == QProcess::NotRunning)
+        return;
+    process_->terminate();
+    if (!process_->waitForFinished(15000)) {
+        process_->kill();
+        process_->waitForFinished(5000);
+    }
+}
+
+QByteArray ProgramUnderX::errorOutput() { return process_->readAllStandardError(); }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QImage;
+class QProcess;
+class QTemporaryDir;
+
+// Runs the built program the way a person starts it from a portable drive: a
+// copy in a temporary folder whose data folder start-up offers as the one used
+// before. The program is another process, so its windows are found by title,
+// driven through xdotool and seen through pictures of the screen.
+class ProgramUnderX {
+public:
+    // programDir holds the built program and the files that run beside it.
+    explicit ProgramUnderX(const QString& programDir);
+    // Stops the program if it still runs.
+    ~ProgramUnderX();
+
+    // A path below the temporary root, for what a test keeps beside the program.
+    QString path(const QString& relative) const;
+    QString appFolder() const;
+    QString data() const;
+
+    // Copies the program into the portable folder and lists the still empty
+    // data folder as used before.
+    bool prepare();
+    // Starts the program; true once start-up's data-location chooser shows.
+    bool start();
+    // Opens the recent data folder from the chooser; true once the program
+    // reports its first frame.
+    bool openRecentFolder();
+    // Finds the main window by its title and gives it the keyboard.
+    bool findMainWindow();
+    // Without a window manager the keyboard follows the focus set here.
+    bool focus() const;
+    bool isRunning() const;
+
+    // Clicks at a point relative to the main window's top left corner.
+    bool clickAt(const QPoint& point) const;
+    bool type(const QString& text, int delayMs = 40) const;
+    bool key(const QString& keys) const;
+
+    // The main window's picture, taken from the screen.
+    QImage windowShot() const;
+    // Saves the whole screen's picture as folder/name.png, once animations and
+    // asynchronous loaders have had time to settle.
+    static bool keep(const QString& folder, const QString& name, int settleMs = 1500);
+
+    // Asks the program to end, and kills it when it does not.
+    void stop();
+    // What the program wrote to stderr, for the test's log.
+    QByteArray errorOutput();
+
+private:
+    bool waitForFirstFrame();
+
+    QString programDir_;
+    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<QProcess> process_;
+    QString chooser_;
+    QString window_;
+};
