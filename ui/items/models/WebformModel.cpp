@@ -43,7 +43,7 @@ QString WebformModel::formFieldLabel(const QJsonObject& formField)
 
 void WebformModel::setWebForm(const QJsonObject& rawWebForm, const QVariantList& itemFields)
 {
-    rawWebForm_ = rawWebForm;
+    setRawWebForm(rawWebForm);
     const QVariantList mappable = mappableFields(itemFields);
     const QJsonArray formFields = firstFormFields(rawWebForm);
     QVariantList rows;
@@ -102,7 +102,7 @@ void WebformModel::remove(int index)
 
 void WebformModel::modifyWebFormData()
 {
-    QJsonArray forms = rawWebForm_.value("webform").toArray();
+    QJsonArray forms = loadedWebForm_.value("webform").toArray();
     if (forms.isEmpty())
         return;
     QJsonObject form = forms.first().toObject();
@@ -135,6 +135,7 @@ void WebformModel::modifyWebFormData()
     }
     form.insert("fields", kept);
     forms.replace(0, form);
+    rawWebForm_ = loadedWebForm_;
     rawWebForm_.insert("webform", forms);
 }
 

@@ -161,6 +161,60 @@ private slots:
         QCOMPARE(kept, QJsonArray{first});
     }
 
+    // The page prunes the form on every Save press and reloads it only after a stored
+    // save: a press after a refusal, or after an accepted save, sends the same inputs.
+    void aRetriedSaveKeepsTheInputsTheRowsStillShow_data()
+    {
+        QTest::addColumn<bool>("firstStored");
+        QTest::newRow("after a refusal") << false;
+        QTest::newRow("after a stored save") << true;
+    }
+    void aRetriedSaveKeepsTheInputsTheRowsStillShow()
+    {
+        QFETCH(bool, firstStored);
+        fake->core->reply("item/get_item", itemReply({field(1, "User")}));
+        QJsonArray inputs;
+        for (const char* caption : {"A", "B", "C"})
+            inputs.append(QJsonObject{{"kelvraType", "text"}, {"htmlLabel", caption}});
+        fake->core->reply("item/get_webform", webformReply(inputs));
+        select();
+        WebformModel* form = model->webformModel();
+        form->remove(1);
+        const auto sentCaptions = [this](int press) {
+            QStringList captions;
+            const auto sent = fake->core->commands("item/update_webform");
+            for (const QJsonValue& input : sent.at(press)
+                                               .command.value("data")
+                                               .toObject()
+                                               .value("form_data")
+                                               .toArray()
+                                               .first()
+                                               .toObject()
+                                               .value("fields")
+                                               .toArray())
+                captions << input.toObject().value("htmlLabel").toString();
+            return captions;
+        };
+        fake->core->reply("item/update_webform", QJsonObject{{"success", firstStored}});
+        form->modifyWebFormData();
+        QCOMPARE(form->saveAction(), firstStored);
+        fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
+        form->modifyWebFormData();
+        QVERIFY(form->saveAction());
+        QCOMPARE(sentCaptions(0), (QStringList{"A", "C"}));
+        QCOMPARE(sentCaptions(1), (QStringList{"A", "C"}));
+        // The later form of the reply travels unchanged with both.
+        QCOMPARE(form->rawWebForm().value("webform").toArray().size(), 2);
+
+        // A refused delete leaves the rows; the next Save sends them, not the empty form.
+        fake->core->reply("item/update_webform", QJsonObject{{"success", false}});
+        form->deleteWebformData();
+        fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
+        form->modifyWebFormData();
+        QVERIFY(form->saveAction());
+        QCOMPARE(sentCaptions(3), (QStringList{"A", "C"}));
+    }
+
     // The core answers with the forms as they were stored; a single form object is read as well.
     void theSavedFormIsReadInEitherShape_data()
     {
