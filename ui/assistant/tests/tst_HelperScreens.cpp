@@ -15,6 +15,9 @@
 #include "assistant/pages/AntivirusHandler.h"
 #include "assistant/pages/AuthorizeHandler.h"
 #include "assistant/pages/PairHandler.h"
+#include "items/app/ItemsComponents.h"
+#include "items/page/DetailModel.h"
+#include "items/services/ItemServices.h"
 #include "shell/app/QmlRegistration.h"
 #include "shell/device/Branding.h"
 #include "shell/prefs/Preferences.h"
@@ -193,6 +196,13 @@ SaveUpdateHandler::Services saveServices(CoreFixture& core)
     return services;
 }
 
+ItemServices itemServices(CoreFixture& core)
+{
+    ItemServices services;
+    services.bridge = &core.bridge;
+    return services;
+}
+
 class Setup : public QObject {
     Q_OBJECT
 public:
@@ -223,6 +233,8 @@ public:
     std::unique_ptr<ClipboardManager> clipboard =
         std::make_unique<ClipboardManager>(&securePreferences, &Clock::system());
     PasswordHistoryModel passwordHistory{&core.bridge};
+    // The main window's item page model, for its login web-form page.
+    DetailModel itemDetail{itemServices(core)};
 
     Setup()
     {
@@ -276,6 +288,7 @@ public slots:
         context->setContextProperty("gAlertsManager", &alerts);
         context->setContextProperty("gClipboardManager", clipboard.get());
         context->setContextProperty("gPasswordHistoryModel", &passwordHistory);
+        context->setContextProperty("gDetailModel", &itemDetail);
     }
 };
 
@@ -289,6 +302,7 @@ int main(int argc, char** argv)
     registerQmlTypes();
     UnlockComponents::registerQmlTypes();
     ToolsComponents::registerQmlTypes();
+    ItemsComponents::registerQmlTypes();
     Setup setup;
     const int failed = quick_test_main_with_setup(argc, argv, "ui_assistant_qml_tests", ASSISTANT_QML_TEST_DIR, &setup);
     if (!qmlWarnings().isEmpty()) {
