@@ -38,6 +38,8 @@ public:
     Q_INVOKABLE void modifyWebFormData();
 
     static QString formFieldLabel(const QJsonObject& formField);
+    // The item fields an input can be mapped to, in item order, each {"label", "item_field_uid"}.
+    static QVariantList mappableFields(const QVariantList& itemFields);
 
 signals:
     void webformModelChanged();
