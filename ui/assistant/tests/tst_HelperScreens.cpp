@@ -138,6 +138,10 @@ public:
             return result;
         };
     }
+    // The vaults the vault pickers offer, as the vault list gives them; none means
+    // the primary vault alone.
+    Q_INVOKABLE QVariantList getAllExistingVault() const { return vaults; }
+    Q_INVOKABLE void setVaults(const QVariantList& list) { vaults = list; }
     void setCore(CoreFixture* core) { core_ = core; }
     void setVault(PrimaryVault* vault) { vault_ = vault; }
     // The vault as the pages and the dispatcher see it.
@@ -156,6 +160,7 @@ public:
         opened.clear();
         fixture_->context.setState(KelvraEnum::HelperState_None);
         hides = 0;
+        vaults.clear();
         sticked = false;
         isTrayActive = false;
         calls.clear();
@@ -173,6 +178,7 @@ private:
     CoreFixture* core_ = nullptr;
     PrimaryVault* vault_ = nullptr;
     QStringList opened;
+    QVariantList vaults;
 };
 
 AlertsManager::Services alertServices(CoreFixture& core, Preferences* preferences)
@@ -288,6 +294,7 @@ public slots:
         context->setContextProperty("gAlertsManager", &alerts);
         context->setContextProperty("gClipboardManager", clipboard.get());
         context->setContextProperty("gPasswordHistoryModel", &passwordHistory);
+        context->setContextProperty("gVaultModel", &probe);
         context->setContextProperty("gDetailModel", &itemDetail);
     }
 };

@@ -203,6 +203,36 @@ TestCase {
         holder.destroy()
     }
 
+    // A new item is stored in the vault picked on the page, not in the one it was prepared for.
+    function test_newItemGoesToThePickedVault() {
+        testProbe.setVaults([{ vault_uuid: "primary", vault_name: "Primary" },
+                             { vault_uuid: "v9", vault_name: "Team" }])
+        testProbe.reply("create_item", '{"success":true,"item":{"uuid":"n1","vault_uuid":"primary",' +
+            '"template":"login.default","title":"","fields":[]}}')
+        testProbe.reply("get_folder_names", '{"success":true,"foldernames":[]}')
+        cHelperEditModel.showEditPageWithTemplate("login.default", "primary")
+        var added = testProbe.commands("add").length
+        var updated = testProbe.commands("update").length
+        var holder = detailComponent.createObject(testCase)
+        var edit = createPage("qrc:/qml/helper/HelperEditPage.qml", holder)
+        var picker = findChild(edit, "editVaultPicker")
+        verify(picker.enabled)
+        compare(picker.currentText, "Primary")
+        picker.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        compare(picker.currentText, "Team")
+        findChild(edit, "editTitle").text = "Club"
+        testProbe.reply("add", '{"success":true}')
+        mouseClick(findChild(edit, "editSaveButton"))
+        var sent = testProbe.commands("add").slice(added)
+        compare(sent.length, 1)
+        var command = JSON.parse(sent[0])
+        compare(command.vault_uuid, "v9")
+        compare(command.data.item.title, "Club")
+        compare(testProbe.commands("update").length, updated)
+        holder.destroy()
+    }
+
     // The warning picture of these pages comes from the program's resources.
     function test_warningPagesShowTheirPicture_data() {
         return [ { tag: "add url", url: "qrc:/qml/helper/AddUrlHelper.qml", image: "addUrlImage" },
