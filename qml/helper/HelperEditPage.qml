@@ -64,8 +64,11 @@ Item {
                     page.model.setItemNote(noteField.text)
                     if (!page.model.isUpdate)
                         page.model.setitemVaultUUID(vaultPicker.vaultUuid)
-                    if (tagField.text.length > 0)
+                    // The typed tag joins the list, so a Save tried again sends it once.
+                    if (tagField.text.length > 0) {
                         page.model.tagsModel.append(tagField.text)
+                        tagField.text = ""
+                    }
                     page.model.saveAction()
                 }
             }
@@ -128,6 +131,38 @@ Item {
             // A stored item stays in its vault; a new one goes where the user picks.
             enabled: !page.model.isUpdate
             preferred: page.model.itemVaultUUID.length > 0 ? page.model.itemVaultUUID : "primary"
+        }
+        // The item's tags; the model's last row is the place of the field below.
+        Flow {
+            objectName: "editTags"
+            Layout.fillWidth: true
+            spacing: 4
+            Repeater {
+                model: page.model.tagsModel
+                delegate: Rectangle {
+                    visible: model.uid !== "add-tag"
+                    width: tagRow.implicitWidth + 8
+                    height: tagRow.implicitHeight
+                    radius: 4
+                    color: "#e8eaf6"
+                    Row {
+                        id: tagRow
+                        x: 4
+                        spacing: 2
+                        Label {
+                            objectName: "editTagName_" + index
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: model.value
+                        }
+                        ToolButton {
+                            objectName: "editTagRemove_" + index
+                            text: "\u00d7"
+                            onClicked: page.model.tagsModel.remove(index)
+                        }
+                    }
+                }
+            }
         }
         TextField {
             id: tagField

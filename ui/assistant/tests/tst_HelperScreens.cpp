@@ -16,6 +16,9 @@
 #include "assistant/pages/AntivirusHandler.h"
 #include "assistant/pages/AuthorizeHandler.h"
 #include "assistant/pages/PairHandler.h"
+#include "items/app/ItemsComponents.h"
+#include "items/page/DetailModel.h"
+#include "items/services/ItemServices.h"
 #include "shell/app/QmlRegistration.h"
 #include "shell/device/Branding.h"
 #include "shell/prefs/Preferences.h"
@@ -127,6 +130,10 @@ public:
             return result;
         };
     }
+    // The vaults the vault pickers offer, as the vault list gives them; none means
+    // the primary vault alone.
+    Q_INVOKABLE QVariantList getAllExistingVault() const { return vaults; }
+    Q_INVOKABLE void setVaults(const QVariantList& list) { vaults = list; }
     void setCore(CoreFixture* core) { core_ = core; }
     void setVault(PrimaryVault* vault) { vault_ = vault; }
     // The vault as the pages and the dispatcher see it.
@@ -145,6 +152,7 @@ public:
         opened.clear();
         fixture_->context.setState(KelvraEnum::HelperState_None);
         hides = 0;
+        vaults.clear();
         sticked = false;
         isTrayActive = false;
         calls.clear();
@@ -162,6 +170,7 @@ private:
     CoreFixture* core_ = nullptr;
     PrimaryVault* vault_ = nullptr;
     QStringList opened;
+    QVariantList vaults;
 };
 
 AlertsManager::Services alertServices(CoreFixture& core, Preferences* preferences)
@@ -182,6 +191,13 @@ SaveUpdateHandler::Services saveServices(CoreFixture& core)
     services.siteOf = [](const QString& url) { return QUrl(url).host(); };
     services.excludeSite = [](const QString&) {};
     services.cursorPosition = [] { return QPoint(); };
+    return services;
+}
+
+ItemServices itemServices(CoreFixture& core)
+{
+    ItemServices services;
+    services.bridge = &core.bridge;
     return services;
 }
 
@@ -215,6 +231,8 @@ public:
     std::unique_ptr<ClipboardManager> clipboard =
         std::make_unique<ClipboardManager>(&securePreferences, &Clock::system());
     PasswordHistoryModel passwordHistory{&core.bridge};
+    // The main window's item page model, for its login web-form page.
+    DetailModel itemDetail{itemServices(core)};
 
     Setup()
     {
@@ -265,6 +283,8 @@ public slots:
         context->setContextProperty("gAlertsManager", &alerts);
         context->setContextProperty("gClipboardManager", clipboard.get());
         context->setContextProperty("gPasswordHistoryModel", &passwordHistory);
+        context->setContextProperty("gVaultModel", &probe);
+        context->setContextProperty("gDetailModel", &itemDetail);
     }
 };
 
@@ -278,6 +298,7 @@ int main(int argc, char** argv)
     registerQmlTypes();
     UnlockComponents::registerQmlTypes();
     ToolsComponents::registerQmlTypes();
+    ItemsComponents::registerQmlTypes();
     Setup setup;
     const int failed = quick_test_main_with_setup(argc, argv, "ui_assistant_qml_tests", ASSISTANT_QML_TEST_DIR, &setup);
     return QmlWarnings::verdict(failed);

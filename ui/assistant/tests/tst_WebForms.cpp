@@ -86,6 +86,8 @@ private slots:
         const QJsonObject checkbox{{"htmlName", "remember"}, {"kelvraType", "checkbox"}, {"htmlValue", "on"}};
         model.setWebForm(rawForm({formField("htmlPlaceholder", "Email", 2), checkbox, formField("htmlID", "pin", 99)}),
                          {QVariantMap{{"label", "S"}, {"type", "section"}, {"item_field_uid", 1}},
+                          QVariantMap{{"label", "Line"}, {"type", "separator"}, {"item_field_uid", 5}},
+                          QVariantMap{{"label", "Old"}, {"type", "text"}, {"item_field_uid", 6}, {"deleted", 1}},
                           QVariantMap{{"label", "User"}, {"type", "email"}, {"item_field_uid", 2}}});
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.index(0).data(WebformModel::LabelRole).toString(), QString("Email"));

@@ -16,22 +16,24 @@ QJsonArray firstFormFields(const QJsonObject& raw)
     return forms.isEmpty() ? QJsonArray() : forms.first().toObject().value("fields").toArray();
 }
 
-QVariantList mappableFields(const QVariantList& itemFields)
+} // namespace
+
+WebformModel::WebformModel(CommandProcessorUI* bridge, QObject* parent) : ListModelBase(parent), bridge_(bridge) {}
+
+QVariantList WebformModel::mappableFields(const QVariantList& itemFields)
 {
     QVariantList list;
     for (const QVariant& entry : itemFields) {
         const QVariantMap field = entry.toMap();
         const QString type = field.value("type").toString();
-        if (type == QLatin1String("section") || type == QLatin1String("separator"))
+        // A deleted field is no longer part of the item: an input mapped to it would fill nothing.
+        if (type == QLatin1String("section") || type == QLatin1String("separator") ||
+            field.value("deleted").toInt() != 0)
             continue;
-        list << QVariantMap{{"label", field.value("label")}, {"item_field_uid", field.value("item_field_uid")}};
+        list << QVariantMap{{"label", field.value("label")}, {"item_field_uid", field.value("item_field_uid").toInt()}};
     }
     return list;
 }
-
-} // namespace
-
-WebformModel::WebformModel(CommandProcessorUI* bridge, QObject* parent) : ListModelBase(parent), bridge_(bridge) {}
 
 QString WebformModel::formFieldLabel(const QJsonObject& formField)
 {
@@ -43,7 +45,7 @@ QString WebformModel::formFieldLabel(const QJsonObject& formField)
 
 void WebformModel::setWebForm(const QJsonObject& rawWebForm, const QVariantList& itemFields)
 {
-    rawWebForm_ = rawWebForm;
+    setRawWebForm(rawWebForm);
     const QVariantList mappable = mappableFields(itemFields);
     const QJsonArray formFields = firstFormFields(rawWebForm);
     QVariantList rows;
@@ -102,7 +104,7 @@ void WebformModel::remove(int index)
 
 void WebformModel::modifyWebFormData()
 {
-    QJsonArray forms = rawWebForm_.value("webform").toArray();
+    QJsonArray forms = loadedWebForm_.value("webform").toArray();
     if (forms.isEmpty())
         return;
     QJsonObject form = forms.first().toObject();
@@ -135,6 +137,7 @@ void WebformModel::modifyWebFormData()
     }
     form.insert("fields", kept);
     forms.replace(0, form);
+    rawWebForm_ = loadedWebForm_;
     rawWebForm_.insert("webform", forms);
 }
 

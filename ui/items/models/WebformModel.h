@@ -24,8 +24,8 @@ public:
     // The rows of the first form of a "get_webform" reply over the item's fields.
     void setWebForm(const QJsonObject& rawWebForm, const QVariantList& itemFields);
     QJsonObject rawWebForm() const { return rawWebForm_; }
-    // Stored without announcement.
-    void setRawWebForm(const QJsonObject& rawWebForm) { rawWebForm_ = rawWebForm; }
+    // Stored without announcement; it is also the form the rows' places refer to.
+    void setRawWebForm(const QJsonObject& rawWebForm) { rawWebForm_ = loadedWebForm_ = rawWebForm; }
     void setFields(const QVariantList& fields) { resetRows(fields); }
     void setItemUuid(const QString& itemUuid) { itemUuid_ = itemUuid; }
     void setVaultUuid(const QString& vaultUuid) { vaultUuid_ = vaultUuid; }
@@ -38,6 +38,8 @@ public:
     Q_INVOKABLE void modifyWebFormData();
 
     static QString formFieldLabel(const QJsonObject& formField);
+    // The item fields an input can be mapped to, in item order, each {"label", "item_field_uid"}.
+    static QVariantList mappableFields(const QVariantList& itemFields);
 
 signals:
     void webformModelChanged();
@@ -46,6 +48,9 @@ signals:
 private:
     CommandProcessorUI* bridge_;
     QJsonObject rawWebForm_;
+    // The form as loaded: every pruning starts from it, so a save retried after a
+    // refusal keeps the same inputs however often the form was pruned.
+    QJsonObject loadedWebForm_;
     QString itemUuid_;
     QString vaultUuid_;
 };

@@ -65,10 +65,11 @@ private slots:
     void savedInputsBecomeRowsWithTheirChoices()
     {
         QAbstractItemModelTester tester(model->webformModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        fake->core->reply("item/get_item",
-                          itemReply({field(1, "User"), field(2, "Pass", "password"), field(3, "Site", "url"),
-                                     field(4, "Gone", "text", "enc:61", 1), field(5, "Empty", "text", ""),
-                                     field(6, "Hidden", ".x"), field(7, "Head", "section"), field(2, "Again")}));
+        fake->core->reply(
+            "item/get_item",
+            itemReply({field(1, "User"), field(2, "Pass", "password"), field(3, "Site", "url"),
+                       field(4, "Gone", "text", "enc:61", 1), field(5, "Empty", "text", ""), field(6, "Hidden", ".x"),
+                       field(7, "Head", "section"), field(2, "Again"), field(8, "Line", "separator")}));
         fake->core->reply(
             "item/get_webform",
             webformReply(
@@ -91,17 +92,22 @@ private slots:
         const QVariantMap user = form.get(0).toMap();
         QCOMPARE(user.value("label").toString(), QString("")); // present but empty
         QCOMPARE(user.value("type").toString(), QString("combobox"));
-        const QVariantList choices = user.value("itemFields").toList();
-        QCOMPARE(choices.size(), 3); // User, Pass, Again
-        QCOMPARE(choices.at(1).toMap(), (QVariantMap{{"label", "Pass"}, {"item_field_uid", 2}}));
+        // Every field of the item but its sections, separators and deleted fields; an
+        // empty, hidden or address field can still be what an input fills.
+        QStringList choiceLabels;
+        for (const QVariant& choice : user.value("itemFields").toList())
+            choiceLabels << choice.toMap().value("label").toString();
+        QCOMPARE(choiceLabels, (QStringList{"User", "Pass", "Site", "Empty", "Hidden", "Again"}));
+        QCOMPARE(user.value("itemFields").toList().at(1).toMap(),
+                 (QVariantMap{{"label", "Pass"}, {"item_field_uid", 2}}));
         QCOMPARE(user.value("value").toInt(), 0);
         const QVariantMap pass = form.get(1).toMap();
         QCOMPARE(pass.value("label").toString(), QString("Password"));
         // The later of two choices with the same number.
-        QCOMPARE(pass.value("value").toInt(), 2);
+        QCOMPARE(pass.value("value").toInt(), 5);
         const QVariantMap site = form.get(2).toMap();
         QCOMPARE(site.value("label").toString(), QString("site"));
-        QVERIFY2(!site.value("value").isValid(), "an address field is no choice");
+        QCOMPARE(site.value("value").toInt(), 2);
         QCOMPARE(form.get(3).toMap(), (QVariantMap{{"label", "keep"},
                                                    {"type", "checkbox"},
                                                    {"value", true},
@@ -159,6 +165,60 @@ private slots:
                                     .value("fields")
                                     .toArray();
         QCOMPARE(kept, QJsonArray{first});
+    }
+
+    // The page prunes the form on every Save press and reloads it only after a stored
+    // save: a press after a refusal, or after an accepted save, sends the same inputs.
+    void aRetriedSaveKeepsTheInputsTheRowsStillShow_data()
+    {
+        QTest::addColumn<bool>("firstStored");
+        QTest::newRow("after a refusal") << false;
+        QTest::newRow("after a stored save") << true;
+    }
+    void aRetriedSaveKeepsTheInputsTheRowsStillShow()
+    {
+        QFETCH(bool, firstStored);
+        fake->core->reply("item/get_item", itemReply({field(1, "User")}));
+        QJsonArray inputs;
+        for (const char* caption : {"A", "B", "C"})
+            inputs.append(QJsonObject{{"kelvraType", "text"}, {"htmlLabel", caption}});
+        fake->core->reply("item/get_webform", webformReply(inputs));
+        select();
+        WebformModel* form = model->webformModel();
+        form->remove(1);
+        const auto sentCaptions = [this](int press) {
+            QStringList captions;
+            const auto sent = fake->core->commands("item/update_webform");
+            for (const QJsonValue& input : sent.at(press)
+                                               .command.value("data")
+                                               .toObject()
+                                               .value("form_data")
+                                               .toArray()
+                                               .first()
+                                               .toObject()
+                                               .value("fields")
+                                               .toArray())
+                captions << input.toObject().value("htmlLabel").toString();
+            return captions;
+        };
+        fake->core->reply("item/update_webform", QJsonObject{{"success", firstStored}});
+        form->modifyWebFormData();
+        QCOMPARE(form->saveAction(), firstStored);
+        fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
+        form->modifyWebFormData();
+        QVERIFY(form->saveAction());
+        QCOMPARE(sentCaptions(0), (QStringList{"A", "C"}));
+        QCOMPARE(sentCaptions(1), (QStringList{"A", "C"}));
+        // The later form of the reply travels unchanged with both.
+        QCOMPARE(form->rawWebForm().value("webform").toArray().size(), 2);
+
+        // A refused delete leaves the rows; the next Save sends them, not the empty form.
+        fake->core->reply("item/update_webform", QJsonObject{{"success", false}});
+        form->deleteWebformData();
+        fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
+        form->modifyWebFormData();
+        QVERIFY(form->saveAction());
+        QCOMPARE(sentCaptions(3), (QStringList{"A", "C"}));
     }
 
     // The core answers with the forms as they were stored; a single form object is read as well.

@@ -170,6 +170,69 @@ TestCase {
         holder.destroy()
     }
 
+    // The item's stored tags are shown and can be removed; a typed tag is sent once
+    // however often a refused Save is pressed again.
+    function test_editorShowsRemovesAndAddsTags() {
+        testProbe.reply("get_item", '{"success":true,"item":{"uuid":"i4","vault_uuid":"v1","title":"Gym","fields":[]}}')
+        testProbe.reply("get_folder_names", '{"success":true,"foldernames":[[{"title":"Work","uuid":"f1"}],' +
+            '[{"title":"Home","uuid":"f2"},{"title":"Kids","uuid":"f3"}]]}')
+        cHelperEditModel.showEditPageWithUUID("i4", "v1")
+        var holder = detailComponent.createObject(testCase)
+        var edit = createPage("qrc:/qml/helper/HelperEditPage.qml", holder)
+        tryVerify(function() { return findChild(edit, "editTagName_1") !== null })
+        compare(findChild(edit, "editTagName_0").text, "Work")
+        compare(findChild(edit, "editTagName_1").text, "Home:Kids")
+        verify(findChild(edit, "editTagName_0").visible)
+        verify(!findChild(edit, "editTagName_2").visible, "the row for typing is no tag")
+
+        mouseClick(findChild(edit, "editTagRemove_0"))
+        tryCompare(findChild(edit, "editTagName_0"), "text", "Home:Kids")
+        var tag = findChild(edit, "editTag")
+        tag.text = "Sport"
+        var before = testProbe.commands("update").length
+        testProbe.reply("update", '{"success":false}')
+        mouseClick(findChild(edit, "editSaveButton"))
+        tryCompare(findChild(edit, "editError"), "visible", true)
+        tryCompare(findChild(edit, "editTagName_1"), "text", "Sport")
+        testProbe.reply("update", '{"success":true}')
+        mouseClick(findChild(edit, "editSaveButton"))
+        var sent = testProbe.commands("update").slice(before)
+        compare(sent.length, 2)
+        compare(JSON.parse(sent[0]).data.tags, [["Home", "Kids"], ["Sport"]])
+        compare(JSON.parse(sent[1]).data.tags, [["Home", "Kids"], ["Sport"]])
+        holder.destroy()
+    }
+
+    // A new item is stored in the vault picked on the page, not in the one it was prepared for.
+    function test_newItemGoesToThePickedVault() {
+        testProbe.setVaults([{ vault_uuid: "primary", vault_name: "Primary" },
+                             { vault_uuid: "v9", vault_name: "Team" }])
+        testProbe.reply("create_item", '{"success":true,"item":{"uuid":"n1","vault_uuid":"primary",' +
+            '"template":"login.default","title":"","fields":[]}}')
+        testProbe.reply("get_folder_names", '{"success":true,"foldernames":[]}')
+        cHelperEditModel.showEditPageWithTemplate("login.default", "primary")
+        var added = testProbe.commands("add").length
+        var updated = testProbe.commands("update").length
+        var holder = detailComponent.createObject(testCase)
+        var edit = createPage("qrc:/qml/helper/HelperEditPage.qml", holder)
+        var picker = findChild(edit, "editVaultPicker")
+        verify(picker.enabled)
+        compare(picker.currentText, "Primary")
+        picker.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        compare(picker.currentText, "Team")
+        findChild(edit, "editTitle").text = "Club"
+        testProbe.reply("add", '{"success":true}')
+        mouseClick(findChild(edit, "editSaveButton"))
+        var sent = testProbe.commands("add").slice(added)
+        compare(sent.length, 1)
+        var command = JSON.parse(sent[0])
+        compare(command.vault_uuid, "v9")
+        compare(command.data.item.title, "Club")
+        compare(testProbe.commands("update").length, updated)
+        holder.destroy()
+    }
+
     // The warning picture of these pages comes from the program's resources.
     function test_warningPagesShowTheirPicture_data() {
         return [ { tag: "add url", url: "qrc:/qml/helper/AddUrlHelper.qml", image: "addUrlImage" },
