@@ -26,10 +26,12 @@ struct Registry {
     std::unordered_map<sqlite3*, ConnectionCache> caches;
 };
 
+// Never destroyed: connections held by other statics close during exit, after a
+// static registry would be gone, and their idle statements must still be found.
 Registry& registry()
 {
-    static Registry r;
-    return r;
+    static Registry* const r = new Registry;
+    return *r;
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <unistd.h>
+
 using namespace Kelvra;
 
 namespace {
@@ -66,4 +70,37 @@ TEST(StatementCache, AStatementOutAtCloseIsFinalizedWhenItEnds)
     ASSERT_EQ(fresh.step(), db::Statement::Step::Row);
     EXPECT_EQ(fresh.integer(0), 1);
     EXPECT_EQ(openStatements(connection.get()), 1);
+}
+
+namespace {
+
+// A connection owned by a static made before the cache was first used: it closes during
+// exit, after statics made later are gone. Its close must still find the idle statements.
+struct ClosedAtExit {
+    db::ConnectionPtr connection = db::openConnection(":memory:");
+    ~ClosedAtExit()
+    {
+        if (db::closeConnection(connection) != SQLITE_OK)
+            _exit(3);
+    }
+};
+
+void cacheAStatementThenExit()
+{
+    static ClosedAtExit holder;
+    {
+        db::Statement s = db::Statement::cached(holder.connection.get(), "select 1");
+        if (s.step() != db::Statement::Step::Row)
+            _exit(2);
+    }
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(StatementCache, AConnectionClosedDuringExitFindsItsIdleStatements)
+{
+    // "threadsafe" runs the check in a fresh process, so no earlier test made the cache.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(cacheAStatementThenExit(), ::testing::ExitedWithCode(0), "");
 }
