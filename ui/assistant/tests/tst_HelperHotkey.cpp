@@ -3,6 +3,7 @@
 
 #include "assistant/app/HelperWindow.h"
 #include "shell/prefs/Preferences.h"
+#include "unlock/app/UnlockComponents.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -16,6 +17,17 @@
 #include <memory>
 
 namespace {
+
+// What the window's QML reported while loading: a page that cannot load shows nothing.
+QStringList qmlWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void recordQmlWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("qrc:/")))
+        qmlWarnings << message;
+    previousHandler(type, context, message);
+}
 
 void pressKeys(const QString& keys)
 {
@@ -61,8 +73,13 @@ private slots:
         preferences = std::make_unique<Preferences>(folder.path());
         preferences->setShowInSystemTray(false);
         preferences->setGlobalShortcutHelperKey(Qt::Key_K);
+        // The program registers these before its windows load; the assistant's pages use them.
+        UnlockComponents::registerQmlTypes();
+        previousHandler = qInstallMessageHandler(recordQmlWarning);
         window = std::make_unique<HelperWindow>(preferences.get());
         window->initialize(HelperWindow::Services());
+        qInstallMessageHandler(previousHandler);
+        QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
     }
 
     void cleanupTestCase()
