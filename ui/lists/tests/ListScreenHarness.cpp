@@ -184,6 +184,8 @@ void ListScreenHarness::clearCommands()
 
 void ListScreenHarness::reloadSidebar() { sidebar_->fetchAndReloadAll(); }
 
+void ListScreenHarness::advanceClock(int ms) { clock_.advance(ms); }
+
 void ListScreenHarness::script()
 {
     const int items = items_;

@@ -377,6 +377,114 @@ Item {
             compare(harness.lastData(data.command).title, data.kept)
         }
 
+        // Fresh lists from the scripted core, past the fetch throttle.
+        function refetchSidebar() {
+            harness.advanceClock(2000)
+            const rebuilt = signalSpy.createObject(test, { target: gSidebarModel, signalName: "reloadFoldersOnly" })
+            gSidebarModel.fetchAndReloadAll()
+            tryVerify(function () { return rebuilt.count > 0 }, 5000)
+        }
+        function restoreSidebarLists() {
+            harness.clearCommands()
+            refetchSidebar()
+            tryVerify(function () { return treeNames().indexOf("full") >= 0 }, 5000)
+        }
+
+        // A rebuilt tree selects again what was selected; a tag or category
+        // that went away with the rebuild leaves All items selected.
+        function test_p_aRebuildSelectsAgainOrFallsBack_data() {
+            const own = "c0ffee00-0000-4000-8000-000000000001"
+            return [
+                { tag: "a tag that stays", type: KelvraEnum.SidebarSelection_Folders, uuid: "t-full", remove: false, kept: true },
+                { tag: "a tag that went", type: KelvraEnum.SidebarSelection_Folders, uuid: "t-full", remove: true, kept: false },
+                { tag: "a category that went", type: KelvraEnum.SidebarSelection_Categories, uuid: own, remove: true, kept: false },
+                { tag: "an audit group", type: KelvraEnum.SidebarSelection_Audit, uuid: "weak", remove: true, kept: true }
+            ]
+        }
+        function test_p_aRebuildSelectsAgainOrFallsBack(data) {
+            restoreSidebarLists()
+            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "primary", data.tag)
+            if (data.remove) {
+                harness.reply("folder/list", { success: true,
+                              folders: [{ uuid: "t-empty", title: "empty", vault_uuid: "primary" }] })
+                harness.reply("template/get_categories", { success: true, categories: [{ uuid: "login", title: "Logins" }],
+                              "categories-custom": [] })
+            }
+            const selections = signalSpy.createObject(test, { target: gSidebarModel, signalName: "itemSelected" })
+            refetchSidebar()
+            compare(gSidebarModel.selectedUUID, data.kept ? data.uuid : "allitems")
+            compare(gSidebarModel.selectedType, data.kept ? data.type : KelvraEnum.SidebarSelection_AllItems)
+            compare(selections.count, data.kept ? 0 : 1)
+            const current = sidebar.tree.treeview.currentIndex
+            if (data.kept && data.type === KelvraEnum.SidebarSelection_Folders)
+                compare(sidebar.tree.treemodel.get(current).uuid, data.uuid)
+            if (!data.kept)
+                compare(current, 0)
+            restoreSidebarLists()
+        }
+
+        // The next and previous group actions step through the entries and
+        // pass over the section headers.
+        function test_q_groupActionsStepOverSections() {
+            restoreSidebarLists()
+            sidebar.tree.select(0)
+            gActions.nextGroupAction.trigger()
+            compare(gSidebarModel.selectedUUID, "favorites")
+            gActions.nextGroupAction.trigger()
+            compare(gSidebarModel.selectedUUID, "login")
+            compare(sidebar.tree.treemodel.get(sidebar.tree.treeview.currentIndex - 1).uuid, "categories")
+            gActions.prevGroupAction.trigger()
+            compare(gSidebarModel.selectedUUID, "favorites")
+            gActions.prevGroupAction.trigger()
+            gActions.prevGroupAction.trigger()
+            compare(gSidebarModel.selectedUUID, "allitems")
+        }
+
+        // A name cut short shows in full while the pointer rests on it.
+        function test_r_aCutShortNameShowsInFull_data() {
+            return [
+                { tag: "a long name", uuid: "t-long", shown: true },
+                { tag: "a short name", uuid: "t-empty", shown: false }
+            ]
+        }
+        function test_r_aCutShortNameShowsInFull(data) {
+            harness.reply("folder/list", { success: true, folders: [
+                { uuid: "t-empty", title: "empty", vault_uuid: "primary" },
+                { uuid: "t-long", title: "a tag with a name far too long for the sidebar to show", vault_uuid: "primary" }] })
+            refetchSidebar()
+            const row = findNamed(sidebar.tree.treeview.contentItem, "sideRow_" + data.uuid)
+            verify(row !== null)
+            mouseMove(row, 60, 10)
+            tryCompare(row, "showsFullName", data.shown)
+            mouseMove(row, -20, -20)
+            restoreSidebarLists()
+        }
+
+        // Item rows are taken only from this program's list; a dragged sidebar
+        // row only from this tree, and it sends nothing to the core.
+        function test_s_dropsOfSidebarRows_data() {
+            return [
+                { tag: "a sidebar row", source: "row", key: "kelvra/sidebar", accepted: true, commands: 0 },
+                { tag: "a foreign row", source: "none", key: "kelvra/sidebar", accepted: false, commands: 0 },
+                { tag: "items of the own list", source: "list", key: "kelvra/item", accepted: true, commands: 1 }
+            ]
+        }
+        function test_s_dropsOfSidebarRows(data) {
+            showAll()
+            restoreSidebarLists()
+            gMainListModel.selectIndex(1)
+            harness.reply("folder/add_item_folders", { success: true })
+            const sources = { row: findNamed(sidebar.tree.treeview.contentItem, "rowDrag"), none: null,
+                              list: page.list.dragBadge }
+            verify(data.source === "none" || sources[data.source] !== null)
+            const drop = { source: sources[data.source], keys: [data.key], accepted: false,
+                           acceptProposedAction: function () { drop.accepted = true } }
+            const target = { type: KelvraEnum.SidebarSelection_Folders, uuid: "t-empty", vaultUUID: "primary" }
+            sidebar.tree.processDrop(drop, target)
+            compare(drop.accepted, data.accepted)
+            compare(harness.commandCount("folder/add_item_folders"), data.commands)
+        }
+
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
