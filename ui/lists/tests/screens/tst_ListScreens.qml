@@ -485,6 +485,36 @@ Item {
             compare(harness.commandCount("folder/add_item_folders"), data.commands)
         }
 
+        // Enter or Return outside the list moves to it, and selects the first
+        // row only when none is current; the search box leaves the paging and
+        // menu keys to the list.
+        function test_t_enterAndPagingFromTheSearchBox_data() {
+            return [
+                { tag: "Enter with no current row", key: Qt.Key_Enter, current: -1, selected: [0], now: 0, listFocus: true },
+                { tag: "Return with no current row", key: Qt.Key_Return, current: -1, selected: [0], now: 0, listFocus: true },
+                { tag: "Return with a current row", key: Qt.Key_Return, current: 3, selected: [], now: 3, listFocus: true },
+                { tag: "Page Down", key: Qt.Key_PageDown, current: 0, selected: [], moves: 1, listFocus: false },
+                { tag: "Page Up", key: Qt.Key_PageUp, current: 9, selected: [], moves: -1, listFocus: false }
+            ]
+        }
+        function test_t_enterAndPagingFromTheSearchBox(data) {
+            showAll()
+            const view = page.list.listView
+            const activations = signalSpy.createObject(test, { target: page.list, signalName: "itemActivated" })
+            page.searchField.forceActiveFocus()
+            view.currentIndex = data.current
+            keyClick(data.key)
+            compare(view.activeFocus, data.listFocus)
+            compare(page.searchField.activeFocus, !data.listFocus)
+            compare(gMainListModel.getSelectedIndexes(), data.selected)
+            compare(activations.count, 0)
+            if (data.moves)
+                verify((view.currentIndex - data.current) * data.moves > 0)
+            else
+                compare(view.currentIndex, data.now)
+            compare(page.searchField.text, "")
+        }
+
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
