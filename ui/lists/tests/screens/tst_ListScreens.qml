@@ -515,6 +515,61 @@ Item {
             compare(page.searchField.text, "")
         }
 
+        function smallSidebar() {
+            return Qt.createComponent("qrc:/qml/components/sidebar/SidebarSmall.qml").createObject(window, { width: 48, height: 700 })
+        }
+
+        // The collapsed sidebar's header: the active vault's picture opens the
+        // vault switcher, and the cloud follows the vault's sync remote.
+        function test_u_theSmallSidebarsHeader() {
+            const small = smallSidebar()
+            const header = small.sidebarHeader
+            compare(header.vaultImage, gVaultModel.getVaultIconForUUID(gVaultModel.activeVaultUUID, true))
+            const popups = signalSpy.createObject(test, { target: small, signalName: "showVaultPopup" })
+            mouseClick(findNamed(header, "headerVaultIcon"))
+            compare(popups.count, 1)
+            const active = gVaultModel.activeVaultUUID
+            harness.reply("sync/get_sync", { success: true, sync_enabled: 9 })
+            gVaultModel.setActiveVaultUUID("primary")
+            gVaultModel.refresh()
+            compare(header.syncState.remoteId, 9)
+            compare(findNamed(header, "headerSyncIcon").remoteId, 9)
+            gVaultModel.setActiveVaultUUID(active)
+            small.destroy()
+        }
+
+        // The views at the top, the actions at the foot after a gap, and the
+        // last button opens the tool-bar menu.
+        function test_v_theSmallSidebarsButtons_data() {
+            return [
+                { tag: "Home", button: "small_home", type: KelvraEnum.SidebarSelection_AllItems, uuid: "allitems" },
+                { tag: "Favorites", button: "small_favorites", type: KelvraEnum.SidebarSelection_Favorites, uuid: "favorites" },
+                { tag: "Credit Cards", button: "small_creditCards", type: KelvraEnum.SidebarSelection_Categories, uuid: "creditcard" },
+                { tag: "Identities", button: "small_identities", type: KelvraEnum.SidebarSelection_Categories, uuid: "identity" },
+                { tag: "Expand", button: "small_expand", type: KelvraEnum.SidebarSelection_Trash, uuid: "trash", expands: 1 }
+            ]
+        }
+        function test_v_theSmallSidebarsButtons(data) {
+            const small = smallSidebar()
+            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Trash, "trash", "", "Trash")
+            const expands = signalSpy.createObject(test, { target: small, signalName: "showSidebar" })
+            mouseClick(findNamed(small, data.button))
+            compare(expands.count, data.expands || 0)
+            compare(gSidebarModel.selectedType, data.type)
+            compare(gSidebarModel.selectedUUID, data.uuid)
+
+            const identities = findNamed(small, "small_identities")
+            const addItem = findNamed(small, "small_addItem")
+            verify(addItem.mapToItem(small, 0, 0).y - identities.mapToItem(small, 0, identities.height).y > 200)
+            let built = 0
+            small.buildToolbarMenu = function (parent) { ++built; return toolbarMenu.createObject(parent) }
+            mouseClick(findNamed(small, "small_more"))
+            compare(built, 1)
+            tryCompare(small.menu, "opened", true)
+            small.menu.close()
+            small.destroy()
+        }
+
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
@@ -524,6 +579,7 @@ Item {
     }
 
     Component { id: signalSpy; SignalSpy {} }
+    Component { id: toolbarMenu; Menu { MenuItem { text: "Settings" } } }
     QtObject {
         id: stubActions
         property QtObject editAction: QtObject {
