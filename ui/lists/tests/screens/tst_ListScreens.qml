@@ -158,21 +158,75 @@ Item {
             compare(metas[0].uuid, gMainListModel.getSelectedItemMetas()[0].uuid)
         }
     
-        function test_g_tagsTypedWithBlanksAndCommasAreSavedClean() {
+        function typeText(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text.charAt(i))
+        }
+        function openTagEditor() {
             showAll()
             gMainListModel.selectIndex(0)
             harness.reply("item/add_tags_item_list", { success: true })
             page.tagEditor.open()
             tryCompare(page.tagEditor, "opened", true)
-            page.tagEditor.field.text = "work : projects ,"
-            compare(page.tagEditor.tags, ["work:projects"])
-            page.tagEditor.field.text = ",,,"
+            tryVerify(function () { return page.tagEditor.field.activeFocus }, 2000)
+        }
+
+        // What is typed becomes tags by the separators alone: blanks around
+        // colons and a final comma go, other blanks stay as typed.
+        function test_g_typedTagsKeepWhatTheSeparatorsLeave_data() {
+            return [
+                { tag: "blanks around a colon", typed: "work : projects,", tags: ["work:projects"], sent: [["work", "projects"]] },
+                { tag: "a double colon ends a tag", typed: "home::", tags: ["home"], sent: [["home"]] },
+                { tag: "inner blanks stay", typed: "my tag ,", tags: ["my tag "], sent: [["my tag"]] },
+                { tag: "only commas", typed: ",,,", tags: [], sent: [] }
+            ]
+        }
+        function test_g_typedTagsKeepWhatTheSeparatorsLeave(data) {
+            openTagEditor()
+            typeText(data.typed)
+            compare(page.tagEditor.tags, data.tags)
             page.tagEditor.save()
             tryVerify(function () { return harness.commandCount("item/add_tags_item_list") === 1 }, 5000)
-            const data = harness.lastData("item/add_tags_item_list")
-            compare(data.tags.length, 1)
-            compare(data.tags[0], ["work", "projects"])
-            compare(data.item_meta_list.length, 1)
+            const sent = harness.lastData("item/add_tags_item_list")
+            compare(sent.tags, data.sent)
+            compare(sent.item_meta_list.length, 1)
+        }
+
+        // Existing tags are offered as the user types; one already entered is not.
+        function test_w_theTagEditorSuggestsExistingTags() {
+            harness.reply("folder/get_matching_tags", { success: true, folders: [
+                { path: "work:projects", icon: "", parent_uuid: "p" }, { path: "home", icon: "", parent_uuid: "" }] })
+            openTagEditor()
+            typeText("home,")
+            compare(page.tagEditor.tags, ["home"])
+            typeText("wo")
+            const suggestions = page.tagEditor.editor.input.suggestions
+            compare(suggestions.count, 1)
+            compare(suggestions.get(0).path, "work:projects")
+            compare(harness.lastData("folder/get_matching_tags").search_text, "wo")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            compare(page.tagEditor.tags, ["home", "work:projects"])
+            compare(page.tagEditor.field.text, "")
+            page.tagEditor.close()
+        }
+
+        // Enter or Return on a button does what a click does.
+        function test_x_theTagEditorsButtonsTakeEnter_data() {
+            return [
+                { tag: "Return on Save", button: "tagSave", key: Qt.Key_Return, saved: 1 },
+                { tag: "Enter on Save", button: "tagSave", key: Qt.Key_Enter, saved: 1 },
+                { tag: "Return on Cancel", button: "tagCancel", key: Qt.Key_Return, saved: 0 },
+                { tag: "Enter on Cancel", button: "tagCancel", key: Qt.Key_Enter, saved: 0 }
+            ]
+        }
+        function test_x_theTagEditorsButtonsTakeEnter(data) {
+            openTagEditor()
+            typeText("work,")
+            findNamed(page.tagEditor.contentItem, data.button).forceActiveFocus()
+            keyClick(data.key)
+            tryCompare(page.tagEditor, "opened", false)
+            compare(harness.commandCount("item/add_tags_item_list"), data.saved)
         }
 
         // The pop-up closes on its own command's outcome and keeps a refusal visible.
