@@ -22,6 +22,7 @@ Page {
     readonly property alias addToVault: addToVault
     readonly property alias alertHeader: alertHeader
     readonly property alias listHeader: listHeader
+    readonly property alias totpCountdown: totpCountdown
     readonly property var sortNames: [qsTr("Title"), qsTr("URL"), qsTr("Created Time"), qsTr("Modified Time"),
                                       qsTr("Recently Used"), qsTr("Frequently Used")]
     property bool sortBarVisible: false
@@ -35,8 +36,11 @@ Page {
         sortBarVisible = !gMainListModel.hideSortOptions && gMainListModel.proxyModel.rowCount() > 0
     }
 
+    // The current time of the countdown; a test hands in its own.
+    property var now: function () { return new Date() }
+
     function countdown() {
-        const left = 30 - (new Date().getSeconds() % 30)
+        const left = 30 - (now().getSeconds() % 30)
         totpCountdown.text = left
         totpCountdown.color = left <= 5 ? Theme.errorColor : "green"
     }

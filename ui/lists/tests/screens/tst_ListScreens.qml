@@ -2,6 +2,8 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
+import "qrc:/qml/globals"
+import "qrc:/qml/components"
 
 // The main page beside the sidebar over the real models and the scripted core.
 Item {
@@ -226,6 +228,9 @@ Item {
             findNamed(page.tagEditor.contentItem, data.button).forceActiveFocus()
             keyClick(data.key)
             tryCompare(page.tagEditor, "opened", false)
+            if (data.saved)
+                tryVerify(function () { return harness.commandCount("item/add_tags_item_list") === 1 }, 5000)
+            wait(100)
             compare(harness.commandCount("item/add_tags_item_list"), data.saved)
         }
 
@@ -624,6 +629,175 @@ Item {
             small.destroy()
         }
 
+        // Keys typed in the list within 250 ms of each other make one look-up;
+        // a longer pause starts another.
+        function test_y_typeToSelect_data() {
+            return [
+                { tag: "one word", words: ["item1"], pause: 0, selected: [10] },
+                { tag: "a short pause joins the words", words: ["item1", "1"], pause: 100, selected: [11] },
+                { tag: "a long pause makes two look-ups", words: ["item1", "1"], pause: 400, selected: [0] }
+            ]
+        }
+        function test_y_typeToSelect(data) {
+            showAll()
+            page.list.listView.forceActiveFocus()
+            for (let i = 0; i < data.words.length; ++i) {
+                if (i > 0)
+                    wait(data.pause)
+                typeText(data.words[i])
+            }
+            wait(350)
+            compare(gMainListModel.getSelectedIndexes(), data.selected)
+        }
+
+        // The one-time-code countdown shows the seconds left of the half
+        // minute, in the error colour for the last five.
+        function test_z_theCountdownTurnsRedAtTheEnd_data() {
+            return [
+                { tag: "a full half minute", second: 30, text: "30", error: false },
+                { tag: "six left", second: 24, text: "6", error: false },
+                { tag: "five left", second: 25, text: "5", error: true },
+                { tag: "one left", second: 59, text: "1", error: true }
+            ]
+        }
+        function test_z_theCountdownTurnsRedAtTheEnd(data) {
+            showAll()
+            page.now = function () { return new Date(2026, 0, 1, 12, 0, data.second) }
+            gUIState.selectedGroup = KelvraEnum.SidebarSelection_TOTP
+            const label = page.totpCountdown
+            tryCompare(label, "visible", true)
+            compare(label.text, data.text)
+            verify(Qt.colorEqual(label.color, data.error ? Theme.errorColor : "green"))
+            gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
+            verify(!label.visible)
+            page.now = function () { return new Date() }
+        }
+
+        // Mouse and keys on the list: Shift and Ctrl extend a click, a right
+        // click keeps a selection it falls in, Delete and Backspace ask to
+        // trash the selected rows, select-all needs the list's focus.
+        function test_za_listMouseAndKeys_data() {
+            return [
+                { tag: "shift click", first: 1, modifier: Qt.Key_Shift, click: 4, selected: [1, 2, 3, 4] },
+                { tag: "ctrl click", first: 1, modifier: Qt.Key_Control, click: 4, selected: [1, 4] },
+                { tag: "ctrl click on the selected row", first: 1, modifier: Qt.Key_Control, click: 1, selected: [] },
+                { tag: "plain click", first: 1, modifier: 0, click: 4, selected: [4] },
+                { tag: "right click in the selection", first: 1, modifier: Qt.Key_Control, click: 3, right: 1, selected: [1, 3] },
+                { tag: "right click elsewhere", first: 1, modifier: Qt.Key_Control, click: 3, right: 5, selected: [5] }
+            ]
+        }
+        function test_za_listMouseAndKeys(data) {
+            showAll()
+            mouseClick(row(data.first))
+            if (data.modifier)
+                keyPress(data.modifier)
+            mouseClick(row(data.click))
+            if (data.modifier)
+                keyRelease(data.modifier)
+            if (data.right !== undefined)
+                mouseClick(row(data.right), 10, 10, Qt.RightButton)
+            compare(gMainListModel.getSelectedIndexes().sort(function (a, b) { return a - b }), data.selected)
+        }
+
+        function test_zb_deleteKeysAskToTrash_data() {
+            return [ { tag: "Delete", key: Qt.Key_Delete }, { tag: "Backspace", key: Qt.Key_Backspace } ]
+        }
+        function test_zb_deleteKeysAskToTrash(data) {
+            showAll()
+            mouseClick(row(2))
+            keyClick(data.key)
+            const confirm = page.list.confirm
+            tryCompare(confirm, "opened", true)
+            compare(confirm.messageText, "Are you sure you want to move item02 to trash?")
+            confirm.doReject()
+            tryCompare(confirm, "opened", false)
+            compare(harness.commandCount("item/move_trash"), 0)
+        }
+
+        function test_zc_selectAllNeedsTheListsFocus_data() {
+            return [ { tag: "list focused", list: true, count: 12 }, { tag: "search box focused", list: false, count: 0 } ]
+        }
+        function test_zc_selectAllNeedsTheListsFocus(data) {
+            showAll()
+            if (data.list)
+                page.list.listView.forceActiveFocus()
+            else
+                page.searchField.forceActiveFocus()
+            gActions.selectAllAction.trigger()
+            compare(gMainListModel.getSelectedIndexes().length, data.count)
+        }
+
+        // In Trash and Archived the menu restores, and in Trash deletes for good.
+        function test_zd_trashAndArchivedMenusAct_data() {
+            return [
+                { tag: "restore from trash", type: KelvraEnum.SidebarSelection_Trash, uuid: "trash", entry: "restoreEntry",
+                  command: "item/restore_from_trash" },
+                { tag: "restore from archived", type: KelvraEnum.SidebarSelection_Archived, uuid: "archived",
+                  entry: "restoreEntry", command: "item/restore_from_archived" },
+                { tag: "delete from trash", type: KelvraEnum.SidebarSelection_Trash, uuid: "trash", entry: "deleteAction",
+                  command: "item/delete_from_trash", confirm: "Are you sure you want to permanently delete item00?" }
+            ]
+        }
+        function test_zd_trashAndArchivedMenusAct(data) {
+            showAll()
+            const inTrash = data.type === KelvraEnum.SidebarSelection_Trash
+            if (inTrash) {
+                gMainListModel.selectIndex(0)
+                gMainListModel.updateTrash(1)
+                tryVerify(function () { return harness.commandCount("item/move_trash") === 1 }, 5000)
+            }
+            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "", data.tag)
+            tryVerify(function () {
+                return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === (inTrash ? 1 : 12)
+            }, 5000)
+            gMainListModel.selectIndex(0)
+            harness.reply(data.command, { success: true })
+            page.list.buildContextMenu(Qt.point(10, 10))
+            const menu = page.list.contextMenu
+            let entry = null
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                if ((item.action ? item.action.objectName : item.objectName) === data.entry)
+                    entry = item
+            }
+            verify(entry !== null)
+            menu.close()
+            entry.action.trigger()
+            if (data.confirm) {
+                tryCompare(page.list.confirm, "opened", true)
+                compare(page.list.confirm.messageText, data.confirm)
+                page.list.confirm.doAccept()
+            }
+            tryVerify(function () { return harness.commandCount(data.command) === 1 }, 5000)
+            compare(harness.lastData(data.command).item_meta_list.length, 1)
+            // Nothing stays in the trash for the tests that follow.
+            harness.clearCommands()
+            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
+        }
+
+        // The empty state: the back end's picture and text, "Loading…" with
+        // no picture while it loads, and nothing at all while locked.
+        function test_ze_theEmptyStateAndLoading() {
+            const list = emptyList.createObject(window, { width: 300, height: 400 })
+            const state = findNamed(list, "emptyState")
+            const text = findNamed(list, "emptyText")
+            const picture = findNamed(list, "emptyPicture")
+            verify(state.visible)
+            verify(!list.listView.visible)
+            compare(text.text, "Loading…")
+            verify(!picture.visible)
+            list.backend.loading = false
+            compare(text.text, "Nothing in this tag")
+            verify(picture.visible)
+            compare(String(picture.source), "image://customicon/empty.png")
+            cPrimaryVault.state = KelvraEnum.VaultState_Locked
+            list.backend.reloadEmptyIndicator(false)
+            verify(!state.visible)
+            verify(!list.listView.visible)
+            cPrimaryVault.state = KelvraEnum.VaultState_Ready
+            list.destroy()
+        }
+
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
@@ -633,6 +807,23 @@ Item {
     }
 
     Component { id: signalSpy; SignalSpy {} }
+    Component {
+        id: emptyList
+        ItemList {
+            backend: QtObject {
+                property bool loading: true
+                property ListModel proxyModel: ListModel {}
+                signal reloadEmptyIndicator(bool searchActive)
+                function emptyIndicatorInfo() { return { icon: "image://customicon/empty.png", text: "Nothing in this tag" } }
+                function getSelectedIndexes() { return [] }
+                function getSelectedItemMetas() { return [] }
+                function deselectAll() {}
+                function selectIndex(index) {}
+                function toggleSelection(index) {}
+                function selectTill(from, to) {}
+            }
+        }
+    }
     Component { id: toolbarMenu; Menu { MenuItem { text: "Settings" } } }
     QtObject {
         id: stubActions
