@@ -5,8 +5,8 @@
 #include "lists/items/ItemListSortProxyModel.h"
 #include "lists/vaults/VaultModel.h"
 
-#include "shell/bridge/BridgeJson.h"
 #include "shell/app/CommandBuilders.h"
+#include "shell/bridge/BridgeJson.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/prefs/FilePath.h"
 
