@@ -12,7 +12,11 @@ DarkPane {
 
     readonly property alias treemodel: treemodel
     readonly property alias treeview: treeview
+    // What was selected before a rebuild, so that the rebuilt tree selects it again.
     property string cachedUuid: "allitems"
+    property int cachedType: KelvraEnum.SidebarSelection_AllItems
+    property string cachedVaultUUID: ""
+    property string cachedName: ""
 
     signal actionTaken()
     signal showContextMenu(int type, string uuid, real x, real y)
@@ -26,11 +30,6 @@ DarkPane {
         SideTreeModel.masterReload(treemodel, gSidebarModel, cPreferences)
         restoreSelection()
     }
-
-    // What was selected before a rebuild, so that the rebuilt tree selects it again.
-    property int cachedType: KelvraEnum.SidebarSelection_AllItems
-    property string cachedVaultUUID: ""
-    property string cachedName: ""
 
     function cacheSelection() {
         const uuid = gSidebarModel.selectedUUID
