@@ -363,6 +363,7 @@ ListPane {
         visible: false
         readonly property bool loading: root.backend ? root.backend.loading === true : false
         Image {
+            objectName: "emptyPicture"
             anchors.horizontalCenter: parent.horizontalCenter
             readonly property int side: typeof gSidebarModel !== "undefined"
                                         && gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Audit ? 80 : 200

@@ -22,6 +22,7 @@ Page {
     readonly property alias addToVault: addToVault
     readonly property alias alertHeader: alertHeader
     readonly property alias listHeader: listHeader
+    readonly property alias totpCountdown: totpCountdown
     readonly property var sortNames: [qsTr("Title"), qsTr("URL"), qsTr("Created Time"), qsTr("Modified Time"),
                                       qsTr("Recently Used"), qsTr("Frequently Used")]
     property bool sortBarVisible: false
@@ -35,11 +36,43 @@ Page {
         sortBarVisible = !gMainListModel.hideSortOptions && gMainListModel.proxyModel.rowCount() > 0
     }
 
+    // The current time of the countdown; a test hands in its own.
+    property var now: function () { return new Date() }
+
     function countdown() {
-        const left = 30 - (new Date().getSeconds() % 30)
+        const left = 30 - (now().getSeconds() % 30)
         totpCountdown.text = left
         totpCountdown.color = left <= 5 ? Theme.errorColor : "green"
     }
+
+    // Enter or Return from anywhere but the list moves to the list, and picks
+    // its first row when none is current; otherwise the key goes on.
+    function focusListOnEnter(event) {
+        if (mainList.listView.activeFocus)
+            return
+        mainList.shiftFocusToList()
+        const view = mainList.listView
+        if (view.count > 0 && (view.currentIndex < 0 || !view.currentItem)) {
+            mainList.selectItem(0, true)
+            event.accepted = true
+        } else {
+            event.accepted = false
+        }
+    }
+
+    // The list's paging and menu keys act on the list while the search box
+    // has the focus; the editing keys stay with the text.
+    readonly property var forwardedKeys: [Qt.Key_PageUp, Qt.Key_PageDown, Qt.Key_Menu]
+
+    function forwardToList(event) {
+        if (forwardedKeys.indexOf(event.key) < 0)
+            return
+        mainList.processKeyPress(event.key, mainList.listView, mainList.itemHeight)
+        event.accepted = true
+    }
+
+    Keys.onReturnPressed: focusListOnEnter(event)
+    Keys.onEnterPressed: focusListOnEnter(event)
 
     Component.onCompleted: {
         searchField.forceActiveFocus()
@@ -129,6 +162,7 @@ Page {
                 onActiveFocusChanged: activeFocus && text !== "" ? selectAll() : deselect()
                 Keys.onTabPressed: mainList.shiftFocusToList()
                 Keys.onDownPressed: mainList.shiftFocusToList()
+                Keys.onPressed: root.forwardToList(event)
             }
             ToolButton {
                 objectName: "searchOptionsButton"

@@ -12,7 +12,11 @@ DarkPane {
 
     readonly property alias treemodel: treemodel
     readonly property alias treeview: treeview
+    // What was selected before a rebuild, so that the rebuilt tree selects it again.
     property string cachedUuid: "allitems"
+    property int cachedType: KelvraEnum.SidebarSelection_AllItems
+    property string cachedVaultUUID: ""
+    property string cachedName: ""
 
     signal actionTaken()
     signal showContextMenu(int type, string uuid, real x, real y)
@@ -22,8 +26,32 @@ DarkPane {
     signal dropFailed(string message)
 
     function reload() {
-        cachedUuid = gSidebarModel.selectedUUID !== "" ? gSidebarModel.selectedUUID : "allitems"
+        cacheSelection()
         SideTreeModel.masterReload(treemodel, gSidebarModel, cPreferences)
+        restoreSelection()
+    }
+
+    function cacheSelection() {
+        const uuid = gSidebarModel.selectedUUID
+        cachedUuid = uuid !== "" ? uuid : "allitems"
+        cachedType = uuid !== "" ? gSidebarModel.selectedType : KelvraEnum.SidebarSelection_AllItems
+        cachedVaultUUID = uuid !== "" ? gSidebarModel.selectedCategoryFolderVaultUUID : ""
+        cachedName = uuid !== "" ? gSidebarModel.selectedTitle : qsTr("All items")
+    }
+
+    // A tag or category that went away with the rebuild leaves All items selected.
+    function restoreSelection() {
+        const entry = cachedType === KelvraEnum.SidebarSelection_Categories
+                      || cachedType === KelvraEnum.SidebarSelection_Folders
+        if (entry && !gSidebarModel.checkIfUuidExistsInCurrentVault(cachedUuid))
+            selectAllItems()
+        else
+            gSidebarModel.sidebarItemSelected(cachedType, cachedUuid, cachedVaultUUID, cachedName)
+        highlightSelection()
+    }
+
+    function selectAllItems() {
+        gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", qsTr("All items"))
         highlightSelection()
     }
 
@@ -40,6 +68,15 @@ DarkPane {
         actionTaken()
     }
 
+    // The next or previous entry that can be selected; section headers are passed over.
+    function selectNext() { step(1) }
+    function selectPrevious() { step(-1) }
+    function step(direction) {
+        const index = SideTreeModel.nextSelectable(treemodel, treeview.currentIndex, direction)
+        if (index >= 0)
+            select(index)
+    }
+
     function toggle(index) {
         const r = treemodel.get(index)
         if (r.type === KelvraEnum.SidebarSelection_Section) {
@@ -48,6 +85,19 @@ DarkPane {
             SideTreeModel.setTagExpanded(r.uuid, !r.expanded)
         }
         reload()
+    }
+
+    // Item rows go to the entry they are dropped on; a dragged sidebar row is
+    // taken only from this tree and changes nothing in the vault.
+    function processDrop(drop, r) {
+        if (drop.keys && drop.keys.indexOf("kelvra/item") >= 0)
+            dropSelection(drop, r)
+        else
+            processInternalDrop(drop)
+    }
+
+    function processInternalDrop(drop) {
+        drop.accepted = !!drop.source && drop.source.kelvraSideTree === true
     }
 
     // Only the rows of this program's own list are taken, and the rows acted
@@ -91,6 +141,16 @@ DarkPane {
         function onViewOthersChanged() { darkPane.reload() }
         function onShowOldChanged() { darkPane.reload() }
     }
+    Connections {
+        target: typeof gActions !== "undefined" && gActions.nextGroupAction ? gActions.nextGroupAction : null
+        ignoreUnknownSignals: true
+        function onTriggered() { darkPane.selectNext() }
+    }
+    Connections {
+        target: typeof gActions !== "undefined" && gActions.prevGroupAction ? gActions.prevGroupAction : null
+        ignoreUnknownSignals: true
+        function onTriggered() { darkPane.selectPrevious() }
+    }
 
     ListModel { id: treemodel }
 
@@ -122,7 +182,14 @@ DarkPane {
                 color: entry.content
                 MouseArea { anchors.fill: parent; enabled: model.hasChildren; onClicked: darkPane.toggle(index) }
             }
+            // The full name shows as a tooltip while the row has to cut it short.
+            readonly property bool showsFullName: rowMouse.containsMouse && rowName.truncated
+            ToolTip.visible: showsFullName
+            ToolTip.text: model.name
+            ToolTip.delay: 500
+
             Text {
+                id: rowName
                 objectName: "rowName"
                 anchors { left: arrow.right; right: countBadge.left; verticalCenter: parent.verticalCenter; rightMargin: 4 }
                 text: model.name
@@ -157,8 +224,24 @@ DarkPane {
                 }
             }
             MouseArea {
+                id: rowMouse
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
+                hoverEnabled: true
+                drag.target: model.dragable ? rowDrag : null
+                onPressed: {
+                    rowDrag.x = mouse.x - rowDrag.width / 2
+                    rowDrag.y = mouse.y - rowDrag.height / 2
+                }
+                onReleased: if (rowDrag.Drag.active) rowDrag.Drag.drop()
+                drag.onActiveChanged: {
+                    if (drag.active) {
+                        rowDrag.uuid = model.uuid
+                        rowDrag.type = model.type
+                        rowDrag.Drag.mimeData = { "kelvra/sidebar": model.uuid }
+                    }
+                    rowDrag.Drag.active = drag.active
+                }
                 onClicked: {
                     if (mouse.button === Qt.RightButton) {
                         const p = mapToItem(darkPane, mouse.x, mouse.y)
@@ -174,12 +257,31 @@ DarkPane {
                     darkPane.showContextMenu(model.type, model.uuid, p.x, p.y)
                 }
             }
+            // What a dragged tag row carries; drop targets tell it from item rows.
+            Rectangle {
+                id: rowDrag
+                objectName: "rowDrag"
+                readonly property bool kelvraSideTree: true
+                property string uuid: ""
+                property int type: 0
+                width: 80
+                height: 20
+                radius: 4
+                color: darkPane.systemColors.highlight
+                opacity: 0.8
+                visible: Drag.active
+                Drag.dragType: Drag.Automatic
+                Drag.supportedActions: Qt.MoveAction
+                Drag.keys: ["kelvra/sidebar"]
+                Text { anchors.centerIn: parent; text: model.name; elide: Text.ElideRight; width: parent.width - 6
+                       color: darkPane.systemColors.highlightedText; font.pixelSize: 11 }
+            }
             DropArea {
                 id: dropArea
                 anchors.fill: parent
                 enabled: model.dropable
-                keys: ["kelvra/item"]
-                onDropped: darkPane.dropSelection(drop, treemodel.get(index))
+                keys: ["kelvra/item", "kelvra/sidebar"]
+                onDropped: darkPane.processDrop(drop, treemodel.get(index))
             }
         }
     }

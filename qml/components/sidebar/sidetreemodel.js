@@ -118,3 +118,12 @@ function setTagExpanded(uuid, open) {
 // Preference names of the sections' collapsed states.
 var sectionPreference = { categories: "sidebarCategoriesCollapsed", folders: "sidebarTagsCollapsed",
                           passwordaudit: "sidebarAuditCollapsed", extra: "sidebarMoreCollapsed" }
+
+// The first row after (direction 1) or before (-1) `from` that is not a
+// section header; -1 when there is none.
+function nextSelectable(model, from, direction) {
+    for (var i = from + direction; i >= 0 && i < model.count; i += direction)
+        if (model.get(i).type !== T.section)
+            return i
+    return -1
+}

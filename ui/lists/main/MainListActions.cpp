@@ -5,6 +5,7 @@
 #include "lists/items/ItemListSortProxyModel.h"
 #include "lists/vaults/VaultModel.h"
 
+#include "shell/app/CommandBuilders.h"
 #include "shell/bridge/BridgeJson.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/prefs/FilePath.h"
@@ -154,6 +155,13 @@ bool MainListModel::removeItemsFromCurrentFolder()
 {
     return sendOnSelection(selectionCommand("folder", "remove_item_folders",
                                             {{"uuid", selectionUuid_}, {"vault_uuid", selectionVaultUuid_}}));
+}
+
+QVariantList MainListModel::getMatchingTags(const QString& tag, const QString& parentTagPath) const
+{
+    if (!services_.bridge)
+        return {};
+    return fetchMatchingTags(tag, parentTagPath, services_.bridge).value("folders").toArray().toVariantList();
 }
 
 bool MainListModel::saveTags()

@@ -80,6 +80,9 @@ public:
     Q_INVOKABLE bool deleteSelectedItems();
     Q_INVOKABLE bool removeItemsFromCurrentFolder();
     Q_INVOKABLE bool saveTags();
+    // The existing tags of every vault below `parentTagPath` that begin with
+    // `tag`: the tag editor's suggestions.
+    Q_INVOKABLE QVariantList getMatchingTags(const QString& tag, const QString& parentTagPath) const;
 
 public slots:
     void handleNotification(const QString& name, const QString& type, const QJsonObject& data,

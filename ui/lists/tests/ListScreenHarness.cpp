@@ -184,6 +184,8 @@ void ListScreenHarness::clearCommands()
 
 void ListScreenHarness::reloadSidebar() { sidebar_->fetchAndReloadAll(); }
 
+void ListScreenHarness::advanceClock(int ms) { clock_.advance(ms); }
+
 void ListScreenHarness::script()
 {
     const int items = items_;
@@ -205,6 +207,7 @@ void ListScreenHarness::script()
             // Only the tag "t-full" holds an item.
             if (request.data.value("uuid").toString() == "t-full")
                 result.rows.push_back(listRow("u-tagged", "tagged"));
+            result.summary.allitems = static_cast<int32_t>(result.rows.size());
             return result;
         }
         std::lock_guard<std::mutex> lock(*guard);
@@ -216,6 +219,8 @@ void ListScreenHarness::script()
             if (search.isEmpty() || title.contains(search))
                 result.rows.push_back(listRow(uuid.toStdString(), title.toStdString()));
         }
+        // A counted list answers its own number of rows, as the core's does.
+        result.summary.allitems = static_cast<int32_t>(result.rows.size());
         return result;
     });
     fake_.core->reply("master/get_all_vaults", QJsonObject{{"success", true}, {"vaults", vaultRows_}});

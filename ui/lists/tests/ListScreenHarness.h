@@ -56,6 +56,8 @@ public:
     Q_INVOKABLE void inject(const QString& name, const QString& type, const QVariantMap& data);
     Q_INVOKABLE void clearCommands();
     Q_INVOKABLE void reloadSidebar();
+    // Moves the scripted clock on, so that throttled fetches fall due again.
+    Q_INVOKABLE void advanceClock(int ms);
     Q_INVOKABLE void secret(const QString& action, const QString& vault, const QString& value);
     // The vault list of the scripted core: the primary vault and "Work", or further ones.
     Q_INVOKABLE void setVaults(const QVariantList& vaults);

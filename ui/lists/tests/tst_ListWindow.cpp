@@ -42,14 +42,18 @@ class ListWindowTest : public QObject {
     QString window;
 
     QObject* root() const { return view->rootObject(); }
-    QPoint call(const char* function, const QVariant& argument = QVariant())
+    QVariant ask(const char* function, const QVariant& argument = QVariant())
     {
         QVariant result;
         if (argument.isValid())
             QMetaObject::invokeMethod(root(), function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
         else
             QMetaObject::invokeMethod(root(), function, Q_RETURN_ARG(QVariant, result));
-        return result.toPointF().toPoint();
+        return result;
+    }
+    QPoint call(const char* function, const QVariant& argument = QVariant())
+    {
+        return ask(function, argument).toPointF().toPoint();
     }
     bool xdotool(const QStringList& arguments)
     {
@@ -134,6 +138,8 @@ private slots:
         clickAt(call("sideRowCenter", "allitems"));
         waitForRows(1000);
         QCOMPARE(harness->mainList()->listModel()->rowCount(), 1000);
+        // The rebuilt tree keeps All items selected and its count whole.
+        QTRY_COMPARE(ask("sideRowCount", "allitems").toString(), QString("1000"));
         keep("01-thousand-items");
     }
 

@@ -159,6 +159,8 @@ private slots:
                               << "item/move_items_to_vault" << QJsonObject{{"vault_uuid", "v2"}};
         QTest::newRow("category") << "category"
                                   << "item/change_item_category" << QJsonObject{{"uuid", "note"}};
+        QTest::newRow("copy") << "copy"
+                              << "item/copy_items_to_vault" << QJsonObject{{"vault_uuid", "v2"}};
     }
     void actionsSendTheSelectedRows()
     {
@@ -173,7 +175,8 @@ private slots:
             {"exclude", [this] { return list->updateExcludedFromAudit(1); }},
             {"delete", [this] { return list->deleteSelectedItems(); }},
             {"move", [this] { return list->moveSelectedItemsToVault("v2"); }},
-            {"category", [this] { return list->moveSelectedItemsToCategory("note"); }}};
+            {"category", [this] { return list->moveSelectedItemsToCategory("note"); }},
+            {"copy", [this] { return list->copySelectedItemsToVault("v2"); }}};
         show(5);
         list->selectIndex(1);
         list->selectIndex(3);
@@ -189,6 +192,19 @@ private slots:
         QCOMPARE(uuidsOf(data.value("item_meta_list").toArray()), (QStringList{"u-item001", "u-item003"}));
         for (auto it = extra.begin(); it != extra.end(); ++it)
             QCOMPARE(data.value(it.key()), it.value());
+    }
+
+    // Copied rows stay where they are, and so does their selection; moved
+    // rows leave it to the events that follow.
+    void copyingKeepsTheSelection()
+    {
+        show(5);
+        list->selectIndex(1);
+        list->selectIndex(3);
+        fake->core->reply("item/copy_items_to_vault", QJsonObject{{"success", true}});
+        QVERIFY(list->copySelectedItemsToVault("v2"));
+        QVERIFY(QTest::qWaitFor([this] { return !fake->core->commands("item/copy_items_to_vault").isEmpty(); }, 5000));
+        QCOMPARE(list->getSelectedIndexes(), (QVariantList{1, 3}));
     }
 
     void synchronousActionsAnswerTheCoresSuccess()

@@ -6,6 +6,7 @@
 
 #include "unlock/vault/PrimaryVault.h"
 
+#include "shell/bridge/CommandProcessorUI.h"
 #include "shell/prefs/Preferences.h"
 
 #include <QDir>
@@ -212,6 +213,30 @@ private slots:
         QFETCH(bool, synced);
         fake->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", kind}});
         QCOMPARE(model->checkIfSyncEnabledForVault("v1"), synced);
+    }
+
+    // The bridge announces the number of vaults it started, and the model
+    // passes it on once; a reply without it counts none.
+    void syncingAllVaultsCountsThroughTheBridge_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<int>("count");
+        QTest::newRow("three started") << QJsonObject{{"success", true}, {"synced_vault_count", 3}} << 3;
+        QTest::newRow("no count") << QJsonObject{{"success", false}} << 0;
+    }
+    void syncingAllVaultsCountsThroughTheBridge()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(int, count);
+        fake->core->reply("sync/sync_now_all", reply);
+        QSignalSpy announced(&fake->bridge, &CommandProcessorUI::syncedVaultCountRecieved);
+        QSignalSpy passed(model.get(), &VaultModel::syncedVaultCount);
+        model->syncNowForAllVaults();
+        QCOMPARE(fake->core->commands("sync/sync_now_all").size(), 1);
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().first().toInt(), count);
+        QCOMPARE(passed.size(), 1);
+        QCOMPARE(passed.first().first().toInt(), count);
     }
 
     void vaultNamesMustBeFreeExactly()

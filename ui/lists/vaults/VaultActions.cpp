@@ -219,10 +219,10 @@ bool VaultModel::checkIfSyncEnabledForVault(const QString& vaultUUID)
 
 void VaultModel::syncNowForAllVaults()
 {
-    if (!services_.bridge)
-        return;
-    const QJsonObject reply = services_.bridge->sendCloudCommand(command("sync", "sync_now_all", {}));
-    syncedVaultCountFound(reply.value("synced_vault_count").toInt());
+    // The count comes back through the bridge's signal, which this model
+    // hears like every other listener.
+    if (services_.bridge)
+        services_.bridge->syncNowAll();
 }
 
 bool VaultModel::addSampleData()

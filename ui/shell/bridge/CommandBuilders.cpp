@@ -142,6 +142,12 @@ void CommandProcessorUI::syncVault(const QString& vaultUuid, int seconds) const
                              {{"seconds", seconds}, {"vault_uuid", vaultUuid}}));
 }
 
+void CommandProcessorUI::syncNowAll()
+{
+    const QJsonObject reply = sendCloudCommand(command("sync", "sync_now_all", {}));
+    emit syncedVaultCountRecieved(reply.value("synced_vault_count").toInt());
+}
+
 QJsonObject CommandProcessorUI::generateShare(const QJsonObject& options, const QString& key) const
 {
     return Shell::callShare(

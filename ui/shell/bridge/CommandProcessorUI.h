@@ -89,6 +89,9 @@ public:
     // emitDisconnectSyncResult; the call itself answers false.
     bool disableSync(const QString& vaultUuid, bool clearCloudCopy);
     void syncVault(const QString& vaultUuid, int seconds) const;
+    // Asks the core to sync every vault with a remote now; the number it
+    // started comes as syncedVaultCountRecieved.
+    void syncNowAll();
     QJsonObject generateShare(const QJsonObject& options, const QString& key) const;
     QJsonObject shareFile(const QString& file, const QString& key) const;
     QJsonObject shareLink(const QString& link, const QString& key) const;

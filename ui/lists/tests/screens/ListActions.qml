@@ -13,6 +13,9 @@ QtObject {
     property DelayedAction addTagAction: DelayedAction { objectName: "addTagAction"; text: "Add Tags" }
     property DelayedAction changeCategoryAction: DelayedAction { objectName: "changeCategoryAction"; text: "Change Category" }
     property DelayedAction addToVaultAction: DelayedAction { objectName: "addToVaultAction"; text: "Add to Vault" }
+    property Action selectAllAction: Action { objectName: "selectAllAction"; text: "Select All" }
+    property Action nextGroupAction: Action { objectName: "nextGroupAction"; text: "Next Group" }
+    property Action prevGroupAction: Action { objectName: "prevGroupAction"; text: "Previous Group" }
 
     function setEnabled(names) {
         const all = [editAction, duplicateAction, favoriteAction, deleteAction, archiveAction, addTagAction,

@@ -2,6 +2,8 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
+import "qrc:/qml/globals"
+import "qrc:/qml/components"
 
 // The main page beside the sidebar over the real models and the scripted core.
 Item {
@@ -158,21 +160,78 @@ Item {
             compare(metas[0].uuid, gMainListModel.getSelectedItemMetas()[0].uuid)
         }
     
-        function test_g_tagsTypedWithBlanksAndCommasAreSavedClean() {
+        function typeText(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text.charAt(i))
+        }
+        function openTagEditor() {
             showAll()
             gMainListModel.selectIndex(0)
             harness.reply("item/add_tags_item_list", { success: true })
             page.tagEditor.open()
             tryCompare(page.tagEditor, "opened", true)
-            page.tagEditor.field.text = "work : projects ,"
-            compare(page.tagEditor.tags, ["work:projects"])
-            page.tagEditor.field.text = ",,,"
+            tryVerify(function () { return page.tagEditor.field.activeFocus }, 2000)
+        }
+
+        // What is typed becomes tags by the separators alone: blanks around
+        // colons and a final comma go, other blanks stay as typed.
+        function test_g_typedTagsKeepWhatTheSeparatorsLeave_data() {
+            return [
+                { tag: "blanks around a colon", typed: "work : projects,", tags: ["work:projects"], sent: [["work", "projects"]] },
+                { tag: "a double colon ends a tag", typed: "home::", tags: ["home"], sent: [["home"]] },
+                { tag: "inner blanks stay", typed: "my tag ,", tags: ["my tag "], sent: [["my tag"]] },
+                { tag: "only commas", typed: ",,,", tags: [], sent: [] }
+            ]
+        }
+        function test_g_typedTagsKeepWhatTheSeparatorsLeave(data) {
+            openTagEditor()
+            typeText(data.typed)
+            compare(page.tagEditor.tags, data.tags)
             page.tagEditor.save()
             tryVerify(function () { return harness.commandCount("item/add_tags_item_list") === 1 }, 5000)
-            const data = harness.lastData("item/add_tags_item_list")
-            compare(data.tags.length, 1)
-            compare(data.tags[0], ["work", "projects"])
-            compare(data.item_meta_list.length, 1)
+            const sent = harness.lastData("item/add_tags_item_list")
+            compare(sent.tags, data.sent)
+            compare(sent.item_meta_list.length, 1)
+        }
+
+        // Existing tags are offered as the user types; one already entered is not.
+        function test_w_theTagEditorSuggestsExistingTags() {
+            harness.reply("folder/get_matching_tags", { success: true, folders: [
+                { path: "work:projects", icon: "", parent_uuid: "p" }, { path: "home", icon: "", parent_uuid: "" }] })
+            openTagEditor()
+            typeText("home,")
+            compare(page.tagEditor.tags, ["home"])
+            typeText("wo")
+            const suggestions = page.tagEditor.editor.input.suggestions
+            compare(suggestions.count, 1)
+            compare(suggestions.get(0).path, "work:projects")
+            compare(harness.lastData("folder/get_matching_tags").search_text, "wo")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            compare(page.tagEditor.tags, ["home", "work:projects"])
+            compare(page.tagEditor.field.text, "")
+            page.tagEditor.close()
+        }
+
+        // Enter or Return on a button does what a click does.
+        function test_x_theTagEditorsButtonsTakeEnter_data() {
+            return [
+                { tag: "Return on Save", button: "tagSave", key: Qt.Key_Return, saved: 1 },
+                { tag: "Enter on Save", button: "tagSave", key: Qt.Key_Enter, saved: 1 },
+                { tag: "Return on Cancel", button: "tagCancel", key: Qt.Key_Return, saved: 0 },
+                { tag: "Enter on Cancel", button: "tagCancel", key: Qt.Key_Enter, saved: 0 }
+            ]
+        }
+        function test_x_theTagEditorsButtonsTakeEnter(data) {
+            openTagEditor()
+            typeText("work,")
+            findNamed(page.tagEditor.contentItem, data.button).forceActiveFocus()
+            keyClick(data.key)
+            tryCompare(page.tagEditor, "opened", false)
+            if (data.saved)
+                tryVerify(function () { return harness.commandCount("item/add_tags_item_list") === 1 }, 5000)
+            wait(100)
+            compare(harness.commandCount("item/add_tags_item_list"), data.saved)
         }
 
         // The pop-up closes on its own command's outcome and keeps a refusal visible.
@@ -377,6 +436,368 @@ Item {
             compare(harness.lastData(data.command).title, data.kept)
         }
 
+        // Fresh lists from the scripted core, past the fetch throttle.
+        function refetchSidebar() {
+            harness.advanceClock(2000)
+            const rebuilt = signalSpy.createObject(test, { target: gSidebarModel, signalName: "reloadFoldersOnly" })
+            gSidebarModel.fetchAndReloadAll()
+            tryVerify(function () { return rebuilt.count > 0 }, 5000)
+        }
+        function restoreSidebarLists() {
+            harness.clearCommands()
+            refetchSidebar()
+            tryVerify(function () { return treeNames().indexOf("full") >= 0 }, 5000)
+        }
+
+        // A rebuilt tree selects again what was selected; a tag or category
+        // that went away with the rebuild leaves All items selected.
+        function test_p_aRebuildSelectsAgainOrFallsBack_data() {
+            const own = "c0ffee00-0000-4000-8000-000000000001"
+            return [
+                { tag: "a tag that stays", type: KelvraEnum.SidebarSelection_Folders, uuid: "t-full", remove: false, kept: true },
+                { tag: "a tag that went", type: KelvraEnum.SidebarSelection_Folders, uuid: "t-full", remove: true, kept: false },
+                { tag: "a category that went", type: KelvraEnum.SidebarSelection_Categories, uuid: own, remove: true, kept: false },
+                { tag: "an audit group", type: KelvraEnum.SidebarSelection_Audit, uuid: "weak", remove: true, kept: true }
+            ]
+        }
+        function test_p_aRebuildSelectsAgainOrFallsBack(data) {
+            restoreSidebarLists()
+            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "primary", data.tag)
+            if (data.remove) {
+                harness.reply("folder/list", { success: true,
+                              folders: [{ uuid: "t-empty", title: "empty", vault_uuid: "primary" }] })
+                harness.reply("template/get_categories", { success: true, categories: [{ uuid: "login", title: "Logins" }],
+                              "categories-custom": [] })
+            }
+            const selections = signalSpy.createObject(test, { target: gSidebarModel, signalName: "itemSelected" })
+            refetchSidebar()
+            compare(gSidebarModel.selectedUUID, data.kept ? data.uuid : "allitems")
+            compare(gSidebarModel.selectedType, data.kept ? data.type : KelvraEnum.SidebarSelection_AllItems)
+            compare(selections.count, data.kept ? 0 : 1)
+            const current = sidebar.tree.treeview.currentIndex
+            if (data.kept && data.type === KelvraEnum.SidebarSelection_Folders)
+                compare(sidebar.tree.treemodel.get(current).uuid, data.uuid)
+            if (!data.kept)
+                compare(current, 0)
+            restoreSidebarLists()
+        }
+
+        // The next and previous group actions step through the entries and
+        // pass over the section headers.
+        function test_q_groupActionsStepOverSections() {
+            restoreSidebarLists()
+            sidebar.tree.select(0)
+            gActions.nextGroupAction.trigger()
+            compare(gSidebarModel.selectedUUID, "favorites")
+            gActions.nextGroupAction.trigger()
+            compare(gSidebarModel.selectedUUID, "login")
+            compare(sidebar.tree.treemodel.get(sidebar.tree.treeview.currentIndex - 1).uuid, "categories")
+            gActions.prevGroupAction.trigger()
+            compare(gSidebarModel.selectedUUID, "favorites")
+            gActions.prevGroupAction.trigger()
+            gActions.prevGroupAction.trigger()
+            compare(gSidebarModel.selectedUUID, "allitems")
+        }
+
+        // A name cut short shows in full while the pointer rests on it.
+        function test_r_aCutShortNameShowsInFull_data() {
+            return [
+                { tag: "a long name", uuid: "t-long", shown: true },
+                { tag: "a short name", uuid: "t-empty", shown: false }
+            ]
+        }
+        function test_r_aCutShortNameShowsInFull(data) {
+            harness.reply("folder/list", { success: true, folders: [
+                { uuid: "t-empty", title: "empty", vault_uuid: "primary" },
+                { uuid: "t-long", title: "a tag with a name far too long for the sidebar to show", vault_uuid: "primary" }] })
+            refetchSidebar()
+            const row = findNamed(sidebar.tree.treeview.contentItem, "sideRow_" + data.uuid)
+            verify(row !== null)
+            mouseMove(row, 60, 10)
+            tryCompare(row, "showsFullName", data.shown)
+            mouseMove(row, -20, -20)
+            restoreSidebarLists()
+        }
+
+        // Item rows are taken only from this program's list; a dragged sidebar
+        // row only from this tree, and it sends nothing to the core.
+        function test_s_dropsOfSidebarRows_data() {
+            return [
+                { tag: "a sidebar row", source: "row", key: "kelvra/sidebar", accepted: true, commands: 0 },
+                { tag: "a foreign row", source: "none", key: "kelvra/sidebar", accepted: false, commands: 0 },
+                { tag: "items of the own list", source: "list", key: "kelvra/item", accepted: true, commands: 1 }
+            ]
+        }
+        function test_s_dropsOfSidebarRows(data) {
+            showAll()
+            restoreSidebarLists()
+            gMainListModel.selectIndex(1)
+            harness.reply("folder/add_item_folders", { success: true })
+            const sources = { row: findNamed(sidebar.tree.treeview.contentItem, "rowDrag"), none: null,
+                              list: page.list.dragBadge }
+            verify(data.source === "none" || sources[data.source] !== null)
+            const drop = { source: sources[data.source], keys: [data.key], accepted: false,
+                           acceptProposedAction: function () { drop.accepted = true } }
+            const target = { type: KelvraEnum.SidebarSelection_Folders, uuid: "t-empty", vaultUUID: "primary" }
+            sidebar.tree.processDrop(drop, target)
+            compare(drop.accepted, data.accepted)
+            compare(harness.commandCount("folder/add_item_folders"), data.commands)
+        }
+
+        // Enter or Return outside the list moves to it, and selects the first
+        // row only when none is current; the search box leaves the paging and
+        // menu keys to the list.
+        function test_t_enterAndPagingFromTheSearchBox_data() {
+            return [
+                { tag: "Enter with no current row", key: Qt.Key_Enter, current: -1, selected: [0], now: 0, listFocus: true },
+                { tag: "Return with no current row", key: Qt.Key_Return, current: -1, selected: [0], now: 0, listFocus: true },
+                { tag: "Return with a current row", key: Qt.Key_Return, current: 3, selected: [], now: 3, listFocus: true },
+                { tag: "Page Down", key: Qt.Key_PageDown, current: 0, selected: [], moves: 1, listFocus: false },
+                { tag: "Page Up", key: Qt.Key_PageUp, current: 9, selected: [], moves: -1, listFocus: false }
+            ]
+        }
+        function test_t_enterAndPagingFromTheSearchBox(data) {
+            showAll()
+            const view = page.list.listView
+            const activations = signalSpy.createObject(test, { target: page.list, signalName: "itemActivated" })
+            page.searchField.forceActiveFocus()
+            view.currentIndex = data.current
+            keyClick(data.key)
+            compare(view.activeFocus, data.listFocus)
+            compare(page.searchField.activeFocus, !data.listFocus)
+            compare(gMainListModel.getSelectedIndexes(), data.selected)
+            compare(activations.count, 0)
+            if (data.moves)
+                verify((view.currentIndex - data.current) * data.moves > 0)
+            else
+                compare(view.currentIndex, data.now)
+            compare(page.searchField.text, "")
+        }
+
+        function smallSidebar() {
+            return Qt.createComponent("qrc:/qml/components/sidebar/SidebarSmall.qml").createObject(window, { width: 48, height: 700 })
+        }
+
+        // The collapsed sidebar's header: the active vault's picture opens the
+        // vault switcher, and the cloud follows the vault's sync remote.
+        function test_u_theSmallSidebarsHeader() {
+            const small = smallSidebar()
+            const header = small.sidebarHeader
+            compare(header.vaultImage, gVaultModel.getVaultIconForUUID(gVaultModel.activeVaultUUID, true))
+            const popups = signalSpy.createObject(test, { target: small, signalName: "showVaultPopup" })
+            mouseClick(findNamed(header, "headerVaultIcon"))
+            compare(popups.count, 1)
+            const active = gVaultModel.activeVaultUUID
+            harness.reply("sync/get_sync", { success: true, sync_enabled: 9 })
+            gVaultModel.setActiveVaultUUID("primary")
+            gVaultModel.refresh()
+            compare(header.syncState.remoteId, 9)
+            compare(findNamed(header, "headerSyncIcon").remoteId, 9)
+            gVaultModel.setActiveVaultUUID(active)
+            small.destroy()
+        }
+
+        // The views at the top, the actions at the foot after a gap, and the
+        // last button opens the tool-bar menu.
+        function test_v_theSmallSidebarsButtons_data() {
+            return [
+                { tag: "Home", button: "small_home", type: KelvraEnum.SidebarSelection_AllItems, uuid: "allitems" },
+                { tag: "Favorites", button: "small_favorites", type: KelvraEnum.SidebarSelection_Favorites, uuid: "favorites" },
+                { tag: "Credit Cards", button: "small_creditCards", type: KelvraEnum.SidebarSelection_Categories, uuid: "creditcard" },
+                { tag: "Identities", button: "small_identities", type: KelvraEnum.SidebarSelection_Categories, uuid: "identity" },
+                { tag: "Expand", button: "small_expand", type: KelvraEnum.SidebarSelection_Trash, uuid: "trash", expands: 1 }
+            ]
+        }
+        function test_v_theSmallSidebarsButtons(data) {
+            const small = smallSidebar()
+            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Trash, "trash", "", "Trash")
+            const expands = signalSpy.createObject(test, { target: small, signalName: "showSidebar" })
+            mouseClick(findNamed(small, data.button))
+            compare(expands.count, data.expands || 0)
+            compare(gSidebarModel.selectedType, data.type)
+            compare(gSidebarModel.selectedUUID, data.uuid)
+
+            const identities = findNamed(small, "small_identities")
+            const addItem = findNamed(small, "small_addItem")
+            verify(addItem.mapToItem(small, 0, 0).y - identities.mapToItem(small, 0, identities.height).y > 200)
+            let built = 0
+            small.buildToolbarMenu = function (parent) { ++built; return toolbarMenu.createObject(parent) }
+            mouseClick(findNamed(small, "small_more"))
+            compare(built, 1)
+            tryCompare(small.menu, "opened", true)
+            small.menu.close()
+            small.destroy()
+        }
+
+        // Keys typed in the list within 250 ms of each other make one look-up;
+        // a longer pause starts another.
+        function test_y_typeToSelect_data() {
+            return [
+                { tag: "one word", words: ["item1"], pause: 0, selected: [10] },
+                { tag: "a short pause joins the words", words: ["item1", "1"], pause: 100, selected: [11] },
+                { tag: "a long pause makes two look-ups", words: ["item1", "1"], pause: 400, selected: [0] }
+            ]
+        }
+        function test_y_typeToSelect(data) {
+            showAll()
+            page.list.listView.forceActiveFocus()
+            for (let i = 0; i < data.words.length; ++i) {
+                if (i > 0)
+                    wait(data.pause)
+                typeText(data.words[i])
+            }
+            wait(350)
+            compare(gMainListModel.getSelectedIndexes(), data.selected)
+        }
+
+        // The one-time-code countdown shows the seconds left of the half
+        // minute, in the error colour for the last five.
+        function test_z_theCountdownTurnsRedAtTheEnd_data() {
+            return [
+                { tag: "a full half minute", second: 30, text: "30", error: false },
+                { tag: "six left", second: 24, text: "6", error: false },
+                { tag: "five left", second: 25, text: "5", error: true },
+                { tag: "one left", second: 59, text: "1", error: true }
+            ]
+        }
+        function test_z_theCountdownTurnsRedAtTheEnd(data) {
+            showAll()
+            page.now = function () { return new Date(2026, 0, 1, 12, 0, data.second) }
+            gUIState.selectedGroup = KelvraEnum.SidebarSelection_TOTP
+            const label = page.totpCountdown
+            tryCompare(label, "visible", true)
+            compare(label.text, data.text)
+            verify(Qt.colorEqual(label.color, data.error ? Theme.errorColor : "green"))
+            gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
+            verify(!label.visible)
+            page.now = function () { return new Date() }
+        }
+
+        // Mouse and keys on the list: Shift and Ctrl extend a click, a right
+        // click keeps a selection it falls in, Delete and Backspace ask to
+        // trash the selected rows, select-all needs the list's focus.
+        function test_za_listMouseAndKeys_data() {
+            return [
+                { tag: "shift click", first: 1, modifier: Qt.Key_Shift, click: 4, selected: [1, 2, 3, 4] },
+                { tag: "ctrl click", first: 1, modifier: Qt.Key_Control, click: 4, selected: [1, 4] },
+                { tag: "ctrl click on the selected row", first: 1, modifier: Qt.Key_Control, click: 1, selected: [] },
+                { tag: "plain click", first: 1, modifier: 0, click: 4, selected: [4] },
+                { tag: "right click in the selection", first: 1, modifier: Qt.Key_Control, click: 3, right: 1, selected: [1, 3] },
+                { tag: "right click elsewhere", first: 1, modifier: Qt.Key_Control, click: 3, right: 5, selected: [5] }
+            ]
+        }
+        function test_za_listMouseAndKeys(data) {
+            showAll()
+            mouseClick(row(data.first))
+            if (data.modifier)
+                keyPress(data.modifier)
+            mouseClick(row(data.click))
+            if (data.modifier)
+                keyRelease(data.modifier)
+            if (data.right !== undefined)
+                mouseClick(row(data.right), 10, 10, Qt.RightButton)
+            compare(gMainListModel.getSelectedIndexes().sort(function (a, b) { return a - b }), data.selected)
+        }
+
+        function test_zb_deleteKeysAskToTrash_data() {
+            return [ { tag: "Delete", key: Qt.Key_Delete }, { tag: "Backspace", key: Qt.Key_Backspace } ]
+        }
+        function test_zb_deleteKeysAskToTrash(data) {
+            showAll()
+            mouseClick(row(2))
+            keyClick(data.key)
+            const confirm = page.list.confirm
+            tryCompare(confirm, "opened", true)
+            compare(confirm.messageText, "Are you sure you want to move item02 to trash?")
+            confirm.doReject()
+            tryCompare(confirm, "opened", false)
+            compare(harness.commandCount("item/move_trash"), 0)
+        }
+
+        function test_zc_selectAllNeedsTheListsFocus_data() {
+            return [ { tag: "list focused", list: true, count: 12 }, { tag: "search box focused", list: false, count: 0 } ]
+        }
+        function test_zc_selectAllNeedsTheListsFocus(data) {
+            showAll()
+            if (data.list)
+                page.list.listView.forceActiveFocus()
+            else
+                page.searchField.forceActiveFocus()
+            gActions.selectAllAction.trigger()
+            compare(gMainListModel.getSelectedIndexes().length, data.count)
+        }
+
+        // In Trash and Archived the menu restores, and in Trash deletes for good.
+        function test_zd_trashAndArchivedMenusAct_data() {
+            return [
+                { tag: "restore from trash", type: KelvraEnum.SidebarSelection_Trash, uuid: "trash", entry: "restoreEntry",
+                  command: "item/restore_from_trash" },
+                { tag: "restore from archived", type: KelvraEnum.SidebarSelection_Archived, uuid: "archived",
+                  entry: "restoreEntry", command: "item/restore_from_archived" },
+                { tag: "delete from trash", type: KelvraEnum.SidebarSelection_Trash, uuid: "trash", entry: "deleteAction",
+                  command: "item/delete_from_trash", confirm: "Are you sure you want to permanently delete item00?" }
+            ]
+        }
+        function test_zd_trashAndArchivedMenusAct(data) {
+            showAll()
+            const inTrash = data.type === KelvraEnum.SidebarSelection_Trash
+            if (inTrash) {
+                gMainListModel.selectIndex(0)
+                gMainListModel.updateTrash(1)
+                tryVerify(function () { return harness.commandCount("item/move_trash") === 1 }, 5000)
+            }
+            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "", data.tag)
+            tryVerify(function () {
+                return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === (inTrash ? 1 : 12)
+            }, 5000)
+            gMainListModel.selectIndex(0)
+            harness.reply(data.command, { success: true })
+            page.list.buildContextMenu(Qt.point(10, 10))
+            const menu = page.list.contextMenu
+            let entry = null
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                if ((item.action ? item.action.objectName : item.objectName) === data.entry)
+                    entry = item
+            }
+            verify(entry !== null)
+            menu.close()
+            entry.action.trigger()
+            if (data.confirm) {
+                tryCompare(page.list.confirm, "opened", true)
+                compare(page.list.confirm.messageText, data.confirm)
+                page.list.confirm.doAccept()
+            }
+            tryVerify(function () { return harness.commandCount(data.command) === 1 }, 5000)
+            compare(harness.lastData(data.command).item_meta_list.length, 1)
+            // Nothing stays in the trash for the tests that follow.
+            harness.clearCommands()
+            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
+        }
+
+        // The empty state: the back end's picture and text, "Loading…" with
+        // no picture while it loads, and nothing at all while locked.
+        function test_ze_theEmptyStateAndLoading() {
+            const list = emptyList.createObject(window, { width: 300, height: 400 })
+            const state = findNamed(list, "emptyState")
+            const text = findNamed(list, "emptyText")
+            const picture = findNamed(list, "emptyPicture")
+            verify(state.visible)
+            verify(!list.listView.visible)
+            compare(text.text, "Loading…")
+            verify(!picture.visible)
+            list.backend.loading = false
+            compare(text.text, "Nothing in this tag")
+            verify(picture.visible)
+            compare(String(picture.source), "image://customicon/empty.png")
+            cPrimaryVault.state = KelvraEnum.VaultState_Locked
+            list.backend.reloadEmptyIndicator(false)
+            verify(!state.visible)
+            verify(!list.listView.visible)
+            cPrimaryVault.state = KelvraEnum.VaultState_Ready
+            list.destroy()
+        }
+
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
@@ -386,6 +807,24 @@ Item {
     }
 
     Component { id: signalSpy; SignalSpy {} }
+    Component {
+        id: emptyList
+        ItemList {
+            backend: QtObject {
+                property bool loading: true
+                property ListModel proxyModel: ListModel {}
+                signal reloadEmptyIndicator(bool searchActive)
+                function emptyIndicatorInfo() { return { icon: "image://customicon/empty.png", text: "Nothing in this tag" } }
+                function getSelectedIndexes() { return [] }
+                function getSelectedItemMetas() { return [] }
+                function deselectAll() {}
+                function selectIndex(index) {}
+                function toggleSelection(index) {}
+                function selectTill(from, to) {}
+            }
+        }
+    }
+    Component { id: toolbarMenu; Menu { MenuItem { text: "Settings" } } }
     QtObject {
         id: stubActions
         property QtObject editAction: QtObject {

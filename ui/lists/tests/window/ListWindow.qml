@@ -29,6 +29,18 @@ Rectangle {
         }
         return Qt.point(-1, -1)
     }
+    // The count the tree shows beside an entry, as its badge reads.
+    function sideRowCount(uuid) {
+        const view = sidebar.tree.treeview
+        for (let i = 0; i < view.count; ++i) {
+            if (sidebar.tree.treemodel.get(i).uuid === uuid) {
+                const item = view.itemAtIndex(i)
+                const badge = item ? findNamed(item, "rowCount") : null
+                return badge ? badge.text : ""
+            }
+        }
+        return ""
+    }
     function itemCenter(item) { return item.mapToItem(null, item.width / 2, item.height / 2) }
     function searchCenter() { return itemCenter(page.searchField) }
     function sortCenter() { return itemCenter(page.sortLabel) }
