@@ -3,6 +3,7 @@
 #include "setup/services/SetupJson.h"
 #include "setup/services/SetupServices.h"
 #include "setup/signin/CloudTask.h"
+#include "setup/signin/NextCloudPollCommand.h"
 #include "setup/signin/SignInRecord.h"
 #include "setup/signin/WebDAVSignInText.h"
 #include "setup/texts/Cloudutils.h"
@@ -224,20 +225,14 @@ void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInpu
     sendCloudCommand("common", "get_user_info", {{"webdav_json", request.text()}, {"cloud_id", 9}});
 }
 
-void RestoreHandler::restoreFromNextCloud(QString url, bool isBypassSSLCert)
+void RestoreHandler::restoreFromNextCloud(QString url, bool isBypassSSLCert, QString keyPin)
 {
     awaitingSignIn_ = true;
     setRunning(true);
     setIsError(true);
     setIsError(false);
     if (CommandProcessorUI* bridge = setupServices().bridge)
-        bridge->runNextCloudCommand(cloudCommandObject("sync", "poll_auth_details",
-                                                       {{"url", url},
-                                                        {"bypass_SSL_cert", isBypassSSLCert},
-                                                        {"vault_uuid", QString()},
-                                                        {"cloud_id", remoteID_},
-                                                        {"attempt_delay", 500},
-                                                        {"no_of_attempts", 20}}));
+        bridge->runNextCloudCommand(nextCloudPollCommand(url, isBypassSSLCert, keyPin, QString(), remoteID_));
 }
 
 void RestoreHandler::disableNextCloudSync()

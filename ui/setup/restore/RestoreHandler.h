@@ -38,7 +38,8 @@ public:
 
     Q_INVOKABLE void startRestore();
     Q_INVOKABLE void startRestoreWebDAV(QString WebDAVresultJson);
-    Q_INVOKABLE void restoreFromNextCloud(QString url, bool isBypassSSLCert);
+    // Without the certificate check, `keyPin` is the public-key pin of the certificate shown.
+    Q_INVOKABLE void restoreFromNextCloud(QString url, bool isBypassSSLCert, QString keyPin = QString());
     Q_INVOKABLE void startRestoreFromNextCloud(QString nextCloudUserInfo);
     Q_INVOKABLE void disableNextCloudSync();
     Q_INVOKABLE void enableSyncWithLastInfo();

@@ -3,6 +3,7 @@
 #include "setup/services/SetupJson.h"
 #include "setup/services/SetupServices.h"
 #include "setup/signin/CloudTask.h"
+#include "setup/signin/NextCloudPollCommand.h"
 #include "setup/signin/SignInRecord.h"
 #include "setup/signin/WebDAVSignInText.h"
 #include "setup/texts/Cloudutils.h"
@@ -306,20 +307,14 @@ void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* pa
                      {{"webdav_json", request.text()}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
 }
 
-void SyncHandler::setUpNextCloudSync(QString url, bool isBypassSSLCert)
+void SyncHandler::setUpNextCloudSync(QString url, bool isBypassSSLCert, QString keyPin)
 {
     awaitingSignIn_ = true;
     setRunning(true);
     setErrorText(QString());
     setIsError(false);
     if (CommandProcessorUI* bridge = setupServices().bridge)
-        bridge->runNextCloudCommand(cloudCommandObject("sync", "poll_auth_details",
-                                                       {{"url", url},
-                                                        {"bypass_SSL_cert", isBypassSSLCert},
-                                                        {"vault_uuid", currentVaultUUID_},
-                                                        {"cloud_id", remoteID_},
-                                                        {"attempt_delay", 500},
-                                                        {"no_of_attempts", 20}}));
+        bridge->runNextCloudCommand(nextCloudPollCommand(url, isBypassSSLCert, keyPin, currentVaultUUID_, remoteID_));
 }
 
 void SyncHandler::disableNextCloudSync()

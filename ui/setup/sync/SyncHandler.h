@@ -55,7 +55,8 @@ public:
     Q_INVOKABLE bool setupFolderSync(QString folderPath);
     Q_INVOKABLE QString webDAVurl();
     Q_INVOKABLE QString webDAVusername();
-    Q_INVOKABLE void setUpNextCloudSync(QString url, bool isBypassSSLCert);
+    // Without the certificate check, `keyPin` is the public-key pin of the certificate shown.
+    Q_INVOKABLE void setUpNextCloudSync(QString url, bool isBypassSSLCert, QString keyPin = QString());
     Q_INVOKABLE void disableNextCloudSync();
     // Without the certificate check, `keyPin` is the public-key pin of the certificate shown.
     Q_INVOKABLE void setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert = false,

@@ -302,6 +302,26 @@ private slots:
         QCOMPARE(request.value("password").toString(), QString("p"));
     }
 
+    // The Nextcloud login flow is held to the same key as a WebDAV sign-in; the poll runs on a
+    // thread of its own.
+    void nextcloudPollCarriesThePin_data() { webdavSignInTextCarriesThePin_data(); }
+    void nextcloudPollCarriesThePin()
+    {
+        QFETCH(bool, bypass);
+        QFETCH(QString, pin);
+        QFETCH(QString, sent);
+        handler->setRemoteID(13);
+        handler->restoreFromNextCloud("https://cloud.example/", bypass, pin);
+        QTRY_COMPARE(setup->core->commands("sync/poll_auth_details").size(), 1);
+        const QJsonObject data =
+            setup->core->commands("sync/poll_auth_details").last().request.value("data").toObject();
+        QCOMPARE(data.value("url").toString(), QString("https://cloud.example/"));
+        QCOMPARE(data.value("bypass_SSL_cert").toBool(), bypass);
+        QCOMPARE(data.value("wifisync_pin").toString(), sent);
+        QCOMPARE(data.contains("wifisync_pin"), !sent.isEmpty());
+        QCOMPARE(data.value("cloud_id").toInt(), 13);
+    }
+
     // Only the controller that started the sign-in keeps the record with the password.
     void webdavRecordStaysWithItsController()
     {

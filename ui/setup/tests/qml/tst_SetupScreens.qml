@@ -353,14 +353,20 @@ TestCase {
     }
 
     // Without the chain check Connect waits for the server's key, and the sign-in carries it.
-    function test_bypassConnectsOnlyWithTheKeyShown() {
+    function test_bypassConnectsOnlyWithTheKeyShown_data() {
+        return [{ tag: "WebDAV", file: "sync/WebdavSetupPage.qml", command: "common/get_user_info" },
+                { tag: "Nextcloud", file: "sync/NextCloudSetUpPage.qml", command: "sync/poll_auth_details" }]
+    }
+    function test_bypassConnectsOnlyWithTheKeyShown(data) {
         const host = testCore.tlsHost()
         const handler = syncHandlerComponent.createObject(test)
-        const page = stackWith("sync/WebdavSetupPage.qml", { syncHandler: handler }).currentItem
+        const page = stackWith(data.file, { syncHandler: handler }).currentItem
         const note = find(page, "certificateNote")
         const connect = find(page, "connectButton")
-        typeInto(find(page, "usernameField"), "u")
-        typeInto(find(page, "passwordField"), "p")
+        if (data.tag === "WebDAV") {
+            typeInto(find(page, "usernameField"), "u")
+            typeInto(find(page, "passwordField"), "p")
+        }
         find(page, "urlField").text = "http://127.0.0.1:1/"
         mouseClick(find(page, "bypassCheck"))
         tryCompare(note, "text", "The server showed no certificate to trust.", 5000)
@@ -370,10 +376,14 @@ TestCase {
         verify(note.keyPin !== "")
         testCore.clear()
         mouseClick(connect)
-        compare(testCore.count("common/get_user_info"), 1)
-        const request = JSON.parse(testCore.lastData("common/get_user_info").webdav_json)
+        // The Nextcloud poll runs on a thread of its own.
+        tryVerify(function() { return testCore.count(data.command) === 1 }, 5000)
+        const sent = testCore.lastData(data.command)
+        const request = data.tag === "WebDAV" ? JSON.parse(sent.webdav_json) : sent
         compare(request.bypass_SSL_cert, true)
         compare(request.wifisync_pin, note.keyPin)
+        if (handler.running)
+            handler.disableNextCloudSync()
         handler.destroy()
     }
 
