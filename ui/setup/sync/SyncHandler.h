@@ -1,5 +1,6 @@
 #pragma once
 
+#include "setup/signin/PendingSignIn.h"
 #include "setup/signin/SignInRedirect.h"
 
 #include <QJsonObject>
@@ -137,7 +138,6 @@ private:
     void handlePortablePathChanged();
     void listenForRedirect(bool listen);
     void relaySignIn(const QJsonObject& data, bool nextcloud);
-    void clearPendingSignIn();
     QJsonObject syncStatus() const;
     QString standardText() const;
 
@@ -159,9 +159,7 @@ private:
     QString syncLocationUrl_;
     bool reauthenticating_ = false;
     // The sign-in record the core reported last; the screens see it only without its secrets.
-    QJsonObject pendingSignIn_;
-    // A WebDAV or Nextcloud sign-in was started here and its record not yet taken.
-    bool awaitingSignIn_ = false;
+    PendingSignIn signIn_;
     SignInRedirect redirect_;
     QMetaObject::Connection redirectLink_;
 };
