@@ -199,8 +199,7 @@ Json pollAuthDetails(Processor&, const Json& data)
     if (!poller.poll)
         return Processor::errorReply("This build has no sign-in poll.", -1);
     poller.poll(data.value("url", std::string()), bypass, data.value("wifisync_pin", std::string()), vaultUuidOf(data),
-                data.value("no_of_attempts", 100),
-                data.value("attempt_delay", 1000));
+                data.value("no_of_attempts", 100), data.value("attempt_delay", 1000));
     return {{"success", true}};
 }
 

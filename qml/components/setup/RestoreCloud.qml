@@ -89,29 +89,22 @@ SetupPage {
         })
     }
 
-    // The sign-in starts once the page is the stack's current page, and only once: the prompt
-    // and the forms return to it. It runs after the stack's own push has returned, as a push
-    // from inside the stack's report would be refused.
-    property bool signInStarted: false
-    StackView.onActivated: {
-        if (signInStarted)
-            return
-        signInStarted = true
-        Qt.callLater(startSignIn)
-    }
-
-    function startSignIn() {
-        if (page.remoteID === 9 || page.remoteID === 13) {
-            restoreHandler.remoteID = page.remoteID
-            syncHandler.remoteID = page.remoteID
-            const form = pageStack.push(Qt.resolvedUrl(page.remoteID === 9 ? "sync/WebdavSetupPage.qml"
-                                                                            : "sync/NextCloudSetUpPage.qml"),
-                                        { isRestorePage: true, restoreHandler: restoreHandler })
-            form.userInfoResult.connect(page.userInfoResult)
-        } else {
-            restoreHandler.remoteID = page.remoteID
-            restoreHandler.currentStatus = qsTr("You have been redirected to %1 login page. Please log in and allow Kelvra to sync.").arg(page.newVaultName)
-            restoreHandler.startRestore()
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: {
+            if (page.remoteID === 9 || page.remoteID === 13) {
+                restoreHandler.remoteID = page.remoteID
+                syncHandler.remoteID = page.remoteID
+                const form = pageStack.push(Qt.resolvedUrl(page.remoteID === 9 ? "sync/WebdavSetupPage.qml"
+                                                                                : "sync/NextCloudSetUpPage.qml"),
+                                            { isRestorePage: true, restoreHandler: restoreHandler })
+                form.userInfoResult.connect(page.userInfoResult)
+            } else {
+                restoreHandler.remoteID = page.remoteID
+                restoreHandler.currentStatus = qsTr("You have been redirected to %1 login page. Please log in and allow Kelvra to sync.").arg(page.newVaultName)
+                restoreHandler.startRestore()
+            }
         }
     }
 

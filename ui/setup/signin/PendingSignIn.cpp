@@ -16,7 +16,8 @@ std::optional<PendingSignIn::Outcome> PendingSignIn::relay(const QJsonObject& re
     const int code = report.value("sync_error_code_new").toInt();
     QString errorText;
     if (!granted)
-        errorText = nextcloud ? Cloudutils::nextCloudConnectionErrorText(code) : Cloudutils::webDavConnectionErrorText(code);
+        errorText =
+            nextcloud ? Cloudutils::nextCloudConnectionErrorText(code) : Cloudutils::webDavConnectionErrorText(code);
     return Outcome{displayText(report), errorText};
 }
 

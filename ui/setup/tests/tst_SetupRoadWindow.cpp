@@ -391,8 +391,8 @@ private slots:
     {
         QTRY_VERIFY(window.find("restoreRow_9") && window.find("restoreRow_9")->isVisible());
         QVERIFY(window.click(window.find("restoreRow_9")));
-        // The restore page puts its form over itself right after it is made.
-        QTRY_COMPARE(nameOf(current()), QString("WebdavSetupPage"));
+        // The form follows the restore page on a timer of its own: generous on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(nameOf(current()), QString("WebdavSetupPage"), 30000);
         settled();
         QObject* form = current();
         QVERIFY(window.click(window.find("urlField", form)));

@@ -143,7 +143,8 @@ void NextCloudAdaptor::pollForAuthDetails(const std::string& server, bool bypass
     secure(request, !bypassCertificateCheck, keyPin);
     if (!login.empty() && !token.empty())
         NotificationManager::instance().notify("nextcloud_open_url", "utils", compactJson({{"url", login}}), vaultUuid);
-    pollLoginEndpoint(request, LoginPollContext{address, !bypassCertificateCheck, keyPin, attempts, delayMs, vaultUuid});
+    pollLoginEndpoint(request,
+                      LoginPollContext{address, !bypassCertificateCheck, keyPin, attempts, delayMs, vaultUuid});
 }
 
 void NextCloudAdaptor::pollLoginEndpoint(const HttpRequest& request, LoginPollContext context)
