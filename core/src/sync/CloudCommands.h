@@ -19,11 +19,11 @@ void installRestoreCommands(CloudCommandProcessor& processor);
 // The uuid of another open vault already synced with this account of remote type `type`, or "".
 std::string findVaultWithSameAccount(const nlohmann::json& account, int type);
 
-// The sign-in poll of the services that sign in through a browser (Nextcloud): installed by the
-// adaptor that runs it. "poll_auth_details" blocks until `poll` returns.
+// The sign-in poll of the services that sign in through a browser (Nextcloud's by default).
+// "poll_auth_details" blocks until `poll` returns.
 struct AuthPoller {
-    std::function<void(const std::string& url, bool bypassCertificateCheck, const std::string& vaultUuid, int attempts,
-                       int delayMs)>
+    std::function<void(const std::string& url, bool bypassCertificateCheck, const std::string& keyPin,
+                       const std::string& vaultUuid, int attempts, int delayMs)>
         poll;
     std::function<void()> stop;
 };

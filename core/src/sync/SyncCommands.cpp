@@ -8,6 +8,7 @@
 #include "sync/CloudManager.h"
 #include "sync/SyncManager.h"
 #include "sync/SyncUtils.h"
+#include "sync/adapter/NextCloudAdaptor.h"
 #include "sync/adapter/RemoteAdaptor.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
@@ -39,7 +40,7 @@ std::mutex& pollerMutex()
 
 AuthPoller& installedPoller()
 {
-    static AuthPoller poller;
+    static AuthPoller poller{&NextCloudAdaptor::pollForAuthDetails, &NextCloudAdaptor::stopPolling};
     return poller;
 }
 
@@ -197,8 +198,8 @@ Json pollAuthDetails(Processor&, const Json& data)
     }
     if (!poller.poll)
         return Processor::errorReply("This build has no sign-in poll.", -1);
-    poller.poll(data.value("url", std::string()), bypass, vaultUuidOf(data), data.value("no_of_attempts", 100),
-                data.value("attempt_delay", 1000));
+    poller.poll(data.value("url", std::string()), bypass, data.value("wifisync_pin", std::string()), vaultUuidOf(data),
+                data.value("no_of_attempts", 100), data.value("attempt_delay", 1000));
     return {{"success", true}};
 }
 

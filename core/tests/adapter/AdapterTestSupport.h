@@ -38,10 +38,12 @@ public:
         server_ = std::make_unique<ScriptServer>("apache_dav.py", args);
     }
     // HTTPS only, with a certificate of its own that no authority signed.
-    explicit Apache(Tls)
+    explicit Apache(Tls, int proxyPort = 0)
     {
-        server_ =
-            std::make_unique<ScriptServer>("apache_dav.py", std::vector<std::string>{"--dir", dir_.path(), "--tls"});
+        std::vector<std::string> args{"--dir", dir_.path(), "--tls"};
+        if (proxyPort)
+            args.insert(args.end(), {"--proxy", std::to_string(proxyPort)});
+        server_ = std::make_unique<ScriptServer>("apache_dav.py", args);
     }
     std::string origin() const
     {

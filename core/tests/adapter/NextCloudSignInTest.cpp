@@ -6,14 +6,17 @@
 #include "notify/NotificationManager.h"
 #include "sync/SyncUtils.h"
 #include "sync/adapter/NextCloudAdaptor.h"
+#include "sync/adapter/WifiUtils.h"
 #include "utils/HttpClient.h"
 #include "utils/HttpRequest.h"
 #include "utils/HttpResponse.h"
 #include "utils/Utility.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -115,7 +118,7 @@ TEST_F(NextcloudFlow, GrantHandsOverAWorkingAccount)
 {
     configure({{"grant_at_poll", 2}});
     // A path after the host is not part of the server address.
-    NextCloudAdaptor::pollForAuthDetails(apache.origin() + "/nextcloud/index.php", false, "vault-1", 3, 10);
+    NextCloudAdaptor::pollForAuthDetails(apache.origin() + "/nextcloud/index.php", false, "", "vault-1", 3, 10);
     EXPECT_FALSE(NextCloudAdaptor::isPolling());
     EXPECT_EQ(polls(), 2);
 
@@ -153,7 +156,7 @@ TEST_F(NextcloudFlow, GrantHandsOverAWorkingAccount)
 
 TEST_F(NextcloudFlow, EndsWithoutCredentials)
 {
-    NextCloudAdaptor::pollForAuthDetails(apache.origin(), false, "vault-2", 3, 10);
+    NextCloudAdaptor::pollForAuthDetails(apache.origin(), false, "", "vault-2", 3, 10);
     EXPECT_EQ(polls(), 3) << "n attempts send n polls";
     const Seen done = only(recorder().take(), "nextcloud_auth_done");
     EXPECT_EQ(done.data, json({{"triesLeft", 0}}));
@@ -163,7 +166,7 @@ TEST_F(NextcloudFlow, EndsWithoutCredentials)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         NextCloudAdaptor::stopPolling();
     });
-    NextCloudAdaptor::pollForAuthDetails(apache.origin(), false, "vault-2", 100, 50);
+    NextCloudAdaptor::pollForAuthDetails(apache.origin(), false, "", "vault-2", 100, 50);
     stopper.join();
     const int left = only(recorder().take(), "nextcloud_auth_done").data["triesLeft"];
     EXPECT_GT(left, 0);
@@ -173,7 +176,7 @@ TEST_F(NextcloudFlow, EndsWithoutCredentials)
 TEST_F(NextcloudFlow, RefusedCredentialsGiveNoAuthType)
 {
     configure({{"grant_at_poll", 1}, {"app_password", "not-the-password"}});
-    NextCloudAdaptor::pollForAuthDetails(apache.origin(), false, "vault-3", 2, 10);
+    NextCloudAdaptor::pollForAuthDetails(apache.origin(), false, "", "vault-3", 2, 10);
     const json record = only(recorder().take(), "nextcloud_auth_rcvd").data;
     EXPECT_EQ(record["result"], false);
     EXPECT_EQ(record["error_code"], -970);
@@ -194,7 +197,7 @@ TEST_F(NextcloudFlow, StartFailuresAreReported)
         {noScheme, 35},          // no scheme: tried over TLS, which this server does not speak
     };
     for (const auto& c : cases) {
-        NextCloudAdaptor::pollForAuthDetails(c.server, false, "vault-4", 3, 10);
+        NextCloudAdaptor::pollForAuthDetails(c.server, false, "", "vault-4", 3, 10);
         EXPECT_FALSE(NextCloudAdaptor::isPolling()) << c.server;
         const auto seen = recorder().take();
         ASSERT_EQ(seen.size(), 1u) << c.server;
@@ -205,4 +208,51 @@ TEST_F(NextcloudFlow, StartFailuresAreReported)
         EXPECT_EQ(seen[0].data["result"], false);
     }
     EXPECT_EQ(polls(), 0);
+}
+
+// With the chain check bypassed, the key the user was shown stands in for it: the login flow and
+// the account's WebDAV requests reach only the server with that key.
+TEST_F(NextcloudFlow, TrustedKeyHoldsTheFlowAndTheAccount)
+{
+    Apache trusted(Apache::Tls{}, fake.port());
+    Apache other(Apache::Tls{}, fake.port());
+    const std::string pin = WifiUtils::peerKeyPin(trusted.origin());
+    ASSERT_FALSE(pin.empty());
+    ASSERT_NE(pin, WifiUtils::peerKeyPin(other.origin()));
+
+    configure({{"public_base", trusted.origin()}, {"grant_at_poll", 1}});
+    NextCloudAdaptor::pollForAuthDetails(trusted.origin(), true, pin, "vault-5", 2, 10);
+    const json record = only(recorder().take(), "nextcloud_auth_rcvd").data;
+    ASSERT_EQ(record["result"], true) << record;
+    EXPECT_EQ(record["auth_info"]["wifisync_pin"], pin);
+    EXPECT_EQ(record["auth_info"]["bypass_SSL_cert"], true);
+    EXPECT_EQ(polls(), 1);
+
+    auto remote = SyncUtils::createRemote(13, record.dump());
+    ASSERT_TRUE(remote);
+    writeFile(local / "v", "vault");
+    const json up = parsed(remote->upload(13, "/vault.kelvradbsync", local / "v"));
+    ASSERT_FALSE(up.contains("error_code")) << up;
+    EXPECT_EQ(readFile(trusted.folder("alice") + "Kelvra/vault.kelvradbsync"), "vault");
+
+    // The same account moved to a server with another certificate is refused before anything is sent.
+    json moved = record;
+    moved["auth_info"]["url"] = other.origin() + "/remote.php/dav/files/alice/";
+    auto stray = SyncUtils::createRemote(13, moved.dump());
+    ASSERT_TRUE(stray);
+    EXPECT_TRUE(parsed(stray->upload(13, "/vault.kelvradbsync", local / "v")).contains("error_code"));
+    EXPECT_FALSE(std::filesystem::exists(other.folder("alice") + "Kelvra/vault.kelvradbsync"));
+
+    // A flow started at another server fails at its start.
+    configure({{"public_base", other.origin()}, {"grant_at_poll", 1}});
+    NextCloudAdaptor::pollForAuthDetails(other.origin(), true, pin, "vault-5", 2, 10);
+    const Seen refused = only(recorder().take(), "nextcloud_auth");
+    EXPECT_EQ(refused.data["result"], false);
+    EXPECT_EQ(refused.data["error_code"], CURLE_SSL_PINNEDPUBKEYNOTMATCH);
+
+    // A start answer that sends the polls to another server gets no grant from it.
+    NextCloudAdaptor::pollForAuthDetails(trusted.origin(), true, pin, "vault-5", 2, 10);
+    const auto seen = recorder().take();
+    EXPECT_EQ(only(seen, "nextcloud_auth_done").data["triesLeft"], 0);
+    EXPECT_EQ(polls(), 1) << "no poll reached the fake through the other server";
 }

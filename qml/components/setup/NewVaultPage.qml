@@ -68,6 +68,15 @@ SetupPage {
         }
     }
 
+    // A lock of the program closes an open key file dialog; the choice then comes back empty.
+    Connections {
+        target: typeof gUIState !== "undefined" ? gUIState : null
+        function onLockedChanged() {
+            if (gUIState.locked && page.filePicker)
+                page.filePicker.close()
+        }
+    }
+
     NewVaultCreator {
         id: creator
         vaultName: page.vaultName

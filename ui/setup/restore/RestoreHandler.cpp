@@ -3,7 +3,7 @@
 #include "setup/services/SetupJson.h"
 #include "setup/services/SetupServices.h"
 #include "setup/signin/CloudTask.h"
-#include "setup/signin/SignInRecord.h"
+#include "setup/signin/NextCloudPollCommand.h"
 #include "setup/signin/WebDAVSignInText.h"
 #include "setup/texts/Cloudutils.h"
 
@@ -204,10 +204,10 @@ void RestoreHandler::handleCheckFailure(const QJsonObject& reply, bool clearMigr
 
 void RestoreHandler::startRestoreWebDAV(QString WebDAVresultJson)
 {
-    const QJsonObject record = recordFromScreen(WebDAVresultJson, pendingSignIn_);
+    const QJsonObject record = signIn_.recordFor(WebDAVresultJson);
     if (!record.value("result").toBool())
         return;
-    clearPendingSignIn();
+    signIn_.clear();
     lastUserInfo_ = record;
     checkVault(record);
 }
@@ -217,27 +217,21 @@ void RestoreHandler::startRestoreFromNextCloud(QString nextCloudUserInfo) { star
 void RestoreHandler::restoreFromWebdav(QString url, QString username, SecureInput* secureText, bool isBypassSSLCert,
                                        QString keyPin)
 {
-    awaitingSignIn_ = true;
+    signIn_.begin();
     setRunning(true);
     setIsError(false);
     const WebDAVSignInText request(url, username, secureText, isBypassSSLCert, keyPin);
     sendCloudCommand("common", "get_user_info", {{"webdav_json", request.text()}, {"cloud_id", 9}});
 }
 
-void RestoreHandler::restoreFromNextCloud(QString url, bool isBypassSSLCert)
+void RestoreHandler::restoreFromNextCloud(QString url, bool isBypassSSLCert, QString keyPin)
 {
-    awaitingSignIn_ = true;
+    signIn_.begin();
     setRunning(true);
     setIsError(true);
     setIsError(false);
     if (CommandProcessorUI* bridge = setupServices().bridge)
-        bridge->runNextCloudCommand(cloudCommandObject("sync", "poll_auth_details",
-                                                       {{"url", url},
-                                                        {"bypass_SSL_cert", isBypassSSLCert},
-                                                        {"vault_uuid", QString()},
-                                                        {"cloud_id", remoteID_},
-                                                        {"attempt_delay", 500},
-                                                        {"no_of_attempts", 20}}));
+        bridge->runNextCloudCommand(nextCloudPollCommand(url, isBypassSSLCert, keyPin, QString(), remoteID_));
 }
 
 void RestoreHandler::disableNextCloudSync()
@@ -350,27 +344,13 @@ void RestoreHandler::handleNotificationSecure(QString name, QString type, QJsonO
         relaySignIn(dataObject, true);
 }
 
-void RestoreHandler::clearPendingSignIn()
-{
-    pendingSignIn_ = QJsonObject();
-    awaitingSignIn_ = false;
-}
-
 void RestoreHandler::relaySignIn(const QJsonObject& data, bool nextcloud)
 {
-    const bool ok = data.value("result").toBool();
-    const int code = data.value("sync_error_code_new").toInt();
-    // Only the controller whose screen asked for this sign-in keeps the record (it holds the
-    // password) and shows the outcome; the others of the same vault leave it alone.
-    if (!awaitingSignIn_)
+    const auto outcome = signIn_.relay(data, nextcloud);
+    if (!outcome)
         return;
-    clearPendingSignIn();
-    if (ok) {
-        pendingSignIn_ = data;
-        awaitingSignIn_ = true;
-    }
     if (nextcloud)
-        emit nextCloudAuthResult(displayText(data), ok ? QString() : Cloudutils::nextCloudConnectionErrorText(code));
+        emit nextCloudAuthResult(outcome->shown, outcome->errorText);
     else
-        emit webdavAuthResult(displayText(data), ok ? QString() : Cloudutils::webDavConnectionErrorText(code));
+        emit webdavAuthResult(outcome->shown, outcome->errorText);
 }

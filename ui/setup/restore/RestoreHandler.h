@@ -1,5 +1,6 @@
 #pragma once
 
+#include "setup/signin/PendingSignIn.h"
 #include "setup/signin/SignInRedirect.h"
 
 #include <QJsonObject>
@@ -38,7 +39,8 @@ public:
 
     Q_INVOKABLE void startRestore();
     Q_INVOKABLE void startRestoreWebDAV(QString WebDAVresultJson);
-    Q_INVOKABLE void restoreFromNextCloud(QString url, bool isBypassSSLCert);
+    // Without the certificate check, `keyPin` is the public-key pin of the certificate shown.
+    Q_INVOKABLE void restoreFromNextCloud(QString url, bool isBypassSSLCert, QString keyPin = QString());
     Q_INVOKABLE void startRestoreFromNextCloud(QString nextCloudUserInfo);
     Q_INVOKABLE void disableNextCloudSync();
     Q_INVOKABLE void enableSyncWithLastInfo();
@@ -83,7 +85,6 @@ private:
     void handleCheckFailure(const QJsonObject& reply, bool clearMigration);
     void showDownloadFailure(const QJsonObject& data, bool currentGeneration);
     void relaySignIn(const QJsonObject& data, bool nextcloud);
-    void clearPendingSignIn();
     void emptyRestoreFolder() const;
     QString serviceName() const;
 
@@ -97,11 +98,8 @@ private:
     QString restoredVaultUuid_;
     bool noDbError_ = false;
     bool migratingNewOnedrive_ = false;
-    // The WebDAV or Nextcloud sign-in record as the core reported it; the screens only see it
-    // without its password and hand it back to start the restore.
-    QJsonObject pendingSignIn_;
-    // A WebDAV or Nextcloud sign-in was started here and its record not yet taken.
-    bool awaitingSignIn_ = false;
+    // The screens only see the record without its password and hand it back to start the restore.
+    PendingSignIn signIn_;
     SignInRedirect redirect_;
     QMetaObject::Connection redirectLink_;
     QString lastVaultName_;

@@ -3,6 +3,7 @@
 #include "setup/services/SetupJson.h"
 #include "setup/services/SetupServices.h"
 #include "setup/signin/CloudTask.h"
+#include "setup/signin/NextCloudPollCommand.h"
 #include "setup/signin/SignInRecord.h"
 #include "setup/signin/WebDAVSignInText.h"
 #include "setup/texts/Cloudutils.h"
@@ -99,7 +100,7 @@ void SyncHandler::getCurrentSyncStatus(bool withNotification)
     setRunning(reply.value("running").toBool());
 }
 
-void SyncHandler::setUserInfo(QString authJson) { setUserInfo(recordFromScreen(authJson, pendingSignIn_)); }
+void SyncHandler::setUserInfo(QString authJson) { setUserInfo(signIn_.recordFor(authJson)); }
 
 void SyncHandler::setUserInfo(QJsonObject userInfo)
 {
@@ -190,7 +191,7 @@ void SyncHandler::verifyCloudCredentials(const QJsonObject& command)
 
 void SyncHandler::handleUserInformation(const QJsonObject& reply)
 {
-    pendingSignIn_ = reply.value("result").toBool() ? reply : QJsonObject();
+    signIn_.keep(reply.value("result").toBool() ? reply : QJsonObject());
     if (reauthenticating_) {
         reauthenticating_ = false;
         // A failed sign-in is not sent to the core: the vault keeps its account.
@@ -211,8 +212,8 @@ void SyncHandler::handleUserInformation(const QJsonObject& reply)
 bool SyncHandler::setupSync(QString userInfoString)
 {
     setRunning(true);
-    const QJsonObject userInfo = recordFromScreen(userInfoString, pendingSignIn_);
-    clearPendingSignIn();
+    const QJsonObject userInfo = signIn_.recordFor(userInfoString);
+    signIn_.clear();
     const QJsonObject reply = sendCloudCommand(
         "sync", "enable_sync",
         {{"userinfo", userInfo}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", userInfo.value("cloud_id")}});
@@ -296,7 +297,7 @@ QString SyncHandler::webDAVusername()
 void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert,
                                   QString keyPin)
 {
-    awaitingSignIn_ = true;
+    signIn_.begin();
     setRunning(true);
     setErrorText(QString());
     setIsError(false);
@@ -306,20 +307,14 @@ void SyncHandler::setupWebdavSync(QString url, QString username, SecureInput* pa
                      {{"webdav_json", request.text()}, {"vault_uuid", currentVaultUUID_}, {"cloud_id", remoteID_}});
 }
 
-void SyncHandler::setUpNextCloudSync(QString url, bool isBypassSSLCert)
+void SyncHandler::setUpNextCloudSync(QString url, bool isBypassSSLCert, QString keyPin)
 {
-    awaitingSignIn_ = true;
+    signIn_.begin();
     setRunning(true);
     setErrorText(QString());
     setIsError(false);
     if (CommandProcessorUI* bridge = setupServices().bridge)
-        bridge->runNextCloudCommand(cloudCommandObject("sync", "poll_auth_details",
-                                                       {{"url", url},
-                                                        {"bypass_SSL_cert", isBypassSSLCert},
-                                                        {"vault_uuid", currentVaultUUID_},
-                                                        {"cloud_id", remoteID_},
-                                                        {"attempt_delay", 500},
-                                                        {"no_of_attempts", 20}}));
+        bridge->runNextCloudCommand(nextCloudPollCommand(url, isBypassSSLCert, keyPin, currentVaultUUID_, remoteID_));
 }
 
 void SyncHandler::disableNextCloudSync()
@@ -499,27 +494,13 @@ void SyncHandler::handleNotificationSecure(QString name, QString type, QJsonObje
         relaySignIn(data, true);
 }
 
-void SyncHandler::clearPendingSignIn()
-{
-    pendingSignIn_ = QJsonObject();
-    awaitingSignIn_ = false;
-}
-
 void SyncHandler::relaySignIn(const QJsonObject& data, bool nextcloud)
 {
-    const bool ok = data.value("result").toBool();
-    const int code = data.value("sync_error_code_new").toInt();
-    // Only the controller whose screen asked for this sign-in keeps the record (it holds the
-    // password) and shows the outcome; the others of the same vault leave it alone.
-    if (!awaitingSignIn_)
+    const auto outcome = signIn_.relay(data, nextcloud);
+    if (!outcome)
         return;
-    clearPendingSignIn();
-    if (ok) {
-        pendingSignIn_ = data;
-        awaitingSignIn_ = true;
-    }
     if (nextcloud)
-        emit nextCloudAuthResult(displayText(data), ok ? QString() : Cloudutils::nextCloudConnectionErrorText(code));
+        emit nextCloudAuthResult(outcome->shown, outcome->errorText);
     else
-        emit webdavAuthResult(displayText(data), ok ? QString() : Cloudutils::webDavConnectionErrorText(code));
+        emit webdavAuthResult(outcome->shown, outcome->errorText);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "setup/signin/PendingSignIn.h"
 #include "setup/signin/SignInRedirect.h"
 
 #include <QJsonObject>
@@ -55,7 +56,8 @@ public:
     Q_INVOKABLE bool setupFolderSync(QString folderPath);
     Q_INVOKABLE QString webDAVurl();
     Q_INVOKABLE QString webDAVusername();
-    Q_INVOKABLE void setUpNextCloudSync(QString url, bool isBypassSSLCert);
+    // Without the certificate check, `keyPin` is the public-key pin of the certificate shown.
+    Q_INVOKABLE void setUpNextCloudSync(QString url, bool isBypassSSLCert, QString keyPin = QString());
     Q_INVOKABLE void disableNextCloudSync();
     // Without the certificate check, `keyPin` is the public-key pin of the certificate shown.
     Q_INVOKABLE void setupWebdavSync(QString url, QString username, SecureInput* password, bool isBypassSSLCert = false,
@@ -136,7 +138,6 @@ private:
     void handlePortablePathChanged();
     void listenForRedirect(bool listen);
     void relaySignIn(const QJsonObject& data, bool nextcloud);
-    void clearPendingSignIn();
     QJsonObject syncStatus() const;
     QString standardText() const;
 
@@ -158,9 +159,7 @@ private:
     QString syncLocationUrl_;
     bool reauthenticating_ = false;
     // The sign-in record the core reported last; the screens see it only without its secrets.
-    QJsonObject pendingSignIn_;
-    // A WebDAV or Nextcloud sign-in was started here and its record not yet taken.
-    bool awaitingSignIn_ = false;
+    PendingSignIn signIn_;
     SignInRedirect redirect_;
     QMetaObject::Connection redirectLink_;
 };

@@ -11,6 +11,7 @@
 #include "unlock/secret/SecureInput.h"
 #include "unlock/secret/SecureText.h"
 
+#include "shell/app/FilePickerDialog.h"
 #include "shell/device/DeviceInfo.h"
 #include "shell/enums/KelvraEnum.h"
 #include "shell/style/KelvraStyle.h"
@@ -47,6 +48,7 @@ inline void registerSetupQmlTypes()
     qmlRegisterType<RestoreHandler>("Kelvra", 1, 0, "RestoreHandler");
     qmlRegisterType<SyncHandler>("Kelvra", 1, 0, "SyncHandler");
     qmlRegisterType<CertificateFingerprint>("Kelvra", 1, 0, "CertificateFingerprint");
+    qmlRegisterType<FilePickerDialog>("Kelvra", 1, 0, "FilePickerDialog");
 }
 
 inline void prepareSetupEngine(QQmlEngine* engine, DeviceInfo* deviceInfo)

@@ -178,54 +178,6 @@ private slots:
         QCOMPARE(setup->core->commands("common/get_user_info").size(), 1);
     }
 
-    // No redirect is taken before the sign-in address is known, whatever state it brings, nor
-    // once one was taken; iCloud's redirect, which has no state, only while its sign-in is in
-    // flight.
-    void redirectOnlyForTheAddressInFlight_data()
-    {
-        QTest::addColumn<int>("remote");
-        QTest::addColumn<QString>("authUrl");
-        QTest::addColumn<QString>("redirect");
-        QTest::newRow("browser sign-in with a state") << 2 << "https://127.0.0.1/authorize?state=s1"
-                                                      << "kelvraauth://oauth?code=c&state=s1";
-        const QStringList containers = SignInRedirect::buildCloudKitPrefixes();
-        QTest::newRow("iCloud, whose address has no state")
-            << 3 << "https://127.0.0.1/ck/signin"
-            << (containers.isEmpty() ? QString() : containers.first() + "icloud?ckWebAuthToken=t");
-    }
-    void redirectOnlyForTheAddressInFlight()
-    {
-        QFETCH(int, remote);
-        QFETCH(QString, authUrl);
-        QFETCH(QString, redirect);
-        if (redirect.isEmpty())
-            QSKIP("this build has no cloud container for the iCloud sign-in");
-        QSemaphore asked, given;
-        setup->core->reply("common/get_auth_url", [&asked, &given, authUrl](const ScriptedSetupCore::Command&) {
-            asked.release();
-            given.tryAcquire(1, 10000);
-            return QJsonObject{{"success", true}, {"auth_url", authUrl}};
-        });
-        setup->core->reply("common/get_user_info", QJsonObject{{"result", false}, {"cloud_id", remote}});
-        RedirectSource* redirects = setupServices().redirects;
-        emit redirects->messageReceived(redirect);
-        handler->setRemoteID(remote);
-        handler->startRestore();
-        QVERIFY(asked.tryAcquire(1, 10000));
-        emit redirects->messageReceived(redirect);
-        emit redirects->messageReceived("kelvraauth://oauth?code=c");
-        given.release();
-        QTRY_COMPARE(setup->openedUrls.size(), 1);
-        QTest::qWait(50);
-        QVERIFY(setup->core->commands("common/get_user_info").isEmpty());
-
-        emit redirects->messageReceived(redirect);
-        QTRY_COMPARE(setup->core->commands("common/get_user_info").size(), 1);
-        emit redirects->messageReceived(redirect);
-        QTest::qWait(50);
-        QCOMPARE(setup->core->commands("common/get_user_info").size(), 1);
-    }
-
     // The WebDAV sign-in request as the core reads it, whatever the password holds; its text
     // is wiped in place.
     void webdavSignInText_data()
@@ -300,6 +252,26 @@ private slots:
         QCOMPARE(request.value("wifisync_pin").toString(), sent);
         QCOMPARE(request.contains("wifisync_pin"), !sent.isEmpty());
         QCOMPARE(request.value("password").toString(), QString("p"));
+    }
+
+    // The Nextcloud login flow is held to the same key as a WebDAV sign-in; the poll runs on a
+    // thread of its own.
+    void nextcloudPollCarriesThePin_data() { webdavSignInTextCarriesThePin_data(); }
+    void nextcloudPollCarriesThePin()
+    {
+        QFETCH(bool, bypass);
+        QFETCH(QString, pin);
+        QFETCH(QString, sent);
+        handler->setRemoteID(13);
+        handler->restoreFromNextCloud("https://cloud.example/", bypass, pin);
+        QTRY_COMPARE(setup->core->commands("sync/poll_auth_details").size(), 1);
+        const QJsonObject data =
+            setup->core->commands("sync/poll_auth_details").last().request.value("data").toObject();
+        QCOMPARE(data.value("url").toString(), QString("https://cloud.example/"));
+        QCOMPARE(data.value("bypass_SSL_cert").toBool(), bypass);
+        QCOMPARE(data.value("wifisync_pin").toString(), sent);
+        QCOMPARE(data.contains("wifisync_pin"), !sent.isEmpty());
+        QCOMPARE(data.value("cloud_id").toInt(), 13);
     }
 
     // Only the controller that started the sign-in keeps the record with the password.

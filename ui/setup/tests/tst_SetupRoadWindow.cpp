@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 // The first-run road in real windows under X, typed and clicked with xdotool: a new user
 // makes the vault, syncs it with a folder chosen in the folder dialog, then with WebDAV on a
 // local Apache, and a second data folder (a second process) restores it from that account.
@@ -109,12 +111,44 @@ public:
             return direct;
         return findIn(qobject_cast<QQuickItem*>(start), name);
     }
-    // A click in the middle of the item, as the pointer would make it.
+    // The item a left press at this scene point goes to, as the window delivers it: the topmost
+    // enabled item under the point that takes left presses.
+    static QQuickItem* receiverAt(QQuickItem* item, const QPointF& scenePoint)
+    {
+        if (!item->isVisible() || !item->isEnabled())
+            return nullptr;
+        const QPointF local = item->mapFromScene(scenePoint);
+        if (item->clip() && !item->contains(local))
+            return nullptr;
+        QList<QQuickItem*> children = item->childItems();
+        std::stable_sort(children.begin(), children.end(),
+                         [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+        for (auto child = children.crbegin(); child != children.crend(); ++child)
+            if (QQuickItem* found = receiverAt(*child, scenePoint))
+                return found;
+        return (item->acceptedMouseButtons() & Qt::LeftButton) && item->contains(local) ? item : nullptr;
+    }
+    static QPointF centreOf(const QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    }
+    // Whether a press in the middle of the item reaches it. An item that a loader or a repeater
+    // has just made is visible before its layout has placed it; a click then lands elsewhere.
+    bool reaches(QQuickItem* item) const
+    {
+        if (!item->isVisible() || !QRectF(QPointF(), view->size()).contains(centreOf(item)))
+            return false;
+        for (QQuickItem* hit = receiverAt(view->contentItem(), centreOf(item)); hit; hit = hit->parentItem())
+            if (hit == item)
+                return true;
+        return false;
+    }
+    // A click in the middle of the item, as the pointer would make it, once it would reach the item.
     bool click(QQuickItem* item) const
     {
-        if (!item || !item->isVisible())
+        if (!item || !QTest::qWaitFor([&] { return reaches(item); }, 10000))
             return false;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const QPointF centre = centreOf(item);
         return xdotool({"mousemove", "--window", QString::number(view->winId()), QString::number(int(centre.x())),
                         QString::number(int(centre.y())), "click", "1"});
     }

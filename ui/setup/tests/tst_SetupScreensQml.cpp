@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
@@ -21,6 +22,7 @@
 #include <QtQuickTest>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -53,6 +55,11 @@ public:
     Q_INVOKABLE void inject(const QString& name, const QString& type, const QVariantMap& data, const QString& vault)
     {
         setup_.inject(name, type, QJsonObject::fromVariantMap(data), vault);
+    }
+    Q_INVOKABLE void injectSecure(const QString& name, const QString& type, const QVariantMap& data,
+                                  const QString& vault)
+    {
+        setup_.injectSecure(name, type, QJsonObject::fromVariantMap(data), vault);
     }
     Q_INVOKABLE void clear() { setup_.core->clear(); }
     // A TLS server on 127.0.0.1 with a certificate of its own: its address and the SHA-256
@@ -96,8 +103,59 @@ private:
 // The vault list as the screens ask it for names, answered from the scripted vault list.
 class TestVaults : public QObject {
     Q_OBJECT
+    Q_PROPERTY(int sampleDataAdded MEMBER sampleDataAdded_)
 public:
     Q_INVOKABLE QString getVaultNameForUUID(const QString& uuid) const { return vaultNameForUuid(uuid); }
+    Q_INVOKABLE void addSampleData() { ++sampleDataAdded_; }
+
+private:
+    int sampleDataAdded_ = 0;
+};
+
+// The settings the quick set-up switches, as the screens reach them; the test reads and sets them.
+class TestPreferences : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool autorunAtSystemStartup MEMBER autorun_ NOTIFY changed)
+    Q_PROPERTY(bool enableBrowserExtension MEMBER browserExtension_ NOTIFY changed)
+    Q_PROPERTY(int installPagesOpened MEMBER installPagesOpened_)
+public:
+    Q_INVOKABLE void openInstallBrowserExtensionUrl() { ++installPagesOpened_; }
+    Q_INVOKABLE void removeOneDriveMigratedVaultId(const QString&) {}
+signals:
+    void changed();
+
+private:
+    bool autorun_ = false;
+    bool browserExtension_ = false;
+    int installPagesOpened_ = 0;
+};
+
+class TestSecurePreferences : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool biometricEnable MEMBER biometricEnable_ NOTIFY changed)
+    Q_PROPERTY(bool quickPinEnable MEMBER quickPinEnable_ NOTIFY changed)
+signals:
+    void changed();
+
+private:
+    bool biometricEnable_ = false;
+    bool quickPinEnable_ = false;
+};
+
+// The biometric sign-in as the quick set-up sees it: its name and description, and whether
+// the device offers it.
+class TestLoginAuth : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap biometericInfo MEMBER biometericInfo_ NOTIFY changed)
+    Q_PROPERTY(bool available MEMBER available_ NOTIFY changed)
+public:
+    Q_INVOKABLE bool biometricAvailable() const { return available_; }
+signals:
+    void changed();
+
+private:
+    QVariantMap biometericInfo_;
+    bool available_ = false;
 };
 
 class Setup : public QObject {
@@ -115,13 +173,27 @@ public slots:
         engine->rootContext()->setContextProperty("testCore", core_);
         engine->rootContext()->setContextProperty("cVersionInfo", &versionInfo_);
         engine->rootContext()->setContextProperty("gVaultModel", &vaults_);
+        engine->rootContext()->setContextProperty("cPreferences", &preferences_);
+        engine->rootContext()->setContextProperty("cSecurePreferences", &securePreferences_);
+        engine->rootContext()->setContextProperty("cLoginAuthManager", &loginAuth_);
+        // The program's window state, which the pages read as the root window's.
+        QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
+        uiState_.reset(state.create());
+        if (!uiState_)
+            qmlWarnings() << state.errorString();
+        engine->rootContext()->setContextProperty("gUIState", uiState_.get());
     }
+    void cleanupTestCase() { uiState_.reset(); }
 
 private:
     TestCore* core_;
     DeviceInfo deviceInfo_{KelvraStyle::styleName()};
     VersionInfo versionInfo_;
     TestVaults vaults_;
+    TestPreferences preferences_;
+    TestSecurePreferences securePreferences_;
+    TestLoginAuth loginAuth_;
+    std::unique_ptr<QObject> uiState_;
 };
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)

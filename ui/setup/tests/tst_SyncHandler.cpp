@@ -1,5 +1,6 @@
 #include "ScriptedCore.h"
 
+#include "setup/restore/RestoreHandler.h"
 #include "setup/services/SetupServices.h"
 #include "setup/signin/SignInRedirect.h"
 #include "setup/sync/SyncHandler.h"
@@ -226,21 +227,28 @@ private slots:
 
     // No redirect is taken before the sign-in address is known, whatever state it brings, nor
     // once one was taken; iCloud's redirect, which has no state, only while its sign-in is in
-    // flight.
+    // flight. The same for the sign-in of a restore and of a sync set-up.
     void redirectOnlyForTheAddressInFlight_data()
     {
+        QTest::addColumn<bool>("restoring");
         QTest::addColumn<int>("remote");
         QTest::addColumn<QString>("authUrl");
         QTest::addColumn<QString>("redirect");
-        QTest::newRow("browser sign-in with a state") << 2 << "https://127.0.0.1/authorize?state=s1"
-                                                      << "kelvraauth://oauth?code=c&state=s1";
         const QStringList containers = SignInRedirect::buildCloudKitPrefixes();
-        QTest::newRow("iCloud, whose address has no state")
-            << 3 << "https://127.0.0.1/ck/signin"
-            << (containers.isEmpty() ? QString() : containers.first() + "icloud?ckWebAuthToken=t");
+        const QString iCloudRedirect =
+            containers.isEmpty() ? QString() : containers.first() + "icloud?ckWebAuthToken=t";
+        for (const bool restoring : {false, true}) {
+            const char* controller = restoring ? "restore" : "sync set-up";
+            QTest::addRow("%s, browser sign-in with a state", controller)
+                << restoring << 2 << "https://127.0.0.1/authorize?state=s1"
+                << "kelvraauth://oauth?code=c&state=s1";
+            QTest::addRow("%s, iCloud, whose address has no state", controller)
+                << restoring << 3 << "https://127.0.0.1/ck/signin" << iCloudRedirect;
+        }
     }
     void redirectOnlyForTheAddressInFlight()
     {
+        QFETCH(bool, restoring);
         QFETCH(int, remote);
         QFETCH(QString, authUrl);
         QFETCH(QString, redirect);
@@ -255,8 +263,15 @@ private slots:
         setup->core->reply("common/get_user_info", QJsonObject{{"result", false}, {"cloud_id", remote}});
         RedirectSource* redirects = setupServices().redirects;
         emit redirects->messageReceived(redirect);
-        handler->setRemoteID(remote);
-        handler->startSyncSetup();
+        std::unique_ptr<RestoreHandler> restore;
+        if (restoring) {
+            restore = std::make_unique<RestoreHandler>();
+            restore->setRemoteID(remote);
+            restore->startRestore();
+        } else {
+            handler->setRemoteID(remote);
+            handler->startSyncSetup();
+        }
         QVERIFY(asked.tryAcquire(1, 10000));
         emit redirects->messageReceived(redirect);
         emit redirects->messageReceived("kelvraauth://oauth?code=c");

@@ -11,6 +11,7 @@
 #include "utils/Url.h"
 #include "utils/Utility.h"
 
+#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -28,6 +29,7 @@ constexpr const char* kTag = "NextCloudAdaptor";
 constexpr int kStartFailed = -969;
 constexpr int kNoAuthType = -970;
 constexpr int kAccountStep = 3;
+constexpr const char* kPinKey = "wifisync_pin";
 
 std::atomic<bool> loginPollActive{false};
 
@@ -77,6 +79,14 @@ std::string serverAddressOf(const std::string& server)
     }
 }
 
+// With a pin the key stands in for the chain check, as on the account's WebDAV requests.
+void secure(HttpRequest& request, bool verifyCertificate, const std::string& keyPin)
+{
+    if (!keyPin.empty())
+        request.setCurlOptions({{CURLOPT_PINNEDPUBLICKEY, keyPin, CurlOption::Text}});
+    request.setVerifySsl(keyPin.empty() && verifyCertificate);
+}
+
 struct Credentials {
     SecureString loginName, appPassword;
 };
@@ -101,7 +111,8 @@ bool NextCloudAdaptor::isPolling() { return loginPollActive; }
 void NextCloudAdaptor::stopPolling() { loginPollActive.exchange(false); }
 
 void NextCloudAdaptor::pollForAuthDetails(const std::string& server, bool bypassCertificateCheck,
-                                          const std::string& vaultUuid, int attempts, int delayMs)
+                                          const std::string& keyPin, const std::string& vaultUuid, int attempts,
+                                          int delayMs)
 {
     loginPollActive.exchange(true);
     const std::string address = serverAddressOf(server);
@@ -111,7 +122,7 @@ void NextCloudAdaptor::pollForAuthDetails(const std::string& server, bool bypass
     }
     HttpRequest start;
     start.setUrl(address + "index.php/login/v2");
-    start.setVerifySsl(!bypassCertificateCheck);
+    secure(start, !bypassCertificateCheck, keyPin);
     const std::unique_ptr<HttpResponse> answer = HttpClient::performPost(start);
     KLOG(LogDebug, kTag) << "login flow start status" << answer->getStatusCode();
     const json body = json::parse(answer->getBody(), nullptr, false);
@@ -129,10 +140,11 @@ void NextCloudAdaptor::pollForAuthDetails(const std::string& server, bool bypass
     request.setUrl(endpoint);
     request.setBody("token=" + urlEscape(token));
     request.setHeaders({{"Content-Type", "application/x-www-form-urlencoded"}});
-    request.setVerifySsl(!bypassCertificateCheck);
+    secure(request, !bypassCertificateCheck, keyPin);
     if (!login.empty() && !token.empty())
         NotificationManager::instance().notify("nextcloud_open_url", "utils", compactJson({{"url", login}}), vaultUuid);
-    pollLoginEndpoint(request, LoginPollContext{address, !bypassCertificateCheck, attempts, delayMs, vaultUuid});
+    pollLoginEndpoint(request,
+                      LoginPollContext{address, !bypassCertificateCheck, keyPin, attempts, delayMs, vaultUuid});
 }
 
 void NextCloudAdaptor::pollLoginEndpoint(const HttpRequest& request, LoginPollContext context)
@@ -163,6 +175,8 @@ void NextCloudAdaptor::pollLoginEndpoint(const HttpRequest& request, LoginPollCo
                            {"username", loginName},
                            {"password", std::string(received->appPassword.data(), received->appPassword.size())},
                            {"bypass_SSL_cert", !context.verifyCertificate}};
+    if (!context.keyPin.empty())
+        record["auth_info"][kPinKey] = context.keyPin;
     const std::optional<int> type = detectAuthType(compactJson(record));
     if (type) {
         record["result"] = true;
@@ -191,7 +205,8 @@ std::optional<int> NextCloudAdaptor::detectAuthType(const std::string& record)
     adaptor.init({{"url", textAt(auth, "url")},
                   {"username", textAt(auth, "username")},
                   {"password", textAt(auth, "password")},
-                  {"bypass_SSL_cert", auth.value("bypass_SSL_cert", json()) == true ? "1" : "0"}});
+                  {"bypass_SSL_cert", auth.value("bypass_SSL_cert", json()) == true ? "1" : "0"},
+                  {"pin", textAt(auth, kPinKey)}});
     return adaptor.getHTTPAuthType();
 }
 

@@ -21,15 +21,19 @@ public:
     struct LoginPollContext {
         std::string serverAddress; // scheme, "://", host and optional port, ending with "/"
         bool verifyCertificate = true;
+        // The server's public key ("sha256//" and base64) the user trusted in place of the chain
+        // check; empty when none. The account's record keeps it for its WebDAV requests.
+        std::string keyPin;
         int attemptsLeft = 0;
         int delayMs = 0;
         std::string vaultUuid;
     };
 
     // Starts the login flow at the server and polls until the user has granted access, the
-    // attempts are spent or stopPolling() is called; blocks the calling thread meanwhile.
-    static void pollForAuthDetails(const std::string& server, bool bypassCertificateCheck, const std::string& vaultUuid,
-                                   int attempts, int delayMs);
+    // attempts are spent or stopPolling() is called; blocks the calling thread meanwhile. With
+    // a key pin every request of the flow and of the account goes only to the server with that key.
+    static void pollForAuthDetails(const std::string& server, bool bypassCertificateCheck, const std::string& keyPin,
+                                   const std::string& vaultUuid, int attempts, int delayMs);
     static void stopPolling();
     static bool isPolling();
 

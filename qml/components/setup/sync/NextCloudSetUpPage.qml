@@ -91,6 +91,7 @@ SetupPage {
             enabled: !page.running
         }
         CertificateFingerprintNote {
+            id: certificateNote
             objectName: "certificateNote"
             address: urlField.text
             shown: bypass.checked
@@ -107,14 +108,15 @@ SetupPage {
         Button {
             objectName: "connectButton"
             text: qsTr("Connect")
-            enabled: urlField.text !== ""
+            // Without the chain check the server is held to the key shown, so one must have been read.
+            enabled: urlField.text !== "" && (!bypass.checked || certificateNote.keyPin !== "")
             visible: !page.running
             onClicked: {
                 page.showError("")
                 if (page.isRestorePage)
-                    page.restoreHandler.restoreFromNextCloud(urlField.text, bypass.checked)
+                    page.restoreHandler.restoreFromNextCloud(urlField.text, bypass.checked, certificateNote.keyPin)
                 else
-                    page.syncHandler.setUpNextCloudSync(urlField.text, bypass.checked)
+                    page.syncHandler.setUpNextCloudSync(urlField.text, bypass.checked, certificateNote.keyPin)
             }
         }
         BusyIndicator { running: page.running; visible: running }

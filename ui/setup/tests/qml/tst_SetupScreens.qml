@@ -353,14 +353,20 @@ TestCase {
     }
 
     // Without the chain check Connect waits for the server's key, and the sign-in carries it.
-    function test_bypassConnectsOnlyWithTheKeyShown() {
+    function test_bypassConnectsOnlyWithTheKeyShown_data() {
+        return [{ tag: "WebDAV", file: "sync/WebdavSetupPage.qml", command: "common/get_user_info" },
+                { tag: "Nextcloud", file: "sync/NextCloudSetUpPage.qml", command: "sync/poll_auth_details" }]
+    }
+    function test_bypassConnectsOnlyWithTheKeyShown(data) {
         const host = testCore.tlsHost()
         const handler = syncHandlerComponent.createObject(test)
-        const page = stackWith("sync/WebdavSetupPage.qml", { syncHandler: handler }).currentItem
+        const page = stackWith(data.file, { syncHandler: handler }).currentItem
         const note = find(page, "certificateNote")
         const connect = find(page, "connectButton")
-        typeInto(find(page, "usernameField"), "u")
-        typeInto(find(page, "passwordField"), "p")
+        if (data.tag === "WebDAV") {
+            typeInto(find(page, "usernameField"), "u")
+            typeInto(find(page, "passwordField"), "p")
+        }
         find(page, "urlField").text = "http://127.0.0.1:1/"
         mouseClick(find(page, "bypassCheck"))
         tryCompare(note, "text", "The server showed no certificate to trust.", 5000)
@@ -370,10 +376,14 @@ TestCase {
         verify(note.keyPin !== "")
         testCore.clear()
         mouseClick(connect)
-        compare(testCore.count("common/get_user_info"), 1)
-        const request = JSON.parse(testCore.lastData("common/get_user_info").webdav_json)
+        // The Nextcloud poll runs on a thread of its own.
+        tryVerify(function() { return testCore.count(data.command) === 1 }, 5000)
+        const sent = testCore.lastData(data.command)
+        const request = data.tag === "WebDAV" ? JSON.parse(sent.webdav_json) : sent
         compare(request.bypass_SSL_cert, true)
         compare(request.wifisync_pin, note.keyPin)
+        if (handler.running)
+            handler.disableNextCloudSync()
         handler.destroy()
     }
 
@@ -530,6 +540,251 @@ TestCase {
         verify(prompt.isFirstSync)
         prompt.result()
         tryCompare(stack, "depth", 1)
+    }
+
+
+    // Back and Escape on the progress step leave the page where it is, also with a way back.
+    function test_progressStepIgnoresBack() {
+        testCore.reply("master/create", { success: false, error_code: -1 })
+        const stack = createTemporaryObject(stackComponent, test)
+        stack.push(blankComponent)
+        const page = stack.push(Qt.resolvedUrl(screens + "NewVaultPage.qml"))
+        tryCompare(stack, "busy", false)
+        typeInto(page.passwordField, "x")
+        keyClick(Qt.Key_Return)
+        typeInto(page.confirmField, "x")
+        keyClick(Qt.Key_Return)
+        compare(page.creator.pageNumber, 2)
+        tryCompare(find(page, "retryButton"), "visible", true)
+        const back = find(page, "backButton")
+        verify(back.visible)
+        mouseClick(back)
+        page.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        compare(page.creator.pageNumber, 2)
+        compare(stack.depth, 2)
+        compare(stack.currentItem, page)
+    }
+
+    // A lock of the program closes the key file dialog that is open; nothing is chosen.
+    Timer { id: lockTimer; interval: 500; onTriggered: gUIState.locked = true }
+    Timer {
+        id: rescueTimer
+        property bool fired: false
+        property var picker: null
+        interval: 15000
+        onTriggered: { fired = true; picker.close() }
+    }
+    function test_lockClosesTheKeyfileDialog() {
+        gUIState.locked = false
+        const page = stackWith("NewVaultPage.qml").currentItem
+        const picker = page.picker()
+        verify(picker)
+        rescueTimer.fired = false
+        rescueTimer.picker = picker
+        lockTimer.start()
+        rescueTimer.start()
+        // Blocks in the dialog until it closes.
+        page.chooseKeyfile(false)
+        rescueTimer.stop()
+        gUIState.locked = false
+        verify(!rescueTimer.fired, "the dialog stayed open after the lock")
+        compare(page.creator.keyfilePath, "")
+        compare(page.creator.error, "")
+    }
+
+    // The end of the Nextcloud login flow reaches the form through its controller: a grant hands
+    // the account on without its password and leaves the form; a refusal and polls that ran out
+    // show their texts and offer Connect again.
+    function test_nextcloudPollEndings_data() {
+        return [
+            { tag: "granted", name: "nextcloud_auth_rcvd", secure: true,
+              data: { result: true, cloud: "Nextcloud", cloud_id: 13,
+                      auth_info: { url: "https://cloud.example/remote.php/dav/files/alice/", username: "alice",
+                                   password: "app-password" } },
+              error: "" },
+            { tag: "wrong address", name: "nextcloud_auth", secure: true,
+              data: { result: false, cloud: "Nextcloud", cloud_id: 13, error_code: -969, sync_error_code_new: 1303969 },
+              error: "Could not connect to specified Nextcloud server. Please check your URL." },
+            { tag: "polls ran out", name: "nextcloud_auth_done", secure: false, data: { triesLeft: 0 },
+              error: "Could not connect to specified Nextcloud server. Please login and allow access to Kelvra." }
+        ]
+    }
+    function test_nextcloudPollEndings(data) {
+        testCore.clear()
+        const handler = syncHandlerComponent.createObject(test)
+        const stack = createTemporaryObject(stackComponent, test)
+        stack.push(blankComponent)
+        const form = stack.push(Qt.resolvedUrl(screens + "sync/NextCloudSetUpPage.qml"), { syncHandler: handler })
+        tryCompare(stack, "busy", false)
+        const results = signalSpy.createObject(test, { target: form, signalName: "userInfoResult" })
+        find(form, "urlField").text = "https://cloud.example/"
+        mouseClick(find(form, "connectButton"))
+        verify(handler.running)
+        tryVerify(function () { return testCore.count("sync/poll_auth_details") === 1 }, 5000)
+        if (data.secure)
+            testCore.injectSecure(data.name, "sync", data.data, "primary")
+        else
+            testCore.inject(data.name, "sync", data.data, "primary")
+        if (data.error === "") {
+            compare(results.count, 1)
+            const shown = results.signalArguments[0][0]
+            compare(JSON.parse(shown).auth_info.username, "alice")
+            verify(shown.indexOf("app-password") < 0, shown)
+            tryCompare(stack, "depth", 1)
+        } else {
+            compare(results.count, 0)
+            verify(!handler.running)
+            compare(find(form, "errorLine").text, data.error)
+            verify(find(form, "connectButton").visible)
+            compare(stack.currentItem, form)
+        }
+        handler.destroy()
+    }
+
+    // Disconnect with the cloud copy deleted: the question's switch sends the deletion instead of
+    // a plain disconnect, and the section offers the set-up again once the core has deleted it.
+    function test_disconnectDeletesTheCloudCopy() {
+        testCore.clear()
+        testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: false })
+        testCore.reply("sync/clear_data_from_cloud", { success: true })
+        const stack = createTemporaryObject(stackComponent, test)
+        const holder = createTemporaryObject(layoutComponent, test)
+        tryCompare(holder.layout, "status", Loader.Ready)
+        const section = holder.layout.item
+        section.pageStack = stack
+        stack.push(blankComponent)
+        tryCompare(find(section, "disconnectButton"), "visible", true)
+        mouseClick(find(section, "disconnectButton"))
+        tryCompare(stack, "busy", false)
+        const question = stack.currentItem
+        compare(question.objectName, "SyncDisconnectPage")
+        const deleting = find(question, "deleteSwitch")
+        mouseClick(deleting)
+        verify(deleting.checked)
+        testCore.reply("sync/get_sync", { success: true, sync_enabled: 0, running: false })
+        mouseClick(find(question, "disconnectButton"))
+        tryCompare(stack, "depth", 1)
+        tryVerify(function () { return testCore.count("sync/clear_data_from_cloud") === 1 }, 5000)
+        compare(testCore.lastData("sync/clear_data_from_cloud").vault_uuid, "primary")
+        compare(testCore.count("sync/disable_sync"), 0)
+        tryCompare(find(section, "setupSyncButton"), "visible", true, 5000)
+        verify(!find(section, "disconnectButton").visible)
+    }
+
+    // The slides go on by themselves until the user swipes them.
+    Component {
+        id: slidesComponent
+        Loader { width: 400; height: 500; source: Qt.resolvedUrl(test.screens + "WelcomeSlideShow.qml") }
+    }
+    function test_welcomeSlidesStopAfterASwipe() {
+        const holder = createTemporaryObject(slidesComponent, test)
+        tryCompare(holder, "status", Loader.Ready)
+        const slides = holder.item
+        const view = slides.view
+        // The ticks are given by hand.
+        slides.timer.stop()
+        slides.timer.triggered()
+        compare(view.currentIndex, 1)
+        slides.timer.triggered()
+        compare(view.currentIndex, 2)
+        // The slide has arrived before the hand moves it on.
+        tryCompare(view.contentItem, "contentX", 2 * view.width)
+        // A swipe to the left, in small steps as a hand makes it.
+        const y = view.height / 2
+        mousePress(view, view.width * 0.8, y)
+        for (let step = 1; step <= 10; ++step)
+            mouseMove(view, view.width * (0.8 - 0.06 * step), y, 10)
+        mouseRelease(view, view.width * 0.2, y)
+        tryCompare(view, "currentIndex", 3)
+        slides.timer.start()
+        slides.timer.triggered()
+        verify(!slides.timer.running)
+        compare(view.currentIndex, 3)
+    }
+
+    // The quick set-up's biometric row follows what the device offers.
+    function test_quickSetupBiometricRow_data() {
+        return [
+            { tag: "offered", info: { name: "Fingerprint", description: "Sign in with <b>a finger</b>." },
+              available: true, shown: true, description: "Sign in with &lt;b&gt;a finger&lt;/b&gt;." },
+            { tag: "not on this device", info: { name: "Fingerprint", description: "d" }, available: false,
+              shown: true, description: "Fingerprint isn't enabled on this device. " },
+            { tag: "none", info: {}, available: false, shown: false, description: "" }
+        ]
+    }
+    function test_quickSetupBiometricRow(data) {
+        cLoginAuthManager.biometericInfo = data.info
+        cLoginAuthManager.available = data.available
+        const page = stackWith("QuickSetup.qml").currentItem
+        const row = find(page, "biometricSwitch")
+        compare(row.visible, data.shown)
+        if (!data.shown)
+            return
+        compare(row.text, "Fingerprint")
+        compare(row.enabled, data.available)
+        const text = find(page, "biometricDescription").text
+        if (data.available) {
+            compare(text, data.description)
+        } else {
+            compare(text.indexOf(data.description), 0, text)
+            verify(text.indexOf("Learn more") > 0, text)
+        }
+    }
+
+    // Switching biometrics on is refused while the quick PIN is on; off is always taken.
+    function test_quickSetupBiometricSwitch_data() {
+        return [ { tag: "on without a quick PIN", pin: false, from: false, to: true },
+                 { tag: "on with a quick PIN", pin: true, from: false, to: false },
+                 { tag: "off with a quick PIN", pin: true, from: true, to: false } ]
+    }
+    function test_quickSetupBiometricSwitch(data) {
+        cLoginAuthManager.biometericInfo = { name: "Fingerprint", description: "d" }
+        cLoginAuthManager.available = true
+        cSecurePreferences.quickPinEnable = data.pin
+        cSecurePreferences.biometricEnable = data.from
+        const page = stackWith("QuickSetup.qml").currentItem
+        const row = find(page, "biometricSwitch")
+        compare(row.checked, data.from)
+        mouseClick(row)
+        compare(row.checked, data.to)
+        compare(cSecurePreferences.biometricEnable, data.to)
+        // Still bound to the setting after a refusal.
+        cSecurePreferences.biometricEnable = !data.to
+        compare(row.checked, !data.to)
+        cSecurePreferences.biometricEnable = false
+    }
+
+    // The browser extension row switches its setting and opens the install page; the done button
+    // adds the sample items when asked, never after a restore, and goes back.
+    function test_quickSetupExtensionRow() {
+        cPreferences.enableBrowserExtension = false
+        const opened = cPreferences.installPagesOpened
+        const page = stackWith("QuickSetup.qml").currentItem
+        mouseClick(find(page, "browserExtensionSwitch"))
+        verify(cPreferences.enableBrowserExtension)
+        mouseClick(find(page, "installExtensionButton"))
+        compare(cPreferences.installPagesOpened, opened + 1)
+        cPreferences.enableBrowserExtension = false
+    }
+    function test_quickSetupSampleItems_data() {
+        return [ { tag: "new vault, samples on", restored: false, on: true, added: 1 },
+                 { tag: "new vault, samples off", restored: false, on: false, added: 0 },
+                 { tag: "restored", restored: true, on: true, added: 0 } ]
+    }
+    function test_quickSetupSampleItems(data) {
+        const before = gVaultModel.sampleDataAdded
+        const page = stackWith("QuickSetup.qml", { isRestored: data.restored }).currentItem
+        const samples = find(page, "sampleItemsSwitch")
+        compare(samples.visible, !data.restored)
+        if (data.on && samples.visible)
+            mouseClick(samples)
+        else if (data.on)
+            samples.checked = true
+        const back = signalSpy.createObject(test, { target: page, signalName: "backPressed" })
+        mouseClick(find(page, "quickSetupDone"))
+        compare(gVaultModel.sampleDataAdded - before, data.added)
+        compare(back.count, 1)
     }
 
     Component { id: signalSpy; SignalSpy {} }
