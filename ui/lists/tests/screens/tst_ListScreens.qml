@@ -334,19 +334,56 @@ Item {
             gUIState.mainVisible = false
         }
 
-        // Archiving says how many rows went, as a toast, and sends them.
-        function test_l_archivingShowsItsToast() {
+        // Archiving, trashing and restoring toast their result once it is in:
+        // the count on a good archive, the failure on a refused one, nothing
+        // for another screen's action.
+        function test_l_actionsToastTheirResult_data() {
+            const failed = ["The items could not be moved."]
+            return [
+                { tag: "archive succeeds", group: "all", run: "archive", command: "item/move_archived", success: true, toasts: ["2 items archived"] },
+                { tag: "archive fails", group: "all", run: "archive", command: "item/move_archived", success: false, toasts: failed },
+                { tag: "trash succeeds", group: "all", run: "trash", command: "item/move_trash", success: true, toasts: [] },
+                { tag: "trash fails", group: "all", run: "trash", command: "item/move_trash", success: false, toasts: failed },
+                { tag: "restore from Archived succeeds", group: "archived", run: "restore", command: "item/restore_from_archived", success: true, toasts: [] },
+                { tag: "restore from Archived fails", group: "archived", run: "restore", command: "item/restore_from_archived", success: false, toasts: failed },
+                { tag: "restore from Trash fails", group: "all", run: "restore", command: "item/restore_from_trash", success: false, toasts: failed },
+                { tag: "another screen's action", group: "all", run: "other", command: "item/update_fav", success: false, toasts: [] }
+            ]
+        }
+        function test_l_actionsToastTheirResult(data) {
             showAll()
+            if (data.group === "archived") {
+                gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Archived, "archived", "", "Archived")
+                tryVerify(function () { return !gMainListModel.loading && row(2) !== null }, 5000)
+            }
             const toasts = []
             page.list.showToast = function (text) { toasts.push(text) }
             gMainListModel.selectIndex(1)
             gMainListModel.toggleSelection(2)
             tryCompare(gMainListModel, "selectedCount", 2)
-            harness.reply("item/move_archived", { success: true })
-            page.list.archiveSelected()
-            compare(toasts, ["2 items archived"])
-            tryVerify(function () { return harness.commandCount("item/move_archived") === 1 }, 5000)
-            compare(harness.lastData("item/move_archived").item_meta_list.length, 2)
+            harness.reply(data.command, { success: data.success })
+            const finished = signalSpy.createObject(test, { target: gMainListModel, signalName: "actionFinished" })
+            if (data.run === "archive") {
+                page.list.archiveSelected()
+            } else if (data.run === "trash") {
+                page.list.askDelete()
+                tryCompare(page.list.confirm, "opened", true)
+                page.list.confirm.doAccept()
+            } else if (data.run === "restore") {
+                page.list.restoreSelected()
+            } else {
+                gMainListModel.updateFavorites(1)
+            }
+            // Nothing is claimed before the core has answered.
+            compare(toasts, [])
+            tryCompare(finished, "count", 1, 5000)
+            compare(finished.signalArguments[0][1], data.success)
+            compare(toasts, data.toasts)
+            compare(harness.commandCount(data.command), 1)
+            compare(harness.lastData(data.command).item_meta_list.length, 2)
+            page.list.showToast = function (text) {}
+            harness.reply(data.command, { success: true })
+            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
         }
 
         // The menu of each kind of list: its own entries, then the enabled
