@@ -519,6 +519,41 @@ Item {
             restoreSidebarLists()
         }
 
+        // Switching the age groups off takes a selected age group with it, to
+        // All items; other audit groups, and age groups still shown, stay.
+        function test_p_switchedOffAgeGroupsFallBack_data() {
+            return [
+                { tag: "an age group switched off", uuid: "old-3y", showOld: false, kept: false },
+                { tag: "another age group switched off", uuid: "old-3m-6m", showOld: false, kept: false },
+                { tag: "an audit group beside them", uuid: "weak", showOld: false, kept: true },
+                { tag: "age groups still shown", uuid: "old-3y", showOld: true, kept: true }
+            ]
+        }
+        function test_p_switchedOffAgeGroupsFallBack(data) {
+            restoreSidebarLists()
+            cPreferences.showOld = true
+            const tree = sidebar.tree.treemodel
+            let index = -1
+            for (let i = 0; i < tree.count; ++i)
+                if (tree.get(i).uuid === data.uuid)
+                    index = i
+            verify(index >= 0)
+            sidebar.tree.select(index)
+            compare(gSidebarModel.selectedUUID, data.uuid)
+            const selections = signalSpy.createObject(test, { target: gSidebarModel, signalName: "itemSelected" })
+            cPreferences.showOld = data.showOld
+            sidebar.tree.reload()
+            compare(gSidebarModel.selectedUUID, data.kept ? data.uuid : "allitems")
+            compare(gSidebarModel.selectedType, data.kept ? KelvraEnum.SidebarSelection_Audit : KelvraEnum.SidebarSelection_AllItems)
+            compare(selections.count, data.kept ? 0 : 1)
+            // The highlighted row is the selection, never none.
+            const current = sidebar.tree.treeview.currentIndex
+            verify(current >= 0)
+            compare(sidebar.tree.treemodel.get(current).uuid, gSidebarModel.selectedUUID)
+            cPreferences.showOld = true
+            sidebar.tree.select(0)
+        }
+
         // The next and previous group actions step through the entries and
         // pass over the section headers.
         function test_q_groupActionsStepOverSections() {
