@@ -63,23 +63,59 @@ ItemList {
             if (root.inTrash)
                 gMainListModel.deleteSelectedItems()
             else
-                gMainListModel.updateTrash(1)
+                root.trashSelected()
         }
         confirm.open()
     }
 
+    // The toasts of this list's own archive, trash and restore actions, by
+    // command action in the order they were started: the results arrive
+    // without an id, and other screens run actions of their own.
+    property var pendingToasts: ({})
+
+    function showOutcome(success, successText) {
+        const text = success ? successText : qsTr("The items could not be moved.")
+        if (text === "")
+            return
+        lastMessage = text
+        showToast(text)
+    }
+
+    // Runs one background action; its toast waits for the result.
+    function runWithToast(action, run, successText) {
+        const queue = pendingToasts[action] || []
+        queue.push(successText)
+        pendingToasts[action] = queue
+        if (!run()) {
+            queue.pop()
+            showOutcome(false, successText)
+        }
+    }
+
+    Connections {
+        target: gMainListModel
+        function onActionFinished(action, success) {
+            const queue = root.pendingToasts[action]
+            if (queue && queue.length > 0)
+                root.showOutcome(success, queue.shift())
+        }
+    }
+
+    function trashSelected() {
+        runWithToast("move_trash", function () { return gMainListModel.updateTrash(1) }, "")
+    }
+
     function archiveSelected() {
         const count = gMainListModel.getSelectedItemMetas().length
-        lastMessage = count === 1 ? qsTr("1 item archived") : qsTr("%1 items archived").arg(count)
-        showToast(lastMessage)
-        gMainListModel.updateArchive(1)
+        const text = count === 1 ? qsTr("1 item archived") : qsTr("%1 items archived").arg(count)
+        runWithToast("move_archived", function () { return gMainListModel.updateArchive(1) }, text)
     }
 
     function restoreSelected() {
         if (inArchive)
-            gMainListModel.updateArchive(0)
+            runWithToast("restore_from_archived", function () { return gMainListModel.updateArchive(0) }, "")
         else
-            gMainListModel.updateTrash(0)
+            runWithToast("restore_from_trash", function () { return gMainListModel.updateTrash(0) }, "")
     }
 
     function openChangeCategory() {

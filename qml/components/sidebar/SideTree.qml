@@ -39,11 +39,18 @@ DarkPane {
         cachedName = uuid !== "" ? gSidebarModel.selectedTitle : qsTr("All items")
     }
 
-    // A tag or category that went away with the rebuild leaves All items selected.
-    function restoreSelection() {
+    // A tag, category or audit group that went away with the rebuild leaves
+    // All items selected.
+    function cachedEntryGone() {
+        if (cachedType === KelvraEnum.SidebarSelection_Audit)
+            return !SideTreeModel.auditGroupOffered(cachedUuid, cPreferences.showOld)
         const entry = cachedType === KelvraEnum.SidebarSelection_Categories
                       || cachedType === KelvraEnum.SidebarSelection_Folders
-        if (entry && !gSidebarModel.checkIfUuidExistsInCurrentVault(cachedUuid))
+        return entry && !gSidebarModel.checkIfUuidExistsInCurrentVault(cachedUuid)
+    }
+
+    function restoreSelection() {
+        if (cachedEntryGone())
             selectAllItems()
         else
             gSidebarModel.sidebarItemSelected(cachedType, cachedUuid, cachedVaultUUID, cachedName)

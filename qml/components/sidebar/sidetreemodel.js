@@ -33,6 +33,12 @@ function auditRows(showOld) {
     return groups.map(function (g) { return row(T.audit, g[0], g[1], 1) })
 }
 
+// Whether the audit group `uuid` is offered at all: the age groups only while
+// old passwords are shown.
+function auditGroupOffered(uuid, showOld) {
+    return auditRows(showOld).some(function (r) { return r.uuid === uuid })
+}
+
 function extraRows() {
     return [row(T.totp, "totp", qsTr("One-time Codes"), 1), row(T.attachment, "attachment_items", qsTr("Attachments"), 1),
             row(T.archived, "archived", qsTr("Archived"), 1), row(T.trash, "trash", qsTr("Trashed"), 1, { dropable: false })]

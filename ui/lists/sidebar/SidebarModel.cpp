@@ -7,6 +7,7 @@
 #include "unlock/vault/PrimaryVault.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/ItemsListBuilder.h"
 #include "shell/bridge/NotificationManagerUI.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/util/ItemsListNativeTask.h"
@@ -472,14 +473,16 @@ bool SidebarModel::checkIfUuidExistsInCurrentVault(const QString& uuid) const
 bool SidebarModel::folderContainsChild(const QString& uuid) const
 {
     // The items of the tag asked about, not of the current selection: the
-    // screens ask before deleting that tag.
+    // screens ask before deleting that tag. A listing the core refused counts
+    // as items, so the tag is never deleted unasked.
     if (services_.bridge) {
         const QVariantMap node = getFolderVariantForUUID(uuid);
         const QString nodeVault = node.value("vault_uuid").toString();
         const QJsonObject data{{"filter", "folder"},
                                {"uuid", node.isEmpty() ? uuid : node.value("uuid").toString()},
                                {"vault_uuid", nodeVault.isEmpty() ? activeVault() : nodeVault}};
-        if (!services_.bridge->fetchItemsListNow("list_native", data, activeVault()).isEmpty())
+        const ItemsList items = services_.bridge->buildItemsList("list_native", data, activeVault());
+        if (items.failed || !items.itemsList.isEmpty())
             return true;
     }
     return !getFolders(uuid).isEmpty();

@@ -210,6 +210,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 10000);
         QCOMPARE(added.last().at(3).toMap().value("title").toString(), QString("Home"));
         QCOMPARE(sidebar->getCount(KelvraEnum::SidebarSelection_Folders, "folders"), 2);
+        // The core lists an empty tag without fault, so deleting it asks nothing.
+        QVERIFY(!sidebar->folderContainsChild(added.last().at(1).toString()));
     }
 
     // The all-vaults view counts the items, categories and tags of every vault, as the core does.
@@ -246,6 +248,7 @@ private slots:
                  qPrintable(QJsonDocument(counts).toJson()));
         QTRY_COMPARE_WITH_TIMEOUT(sidebar->getCount(KelvraEnum::SidebarSelection_AllItems, "allitems"), all, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(sidebar->getCount(KelvraEnum::SidebarSelection_Folders, tag), 1, 10000);
+        QVERIFY(sidebar->folderContainsChild(tag));
         QCOMPARE(sidebar->getCount(KelvraEnum::SidebarSelection_Categories, "login"),
                  counts.value("categories").toObject().value("login").toInt());
         QCOMPARE(sidebar->getCount(KelvraEnum::SidebarSelection_Trash, "trash"), counts.value("trash").toInt());

@@ -335,6 +335,14 @@ private slots:
         QVERIFY(sidebar->folderContainsChild("t-work")); // no items, but sub-tags
         fake->core->listReply({});
         QVERIFY(!sidebar->folderContainsChild("t-home"));
+        // A refused listing proves nothing about the tag's items: ask first.
+        fake->core->listReply([](const ListRequest&) {
+            Kelvra::NativeListResult result;
+            result.error = true;
+            result.errorMessage = "vault is locked";
+            return result;
+        });
+        QVERIFY(sidebar->folderContainsChild("t-home"));
         QVERIFY(sidebar->checkIfUuidExistsInCurrentVault("t-a"));
         QVERIFY(!sidebar->checkIfUuidExistsInCurrentVault("t-"));
     }

@@ -86,7 +86,9 @@ Kelvra::NativeListResult nativeList(Shell::CoreEntry& core, const QString& actio
     } catch (...) {
         // The core answers its own failures with an empty result; anything that
         // still escapes must not end a pool thread.
-        return {};
+        Kelvra::NativeListResult failed;
+        failed.error = true;
+        return failed;
     }
 }
 
@@ -101,5 +103,6 @@ ItemsList buildItemsList(Shell::CoreEntry& core, const QString& action, const QJ
     for (const Kelvra::NativeListRow& row : result.rows)
         list.itemsList.append(rowMap(row));
     list.itemCounts = itemCounts(result.summary);
+    list.failed = result.error;
     return list;
 }

@@ -10,13 +10,15 @@ class CoreEntry;
 }
 
 // An item list as the list models take it: one row map per item, in the core's
-// order, and the counts of the list's summary.
+// order, and the counts of the list's summary. `failed` tells a refused listing
+// from an empty one.
 struct ItemsList {
     QVariantList itemsList;
     QVariantMap itemCounts;
+    bool failed = false;
 };
 
 // Asks the core's native list entry and turns its records into rows and counts.
-// A failed listing gives no rows and every count 0.
+// A failed listing gives no rows, every count 0 and `failed` set.
 ItemsList buildItemsList(Shell::CoreEntry& core, const QString& action, const QJsonObject& data,
                          const QString& vaultUuid);

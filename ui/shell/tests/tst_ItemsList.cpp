@@ -85,6 +85,7 @@ private slots:
         };
         const ItemsList list = bridge->buildItemsList("list_native", {{"category", "login"}}, "primary");
         QCOMPARE(list.itemsList.size(), 2);
+        QVERIFY(!list.failed);
         const QVariantMap first = list.itemsList.at(0).toMap();
         QCOMPARE(first.size(), 22);
         QCOMPARE(first.value("title").toString(), QString::fromUtf8("Café"));
@@ -122,6 +123,8 @@ private slots:
         QVERIFY(counts.value("categories").toMap().isEmpty());
         QCOMPARE(results.at(0).at(2).toString(), QString("req-1"));
         QCOMPARE(results.at(0).at(3).value<KelvraEnum::RefreshReason>(), KelvraEnum::Synced);
+        // An empty list and a refused one are told apart.
+        QVERIFY(bridge->buildItemsList("list_native", {}, "primary").failed);
     }
 
     void anEscapingExceptionIsAnEmptyList()
@@ -130,6 +133,7 @@ private slots:
             throw 7;
         };
         QVERIFY(bridge->fetchItemsListNow("list_native", {}, "primary").isEmpty());
+        QVERIFY(bridge->buildItemsList("list_native", {}, "primary").failed);
     }
 
     void requestsAreSortedOffTheGuiThreadInTheirOwnOrder()

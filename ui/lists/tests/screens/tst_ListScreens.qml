@@ -334,19 +334,56 @@ Item {
             gUIState.mainVisible = false
         }
 
-        // Archiving says how many rows went, as a toast, and sends them.
-        function test_l_archivingShowsItsToast() {
+        // Archiving, trashing and restoring toast their result once it is in:
+        // the count on a good archive, the failure on a refused one, nothing
+        // for another screen's action.
+        function test_l_actionsToastTheirResult_data() {
+            const failed = ["The items could not be moved."]
+            return [
+                { tag: "archive succeeds", group: "all", run: "archive", command: "item/move_archived", success: true, toasts: ["2 items archived"] },
+                { tag: "archive fails", group: "all", run: "archive", command: "item/move_archived", success: false, toasts: failed },
+                { tag: "trash succeeds", group: "all", run: "trash", command: "item/move_trash", success: true, toasts: [] },
+                { tag: "trash fails", group: "all", run: "trash", command: "item/move_trash", success: false, toasts: failed },
+                { tag: "restore from Archived succeeds", group: "archived", run: "restore", command: "item/restore_from_archived", success: true, toasts: [] },
+                { tag: "restore from Archived fails", group: "archived", run: "restore", command: "item/restore_from_archived", success: false, toasts: failed },
+                { tag: "restore from Trash fails", group: "all", run: "restore", command: "item/restore_from_trash", success: false, toasts: failed },
+                { tag: "another screen's action", group: "all", run: "other", command: "item/update_fav", success: false, toasts: [] }
+            ]
+        }
+        function test_l_actionsToastTheirResult(data) {
             showAll()
+            if (data.group === "archived") {
+                gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Archived, "archived", "", "Archived")
+                tryVerify(function () { return !gMainListModel.loading && row(2) !== null }, 5000)
+            }
             const toasts = []
             page.list.showToast = function (text) { toasts.push(text) }
             gMainListModel.selectIndex(1)
             gMainListModel.toggleSelection(2)
             tryCompare(gMainListModel, "selectedCount", 2)
-            harness.reply("item/move_archived", { success: true })
-            page.list.archiveSelected()
-            compare(toasts, ["2 items archived"])
-            tryVerify(function () { return harness.commandCount("item/move_archived") === 1 }, 5000)
-            compare(harness.lastData("item/move_archived").item_meta_list.length, 2)
+            harness.reply(data.command, { success: data.success })
+            const finished = signalSpy.createObject(test, { target: gMainListModel, signalName: "actionFinished" })
+            if (data.run === "archive") {
+                page.list.archiveSelected()
+            } else if (data.run === "trash") {
+                page.list.askDelete()
+                tryCompare(page.list.confirm, "opened", true)
+                page.list.confirm.doAccept()
+            } else if (data.run === "restore") {
+                page.list.restoreSelected()
+            } else {
+                gMainListModel.updateFavorites(1)
+            }
+            // Nothing is claimed before the core has answered.
+            compare(toasts, [])
+            tryCompare(finished, "count", 1, 5000)
+            compare(finished.signalArguments[0][1], data.success)
+            compare(toasts, data.toasts)
+            compare(harness.commandCount(data.command), 1)
+            compare(harness.lastData(data.command).item_meta_list.length, 2)
+            page.list.showToast = function (text) {}
+            harness.reply(data.command, { success: true })
+            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
         }
 
         // The menu of each kind of list: its own entries, then the enabled
@@ -480,6 +517,41 @@ Item {
             if (!data.kept)
                 compare(current, 0)
             restoreSidebarLists()
+        }
+
+        // Switching the age groups off takes a selected age group with it, to
+        // All items; other audit groups, and age groups still shown, stay.
+        function test_p_switchedOffAgeGroupsFallBack_data() {
+            return [
+                { tag: "an age group switched off", uuid: "old-3y", showOld: false, kept: false },
+                { tag: "another age group switched off", uuid: "old-3m-6m", showOld: false, kept: false },
+                { tag: "an audit group beside them", uuid: "weak", showOld: false, kept: true },
+                { tag: "age groups still shown", uuid: "old-3y", showOld: true, kept: true }
+            ]
+        }
+        function test_p_switchedOffAgeGroupsFallBack(data) {
+            restoreSidebarLists()
+            cPreferences.showOld = true
+            const tree = sidebar.tree.treemodel
+            let index = -1
+            for (let i = 0; i < tree.count; ++i)
+                if (tree.get(i).uuid === data.uuid)
+                    index = i
+            verify(index >= 0)
+            sidebar.tree.select(index)
+            compare(gSidebarModel.selectedUUID, data.uuid)
+            const selections = signalSpy.createObject(test, { target: gSidebarModel, signalName: "itemSelected" })
+            cPreferences.showOld = data.showOld
+            sidebar.tree.reload()
+            compare(gSidebarModel.selectedUUID, data.kept ? data.uuid : "allitems")
+            compare(gSidebarModel.selectedType, data.kept ? KelvraEnum.SidebarSelection_Audit : KelvraEnum.SidebarSelection_AllItems)
+            compare(selections.count, data.kept ? 0 : 1)
+            // The highlighted row is the selection, never none.
+            const current = sidebar.tree.treeview.currentIndex
+            verify(current >= 0)
+            compare(sidebar.tree.treemodel.get(current).uuid, gSidebarModel.selectedUUID)
+            cPreferences.showOld = true
+            sidebar.tree.select(0)
         }
 
         // The next and previous group actions step through the entries and
