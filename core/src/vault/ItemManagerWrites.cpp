@@ -13,6 +13,8 @@
 #include "utils/Random.h"
 #include "vault/ItemTables.h"
 
+#include <algorithm>
+
 namespace Kelvra {
 
 using namespace ItemTables;
@@ -83,13 +85,21 @@ bool ItemManager::insertItemRow(const Item& item, const SecureMemory::ByteArray&
     return true;
 }
 
-bool ItemManager::writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly)
+bool ItemManager::writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly,
+                                  bool freshItem)
 {
     const std::vector<std::string> words = item.getUsernameFieldValues();
+    // A uid the item lists twice updates the row its first field wrote, as a look-up would find it.
+    std::vector<int32_t> written;
     for (const auto& field : item.fields) {
         if (changedOnly && !field->changed)
             continue;
-        if (!addOrUpdateField(*field, item.uuid, key, words)) {
+        bool knownNew = false;
+        if (freshItem) {
+            knownNew = std::find(written.begin(), written.end(), field->uid) == written.end();
+            written.push_back(field->uid);
+        }
+        if (!addOrUpdateField(*field, item.uuid, key, words, knownNew)) {
             if (changedOnly) {
                 KLOG(LogDebug, kTag) << "Error while adding or updatint item field";
             }
@@ -119,7 +129,7 @@ bool ItemManager::addItem(const Item& item)
     return refreshIdenticalPasswords(item);
 }
 
-bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical)
+bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical, bool freshUuids)
 {
     const int64_t now = currentTimeSeconds();
     db::Transaction tx(database_);
@@ -129,9 +139,9 @@ bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool
     }
     for (const auto& item : items) {
         auto key = randomBytes(Crypto::kKeyBufferLength);
-        if (!removeDeletedItemRows(database_, item->uuid) || !insertItemRow(*item, *key, now))
+        if ((!freshUuids && !removeDeletedItemRows(database_, item->uuid)) || !insertItemRow(*item, *key, now))
             return false; // rolls the whole batch back
-        if (!writeItemFields(*item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false))
+        if (!writeItemFields(*item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false, freshUuids))
             return false;
     }
     if (!tx.commit()) {
@@ -142,10 +152,11 @@ bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool
 }
 
 bool ItemManager::addOrUpdateField(const ItemField& field, const std::string& itemUuid,
-                                   const SecureMemory::ByteArray* itemKey, const std::vector<std::string>& userWords)
+                                   const SecureMemory::ByteArray* itemKey, const std::vector<std::string>& userWords,
+                                   bool knownNew)
 {
     bool exists = false;
-    {
+    if (!knownNew) {
         static const std::string sql = std::string("select ") + COL_ID + " from " + TABLE_ITEMFIELD + " where " +
                                        COL_ITEM_UUID + "=? and " + COL_ITEM_FIELD_UID + "=?";
         db::Statement s = db::Statement::cached(database_, sql);
