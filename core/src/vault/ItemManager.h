@@ -107,7 +107,8 @@ public:
     // A caller that stores many batches in its own transaction refreshes the
     // identical-password index once at its end (refreshIdentical false).
     // `freshUuids`: the caller has just made the items' uuids, so no row of
-    // the vault can hold them yet and nothing is looked up or removed first.
+    // the vault can hold them yet and nothing is looked up or removed first;
+    // inside a caller's transaction the caller rolls back when this fails.
     bool addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical = true,
                   bool freshUuids = false);
     // `knownNew`: no row of this field exists yet, so it is inserted without a look-up.
@@ -196,6 +197,7 @@ private:
     std::unique_ptr<ItemField> fieldFromRow(const db::Statement& row, const std::string& itemUuid,
                                             const SecureMemory::ByteArray* key, bool withExtra);
     bool insertItemRow(const Item& item, const SecureMemory::ByteArray& key, int64_t updatedAt);
+    bool writeNewItems(const std::vector<std::unique_ptr<Item>>& items, bool freshUuids);
     bool writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly,
                          bool freshItem = false);
     // Runs `sql` once per chunk of the list, "%s" in it standing for the chunk's

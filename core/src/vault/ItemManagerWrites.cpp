@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <sqlcipher/sqlite3.h>
+
 namespace Kelvra {
 
 using namespace ItemTables;
@@ -129,21 +131,33 @@ bool ItemManager::addItem(const Item& item)
     return refreshIdenticalPasswords(item);
 }
 
-bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical, bool freshUuids)
+bool ItemManager::writeNewItems(const std::vector<std::unique_ptr<Item>>& items, bool freshUuids)
 {
     const int64_t now = currentTimeSeconds();
+    for (const auto& item : items) {
+        auto key = randomBytes(Crypto::kKeyBufferLength);
+        if ((!freshUuids && !removeDeletedItemRows(database_, item->uuid)) || !insertItemRow(*item, *key, now))
+            return false;
+        if (!writeItemFields(*item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false, freshUuids))
+            return false;
+    }
+    return true;
+}
+
+bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical, bool freshUuids)
+{
+    // Fresh items inside the caller's transaction go straight into it: the
+    // caller rolls back as a whole, and a savepoint per batch would copy every
+    // page the batch touches to its journal first.
+    if (freshUuids && sqlite3_get_autocommit(database_) == 0)
+        return writeNewItems(items, true) && (!refreshIdentical || refreshIdenticalPasswords(items));
     db::Transaction tx(database_);
     if (!tx.active()) {
         KLOG(LogDebug, kTag) << "Error while beginning transaction of adding item." << tx.error();
         return false;
     }
-    for (const auto& item : items) {
-        auto key = randomBytes(Crypto::kKeyBufferLength);
-        if ((!freshUuids && !removeDeletedItemRows(database_, item->uuid)) || !insertItemRow(*item, *key, now))
-            return false; // rolls the whole batch back
-        if (!writeItemFields(*item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false, freshUuids))
-            return false;
-    }
+    if (!writeNewItems(items, freshUuids))
+        return false; // rolls the whole batch back
     if (!tx.commit()) {
         KLOG(LogDebug, kTag) << "Error while commiting transaction of adding item." << tx.error();
         return false;
