@@ -151,8 +151,8 @@ double keyDerivationSeconds()
     auto salt = randomBytes(Crypto::kSaltLength);
     const std::string password = "bench password";
     const auto start = std::chrono::steady_clock::now();
-    auto key = Crypto::kdf(password.data(), static_cast<int32_t>(password.size()), nullptr, 0, salt->data, 100000,
-                           true);
+    auto key =
+        Crypto::kdf(password.data(), static_cast<int32_t>(password.size()), nullptr, 0, salt->data, 100000, true);
     benchmark::DoNotOptimize(key);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -5,8 +5,8 @@
 #include "notify/NotificationManager.h"
 #include "notify/ScheduleSync.h"
 #include "notify/ServiceHooks.h"
-#include "utils/Log.h"
 #include "records/ItemMeta.h"
+#include "utils/Log.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -247,8 +247,8 @@ TEST_F(CommandFlow, ImportRepliesAndKeepsAsForTheParsedDocument)
     };
     for (const auto& c : cases) {
         const size_t before = activeItems(kThird);
-        const auto reply = nlohmann::json::parse(CommandProcessor::instance().process(
-            command("import_export", "import", c.data, kThird)));
+        const auto reply = nlohmann::json::parse(
+            CommandProcessor::instance().process(command("import_export", "import", c.data, kThird)));
         EXPECT_EQ(reply, c.reply) << c.name;
         EXPECT_EQ(activeItems(kThird) - before, c.added) << c.name;
     }

@@ -501,7 +501,8 @@ TEST_P(JsonImportFromText, StoresWhatTheParsedDocumentStores)
 {
     const std::string text = GetParam().text;
     const json parsed = json::parse(text);
-    ASSERT_EQ(Importer().importJson2Vault(parsed, primary), Importer().importDocument(ImportDocument::fromText(text), secondary));
+    ASSERT_EQ(Importer().importJson2Vault(parsed, primary),
+              Importer().importDocument(ImportDocument::fromText(text), secondary));
     const json expected = json::parse(exportVaultToJSON(primary, false, false, false));
     const json got = json::parse(exportVaultToJSON(secondary, false, false, false));
     EXPECT_EQ(comparable(got), comparable(expected));
@@ -531,7 +532,9 @@ TEST_P(JsonImportFromText, StoresWhatTheParsedDocumentStores)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, JsonImportFromText, ::testing::ValuesIn(kTextCases),
-                         [](const ::testing::TestParamInfo<TextCase>& info) { return "Case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<TextCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 TEST_F(JsonImport, TheTextOfTheOwnOrderKeepsTheDocumentsTagsAndLinks)
 {
@@ -549,7 +552,8 @@ TEST_F(JsonImport, TheTextOfTheOwnOrderKeepsTheDocumentsTagsAndLinks)
 // stored, even when the fault comes after many good items.
 TEST_F(JsonImport, MalformedTextHalfwayStoresNothingAndThrowsTheParsersError)
 {
-    std::string good = R"({"custom_icons":[{"uuid":")" + kIcon + R"(","data":"6e6577"}],"folders":[{"title":"Work"}],"items":[)";
+    std::string good =
+        R"({"custom_icons":[{"uuid":")" + kIcon + R"(","data":"6e6577"}],"folders":[{"title":"Work"}],"items":[)";
     for (int i = 0; i < 1200; ++i)
         good += R"({"title":"item )" + std::to_string(i) + R"(","fields":[{"label":"a","value":"b"}]},)";
     const struct {
@@ -588,7 +592,8 @@ TEST_F(JsonImport, MalformedTextHalfwayStoresNothingAndThrowsTheParsersError)
 // as for the parsed document, the icons and tags stay, no item does.
 TEST_F(JsonImport, AWrongItemAfterWholeBatchesRollsEveryItemBack)
 {
-    std::string text = R"({"custom_icons":[{"uuid":")" + kIcon + R"(","data":"6e6577"}],"folders":[{"title":"Work","uuid":"w"}],"items":[)";
+    std::string text = R"({"custom_icons":[{"uuid":")" + kIcon +
+                       R"(","data":"6e6577"}],"folders":[{"title":"Work","uuid":"w"}],"items":[)";
     for (int i = 0; i < 1200; ++i)
         text += R"({"title":"item )" + std::to_string(i) + R"(","folders":["w"]},)";
     text += R"({"title":5}]})";
