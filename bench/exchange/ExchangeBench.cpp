@@ -1,9 +1,13 @@
 // Export of a 10,000-item vault as the own document and its import into another vault.
 #include "export/VaultExport.h"
+#include "import/ImportDocument.h"
 #include "import/Importer.h"
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
+#include "utils/Crypto.h"
+#include "utils/Random.h"
 #include "utils/Uuid.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/Vault.h"
 
 #include <nlohmann/json.hpp>
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <stdlib.h>
 
 using namespace Kelvra;
@@ -39,6 +44,8 @@ struct Vaults {
         root = std::string(mkdtemp(templ.data())) + "/";
         SecureSettings::instance().open(root + "kelvrasettings.db", *secure(std::string(64, 'b')));
         source = make("source/");
+        // The autofill lookup tables exist in the application from the first refresh after an unlock.
+        source->loginCache()->createTables();
         std::vector<std::unique_ptr<Item>> items;
         for (int i = 0; i < kItems; ++i) {
             auto item = std::make_unique<Item>(newUuidString(), "primary", 1, 1, 1, "Item " + std::to_string(i), "",
@@ -85,15 +92,21 @@ void BM_ExportOf10000Items(benchmark::State& state)
 }
 BENCHMARK(BM_ExportOf10000Items)->Unit(benchmark::kMillisecond);
 
+// The document text as the import command receives it, read while importing.
+bool importText(const std::string& text, const std::shared_ptr<Vault>& target)
+{
+    return Importer().importDocument(ImportDocument::fromText(text), target);
+}
+
 void BM_ImportOf10000Items(benchmark::State& state)
 {
     auto& v = vaults();
-    const auto document = nlohmann::json::parse(exportVaultToJSON(v.source, false, false, false));
+    const std::string text = exportVaultToJSON(v.source, false, false, false);
     for (auto _ : state) {
         state.PauseTiming();
         auto target = v.make("target" + std::to_string(v.target++) + "/");
         state.ResumeTiming();
-        if (!Importer().importJson2Vault(document, target))
+        if (!importText(text, target))
             state.SkipWithError("import failed");
     }
     state.SetItemsProcessed(state.iterations() * kItems);
@@ -111,28 +124,62 @@ long residentKiB(const char* field)
     return -1;
 }
 
-// 50,000 items into an empty vault: at least 8,000 items a second, and the
-// process's resident peak during the import (the parsed document included)
-// at most 300 MB.
+// The export of the 10,000 items with every item five times: the document
+// text of 50,000 items, made without holding it parsed.
+std::string documentOf50000Items(Vaults& v, double& count)
+{
+    const auto one = nlohmann::json::parse(exportVaultToJSON(v.source, false, false, false));
+    std::string text = "{";
+    for (const auto& [key, value] : one.items())
+        if (key != "items")
+            text += nlohmann::json(key).dump() + ":" + value.dump() + ",";
+    text += "\"items\":[";
+    count = 0;
+    for (int copy = 0; copy < 5; ++copy)
+        for (const auto& item : one["items"]) {
+            if (count++ > 0)
+                text += ',';
+            text += item.dump();
+        }
+    return text + "]}";
+}
+
+// Seconds of one key derivation of an unlock (PBKDF2-HMAC-SHA512, 100,000
+// rounds): a measure of how fast the machine is in this run.
+double keyDerivationSeconds()
+{
+    auto salt = randomBytes(Crypto::kSaltLength);
+    const std::string password = "bench password";
+    const auto start = std::chrono::steady_clock::now();
+    auto key =
+        Crypto::kdf(password.data(), static_cast<int32_t>(password.size()), nullptr, 0, salt->data, 100000, true);
+    benchmark::DoNotOptimize(key);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// 50,000 items into an empty vault from the document's text: at least 8,000
+// items a second, and the process's resident peak during the import (the
+// text included) at most 300 MB. import_per_kdf compares the import's time
+// with a key derivation timed beside it, for runs on a loaded machine.
 void BM_ImportOf50000Items(benchmark::State& state)
 {
     auto& v = vaults();
-    auto document = nlohmann::json::parse(exportVaultToJSON(v.source, false, false, false));
-    const nlohmann::json one = document["items"];
-    for (int copy = 1; copy < 5; ++copy)
-        for (const auto& item : one)
-            document["items"].push_back(item);
-    const double count = static_cast<double>(document["items"].size());
+    double count = 0;
+    const std::string text = documentOf50000Items(v, count);
     std::vector<double> rates;
+    std::vector<double> kdf;
     long peakKiB = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto target = v.make("target" + std::to_string(v.target++) + "/");
-        // Resets the peak to the present size (Linux 4.0 and later).
+        kdf.push_back(keyDerivationSeconds());
+        // Freed memory of the set-up goes back first; then the peak is reset to
+        // the present size (Linux 4.0 and later).
+        malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = Importer().importJson2Vault(document, target);
+        const bool ok = importText(text, target);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         peakKiB = std::max(peakKiB, residentKiB("VmHWM"));
         if (!ok) {
@@ -142,15 +189,20 @@ void BM_ImportOf50000Items(benchmark::State& state)
         rates.push_back(count / seconds);
     }
     std::sort(rates.begin(), rates.end());
+    std::sort(kdf.begin(), kdf.end());
     const double rate = rates[rates.size() / 2];
+    const double kdfSeconds = kdf[kdf.size() / 2];
     const double peakMB = static_cast<double>(peakKiB) / 1024.0;
     state.counters["items_per_s"] = rate;
     state.counters["per_budget_rate"] = 8000.0 / rate;
     state.counters["peak_MB"] = peakMB;
     state.counters["per_budget_peak"] = peakMB / 300.0;
+    state.counters["kdf_ms"] = 1000 * kdfSeconds;
+    state.counters["import_per_kdf"] = count / rate / kdfSeconds;
     if (rate < 8000 || peakMB > 300)
         state.SkipWithError(("import of " + std::to_string(rate) + " items/s with a peak of " + std::to_string(peakMB) +
-                             " MB; the budget is 8000 items/s and 300 MB")
+                             " MB (" + std::to_string(count / rate / kdfSeconds) +
+                             " key derivations long); the budget is 8000 items/s and 300 MB")
                                 .c_str());
 }
 BENCHMARK(BM_ImportOf50000Items)->Unit(benchmark::kMillisecond)->Iterations(3);

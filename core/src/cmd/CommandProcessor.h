@@ -11,6 +11,8 @@
 
 namespace Kelvra {
 
+class ImportDocument;
+
 // The single door through which the user interface drives the core: a command
 // object {"type", "action", "data", "vault_uuid"} as JSON text in, compact
 // JSON text out. Secrets travel beside the JSON, never inside it. The main
@@ -59,7 +61,7 @@ private:
     nlohmann::json processImportExport(const std::string& action, const nlohmann::json& data,
                                        const std::string& vaultUuid);
     std::string exportVault(const std::string& vaultUuid, bool onlyItems, bool includeTrashed, bool includeArchived);
-    nlohmann::json processImport(const nlohmann::json& document, const std::string& vaultUuid,
+    nlohmann::json processImport(const ImportDocument& document, const std::string& vaultUuid,
                                  const std::string& folderName);
     std::string matchAppLogins(const nlohmann::json& data);
     // The error reply to a request nested too deep to be parsed safely.

@@ -5,6 +5,7 @@
 #include "cmd/VaultProcessor.h"
 #include "codec/ErrorResult.h"
 #include "export/VaultExport.h"
+#include "import/ImportDocument.h"
 #include "import/Importer.h"
 #include "notify/NotificationManager.h"
 #include "vault/Vault.h"
@@ -45,7 +46,7 @@ std::string CommandProcessor::exportVault(const std::string& vaultUuid, bool onl
     return exportVaultToJSON(vault, onlyItems, includeTrashed, includeArchived);
 }
 
-nlohmann::json CommandProcessor::processImport(const nlohmann::json& document, const std::string& vaultUuid,
+nlohmann::json CommandProcessor::processImport(const ImportDocument& document, const std::string& vaultUuid,
                                                const std::string& folderName)
 {
     nlohmann::json reply;
@@ -57,7 +58,7 @@ nlohmann::json CommandProcessor::processImport(const nlohmann::json& document, c
     else if (VaultProcessor::instance().state() != StateOpen)
         reply = makeErrorResult("App is locked please unlock app first.", ErrorCode::kFailed);
     else
-        reply = {{"success", Importer().importJson2Vault(document, vault, folderName)}};
+        reply = {{"success", Importer().importDocument(document, vault, folderName)}};
     NotificationManager::instance().notify("reload", "master", vaultUuid, Vault::kPrimaryUuid);
     return reply;
 }
@@ -77,7 +78,13 @@ nlohmann::json CommandProcessor::processImportExport(const std::string& action, 
                                        flag(data, "import_export_data_include_trashed"),
                                        flag(data, "import_export_data_include_archived")));
     if (action == "import") {
-        const auto document = nlohmann::json::parse(text(data, "import_export_data", "{}"));
+        // The document is read from the request's own text, never copied or parsed whole;
+        // text that is no JSON throws here, before any check or change.
+        static const std::string kEmptyDocument = "{}";
+        const auto it = data.find("import_export_data");
+        const std::string& documentText =
+            it != data.end() && it->is_string() ? it->get_ref<const std::string&>() : kEmptyDocument;
+        const ImportDocument document = ImportDocument::fromText(documentText);
         return processImport(document, vaultUuid, text(data, "import_export_data_folder_name", ""));
     }
     return makeErrorResult("Invalid Command-Action passed", ErrorCode::kFailed);

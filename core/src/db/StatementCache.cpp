@@ -2,9 +2,10 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <map>
+#include <list>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace Kelvra {
 namespace db {
@@ -13,9 +14,12 @@ namespace {
 
 constexpr size_t kMaxPerConnection = 16;
 
+// Idle statements, the most recently given back first. A full cache drops its
+// oldest: a connection that runs many different statements (the settings
+// database) keeps the ones in use now instead of the first sixteen it saw.
 struct ConnectionCache {
     uint64_t epoch = 0;
-    std::map<std::string, sqlite3_stmt*> idle;
+    std::list<std::pair<std::string, sqlite3_stmt*>> idle;
 };
 
 struct Registry {
@@ -48,12 +52,13 @@ CachedStatement takeCachedStatement(sqlite3* connection, const std::string& sql)
         if (created)
             it->second.epoch = r.nextEpoch++;
         taken.epoch = it->second.epoch;
-        auto found = it->second.idle.find(sql);
-        if (found != it->second.idle.end()) {
-            taken.stmt = found->second;
-            it->second.idle.erase(found);
-            return taken;
-        }
+        auto& idle = it->second.idle;
+        for (auto found = idle.begin(); found != idle.end(); ++found)
+            if (found->first == sql) {
+                taken.stmt = found->second;
+                idle.erase(found);
+                return taken;
+            }
     }
     if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &taken.stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(taken.stmt);
@@ -68,15 +73,28 @@ void returnCachedStatement(sqlite3* connection, const std::string& sql, const Ca
         return;
     sqlite3_reset(statement.stmt);
     sqlite3_clear_bindings(statement.stmt);
+    sqlite3_stmt* dropped = statement.stmt;
     {
         Registry& r = registry();
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.caches.find(connection);
-        if (it != r.caches.end() && it->second.epoch == statement.epoch && it->second.idle.size() < kMaxPerConnection &&
-            it->second.idle.emplace(sql, statement.stmt).second)
-            return;
+        if (it != r.caches.end() && it->second.epoch == statement.epoch) {
+            auto& idle = it->second.idle;
+            bool duplicate = false;
+            for (const auto& entry : idle)
+                duplicate = duplicate || entry.first == sql;
+            // A second copy of a statement taken twice at once is not kept.
+            if (!duplicate) {
+                idle.emplace_front(sql, statement.stmt);
+                dropped = nullptr;
+                if (idle.size() > kMaxPerConnection) {
+                    dropped = idle.back().second;
+                    idle.pop_back();
+                }
+            }
+        }
     }
-    sqlite3_finalize(statement.stmt);
+    sqlite3_finalize(dropped);
 }
 
 void dropStatementCache(sqlite3* connection)

@@ -4,6 +4,7 @@
 #include "backup/Restore.h"
 #include "db/Transaction.h"
 #include "favicon/FaviconController.h"
+#include "import/ImportDocument.h"
 #include "import/ImportValues.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
@@ -39,19 +40,13 @@ namespace {
 constexpr const char* kTag = "Importer";
 constexpr int kFavUrlsAfterImport = 6;
 
-const json& arrayOr(const json& document, const char* key)
-{
-    static const json empty = json::array();
-    if (!document.is_object())
-        return empty;
-    const auto it = document.find(key);
-    return it != document.end() && it->is_array() ? *it : empty;
-}
-
+// What the links and attachments need of a stored item once all items are in.
 struct KeptItem {
     std::string uuid;
-    const json* folders;
-    const json* attachments;
+    // The document's tag uuids of its "folders" entries.
+    std::vector<std::string> tagLinks;
+    // Its "attachments" array; null when it has none.
+    json attachments;
 };
 
 bool importIcons(const json& icons, Vault& vault)
@@ -167,8 +162,10 @@ bool importAttachments(const std::vector<KeptItem>& kept, Vault& vault)
     bool stored = true;
     bool attached = false;
     for (const auto& item : kept) {
+        if (!item.attachments.is_array())
+            continue;
         int32_t position = 0;
-        for (const auto& entry : *item.attachments) {
+        for (const auto& entry : item.attachments) {
             const int32_t here = position++;
             const auto record = Importer::parseAttachmentJSON(entry, item.uuid, here);
             if (!record || entry["data"].is_null())
@@ -214,17 +211,29 @@ std::unique_ptr<Item> importedItem(const json& object, const std::string& vaultU
     return item;
 }
 
+KeptItem keptOf(const json& object, std::string uuid)
+{
+    KeptItem kept{std::move(uuid), {}, json()};
+    const auto folders = object.find("folders");
+    if (folders != object.end() && folders->is_array())
+        for (const auto& entry : *folders)
+            kept.tagLinks.push_back(linkUuid(entry));
+    const auto attachments = object.find("attachments");
+    if (attachments != object.end() && attachments->is_array() && !attachments->empty())
+        kept.attachments = *attachments;
+    return kept;
+}
+
 // All items in one transaction (stored whole or not at all), in batches; the
 // identical-password index and the login cache learn of them once, at the end.
-bool storeItems(const json& items, Vault& vault, std::vector<KeptItem>& kept)
+// The items come one at a time and are let go once stored.
+bool storeItems(const ImportDocument& document, Vault& vault, std::vector<KeptItem>& kept)
 {
     ItemManager* manager = vault.itemManager();
     const int64_t now = currentTimeSeconds();
     std::vector<AuditPasswordField> fill;
     std::vector<AuditPasswordField> remove;
     std::vector<std::string> uuids;
-    kept.reserve(items.size());
-    uuids.reserve(items.size());
     db::Transaction tx(vault.connection());
     if (!tx.active()) {
         KLOG(LogDebug, kTag) << "the items could not be stored" << tx.error();
@@ -234,10 +243,12 @@ bool storeItems(const json& items, Vault& vault, std::vector<KeptItem>& kept)
     manager->markSwapRepairPending();
     std::vector<std::unique_ptr<Item>> batch;
     batch.reserve(kItemsPerBatch);
+    bool failed = false;
     auto flush = [&] {
         if (batch.empty())
             return true;
-        if (!manager->addItems(batch, false))
+        // Every item has a uuid made here: no earlier rows to look up or remove.
+        if (!manager->addItems(batch, false, true))
             return false;
         for (const auto& item : batch)
             manager->collectIdenticalPasswordEntries(*item, fill, remove);
@@ -245,15 +256,18 @@ bool storeItems(const json& items, Vault& vault, std::vector<KeptItem>& kept)
         batch.clear();
         return true;
     };
-    for (const auto& object : items) {
+    document.forEachItem([&](const json& object) {
+        // After a failed batch the rest is not read into items: the import fails as it is.
+        if (failed)
+            return;
         auto item = importedItem(object, vault.getUUID(), now);
-        kept.push_back({item->uuid, &arrayOr(object, "folders"), &arrayOr(object, "attachments")});
+        kept.push_back(keptOf(object, item->uuid));
         uuids.push_back(item->uuid);
         batch.push_back(std::move(item));
         if (batch.size() == kItemsPerBatch && !flush())
-            break;
-    }
-    if (!flush() || !tx.commit()) {
+            failed = true;
+    });
+    if (failed || !flush() || !tx.commit()) {
         KLOG(LogDebug, kTag) << "the items could not be stored";
         return false;
     }
@@ -282,24 +296,29 @@ std::unique_ptr<Attachment> Importer::parseAttachmentJSON(const json& object, co
 bool Importer::importJson2Vault(const json& document, const std::shared_ptr<Vault>& vault,
                                 const std::string& folderName)
 {
-    if (document.is_null() || !vault)
+    return importDocument(ImportDocument(document), vault, folderName);
+}
+
+bool Importer::importDocument(const ImportDocument& document, const std::shared_ptr<Vault>& vault,
+                              const std::string& folderName)
+{
+    if (document.isNull() || !vault)
         return false;
     const auto lock = vault->lock();
     if (!vault->isReady())
         return false;
-    const json& items = arrayOr(document, "items");
-    bool stored = importIcons(arrayOr(document, "custom_icons"), *vault);
-    const auto tagUuids = importTags(arrayOr(document, "folders"), *vault, stored);
+    bool stored = importIcons(document.customIcons(), *vault);
+    const auto tagUuids = importTags(document.folders(), *vault, stored);
 
     std::vector<KeptItem> kept;
-    if (!items.empty() && !storeItems(items, *vault, kept))
+    if (document.hasItems() && !storeItems(document, *vault, kept))
         return false;
     const int64_t now = currentTimeSeconds();
 
     std::map<std::string, std::vector<std::string>> links;
     for (const auto& item : kept)
-        for (const auto& entry : *item.folders) {
-            const auto target = tagUuids.find(linkUuid(entry));
+        for (const auto& link : item.tagLinks) {
+            const auto target = tagUuids.find(link);
             if (target != tagUuids.end())
                 links[target->second].push_back(item.uuid);
         }

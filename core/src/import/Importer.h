@@ -10,6 +10,7 @@ namespace Kelvra {
 
 class Attachment;
 class Folder;
+class ImportDocument;
 class Item;
 class ItemField;
 class Vault;
@@ -26,6 +27,9 @@ public:
     // the wrong kind throw the JSON library's error; no item is stored then.
     bool importJson2Vault(const nlohmann::json& document, const std::shared_ptr<Vault>& vault,
                           const std::string& folderName = std::string());
+    // The same for a document read from its text: the items are read and stored one at a time.
+    bool importDocument(const ImportDocument& document, const std::shared_ptr<Vault>& vault,
+                        const std::string& folderName = std::string());
 
     // A record with size 0 and no bytes, or null when the object has no "data".
     static std::unique_ptr<Attachment> parseAttachmentJSON(const nlohmann::json& object, const std::string& itemUuid,

@@ -106,9 +106,14 @@ public:
     bool addItem(const Item& item);
     // A caller that stores many batches in its own transaction refreshes the
     // identical-password index once at its end (refreshIdentical false).
-    bool addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical = true);
+    // `freshUuids`: the caller has just made the items' uuids, so no row of
+    // the vault can hold them yet and nothing is looked up or removed first;
+    // inside a caller's transaction the caller rolls back when this fails.
+    bool addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical = true,
+                  bool freshUuids = false);
+    // `knownNew`: no row of this field exists yet, so it is inserted without a look-up.
     bool addOrUpdateField(const ItemField& field, const std::string& itemUuid, const SecureMemory::ByteArray* itemKey,
-                          const std::vector<std::string>& userWords);
+                          const std::vector<std::string>& userWords, bool knownNew = false);
     bool updateItem(const Item& item);
     void collectIdenticalPasswordEntries(const Item& item, std::vector<AuditPasswordField>& fill,
                                          std::vector<AuditPasswordField>& remove);
@@ -192,7 +197,9 @@ private:
     std::unique_ptr<ItemField> fieldFromRow(const db::Statement& row, const std::string& itemUuid,
                                             const SecureMemory::ByteArray* key, bool withExtra);
     bool insertItemRow(const Item& item, const SecureMemory::ByteArray& key, int64_t updatedAt);
-    bool writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly);
+    bool writeNewItems(const std::vector<std::unique_ptr<Item>>& items, bool freshUuids);
+    bool writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly,
+                         bool freshItem = false);
     // Runs `sql` once per chunk of the list, "%s" in it standing for the chunk's
     // placeholders; `leading` parameters bound by bindLeading come first.
     template <typename T>

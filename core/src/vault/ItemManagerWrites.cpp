@@ -13,6 +13,10 @@
 #include "utils/Random.h"
 #include "vault/ItemTables.h"
 
+#include <algorithm>
+
+#include <sqlcipher/sqlite3.h>
+
 namespace Kelvra {
 
 using namespace ItemTables;
@@ -83,13 +87,21 @@ bool ItemManager::insertItemRow(const Item& item, const SecureMemory::ByteArray&
     return true;
 }
 
-bool ItemManager::writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly)
+bool ItemManager::writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly,
+                                  bool freshItem)
 {
     const std::vector<std::string> words = item.getUsernameFieldValues();
+    // A uid the item lists twice updates the row its first field wrote, as a look-up would find it.
+    std::vector<int32_t> written;
     for (const auto& field : item.fields) {
         if (changedOnly && !field->changed)
             continue;
-        if (!addOrUpdateField(*field, item.uuid, key, words)) {
+        bool knownNew = false;
+        if (freshItem) {
+            knownNew = std::find(written.begin(), written.end(), field->uid) == written.end();
+            written.push_back(field->uid);
+        }
+        if (!addOrUpdateField(*field, item.uuid, key, words, knownNew)) {
             if (changedOnly) {
                 KLOG(LogDebug, kTag) << "Error while adding or updatint item field";
             }
@@ -119,21 +131,33 @@ bool ItemManager::addItem(const Item& item)
     return refreshIdenticalPasswords(item);
 }
 
-bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical)
+bool ItemManager::writeNewItems(const std::vector<std::unique_ptr<Item>>& items, bool freshUuids)
 {
     const int64_t now = currentTimeSeconds();
+    for (const auto& item : items) {
+        auto key = randomBytes(Crypto::kKeyBufferLength);
+        if ((!freshUuids && !removeDeletedItemRows(database_, item->uuid)) || !insertItemRow(*item, *key, now))
+            return false;
+        if (!writeItemFields(*item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false, freshUuids))
+            return false;
+    }
+    return true;
+}
+
+bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical, bool freshUuids)
+{
+    // Fresh items inside the caller's transaction go straight into it: the
+    // caller rolls back as a whole, and a savepoint per batch would copy every
+    // page the batch touches to its journal first.
+    if (freshUuids && sqlite3_get_autocommit(database_) == 0)
+        return writeNewItems(items, true) && (!refreshIdentical || refreshIdenticalPasswords(items));
     db::Transaction tx(database_);
     if (!tx.active()) {
         KLOG(LogDebug, kTag) << "Error while beginning transaction of adding item." << tx.error();
         return false;
     }
-    for (const auto& item : items) {
-        auto key = randomBytes(Crypto::kKeyBufferLength);
-        if (!removeDeletedItemRows(database_, item->uuid) || !insertItemRow(*item, *key, now))
-            return false; // rolls the whole batch back
-        if (!writeItemFields(*item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false))
-            return false;
-    }
+    if (!writeNewItems(items, freshUuids))
+        return false; // rolls the whole batch back
     if (!tx.commit()) {
         KLOG(LogDebug, kTag) << "Error while commiting transaction of adding item." << tx.error();
         return false;
@@ -142,10 +166,11 @@ bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool
 }
 
 bool ItemManager::addOrUpdateField(const ItemField& field, const std::string& itemUuid,
-                                   const SecureMemory::ByteArray* itemKey, const std::vector<std::string>& userWords)
+                                   const SecureMemory::ByteArray* itemKey, const std::vector<std::string>& userWords,
+                                   bool knownNew)
 {
     bool exists = false;
-    {
+    if (!knownNew) {
         static const std::string sql = std::string("select ") + COL_ID + " from " + TABLE_ITEMFIELD + " where " +
                                        COL_ITEM_UUID + "=? and " + COL_ITEM_FIELD_UID + "=?";
         db::Statement s = db::Statement::cached(database_, sql);

@@ -5,7 +5,9 @@
 #include "notify/NotificationManager.h"
 #include "notify/ScheduleSync.h"
 #include "notify/ServiceHooks.h"
+#include "records/ItemMeta.h"
 #include "utils/Log.h"
+#include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
 
@@ -191,4 +193,66 @@ TEST_F(CommandFlow, ASyncMergeIsAnnouncedAndHandedToTheSiteIcons)
     // Without the sync engine nothing is scheduled and nothing fails.
     serviceHooks() = ServiceHooks();
     EXPECT_NO_THROW(scheduleSyncForVault(kThird));
+}
+
+namespace {
+
+size_t activeItems(const char* vaultUuid)
+{
+    const auto vault = VaultManager::instance().getVault(vaultUuid);
+    const auto lock = vault->lock();
+    return vault->itemManager()->getAllActiveItems().size();
+}
+
+std::string parseErrorOf(const std::string& text)
+{
+    try {
+        (void)nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        return error.what();
+    }
+    return {};
+}
+
+} // namespace
+
+// The import command reads the document's text: what it replies and keeps
+// for a good, an empty, a null and a broken document.
+TEST_F(CommandFlow, ImportRepliesAndKeepsAsForTheParsedDocument)
+{
+    std::string many = R"({"folders":[{"title":"Imported"}],"items":[)";
+    for (int i = 0; i < 700; ++i)
+        many += std::string(i ? "," : "") + R"({"title":"item )" + std::to_string(i) + R"("})";
+    const std::string broken = many + R"(,{"title":"bad"]})";
+    const std::string wrongKind = many + R"(,{"title":5}]})";
+    const struct {
+        const char* name;
+        nlohmann::json data;
+        nlohmann::json reply;
+        size_t added;
+    } cases[] = {
+        {"a document", {{"import_export_data", many + "]}"}}, {{"success", true}}, 700},
+        {"no document", nlohmann::json::object(), {{"success", true}}, 0},
+        {"a null document", {{"import_export_data", "null"}}, {{"success", false}}, 0},
+        {"text that is no JSON, late in the items",
+         {{"import_export_data", broken}},
+         {{"error", "Exception occur." + parseErrorOf(broken)}, {"error_code", -990}, {"success", false}},
+         0},
+        {"an item of the wrong kind after whole batches",
+         {{"import_export_data", wrongKind}},
+         {{"error", "Exception occur.[json.exception.type_error.302] type must be string, but is number"},
+          {"error_code", -990},
+          {"success", false}},
+         0},
+    };
+    for (const auto& c : cases) {
+        const size_t before = activeItems(kThird);
+        const auto reply = nlohmann::json::parse(
+            CommandProcessor::instance().process(command("import_export", "import", c.data, kThird)));
+        EXPECT_EQ(reply, c.reply) << c.name;
+        EXPECT_EQ(activeItems(kThird) - before, c.added) << c.name;
+    }
+    const auto refused = nlohmann::json::parse(CommandProcessor::instance().process(
+        command("import_export", "import", {{"import_export_data", many + "]}"}}, "all")));
+    EXPECT_EQ(refused.value("error", ""), "You need to specify in which vault you want to import.");
 }

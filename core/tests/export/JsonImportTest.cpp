@@ -1,6 +1,7 @@
 #include "ExchangeFixture.h"
 
 #include "export/VaultExport.h"
+#include "import/ImportDocument.h"
 #include "import/Importer.h"
 #include "records/Category.h"
 #include "records/FieldHistoryEntry.h"
@@ -455,6 +456,179 @@ TEST_F(JsonImport, AFolderNameGathersTheImportedItemsUnderANewTag)
     ASSERT_TRUE(tag);
     EXPECT_EQ(primary->folderManager()->getChildItemUuids(tag->uuid).size(), 2u);
     EXPECT_EQ(primary->folderManager()->getAllFolders().size(), 1u) << "no tag without a folder name";
+}
+
+// The document's text, read item by item, stores what the parsed document
+// stores, whatever the order of its keys and whatever else it holds.
+struct TextCase {
+    const char* name;
+    const char* text;
+};
+
+const TextCase kTextCases[] = {
+    {"own order: icons, tags, items",
+     R"({"custom_icons":[{"uuid":"1c0a1c0a-0000-4000-8000-000000000001","data":"6e6577"}],
+         "folders":[{"title":"Work","uuid":"d-work"},{"title":"Mail","uuid":"d-mail","parent_uuid":"d-work"}],
+         "items":[{"title":"A","folders":["d-work",{"uuid":"d-mail"}],"icon":{"type":2,"image":{"uuid":"1c0a1c0a-0000-4000-8000-000000000001"}},
+                   "attachments":[{"name":"a.txt","data":"YWJj","updated":5}],
+                   "fields":[{"label":"pin","uid":4500,"value":"1","history":[{"value":"0","updated_at":2}]}]},
+                  {"title":"B","template_type":"login.default","fields":[{"uid":10,"value":"bob"}]}]})"},
+    {"items first, icons last",
+     R"({"items":[{"title":"A","folders":["d-work",{"uuid":"d-mail"}],"icon":{"type":2,"image":{"uuid":"1c0a1c0a-0000-4000-8000-000000000001"}},
+                   "attachments":[{"name":"a.txt","data":"YWJj","updated":5}],
+                   "fields":[{"label":"pin","uid":4500,"value":"1","history":[{"value":"0","updated_at":2}]}]},
+                  {"title":"B","template_type":"login.default","fields":[{"uid":10,"value":"bob"}]}],
+         "folders":[{"title":"Work","uuid":"d-work"},{"title":"Mail","uuid":"d-mail","parent_uuid":"d-work"}],
+         "custom_icons":[{"uuid":"1c0a1c0a-0000-4000-8000-000000000001","data":"6e6577"}]})"},
+    {"unknown keys with nested arrays and look-alike keys inside them",
+     R"({"meta":{"items":[{"title":"not an item"}],"folders":[{"title":"not a tag"}]},
+         "grid":[[1,[2,{"items":[{"title":"deeper"}]}]],[]],"version":3,
+         "items":[{"title":"A","extra":[[[]],{"items":[1,2]}],"folders":[[7],"d-work"],
+                   "fields":[{"label":"pin","uid":4500,"value":"1","notes":[[["x"]]]}]}],
+         "folders":[{"title":"Work","uuid":"d-work","children":[[{"title":"nested"}]]}],
+         "custom_icons":[],"error":null})"},
+    {"a repeated key: the last one counts",
+     R"({"items":[{"title":"first list"}],"folders":[{"title":"Old"}],
+         "items":[{"title":"A"},{"title":"B"}],"folders":[{"title":"Work","uuid":"d-work"}],"items":[{"title":"last list"}]})"},
+    {"items of another kind and a document of another kind",
+     R"({"items":{"title":"an object"},"folders":"none","custom_icons":5})"},
+    {"a top-level array", R"([{"items":[{"title":"A"}]}])"},
+};
+
+class JsonImportFromText : public JsonImport, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(JsonImportFromText, StoresWhatTheParsedDocumentStores)
+{
+    const std::string text = GetParam().text;
+    const json parsed = json::parse(text);
+    ASSERT_EQ(Importer().importJson2Vault(parsed, primary),
+              Importer().importDocument(ImportDocument::fromText(text), secondary));
+    const json expected = json::parse(exportVaultToJSON(primary, false, false, false));
+    const json got = json::parse(exportVaultToJSON(secondary, false, false, false));
+    EXPECT_EQ(comparable(got), comparable(expected));
+    EXPECT_EQ(got.value("custom_icons", json()), expected.value("custom_icons", json()));
+    auto tagsOf = [](const json& document) {
+        std::set<std::pair<std::string, std::string>> tags; // title, parent title
+        std::map<std::string, std::string> titles;
+        for (const auto& tag : document.value("folders", json::array()))
+            titles[tag["uuid"]] = tag["title"];
+        for (const auto& tag : document.value("folders", json::array()))
+            tags.emplace(tag["title"], titles[tag.value("parent_uuid", "")]);
+        return tags;
+    };
+    EXPECT_EQ(tagsOf(got), tagsOf(expected));
+    for (const auto& item : expected.value("items", json::array()))
+        EXPECT_EQ(tagTitles(got, item["title"]), tagTitles(expected, item["title"])) << item["title"];
+    for (const auto& [title, item] : itemsByTitle(*primary)) {
+        auto other = itemsByTitle(*secondary);
+        ASSERT_TRUE(other.count(title)) << title;
+        std::vector<std::string> names, otherNames;
+        for (const auto& attachment : attachmentsOf(*primary, item->uuid))
+            names.push_back(attachment->name + "=" + contentOf(*primary, attachment->uuid));
+        for (const auto& attachment : attachmentsOf(*secondary, other.at(title)->uuid))
+            otherNames.push_back(attachment->name + "=" + contentOf(*secondary, attachment->uuid));
+        EXPECT_EQ(otherNames, names) << title;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, JsonImportFromText, ::testing::ValuesIn(kTextCases),
+                         [](const ::testing::TestParamInfo<TextCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
+
+TEST_F(JsonImport, TheTextOfTheOwnOrderKeepsTheDocumentsTagsAndLinks)
+{
+    ASSERT_TRUE(Importer().importDocument(ImportDocument::fromText(kTextCases[0].text), primary));
+    const auto items = itemsByTitle(*primary);
+    ASSERT_EQ(items.size(), 2u);
+    const auto lock = primary->lock();
+    FolderManager* folders = primary->folderManager();
+    EXPECT_EQ(folders->getChildItemUuids("d-work"), std::vector<std::string>{items.at("A")->uuid});
+    EXPECT_EQ(folders->getChildItemUuids("d-mail"), std::vector<std::string>{items.at("A")->uuid});
+    EXPECT_EQ(textOf(primary->iconManager()->getIconData(kIcon).get()), "new");
+}
+
+// Text that is no JSON fails as the parser reports it, before anything is
+// stored, even when the fault comes after many good items.
+TEST_F(JsonImport, MalformedTextHalfwayStoresNothingAndThrowsTheParsersError)
+{
+    std::string good =
+        R"({"custom_icons":[{"uuid":")" + kIcon + R"(","data":"6e6577"}],"folders":[{"title":"Work"}],"items":[)";
+    for (int i = 0; i < 1200; ++i)
+        good += R"({"title":"item )" + std::to_string(i) + R"(","fields":[{"label":"a","value":"b"}]},)";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"a trailing comma in an item", good + R"({"title":"bad",}]})"},
+        {"a bad token in a nested array", good + R"({"title":"bad","fields":[[1,2,]]}]})"},
+        {"the text ends inside an item", good + R"({"title":"cut)"},
+        {"text after the document", good + R"({"title":"last"}]} {"items":[]})"},
+        {"an unterminated items array", good + R"({"title":"last"}})"},
+    };
+    for (const auto& c : cases) {
+        std::string expected;
+        try {
+            (void)json::parse(c.text);
+        } catch (const json::parse_error& error) {
+            expected = error.what();
+        }
+        ASSERT_FALSE(expected.empty()) << c.name;
+        try {
+            const ImportDocument document = ImportDocument::fromText(c.text);
+            Importer().importDocument(document, primary);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const json::parse_error& error) {
+            EXPECT_EQ(std::string(error.what()), expected) << c.name;
+        }
+    }
+    EXPECT_TRUE(itemsByTitle(*primary).empty());
+    const auto lock = primary->lock();
+    EXPECT_TRUE(primary->folderManager()->getAllFolders().empty());
+    EXPECT_FALSE(primary->iconManager()->getIconData(kIcon));
+}
+
+// An item of the wrong form after whole batches were written: the same error
+// as for the parsed document, the icons and tags stay, no item does.
+TEST_F(JsonImport, AWrongItemAfterWholeBatchesRollsEveryItemBack)
+{
+    std::string text = R"({"custom_icons":[{"uuid":")" + kIcon +
+                       R"(","data":"6e6577"}],"folders":[{"title":"Work","uuid":"w"}],"items":[)";
+    for (int i = 0; i < 1200; ++i)
+        text += R"({"title":"item )" + std::to_string(i) + R"(","folders":["w"]},)";
+    text += R"({"title":5}]})";
+    std::string expected;
+    try {
+        Importer().importJson2Vault(json::parse(text), secondary);
+    } catch (const json::exception& error) {
+        expected = error.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    const ImportDocument document = ImportDocument::fromText(text);
+    try {
+        Importer().importDocument(document, primary);
+        ADD_FAILURE() << "no error";
+    } catch (const json::exception& error) {
+        EXPECT_EQ(std::string(error.what()), expected);
+    }
+    for (const auto& vault : {primary, secondary}) {
+        EXPECT_TRUE(itemsByTitle(*vault).empty());
+        const auto lock = vault->lock();
+        ASSERT_EQ(vault->folderManager()->getAllFolders().size(), 1u);
+        EXPECT_TRUE(vault->folderManager()->getChildItemUuids("w").empty());
+        EXPECT_EQ(textOf(vault->iconManager()->getIconData(kIcon).get()), "new");
+    }
+}
+
+TEST_F(JsonImport, TheTextOfNullOrOfNoObjectStoresNothing)
+{
+    const struct {
+        const char* text;
+        bool result;
+    } cases[] = {{"null", false}, {"{}", true}, {"[1,2]", true}, {"\"items\"", true}, {R"({"items":[]})", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Importer().importDocument(ImportDocument::fromText(c.text), primary), c.result) << c.text;
+    EXPECT_TRUE(itemsByTitle(*primary).empty());
 }
 
 } // namespace
