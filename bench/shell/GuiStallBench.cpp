@@ -5,6 +5,8 @@
 // command on every tick, as typing-driven screens do, which must wait for the
 // core's command mutex.
 
+#include "CoreConfigCommand.h"
+
 #include "shell/bridge/CommandProcessorUI.h"
 
 #include <QElapsedTimer>
@@ -56,16 +58,7 @@ CommandProcessorUI& bridgeWithVault()
             throw std::runtime_error("no temporary folder");
         const QString root = QString(pattern) + "/";
         auto made = std::make_unique<CommandProcessorUI>();
-        expectSuccess(made->sendCommand(command("master", "config",
-                                                {{"root_path", root},
-                                                 {"asset_path", root + "assets/"},
-                                                 {"temp_path", root + "temp/"},
-                                                 {"device_name", "bench"},
-                                                 {"template_path", root + "templates.json"},
-                                                 {"logintemplate_path", root + "logintemplates.json"},
-                                                 {"legacyicon_path", root + "legacy.json"},
-                                                 {"net_config", QJsonObject()},
-                                                 {"update_and_analytics_config", QJsonObject()}})));
+        expectSuccess(configureCore(*made, root));
         const CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
         expectSuccess(made->sendCommandWithSecret(command("master", "create", {{"vault_name", "Primary"}}), password));
         return made;

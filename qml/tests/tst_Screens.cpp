@@ -1,3 +1,5 @@
+#include "QmlWarnings.h"
+
 #include "shell/app/QmlRegistration.h"
 #include "shell/device/Branding.h"
 #include "shell/device/DeviceInfo.h"
@@ -16,7 +18,6 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlError>
 #include <QQmlFileSelector>
 #include <QQuickImageProvider>
 #include <QScreen>
@@ -24,7 +25,6 @@
 #include <QValidator>
 #include <QtQuickTest>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -269,12 +269,6 @@ public:
     }
 };
 
-QStringList& qmlWarnings()
-{
-    static QStringList warnings;
-    return warnings;
-}
-
 // Types of module Kelvra that later subsystems provide: stand-ins unless the
 // real type is registered.
 void registerMissingTypes(QQmlEngine* engine)
@@ -323,10 +317,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->setOutputWarningsToStandardError(true);
-        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& errors) {
-            for (const QQmlError& error : errors)
-                qmlWarnings() << error.toString();
-        });
+        QmlWarnings::collect(engine);
         // The program's engine chooses the "+linux" variants the same way.
         new QQmlFileSelector(engine, engine);
         interceptor_ = std::make_unique<StubPageInterceptor>(engine->urlInterceptor());
@@ -347,7 +338,7 @@ public slots:
         QQmlComponent stubs(engine, QUrl("qrc:/qml/stubs/ContextStubs.qml"));
         QObject* root = stubs.create();
         if (!root) {
-            qmlWarnings() << stubs.errorString();
+            QmlWarnings::add(stubs.errorString());
             return;
         }
         root->setParent(engine);
@@ -389,12 +380,7 @@ int main(int argc, char** argv)
     registerQmlTypes();
     Setup setup(&preferences);
     const int failed = quick_test_main_with_setup(argc, argv, "ui_qml_tests", QUICK_TEST_SOURCE_DIR, &setup);
-    if (!qmlWarnings().isEmpty()) {
-        std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
-                     qPrintable(qmlWarnings().join('\n')));
-        return failed ? failed : 1;
-    }
-    return failed;
+    return QmlWarnings::verdict(failed);
 }
 
 #include "tst_Screens.moc"

@@ -2,20 +2,22 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 
-QJsonObject coreConfigData(const QString& root)
+QJsonObject coreConfigData(const QString& root, const QString& catalogues)
 {
+    const bool own = !catalogues.isEmpty();
+    const QString folder = own ? catalogues + "/" : root;
     return {{"root_path", root},
             {"asset_path", root + "assets/"},
             {"temp_path", root + "temp/"},
             {"device_name", "Test device"},
-            {"template_path", root + "templates.json"},
-            {"logintemplate_path", root + "logintemplates.json"},
-            {"legacyicon_path", root + "legacy.json"},
+            {"template_path", folder + (own ? "templates_en.json" : "templates.json")},
+            {"logintemplate_path", folder + "logintemplates.json"},
+            {"legacyicon_path", folder + "legacy.json"},
             {"net_config", QJsonObject()},
             {"update_and_analytics_config", QJsonObject()}};
 }
 
-QJsonObject configureCore(const CommandProcessorUI& bridge, const QString& root)
+QJsonObject configureCore(const CommandProcessorUI& bridge, const QString& root, const QString& catalogues)
 {
-    return bridge.sendCommand({{"type", "master"}, {"action", "config"}, {"data", coreConfigData(root)}});
+    return bridge.sendCommand({{"type", "master"}, {"action", "config"}, {"data", coreConfigData(root, catalogues)}});
 }

@@ -6,8 +6,9 @@
 class CommandProcessorUI;
 
 // The "config" command that puts a test's core on a data root ending with "/".
-// The catalogue files it names need not exist.
-QJsonObject coreConfigData(const QString& root);
+// Without a catalogue folder the catalogue files it names lie below the root
+// and need not exist; with one, they are the program's own files in it.
+QJsonObject coreConfigData(const QString& root, const QString& catalogues = QString());
 
 // Sends that command through the bridge and returns the core's reply.
-QJsonObject configureCore(const CommandProcessorUI& bridge, const QString& root);
+QJsonObject configureCore(const CommandProcessorUI& bridge, const QString& root, const QString& catalogues = QString());

@@ -24,6 +24,8 @@ void QmlWarnings::collect(QQmlEngine* engine)
     });
 }
 
+void QmlWarnings::add(const QString& warning) { gathered() << warning; }
+
 int QmlWarnings::verdict(int failed)
 {
     if (gathered().isEmpty())

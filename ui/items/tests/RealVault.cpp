@@ -1,5 +1,7 @@
 #include "RealVault.h"
 
+#include "CoreConfigCommand.h"
+
 #include "shell/bridge/CommandProcessorUI.h"
 
 #include <QDir>
@@ -9,17 +11,8 @@ bool createRealVault(CommandProcessorUI& bridge, const QString& root, QString* e
 {
     const QString path = root + "/";
     QDir().mkpath(path + "temp");
-    const QString resources = KELVRA_RESOURCES_DIR;
-    const QJsonObject config{{"root_path", path},
-                             {"asset_path", path + "assets/"},
-                             {"temp_path", path + "temp/"},
-                             {"device_name", "Test device"},
-                             {"template_path", resources + "/templates_en.json"},
-                             {"logintemplate_path", resources + "/logintemplates.json"},
-                             {"legacyicon_path", resources + "/legacy.json"},
-                             {"net_config", QJsonObject()},
-                             {"update_and_analytics_config", QJsonObject()}};
-    const QJsonObject configured = bridge.sendCommand({{"type", "master"}, {"action", "config"}, {"data", config}});
+    // The item screens read the program's own templates.
+    const QJsonObject configured = configureCore(bridge, path, KELVRA_RESOURCES_DIR);
     CommandProcessorUI::Secret password = Kelvra::makeSecureString("master horse");
     const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},
                                                               {"action", "create"},

@@ -1,11 +1,12 @@
 // Global hotkeys, the idle time and the tray's absence against a real X server (run under xvfb-run
 // with xdotool for the key presses).
+#include "WindowDriver.h"
+
 #include "shell/platform/ParsedHotkey.h"
 #include "shell/platform/SystemTray.h"
 #include "shell/platform/WindowHelpers.h"
 #include "shell/platform/WindowManager.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -15,18 +16,6 @@
 #include <xcb/xproto.h>
 
 #include <memory>
-
-namespace {
-
-void pressKeys(const QString& keys)
-{
-    QProcess xdotool;
-    xdotool.start("xdotool", {"key", keys});
-    QVERIFY2(xdotool.waitForFinished(5000), "xdotool did not finish");
-    QCOMPARE(xdotool.exitCode(), 0);
-}
-
-} // namespace
 
 class WindowManagerTest : public QObject {
     Q_OBJECT
@@ -84,22 +73,22 @@ private slots:
         QVERIFY(manager.registerHotkey("Ctrl+Alt+K", 1));
         QVERIFY(manager.registerHotkey("Ctrl+Shift+F5", 7));
         QSignalSpy pressed(&manager, &WindowManager::hotkeyPressed);
-        pressKeys("ctrl+alt+k");
+        QVERIFY(WindowDriver::xdotool({"key", "ctrl+alt+k"}));
         QTRY_COMPARE(pressed.count(), 1);
         QCOMPARE(pressed.at(0).at(0).toInt(), 1);
         // Ctrl+Alt with a function key switches consoles on X servers.
-        pressKeys("ctrl+shift+F5");
+        QVERIFY(WindowDriver::xdotool({"key", "ctrl+shift+F5"}));
         QTRY_COMPARE(pressed.count(), 2);
         QCOMPARE(pressed.at(1).at(0).toInt(), 7);
         // Another combination of the same key is not the hotkey.
-        pressKeys("ctrl+k");
+        QVERIFY(WindowDriver::xdotool({"key", "ctrl+k"}));
         QTest::qWait(300);
         QCOMPARE(pressed.count(), 2);
 
         QVERIFY(manager.unRegisterHotkey(1));
         QVERIFY(!manager.unRegisterHotkey(1));
         QVERIFY(manager.unRegisterHotkey(7));
-        pressKeys("ctrl+alt+k");
+        QVERIFY(WindowDriver::xdotool({"key", "ctrl+alt+k"}));
         QTest::qWait(300);
         QCOMPARE(pressed.count(), 2);
     }
@@ -109,9 +98,9 @@ private slots:
         WindowManager manager;
         QVERIFY(manager.registerHotkey("Ctrl+Alt+K", 1));
         QSignalSpy pressed(&manager, &WindowManager::hotkeyPressed);
-        pressKeys("Caps_Lock");
-        pressKeys("ctrl+alt+k");
-        pressKeys("Caps_Lock");
+        QVERIFY(WindowDriver::xdotool({"key", "Caps_Lock"}));
+        QVERIFY(WindowDriver::xdotool({"key", "ctrl+alt+k"}));
+        QVERIFY(WindowDriver::xdotool({"key", "Caps_Lock"}));
         QTRY_COMPARE(pressed.count(), 1);
         QVERIFY(manager.unRegisterHotkey(1));
     }
@@ -123,11 +112,11 @@ private slots:
         QVERIFY(first.registerHotkey("Ctrl+Alt+K", 1));
         QSignalSpy toFirst(&first, &WindowManager::hotkeyPressed);
         QSignalSpy toSecond(second.get(), &WindowManager::hotkeyPressed);
-        pressKeys("ctrl+alt+k");
+        QVERIFY(WindowDriver::xdotool({"key", "ctrl+alt+k"}));
         QTRY_COMPARE(toSecond.count(), 1);
         QCOMPARE(toFirst.count(), 0);
         second.reset();
-        pressKeys("ctrl+alt+k");
+        QVERIFY(WindowDriver::xdotool({"key", "ctrl+alt+k"}));
         QTRY_COMPARE(toFirst.count(), 1);
         QVERIFY(first.unRegisterHotkey(1));
     }
@@ -151,11 +140,11 @@ private slots:
 
     void idleSecondsFollowInput()
     {
-        pressKeys("shift");
+        QVERIFY(WindowDriver::xdotool({"key", "shift"}));
         QCOMPARE(systemIdleSeconds(), 0);
         QTest::qWait(2200);
         QVERIFY(systemIdleSeconds() >= 2);
-        pressKeys("shift");
+        QVERIFY(WindowDriver::xdotool({"key", "shift"}));
         QCOMPARE(systemIdleSeconds(), 0);
     }
 };

@@ -8,6 +8,8 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
 
+#include "CoreConfigCommand.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -29,16 +31,7 @@ public:
         bridge = std::make_unique<CommandProcessorUI>();
         ProtectedText::setBridge(bridge.get());
         events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
-        const QJsonObject config{{"root_path", path},
-                                 {"asset_path", path + "assets/"},
-                                 {"temp_path", path + "temp/"},
-                                 {"device_name", "Test device"},
-                                 {"template_path", path + "templates.json"},
-                                 {"logintemplate_path", path + "logintemplates.json"},
-                                 {"legacyicon_path", path + "legacy.json"},
-                                 {"net_config", QJsonObject()},
-                                 {"update_and_analytics_config", QJsonObject()}};
-        if (!command("master", "config", config).value("success").toBool())
+        if (!configureCore(*bridge, path).value("success").toBool())
             return false;
         CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
         const QJsonObject created = bridge->sendCommandWithSecret({{"type", "master"},

@@ -1,6 +1,7 @@
 // The backup, restore and history screens as Qt Quick tests over the real
 // controllers and the scripted core; any QML warning fails the run.
 #include "FakeBridge.h"
+#include "QmlWarnings.h"
 
 #include "tools/app/ToolsComponents.h"
 #include "tools/backup/AutoBackupManager.h"
@@ -31,24 +32,12 @@
 #include <QQmlContext>
 
 #include <QQmlEngine>
-#include <QQmlError>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QtQml/qqml.h>
 #include <QtQuickTest>
 
-#include <cstdio>
 #include <memory>
-
-namespace {
-
-QStringList& qmlWarnings()
-{
-    static QStringList warnings;
-    return warnings;
-}
-
-} // namespace
 
 // The file chooser of the screens: answers what the test set and keeps the filters.
 class ScriptedPicker : public QQuickItem {
@@ -209,17 +198,14 @@ public:
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& errors) {
-            for (const QQmlError& error : errors)
-                qmlWarnings() << error.toString();
-        });
+        QmlWarnings::collect(engine);
         engine->addImageProvider("fonticon", new FontIconProvider);
         harness_->publish(engine->rootContext());
         // The pages that host the backup screens read the shared screen state.
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         QObject* uiState = state.create();
         if (!uiState) {
-            qmlWarnings() << state.errorString();
+            QmlWarnings::add(state.errorString());
             return;
         }
         uiState->setParent(engine);
@@ -247,12 +233,7 @@ int main(int argc, char** argv)
         quick_test_main_with_setup(argc, argv, "ui_tools_backup_screens_tests", TOOLS_SCREENS_DIR, &setup);
     ProtectedText::setBridge(nullptr);
     PasswordImport::setServices({});
-    if (!qmlWarnings().isEmpty()) {
-        std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
-                     qPrintable(qmlWarnings().join('\n')));
-        return failed ? failed : 1;
-    }
-    return failed;
+    return QmlWarnings::verdict(failed);
 }
 
 #include "tst_BackupScreens.moc"

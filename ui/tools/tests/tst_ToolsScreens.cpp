@@ -1,3 +1,4 @@
+#include "QmlWarnings.h"
 #include "ScriptedToolsCore.h"
 #include "items/app/ItemsComponents.h"
 #include "items/icons/FontIconProvider.h"
@@ -26,19 +27,10 @@
 #include <QPrinter>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlError>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
-#include <cstdio>
-
 namespace {
-
-QStringList& qmlWarnings()
-{
-    static QStringList warnings;
-    return warnings;
-}
 
 // What the screens put on the clipboard.
 class ClipboardStub : public QObject {
@@ -135,10 +127,7 @@ public:
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& errors) {
-            for (const QQmlError& error : errors)
-                qmlWarnings() << error.toString();
-        });
+        QmlWarnings::collect(engine);
         // The share chooser's drag handles and the key-file page's title bar are drawn from the icon font.
         engine->addImageProvider("fonticon", new FontIconProvider);
         QQmlContext* context = engine->rootContext();
@@ -185,12 +174,7 @@ int main(int argc, char** argv)
     ItemsComponents::registerQmlTypes();
     Setup setup;
     const int failed = quick_test_main_with_setup(argc, argv, "ui_tools_screens_tests", TOOLS_QML_TEST_DIR, &setup);
-    if (!qmlWarnings().isEmpty()) {
-        std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
-                     qPrintable(qmlWarnings().join('\n')));
-        return failed ? failed : 1;
-    }
-    return failed;
+    return QmlWarnings::verdict(failed);
 }
 
 #include "tst_ToolsScreens.moc"

@@ -1,6 +1,8 @@
 // The protected key end to end: the bridge library's hello helper keeps the
 // hello key and asks the test's consent file; the derived key of a real vault
 // in a temporary folder is sealed under it and opens the vaults again.
+#include "CoreConfigCommand.h"
+
 #include "unlock/auth/AuthServices.h"
 #include "unlock/auth/BiometericAuth.h"
 #include "unlock/auth/HelloKey.h"
@@ -87,16 +89,7 @@ class BiometricRealCoreTest : public QObject {
     void createVault()
     {
         const QString path = root.path() + "/";
-        const QJsonObject config{{"root_path", path},
-                                 {"asset_path", path + "assets/"},
-                                 {"temp_path", path + "temp/"},
-                                 {"device_name", "Test device"},
-                                 {"template_path", path + "templates.json"},
-                                 {"logintemplate_path", path + "logintemplates.json"},
-                                 {"legacyicon_path", path + "legacy.json"},
-                                 {"net_config", QJsonObject()},
-                                 {"update_and_analytics_config", QJsonObject()}};
-        QVERIFY(master("config", config).value("success").toBool());
+        QVERIFY(configureCore(*bridge, path).value("success").toBool());
         CommandProcessorUI::Secret password = Kelvra::makeSecureString("correct horse");
         const QJsonObject created = bridge->sendCommandWithSecret({{"type", "master"},
                                                                    {"action", "create"},

@@ -1,3 +1,5 @@
+#include "CoreConfigCommand.h"
+
 #include "unlock/auth/AuthServices.h"
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/auth/MasterPasswordAuth.h"
@@ -60,16 +62,7 @@ private slots:
         bridge = std::make_unique<CommandProcessorUI>();
         ProtectedText::setBridge(bridge.get());
         events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
-        const QJsonObject config{{"root_path", path},
-                                 {"asset_path", path + "assets/"},
-                                 {"temp_path", path + "temp/"},
-                                 {"device_name", "Test device"},
-                                 {"template_path", path + "templates.json"},
-                                 {"logintemplate_path", path + "logintemplates.json"},
-                                 {"legacyicon_path", path + "legacy.json"},
-                                 {"net_config", QJsonObject()},
-                                 {"update_and_analytics_config", QJsonObject()}};
-        QVERIFY(master("config", config).value("success").toBool());
+        QVERIFY(configureCore(*bridge, path).value("success").toBool());
         CommandProcessorUI::Secret password = Kelvra::makeSecureString("correct horse");
         const QJsonObject created = bridge->sendCommandWithSecret({{"type", "master"},
                                                                    {"action", "create"},

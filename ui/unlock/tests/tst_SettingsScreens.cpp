@@ -1,5 +1,6 @@
 // The settings, security, PIN, change-password, authorisation and upgrade
 // screens as Qt Quick tests over the scripted core; any QML warning fails the run.
+#include "QmlWarnings.h"
 #include "SettingsHarness.h"
 
 #include "unlock/app/UnlockComponents.h"
@@ -16,21 +17,12 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlError>
 #include <QQmlFileSelector>
 #include <QQuickImageProvider>
 #include <QtQml/qqml.h>
 #include <QtQuickTest>
 
-#include <cstdio>
-
 namespace {
-
-QStringList& qmlWarnings()
-{
-    static QStringList warnings;
-    return warnings;
-}
 
 class PlainIcons : public QQuickImageProvider {
 public:
@@ -55,17 +47,14 @@ public:
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError>& errors) {
-            for (const QQmlError& error : errors)
-                qmlWarnings() << error.toString();
-        });
+        QmlWarnings::collect(engine);
         new QQmlFileSelector(engine, engine);
         engine->addImageProvider("fonticon", new PlainIcons);
         harness_->publish(engine->rootContext());
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         QObject* uiState = state.create();
         if (!uiState) {
-            qmlWarnings() << state.errorString();
+            QmlWarnings::add(state.errorString());
             return;
         }
         uiState->setParent(engine);
@@ -95,12 +84,7 @@ int main(int argc, char** argv)
     const int failed =
         quick_test_main_with_setup(argc, argv, "ui_unlock_settings_screens_tests", SETTINGS_SCREENS_DIR, &setup);
     ProtectedText::setBridge(nullptr);
-    if (!qmlWarnings().isEmpty()) {
-        std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
-                     qPrintable(qmlWarnings().join('\n')));
-        return failed ? failed : 1;
-    }
-    return failed;
+    return QmlWarnings::verdict(failed);
 }
 
 #include "tst_SettingsScreens.moc"

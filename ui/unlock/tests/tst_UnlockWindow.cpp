@@ -2,6 +2,7 @@
 // xdotool, over the real core on a vault in a temporary folder: a wrong
 // password shows the error, the right one opens the vaults. The screenshots
 // of both states are written beside the test for review.
+#include "CoreConfigCommand.h"
 #include "ScreenHarness.h"
 #include "WindowDriver.h"
 
@@ -79,16 +80,7 @@ class UnlockWindowTest : public QObject {
     void createVault()
     {
         const QString path = root.path() + "/";
-        const QJsonObject config{{"root_path", path},
-                                 {"asset_path", path + "assets/"},
-                                 {"temp_path", path + "temp/"},
-                                 {"device_name", "Test device"},
-                                 {"template_path", path + "templates.json"},
-                                 {"logintemplate_path", path + "logintemplates.json"},
-                                 {"legacyicon_path", path + "legacy.json"},
-                                 {"net_config", QJsonObject()},
-                                 {"update_and_analytics_config", QJsonObject()}};
-        QVERIFY(master("config", config).value("success").toBool());
+        QVERIFY(configureCore(*bridge, path).value("success").toBool());
         CommandProcessorUI::Secret password = Kelvra::makeSecureString("correct horse");
         const QJsonObject created = bridge->sendCommandWithSecret({{"type", "master"},
                                                                    {"action", "create"},
