@@ -371,12 +371,22 @@ void SyncHandler::resetSync()
     setIsWebDAVError(false);
 }
 
-void SyncHandler::onDisconnectSyncResult(bool isDisconnected)
+void SyncHandler::onDisconnectSyncResult(bool isDisconnected, const QString& vaultUuid)
 {
-    if (!isDisconnected)
+    // Every controller hears the result; only the one of the vault that asked acts on it.
+    if (vaultUuid != currentVaultUUID_)
         return;
-    resetSync();
-    emit syncDisconnectedWithAllCloudData();
+    if (isDisconnected) {
+        resetSync();
+        emit syncDisconnectedWithAllCloudData();
+        return;
+    }
+    // The core's state decides what the section offers next (sync is most likely still on).
+    getCurrentSyncStatus();
+    setRunning(false);
+    setIsError(true);
+    setErrorText(tr("Please check your internet connection or try again later."));
+    emit syncDisconnectFailed();
 }
 
 void SyncHandler::handlePortablePathChanged()

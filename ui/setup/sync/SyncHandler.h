@@ -101,6 +101,8 @@ signals:
     void noVaultDBFound(bool isFreshSync = false);
     void differentVaultFoundOnCloud(QString resultJson);
     void syncDisconnectedWithAllCloudData();
+    // The disconnect that deletes the cloud data failed; `errorText` says so.
+    void syncDisconnectFailed();
     void nextCloudPollingCompleted();
     void setupSyncErrorAsAlreadyInUser(QString errorMessage);
     void syncEnabled();
@@ -128,7 +130,7 @@ public slots:
 
 private:
     void resetSync();
-    void onDisconnectSyncResult(bool isDisconnected);
+    void onDisconnectSyncResult(bool isDisconnected, const QString& vaultUuid);
     void onMessageReceivedFromURIScheme(const QString& message);
     void onSyncErrorNotification(const QJsonObject& syncErrorObject);
     void onSyncDoneNotification(const QJsonObject& syncDoneObject);

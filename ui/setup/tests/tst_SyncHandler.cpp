@@ -152,6 +152,54 @@ private slots:
         QCOMPARE(handler->currentText(), kStandardText);
     }
 
+    // The result of a disconnect that deletes the cloud data reaches every controller; only the
+    // one of the vault that asked acts, and a failure leaves it showing the error, not busy.
+    void deletingDisconnectResult_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("ownVault");
+        QTest::newRow("deleted, own vault") << true << true;
+        QTest::newRow("failed, own vault") << false << true;
+        QTest::newRow("deleted, other vault") << true << false;
+        QTest::newRow("failed, other vault") << false << false;
+    }
+    void deletingDisconnectResult()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(bool, ownVault);
+        setup->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 2}, {"running", false}});
+        setup->core->reply("sync/clear_data_from_cloud", QJsonObject{{"success", deleted}});
+        SyncHandler other;
+        other.setCurrentVaultUUID("v2");
+        for (SyncHandler* each : {handler.get(), &other}) {
+            each->getCurrentSyncStatus();
+            each->setRunning(true);
+        }
+        QSignalSpy disconnected(handler.get(), &SyncHandler::syncDisconnectedWithAllCloudData);
+        QSignalSpy failed(handler.get(), &SyncHandler::syncDisconnectFailed);
+        QSignalSpy result(&setup->bridge, &CommandProcessorUI::emitDisconnectSyncResult);
+
+        (ownVault ? handler.get() : &other)->disconnectSync(true);
+        QVERIFY(result.wait(5000));
+        QCOMPARE(setup->core->commands("sync/clear_data_from_cloud")
+                     .last()
+                     .request.value("data")
+                     .toObject()
+                     .value("vault_uuid")
+                     .toString(),
+                 QString(ownVault ? "primary" : "v2"));
+
+        QCOMPARE(disconnected.count(), ownVault && deleted ? 1 : 0);
+        QCOMPARE(failed.count(), ownVault && !deleted ? 1 : 0);
+        QCOMPARE(handler->isSyncEnabled(), !(ownVault && deleted));
+        QCOMPARE(handler->remoteID(), ownVault && deleted ? -1 : 2);
+        QCOMPARE(handler->running(), !ownVault);
+        QCOMPARE(handler->isError(), ownVault && !deleted);
+        QCOMPARE(handler->errorText(), ownVault && !deleted
+                                           ? QString("Please check your internet connection or try again later.")
+                                           : QString());
+    }
+
     // "Resolve Now" turns the stored error into the decision the screens put to the user.
     void conflictDecisions()
     {

@@ -132,7 +132,7 @@ bool CommandProcessorUI::disableSync(const QString& vaultUuid, bool clearCloudCo
     if (!clearCloudCopy)
         return Shell::replySucceeded(sendCloudCommand(command("sync", "disable_sync", {{"vault_uuid", vaultUuid}})));
     runSyncTask(command("sync", "clear_data_from_cloud", {{"vault_uuid", vaultUuid}}), this,
-                [this](bool disconnected) { emit emitDisconnectSyncResult(disconnected); });
+                [this, vaultUuid](bool disconnected) { emit emitDisconnectSyncResult(disconnected, vaultUuid); });
     return false;
 }
 

@@ -86,7 +86,7 @@ public:
     void eraseAllVaults(std::function<void(bool ok)> done);
     bool eraseAllSyncData() const;
     // With `clearCloudCopy` the command runs on the pool and its result comes as
-    // emitDisconnectSyncResult; the call itself answers false.
+    // emitDisconnectSyncResult with the vault's uuid; the call itself answers false.
     bool disableSync(const QString& vaultUuid, bool clearCloudCopy);
     void syncVault(const QString& vaultUuid, int seconds) const;
     // Asks the core to sync every vault with a remote now; the number it
@@ -101,7 +101,7 @@ public:
                           const QString& key) const;
 
 signals:
-    void emitDisconnectSyncResult(bool isDisconnected);
+    void emitDisconnectSyncResult(bool isDisconnected, const QString& vaultUuid);
     // A notification of the user interface itself, not of the core; the
     // notification manager of the screens relays it as its own.
     void localNotification(const QString& name, const QString& type, const QJsonObject& data, const QString& vaultUuid);

@@ -145,12 +145,14 @@ private slots:
         QVERIFY(!bridge->disableSync("v1", true));
         QVERIFY(result.wait(5000));
         QCOMPARE(result.at(0).at(0).toBool(), true);
+        QCOMPARE(result.at(0).at(1).toString(), QString("v1"));
         QCOMPARE(parsed(core->requests().front()),
                  json(R"({"type":"sync","action":"clear_data_from_cloud","data":{"vault_uuid":"v1"}})"));
         replyWith(R"({"error":"offline"})");
-        QVERIFY(!bridge->disableSync("v1", true));
+        QVERIFY(!bridge->disableSync("v2", true));
         QVERIFY(result.wait(5000));
         QCOMPARE(result.at(1).at(0).toBool(), false);
+        QCOMPARE(result.at(1).at(1).toString(), QString("v2"));
     }
 
     void withoutAnApplicationTheFreeBuildersFail() { QVERIFY(!addRecentItem("i1", "v1")); }

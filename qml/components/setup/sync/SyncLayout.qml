@@ -82,6 +82,7 @@ ColumnLayout {
         id: setupSyncHandler
         currentVaultUUID: root.vaultUUID
         onSyncDisconnectedWithAllCloudData: root.isDeletingDataFromCloud = false
+        onSyncDisconnectFailed: root.isDeletingDataFromCloud = false
         onNoVaultDBFound: {
             const primary = root.vaultUUID === "primary"
             const name = typeof gVaultModel !== "undefined" && gVaultModel.getVaultNameForUUID

@@ -672,6 +672,34 @@ TestCase {
         verify(!find(section, "disconnectButton").visible)
     }
 
+    // A deletion the core refuses: the progress ends, the failure shows in the error block and
+    // the disconnect is offered again.
+    function test_failedDeletionLeavesTheSectionUsable() {
+        testCore.clear()
+        testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: false })
+        testCore.reply("sync/clear_data_from_cloud", { success: false })
+        const stack = createTemporaryObject(stackComponent, test)
+        const holder = createTemporaryObject(layoutComponent, test)
+        tryCompare(holder.layout, "status", Loader.Ready)
+        const section = holder.layout.item
+        section.pageStack = stack
+        stack.push(blankComponent)
+        tryCompare(find(section, "disconnectButton"), "visible", true)
+        mouseClick(find(section, "disconnectButton"))
+        tryCompare(stack, "busy", false)
+        const question = stack.currentItem
+        mouseClick(find(question, "deleteSwitch"))
+        mouseClick(find(question, "disconnectButton"))
+        tryVerify(function () { return testCore.count("sync/clear_data_from_cloud") === 1 }, 5000)
+        tryCompare(section, "isDeletingDataFromCloud", false, 5000)
+        verify(!find(section, "progressText").visible)
+        verify(find(section, "errorText").visible)
+        compare(find(section, "errorText").text, "Please check your internet connection or try again later.")
+        compare(find(section, "errorTitle").text, "Sync Error")
+        verify(find(section, "disconnectButton").visible)
+        verify(!find(section, "setupSyncButton").visible)
+    }
+
     // The slides go on by themselves until the user swipes them.
     Component {
         id: slidesComponent
