@@ -141,10 +141,15 @@ void WebformModel::modifyWebFormData()
     rawWebForm_.insert("webform", forms);
 }
 
-void WebformModel::deleteWebformData()
+bool WebformModel::deleteWebformData()
 {
-    rawWebForm_ = QJsonObject{{"webform", QJsonObject()}};
-    saveAction();
+    // A refused delete leaves the stored form in place, and so the form to save.
+    const QJsonObject kept = rawWebForm_;
+    rawWebForm_ = QJsonObject{{"webform", QJsonArray()}};
+    if (saveAction())
+        return true;
+    rawWebForm_ = kept;
+    return false;
 }
 
 bool WebformModel::saveAction()

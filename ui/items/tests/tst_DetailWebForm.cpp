@@ -214,7 +214,7 @@ private slots:
 
         // A refused delete leaves the rows; the next Save sends them, not the empty form.
         fake->core->reply("item/update_webform", QJsonObject{{"success", false}});
-        form->deleteWebformData();
+        QVERIFY(!form->deleteWebformData());
         fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
         form->modifyWebFormData();
         QVERIFY(form->saveAction());
