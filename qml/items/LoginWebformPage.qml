@@ -55,14 +55,14 @@ Pane {
         return true
     }
 
+    // A refusal reloads nothing: the core still holds the form, and the rows removed
+    // and values typed so far stay for the next Save.
     function deleteForm() {
-        detailModel.webformModel.deleteWebformData()
-        // The model does not say whether the core stored the empty form: read it back.
-        detailModel.refreshWebForm()
-        if (detailModel.webformExists && detailModel.webformModel.rowCount() > 0) {
+        if (!detailModel.webformModel.deleteWebformData()) {
             errorText = qsTr("The web form could not be deleted.")
             return false
         }
+        detailModel.refreshWebForm()
         done()
         return true
     }

@@ -10,9 +10,20 @@ namespace {
 // Where a row came from in the form's field list: removals keep the right form fields.
 const char* const kFormIndex = "form_index";
 
+// The saved forms of a reply: a list, or one form object stored on its own. An empty
+// object is no form at all.
+QJsonArray formsOf(const QJsonObject& raw)
+{
+    const QJsonValue saved = raw.value("webform");
+    if (saved.isArray())
+        return saved.toArray();
+    const QJsonObject single = saved.toObject();
+    return single.isEmpty() ? QJsonArray() : QJsonArray{single};
+}
+
 QJsonArray firstFormFields(const QJsonObject& raw)
 {
-    const QJsonArray forms = raw.value("webform").toArray();
+    const QJsonArray forms = formsOf(raw);
     return forms.isEmpty() ? QJsonArray() : forms.first().toObject().value("fields").toArray();
 }
 
@@ -104,7 +115,7 @@ void WebformModel::remove(int index)
 
 void WebformModel::modifyWebFormData()
 {
-    QJsonArray forms = loadedWebForm_.value("webform").toArray();
+    QJsonArray forms = formsOf(loadedWebForm_);
     if (forms.isEmpty())
         return;
     QJsonObject form = forms.first().toObject();
@@ -141,21 +152,24 @@ void WebformModel::modifyWebFormData()
     rawWebForm_.insert("webform", forms);
 }
 
-void WebformModel::deleteWebformData()
+bool WebformModel::deleteWebformData()
 {
-    rawWebForm_ = QJsonObject{{"webform", QJsonObject()}};
-    saveAction();
+    // A refused delete leaves the stored form in place, and so the form to save.
+    const QJsonObject kept = rawWebForm_;
+    rawWebForm_ = QJsonObject{{"webform", QJsonArray()}};
+    if (saveAction())
+        return true;
+    rawWebForm_ = kept;
+    return false;
 }
 
 bool WebformModel::saveAction()
 {
-    const QJsonValue forms = rawWebForm_.value("webform");
-    const QJsonObject command{{"action", "update_webform"},
-                              {"type", "item"},
-                              {"data", QJsonObject{{"form_data", forms.isArray() ? forms.toArray() : QJsonArray()},
-                                                   {"uuid", itemUuid_},
-                                                   {"vault_uuid", vaultUuid_}}},
-                              {"vault_uuid", vaultUuid_}};
+    const QJsonObject command{
+        {"action", "update_webform"},
+        {"type", "item"},
+        {"data", QJsonObject{{"form_data", formsOf(rawWebForm_)}, {"uuid", itemUuid_}, {"vault_uuid", vaultUuid_}}},
+        {"vault_uuid", vaultUuid_}};
     const bool success = bridge_ && bridge_->sendCommand(command).value("success").toBool();
     emit webformModelChanged();
     return success;

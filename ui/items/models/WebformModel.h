@@ -33,7 +33,8 @@ public:
     QString vaultUuid() const { return vaultUuid_; }
 
     Q_INVOKABLE void remove(int index);
-    Q_INVOKABLE void deleteWebformData();
+    // Sends an empty form; true when the core stored it.
+    Q_INVOKABLE bool deleteWebformData();
     Q_INVOKABLE bool saveAction();
     Q_INVOKABLE void modifyWebFormData();
 

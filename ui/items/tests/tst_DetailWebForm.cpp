@@ -214,7 +214,7 @@ private slots:
 
         // A refused delete leaves the rows; the next Save sends them, not the empty form.
         fake->core->reply("item/update_webform", QJsonObject{{"success", false}});
-        form->deleteWebformData();
+        QVERIFY(!form->deleteWebformData());
         fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
         form->modifyWebFormData();
         QVERIFY(form->saveAction());
@@ -249,6 +249,44 @@ private slots:
         for (int i = 0; i < model->webformModel()->rowCount(); ++i)
             shown << model->webformModel()->get(i).toMap().value("label").toString();
         QCOMPARE(shown, labels);
+    }
+
+    // A form stored as a single object is saved back as that one form: a Save never
+    // sends an empty form the user did not ask for.
+    void aSingleStoredFormIsSavedAsThatForm_data()
+    {
+        QTest::addColumn<QList<int>>("removed");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("nothing edited") << QList<int>{} << QStringList{"user", "pass"};
+        QTest::newRow("one input removed") << QList<int>{0} << QStringList{"pass"};
+    }
+    void aSingleStoredFormIsSavedAsThatForm()
+    {
+        QFETCH(QList<int>, removed);
+        QFETCH(QStringList, sent);
+        fake->core->reply("item/get_item", itemReply({field(1, "User")}));
+        const QJsonObject form{
+            {"location", "https://shop.example.com/login"},
+            {"fields", QJsonArray{QJsonObject{{"kelvraType", "text"}, {"htmlName", "user"}, {"item_field_uid", 1}},
+                                  QJsonObject{{"kelvraType", "password"}, {"htmlName", "pass"}}}}};
+        fake->core->reply("item/get_webform", QJsonObject{{"success", true}, {"webform", form}});
+        fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
+        select();
+        WebformModel* webform = model->webformModel();
+        QCOMPARE(webform->rowCount(), 2);
+        for (int row : removed)
+            webform->remove(row);
+        webform->modifyWebFormData();
+        QVERIFY(webform->saveAction());
+        const auto commands = fake->core->commands("item/update_webform");
+        QCOMPARE(commands.size(), 1);
+        const QJsonArray forms = commands.first().command.value("data").toObject().value("form_data").toArray();
+        QCOMPARE(forms.size(), 1);
+        QCOMPARE(forms.first().toObject().value("location").toString(), QString("https://shop.example.com/login"));
+        QStringList names;
+        for (const QJsonValue& input : forms.first().toObject().value("fields").toArray())
+            names << input.toObject().value("htmlName").toString();
+        QCOMPARE(names, sent);
     }
 
     void refreshListsTheWebFields()

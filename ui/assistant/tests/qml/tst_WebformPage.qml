@@ -16,6 +16,7 @@ TestCase {
 
     Component { id: holderComponent; Item { width: 480; height: 600 } }
     SignalSpy { id: doneSpy; signalName: "done" }
+    SecureText { id: revealer }
 
     // Opens the page as the editor does: hidden first, then shown, over an item with
     // one web field and a saved form of three inputs.
@@ -101,6 +102,60 @@ TestCase {
         mouseClick(findChild(page, "deleteWebformButton"))
         compare(doneSpy.count, 1)
         compare(JSON.parse(testProbe.commands("update_webform")[deletes + 1]).data.form_data, [])
+        page.parent.destroy()
+    }
+
+    // A refused delete keeps what the page shows and what was typed: the next Save
+    // sends exactly that, whether or not the core could still be read.
+    function test_refusedDeleteKeepsTheEdits_data() {
+        return [ { tag: "core readable", readable: true },
+                 { tag: "vault locked", readable: false } ]
+    }
+    function test_refusedDeleteKeepsTheEdits(data) {
+        var page = openPage("w-keep-" + data.tag)
+        mouseClick(findChild(page, "removeFormInput_B"))
+        tryVerify(function() { return findChild(page, "removeFormInput_B") === null })
+        var edit = findChild(page, "webFieldEdit_Code")
+        mouseClick(edit)
+        keyClick(Qt.Key_End)
+        keyClick(Qt.Key_9)
+        keyClick(Qt.Key_9)
+        compare(edit.text, "7799")
+
+        if (!data.readable) {
+            testProbe.reply("get_webform", '{"success":false}')
+            testProbe.reply("get_item", '{"success":false}')
+        }
+        testProbe.reply("update_webform", '{"success":false}')
+        mouseClick(findChild(page, "deleteWebformButton"))
+        var error = findChild(page, "webformError")
+        tryCompare(error, "visible", true)
+        compare(error.text, "The web form could not be deleted.")
+        compare(doneSpy.count, 0)
+        verify(gDetailModel.webformExists)
+        verify(findChild(page, "deleteWebformButton").enabled)
+
+        // A later Remove takes the row the page shows at that place.
+        mouseClick(findChild(page, "removeFormInput_C"))
+        tryVerify(function() { return findChild(page, "removeFormInput_C") === null })
+        verify(findChild(page, "removeFormInput_A") !== null)
+
+        var formSaves = testProbe.commands("update_webform").length
+        var fieldSaves = testProbe.commands("update_fields_only").length
+        testProbe.reply("update_webform", '{"success":true}')
+        testProbe.reply("update_fields_only", '{"success":true}')
+        mouseClick(findChild(page, "webformSaveButton"))
+        compare(doneSpy.count, 1)
+        var sentForms = testProbe.commands("update_webform").slice(formSaves)
+        compare(sentForms.length, 1)
+        compare(sentCaptions(sentForms[0]), ["A"])
+        var sentFields = testProbe.commands("update_fields_only").slice(fieldSaves)
+        compare(sentFields.length, 1)
+        var code = JSON.parse(sentFields[0]).data.item.fields.filter(function(f) { return f.item_field_uid === 4001 })
+        compare(code.length, 1)
+        revealer.data = code[0].value
+        compare(revealer.text, "7799")
+        revealer.setText("")
         page.parent.destroy()
     }
 }
