@@ -106,30 +106,31 @@ TEST(StatementCache, AConnectionClosedDuringExitFindsItsIdleStatements)
     // "threadsafe" runs the check in a fresh process, so no earlier test made the cache.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(cacheAStatementThenExit(), ::testing::ExitedWithCode(0), "");
+}
 
-    TEST(StatementCache, AFullCacheKeepsTheStatementUsedLastAndDropsTheOldest)
-    {
-        db::ConnectionPtr connection = db::openConnection(":memory:");
-        ASSERT_TRUE(connection);
-        auto idleTexts = [&] {
-            std::vector<std::string> texts;
-            for (sqlite3_stmt* s = sqlite3_next_stmt(connection.get(), nullptr); s;
-                 s = sqlite3_next_stmt(connection.get(), s))
-                texts.push_back(sqlite3_sql(s));
-            return texts;
-        };
-        for (int i = 0; i < 40; ++i) {
-            db::Statement s = db::Statement::cached(connection.get(), "select " + std::to_string(i));
-            ASSERT_EQ(s.step(), db::Statement::Step::Row);
-        }
-        const auto full = idleTexts();
-        EXPECT_EQ(full.size(), 16u) << "the cache stays small";
-        EXPECT_NE(std::find(full.begin(), full.end(), "select 39"), full.end()) << "the statement used last is kept";
-        EXPECT_EQ(std::find(full.begin(), full.end(), "select 0"), full.end()) << "the oldest went";
-        {
-            db::Statement hot = db::Statement::cached(connection.get(), "select 24");
-            ASSERT_EQ(hot.step(), db::Statement::Step::Row);
-            EXPECT_EQ(idleTexts().size(), 16u) << "taken from the cache, not prepared again";
-        }
-        EXPECT_EQ(db::closeConnection(connection), SQLITE_OK);
+TEST(StatementCache, AFullCacheKeepsTheStatementUsedLastAndDropsTheOldest)
+{
+    db::ConnectionPtr connection = db::openConnection(":memory:");
+    ASSERT_TRUE(connection);
+    auto idleTexts = [&] {
+        std::vector<std::string> texts;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(connection.get(), nullptr); s;
+             s = sqlite3_next_stmt(connection.get(), s))
+            texts.push_back(sqlite3_sql(s));
+        return texts;
+    };
+    for (int i = 0; i < 40; ++i) {
+        db::Statement s = db::Statement::cached(connection.get(), "select " + std::to_string(i));
+        ASSERT_EQ(s.step(), db::Statement::Step::Row);
     }
+    const auto full = idleTexts();
+    EXPECT_EQ(full.size(), 16u) << "the cache stays small";
+    EXPECT_NE(std::find(full.begin(), full.end(), "select 39"), full.end()) << "the statement used last is kept";
+    EXPECT_EQ(std::find(full.begin(), full.end(), "select 0"), full.end()) << "the oldest went";
+    {
+        db::Statement hot = db::Statement::cached(connection.get(), "select 24");
+        ASSERT_EQ(hot.step(), db::Statement::Step::Row);
+        EXPECT_EQ(idleTexts().size(), 16u) << "taken from the cache, not prepared again";
+    }
+    EXPECT_EQ(db::closeConnection(connection), SQLITE_OK);
+}
