@@ -143,10 +143,31 @@ public:
                 return true;
         return false;
     }
+    // An asynchronous loader adds its item's children over several frames; the layouts move them
+    // as the rest arrive.
+    static bool loadersDone(const QQuickItem* item)
+    {
+        for (const QQuickItem* above = item->parentItem(); above; above = above->parentItem())
+            if (above->inherits("QQuickLoader") && above->property("status").toInt() != 1)
+                return false;
+        return true;
+    }
+    // Whether the item reaches the press and stays where it is over a drawn frame. Layouts place
+    // their items when the window polishes, just before it draws; until then the item's geometry
+    // is stale, and on a loaded machine the press would be delivered after the layout moved it.
+    bool settled(QQuickItem* item) const
+    {
+        if (!loadersDone(item) || !reaches(item))
+            return false;
+        const QPointF before = centreOf(item);
+        QSignalSpy drawn(view.get(), &QQuickWindow::frameSwapped);
+        view->update();
+        return drawn.wait(2000) && reaches(item) && centreOf(item) == before;
+    }
     // A click in the middle of the item, as the pointer would make it, once it would reach the item.
     bool click(QQuickItem* item) const
     {
-        if (!item || !QTest::qWaitFor([&] { return reaches(item); }, 10000))
+        if (!item || !QTest::qWaitFor([&] { return settled(item); }, 10000))
             return false;
         const QPointF centre = centreOf(item);
         return xdotool({"mousemove", "--window", QString::number(view->winId()), QString::number(int(centre.x())),
