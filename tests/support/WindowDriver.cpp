@@ -4,7 +4,10 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +19,46 @@ QQuickItem* findVisible(QQuickItem* item, const QString& name)
         if (QQuickItem* found = findVisible(child, name))
             return found;
     return nullptr;
+}
+
+// The item a left press at this scene point goes to, as the window delivers it: the topmost
+// enabled item under the point that takes left presses.
+QQuickItem* receiverAt(QQuickItem* item, const QPointF& scenePoint)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return nullptr;
+    const QPointF local = item->mapFromScene(scenePoint);
+    if (item->clip() && !item->contains(local))
+        return nullptr;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    for (auto child = children.crbegin(); child != children.crend(); ++child)
+        if (QQuickItem* found = receiverAt(*child, scenePoint))
+            return found;
+    return (item->acceptedMouseButtons() & Qt::LeftButton) && item->contains(local) ? item : nullptr;
+}
+
+QPointF centreOf(const QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
+
+// An asynchronous loader adds its item's children over several frames; the layouts move them as
+// the rest arrive.
+bool loadersDone(const QQuickItem* item)
+{
+    for (const QQuickItem* above = item->parentItem(); above; above = above->parentItem())
+        if (above->inherits("QQuickLoader") && above->property("status").toInt() != 1)
+            return false;
+    return true;
+}
+
+bool reaches(QQuickWindow* window, QQuickItem* item)
+{
+    if (!item->isVisible() || !QRectF(QPointF(), window->size()).contains(centreOf(item)))
+        return false;
+    for (QQuickItem* hit = receiverAt(window->contentItem(), centreOf(item)); hit; hit = hit->parentItem())
+        if (hit == item)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -44,6 +87,27 @@ bool WindowDriver::click(const QString& name) const
         return false;
     const QPoint centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     return xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}) && xdotool({"click", "1"});
+}
+
+// Layouts place their items when the window polishes, just before it draws; until then the
+// item's geometry is stale, however long it has looked still.
+bool WindowDriver::settled(QQuickItem* item) const
+{
+    if (!loadersDone(item) || !reaches(window_, item))
+        return false;
+    const QPointF before = centreOf(item);
+    QSignalSpy drawn(window_, &QQuickWindow::frameSwapped);
+    window_->update();
+    return drawn.wait(2000) && reaches(window_, item) && centreOf(item) == before;
+}
+
+bool WindowDriver::click(QQuickItem* item) const
+{
+    if (!item || !QTest::qWaitFor([&] { return settled(item); }, 10000))
+        return false;
+    const QPointF centre = centreOf(item);
+    return xdotool({"mousemove", "--window", QString::number(window_->winId()), QString::number(int(centre.x())),
+                    QString::number(int(centre.y())), "click", "1"});
 }
 
 bool WindowDriver::type(const QString& text, int delayMs) const

@@ -22,6 +22,12 @@ public:
     // Moves the pointer to the item's centre and clicks there, once page
     // transitions have had time to end.
     bool click(const QString& name) const;
+    // Clicks the middle of the item once a press there would reach it and the item has come to
+    // rest: a row a loader or a layout is still placing would take the press at its old place.
+    bool click(QQuickItem* item) const;
+    // Whether the item's loaders have finished, a press at its centre goes to it, and it holds
+    // that place over a drawn frame.
+    bool settled(QQuickItem* item) const;
     bool type(const QString& text, int delayMs = 20) const;
     bool key(const QString& keys) const;
     // Without a window manager the keyboard follows the focus set here.

@@ -20,6 +20,7 @@
 
 #include "IconService.h"
 #include "RealVault.h"
+#include "WindowDriver.h"
 
 #include "favicon/FaviconService.h"
 #include "shell/bridge/BridgeJson.h"
@@ -78,30 +79,24 @@ class ItemScreensTest : public QObject {
         if (name == lastClicked_)
             QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         lastClicked_ = name;
-        // A page that has just changed may still be laying out: click where the item comes to rest.
-        QPointF place = item->mapToScene(QPointF(0, 0));
-        for (int i = 0; i < 40; ++i) {
-            QTest::qWait(50);
-            const QPointF now = item->mapToScene(QPointF(0, 0));
-            if (now == place)
-                break;
-            place = now;
-        }
-        const QPoint centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        const bool clicked =
-            xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}) &&
-            xdotool({"click", "1"});
-        QTest::qWait(150);
-        return clicked;
+        // A page that has just been shown lays out when the window next draws: until then the item
+        // is where it was, and the press would go to whatever the layout moves there.
+        return WindowDriver(view.get()).click(item);
     }
 
     bool typeInto(const QString& name, const QString& text)
     {
-        if (!click(name) || !QTest::qWaitFor([&] { return find(name)->hasActiveFocus(); }, 3000))
+        if (!click(name) || !QTest::qWaitFor(
+                                [&] {
+                                    QQuickItem* item = find(name);
+                                    return item && item->hasActiveFocus();
+                                },
+                                3000))
             return false;
-        const bool typed = xdotool({"key", "ctrl+a"}) && xdotool({"type", "--delay", "20", text});
-        QTest::qWait(200);
-        return typed;
+        if (!xdotool({"key", "ctrl+a"}) || !xdotool({"type", "--delay", "20", text}))
+            return false;
+        // The keys reach the field after xdotool has sent them.
+        return QTest::qWaitFor([&] { return this->text(name) == text; }, 5000);
     }
 
     void screenshot(const QString& name)
@@ -319,9 +314,13 @@ private slots:
         QVERIFY(click("removeFormInput_remember"));
         QTRY_VERIFY(!find("formMapping_remember"));
         screenshot("11-login-webform-page.png");
+        QSignalSpy pageReloaded(detail.get(), &DetailModel::reload);
         QVERIFY(click("webformSaveButton"));
         QTRY_VERIFY(!find("loginWebformPage")->isVisible());
         QCOMPARE(storedFormInputs(), (QStringList{"login", "otp"}));
+        // The core's change notice reloads the page from what it stores; a web field set before
+        // that reload would be gone when the page opens.
+        QTRY_VERIFY_WITH_TIMEOUT(pageReloaded.count() >= 1, 5000);
 
         // A field listed among the web fields: the value typed on the page is what the core stores.
         QVariantMap passwordField;
