@@ -52,14 +52,17 @@ bool AutoBackupModel::hasChildren(const QModelIndex& parent) const
     return folderExists_ && QFileSystemModel::hasChildren(parent);
 }
 
+// Only the backup folder is ever listed. Listing the folders above it would also
+// watch them, and the base model files the changes of such a hidden folder under
+// the top level, where they turn into rows that have no valid index.
 bool AutoBackupModel::canFetchMore(const QModelIndex& parent) const
 {
-    return folderExists_ && QFileSystemModel::canFetchMore(parent);
+    return folderExists_ && parent == backupRootIndex() && QFileSystemModel::canFetchMore(parent);
 }
 
 void AutoBackupModel::fetchMore(const QModelIndex& parent)
 {
-    if (folderExists_)
+    if (folderExists_ && parent == backupRootIndex())
         QFileSystemModel::fetchMore(parent);
 }
 

@@ -242,6 +242,29 @@ private slots:
                     .endsWith("manual"));
     }
 
+    // The list reads and watches its own folder only: the folders above it are
+    // shared with other programs, and their changes must not reach the rows.
+    void listReadsOnlyItsOwnFolder()
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(makeArchive(folder() + "2020-05-04-1588590000-2_vaults-150_items-manual.kelvrabackup", 1));
+        QSignalSpy changed(manager.get(), &AutoBackupManager::dataModelChanged);
+        manager->renewBackupModel();
+        QVERIFY(changed.wait(10000));
+        AutoBackupModel* model = manager->dataModel();
+        QSignalSpy listed(model, &QFileSystemModel::directoryLoaded);
+        // The tester walks the whole tree, the folders above the list included.
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex root = model->backupRootIndex();
+        QVERIFY(QDir().mkpath(core.root.filePath("beside")));
+        QVERIFY(makeArchive(core.root.filePath("beside.txt"), 1));
+        QVERIFY(makeArchive(folder() + "2020-06-01-1590969600-0_vault-1_item-erase.kelvrabackup", 1));
+        QTRY_COMPARE(model->rowCount(root), 2);
+        for (const QList<QVariant>& loaded : listed)
+            QCOMPARE(QDir::cleanPath(loaded.at(0).toString()), QDir::cleanPath(folder()));
+        QCOMPARE(model->rowCount(), 1);
+    }
+
     // Listing a missing folder neither makes it nor lists anything else; the
     // first backup makes it, and the list then shows the archive.
     void missingFolderGivesAnEmptyList()
