@@ -1,6 +1,7 @@
 #include "RealCoreFixture.h"
 #include "SetupQmlTypes.h"
 #include "WarningWatch.h"
+#include "WindowDriver.h"
 
 #include "setup/app/SetupComponents.h"
 
@@ -111,68 +112,8 @@ public:
             return direct;
         return findIn(qobject_cast<QQuickItem*>(start), name);
     }
-    // The item a left press at this scene point goes to, as the window delivers it: the topmost
-    // enabled item under the point that takes left presses.
-    static QQuickItem* receiverAt(QQuickItem* item, const QPointF& scenePoint)
-    {
-        if (!item->isVisible() || !item->isEnabled())
-            return nullptr;
-        const QPointF local = item->mapFromScene(scenePoint);
-        if (item->clip() && !item->contains(local))
-            return nullptr;
-        QList<QQuickItem*> children = item->childItems();
-        std::stable_sort(children.begin(), children.end(),
-                         [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
-        for (auto child = children.crbegin(); child != children.crend(); ++child)
-            if (QQuickItem* found = receiverAt(*child, scenePoint))
-                return found;
-        return (item->acceptedMouseButtons() & Qt::LeftButton) && item->contains(local) ? item : nullptr;
-    }
-    static QPointF centreOf(const QQuickItem* item)
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    }
-    // Whether a press in the middle of the item reaches it. An item that a loader or a repeater
-    // has just made is visible before its layout has placed it; a click then lands elsewhere.
-    bool reaches(QQuickItem* item) const
-    {
-        if (!item->isVisible() || !QRectF(QPointF(), view->size()).contains(centreOf(item)))
-            return false;
-        for (QQuickItem* hit = receiverAt(view->contentItem(), centreOf(item)); hit; hit = hit->parentItem())
-            if (hit == item)
-                return true;
-        return false;
-    }
-    // An asynchronous loader adds its item's children over several frames; the layouts move them
-    // as the rest arrive.
-    static bool loadersDone(const QQuickItem* item)
-    {
-        for (const QQuickItem* above = item->parentItem(); above; above = above->parentItem())
-            if (above->inherits("QQuickLoader") && above->property("status").toInt() != 1)
-                return false;
-        return true;
-    }
-    // Whether the item reaches the press and stays where it is over a drawn frame. Layouts place
-    // their items when the window polishes, just before it draws; until then the item's geometry
-    // is stale, and on a loaded machine the press would be delivered after the layout moved it.
-    bool settled(QQuickItem* item) const
-    {
-        if (!loadersDone(item) || !reaches(item))
-            return false;
-        const QPointF before = centreOf(item);
-        QSignalSpy drawn(view.get(), &QQuickWindow::frameSwapped);
-        view->update();
-        return drawn.wait(2000) && reaches(item) && centreOf(item) == before;
-    }
-    // A click in the middle of the item, as the pointer would make it, once it would reach the item.
-    bool click(QQuickItem* item) const
-    {
-        if (!item || !QTest::qWaitFor([&] { return settled(item); }, 10000))
-            return false;
-        const QPointF centre = centreOf(item);
-        return xdotool({"mousemove", "--window", QString::number(view->winId()), QString::number(int(centre.x())),
-                        QString::number(int(centre.y())), "click", "1"});
-    }
+    // A click in the middle of the item once it would reach the item and holds its place.
+    bool click(QQuickItem* item) const { return WindowDriver(view.get()).click(item); }
     // The whole screen, so that dialogs over the window are seen too.
     bool picture(const QString& folder, const QString& name) const
     {
