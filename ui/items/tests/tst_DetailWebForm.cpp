@@ -50,6 +50,16 @@ class DetailWebFormTest : public QObject {
 
     void select() { model->handleItemSelected(QVariantMap{{"uuid", "i1"}, {"vault_uuid", "v1"}}); }
 
+    // The forms the press-th web-form save sent.
+    QJsonArray sentForms(int press = 0) const
+    {
+        const auto sent = fake->core->commands("item/update_webform");
+        if (press >= sent.size())
+            return {};
+        return sent.at(press).command.value("data").toObject().value("form_data").toArray();
+    }
+    QJsonArray sentInputs(int press = 0) const { return sentForms(press).first().toObject().value("fields").toArray(); }
+
 private slots:
     void init()
     {
@@ -153,18 +163,8 @@ private slots:
         form->remove(1);
         form->modifyWebFormData();
         QVERIFY(form->saveAction());
-        const auto sent = fake->core->commands("item/update_webform");
-        QCOMPARE(sent.size(), 1);
-        const QJsonArray kept = sent.first()
-                                    .command.value("data")
-                                    .toObject()
-                                    .value("form_data")
-                                    .toArray()
-                                    .first()
-                                    .toObject()
-                                    .value("fields")
-                                    .toArray();
-        QCOMPARE(kept, QJsonArray{first});
+        QCOMPARE(fake->core->commands("item/update_webform").size(), 1);
+        QCOMPARE(sentInputs(), QJsonArray{first});
     }
 
     // The page prunes the form on every Save press and reloads it only after a stored
@@ -188,16 +188,7 @@ private slots:
         form->remove(1);
         const auto sentCaptions = [this](int press) {
             QStringList captions;
-            const auto sent = fake->core->commands("item/update_webform");
-            for (const QJsonValue& input : sent.at(press)
-                                               .command.value("data")
-                                               .toObject()
-                                               .value("form_data")
-                                               .toArray()
-                                               .first()
-                                               .toObject()
-                                               .value("fields")
-                                               .toArray())
+            for (const QJsonValue& input : sentInputs(press))
                 captions << input.toObject().value("htmlLabel").toString();
             return captions;
         };
@@ -280,7 +271,7 @@ private slots:
         QVERIFY(webform->saveAction());
         const auto commands = fake->core->commands("item/update_webform");
         QCOMPARE(commands.size(), 1);
-        const QJsonArray forms = commands.first().command.value("data").toObject().value("form_data").toArray();
+        const QJsonArray forms = sentForms();
         QCOMPARE(forms.size(), 1);
         QCOMPARE(forms.first().toObject().value("location").toString(), QString("https://shop.example.com/login"));
         QStringList names;
