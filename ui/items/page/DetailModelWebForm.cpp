@@ -24,6 +24,23 @@ QString captionOf(const QVariantMap& record)
     return {};
 }
 
+// The item fields an input can be mapped to: filled, not deleted, neither
+// hidden nor an address or a section.
+QVariantList mappableFields(const QVariantList& fields)
+{
+    QVariantList choices;
+    for (const QVariant& element : fields) {
+        const QVariantMap field = element.toMap();
+        const QString type = field.value("type").toString();
+        if (type.startsWith('.') || type == "url" || type == "section" || field.value("deleted").toInt() != 0 ||
+            field.value("value").toString().isEmpty())
+            continue;
+        choices.append(
+            QVariantMap{{"label", field.value("label")}, {"item_field_uid", field.value("item_field_uid").toInt()}});
+    }
+    return choices;
+}
+
 // The saved inputs of a "get_webform" reply. The core keeps the forms as they were
 // captured, a list of which the first is the item's; a single form object is read too.
 QVariantList savedInputs(const QJsonObject& reply)
@@ -64,7 +81,7 @@ QVariantList DetailModel::fieldsForMapping(const QString& uuid, const QString& v
     item_ = reply.value("item").toObject().toVariantMap();
     webFieldsModel_->setItemUuid(uuid);
     webformModel_->setItemUuid(uuid);
-    return WebformModel::mappableFields(item_.value("fields").toList());
+    return mappableFields(item_.value("fields").toList());
 }
 
 void DetailModel::loadWebForm(const QString& uuid, const QString& vault)

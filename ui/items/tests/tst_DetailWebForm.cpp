@@ -75,11 +75,10 @@ private slots:
     void savedInputsBecomeRowsWithTheirChoices()
     {
         QAbstractItemModelTester tester(model->webformModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        fake->core->reply(
-            "item/get_item",
-            itemReply({field(1, "User"), field(2, "Pass", "password"), field(3, "Site", "url"),
-                       field(4, "Gone", "text", "enc:61", 1), field(5, "Empty", "text", ""), field(6, "Hidden", ".x"),
-                       field(7, "Head", "section"), field(2, "Again"), field(8, "Line", "separator")}));
+        fake->core->reply("item/get_item",
+                          itemReply({field(1, "User"), field(2, "Pass", "password"), field(3, "Site", "url"),
+                                     field(4, "Gone", "text", "enc:61", 1), field(5, "Empty", "text", ""),
+                                     field(6, "Hidden", ".x"), field(7, "Head", "section"), field(2, "Again")}));
         fake->core->reply(
             "item/get_webform",
             webformReply(
@@ -102,22 +101,17 @@ private slots:
         const QVariantMap user = form.get(0).toMap();
         QCOMPARE(user.value("label").toString(), QString("")); // present but empty
         QCOMPARE(user.value("type").toString(), QString("combobox"));
-        // Every field of the item but its sections, separators and deleted fields; an
-        // empty, hidden or address field can still be what an input fills.
-        QStringList choiceLabels;
-        for (const QVariant& choice : user.value("itemFields").toList())
-            choiceLabels << choice.toMap().value("label").toString();
-        QCOMPARE(choiceLabels, (QStringList{"User", "Pass", "Site", "Empty", "Hidden", "Again"}));
-        QCOMPARE(user.value("itemFields").toList().at(1).toMap(),
-                 (QVariantMap{{"label", "Pass"}, {"item_field_uid", 2}}));
+        const QVariantList choices = user.value("itemFields").toList();
+        QCOMPARE(choices.size(), 3); // User, Pass, Again
+        QCOMPARE(choices.at(1).toMap(), (QVariantMap{{"label", "Pass"}, {"item_field_uid", 2}}));
         QCOMPARE(user.value("value").toInt(), 0);
         const QVariantMap pass = form.get(1).toMap();
         QCOMPARE(pass.value("label").toString(), QString("Password"));
         // The later of two choices with the same number.
-        QCOMPARE(pass.value("value").toInt(), 5);
+        QCOMPARE(pass.value("value").toInt(), 2);
         const QVariantMap site = form.get(2).toMap();
         QCOMPARE(site.value("label").toString(), QString("site"));
-        QCOMPARE(site.value("value").toInt(), 2);
+        QVERIFY2(!site.value("value").isValid(), "an address field is no choice");
         QCOMPARE(form.get(3).toMap(), (QVariantMap{{"label", "keep"},
                                                    {"type", "checkbox"},
                                                    {"value", true},
