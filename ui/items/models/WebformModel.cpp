@@ -157,8 +157,11 @@ bool WebformModel::deleteWebformData()
     // A refused delete leaves the stored form in place, and so the form to save.
     const QJsonObject kept = rawWebForm_;
     rawWebForm_ = QJsonObject{{"webform", QJsonArray()}};
-    if (saveAction())
+    if (saveAction()) {
+        // Until a reload, a later Save must not bring the deleted form back.
+        loadedWebForm_ = rawWebForm_;
         return true;
+    }
     rawWebForm_ = kept;
     return false;
 }

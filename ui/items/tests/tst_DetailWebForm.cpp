@@ -206,6 +206,20 @@ private slots:
         QCOMPARE(sentCaptions(3), (QStringList{"A", "C"}));
     }
 
+    // A stored delete whose reload fails keeps the rows; a Save then stores no form again.
+    void aSaveAfterAStoredDeleteSendsNoForm()
+    {
+        fake->core->reply("item/get_item", itemReply({field(1, "User")}));
+        fake->core->reply("item/get_webform", webformReply({QJsonObject{{"kelvraType", "text"}, {"htmlLabel", "A"}}}));
+        select();
+        WebformModel* form = model->webformModel();
+        fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
+        QVERIFY(form->deleteWebformData());
+        form->modifyWebFormData();
+        QVERIFY(form->saveAction());
+        QCOMPARE(sentForms(1), QJsonArray());
+    }
+
     // The core answers with the forms as they were stored; a single form object is read as well.
     void theSavedFormIsReadInEitherShape_data()
     {
