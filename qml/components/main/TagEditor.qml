@@ -12,8 +12,6 @@ ColumnLayout {
     property var tags: []
     readonly property alias field: input.field
     readonly property alias input: input
-    // What the entry field reads of its using screen.
-    property var newField: input.field
 
     spacing: 8
 
@@ -40,11 +38,16 @@ ColumnLayout {
         return false
     }
 
+    // A pasted "a,b" is two tags, as typed ones would be.
     function commit(text) {
-        const typed = text.endsWith(",") ? text.slice(0, -1) : text
-        const tag = normalised(typed)
-        if (tag !== "" && !exists(tag))
-            tags = tags.concat([tag])
+        const parts = text.split(",")
+        const added = tags.slice()
+        for (let i = 0; i < parts.length; ++i) {
+            const tag = normalised(parts[i])
+            if (tag !== "" && !exists(tag) && added.indexOf(tag) < 0)
+                added.push(tag)
+        }
+        tags = added
     }
 
     // The pending text of the field becomes a tag and the field empties.
@@ -65,9 +68,8 @@ ColumnLayout {
         input.clear()
     }
 
-    // Called by the entry field for a finished tag and on focus.
+    // Called by the entry field for a finished tag.
     function addNewTag(text) { commit(text) }
-    function fieldFocused(focused) {}
 
     // The suggestions: existing tags that this editor or the item does not hold yet.
     QtObject {

@@ -194,6 +194,15 @@ Item {
             compare(sent.item_meta_list.length, 1)
         }
 
+        // Pasted text holding commas gives one tag per part, as typing it would.
+        function test_g_pastedTagsSplitAtCommas() {
+            openTagEditor()
+            page.tagEditor.field.text = "alpha,beta"
+            page.tagEditor.save()
+            tryVerify(function () { return harness.commandCount("item/add_tags_item_list") === 1 }, 5000)
+            compare(harness.lastData("item/add_tags_item_list").tags, [["alpha"], ["beta"]])
+        }
+
         // Existing tags are offered as the user types; one already entered is not.
         function test_w_theTagEditorSuggestsExistingTags() {
             harness.reply("folder/get_matching_tags", { success: true, folders: [
