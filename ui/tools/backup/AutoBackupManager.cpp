@@ -18,9 +18,8 @@
 
 namespace {
 
-// The user's own requests and the safety copy before a restore do not
-// depend on the automatic-backup switch.
-// The safety copies before a restore or an erase are taken whatever the switch says.
+// The user's own requests and the safety copies before a restore or an erase
+// are taken whatever the automatic-backup switch says.
 bool followsAutomaticSwitch(const QString& type) { return type != "manual" && type != "restore" && type != "erase"; }
 
 // A name handed in from a screen must stay inside the backup folder.
