@@ -105,16 +105,21 @@ void HelperListModel::takeRequest(const QString& clientUuid, const SecureJson& p
     generatorClientUuid_.clear();
 }
 
+void HelperListModel::resetToRecents(const QString& clientUuid)
+{
+    takeRequest(clientUuid, SecureJson());
+    currentDomain_.clear();
+    pageUrl_.clear();
+    listMode_ = Recents;
+    handleSearchFieldTextChanged(QString());
+}
+
 void HelperListModel::handleFirstUnlockRequest(QString clientUUID)
 {
     // Once unlocked the list answers the browser that waited for it, showing
     // no other browser's site: that browser asks for its own logins next.
-    takeRequest(clientUUID, SecureJson());
-    currentDomain_.clear();
-    pageUrl_.clear();
     setIsHttpOnly(false);
-    listMode_ = Recents;
-    handleSearchFieldTextChanged(QString());
+    resetToRecents(clientUUID);
     emit showWindow(cursor());
 }
 
@@ -374,11 +379,7 @@ void HelperListModel::handleHelperWindowVisibleChanged(bool visible)
     if (visible)
         return;
     // The request that the list showed ends with the window: no later choice answers it.
-    takeRequest(QString(), SecureJson());
-    currentDomain_.clear();
-    pageUrl_.clear();
-    listMode_ = Recents;
-    handleSearchFieldTextChanged(QString());
+    resetToRecents(QString());
 }
 
 void HelperListModel::handleListReloadFinished()

@@ -137,6 +137,8 @@ public slots:
 
 private:
     void takeRequest(const QString& clientUuid, const SecureJson& payload);
+    // The list of recent items for that request (none), with no site's logins left.
+    void resetToRecents(const QString& clientUuid);
     void requestList(const QJsonObject& data, const QString& action);
     void loadSiteLogins();
     void loadSiteLoginsInBackground();
