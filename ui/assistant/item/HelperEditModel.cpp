@@ -1,9 +1,9 @@
 #include "assistant/item/HelperEditModel.h"
 
-#include "assistant/pages/MatchingTags.h"
 #include "items/models/EditFieldsModel.h"
 #include "items/models/EditTagsModel.h"
 #include "shell/app/CommandBuilders.h"
+#include "shell/app/MatchingTags.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/util/UIUtils.h"
 

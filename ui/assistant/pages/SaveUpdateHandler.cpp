@@ -2,10 +2,10 @@
 
 #include "assistant/dispatch/MessagingHelper.h"
 #include "assistant/domain/SiteDomain.h"
-#include "assistant/pages/MatchingTags.h"
 #include "assistant/pages/RequestMaps.h"
 #include "assistant/pages/SaveUpdateFieldsModel.h"
 #include "items/models/EditTagsModel.h"
+#include "shell/app/MatchingTags.h"
 #include "shell/bridge/CommandProcessorUI.h"
 
 #include <QCursor>

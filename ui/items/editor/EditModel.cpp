@@ -8,6 +8,7 @@
 #include "unlock/prefs/SecurePreferences.h"
 
 #include "shell/app/CommandBuilders.h"
+#include "shell/app/MatchingTags.h"
 #include "shell/bridge/BridgeJson.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
@@ -281,7 +282,7 @@ void EditModel::changeVaultUUID(const QString& vaultUUID)
 
 QVariantList EditModel::getMatchingTags(const QString& tag, const QString& parentTagPath)
 {
-    return fetchMatchingTags(tag, parentTagPath, services_.bridge).value("folders").toArray().toVariantList();
+    return matchingTags(services_.bridge, tag, parentTagPath);
 }
 
 bool EditModel::addTwoFAtoItem(const QString& itemUUID, const QString& vaultUUID, const QVariantMap& fieldData)

@@ -6,6 +6,7 @@
 #include "lists/vaults/VaultModel.h"
 
 #include "shell/app/CommandBuilders.h"
+#include "shell/app/MatchingTags.h"
 #include "shell/bridge/BridgeJson.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/prefs/FilePath.h"
@@ -159,9 +160,7 @@ bool MainListModel::removeItemsFromCurrentFolder()
 
 QVariantList MainListModel::getMatchingTags(const QString& tag, const QString& parentTagPath) const
 {
-    if (!services_.bridge)
-        return {};
-    return fetchMatchingTags(tag, parentTagPath, services_.bridge).value("folders").toArray().toVariantList();
+    return matchingTags(services_.bridge, tag, parentTagPath);
 }
 
 bool MainListModel::saveTags()

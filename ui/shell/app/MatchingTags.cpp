@@ -1,4 +1,4 @@
-#include "assistant/pages/MatchingTags.h"
+#include "shell/app/MatchingTags.h"
 
 #include "shell/app/CommandBuilders.h"
 

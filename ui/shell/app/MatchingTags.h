@@ -5,6 +5,6 @@
 
 class CommandProcessorUI;
 
-// The tag suggestions of the assistant's editors: the tags of every open vault
+// Tag suggestions: the tags of every open vault
 // below `parentTagPath` that match what was typed.
 QVariantList matchingTags(CommandProcessorUI* bridge, const QString& tag, const QString& parentTagPath);
