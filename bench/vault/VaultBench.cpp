@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kelvra;
@@ -248,6 +249,10 @@ void BM_UnlockAgainstBareKdf(benchmark::State& state)
         Vault vault(folder, "vault", "primary");
         vault.unlock(*secure("bench password"), nullptr, -1);
     }
+    // An unlock meets a file last written a while ago (the file's times are
+    // too coarse to prove a file written within the last seconds unchanged,
+    // so an open right after a write checks the whole file).
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     auto salt = randomBytes(Crypto::kSaltLength);
     const std::string password = "bench password";
     const std::string settingsPath = scratch().path() + "kelvrasettings.db";

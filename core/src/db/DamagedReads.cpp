@@ -19,9 +19,14 @@ std::mutex& watchMutex()
     return mutex;
 }
 
-std::unordered_map<sqlite3*, std::string>& watched()
+struct Watched {
+    std::string label;
+    bool damaged = false;
+};
+
+std::unordered_map<sqlite3*, Watched>& watched()
 {
-    static std::unordered_map<sqlite3*, std::string> connections;
+    static std::unordered_map<sqlite3*, Watched> connections;
     return connections;
 }
 
@@ -35,7 +40,7 @@ void watchConnection(sqlite3* connection, const std::string& label)
     if (!connection)
         return;
     std::lock_guard<std::mutex> lock(watchMutex());
-    watched()[connection] = label;
+    watched()[connection] = Watched{label, false};
 }
 
 void unwatchConnection(sqlite3* connection)
@@ -45,6 +50,13 @@ void unwatchConnection(sqlite3* connection)
 }
 
 uint64_t damagedReadCount() { return damagedReads; }
+
+bool sawDamage(sqlite3* connection)
+{
+    std::lock_guard<std::mutex> lock(watchMutex());
+    const auto it = watched().find(connection);
+    return it != watched().end() && it->second.damaged;
+}
 
 bool isDamageCode(int rc)
 {
@@ -62,7 +74,8 @@ void noteResult(sqlite3* connection, int rc)
         const auto it = watched().find(connection);
         if (it == watched().end())
             return;
-        label = it->second;
+        it->second.damaged = true;
+        label = it->second.label;
     }
     ++damagedReads;
     if (!loggedOnce.exchange(true)) {

@@ -21,6 +21,7 @@
 #include "vault/LoginCacheManager.h"
 #include "vault/OpenResult.h"
 #include "vault/PasswordGenerator.h"
+#include "vault/SoundFileRecord.h"
 #include "vault/VaultDamage.h"
 #include "vault/VaultIdentity.h"
 #include "vault/VaultSettings.h"
@@ -150,6 +151,7 @@ void Vault::discardFailedCreate(bool removeMetaFile)
     db::closeConnection(connection_);
     Utility::deleteFileAtPath(getDatabasePath());
     Utility::deleteFileAtPath(getDatabasePath() + "-journal");
+    SoundFileRecord(getDatabasePath()).clear();
     if (removeMetaFile)
         Utility::deleteFileAtPath(getMetaFilePath());
 }
@@ -202,6 +204,7 @@ std::unique_ptr<SecureMemory::ByteArray> Vault::create(const std::string& name, 
         return nullptr;
     }
     ready_ = true;
+    soundFile_ = SoundFileRecord(getDatabasePath()).identity();
     addVaultInfo(uuid_, password, *rawKey, keyFileData);
     return rawKey;
 }
@@ -230,7 +233,7 @@ int Vault::open(const SecureMemory::ByteArray& rawKey)
     if (!databaseExists_)
         return OpenResult::NoDatabase;
     KLOG(LogDebug, "Vault:") << "open" << meta_.vault_name << uuid_;
-    db::closeConnection(connection_);
+    closeDatabase();
     isOpen_ = false;
     ready_ = false;
     openError_.clear();
@@ -252,18 +255,27 @@ int Vault::open(const SecureMemory::ByteArray& rawKey)
         db::closeConnection(connection_);
         return malformed ? refuseOpen(OpenError::kDatabaseDamaged, "the schema is malformed") : OpenResult::Failed;
     }
-    std::string problem;
-    if (!passesQuickCheck(connection_.get(), &problem)) {
-        db::closeConnection(connection_);
-        return refuseOpen(OpenError::kDatabaseDamaged, problem);
+    // The full check reads every page: it runs only when the file changed
+    // since it was last known sound.
+    const SoundFileRecord record(getDatabasePath());
+    if (!record.matches()) {
+        std::string problem;
+        if (!passesQuickCheck(connection_.get(), &problem)) {
+            db::closeConnection(connection_);
+            record.clear();
+            return refuseOpen(OpenError::kDatabaseDamaged, problem);
+        }
+        record.store();
     }
+    soundFile_ = record.identity();
     isOpen_ = true;
     registerRegexpFunction(connection_.get());
     int result = checkVaultIdentity(connection_.get());
     if (result == OpenResult::Ready && !readIdentity())
         result = OpenResult::Failed;
     if (result == OpenResult::Failed && db::isDamageCode(sqlite3_extended_errcode(connection_.get()))) {
-        db::closeConnection(connection_);
+        soundFile_.clear();
+        closeDatabase();
         isOpen_ = false;
         return refuseOpen(OpenError::kDatabaseDamaged, "the vault's identity cannot be read");
     }
@@ -317,10 +329,27 @@ bool Vault::close()
     auto guard = lock();
     loginCache_->setConnection(nullptr);
     packageCache_->setConnection(nullptr);
-    const int rc = db::closeConnection(connection_);
+    const int rc = closeDatabase();
     KLOG(LogDebug, "VAULT") << "Closed " << getDatabasePath() << "Result : " << rc;
     isOpen_ = ready_ = false;
     return rc == SQLITE_OK;
+}
+
+int Vault::closeDatabase()
+{
+    if (!connection_)
+        return SQLITE_OK;
+    // What this program closed cleanly is as sound as it was at the open,
+    // unless a read failed on damage or the path names another file now.
+    const bool damaged = db::sawDamage(connection_.get());
+    const int rc = db::closeConnection(connection_);
+    const SoundFileRecord record(getDatabasePath());
+    if (rc == SQLITE_OK && !damaged && !soundFile_.empty() && record.identity() == soundFile_)
+        record.store();
+    else
+        record.clear();
+    soundFile_.clear();
+    return rc;
 }
 
 bool Vault::changePassword(const SecureString& newPassword, const std::string& keyFilePath,

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <chrono>
 #include <cstdio>
@@ -260,6 +263,54 @@ TEST_F(DamagedVault, FailedReadsOfAnOpenVaultAreErrors)
     const nlohmann::json count = run(command("item", "all_count"));
     EXPECT_FALSE(count.value("success", true)) << count.dump();
     EXPECT_EQ(count.value("error", ""), "The vault file is damaged: a read of it failed.");
+}
+
+// A clean close records the file as sound, so that the next open can skip
+// the full check; the record is dated ahead here as if made long after the
+// file's last write.
+void dateRecordAhead(const std::string& record)
+{
+    struct timespec times[2] = {};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+    times[0].tv_sec += 60;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, record.c_str(), times, 0), 0) << record;
+}
+
+TEST_F(DamagedVault, AFileReplacedWhileOpenIsCheckedAtTheNextOpen)
+{
+    ASSERT_TRUE(open().value("success", false));
+    std::string damaged = pristineDatabase;
+    damaged[6000] ^= 0x10;
+    CmdTest::writeText(database() + ".new", damaged);
+    std::filesystem::permissions(database() + ".new",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_EQ(std::rename((database() + ".new").c_str(), database().c_str()), 0);
+    run(command("master", "lock_closed"));
+    const std::string record = database() + "-checked";
+    if (std::filesystem::exists(record))
+        dateRecordAhead(record);
+    const nlohmann::json reply = open();
+    EXPECT_FALSE(reply.value("success", true));
+    EXPECT_EQ(reply.value("error", ""), "The vault file vault.kelvradb is damaged and cannot be opened.");
+}
+
+TEST_F(DamagedVault, ACleanCloseRecordsTheFileAndADamagedReadDoesNot)
+{
+    const std::string record = database() + "-checked";
+    ASSERT_TRUE(open().value("success", false));
+    run(command("master", "lock_closed"));
+    ASSERT_TRUE(std::filesystem::exists(record));
+    dateRecordAhead(record);
+    // The unchanged file opens on its record; its pages are read only as needed.
+    ASSERT_TRUE(open().value("success", false));
+    const auto size = static_cast<size_t>(std::filesystem::file_size(database()));
+    writeAt(database(), 1024, std::string(size - 1024, '\x5a'));
+    const NativeListResult list = CommandProcessor::instance().processNativeList("list_native", "{}", "primary");
+    EXPECT_TRUE(list.error);
+    run(command("master", "lock_closed"));
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_FALSE(open().value("success", true));
 }
 
 TEST_F(DamagedVault, VaultFilesAreCreatedPrivate)
