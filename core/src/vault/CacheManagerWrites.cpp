@@ -44,6 +44,26 @@ std::unique_lock<std::recursive_mutex> lockOf(std::recursive_mutex* mutex)
     return mutex ? std::unique_lock<std::recursive_mutex>(*mutex) : std::unique_lock<std::recursive_mutex>();
 }
 
+// Up to this many uuids, only the lists whose text holds one of them are read.
+constexpr size_t kNarrowedDrops = 32;
+
+// How each uuid stands in a stored list's text, so that a read can pass over
+// the lists that cannot hold it; empty (read every list) for many uuids or a
+// uuid that JSON writes escaped.
+std::vector<std::string> listTextsOf(const std::vector<std::string>& uuids)
+{
+    std::vector<std::string> texts;
+    if (uuids.size() > kNarrowedDrops)
+        return texts;
+    for (const auto& uuid : uuids) {
+        std::string text = compactJson(uuid);
+        if (text != "\"" + uuid + "\"")
+            return {};
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
 } // namespace
 
 struct CacheManager::Collected {
@@ -194,9 +214,17 @@ bool CacheManager::dropMembershipsLocked(sqlite3* settings, const char* table, c
     const std::set<std::string> drop(itemUuids.begin(), itemUuids.end());
     std::vector<std::pair<std::string, nlohmann::json>> edited;
     {
-        db::Statement s(settings,
-                        std::string("SELECT ") + keyColumn + ", items_uuid FROM " + table + " WHERE vault_uuid = ?");
-        if (!s || !s.bind(1, vaultUuid_)) {
+        const std::vector<std::string> needles = listTextsOf(itemUuids);
+        std::string sql = std::string("SELECT ") + keyColumn + ", items_uuid FROM " + table + " WHERE vault_uuid = ?";
+        for (size_t i = 0; i < needles.size(); ++i)
+            sql += (i == 0 ? " AND (" : " OR ") + std::string("instr(items_uuid, ?) > 0");
+        if (!needles.empty())
+            sql += ")";
+        db::Statement s(settings, sql);
+        bool bound = s && s.bind(1, vaultUuid_);
+        for (size_t i = 0; bound && i < needles.size(); ++i)
+            bound = s.bind(static_cast<int>(i) + 2, needles[i]);
+        if (!bound) {
             KLOG(LogDebug, kTag) << "Error preparing the membership query of " << table << db::errorText(settings);
             return false;
         }

@@ -1,7 +1,6 @@
 #include "vault/SoundFileRecord.h"
 
-#include "utils/Crypto.h"
-#include "utils/SecureMemory.h"
+#include "utils/Hex.h"
 
 #include <sys/stat.h>
 
@@ -40,14 +39,13 @@ std::string SoundFileRecord::fingerprint() const
     if (::stat(databasePath_.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
     std::ifstream in(databasePath_, std::ios::binary);
-    std::string material(static_cast<size_t>(kFirstPage), '\0');
-    if (!in.read(material.data(), kFirstPage))
+    std::string page(static_cast<size_t>(kFirstPage), '\0');
+    if (!in.read(page.data(), kFirstPage))
         return {};
-    material += identity() + "|" + std::to_string(info.st_size) + "|" + std::to_string(info.st_mtim.tv_sec) + "." +
-                std::to_string(info.st_mtim.tv_nsec) + "|" + std::to_string(info.st_ctim.tv_sec) + "." +
-                std::to_string(info.st_ctim.tv_nsec);
-    const auto digest = Crypto::sha256(material.data(), static_cast<std::int32_t>(material.size()), false);
-    return digest ? digest->toHex() : std::string();
+    // No digest: a vault may close while the process exits, after the crypto library has gone.
+    return identity() + "|" + std::to_string(info.st_size) + "|" + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec) + "|" + std::to_string(info.st_ctim.tv_sec) + "." +
+           std::to_string(info.st_ctim.tv_nsec) + "|" + bytesToHexString(page.data(), static_cast<int32_t>(kFirstPage));
 }
 
 bool SoundFileRecord::matches() const

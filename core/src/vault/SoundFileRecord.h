@@ -8,7 +8,7 @@ namespace Kelvra {
 // a full check, or when this program closed it cleanly. An open that finds
 // the file unchanged since then skips the check, which reads and decrypts
 // every page. The fingerprint covers the file's identity, size, times and its
-// first page, which SQLite rewrites with a fresh IV on every committed change.
+// first page (kept whole), which SQLite rewrites with a fresh IV on every committed change.
 class SoundFileRecord {
 public:
     explicit SoundFileRecord(std::string databasePath);

@@ -34,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -242,6 +243,25 @@ TEST_F(ExtensionCommands, LoginsAreOfferedOnlyForTheirSiteAndFollowEveryChange)
     // A row that no longer matches the item's addresses is not offered, whatever the cache says.
     ASSERT_TRUE(cache->addOrUpdateDomainItems("stale.test", json::array({kAlice}).dump()));
     EXPECT_TRUE(matches("stale.test").empty());
+}
+
+TEST_F(ExtensionCommands, AnEditedLoginLeavesASharedSiteListAndTheOthersStay)
+{
+    // A uuid that JSON writes escaped is found in the stored lists as well.
+    const std::string odd = "odd\"uuid\\1";
+    add({kCarol, "Second", {{"username", "carol"}, {"password", "pw-c"}, {"url", "https://example.com/"}}});
+    add({odd, "Odd", {{"username", "odd"}, {"url", "https://example.com/x"}}});
+    auto sorted = [](std::vector<std::string> uuids) {
+        std::sort(uuids.begin(), uuids.end());
+        return uuids;
+    };
+    ASSERT_EQ(sorted(uuidsOf(matches("example.com"))), sorted({kAlice, kCarol, odd}));
+    edit(kAlice, "url", "https://example.net/");
+    EXPECT_EQ(sorted(uuidsOf(matches("example.com"))), sorted({kCarol, odd}));
+    edit(odd, "url", "https://example.net/");
+    auto* cache = vault()->loginCache();
+    EXPECT_EQ(cache->getDomainItems("example.com"), json::array({kCarol}).dump());
+    EXPECT_EQ(sorted(uuidsOf(matches("example.net"))), sorted({kAlice, odd}));
 }
 
 TEST_F(ExtensionCommands, TheBackgroundRefreshRebuildsFromTheVaultAndKeepsItsThreshold)
