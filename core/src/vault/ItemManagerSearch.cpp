@@ -125,36 +125,30 @@ ItemManager::UuidList ItemManager::searchItems(const ItemSearchRequest& request)
 
 ItemManager::UuidList ItemManager::searchWords(const ItemSearchRequest& request)
 {
+    // One statement per word over the whole vault, narrowed to the candidates
+    // here: the field values' subquery is read in full by any statement, so a
+    // statement per chunk of candidates would read them once per chunk.
+    const std::unordered_set<std::string> allowed(request.itemUuids.begin(), request.itemUuids.end());
+    auto narrow = [&](UuidList& uuids) {
+        if (!allowed.empty())
+            uuids.erase(
+                std::remove_if(uuids.begin(), uuids.end(), [&](const std::string& u) { return !allowed.count(u); }),
+                uuids.end());
+    };
     // Mode 1 also finds items through an attachment name containing the whole
     // text; that set is the same for every word.
     UuidList byAttachment;
     if (request.mode == ItemSearchRequest::Everything) {
         byAttachment = getItemUUIDsByAttachmentName(request.text, request.trashed, request.archived);
-        if (!request.itemUuids.empty()) {
-            const std::unordered_set<std::string> allowed(request.itemUuids.begin(), request.itemUuids.end());
-            byAttachment.erase(std::remove_if(byAttachment.begin(), byAttachment.end(),
-                                              [&](const std::string& u) { return !allowed.count(u); }),
-                               byAttachment.end());
-        }
+        narrow(byAttachment);
     }
 
+    const std::string sql = wordStatement(request, nullptr);
     UuidList running;
     bool first = true;
     for (const std::string& word : StringUtils::split(request.text, ' ', -1)) {
-        UuidList found;
-        forCandidates(request.itemUuids, [&](const Chunk* chunk) {
-            if (!chunk) {
-                found = searchForWord(wordStatement(request, nullptr), word);
-                return;
-            }
-            db::Statement s(database_, wordStatement(request, chunk));
-            if (!s || !s.bind(1, word) || !bindChunk(s, chunk)) {
-                KLOG(LogDebug, kTag) << "ERROR while preparing query of searchForWord()" << db::errorText(database_);
-                return;
-            }
-            while (s.step() == db::Statement::Step::Row)
-                found.push_back(s.text(0));
-        });
+        UuidList found = searchForWord(sql, word);
+        narrow(found);
         found.insert(found.end(), byAttachment.begin(), byAttachment.end());
         sortUnique(found);
         if (found.empty())
