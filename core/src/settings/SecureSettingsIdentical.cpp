@@ -1,6 +1,7 @@
 #include "settings/SecureSettings.h"
 
 #include "db/ParamList.h"
+#include "db/RowReplace.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "utils/Clock.h"
@@ -45,12 +46,6 @@ bool SecureSettings::identical_fill_passwords(const std::vector<AuditPasswordFie
     db::Transaction tx(db());
     if (!tx.active())
         return false;
-    db::Statement s(db(), "replace into identical_passwords values (?,?,?,?,?)");
-    if (!s) {
-        KLOG(LogDebug, "Kelvra::SecureSettings::identical_fill_passwords")
-            << "Error while preparing query: " << db::errorText(db());
-        return false;
-    }
     // In key order the unique index is written page after page instead of at random.
     std::vector<const AuditPasswordField*> ordered;
     ordered.reserve(entries.size());
@@ -61,8 +56,13 @@ bool SecureSettings::identical_fill_passwords(const std::vector<AuditPasswordFie
     });
     for (const AuditPasswordField* entry : ordered) {
         const AuditPasswordField& e = *entry;
-        if (!s.bind(1, e.vaultUuid) || !s.bind(2, e.itemUuid) || !s.bind(3, e.fieldUid) || !s.bind(4, e.hash) ||
-            !s.bind(5, e.initial) || !s.run() || !s.reset()) {
+        const bool written = db::replaceRow(db(), "identical_passwords",
+                                            {{"vault_uuid", e.vaultUuid, true},
+                                             {"item_uuid", e.itemUuid, true},
+                                             {"item_field_uid", int64_t(e.fieldUid), true},
+                                             {"hash", e.hash},
+                                             {"initial", e.initial}});
+        if (!written) {
             KLOG(LogDebug, "Kelvra::SecureSettings::identical_fill_passwords")
                 << "Error executing query: " << db::errorText(db());
             return false;

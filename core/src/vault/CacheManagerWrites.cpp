@@ -2,6 +2,7 @@
 #include "vault/CacheManager.h"
 
 #include "db/ParamList.h"
+#include "db/RowReplace.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "settings/SecureSettings.h"
@@ -10,7 +11,7 @@
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 
-#include <set>
+#include <unordered_set>
 
 namespace Kelvra {
 
@@ -62,6 +63,23 @@ std::vector<std::string> listTextsOf(const std::vector<std::string>& uuids)
         texts.push_back(std::move(text));
     }
     return texts;
+}
+
+// Whether a stored list's text may name one of the uuids; reading its quoted
+// texts is far cheaper than parsing it. A text with escapes is always parsed.
+bool mayName(const std::string& text, const std::unordered_set<std::string>& uuids)
+{
+    if (text.find('\\') != std::string::npos)
+        return true;
+    for (size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open)) {
+        const size_t close = text.find('"', open + 1);
+        if (close == std::string::npos)
+            return true;
+        if (uuids.count(text.substr(open + 1, close - open - 1)))
+            return true;
+        open = close + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -148,15 +166,16 @@ bool CacheManager::addCacheItem(const std::string& itemUuid, const nlohmann::jso
         return compactJson(it != hashes.end() && it->is_array() ? *it : nlohmann::json::array());
     };
     return SecureSettings::instance().withConnection([&](sqlite3* settings) {
-        db::Statement s = db::Statement::cached(settings, "REPLACE INTO cache_mgr_items_data (item_uuid, "
-                                                          "username_hashes, password_hashes, vault_uuid, updated_at) "
-                                                          "VALUES(?,?,?,?,?);");
-        if (!s) {
-            KLOG(LogDebug, kTag) << "Error preparing addCacheItem query " << db::errorText(settings);
-            return false;
-        }
-        if (!s.bind(1, itemUuid) || !s.bind(2, arrayOf(kUserNameHashes)) || !s.bind(3, arrayOf(kPasswordHashes)) ||
-            !s.bind(4, vaultUuid_) || !s.bind(5, currentTimeSeconds()) || !s.run()) {
+        const std::string users = arrayOf(kUserNameHashes);
+        const std::string passwords = arrayOf(kPasswordHashes);
+        const int64_t now = currentTimeSeconds();
+        const bool written = db::replaceRow(settings, kItemsTable,
+                                            {{"item_uuid", itemUuid, true},
+                                             {kUserNameHashes, users},
+                                             {kPasswordHashes, passwords},
+                                             {"vault_uuid", vaultUuid_, true},
+                                             {"updated_at", now}});
+        if (!written) {
             KLOG(LogDebug, kTag) << "Error executing addCacheItem query " << db::errorText(settings);
             return false;
         }
@@ -168,14 +187,11 @@ bool CacheManager::writeListLocked(sqlite3* settings, const char* table, const c
                                    const std::string& itemsJson)
 {
     const std::string merged = mergeInto(readList(table, keyColumn, key), itemsJson);
-    db::Statement s = db::Statement::cached(settings, std::string("REPLACE INTO ") + table + " (" + keyColumn +
-                                                          ", items_uuid, vault_uuid, updated_at) VALUES (?, ?, ?, ?);");
-    if (!s) {
-        KLOG(LogDebug, kTag) << "Error preparing addOrUpdate query of " << table << db::errorText(settings);
-        return false;
-    }
-    if (!s.bind(1, key) || !s.bind(2, merged) || !s.bind(3, vaultUuid_) || !s.bind(4, currentTimeSeconds()) ||
-        !s.run()) {
+    const int64_t now = currentTimeSeconds();
+    const bool written = db::replaceRow(
+        settings, table,
+        {{keyColumn, key, true}, {"items_uuid", merged}, {"vault_uuid", vaultUuid_, true}, {"updated_at", now}});
+    if (!written) {
         KLOG(LogDebug, kTag) << "Error executing addOrUpdate query of " << table << db::errorText(settings);
         return false;
     }
@@ -211,7 +227,7 @@ bool CacheManager::writeCollected(sqlite3* settings, const Collected& rows)
 bool CacheManager::dropMembershipsLocked(sqlite3* settings, const char* table, const char* keyColumn,
                                          const std::vector<std::string>& itemUuids)
 {
-    const std::set<std::string> drop(itemUuids.begin(), itemUuids.end());
+    const std::unordered_set<std::string> drop(itemUuids.begin(), itemUuids.end());
     std::vector<std::pair<std::string, nlohmann::json>> edited;
     {
         const std::vector<std::string> needles = listTextsOf(itemUuids);
@@ -229,7 +245,10 @@ bool CacheManager::dropMembershipsLocked(sqlite3* settings, const char* table, c
             return false;
         }
         while (s.step() == db::Statement::Step::Row) {
-            nlohmann::json list = nlohmann::json::parse(s.text(1), nullptr, false);
+            const std::string text = s.text(1);
+            if (!mayName(text, drop))
+                continue;
+            nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
             if (!list.is_array())
                 continue;
             nlohmann::json kept = nlohmann::json::array();
