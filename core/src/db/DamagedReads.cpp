@@ -19,14 +19,9 @@ std::mutex& watchMutex()
     return mutex;
 }
 
-struct Watched {
-    std::string label;
-    bool damaged = false;
-};
-
-std::unordered_map<sqlite3*, Watched>& watched()
+std::unordered_map<sqlite3*, std::string>& watched()
 {
-    static std::unordered_map<sqlite3*, Watched> connections;
+    static std::unordered_map<sqlite3*, std::string> connections;
     return connections;
 }
 
@@ -40,7 +35,7 @@ void watchConnection(sqlite3* connection, const std::string& label)
     if (!connection)
         return;
     std::lock_guard<std::mutex> lock(watchMutex());
-    watched()[connection] = Watched{label, false};
+    watched()[connection] = label;
 }
 
 void unwatchConnection(sqlite3* connection)
@@ -50,13 +45,6 @@ void unwatchConnection(sqlite3* connection)
 }
 
 uint64_t damagedReadCount() { return damagedReads; }
-
-bool sawDamage(sqlite3* connection)
-{
-    std::lock_guard<std::mutex> lock(watchMutex());
-    const auto it = watched().find(connection);
-    return it != watched().end() && it->second.damaged;
-}
 
 bool isDamageCode(int rc)
 {
@@ -74,8 +62,7 @@ void noteResult(sqlite3* connection, int rc)
         const auto it = watched().find(connection);
         if (it == watched().end())
             return;
-        it->second.damaged = true;
-        label = it->second.label;
+        label = it->second;
     }
     ++damagedReads;
     if (!loggedOnce.exchange(true)) {

@@ -15,8 +15,6 @@ namespace db {
 void watchConnection(sqlite3* connection, const std::string& label);
 void unwatchConnection(sqlite3* connection);
 uint64_t damagedReadCount();
-// Whether any result noted for the watched connection was a damaged read.
-bool sawDamage(sqlite3* connection);
 
 // Notes a result code of a watched connection; the first damaged read of the
 // process is logged once with the connection's label.

@@ -190,6 +190,7 @@ private:
     bool fixSwappedFields();
     void createReadIndexes();
     UuidList searchWords(const ItemSearchRequest& request);
+    UuidList wordMatches(const ItemSearchRequest& request, const std::string& word);
     UuidList searchPasswords(const ItemSearchRequest& request);
     UuidList get_item_uuids_for_query(const std::string& sql, const Binder& bind);
     std::unique_ptr<Item> loadItem(const std::string& uuid, FieldRead which);

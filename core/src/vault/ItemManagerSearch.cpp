@@ -87,6 +87,16 @@ std::string wordStatement(const ItemSearchRequest& request, const Chunk* chunk)
            "REGEXP ?1)";
 }
 
+// Leaves the uuids that are candidates; no candidates means the whole vault.
+void keepCandidates(ItemManager::UuidList& uuids, const ItemManager::UuidList& candidates)
+{
+    if (candidates.empty())
+        return;
+    const std::unordered_set<std::string> allowed(candidates.begin(), candidates.end());
+    uuids.erase(std::remove_if(uuids.begin(), uuids.end(), [&](const std::string& u) { return !allowed.count(u); }),
+                uuids.end());
+}
+
 void sortUnique(ItemManager::UuidList& list)
 {
     std::sort(list.begin(), list.end());
@@ -123,32 +133,47 @@ ItemManager::UuidList ItemManager::searchItems(const ItemSearchRequest& request)
     }
 }
 
+ItemManager::UuidList ItemManager::wordMatches(const ItemSearchRequest& request, const std::string& word)
+{
+    UuidList found;
+    if (request.mode != ItemSearchRequest::Titles) {
+        // One statement over the vault, narrowed here: the field values'
+        // subquery is read in full by any statement, so a statement per chunk
+        // of candidates would read them once per chunk.
+        found = searchForWord(wordStatement(request, nullptr), word);
+        keepCandidates(found, request.itemUuids);
+        return found;
+    }
+    forCandidates(request.itemUuids, [&](const Chunk* chunk) {
+        if (!chunk) {
+            found = searchForWord(wordStatement(request, nullptr), word);
+            return;
+        }
+        db::Statement s(database_, wordStatement(request, chunk));
+        if (!s || !s.bind(1, word) || !bindChunk(s, chunk)) {
+            KLOG(LogDebug, kTag) << "ERROR while preparing query of searchForWord()" << db::errorText(database_);
+            return;
+        }
+        while (s.step() == db::Statement::Step::Row)
+            found.push_back(s.text(0));
+    });
+    return found;
+}
+
 ItemManager::UuidList ItemManager::searchWords(const ItemSearchRequest& request)
 {
-    // One statement per word over the whole vault, narrowed to the candidates
-    // here: the field values' subquery is read in full by any statement, so a
-    // statement per chunk of candidates would read them once per chunk.
-    const std::unordered_set<std::string> allowed(request.itemUuids.begin(), request.itemUuids.end());
-    auto narrow = [&](UuidList& uuids) {
-        if (!allowed.empty())
-            uuids.erase(
-                std::remove_if(uuids.begin(), uuids.end(), [&](const std::string& u) { return !allowed.count(u); }),
-                uuids.end());
-    };
     // Mode 1 also finds items through an attachment name containing the whole
     // text; that set is the same for every word.
     UuidList byAttachment;
     if (request.mode == ItemSearchRequest::Everything) {
         byAttachment = getItemUUIDsByAttachmentName(request.text, request.trashed, request.archived);
-        narrow(byAttachment);
+        keepCandidates(byAttachment, request.itemUuids);
     }
 
-    const std::string sql = wordStatement(request, nullptr);
     UuidList running;
     bool first = true;
     for (const std::string& word : StringUtils::split(request.text, ' ', -1)) {
-        UuidList found = searchForWord(sql, word);
-        narrow(found);
+        UuidList found = wordMatches(request, word);
         found.insert(found.end(), byAttachment.begin(), byAttachment.end());
         sortUnique(found);
         if (found.empty())

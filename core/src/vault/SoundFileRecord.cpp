@@ -25,14 +25,6 @@ int64_t nanoseconds(const struct timespec& time) { return int64_t(time.tv_sec) *
 
 SoundFileRecord::SoundFileRecord(std::string databasePath) : databasePath_(std::move(databasePath)) {}
 
-std::string SoundFileRecord::identity() const
-{
-    struct stat info {};
-    if (::stat(databasePath_.c_str(), &info) != 0)
-        return {};
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-}
-
 std::string SoundFileRecord::fingerprint() const
 {
     struct stat info {};
@@ -42,10 +34,11 @@ std::string SoundFileRecord::fingerprint() const
     std::string page(static_cast<size_t>(kFirstPage), '\0');
     if (!in.read(page.data(), kFirstPage))
         return {};
-    // No digest: a vault may close while the process exits, after the crypto library has gone.
-    return identity() + "|" + std::to_string(info.st_size) + "|" + std::to_string(info.st_mtim.tv_sec) + "." +
-           std::to_string(info.st_mtim.tv_nsec) + "|" + std::to_string(info.st_ctim.tv_sec) + "." +
-           std::to_string(info.st_ctim.tv_nsec) + "|" + bytesToHexString(page.data(), static_cast<int32_t>(kFirstPage));
+    // Kept whole rather than digested: the record holds nothing secret.
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "|" + std::to_string(info.st_size) + "|" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "|" +
+           std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec) + "|" +
+           bytesToHexString(page.data(), static_cast<int32_t>(kFirstPage));
 }
 
 bool SoundFileRecord::matches() const
@@ -62,21 +55,18 @@ bool SoundFileRecord::matches() const
     return !now.empty() && stored == now;
 }
 
-bool SoundFileRecord::store() const
+void SoundFileRecord::storeIfUnchanged(const std::string& checked) const
 {
-    const std::string now = fingerprint();
-    if (now.empty()) {
+    if (checked.empty() || fingerprint() != checked) {
         clear();
-        return false;
+        return;
     }
     // A torn write leaves a record that matches nothing: the next open checks.
     std::ofstream out(recordPath(), std::ios::binary | std::ios::trunc);
-    out << now;
+    out << checked;
     out.close();
-    if (out)
-        return true;
-    clear();
-    return false;
+    if (!out)
+        clear();
 }
 
 void SoundFileRecord::clear() const { std::remove(recordPath().c_str()); }

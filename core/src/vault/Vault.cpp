@@ -204,7 +204,6 @@ std::unique_ptr<SecureMemory::ByteArray> Vault::create(const std::string& name, 
         return nullptr;
     }
     ready_ = true;
-    soundFile_ = SoundFileRecord(getDatabasePath()).identity();
     addVaultInfo(uuid_, password, *rawKey, keyFileData);
     return rawKey;
 }
@@ -233,7 +232,7 @@ int Vault::open(const SecureMemory::ByteArray& rawKey)
     if (!databaseExists_)
         return OpenResult::NoDatabase;
     KLOG(LogDebug, "Vault:") << "open" << meta_.vault_name << uuid_;
-    closeDatabase();
+    db::closeConnection(connection_);
     isOpen_ = false;
     ready_ = false;
     openError_.clear();
@@ -243,6 +242,12 @@ int Vault::open(const SecureMemory::ByteArray& rawKey)
     const std::string damage = damageOfDatabaseFile(getDatabasePath());
     if (!damage.empty())
         return refuseOpen(OpenError::kDatabaseDamaged, damage);
+    // The full check reads every page: it runs only when the file changed
+    // since it last passed. What is recorded is the file as it was before the
+    // connection read it, so a file swapped during the check is not taken.
+    const SoundFileRecord record(getDatabasePath());
+    const bool knownSound = record.matches();
+    const std::string opened = record.fingerprint();
     std::string error;
     connection_ = db::openConnection(getDatabasePath(), &error, false);
     if (!connection_) {
@@ -255,27 +260,23 @@ int Vault::open(const SecureMemory::ByteArray& rawKey)
         db::closeConnection(connection_);
         return malformed ? refuseOpen(OpenError::kDatabaseDamaged, "the schema is malformed") : OpenResult::Failed;
     }
-    // The full check reads every page: it runs only when the file changed
-    // since it was last known sound.
-    const SoundFileRecord record(getDatabasePath());
-    if (!record.matches()) {
+    if (!knownSound) {
         std::string problem;
         if (!passesQuickCheck(connection_.get(), &problem)) {
             db::closeConnection(connection_);
             record.clear();
             return refuseOpen(OpenError::kDatabaseDamaged, problem);
         }
-        record.store();
+        record.storeIfUnchanged(opened);
     }
-    soundFile_ = record.identity();
     isOpen_ = true;
     registerRegexpFunction(connection_.get());
     int result = checkVaultIdentity(connection_.get());
     if (result == OpenResult::Ready && !readIdentity())
         result = OpenResult::Failed;
     if (result == OpenResult::Failed && db::isDamageCode(sqlite3_extended_errcode(connection_.get()))) {
-        soundFile_.clear();
-        closeDatabase();
+        db::closeConnection(connection_);
+        SoundFileRecord(getDatabasePath()).clear();
         isOpen_ = false;
         return refuseOpen(OpenError::kDatabaseDamaged, "the vault's identity cannot be read");
     }
@@ -329,27 +330,10 @@ bool Vault::close()
     auto guard = lock();
     loginCache_->setConnection(nullptr);
     packageCache_->setConnection(nullptr);
-    const int rc = closeDatabase();
+    const int rc = db::closeConnection(connection_);
     KLOG(LogDebug, "VAULT") << "Closed " << getDatabasePath() << "Result : " << rc;
     isOpen_ = ready_ = false;
     return rc == SQLITE_OK;
-}
-
-int Vault::closeDatabase()
-{
-    if (!connection_)
-        return SQLITE_OK;
-    // What this program closed cleanly is as sound as it was at the open,
-    // unless a read failed on damage or the path names another file now.
-    const bool damaged = db::sawDamage(connection_.get());
-    const int rc = db::closeConnection(connection_);
-    const SoundFileRecord record(getDatabasePath());
-    if (rc == SQLITE_OK && !damaged && !soundFile_.empty() && record.identity() == soundFile_)
-        record.store();
-    else
-        record.clear();
-    soundFile_.clear();
-    return rc;
 }
 
 bool Vault::changePassword(const SecureString& newPassword, const std::string& keyFilePath,

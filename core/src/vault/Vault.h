@@ -193,7 +193,6 @@ private:
     const char* metaErrorText() const;
     void refreshMetaFileAfterOpen();
     bool restoreBackup(const std::string& backupPath, const SecureMemory::ByteArray& key);
-    int closeDatabase();
 
     std::unique_ptr<ItemManager> itemManager_;
     std::unique_ptr<FolderManager> folderManager_;
@@ -208,9 +207,6 @@ private:
     std::string folderPath_;
     std::string fileBaseName_;
     db::ConnectionPtr connection_;
-    // Device and inode of the file the connection opened once it was known
-    // sound; empty when it was not.
-    std::string soundFile_;
     std::string uuid_;
     VaultMeta meta_;
     std::string metaError_;

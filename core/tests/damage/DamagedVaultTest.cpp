@@ -5,6 +5,7 @@
 #include "cmd/NativeListResult.h"
 #include "records/Icon.h"
 #include "records/Item.h"
+#include "vault/SoundFileRecord.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
 
@@ -265,9 +266,9 @@ TEST_F(DamagedVault, FailedReadsOfAnOpenVaultAreErrors)
     EXPECT_EQ(count.value("error", ""), "The vault file is damaged: a read of it failed.");
 }
 
-// A clean close records the file as sound, so that the next open can skip
-// the full check; the record is dated ahead here as if made long after the
-// file's last write.
+// A passed check records the file beside it, so that the next open can skip
+// the check; the record is dated ahead here as if made long after the file's
+// last write.
 void dateRecordAhead(const std::string& record)
 {
     struct timespec times[2] = {};
@@ -277,40 +278,53 @@ void dateRecordAhead(const std::string& record)
     ASSERT_EQ(::utimensat(AT_FDCWD, record.c_str(), times, 0), 0) << record;
 }
 
-TEST_F(DamagedVault, AFileReplacedWhileOpenIsCheckedAtTheNextOpen)
+TEST_F(DamagedVault, AFileChangedAfterItsCheckIsCheckedAgain)
 {
-    ASSERT_TRUE(open().value("success", false));
-    std::string damaged = pristineDatabase;
-    damaged[6000] ^= 0x10;
-    CmdTest::writeText(database() + ".new", damaged);
-    std::filesystem::permissions(database() + ".new",
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    ASSERT_EQ(std::rename((database() + ".new").c_str(), database().c_str()), 0);
-    run(command("master", "lock_closed"));
     const std::string record = database() + "-checked";
-    if (std::filesystem::exists(record))
-        dateRecordAhead(record);
-    const nlohmann::json reply = open();
-    EXPECT_FALSE(reply.value("success", true));
-    EXPECT_EQ(reply.value("error", ""), "The vault file vault.kelvradb is damaged and cannot be opened.");
+    std::string flipped = pristineDatabase;
+    flipped[6000] ^= 0x10;
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+    } cases[] = {
+        // Written in place while the vault is open, the size and first page kept.
+        {"written in place", [&](const std::string& p) { writeAt(p, 6000, flipped.substr(6000, 1)); }},
+        {"replaced by a rename",
+         [&](const std::string& p) {
+             CmdTest::writeText(p + ".new", flipped);
+             ASSERT_EQ(std::rename((p + ".new").c_str(), p.c_str()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CmdTest::writeText(database(), pristineDatabase);
+        std::filesystem::permissions(database(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        ASSERT_TRUE(open().value("success", false));
+        ASSERT_TRUE(std::filesystem::exists(record));
+        c.damage(database());
+        run(command("master", "lock_closed"));
+        if (std::filesystem::exists(record))
+            dateRecordAhead(record);
+        const nlohmann::json reply = open();
+        EXPECT_FALSE(reply.value("success", true));
+        EXPECT_EQ(reply.value("error", ""), "The vault file vault.kelvradb is damaged and cannot be opened.");
+        EXPECT_FALSE(std::filesystem::exists(record));
+    }
 }
 
-TEST_F(DamagedVault, ACleanCloseRecordsTheFileAndADamagedReadDoesNot)
+TEST_F(DamagedVault, AnUnchangedFileOpensOnItsRecord)
 {
-    const std::string record = database() + "-checked";
     ASSERT_TRUE(open().value("success", false));
     run(command("master", "lock_closed"));
-    ASSERT_TRUE(std::filesystem::exists(record));
-    dateRecordAhead(record);
-    // The unchanged file opens on its record; its pages are read only as needed.
+    // The file as it is now, recorded long after its last write.
+    const SoundFileRecord record(database());
+    record.storeIfUnchanged(record.fingerprint());
+    ASSERT_TRUE(std::filesystem::exists(record.recordPath()));
+    dateRecordAhead(record.recordPath());
+    ASSERT_TRUE(record.matches());
     ASSERT_TRUE(open().value("success", false));
-    const auto size = static_cast<size_t>(std::filesystem::file_size(database()));
-    writeAt(database(), 1024, std::string(size - 1024, '\x5a'));
-    const NativeListResult list = CommandProcessor::instance().processNativeList("list_native", "{}", "primary");
-    EXPECT_TRUE(list.error);
-    run(command("master", "lock_closed"));
-    EXPECT_FALSE(std::filesystem::exists(record));
-    EXPECT_FALSE(open().value("success", true));
+    EXPECT_EQ(listedItems(), static_cast<size_t>(kItems));
 }
 
 TEST_F(DamagedVault, VaultFilesAreCreatedPrivate)

@@ -20,7 +20,7 @@ const char* const kSchema = "create table plain(v TEXT NOT NULL, k TEXT NOT NULL
 
 std::string rows(sqlite3* connection, const std::string& table)
 {
-    db::Statement s(connection, "select * from " + table + " order by 1, 2, 3");
+    db::Statement s(connection, "select * from " + table + " order by 1, 2");
     std::string out;
     while (s.step() == db::Statement::Step::Row) {
         for (int c = 0; c < s.columnCount(); ++c)
@@ -93,4 +93,22 @@ TEST(RowReplace, AFailedWriteChangesNothing)
     EXPECT_FALSE(db::replaceRow(connection.get(), "missing_table", {{"k", "site", true}}));
     EXPECT_EQ(rows(connection.get(), "plain"), "a,1,1,kept;");
     EXPECT_EQ(rows(connection.get(), "own"), "site,[],x,vault,1;");
+}
+
+// A second unique column that the new row breaks: the old row, deleted for
+// the new one, comes back, alone or inside a caller's transaction.
+TEST(RowReplace, ARefusedReplacementKeepsTheOldRow)
+{
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        db::ConnectionPtr connection = db::openConnection(":memory:");
+        ASSERT_TRUE(db::exec(connection.get(), "create table t(k INTEGER UNIQUE, u TEXT UNIQUE);"
+                                               "insert into t values(1,'A'),(2,'B');"));
+        if (inTransaction)
+            ASSERT_TRUE(db::exec(connection.get(), "begin"));
+        EXPECT_FALSE(db::replaceRow(connection.get(), "t", {{"k", int64_t(1), true}, {"u", "B"}}));
+        if (inTransaction)
+            ASSERT_TRUE(db::exec(connection.get(), "commit"));
+        EXPECT_EQ(rows(connection.get(), "t"), "1,A;2,B;");
+    }
 }
