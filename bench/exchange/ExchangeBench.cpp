@@ -43,7 +43,7 @@ struct Vaults {
         std::string templ = (std::filesystem::temp_directory_path() / "kelvra-bench-exchange-XXXXXX").string();
         root = std::string(mkdtemp(templ.data())) + "/";
         SecureSettings::instance().open(root + "kelvrasettings.db", *secure(std::string(64, 'b')));
-        source = make("source/");
+        source = make("source/", "primary");
         // The autofill lookup tables exist in the application from the first refresh after an unlock.
         source->loginCache()->createTables();
         std::vector<std::unique_ptr<Item>> items;
@@ -64,10 +64,12 @@ struct Vaults {
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
-    std::shared_ptr<Vault> make(const std::string& folder)
+    // Every vault of the one settings database has its own uuid, as in the
+    // application: the autofill cache keeps its rows per vault uuid.
+    std::shared_ptr<Vault> make(const std::string& folder, const std::string& uuid = newUuidString())
     {
         std::filesystem::create_directories(root + folder);
-        auto vault = std::make_shared<Vault>(root + folder, "vault", "primary");
+        auto vault = std::make_shared<Vault>(root + folder, "vault", uuid);
         vault->create("Bench", "vault/v2", *secure("pw"), "", nullptr, 2, "aes-256-cbc", "pbkdf2");
         return vault;
     }

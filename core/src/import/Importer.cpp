@@ -17,17 +17,23 @@
 #include "utils/Base64.h"
 #include "utils/Clock.h"
 #include "utils/Config.h"
+#include "utils/HandoffQueue.h"
 #include "utils/Hex.h"
 #include "utils/Log.h"
 #include "utils/SecureMemory.h"
 #include "utils/Uuid.h"
 #include "vault/ItemManager.h"
 #include "vault/LoginCacheManager.h"
+#include "vault/PreparedItem.h"
 #include "vault/Vault.h"
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <map>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace Kelvra {
@@ -224,16 +230,94 @@ KeptItem keptOf(const json& object, std::string uuid)
     return kept;
 }
 
+using PreparedBatch = std::vector<std::unique_ptr<PreparedItem>>;
+
+// Batches in flight between the reader and the writer: enough that neither
+// waits on the other's uneven pace, few enough to keep memory bounded.
+constexpr size_t kBatchesInFlight = 2;
+
+// Reads the document's items, builds them and prepares their derived values
+// on a thread of its own, a batch at a time, while the caller writes the
+// batches before. Whatever ends the caller's writing, the destructor stops
+// the reader and waits for it.
+class ItemReader {
+public:
+    ItemReader(const ImportDocument& document, const std::string& vaultUuid, int64_t now, std::vector<KeptItem>& kept)
+        : batches_(kBatchesInFlight), thread_([&, vaultUuid, now] { read(document, vaultUuid, now, kept); })
+    {
+    }
+    ItemReader(const ItemReader&) = delete;
+    ItemReader& operator=(const ItemReader&) = delete;
+    ~ItemReader() { stop(); }
+
+    std::optional<PreparedBatch> next() { return batches_.pop(); }
+    // Stops the reader (a failed write wants no more) and waits for it. The
+    // reader's exception (a malformed document) is thrown here; false when an
+    // item could not be prepared.
+    bool finish()
+    {
+        stop();
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+        return !unprepared_;
+    }
+
+private:
+    void stop()
+    {
+        batches_.close();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void read(const ImportDocument& document, const std::string& vaultUuid, int64_t now, std::vector<KeptItem>& kept)
+    {
+        try {
+            PreparedBatch batch;
+            bool stopped = false;
+            document.forEachItem([&](const json& object) {
+                // Once the writer has stopped, the rest is not read into items.
+                if (stopped)
+                    return;
+                auto item = importedItem(object, vaultUuid, now);
+                kept.push_back(keptOf(object, item->uuid));
+                auto prepared = ItemManager::prepareNewItem(std::move(item));
+                if (!prepared) {
+                    unprepared_ = true;
+                    stopped = true;
+                    return;
+                }
+                batch.push_back(std::move(prepared));
+                if (batch.size() == kItemsPerBatch) {
+                    stopped = !batches_.push(std::move(batch));
+                    batch = PreparedBatch();
+                }
+            });
+            if (!stopped && !batch.empty())
+                batches_.push(std::move(batch));
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+        batches_.close();
+    }
+
+    HandoffQueue<PreparedBatch> batches_;
+    bool unprepared_ = false;
+    std::exception_ptr error_;
+    // Last: it starts once everything it uses is made.
+    std::thread thread_;
+};
+
 // All items in one transaction (stored whole or not at all), in batches; the
 // identical-password index and the login cache learn of them once, at the end.
-// The items come one at a time and are let go once stored.
+// Every item has a uuid made here: no earlier rows to look up or remove, here
+// or in the index and the cache.
 bool storeItems(const ImportDocument& document, Vault& vault, std::vector<KeptItem>& kept)
 {
     ItemManager* manager = vault.itemManager();
-    const int64_t now = currentTimeSeconds();
+    const bool cached = Config::getInstance().isDesktopOrChromebook();
+    CacheRows cacheRows = vault.loginCache()->rowsToGather();
     std::vector<AuditPasswordField> fill;
-    std::vector<AuditPasswordField> remove;
-    std::vector<std::string> uuids;
     db::Transaction tx(vault.connection());
     if (!tx.active()) {
         KLOG(LogDebug, kTag) << "the items could not be stored" << tx.error();
@@ -241,40 +325,29 @@ bool storeItems(const ImportDocument& document, Vault& vault, std::vector<KeptIt
     }
     // Imported field values may carry the swapped columns: the next open repairs them.
     manager->markSwapRepairPending();
-    std::vector<std::unique_ptr<Item>> batch;
-    batch.reserve(kItemsPerBatch);
-    bool failed = false;
-    auto flush = [&] {
-        if (batch.empty())
-            return true;
-        // Every item has a uuid made here: no earlier rows to look up or remove.
-        if (!manager->addItems(batch, false, true))
-            return false;
-        for (const auto& item : batch)
-            manager->collectIdenticalPasswordEntries(*item, fill, remove);
-        remove.clear();
-        batch.clear();
-        return true;
-    };
-    document.forEachItem([&](const json& object) {
-        // After a failed batch the rest is not read into items: the import fails as it is.
-        if (failed)
-            return;
-        auto item = importedItem(object, vault.getUUID(), now);
-        kept.push_back(keptOf(object, item->uuid));
-        uuids.push_back(item->uuid);
-        batch.push_back(std::move(item));
-        if (batch.size() == kItemsPerBatch && !flush())
-            failed = true;
-    });
-    if (failed || !flush() || !tx.commit()) {
+    bool written = true;
+    {
+        ItemReader reader(document, vault.getUUID(), currentTimeSeconds(), kept);
+        while (auto batch = reader.next()) {
+            if (!manager->writePreparedItems(*batch)) {
+                written = false;
+                break;
+            }
+            for (const auto& prepared : *batch) {
+                manager->collectIdenticalPasswordEntries(*prepared, fill);
+                if (cached)
+                    cacheRows.addStored(*prepared);
+            }
+        }
+        written = reader.finish() && written;
+    }
+    if (!written || !tx.commit()) {
         KLOG(LogDebug, kTag) << "the items could not be stored";
         return false;
     }
-    // Every item got a fresh uuid, so there are no earlier identical-password rows to remove.
     SecureSettings::instance().identical_fill_passwords(fill);
-    if (Config::getInstance().isDesktopOrChromebook())
-        vault.loginCache()->addItem(uuids);
+    if (cached)
+        vault.loginCache()->addNewItems(cacheRows);
     vault.markDirty(DirtyItemsAndFields, true);
     return true;
 }

@@ -9,6 +9,10 @@
 #include "utils/Log.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
 
 namespace Kelvra {
 
@@ -16,6 +20,48 @@ namespace {
 
 constexpr const char* kTag = "CacheManager";
 constexpr size_t kPasswordPrefix = 5;
+// How long an exiting process waits for the refreshes still running.
+constexpr std::chrono::seconds kExitWait{10};
+
+// A refresh still running when the process exits would meet the crypto
+// library torn down under it (its exit handler frees what a commit uses), so
+// exit waits for the running ones first.
+struct RunningRefreshes {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+RunningRefreshes& runningRefreshes()
+{
+    static auto* running = new RunningRefreshes(); // used by the exit handler
+    return *running;
+}
+
+void waitForRunningRefreshes()
+{
+    RunningRefreshes& running = runningRefreshes();
+    std::unique_lock<std::mutex> lock(running.mutex);
+    running.ended.wait_for(lock, kExitWait, [&] { return running.count == 0; });
+}
+
+// Counts one refresh from its start to its end.
+class RunningRefresh {
+public:
+    RunningRefresh()
+    {
+        std::lock_guard<std::mutex> lock(runningRefreshes().mutex);
+        ++runningRefreshes().count;
+    }
+    RunningRefresh(const RunningRefresh&) = delete;
+    RunningRefresh& operator=(const RunningRefresh&) = delete;
+    ~RunningRefresh()
+    {
+        std::lock_guard<std::mutex> lock(runningRefreshes().mutex);
+        --runningRefreshes().count;
+        runningRefreshes().ended.notify_all();
+    }
+};
 
 nlohmann::json parseList(const std::string& text)
 {
@@ -104,9 +150,10 @@ bool CacheManager::createTables()
     return open && all;
 }
 
-std::string CacheManager::readList(const char* table, const char* keyColumn, const std::string& key) const
+std::optional<std::string> CacheManager::storedList(const char* table, const char* keyColumn,
+                                                    const std::string& key) const
 {
-    std::string text = "[]";
+    std::optional<std::string> text;
     SecureSettings::instance().withConnection([&](sqlite3* settings) {
         // Called once per domain of every stored item: the prepared form is kept.
         db::Statement s = db::Statement::cached(settings, std::string("SELECT items_uuid FROM ") + table + " WHERE " +
@@ -120,6 +167,11 @@ std::string CacheManager::readList(const char* table, const char* keyColumn, con
         return true;
     });
     return text;
+}
+
+std::string CacheManager::readList(const char* table, const char* keyColumn, const std::string& key) const
+{
+    return storedList(table, keyColumn, key).value_or("[]");
 }
 
 std::string CacheManager::getCacheItemDataByColumn(const std::string& itemUuid, const std::string& column) const
@@ -256,6 +308,10 @@ std::string CacheManager::runInBackground(std::function<std::string()> operation
                                           std::function<void(const std::string&)> done)
 {
     const std::string key = CallbackRegistry::instance().registerCallback(this, std::move(done));
+    // Exit handlers run in the reverse order of their registration: this one,
+    // registered after the crypto library's, runs before it.
+    static const bool waitsAtExit = std::atexit(waitForRunningRefreshes) == 0;
+    (void)waitsAtExit;
     std::vector<std::future<void>> finished;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -269,7 +325,10 @@ std::string CacheManager::runInBackground(std::function<std::string()> operation
                 ++it;
             }
         }
-        tasks_.push_back(std::async(std::launch::async, [operation = std::move(operation), key] {
+        auto running = std::make_shared<RunningRefresh>();
+        tasks_.push_back(std::async(std::launch::async, [operation = std::move(operation), key, running]() mutable {
+            // Counted until the thread's work ends, not until its future goes.
+            const auto counted = std::move(running);
             CallbackRegistry::instance().postResult(key, operation());
         }));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/SecureString.h"
+#include "vault/CacheRows.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,18 +11,13 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct sqlite3;
 
 namespace Kelvra {
-
-// What one item contributes to the credential lookups.
-struct CacheItemHashes {
-    std::vector<std::string> userNameHashes;
-    std::vector<std::string> passwordHashes;
-};
 
 // The autofill lookup rows of one vault, derived from its item fields and kept
 // in three tables of the secure settings database shared by every vault: which
@@ -51,6 +47,11 @@ public:
     // memberships go first, so an edited item never matches its former site.
     void addItem(const std::vector<std::string>& itemUuids);
     void updateCacheItem(const std::string& itemUuid);
+    // An empty set of rows to gather new items into, under this cache's domain rule.
+    CacheRows rowsToGather() const;
+    // Writes the rows of items whose uuids were just made, so that no row of
+    // theirs can be in the cache yet: nothing is dropped first.
+    bool addNewItems(const CacheRows& rows);
     // Drops the items' rows and their memberships; true for an empty list.
     bool revomeCacheItem(const std::vector<std::string>& itemUuids);
     // Drops every row of this vault.
@@ -105,20 +106,19 @@ protected:
     int64_t lastRefreshStart() const { return refreshStart_.load(); }
 
 private:
-    struct Collected;
     sqlite3* vaultConnection() const;
-    bool collect(sqlite3* vault, const std::vector<std::string>& itemUuids, Collected& out) const;
+    bool collect(sqlite3* vault, const std::vector<std::string>& itemUuids, CacheRows& out) const;
     bool collectChangedSince(sqlite3* vault, int64_t threshold, std::vector<std::string>& changed,
-                             Collected& out) const;
-    void collectRow(const std::string& itemUuid, const std::string& type, const std::string& hash,
-                    const std::string& value, bool matchHostname, Collected& out) const;
-    bool writeCollected(sqlite3* settings, const Collected& rows);
+                             CacheRows& out) const;
+    bool writeCollected(sqlite3* settings, const CacheRows& rows);
     bool dropLocked(sqlite3* settings, const std::vector<std::string>& itemUuids);
     bool dropMembershipsLocked(sqlite3* settings, const char* table, const char* keyColumn,
                                const std::vector<std::string>& itemUuids);
     bool clearLocked(sqlite3* settings);
     bool writeListLocked(sqlite3* settings, const char* table, const char* keyColumn, const std::string& key,
                          const std::string& itemsJson);
+    // The list's text; none when the key has no row.
+    std::optional<std::string> storedList(const char* table, const char* keyColumn, const std::string& key) const;
     std::string readList(const char* table, const char* keyColumn, const std::string& key) const;
     std::string mergeInto(const std::string& stored, const std::string& itemsJson) const;
 

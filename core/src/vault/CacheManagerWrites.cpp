@@ -7,11 +7,12 @@
 #include "db/Transaction.h"
 #include "settings/SecureSettings.h"
 #include "utils/Clock.h"
-#include "utils/DomainOfUrl.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 
 #include <unordered_set>
+
+#include <sqlcipher/sqlite3.h>
 
 namespace Kelvra {
 
@@ -19,9 +20,6 @@ namespace {
 
 constexpr const char* kTag = "CacheManager";
 constexpr const char* kHostnameKey = "SP_BROWSER_KEY_MATCH_HOSTNAME_ON_AUTOFILL";
-constexpr const char* kPackageType = ".Android#";
-constexpr const char* kWww = "www.";
-constexpr size_t kPasswordPrefix = 5;
 
 // The fields of live items that feed the cache.
 const std::string kLiveRows =
@@ -31,14 +29,6 @@ const std::string kLiveRows =
     "'url', '.Android#') AND item.trashed = 0 AND item.deleted = 0 AND item.archived = 0";
 
 bool matchHostname() { return SecureSettings::instance().intForKey(kHostnameKey, 0, SecureSettings::kPrimary) != 0; }
-
-void appendOnce(nlohmann::json& list, const std::string& uuid)
-{
-    for (const auto& element : list)
-        if (element == uuid)
-            return;
-    list.push_back(uuid);
-}
 
 std::unique_lock<std::recursive_mutex> lockOf(std::recursive_mutex* mutex)
 {
@@ -84,38 +74,10 @@ bool mayName(const std::string& text, const std::unordered_set<std::string>& uui
 
 } // namespace
 
-struct CacheManager::Collected {
-    std::map<std::string, CacheItemHashes> items;
-    std::map<std::string, nlohmann::json> packages;
-    std::map<std::string, nlohmann::json> domains;
-};
+CacheRows CacheManager::rowsToGather() const { return CacheRows(matchHostname()); }
 
-void CacheManager::collectRow(const std::string& itemUuid, const std::string& type, const std::string& hash,
-                              const std::string& value, bool hostname, Collected& out) const
+bool CacheManager::collect(sqlite3* vault, const std::vector<std::string>& itemUuids, CacheRows& out) const
 {
-    CacheItemHashes& hashes = out.items[itemUuid];
-    if (type == "username" || type == "email") {
-        if (!hash.empty())
-            hashes.userNameHashes.push_back(hash);
-    } else if (type == "password") {
-        if (!hash.empty())
-            hashes.passwordHashes.push_back(hash.substr(0, kPasswordPrefix));
-    } else if (type == "url") {
-        const std::string domain = domainOfUrl(value, hostname);
-        if (domain.empty())
-            return;
-        auto& list = out.domains.emplace(domain, nlohmann::json::array()).first->second;
-        appendOnce(list, itemUuid);
-        if (domain.compare(0, 4, kWww) == 0 && domain.size() > 4)
-            appendOnce(out.domains.emplace(domain.substr(4), nlohmann::json::array()).first->second, itemUuid);
-    } else if (type == kPackageType) {
-        appendOnce(out.packages.emplace(value, nlohmann::json::array()).first->second, itemUuid);
-    }
-}
-
-bool CacheManager::collect(sqlite3* vault, const std::vector<std::string>& itemUuids, Collected& out) const
-{
-    const bool hostname = matchHostname();
     return db::forEachChunk(itemUuids, db::kMaxBoundParameters, [&](auto begin, auto end) {
         db::Statement s(vault, kLiveRows + " AND itemfield.item_uuid IN (" +
                                    db::placeholders(static_cast<size_t>(end - begin)) + ")");
@@ -124,15 +86,14 @@ bool CacheManager::collect(sqlite3* vault, const std::vector<std::string>& itemU
             return false;
         }
         while (s.step() == db::Statement::Step::Row)
-            collectRow(s.text(0), s.text(1), s.text(2), s.text(3), hostname, out);
+            out.add(s.text(0), s.text(1), s.text(2), s.text(3));
         return true;
     });
 }
 
 bool CacheManager::collectChangedSince(sqlite3* vault, int64_t threshold, std::vector<std::string>& changed,
-                                       Collected& out) const
+                                       CacheRows& out) const
 {
-    const bool hostname = matchHostname();
     if (threshold > 0) {
         // Every changed item, live or not: a trashed or edited one loses its old rows.
         db::Statement s(vault, "SELECT uuid FROM item WHERE updated_at > ? OR field_updated_at > ?");
@@ -154,7 +115,7 @@ bool CacheManager::collectChangedSince(sqlite3* vault, int64_t threshold, std::v
         const std::string type = s.text(1);
         if (type == "password")
             value.clear();
-        collectRow(s.text(0), type, s.text(2), value, hostname, out);
+        out.add(s.text(0), type, s.text(2), value);
     }
     return true;
 }
@@ -186,8 +147,19 @@ bool CacheManager::addCacheItem(const std::string& itemUuid, const nlohmann::jso
 bool CacheManager::writeListLocked(sqlite3* settings, const char* table, const char* keyColumn, const std::string& key,
                                    const std::string& itemsJson)
 {
-    const std::string merged = mergeInto(readList(table, keyColumn, key), itemsJson);
+    const std::optional<std::string> stored = storedList(table, keyColumn, key);
+    const std::string merged = mergeInto(stored.value_or("[]"), itemsJson);
     const int64_t now = currentTimeSeconds();
+    // A list that is there is rewritten in place: every column but the key is
+    // set, as a replacement would, without its delete and savepoint.
+    if (stored) {
+        db::Statement s = db::Statement::cached(settings, std::string("UPDATE ") + table +
+                                                              " SET items_uuid = ?, updated_at = ? WHERE " + keyColumn +
+                                                              " = ? AND vault_uuid = ?");
+        if (s && s.bind(1, merged) && s.bind(2, now) && s.bind(3, key) && s.bind(4, vaultUuid_) && s.run() &&
+            sqlite3_changes(settings) == 1)
+            return true;
+    }
     const bool written = db::replaceRow(
         settings, table,
         {{keyColumn, key, true}, {"items_uuid", merged}, {"vault_uuid", vaultUuid_, true}, {"updated_at", now}});
@@ -210,7 +182,7 @@ bool CacheManager::addOrUpdatePackageItems(const std::string& package, const std
         [&](sqlite3* settings) { return writeListLocked(settings, kPackagesTable, "package", package, itemsJson); });
 }
 
-bool CacheManager::writeCollected(sqlite3* settings, const Collected& rows)
+bool CacheManager::writeCollected(sqlite3* settings, const CacheRows& rows)
 {
     bool ok = true;
     for (const auto& item : rows.items)
@@ -310,7 +282,7 @@ void CacheManager::addItem(const std::vector<std::string>& itemUuids)
 {
     if (itemUuids.empty())
         return;
-    Collected rows;
+    CacheRows rows = rowsToGather();
     {
         auto guard = lockOf(vaultLock_);
         sqlite3* vault = vaultConnection();
@@ -333,6 +305,20 @@ void CacheManager::addItem(const std::vector<std::string>& itemUuids)
     if (!ok) {
         KLOG(LogDebug, kTag) << "CacheManager::addItem wrote nothing";
     }
+}
+
+bool CacheManager::addNewItems(const CacheRows& rows)
+{
+    if (rows.items.empty())
+        return true;
+    const bool ok = SecureSettings::instance().withConnection([&](sqlite3* settings) {
+        db::Transaction transaction(settings);
+        return transaction.active() && writeCollected(settings, rows) && transaction.commit();
+    });
+    if (!ok) {
+        KLOG(LogDebug, kTag) << "CacheManager::addNewItems wrote nothing";
+    }
+    return ok;
 }
 
 void CacheManager::updateCacheItem(const std::string& itemUuid) { addItem({itemUuid}); }
@@ -358,7 +344,7 @@ std::string CacheManager::fillCacheFromDB()
     const int64_t threshold = lastUpdated_.load();
     if (!SecureSettings::instance().isOpen())
         return "ERROR";
-    Collected rows;
+    CacheRows rows = rowsToGather();
     std::vector<std::string> changed;
     {
         auto guard = lockOf(vaultLock_);

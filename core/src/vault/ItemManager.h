@@ -24,6 +24,8 @@ class ItemField;
 class ItemMeta;
 struct AuditPasswordField;
 struct ItemSearchRequest;
+struct PreparedField;
+struct PreparedItem;
 struct PwnedCheckEntry;
 
 namespace db {
@@ -111,6 +113,13 @@ public:
     // inside a caller's transaction the caller rolls back when this fails.
     bool addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical = true,
                   bool freshUuids = false);
+    // A new item with its key and every derived field value, or null when a
+    // value cannot be sealed. Touches no database: callable from any thread.
+    static std::unique_ptr<PreparedItem> prepareNewItem(std::unique_ptr<Item> item);
+    // Writes prepared items whose uuids the caller has just made, into the
+    // caller's transaction when there is one; false leaves the caller to roll back.
+    bool writePreparedItems(const std::vector<std::unique_ptr<PreparedItem>>& items);
+    void collectIdenticalPasswordEntries(const PreparedItem& prepared, std::vector<AuditPasswordField>& fill);
     // `knownNew`: no row of this field exists yet, so it is inserted without a look-up.
     bool addOrUpdateField(const ItemField& field, const std::string& itemUuid, const SecureMemory::ByteArray* itemKey,
                           const std::vector<std::string>& userWords, bool knownNew = false);
@@ -198,6 +207,14 @@ private:
     std::unique_ptr<ItemField> fieldFromRow(const db::Statement& row, const std::string& itemUuid,
                                             const SecureMemory::ByteArray* key, bool withExtra);
     bool insertItemRow(const Item& item, const SecureMemory::ByteArray& key, int64_t updatedAt);
+    static bool prepareField(const ItemField& field, const std::string& itemUuid,
+                             const SecureMemory::ByteArray* itemKey, const std::vector<std::string>& userWords,
+                             PreparedField& out);
+    bool fieldRowExists(const std::string& itemUuid, int32_t uid);
+    bool writeFieldRow(const ItemField& field, const std::string& itemUuid, const PreparedField& row, bool exists);
+    bool writePreparedItem(const PreparedItem& prepared, int64_t updatedAt);
+    void identicalEntryOf(const Item& item, const ItemField& field, std::string hash,
+                          std::vector<AuditPasswordField>& fill, std::vector<AuditPasswordField>& remove) const;
     bool writeNewItems(const std::vector<std::unique_ptr<Item>>& items, bool freshUuids);
     bool writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly,
                          bool freshItem = false);

@@ -12,6 +12,7 @@
 #include "utils/Log.h"
 #include "utils/Random.h"
 #include "vault/ItemTables.h"
+#include "vault/PreparedItem.h"
 
 #include <algorithm>
 
@@ -41,6 +42,12 @@ std::string hexDigest(const SecureString& value)
         return {};
     auto digest = Crypto::sha1(value.data(), static_cast<int32_t>(value.size()), false);
     return digest ? digest->toHex() : std::string();
+}
+
+bool leftOutOfIdentical(const ItemField& field)
+{
+    return field.excluded || !field.isPasswordType() || field.deleted || field.value->empty() ||
+           field.isAuditExcludedUid();
 }
 
 // A new item may take the uuid of a deleted one: the tombstone gives way to it.
@@ -165,22 +172,11 @@ bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool
     return !refreshIdentical || refreshIdenticalPasswords(items);
 }
 
-bool ItemManager::addOrUpdateField(const ItemField& field, const std::string& itemUuid,
-                                   const SecureMemory::ByteArray* itemKey, const std::vector<std::string>& userWords,
-                                   bool knownNew)
+bool ItemManager::prepareField(const ItemField& field, const std::string& itemUuid,
+                               const SecureMemory::ByteArray* itemKey, const std::vector<std::string>& userWords,
+                               PreparedField& out)
 {
-    bool exists = false;
-    if (!knownNew) {
-        static const std::string sql = std::string("select ") + COL_ID + " from " + TABLE_ITEMFIELD + " where " +
-                                       COL_ITEM_UUID + "=? and " + COL_ITEM_FIELD_UID + "=?";
-        db::Statement s = db::Statement::cached(database_, sql);
-        exists = s && s.bind(1, itemUuid) && s.bind(2, field.uid) && s.step() == db::Statement::Step::Row;
-    }
-
-    const std::string hash = hexDigest(*field.value);
-    std::string stored;
-    std::string initial;
-    int32_t strength = -1;
+    out.hash = hexDigest(*field.value);
     if (!field.deleted && field.isPasswordType() && !field.value->empty()) {
         const void* keyData = itemKey ? itemKey->data : nullptr;
         const int32_t keyLength = itemKey ? itemKey->length : 0;
@@ -188,16 +184,31 @@ bool ItemManager::addOrUpdateField(const ItemField& field, const std::string& it
                                       keyLength, itemUuid.c_str());
         if (!sealed || sealed->length <= 0)
             return false;
-        stored = sealed->toHex();
-        initial = field.getInitial();
-        auto estimate = PasswordStrengthEstimator::estimate(*field.value, userWords, field.vaultPassword);
-        strength = estimate->score;
+        const std::string hex = sealed->toHex();
+        out.stored.reserve(std::max(hex.size(), kSecureStringReserve));
+        out.stored.assign(hex.data(), hex.size());
+        out.initial = field.getInitial();
+        out.strength = PasswordStrengthEstimator::estimate(*field.value, userWords, field.vaultPassword)->score;
     } else if (!field.deleted && !field.isPasswordType()) {
-        stored.assign(field.value->data(), field.value->size());
+        out.stored.reserve(std::max(field.value->size(), kSecureStringReserve));
+        out.stored.assign(field.value->data(), field.value->size());
     }
-    auto history = field.writeHistoryToJSON(itemKey);
-    const std::string extra = field.extraJSON();
+    out.history = field.writeHistoryToJSON(itemKey);
+    out.extra = field.extraJSON();
+    return true;
+}
 
+bool ItemManager::fieldRowExists(const std::string& itemUuid, int32_t uid)
+{
+    static const std::string sql = std::string("select ") + COL_ID + " from " + TABLE_ITEMFIELD + " where " +
+                                   COL_ITEM_UUID + "=? and " + COL_ITEM_FIELD_UID + "=?";
+    db::Statement s = db::Statement::cached(database_, sql);
+    return s && s.bind(1, itemUuid) && s.bind(2, uid) && s.step() == db::Statement::Step::Row;
+}
+
+bool ItemManager::writeFieldRow(const ItemField& field, const std::string& itemUuid, const PreparedField& row,
+                                bool exists)
+{
     static const std::string updateSql =
         std::string("update ") + TABLE_ITEMFIELD +
         " set label=?,value=?,deleted=?,sensitive=?,historical=?,type=?,form_id=?,updated_at=?,"
@@ -217,18 +228,83 @@ bool ItemManager::addOrUpdateField(const ItemField& field, const std::string& it
     bool bound = true;
     if (!exists)
         bound = s.bind(i++, itemUuid) && s.bind(i++, field.uid);
-    bound = bound && s.bind(i++, field.label) && s.bind(i++, stored) && s.bind(i++, field.deleted) &&
-            s.bind(i++, field.sensitive) && s.bind(i++, field.historical) && s.bind(i++, field.type) &&
-            s.bind(i++, field.formId) && s.bind(i++, field.updatedAt) && s.bind(i++, field.valueUpdatedAt) &&
-            s.bind(i++, field.order) && s.bind(i++, field.wearable) &&
-            s.bind(i++, history->data(), static_cast<int>(history->size())) && s.bind(i++, initial) &&
-            s.bind(i++, hash) && s.bind(i++, strength) && s.bind(i++, 1) && s.bind(i++, field.excluded) &&
-            s.bind(i++, field.expiry) && s.bind(i++, extra);
+    bound = bound && s.bind(i++, field.label) && s.bind(i++, row.stored.data(), static_cast<int>(row.stored.size())) &&
+            s.bind(i++, field.deleted) && s.bind(i++, field.sensitive) && s.bind(i++, field.historical) &&
+            s.bind(i++, field.type) && s.bind(i++, field.formId) && s.bind(i++, field.updatedAt) &&
+            s.bind(i++, field.valueUpdatedAt) && s.bind(i++, field.order) && s.bind(i++, field.wearable) &&
+            s.bind(i++, row.history->data(), static_cast<int>(row.history->size())) && s.bind(i++, row.initial) &&
+            s.bind(i++, row.hash) && s.bind(i++, row.strength) && s.bind(i++, 1) && s.bind(i++, field.excluded) &&
+            s.bind(i++, field.expiry) && s.bind(i++, row.extra);
     if (exists)
         bound = bound && s.bind(i++, itemUuid) && s.bind(i++, field.uid);
-    secureZero(stored.data(), stored.size());
     if (!bound || !s.run()) {
         fail("Error executing query of adding/updating item field.", false);
+        return false;
+    }
+    return true;
+}
+
+bool ItemManager::addOrUpdateField(const ItemField& field, const std::string& itemUuid,
+                                   const SecureMemory::ByteArray* itemKey, const std::vector<std::string>& userWords,
+                                   bool knownNew)
+{
+    const bool exists = !knownNew && fieldRowExists(itemUuid, field.uid);
+    PreparedField row;
+    return prepareField(field, itemUuid, itemKey, userWords, row) && writeFieldRow(field, itemUuid, row, exists);
+}
+
+std::unique_ptr<PreparedItem> ItemManager::prepareNewItem(std::unique_ptr<Item> item)
+{
+    auto prepared = std::make_unique<PreparedItem>();
+    prepared->key = randomBytes(Crypto::kKeyBufferLength);
+    const SecureMemory::ByteArray* key =
+        prepared->key->length == Crypto::kKeyBufferLength ? prepared->key.get() : nullptr;
+    const std::vector<std::string> words = item->getUsernameFieldValues();
+    prepared->fields.resize(item->fields.size());
+    for (size_t i = 0; i < item->fields.size(); ++i)
+        if (!prepareField(*item->fields[i], item->uuid, key, words, prepared->fields[i]))
+            return nullptr;
+    prepared->item = std::move(item);
+    return prepared;
+}
+
+bool ItemManager::writePreparedItem(const PreparedItem& prepared, int64_t updatedAt)
+{
+    const Item& item = *prepared.item;
+    if (!insertItemRow(item, *prepared.key, updatedAt))
+        return false;
+    std::vector<int32_t> written;
+    for (size_t i = 0; i < item.fields.size(); ++i) {
+        const ItemField& field = *item.fields[i];
+        const bool knownNew = std::find(written.begin(), written.end(), field.uid) == written.end();
+        written.push_back(field.uid);
+        const bool exists = !knownNew && fieldRowExists(item.uuid, field.uid);
+        if (!writeFieldRow(field, item.uuid, prepared.fields[i], exists))
+            return false;
+    }
+    return true;
+}
+
+bool ItemManager::writePreparedItems(const std::vector<std::unique_ptr<PreparedItem>>& items)
+{
+    const int64_t now = currentTimeSeconds();
+    auto writeAll = [&] {
+        for (const auto& prepared : items)
+            if (!writePreparedItem(*prepared, now))
+                return false;
+        return true;
+    };
+    if (sqlite3_get_autocommit(database_) == 0)
+        return writeAll();
+    db::Transaction tx(database_);
+    if (!tx.active()) {
+        KLOG(LogDebug, kTag) << "Error while beginning transaction of adding item." << tx.error();
+        return false;
+    }
+    if (!writeAll())
+        return false;
+    if (!tx.commit()) {
+        KLOG(LogDebug, kTag) << "Error while commiting transaction of adding item." << tx.error();
         return false;
     }
     return true;
@@ -279,21 +355,31 @@ bool ItemManager::updateItem(const Item& item)
     return refreshIdenticalPasswords(item);
 }
 
+void ItemManager::identicalEntryOf(const Item& item, const ItemField& field, std::string hash,
+                                   std::vector<AuditPasswordField>& fill, std::vector<AuditPasswordField>& remove) const
+{
+    const std::string& vault = item.vaultUuid.empty() ? vaultUuid_ : item.vaultUuid;
+    if (leftOutOfIdentical(field))
+        remove.push_back({vault, item.uuid, field.uid, {}, {}});
+    else if (!hash.empty())
+        fill.push_back({vault, item.uuid, field.uid, std::move(hash), field.getInitial()});
+}
+
 void ItemManager::collectIdenticalPasswordEntries(const Item& item, std::vector<AuditPasswordField>& fill,
                                                   std::vector<AuditPasswordField>& remove)
 {
-    const std::string& vault = item.vaultUuid.empty() ? vaultUuid_ : item.vaultUuid;
-    for (const auto& field : item.fields) {
-        const bool leftOut = field->excluded || !field->isPasswordType() || field->deleted || field->value->empty() ||
-                             field->isAuditExcludedUid();
-        if (leftOut) {
-            remove.push_back({vault, item.uuid, field->uid, {}, {}});
-            continue;
-        }
-        std::string hash = hexDigest(*field->value);
-        if (!hash.empty())
-            fill.push_back({vault, item.uuid, field->uid, std::move(hash), field->getInitial()});
-    }
+    for (const auto& field : item.fields)
+        identicalEntryOf(item, *field, leftOutOfIdentical(*field) ? std::string() : hexDigest(*field->value), fill,
+                         remove);
+}
+
+void ItemManager::collectIdenticalPasswordEntries(const PreparedItem& prepared, std::vector<AuditPasswordField>& fill)
+{
+    // A new item has no earlier entries to remove.
+    std::vector<AuditPasswordField> remove;
+    const Item& item = *prepared.item;
+    for (size_t i = 0; i < item.fields.size(); ++i)
+        identicalEntryOf(item, *item.fields[i], prepared.fields[i].hash, fill, remove);
 }
 
 bool ItemManager::refreshIdenticalPasswords(const Item& item)

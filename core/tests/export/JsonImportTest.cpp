@@ -1,5 +1,6 @@
 #include "ExchangeFixture.h"
 
+#include "db/Statement.h"
 #include "export/VaultExport.h"
 #include "import/ImportDocument.h"
 #include "import/Importer.h"
@@ -7,6 +8,8 @@
 #include "records/FieldHistoryEntry.h"
 #include "records/Folder.h"
 #include "records/Template.h"
+#include "settings/SecureSettings.h"
+#include "vault/LoginCacheManager.h"
 
 #include <algorithm>
 #include <fstream>
@@ -456,6 +459,92 @@ TEST_F(JsonImport, AFolderNameGathersTheImportedItemsUnderANewTag)
     ASSERT_TRUE(tag);
     EXPECT_EQ(primary->folderManager()->getChildItemUuids(tag->uuid).size(), 2u);
     EXPECT_EQ(primary->folderManager()->getAllFolders().size(), 1u) << "no tag without a folder name";
+}
+
+// The vault's autofill cache rows by key, each list sorted: a list's order says nothing.
+std::map<std::string, std::vector<std::string>> cacheRowsOf(const Vault& vault)
+{
+    std::map<std::string, std::vector<std::string>> rows;
+    auto sorted = [](const std::string& text) {
+        std::vector<std::string> list = json::parse(text).get<std::vector<std::string>>();
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    SecureSettings::instance().withConnection([&](sqlite3* settings) {
+        const struct {
+            const char* table;
+            const char* select;
+        } tables[] = {
+            {CacheManager::kItemsTable, "item_uuid, username_hashes, password_hashes"},
+            {CacheManager::kDomainsTable, "domain, items_uuid"},
+            {CacheManager::kPackagesTable, "package, items_uuid"},
+        };
+        for (const auto& t : tables) {
+            db::Statement s(settings, std::string("SELECT ") + t.select + " FROM " + t.table + " WHERE vault_uuid = ?");
+            EXPECT_TRUE(s && s.bind(1, vault.getUUID()));
+            while (s.step() == db::Statement::Step::Row)
+                for (int column = 1; column < s.columnCount(); ++column)
+                    rows[std::string(t.table) + " " + s.text(0) + " " + std::to_string(column)] =
+                        sorted(s.text(column));
+        }
+        return true;
+    });
+    return rows;
+}
+
+// The cache rows an import gathers from the items it writes are the rows a
+// reading of the stored fields gives: a later field of the same uid replaces
+// the earlier, repeated rows count once (two equal passwords of one item
+// included), empty values and trashed items feed nothing.
+TEST_F(JsonImport, TheLoginCacheOfAnImportIsWhatAReadingOfItsStoredFieldsGives)
+{
+    CacheManager* cache = primary->loginCache();
+    ASSERT_TRUE(cache->createTables());
+    const json document = json::parse(R"({"items":[
+        {"title":"Shop","fields":[
+            {"label":"u","type":"username","value":"alice","uid":1},
+            {"label":"e","type":"email","value":"alice","uid":2},
+            {"label":"p","type":"password","value":"same","uid":3},
+            {"label":"p2","type":"password","value":"same","uid":4},
+            {"label":"site","type":"url","value":"https://www.example.com/login","uid":5},
+            {"label":"none","type":"url","value":"","uid":6},
+            {"label":"app","type":".Android#","value":"com.example.app","uid":7}]},
+        {"title":"Twice","fields":[
+            {"label":"u","type":"username","value":"first","uid":20},
+            {"label":"site","type":"url","value":"https://example.com","uid":21},
+            {"label":"u","type":"username","value":"second","uid":20},
+            {"label":"again","type":"username","value":"second","uid":22}]},
+        {"title":"Gone","trashed":1,"fields":[
+            {"label":"u","type":"username","value":"bob","uid":1},
+            {"label":"site","type":"url","value":"https://trashed.example.net","uid":2}]},
+        {"title":"Bare","fields":[{"label":"n","type":"text","value":"no login here","uid":1}]}]})");
+    ASSERT_TRUE(Importer().importJson2Vault(document, primary));
+    const auto items = itemsByTitle(*primary);
+    const std::string shop = items.at("Shop")->uuid;
+    const std::string twice = items.at("Twice")->uuid;
+    const std::string items_ = std::string(CacheManager::kItemsTable) + " ";
+    const std::string domains = std::string(CacheManager::kDomainsTable) + " ";
+
+    const auto gathered = cacheRowsOf(*primary);
+    EXPECT_EQ(gathered.at(items_ + shop + " 1").size(), 2u) << "a user name and an email of the same value";
+    EXPECT_EQ(gathered.at(items_ + shop + " 2").size(), 1u) << "equal passwords of one item";
+    EXPECT_EQ(gathered.at(items_ + twice + " 1").size(), 1u)
+        << "the overwritten user name is gone, a repeated one counts once";
+    const std::vector<std::string> both = [&] {
+        std::vector<std::string> list{shop, twice};
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    EXPECT_EQ(gathered.at(domains + "example.com 1"), both);
+    EXPECT_EQ(gathered.at(std::string(CacheManager::kPackagesTable) + " com.example.app 1"),
+              std::vector<std::string>{shop});
+    EXPECT_EQ(gathered.count(domains + "example.net 1"), 0u) << "a trashed item";
+    EXPECT_EQ(gathered.count(items_ + items.at("Bare")->uuid + " 1"), 0u);
+
+    ASSERT_TRUE(cache->clearVaultRows());
+    cache->setThreshold(0);
+    ASSERT_EQ(cache->fillCacheFromDB(), "");
+    EXPECT_EQ(cacheRowsOf(*primary), gathered);
 }
 
 // The document's text, read item by item, stores what the parsed document

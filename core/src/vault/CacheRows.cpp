@@ -1,0 +1,84 @@
+#include "vault/CacheRows.h"
+
+#include "records/Item.h"
+#include "utils/DomainOfUrl.h"
+#include "vault/PreparedItem.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace Kelvra {
+
+namespace {
+
+constexpr const char* kPackageType = ".Android#";
+constexpr const char* kWww = "www.";
+constexpr size_t kPasswordPrefix = 5;
+
+void appendOnce(nlohmann::json& list, const std::string& uuid)
+{
+    for (const auto& element : list)
+        if (element == uuid)
+            return;
+    list.push_back(uuid);
+}
+
+bool feedsCache(const std::string& type)
+{
+    return type == "username" || type == "email" || type == "password" || type == "url" || type == kPackageType;
+}
+
+} // namespace
+
+void CacheRows::add(const std::string& itemUuid, const std::string& type, const std::string& hash,
+                    const std::string& value)
+{
+    CacheItemHashes& hashes = items[itemUuid];
+    if (type == "username" || type == "email") {
+        if (!hash.empty())
+            hashes.userNameHashes.push_back(hash);
+    } else if (type == "password") {
+        if (!hash.empty())
+            hashes.passwordHashes.push_back(hash.substr(0, kPasswordPrefix));
+    } else if (type == "url") {
+        const std::string domain = domainOfUrl(value, hostname_);
+        if (domain.empty())
+            return;
+        appendOnce(domains.emplace(domain, nlohmann::json::array()).first->second, itemUuid);
+        if (domain.compare(0, 4, kWww) == 0 && domain.size() > 4)
+            appendOnce(domains.emplace(domain.substr(4), nlohmann::json::array()).first->second, itemUuid);
+    } else if (type == kPackageType) {
+        appendOnce(packages.emplace(value, nlohmann::json::array()).first->second, itemUuid);
+    }
+}
+
+void CacheRows::addStored(const PreparedItem& prepared)
+{
+    const Item& item = *prepared.item;
+    // A new item is neither deleted nor archived; a trashed one feeds no lookup.
+    if (item.trashed != 0)
+        return;
+    using Row = std::tuple<const std::string*, const std::string*, const SecureString*>;
+    std::vector<Row> seen;
+    const auto& fields = item.fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const ItemField& field = *fields[i];
+        const PreparedField& row = prepared.fields[i];
+        // A later field of the same uid overwrote this one's row.
+        const bool overwritten = std::any_of(fields.begin() + static_cast<std::ptrdiff_t>(i) + 1, fields.end(),
+                                             [&](const auto& later) { return later->uid == field.uid; });
+        if (overwritten || field.deleted != 0 || row.stored.empty() || !feedsCache(field.type))
+            continue;
+        // The rows are read back distinct.
+        const bool repeated = std::any_of(seen.begin(), seen.end(), [&](const Row& earlier) {
+            return *std::get<0>(earlier) == field.type && *std::get<1>(earlier) == row.hash &&
+                   *std::get<2>(earlier) == row.stored;
+        });
+        if (repeated)
+            continue;
+        seen.emplace_back(&field.type, &row.hash, &row.stored);
+        add(item.uuid, field.type, row.hash, std::string(row.stored.data(), row.stored.size()));
+    }
+}
+
+} // namespace Kelvra

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Kelvra {
+
+struct PreparedItem;
+
+// What one item contributes to the credential lookups.
+struct CacheItemHashes {
+    std::vector<std::string> userNameHashes;
+    std::vector<std::string> passwordHashes;
+};
+
+// The autofill cache rows that a set of item field rows makes, gathered
+// before they are written: the hashes of each item, and the items of each web
+// domain and app package.
+class CacheRows {
+public:
+    // `matchHostname`: a url counts under its whole host rather than its registrable domain.
+    explicit CacheRows(bool matchHostname) : hostname_(matchHostname) {}
+
+    // One live field row as the vault holds it: its type, digest and stored value.
+    void add(const std::string& itemUuid, const std::string& type, const std::string& hash, const std::string& value);
+    // The rows of a new item just written, as reading its live fields back would give them.
+    void addStored(const PreparedItem& prepared);
+
+    std::map<std::string, CacheItemHashes> items;
+    std::map<std::string, nlohmann::json> packages;
+    std::map<std::string, nlohmann::json> domains;
+
+private:
+    bool hostname_;
+};
+
+} // namespace Kelvra
