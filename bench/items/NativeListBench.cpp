@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <stdlib.h>
@@ -56,7 +57,9 @@ std::map<int, std::unique_ptr<SecureMemory::ByteArray>>& rawKeys()
     return keys;
 }
 
-// Every third item a favourite, every fifth weak, every seventh expiring, every second with a totp field.
+// Logins of 7 or 8 fields and a note, as a vault of daily use holds: every
+// third item a favourite, every fifth weak, every seventh expiring, every
+// second with a totp field.
 std::shared_ptr<Vault> vaultOf(int count)
 {
     static std::map<int, std::shared_ptr<Vault>> vaults;
@@ -70,15 +73,20 @@ std::shared_ptr<Vault> vaultOf(int count)
         vault->create("Bench", "vault/v2", *makeSecureString("pw"), "", nullptr, 2, "aes-256-cbc", "pbkdf2");
     std::vector<std::unique_ptr<Item>> items;
     for (int n = 0; n < count; ++n) {
-        auto item =
-            std::make_unique<Item>(uuidN(n), "primary", 1, 1, 1, "Item " + std::to_string(n), "", makeSecureString(""),
-                                   Icon(), n % 3 == 0, 0, 0, 1, "login", "login.default", 0, 0, 0);
+        auto item = std::make_unique<Item>(uuidN(n), "primary", 1, 1, 1, "Item " + std::to_string(n), "",
+                                           makeSecureString(("note " + std::to_string(n)).c_str()), Icon(), n % 3 == 0,
+                                           0, 0, 1, "login", "login.default", 0, 0, 0);
         addField(*item, 1, "username", "user" + std::to_string(n));
         addField(*item, 2, "url", "https://site" + std::to_string(n % 50) + ".example");
         addField(*item, 3, "password", n % 5 == 0 ? "abc" : "Pw-" + std::to_string(n) + "-long-Enough!",
                  n % 7 == 0 ? 3 * 86400 : 0);
         if (n % 2 == 0)
             addField(*item, 4, "totp", "JBSWY3DPEHPK3PXP");
+        addField(*item, 5, "email", "mail" + std::to_string(n) + "@example.com");
+        addField(*item, 6, "password", "second " + std::to_string(n * 104729));
+        addField(*item, 7, "phone", "+44 20 7946 " + std::to_string(1000 + n % 9000));
+        addField(*item, 8, "multiline", "line one\nline two " + std::to_string(n));
+        item->makeSubtitle();
         items.push_back(std::move(item));
     }
     vault->addItems(std::move(items));
@@ -141,6 +149,14 @@ void listAfterUnlock(benchmark::State& state, const nlohmann::json& data, double
 {
     constexpr int kItems = 10000;
     auto vault = vaultOf(kItems);
+    // An unlock meets a file last written a while ago: an open within seconds
+    // of a write checks the whole file, which would leave pages in the cache.
+    static const bool aged = [&] {
+        vault->close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        return true;
+    }();
+    (void)aged;
     std::vector<double> seconds;
     for (auto _ : state) {
         state.PauseTiming();
@@ -158,6 +174,8 @@ void listAfterUnlock(benchmark::State& state, const nlohmann::json& data, double
             return;
         }
     }
+    std::error_code error;
+    state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(vault->getDatabasePath(), error)) / 1e6;
     reportAgainstBudget(state, seconds, budgetMs);
 }
 

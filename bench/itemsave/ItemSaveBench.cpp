@@ -1,9 +1,11 @@
-// Saving an item through the "item" "update" command in a vault of 20 items
-// and in one of 10,000, alternately in one run: the larger vault may take at
-// most 1.5 times as long (medians), so that a save does not grow with the vault.
+// Saving an item through the "item" "update" command, and adding one through
+// "add", in a vault of 20 items and in one of 10,000, alternately in one run:
+// the larger vault may take at most 1.5 times as long (medians), so that a
+// save does not grow with the vault.
 
 #include "cmd/CommandProcessor.h"
 #include "records/Item.h"
+#include "utils/MemoryCipher.h"
 #include "utils/SecureString.h"
 #include "utils/Uuid.h"
 #include "vault/Vault.h"
@@ -85,6 +87,11 @@ void BM_SaveAt10000AgainstAt20(benchmark::State& state)
         return;
     }
     const std::string root = std::string(pattern) + "/";
+    // The folder goes however the run ends.
+    const std::unique_ptr<const char, void (*)(const char*)> removal(pattern, [](const char* path) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    });
     auto& core = CommandProcessor::instance();
     expectSuccess(core.process(command("master", "config",
                                        {{"root_path", root},
@@ -116,18 +123,45 @@ void BM_SaveAt10000AgainstAt20(benchmark::State& state)
             throw std::runtime_error("save failed: " + reply);
         return seconds;
     };
+    auto add = [&](const std::string& vault, int round) {
+        const auto protect = [](const std::string& text) { return MemoryCipher::instance().encrypt(text.c_str()); };
+        const nlohmann::json record = {{"uuid", newUuidString()},
+                                       {"vault_uuid", vault},
+                                       {"template", "login.default"},
+                                       {"category", "login"},
+                                       {"title", "Added " + std::to_string(round)},
+                                       {"fields",
+                                        {{{"item_field_uid", 10},
+                                          {"label", "Username"},
+                                          {"orde", 1},
+                                          {"type", "username"},
+                                          {"value", protect("alice")}},
+                                         {{"item_field_uid", 11},
+                                          {"label", "Password"},
+                                          {"orde", 2},
+                                          {"type", "password"},
+                                          {"value", protect("Added-" + std::to_string(round) + "-secret")}}}}};
+        const std::string request = command("item", "add", {{"item", record}}, vault);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string reply = core.process(request);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!nlohmann::json::parse(reply).value("success", false))
+            throw std::runtime_error("add failed: " + reply);
+        return seconds;
+    };
     std::vector<double> atSmall;
     std::vector<double> atLarge;
+    std::vector<double> addSmall;
+    std::vector<double> addLarge;
     int round = 0;
     try {
         for (auto _ : state) {
             ++round;
-            if (round % 2) {
-                atSmall.push_back(save(kSmallVault, small, round));
-                atLarge.push_back(save(kLargeVault, large, round));
-            } else {
-                atLarge.push_back(save(kLargeVault, large, round));
-                atSmall.push_back(save(kSmallVault, small, round));
+            const bool smallFirst = round % 2;
+            for (const char* vault : {smallFirst ? kSmallVault : kLargeVault, smallFirst ? kLargeVault : kSmallVault}) {
+                const bool isSmall = vault == kSmallVault;
+                (isSmall ? atSmall : atLarge).push_back(save(vault, isSmall ? small : large, round));
+                (isSmall ? addSmall : addLarge).push_back(add(vault, round));
             }
         }
     } catch (const std::exception& error) {
@@ -135,13 +169,17 @@ void BM_SaveAt10000AgainstAt20(benchmark::State& state)
         return;
     }
     const double ratio = median(atLarge) / median(atSmall);
+    const double addRatio = median(addLarge) / median(addSmall);
     state.counters["save_20_ms"] = 1000 * median(atSmall);
     state.counters["save_10000_ms"] = 1000 * median(atLarge);
     state.counters["ratio"] = ratio;
-    std::error_code ec;
-    std::filesystem::remove_all(pattern, ec);
+    state.counters["add_20_ms"] = 1000 * median(addSmall);
+    state.counters["add_10000_ms"] = 1000 * median(addLarge);
+    state.counters["add_ratio"] = addRatio;
     if (ratio > 1.5)
         state.SkipWithError(("a save at 10,000 items takes " + std::to_string(ratio) + " times one at 20").c_str());
+    else if (addRatio > 1.5)
+        state.SkipWithError(("an add at 10,000 items takes " + std::to_string(addRatio) + " times one at 20").c_str());
 }
 // The core is configured once per process: one run of fixed length.
 BENCHMARK(BM_SaveAt10000AgainstAt20)->Unit(benchmark::kMillisecond)->Iterations(21);

@@ -83,11 +83,10 @@ nlohmann::json ItemProcessor::processUpdateItem(const nlohmann::json& data, Vaul
             scheduleSyncForVault(vault.getUUID());
         vault.markDirty(DirtyFolders | DirtyFolderItems, true);
     }
-    // The item itself was written: its event goes out even when its tags could not be.
-    if (changed) {
-        vault.markDirty(DirtyItemsAndFields, true);
+    // The item itself was written (and marked dirty by the write): its event goes
+    // out even when its tags could not be.
+    if (changed)
         notifyItemChanged(uuid, vault);
-    }
     return reply;
 }
 

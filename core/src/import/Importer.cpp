@@ -5,6 +5,7 @@
 #include "db/Transaction.h"
 #include "favicon/FaviconController.h"
 #include "import/ImportDocument.h"
+#include "import/ImportItemReader.h"
 #include "import/ImportValues.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
@@ -17,7 +18,6 @@
 #include "utils/Base64.h"
 #include "utils/Clock.h"
 #include "utils/Config.h"
-#include "utils/HandoffQueue.h"
 #include "utils/Hex.h"
 #include "utils/Log.h"
 #include "utils/SecureMemory.h"
@@ -29,11 +29,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <exception>
 #include <map>
 #include <optional>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace Kelvra {
@@ -45,15 +42,6 @@ namespace {
 
 constexpr const char* kTag = "Importer";
 constexpr int kFavUrlsAfterImport = 6;
-
-// What the links and attachments need of a stored item once all items are in.
-struct KeptItem {
-    std::string uuid;
-    // The document's tag uuids of its "folders" entries.
-    std::vector<std::string> tagLinks;
-    // Its "attachments" array; null when it has none.
-    json attachments;
-};
 
 bool importIcons(const json& icons, Vault& vault)
 {
@@ -130,18 +118,6 @@ std::map<std::string, std::string> importTags(const json& tags, Vault& vault, bo
     return mapping;
 }
 
-std::string linkUuid(const json& entry)
-{
-    if (entry.is_string())
-        return entry.get<std::string>();
-    if (entry.is_object()) {
-        const auto uuid = entry.find("uuid");
-        if (uuid != entry.end() && uuid->is_string())
-            return uuid->get<std::string>();
-    }
-    return std::string();
-}
-
 bool isCompressed(const json& entry)
 {
     const auto it = entry.find("compressed");
@@ -199,115 +175,6 @@ bool importAttachments(const std::vector<KeptItem>& kept, Vault& vault)
     return stored;
 }
 
-// Items are built and stored a batch at a time, so
-// that a large document never has all its items in memory at once.
-constexpr size_t kItemsPerBatch = 500;
-
-std::unique_ptr<Item> importedItem(const json& object, const std::string& vaultUuid, int64_t now)
-{
-    auto item = itemFromImportJSON(object, vaultUuid);
-    item->setUuid(newUuidString());
-    try {
-        item->makeSubtitle();
-    } catch (const std::exception& error) {
-        KLOG(LogDebug, kTag) << "subtitle kept as read: " << error.what();
-    }
-    if (FaviconController::instance().fetchFavUrlForItem(*item, true))
-        item->metaUpdatedAt = now;
-    return item;
-}
-
-KeptItem keptOf(const json& object, std::string uuid)
-{
-    KeptItem kept{std::move(uuid), {}, json()};
-    const auto folders = object.find("folders");
-    if (folders != object.end() && folders->is_array())
-        for (const auto& entry : *folders)
-            kept.tagLinks.push_back(linkUuid(entry));
-    const auto attachments = object.find("attachments");
-    if (attachments != object.end() && attachments->is_array() && !attachments->empty())
-        kept.attachments = *attachments;
-    return kept;
-}
-
-using PreparedBatch = std::vector<std::unique_ptr<PreparedItem>>;
-
-// Batches in flight between the reader and the writer: enough that neither
-// waits on the other's uneven pace, few enough to keep memory bounded.
-constexpr size_t kBatchesInFlight = 2;
-
-// Reads the document's items, builds them and prepares their derived values
-// on a thread of its own, a batch at a time, while the caller writes the
-// batches before. Whatever ends the caller's writing, the destructor stops
-// the reader and waits for it.
-class ItemReader {
-public:
-    ItemReader(const ImportDocument& document, const std::string& vaultUuid, int64_t now, std::vector<KeptItem>& kept)
-        : batches_(kBatchesInFlight), thread_([&, vaultUuid, now] { read(document, vaultUuid, now, kept); })
-    {
-    }
-    ItemReader(const ItemReader&) = delete;
-    ItemReader& operator=(const ItemReader&) = delete;
-    ~ItemReader() { stop(); }
-
-    std::optional<PreparedBatch> next() { return batches_.pop(); }
-    // Stops the reader (a failed write wants no more) and waits for it. The
-    // reader's exception (a malformed document) is thrown here; false when an
-    // item could not be prepared.
-    bool finish()
-    {
-        stop();
-        if (error_)
-            std::rethrow_exception(std::exchange(error_, nullptr));
-        return !unprepared_;
-    }
-
-private:
-    void stop()
-    {
-        batches_.close();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    void read(const ImportDocument& document, const std::string& vaultUuid, int64_t now, std::vector<KeptItem>& kept)
-    {
-        try {
-            PreparedBatch batch;
-            bool stopped = false;
-            document.forEachItem([&](const json& object) {
-                // Once the writer has stopped, the rest is not read into items.
-                if (stopped)
-                    return;
-                auto item = importedItem(object, vaultUuid, now);
-                kept.push_back(keptOf(object, item->uuid));
-                auto prepared = ItemManager::prepareNewItem(std::move(item));
-                if (!prepared) {
-                    unprepared_ = true;
-                    stopped = true;
-                    return;
-                }
-                batch.push_back(std::move(prepared));
-                if (batch.size() == kItemsPerBatch) {
-                    stopped = !batches_.push(std::move(batch));
-                    batch = PreparedBatch();
-                }
-            });
-            if (!stopped && !batch.empty())
-                batches_.push(std::move(batch));
-        } catch (...) {
-            error_ = std::current_exception();
-        }
-        batches_.close();
-    }
-
-    HandoffQueue<PreparedBatch> batches_;
-    bool unprepared_ = false;
-    std::exception_ptr error_;
-    // Last: it starts once everything it uses is made.
-    std::thread thread_;
-};
-
 // All items in one transaction (stored whole or not at all), in batches; the
 // identical-password index and the login cache learn of them once, at the end.
 // Every item has a uuid made here: no earlier rows to look up or remove, here
@@ -315,9 +182,9 @@ private:
 bool storeItems(const ImportDocument& document, Vault& vault, std::vector<KeptItem>& kept)
 {
     ItemManager* manager = vault.itemManager();
-    const bool cached = Config::getInstance().isDesktopOrChromebook();
-    CacheRows cacheRows = vault.loginCache()->rowsToGather();
-    std::vector<AuditPasswordField> fill;
+    std::optional<CacheRows> cacheRows;
+    if (Config::getInstance().isDesktopOrChromebook())
+        cacheRows = vault.loginCache()->rowsToGather();
     db::Transaction tx(vault.connection());
     if (!tx.active()) {
         KLOG(LogDebug, kTag) << "the items could not be stored" << tx.error();
@@ -325,30 +192,31 @@ bool storeItems(const ImportDocument& document, Vault& vault, std::vector<KeptIt
     }
     // Imported field values may carry the swapped columns: the next open repairs them.
     manager->markSwapRepairPending();
+    ImportItemReader reader(document, vault.getUUID(), currentTimeSeconds());
+    std::vector<AuditPasswordField> identical;
     bool written = true;
-    {
-        ItemReader reader(document, vault.getUUID(), currentTimeSeconds(), kept);
-        while (auto batch = reader.next()) {
-            if (!manager->writePreparedItems(*batch)) {
-                written = false;
-                break;
-            }
-            for (const auto& prepared : *batch) {
-                manager->collectIdenticalPasswordEntries(*prepared, fill);
-                if (cached)
-                    cacheRows.addStored(*prepared);
-            }
+    while (auto batch = reader.next()) {
+        if (!manager->writePreparedItems(*batch)) {
+            written = false;
+            break;
         }
-        written = reader.finish() && written;
+        for (const auto& prepared : *batch) {
+            manager->collectIdenticalPasswordEntries(*prepared, identical);
+            if (cacheRows)
+                cacheRows->addStored(*prepared);
+        }
+        reader.giveBack(std::move(*batch));
     }
+    written = reader.finish() && written;
     if (!written || !tx.commit()) {
         KLOG(LogDebug, kTag) << "the items could not be stored";
         return false;
     }
-    SecureSettings::instance().identical_fill_passwords(fill);
-    if (cached)
-        vault.loginCache()->addNewItems(cacheRows);
+    SecureSettings::instance().identical_fill_passwords(identical);
+    if (cacheRows)
+        vault.loginCache()->addNewItems(*cacheRows);
     vault.markDirty(DirtyItemsAndFields, true);
+    kept = std::move(reader.kept());
     return true;
 }
 

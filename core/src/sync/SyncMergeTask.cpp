@@ -106,10 +106,17 @@ nlohmann::json mergeTwoVaults(const std::shared_ptr<Vault>& local, const std::sh
                               const std::string& vaultFolder, bool compacted, const std::shared_ptr<Vault>& base)
 {
     auto synchronizer = std::make_unique<Synchronizer>(local, cloud, vaultFolder, base);
+    // Rows from another installation may carry swapped columns; the repair runs at
+    // the next open. It is marked due before the merge writes, so that a merge cut
+    // off after its commit still leaves it due; a copy the merge left alone gets
+    // its mark back.
+    ItemManager* items = local->itemManager();
+    const bool repairWasDue = items && items->swapRepairPending();
+    if (items && !repairWasDue)
+        items->markSwapRepairPending();
     const std::string text = synchronizer->startSync();
-    // Rows from another installation may carry swapped columns; the repair runs at the next open.
-    if (synchronizer->wroteIntoFirst() && local->itemManager())
-        local->itemManager()->markSwapRepairPending();
+    if (items && !repairWasDue && !synchronizer->wroteIntoFirst())
+        items->markSwapRepairDone();
     local->close();
     if (compacted)
         cloud->compactDatabase();

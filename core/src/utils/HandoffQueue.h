@@ -31,11 +31,35 @@ public:
         return true;
     }
 
+    // Takes the value only when there is room at once and the queue is open;
+    // otherwise it stays with the caller.
+    bool tryPush(T& value)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_ || values_.size() >= capacity_)
+            return false;
+        values_.push_back(std::move(value));
+        ready_.notify_one();
+        return true;
+    }
+
     // The next value; none once closed and every value before the close is taken.
     std::optional<T> pop()
     {
         std::unique_lock<std::mutex> lock(mutex_);
         ready_.wait(lock, [&] { return closed_ || !values_.empty(); });
+        if (values_.empty())
+            return std::nullopt;
+        std::optional<T> value(std::move(values_.front()));
+        values_.pop_front();
+        room_.notify_one();
+        return value;
+    }
+
+    // The next value if one is there, without waiting.
+    std::optional<T> tryPop()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (values_.empty())
             return std::nullopt;
         std::optional<T> value(std::move(values_.front()));

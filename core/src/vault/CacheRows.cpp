@@ -31,7 +31,7 @@ bool feedsCache(const std::string& type)
 } // namespace
 
 void CacheRows::add(const std::string& itemUuid, const std::string& type, const std::string& hash,
-                    const std::string& value)
+                    std::string_view value)
 {
     CacheItemHashes& hashes = items[itemUuid];
     if (type == "username" || type == "email") {
@@ -41,14 +41,14 @@ void CacheRows::add(const std::string& itemUuid, const std::string& type, const 
         if (!hash.empty())
             hashes.passwordHashes.push_back(hash.substr(0, kPasswordPrefix));
     } else if (type == "url") {
-        const std::string domain = domainOfUrl(value, hostname_);
+        const std::string domain = domainOfUrl(std::string(value), hostname_);
         if (domain.empty())
             return;
         appendOnce(domains.emplace(domain, nlohmann::json::array()).first->second, itemUuid);
         if (domain.compare(0, 4, kWww) == 0 && domain.size() > 4)
             appendOnce(domains.emplace(domain.substr(4), nlohmann::json::array()).first->second, itemUuid);
     } else if (type == kPackageType) {
-        appendOnce(packages.emplace(value, nlohmann::json::array()).first->second, itemUuid);
+        appendOnce(packages.emplace(std::string(value), nlohmann::json::array()).first->second, itemUuid);
     }
 }
 
@@ -58,26 +58,27 @@ void CacheRows::addStored(const PreparedItem& prepared)
     // A new item is neither deleted nor archived; a trashed one feeds no lookup.
     if (item.trashed != 0)
         return;
-    using Row = std::tuple<const std::string*, const std::string*, const SecureString*>;
+    using Row = std::tuple<const std::string*, const std::string*, std::string_view>;
     std::vector<Row> seen;
     const auto& fields = item.fields;
     for (size_t i = 0; i < fields.size(); ++i) {
         const ItemField& field = *fields[i];
         const PreparedField& row = prepared.fields[i];
+        const std::string_view stored = row.storedValue(field);
         // A later field of the same uid overwrote this one's row.
         const bool overwritten = std::any_of(fields.begin() + static_cast<std::ptrdiff_t>(i) + 1, fields.end(),
                                              [&](const auto& later) { return later->uid == field.uid; });
-        if (overwritten || field.deleted != 0 || row.stored.empty() || !feedsCache(field.type))
+        if (overwritten || stored.empty() || !feedsCache(field.type))
             continue;
         // The rows are read back distinct.
         const bool repeated = std::any_of(seen.begin(), seen.end(), [&](const Row& earlier) {
             return *std::get<0>(earlier) == field.type && *std::get<1>(earlier) == row.hash &&
-                   *std::get<2>(earlier) == row.stored;
+                   std::get<2>(earlier) == stored;
         });
         if (repeated)
             continue;
-        seen.emplace_back(&field.type, &row.hash, &row.stored);
-        add(item.uuid, field.type, row.hash, std::string(row.stored.data(), row.stored.size()));
+        seen.emplace_back(&field.type, &row.hash, stored);
+        add(item.uuid, field.type, row.hash, stored);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kelvra {
@@ -25,7 +26,8 @@ public:
     explicit CacheRows(bool matchHostname) : hostname_(matchHostname) {}
 
     // One live field row as the vault holds it: its type, digest and stored value.
-    void add(const std::string& itemUuid, const std::string& type, const std::string& hash, const std::string& value);
+    // Only a url's or a package's value is read.
+    void add(const std::string& itemUuid, const std::string& type, const std::string& hash, std::string_view value);
     // The rows of a new item just written, as reading its live fields back would give them.
     void addStored(const PreparedItem& prepared);
 

@@ -352,13 +352,15 @@ void ItemManager::markVaultPasswordFields(const UuidList& uuids)
     setVersionForKey(VERSION_EXTRA, 1);
 }
 
+bool ItemManager::swapRepairPending() { return getVersionForKey(VERSION_SWAP_CHECKED) != 1; }
+
 void ItemManager::fixSyncSwappedFieldsIfPending()
 {
-    if (getVersionForKey(VERSION_SWAP_CHECKED) == 1)
-        return;
-    if (fixSwappedFields())
-        setVersionForKey(VERSION_SWAP_CHECKED, 1);
+    if (swapRepairPending() && fixSwappedFields())
+        markSwapRepairDone();
 }
+
+void ItemManager::markSwapRepairDone() { setVersionForKey(VERSION_SWAP_CHECKED, 1); }
 
 void ItemManager::markSwapRepairPending()
 {

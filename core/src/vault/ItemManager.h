@@ -63,7 +63,9 @@ public:
     // merge can have brought swapped rows in since it last ran (and once for a
     // vault that never recorded a run).
     void fixSyncSwappedFieldsIfPending();
+    bool swapRepairPending();
     void markSwapRepairPending();
+    void markSwapRepairDone();
 
     // Item lists.
     ItemMetaList getAllActiveItems();
@@ -119,7 +121,8 @@ public:
     // Writes prepared items whose uuids the caller has just made, into the
     // caller's transaction when there is one; false leaves the caller to roll back.
     bool writePreparedItems(const std::vector<std::unique_ptr<PreparedItem>>& items);
-    void collectIdenticalPasswordEntries(const PreparedItem& prepared, std::vector<AuditPasswordField>& fill);
+    // Touches no database: callable from any thread.
+    void collectIdenticalPasswordEntries(const PreparedItem& prepared, std::vector<AuditPasswordField>& fill) const;
     // `knownNew`: no row of this field exists yet, so it is inserted without a look-up.
     bool addOrUpdateField(const ItemField& field, const std::string& itemUuid, const SecureMemory::ByteArray* itemKey,
                           const std::vector<std::string>& userWords, bool knownNew = false);
@@ -199,7 +202,7 @@ private:
     bool fixSwappedFields();
     void createReadIndexes();
     UuidList searchWords(const ItemSearchRequest& request);
-    UuidList wordMatches(const ItemSearchRequest& request, const std::string& word);
+    UuidList wordMatches(const ItemSearchRequest& request, const std::string& word, const UuidList& among);
     UuidList searchPasswords(const ItemSearchRequest& request);
     UuidList get_item_uuids_for_query(const std::string& sql, const Binder& bind);
     std::unique_ptr<Item> loadItem(const std::string& uuid, FieldRead which);
@@ -213,7 +216,7 @@ private:
     bool fieldRowExists(const std::string& itemUuid, int32_t uid);
     bool writeFieldRow(const ItemField& field, const std::string& itemUuid, const PreparedField& row, bool exists);
     bool writePreparedItem(const PreparedItem& prepared, int64_t updatedAt);
-    void identicalEntryOf(const Item& item, const ItemField& field, std::string hash,
+    void identicalEntryOf(const Item& item, const ItemField& field, std::string hash, std::string initial,
                           std::vector<AuditPasswordField>& fill, std::vector<AuditPasswordField>& remove) const;
     bool writeNewItems(const std::vector<std::unique_ptr<Item>>& items, bool freshUuids);
     bool writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly,

@@ -23,6 +23,8 @@ constexpr const char* kTag = "ItemManager";
 constexpr const char* kCannotDecrypt = "field value of type password can not be decrypted.";
 // Parameter 1 is the word; the candidate uuids of one chunk follow it.
 constexpr size_t kUuidsPerChunk = db::kMaxBoundParameters - 1;
+// Up to this many candidates, a word is looked for in their own field rows.
+constexpr size_t kNarrowSearchUpTo = 4 * kUuidsPerChunk;
 
 using Chunk = std::pair<ItemManager::UuidList::const_iterator, ItemManager::UuidList::const_iterator>;
 
@@ -77,14 +79,19 @@ std::string wordStatement(const ItemSearchRequest& request, const Chunk* chunk)
     const std::string where = stateClause(TABLE_ITEM, request) + inClause("item.uuid", chunk);
     if (request.mode == ItemSearchRequest::Titles)
         return std::string("select distinct uuid from ") + TABLE_ITEM + " where title REGEXP ?1 and " + where;
-    std::string fieldWhere = "deleted=0";
+    std::string fieldMatch = "f.deleted=0";
     if (!request.reservedFields)
-        fieldWhere += " and item_field_uid not between 4000 and 4999";
-    return std::string("select uuid from ") + TABLE_ITEM + " where " + where + " and (uuid in (select item_uuid from " +
-           TABLE_ITEMFIELD + " where " + fieldWhere +
-           // The cheap type test first: a password field's value (long sealed hex) is never searched.
-           " and ((type not like '%password' and value REGEXP ?1) or label REGEXP ?1)) or title REGEXP ?1 or note "
-           "REGEXP ?1)";
+        fieldMatch += " and f.item_field_uid not between 4000 and 4999";
+    // The cheap type test first: a password field's value (long sealed hex) is never searched.
+    fieldMatch += " and ((f.type not like '%password' and f.value REGEXP ?1) or f.label REGEXP ?1)";
+    const std::string item = std::string("select uuid from ") + TABLE_ITEM + " where " + where +
+                             " and (title REGEXP ?1 or note REGEXP ?1 or ";
+    // Few candidates: their field rows through the (item, uid) index; the whole
+    // vault: one pass over the field rows.
+    if (chunk)
+        return item + "exists (select 1 from " + TABLE_ITEMFIELD + " f where f.item_uuid=item.uuid and " + fieldMatch +
+               "))";
+    return item + "uuid in (select f.item_uuid from " + TABLE_ITEMFIELD + " f where " + fieldMatch + "))";
 }
 
 // Leaves the uuids that are candidates; no candidates means the whole vault.
@@ -133,18 +140,19 @@ ItemManager::UuidList ItemManager::searchItems(const ItemSearchRequest& request)
     }
 }
 
-ItemManager::UuidList ItemManager::wordMatches(const ItemSearchRequest& request, const std::string& word)
+ItemManager::UuidList ItemManager::wordMatches(const ItemSearchRequest& request, const std::string& word,
+                                               const UuidList& among)
 {
     UuidList found;
-    if (request.mode != ItemSearchRequest::Titles) {
-        // One statement over the vault, narrowed here: the field values'
-        // subquery is read in full by any statement, so a statement per chunk
-        // of candidates would read them once per chunk.
+    // The field values of a few candidates are read item by item; beyond that
+    // one pass over all of them, narrowed here, costs less than a statement per
+    // chunk.
+    if (request.mode != ItemSearchRequest::Titles && (among.empty() || among.size() > kNarrowSearchUpTo)) {
         found = searchForWord(wordStatement(request, nullptr), word);
-        keepCandidates(found, request.itemUuids);
+        keepCandidates(found, among);
         return found;
     }
-    forCandidates(request.itemUuids, [&](const Chunk* chunk) {
+    forCandidates(among, [&](const Chunk* chunk) {
         if (!chunk) {
             found = searchForWord(wordStatement(request, nullptr), word);
             return;
@@ -173,7 +181,8 @@ ItemManager::UuidList ItemManager::searchWords(const ItemSearchRequest& request)
     UuidList running;
     bool first = true;
     for (const std::string& word : StringUtils::split(request.text, ' ', -1)) {
-        UuidList found = wordMatches(request, word);
+        // A later word need only be looked for among the items the earlier ones found.
+        UuidList found = wordMatches(request, word, first ? request.itemUuids : running);
         found.insert(found.end(), byAttachment.begin(), byAttachment.end());
         sortUnique(found);
         if (found.empty())

@@ -184,14 +184,9 @@ bool ItemManager::prepareField(const ItemField& field, const std::string& itemUu
                                       keyLength, itemUuid.c_str());
         if (!sealed || sealed->length <= 0)
             return false;
-        const std::string hex = sealed->toHex();
-        out.stored.reserve(std::max(hex.size(), kSecureStringReserve));
-        out.stored.assign(hex.data(), hex.size());
+        out.sealed = sealed->toHex();
         out.initial = field.getInitial();
         out.strength = PasswordStrengthEstimator::estimate(*field.value, userWords, field.vaultPassword)->score;
-    } else if (!field.deleted && !field.isPasswordType()) {
-        out.stored.reserve(std::max(field.value->size(), kSecureStringReserve));
-        out.stored.assign(field.value->data(), field.value->size());
     }
     out.history = field.writeHistoryToJSON(itemKey);
     out.extra = field.extraJSON();
@@ -228,7 +223,8 @@ bool ItemManager::writeFieldRow(const ItemField& field, const std::string& itemU
     bool bound = true;
     if (!exists)
         bound = s.bind(i++, itemUuid) && s.bind(i++, field.uid);
-    bound = bound && s.bind(i++, field.label) && s.bind(i++, row.stored.data(), static_cast<int>(row.stored.size())) &&
+    const std::string_view stored = row.storedValue(field);
+    bound = bound && s.bind(i++, field.label) && s.bind(i++, stored.data(), static_cast<int>(stored.size())) &&
             s.bind(i++, field.deleted) && s.bind(i++, field.sensitive) && s.bind(i++, field.historical) &&
             s.bind(i++, field.type) && s.bind(i++, field.formId) && s.bind(i++, field.updatedAt) &&
             s.bind(i++, field.valueUpdatedAt) && s.bind(i++, field.order) && s.bind(i++, field.wearable) &&
@@ -355,31 +351,34 @@ bool ItemManager::updateItem(const Item& item)
     return refreshIdenticalPasswords(item);
 }
 
-void ItemManager::identicalEntryOf(const Item& item, const ItemField& field, std::string hash,
+void ItemManager::identicalEntryOf(const Item& item, const ItemField& field, std::string hash, std::string initial,
                                    std::vector<AuditPasswordField>& fill, std::vector<AuditPasswordField>& remove) const
 {
     const std::string& vault = item.vaultUuid.empty() ? vaultUuid_ : item.vaultUuid;
     if (leftOutOfIdentical(field))
         remove.push_back({vault, item.uuid, field.uid, {}, {}});
     else if (!hash.empty())
-        fill.push_back({vault, item.uuid, field.uid, std::move(hash), field.getInitial()});
+        fill.push_back({vault, item.uuid, field.uid, std::move(hash), std::move(initial)});
 }
 
 void ItemManager::collectIdenticalPasswordEntries(const Item& item, std::vector<AuditPasswordField>& fill,
                                                   std::vector<AuditPasswordField>& remove)
 {
-    for (const auto& field : item.fields)
-        identicalEntryOf(item, *field, leftOutOfIdentical(*field) ? std::string() : hexDigest(*field->value), fill,
-                         remove);
+    for (const auto& field : item.fields) {
+        const bool leftOut = leftOutOfIdentical(*field);
+        identicalEntryOf(item, *field, leftOut ? std::string() : hexDigest(*field->value),
+                         leftOut ? std::string() : field->getInitial(), fill, remove);
+    }
 }
 
-void ItemManager::collectIdenticalPasswordEntries(const PreparedItem& prepared, std::vector<AuditPasswordField>& fill)
+void ItemManager::collectIdenticalPasswordEntries(const PreparedItem& prepared,
+                                                  std::vector<AuditPasswordField>& fill) const
 {
     // A new item has no earlier entries to remove.
     std::vector<AuditPasswordField> remove;
     const Item& item = *prepared.item;
     for (size_t i = 0; i < item.fields.size(); ++i)
-        identicalEntryOf(item, *item.fields[i], prepared.fields[i].hash, fill, remove);
+        identicalEntryOf(item, *item.fields[i], prepared.fields[i].hash, prepared.fields[i].initial, fill, remove);
 }
 
 bool ItemManager::refreshIdenticalPasswords(const Item& item)

@@ -6,18 +6,24 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kelvra {
 
 class Item;
+class ItemField;
 
 // The values one field's row stores that are derived from the field: its
-// digest, its stored value (sealed for a password), strength and history.
+// digest, its sealed value (a password's), strength and history.
 struct PreparedField {
+    // What the row's value column holds: the sealed text of a password, the
+    // field's own value otherwise, nothing for a deleted field.
+    std::string_view storedValue(const ItemField& field) const;
+
     std::string hash;
-    // A password's sealed text, the value itself for other fields; empty when deleted.
-    SecureString stored;
+    // Hex of a password's sealed value; empty for other fields.
+    std::string sealed;
     std::string initial;
     int32_t strength = -1;
     std::unique_ptr<SecureString> history;

@@ -547,6 +547,86 @@ TEST_F(JsonImport, TheLoginCacheOfAnImportIsWhatAReadingOfItsStoredFieldsGives)
     EXPECT_EQ(cacheRowsOf(*primary), gathered);
 }
 
+// What an import derives for each field row on its reader thread (digest,
+// initial, strength against the item's user names, sealed value, history) and
+// the identical-password groups it gathers are what adding the same items one
+// by one stores.
+TEST_F(JsonImport, TheRowsOfAnImportAreThoseOfTheSameItemsAddedOneByOne)
+{
+    const std::string text = R"({"items":[
+        {"title":"Mail","fields":[
+            {"label":"u","type":"username","value":"alice","uid":1},
+            {"label":"p","type":"password","value":"alicealice1","uid":2,
+             "history":[{"value":"older one","updated_at":5},{"value":"oldest","updated_at":3}]},
+            {"label":"n","type":"text","value":"plain","uid":3}]},
+        {"title":"Shop","fields":[
+            {"label":"p","type":"password","value":"vivid-Orchard-47-lantern","uid":1},
+            {"label":"p","type":"password","value":"alicealice1","uid":1},
+            {"label":"pin","type":"password","value":"","uid":2}]},
+        {"title":"Bank","fields":[
+            {"label":"u","type":"username","value":"bob","uid":1},
+            {"label":"p","type":"password","value":"alicealice1","uid":2},
+            {"label":"p2","type":"password","value":"vivid-Orchard-47-lantern","uid":3}]}]})";
+    ASSERT_TRUE(Importer().importDocument(ImportDocument::fromText(text), primary));
+    {
+        const auto from = primary->lock();
+        const auto to = secondary->lock();
+        for (const auto& meta : primary->itemManager()->getAllActiveItems()) {
+            auto item = primary->itemManager()->getItem(meta->uuid);
+            item->setVaultUuid(secondary->getUUID());
+            for (auto& field : item->fields)
+                field->changed = true;
+            ASSERT_TRUE(secondary->itemManager()->addItem(*item));
+        }
+    }
+    const auto rowsOf = [](Vault& vault) {
+        const auto lock = vault.lock();
+        std::vector<std::string> rows;
+        db::Statement s(vault.connection(),
+                        "select item_uuid, item_field_uid, label, type, deleted, initial, hash, strength, orde, "
+                        "extra, length(value) from itemfield order by item_uuid, item_field_uid");
+        while (s.step() == db::Statement::Step::Row) {
+            std::string row;
+            for (int i = 0; i < s.columnCount(); ++i)
+                row += (i ? "|" : "") + (s.isNull(i) ? std::string("NULL") : s.text(i));
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const auto imported = rowsOf(*primary);
+    EXPECT_EQ(imported.size(), 11u) << "eight fields and the note row of each item";
+    EXPECT_EQ(imported, rowsOf(*secondary));
+
+    const auto valuesOf = [&](Vault& vault) {
+        std::map<std::string, std::string> values; // title/uid -> value and history
+        for (const auto& [title, item] : itemsByTitle(vault))
+            for (const auto& field : item->fields) {
+                std::string entry(field->value->data(), field->value->size());
+                for (const auto& old : field->history)
+                    entry += "," + std::string(old->value->data(), old->value->size());
+                values[title + "/" + std::to_string(field->uid)] = entry;
+            }
+        return values;
+    };
+    const auto values = valuesOf(*primary);
+    EXPECT_EQ(values.at("Mail/2"), "alicealice1,older one,oldest");
+    EXPECT_EQ(values.at("Shop/1"), "alicealice1") << "the later field of a repeated uid";
+    EXPECT_EQ(values, valuesOf(*secondary));
+
+    const auto groupsOf = [](Vault& vault) {
+        std::map<std::string, std::vector<std::string>> groups;
+        SecureSettings::instance().get_identical_passwords_for_vault(groups, vault.getUUID());
+        for (auto& group : groups)
+            std::sort(group.second.begin(), group.second.end());
+        return groups;
+    };
+    const auto groups = groupsOf(*primary);
+    ASSERT_EQ(groups.size(), 1u) << "an overwritten field's password is not reused";
+    ASSERT_EQ(groups.count("al"), 1u);
+    EXPECT_EQ(groups.at("al").size(), 3u);
+    EXPECT_EQ(groups, groupsOf(*secondary));
+}
+
 // The document's text, read item by item, stores what the parsed document
 // stores, whatever the order of its keys and whatever else it holds.
 struct TextCase {
@@ -707,6 +787,37 @@ TEST_F(JsonImport, AWrongItemAfterWholeBatchesRollsEveryItemBack)
         EXPECT_TRUE(vault->folderManager()->getChildItemUuids("w").empty());
         EXPECT_EQ(textOf(vault->iconManager()->getIconData(kIcon).get()), "new");
     }
+}
+
+// A write refused after whole batches (here by a trigger, as a full disk
+// would): the reading ahead stops, no item stays, and the login cache and the
+// identical-password index learn of none.
+TEST_F(JsonImport, AWriteRefusedHalfwayStopsTheReadingAndStoresNoItem)
+{
+    ASSERT_TRUE(primary->loginCache()->createTables());
+    std::string text = R"({"items":[)";
+    for (int i = 0; i < 3000; ++i)
+        text += std::string(i ? "," : "") + R"({"title":"item )" + std::to_string(i) +
+                R"(","fields":[{"label":"p","type":"password","value":"same","uid":1},)" +
+                R"({"label":"u","type":"url","value":"https://example.com","uid":2}]})";
+    text += "]}";
+    {
+        const auto lock = primary->lock();
+        ASSERT_TRUE(
+            db::exec(primary->connection(),
+                     "CREATE TEMP TRIGGER refuse BEFORE INSERT ON item WHEN (SELECT count(*) FROM item) >= 1200 "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+    EXPECT_FALSE(Importer().importDocument(ImportDocument::fromText(text), primary));
+    {
+        const auto lock = primary->lock();
+        ASSERT_TRUE(db::exec(primary->connection(), "DROP TRIGGER refuse"));
+    }
+    EXPECT_TRUE(itemsByTitle(*primary).empty());
+    EXPECT_TRUE(cacheRowsOf(*primary).empty());
+    std::map<std::string, std::vector<std::string>> groups;
+    SecureSettings::instance().get_identical_passwords_for_vault(groups, primary->getUUID());
+    EXPECT_TRUE(groups.empty());
 }
 
 TEST_F(JsonImport, TheTextOfNullOrOfNoObjectStoresNothing)

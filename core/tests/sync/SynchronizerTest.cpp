@@ -3,6 +3,7 @@
 // a secret keeps neither copy's changes.
 #include "MergeTestSupport.h"
 
+#include "sync/SyncMergeTask.h"
 #include "sync/Synchronizer.h"
 #include "utils/Clock.h"
 #include "utils/Crypto.h"
@@ -431,6 +432,28 @@ TEST_F(Merge, RecordTables)
     }
     merge();
     EXPECT_FALSE(wroteFirst || wroteSecond);
+}
+
+// A merge that wrote into the local copy leaves the swapped-column repair due for
+// its next open; one that wrote nothing there leaves the copy as it was.
+TEST_F(Merge, TheSwapRepairIsDueAfterAMergeThatWroteIntoTheLocalCopy)
+{
+    const std::string swapped = std::string("update itemfield set expiry=0, excluded=1728000000 where item_uuid='") +
+                                kShared + "' and item_field_uid=1";
+    const std::string column =
+        std::string("select excluded from itemfield where item_uuid='") + kShared + "' and item_field_uid=1";
+    for (const bool cloudChanged : {false, true}) {
+        SCOPED_TRACE(cloudChanged ? "the cloud copy gained an item" : "nothing to merge");
+        openCopies();
+        ASSERT_TRUE(db::exec(first->connection(), swapped));
+        if (cloudChanged)
+            ASSERT_TRUE(second->addItem(makeLogin(kNew, "New", "n0", 1500)));
+        const auto record = mergeTwoVaults(first, second, 0, localDir.path(), false, nullptr);
+        EXPECT_EQ(record["local_copy_changed"], cloudChanged);
+        Vault reopened(localDir.path(), "vault", "primary");
+        ASSERT_EQ(reopened.open(*key), OpenResult::Ready);
+        EXPECT_EQ(one(reopened, column), cloudChanged ? "0" : "1728000000");
+    }
 }
 
 TEST(FieldHistory, UnionSortedOnceWithTheLosersValue)

@@ -133,6 +133,24 @@ TEST_F(ItemSearch, EverythingModeLooksEverywhereButPasswords)
     // The attachment name is matched against the whole text, as one piece.
     EXPECT_EQ(search("lighthouse plan", 1), (List{uuidN(4)}));
     EXPECT_EQ(search("lighthouse", 0), List{});
+
+    // A later word is looked for among what the earlier ones found, in the same places.
+    exec("update itemfield set deleted=1 where item_uuid='" + uuidN(6) + "' and item_field_uid=1");
+    const struct {
+        const char* text;
+        List found;
+    } laterWords[] = {
+        {"lighthouse ADMIN", {uuidN(3)}},
+        {"lighthouse code", {uuidN(2)}},
+        {"lighthouse remember", {uuidN(1)}},
+        {"lighthouse field", {uuidN(6)}},
+        {"by lighthouse", {uuidN(1), uuidN(2), uuidN(3)}},
+        {"password 99", {}},    // only in the password
+        {"reserved alice", {}}, // only in a deleted field
+    };
+    exec("update itemfield set value='alice' where item_uuid='" + uuidN(6) + "' and item_field_uid=1");
+    for (const auto& c : laterWords)
+        EXPECT_EQ(search(c.text, 1), c.found) << c.text;
 }
 
 TEST_F(ItemSearch, PasswordModeIsCaseSensitiveAndListsEachItemOnce)

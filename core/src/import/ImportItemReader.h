@@ -1,0 +1,71 @@
+#pragma once
+
+#include "utils/HandoffQueue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Kelvra {
+
+class ImportDocument;
+class Item;
+struct PreparedItem;
+
+// What the links and attachments need of a stored item once all items are in.
+struct KeptItem {
+    std::string uuid;
+    // The document's tag uuids of its "folders" entries.
+    std::vector<std::string> tagLinks;
+    // Its "attachments" array; null when it has none.
+    nlohmann::json attachments;
+};
+
+using PreparedBatch = std::vector<std::unique_ptr<PreparedItem>>;
+
+// Reads a document's items on a thread of its own, builds them under new
+// uuids and prepares everything their rows need, a batch at a time, while the
+// caller writes the batches before. The items are made and let go on its
+// threads, so the caller gives written batches back. Whatever ends the
+// caller's writing, the destructor stops the reader and waits for it.
+class ImportItemReader {
+public:
+    ImportItemReader(const ImportDocument& document, const std::string& vaultUuid, int64_t now);
+    ImportItemReader(const ImportItemReader&) = delete;
+    ImportItemReader& operator=(const ImportItemReader&) = delete;
+    ~ImportItemReader();
+
+    // The next batch; none once every item is read or the reader stopped.
+    std::optional<PreparedBatch> next();
+    // A written batch, to be let go on the reader's thread.
+    void giveBack(PreparedBatch written);
+    // Stops the reader (a failed write wants no more) and waits for it. The
+    // reader's exception (a malformed document) is thrown here; false when an
+    // item could not be prepared.
+    bool finish();
+
+    // What the links and attachments need of every item; whole once finish() returned true.
+    std::vector<KeptItem>& kept() { return kept_; }
+
+private:
+    void stop();
+    void read(const ImportDocument& document, const std::string& vaultUuid, int64_t now);
+    PreparedBatch prepared(std::vector<std::unique_ptr<Item>> items);
+    void releaseGivenBack();
+
+    HandoffQueue<PreparedBatch> batches_;
+    HandoffQueue<PreparedBatch> givenBack_;
+    std::vector<KeptItem> kept_;
+    bool unprepared_ = false;
+    std::exception_ptr error_;
+    // Last: it starts once everything it uses is made.
+    std::thread thread_;
+};
+
+} // namespace Kelvra
