@@ -24,6 +24,7 @@
 
 #include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 using namespace Kelvra;
 
@@ -160,8 +161,8 @@ double keyDerivationSeconds()
 }
 
 // 50,000 items into an empty vault from the document's text: at least 8,000
-// items a second, and the process's resident peak during the import (the
-// text included) at most 300 MB. import_per_kdf compares the import's time
+// items a second (the median of seven imports), and the process's resident
+// peak during the import (the text included) at most 300 MB. import_per_kdf compares the import's time
 // with a key derivation timed beside it, for runs on a loaded machine.
 void BM_ImportOf50000Items(benchmark::State& state)
 {
@@ -179,6 +180,8 @@ void BM_ImportOf50000Items(benchmark::State& state)
         // the present size (Linux 4.0 and later).
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
+        // The earlier iterations' files are on the disk before this one writes.
+        ::sync();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const bool ok = importText(text, target);
@@ -207,6 +210,6 @@ void BM_ImportOf50000Items(benchmark::State& state)
                              " key derivations long); the budget is 8000 items/s and 300 MB")
                                 .c_str());
 }
-BENCHMARK(BM_ImportOf50000Items)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportOf50000Items)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace

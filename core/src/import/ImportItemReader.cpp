@@ -73,8 +73,7 @@ KeptItem keptOf(const json& object, std::string uuid)
 }
 
 // Ends the document's reading from inside its item callback.
-struct ReadingStopped {
-};
+struct ReadingStopped {};
 
 // Prepares items [begin, end) into the same places of `out`; false when one cannot be.
 bool prepareRange(std::vector<std::unique_ptr<Item>>& items, PreparedBatch& out, size_t begin, size_t end)
@@ -89,9 +88,10 @@ bool prepareRange(std::vector<std::unique_ptr<Item>>& items, PreparedBatch& out,
 
 } // namespace
 
-ImportItemReader::ImportItemReader(const ImportDocument& document, const std::string& vaultUuid, int64_t now)
-    : batches_(kBatchesInFlight), givenBack_(kBatchesGivenBack),
-      thread_([this, &document, vaultUuid, now] { read(document, vaultUuid, now); })
+ImportItemReader::ImportItemReader(const ImportDocument& document, const std::string& vaultUuid, int64_t now,
+                                   std::optional<CacheRows> cacheRows)
+    : batches_(kBatchesInFlight), givenBack_(kBatchesGivenBack), vaultUuid_(vaultUuid),
+      cacheRows_(std::move(cacheRows)), thread_([this, &document, now] { read(document, vaultUuid_, now); })
 {
 }
 
@@ -101,6 +101,7 @@ std::optional<PreparedBatch> ImportItemReader::next() { return batches_.pop(); }
 
 void ImportItemReader::giveBack(PreparedBatch written)
 {
+    gather(written);
     // When the reader has ended (or cannot take it yet), the batch goes here.
     givenBack_.tryPush(written);
 }
@@ -141,6 +142,15 @@ PreparedBatch ImportItemReader::prepared(std::vector<std::unique_ptr<Item>> item
     if (!all)
         out.clear();
     return out;
+}
+
+void ImportItemReader::gather(const PreparedBatch& batch)
+{
+    for (const auto& prepared : batch) {
+        ItemManager::collectIdenticalPasswordEntries(*prepared, vaultUuid_, identical_);
+        if (cacheRows_)
+            cacheRows_->addStored(*prepared);
+    }
 }
 
 void ImportItemReader::read(const ImportDocument& document, const std::string& vaultUuid, int64_t now)

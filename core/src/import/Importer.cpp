@@ -29,6 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <future>
 #include <map>
 #include <optional>
 #include <vector>
@@ -175,6 +176,31 @@ bool importAttachments(const std::vector<KeptItem>& kept, Vault& vault)
     return stored;
 }
 
+// Commits the vault's transaction while another thread writes the items'
+// identical-password entries and login cache rows in a settings transaction
+// of its own, which commits only once the vault's did.
+bool commitBesideTheIndexAndCache(db::Transaction& vaultTx, ImportItemReader& reader, CacheManager& cache)
+{
+    std::promise<bool> vaultCommitted;
+    auto settingsWritten = std::async(std::launch::async, [&, committed = vaultCommitted.get_future()]() mutable {
+        SecureSettings& settings = SecureSettings::instance();
+        return settings.withConnection([&](sqlite3* connection) {
+            db::Transaction tx(connection);
+            if (!tx.active())
+                return false;
+            settings.identical_fill_passwords(reader.identical());
+            if (reader.cacheRows())
+                cache.addNewItems(*reader.cacheRows());
+            return committed.get() && tx.commit();
+        });
+    });
+    const bool committed = vaultTx.commit();
+    vaultCommitted.set_value(committed);
+    if (!settingsWritten.get())
+        KLOG(LogDebug, kTag) << "the identical-password index and the login cache did not learn of the items";
+    return committed;
+}
+
 // All items in one transaction (stored whole or not at all), in batches; the
 // identical-password index and the login cache learn of them once, at the end.
 // Every item has a uuid made here: no earlier rows to look up or remove, here
@@ -192,29 +218,20 @@ bool storeItems(const ImportDocument& document, Vault& vault, std::vector<KeptIt
     }
     // Imported field values may carry the swapped columns: the next open repairs them.
     manager->markSwapRepairPending();
-    ImportItemReader reader(document, vault.getUUID(), currentTimeSeconds());
-    std::vector<AuditPasswordField> identical;
+    ImportItemReader reader(document, vault.getUUID(), currentTimeSeconds(), std::move(cacheRows));
     bool written = true;
     while (auto batch = reader.next()) {
         if (!manager->writePreparedItems(*batch)) {
             written = false;
             break;
         }
-        for (const auto& prepared : *batch) {
-            manager->collectIdenticalPasswordEntries(*prepared, identical);
-            if (cacheRows)
-                cacheRows->addStored(*prepared);
-        }
         reader.giveBack(std::move(*batch));
     }
     written = reader.finish() && written;
-    if (!written || !tx.commit()) {
+    if (!written || !commitBesideTheIndexAndCache(tx, reader, *vault.loginCache())) {
         KLOG(LogDebug, kTag) << "the items could not be stored";
         return false;
     }
-    SecureSettings::instance().identical_fill_passwords(identical);
-    if (cacheRows)
-        vault.loginCache()->addNewItems(*cacheRows);
     vault.markDirty(DirtyItemsAndFields, true);
     kept = std::move(reader.kept());
     return true;

@@ -121,8 +121,11 @@ public:
     // Writes prepared items whose uuids the caller has just made, into the
     // caller's transaction when there is one; false leaves the caller to roll back.
     bool writePreparedItems(const std::vector<std::unique_ptr<PreparedItem>>& items);
-    // Touches no database: callable from any thread.
-    void collectIdenticalPasswordEntries(const PreparedItem& prepared, std::vector<AuditPasswordField>& fill) const;
+    // The identical-password entries of a prepared new item of the vault
+    // `vaultUuid` (unless the item names its own). Touches no database:
+    // callable from any thread.
+    static void collectIdenticalPasswordEntries(const PreparedItem& prepared, const std::string& vaultUuid,
+                                                std::vector<AuditPasswordField>& fill);
     // `knownNew`: no row of this field exists yet, so it is inserted without a look-up.
     bool addOrUpdateField(const ItemField& field, const std::string& itemUuid, const SecureMemory::ByteArray* itemKey,
                           const std::vector<std::string>& userWords, bool knownNew = false);
@@ -216,8 +219,9 @@ private:
     bool fieldRowExists(const std::string& itemUuid, int32_t uid);
     bool writeFieldRow(const ItemField& field, const std::string& itemUuid, const PreparedField& row, bool exists);
     bool writePreparedItem(const PreparedItem& prepared, int64_t updatedAt);
-    void identicalEntryOf(const Item& item, const ItemField& field, std::string hash, std::string initial,
-                          std::vector<AuditPasswordField>& fill, std::vector<AuditPasswordField>& remove) const;
+    static void identicalEntryOf(const Item& item, const std::string& vaultUuid, const ItemField& field,
+                                 std::string hash, std::string initial, std::vector<AuditPasswordField>& fill,
+                                 std::vector<AuditPasswordField>& remove);
     bool writeNewItems(const std::vector<std::unique_ptr<Item>>& items, bool freshUuids);
     bool writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly,
                          bool freshItem = false);

@@ -351,10 +351,11 @@ bool ItemManager::updateItem(const Item& item)
     return refreshIdenticalPasswords(item);
 }
 
-void ItemManager::identicalEntryOf(const Item& item, const ItemField& field, std::string hash, std::string initial,
-                                   std::vector<AuditPasswordField>& fill, std::vector<AuditPasswordField>& remove) const
+void ItemManager::identicalEntryOf(const Item& item, const std::string& vaultUuid, const ItemField& field,
+                                   std::string hash, std::string initial, std::vector<AuditPasswordField>& fill,
+                                   std::vector<AuditPasswordField>& remove)
 {
-    const std::string& vault = item.vaultUuid.empty() ? vaultUuid_ : item.vaultUuid;
+    const std::string& vault = item.vaultUuid.empty() ? vaultUuid : item.vaultUuid;
     if (leftOutOfIdentical(field))
         remove.push_back({vault, item.uuid, field.uid, {}, {}});
     else if (!hash.empty())
@@ -366,19 +367,20 @@ void ItemManager::collectIdenticalPasswordEntries(const Item& item, std::vector<
 {
     for (const auto& field : item.fields) {
         const bool leftOut = leftOutOfIdentical(*field);
-        identicalEntryOf(item, *field, leftOut ? std::string() : hexDigest(*field->value),
+        identicalEntryOf(item, vaultUuid_, *field, leftOut ? std::string() : hexDigest(*field->value),
                          leftOut ? std::string() : field->getInitial(), fill, remove);
     }
 }
 
-void ItemManager::collectIdenticalPasswordEntries(const PreparedItem& prepared,
-                                                  std::vector<AuditPasswordField>& fill) const
+void ItemManager::collectIdenticalPasswordEntries(const PreparedItem& prepared, const std::string& vaultUuid,
+                                                  std::vector<AuditPasswordField>& fill)
 {
     // A new item has no earlier entries to remove.
     std::vector<AuditPasswordField> remove;
     const Item& item = *prepared.item;
     for (size_t i = 0; i < item.fields.size(); ++i)
-        identicalEntryOf(item, *item.fields[i], prepared.fields[i].hash, prepared.fields[i].initial, fill, remove);
+        identicalEntryOf(item, vaultUuid, *item.fields[i], prepared.fields[i].hash, prepared.fields[i].initial, fill,
+                         remove);
 }
 
 bool ItemManager::refreshIdenticalPasswords(const Item& item)

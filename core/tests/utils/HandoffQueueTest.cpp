@@ -62,4 +62,29 @@ TEST(HandoffQueue, ACloseWithNothingQueuedReleasesAWaitingConsumer)
     closer.join();
 }
 
+// The non-waiting forms: a value that finds no room (or a closed queue) stays
+// with the caller, and an empty queue gives nothing at once; a value taken
+// by tryPop makes room for a waiting producer.
+TEST(HandoffQueue, TheNonWaitingFormsLeaveTheValueWithTheCaller)
+{
+    HandoffQueue<std::unique_ptr<int>> queue(1);
+    EXPECT_FALSE(queue.tryPop().has_value());
+    auto first = std::make_unique<int>(1);
+    ASSERT_TRUE(queue.tryPush(first));
+    EXPECT_FALSE(first);
+    auto second = std::make_unique<int>(2);
+    EXPECT_FALSE(queue.tryPush(second));
+    ASSERT_TRUE(second) << "no room: the value stays";
+    std::thread producer([&] { EXPECT_TRUE(queue.push(std::make_unique<int>(3))); });
+    auto taken = queue.tryPop();
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(**taken, 1);
+    producer.join();
+    EXPECT_EQ(**queue.pop(), 3);
+    queue.close();
+    EXPECT_FALSE(queue.tryPush(second));
+    EXPECT_TRUE(second) << "closed: the value stays";
+    EXPECT_FALSE(queue.tryPop().has_value());
+}
+
 } // namespace
