@@ -194,9 +194,23 @@ bool commitBesideTheIndexAndCache(db::Transaction& vaultTx, ImportItemReader& re
             return committed.get() && tx.commit();
         });
     });
-    const bool committed = vaultTx.commit();
+    bool committed = false;
+    try {
+        committed = vaultTx.commit();
+    } catch (...) {
+        // The other thread waits for the answer before it can end.
+        vaultCommitted.set_value(false);
+        throw;
+    }
     vaultCommitted.set_value(committed);
-    if (!settingsWritten.get())
+    // The items are in whatever happens to the index and the cache.
+    bool learnt = false;
+    try {
+        learnt = settingsWritten.get();
+    } catch (const std::exception& error) {
+        KLOG(LogDebug, kTag) << error.what();
+    }
+    if (!learnt)
         KLOG(LogDebug, kTag) << "the identical-password index and the login cache did not learn of the items";
     return committed;
 }

@@ -108,14 +108,14 @@ nlohmann::json mergeTwoVaults(const std::shared_ptr<Vault>& local, const std::sh
     auto synchronizer = std::make_unique<Synchronizer>(local, cloud, vaultFolder, base);
     // Rows from another installation may carry swapped columns; the repair runs at
     // the next open. It is marked due before the merge writes, so that a merge cut
-    // off after its commit still leaves it due; a copy the merge left alone gets
-    // its mark back.
+    // off after its commit still leaves it due; a copy a whole merge left alone
+    // gets its mark back (a failed one may have committed the local copy alone).
     ItemManager* items = local->itemManager();
     const bool repairWasDue = items && items->swapRepairPending();
     if (items && !repairWasDue)
         items->markSwapRepairPending();
     const std::string text = synchronizer->startSync();
-    if (items && !repairWasDue && !synchronizer->wroteIntoFirst())
+    if (items && !repairWasDue && !synchronizer->failed() && !synchronizer->wroteIntoFirst())
         items->markSwapRepairDone();
     local->close();
     if (compacted)

@@ -48,24 +48,14 @@ public:
     {
         std::unique_lock<std::mutex> lock(mutex_);
         ready_.wait(lock, [&] { return closed_ || !values_.empty(); });
-        if (values_.empty())
-            return std::nullopt;
-        std::optional<T> value(std::move(values_.front()));
-        values_.pop_front();
-        room_.notify_one();
-        return value;
+        return takeFrontLocked();
     }
 
     // The next value if one is there, without waiting.
     std::optional<T> tryPop()
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (values_.empty())
-            return std::nullopt;
-        std::optional<T> value(std::move(values_.front()));
-        values_.pop_front();
-        room_.notify_one();
-        return value;
+        return takeFrontLocked();
     }
 
     void close()
@@ -77,6 +67,16 @@ public:
     }
 
 private:
+    std::optional<T> takeFrontLocked()
+    {
+        if (values_.empty())
+            return std::nullopt;
+        std::optional<T> value(std::move(values_.front()));
+        values_.pop_front();
+        room_.notify_one();
+        return value;
+    }
+
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;

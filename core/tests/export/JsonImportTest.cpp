@@ -820,6 +820,41 @@ TEST_F(JsonImport, AWriteRefusedHalfwayStopsTheReadingAndStoresNoItem)
     EXPECT_TRUE(groups.empty());
 }
 
+// The vault's commit itself refused (here by a deferred foreign key, as a full
+// disk would at the end): no item stays, and the index and the cache, written
+// beside the commit, keep none of them.
+TEST_F(JsonImport, ARefusedCommitLeavesNeitherItemsNorTheirIndexOrCacheRows)
+{
+    ASSERT_TRUE(primary->loginCache()->createTables());
+    {
+        const auto lock = primary->lock();
+        for (const char* sql :
+             {"PRAGMA foreign_keys=ON", "CREATE TABLE parent(id INTEGER PRIMARY KEY)",
+              "CREATE TABLE child(pid INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)",
+              "CREATE TEMP TRIGGER orphan AFTER INSERT ON item BEGIN INSERT INTO child VALUES(7); END"})
+            ASSERT_TRUE(db::exec(primary->connection(), sql)) << sql;
+    }
+    const std::string text = R"({"items":[
+        {"title":"A","fields":[{"label":"p","type":"password","value":"same","uid":1},
+                               {"label":"u","type":"url","value":"https://example.com","uid":2}]},
+        {"title":"B","fields":[{"label":"p","type":"password","value":"same","uid":1}]}]})";
+    EXPECT_FALSE(Importer().importDocument(ImportDocument::fromText(text), primary));
+    {
+        const auto lock = primary->lock();
+        ASSERT_TRUE(db::exec(primary->connection(), "DROP TRIGGER orphan"));
+    }
+    EXPECT_TRUE(itemsByTitle(*primary).empty());
+    EXPECT_TRUE(cacheRowsOf(*primary).empty());
+    std::map<std::string, std::vector<std::string>> groups;
+    SecureSettings::instance().get_identical_passwords_for_vault(groups, primary->getUUID());
+    EXPECT_TRUE(groups.empty());
+    // The same document goes in once the commit is allowed.
+    EXPECT_TRUE(Importer().importDocument(ImportDocument::fromText(text), primary));
+    EXPECT_EQ(itemsByTitle(*primary).size(), 2u);
+    SecureSettings::instance().get_identical_passwords_for_vault(groups, primary->getUUID());
+    EXPECT_EQ(groups.size(), 1u);
+}
+
 TEST_F(JsonImport, TheTextOfNullOrOfNoObjectStoresNothing)
 {
     const struct {

@@ -435,24 +435,47 @@ TEST_F(Merge, RecordTables)
 }
 
 // A merge that wrote into the local copy leaves the swapped-column repair due for
-// its next open; one that wrote nothing there leaves the copy as it was.
+// its next open, as does one whose local commit went through before the cloud
+// copy's was refused; one that wrote nothing there leaves the copy as it was.
 TEST_F(Merge, TheSwapRepairIsDueAfterAMergeThatWroteIntoTheLocalCopy)
 {
     const std::string swapped = std::string("update itemfield set expiry=0, excluded=1728000000 where item_uuid='") +
                                 kShared + "' and item_field_uid=1";
     const std::string column =
         std::string("select excluded from itemfield where item_uuid='") + kShared + "' and item_field_uid=1";
-    for (const bool cloudChanged : {false, true}) {
-        SCOPED_TRACE(cloudChanged ? "the cloud copy gained an item" : "nothing to merge");
+    const struct {
+        const char* name;
+        bool cloudGains;
+        bool refuseCloudCommit;
+        bool repaired;
+    } cases[] = {
+        {"nothing to merge", false, false, false},
+        {"the cloud copy gained an item", true, false, true},
+        {"the cloud copy's commit refused after the local one's", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         openCopies();
         ASSERT_TRUE(db::exec(first->connection(), swapped));
-        if (cloudChanged)
+        if (c.cloudGains)
             ASSERT_TRUE(second->addItem(makeLogin(kNew, "New", "n0", 1500)));
+        if (c.refuseCloudCommit) {
+            // A deferred foreign key fails only at the commit.
+            ASSERT_TRUE(first->addItem(makeLogin("44444444-4444-4444-8444-444444444444", "Local", "l0", 1500)));
+            for (const char* sql :
+                 {"PRAGMA foreign_keys=ON", "CREATE TABLE parent(id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE child(pid INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)",
+                  "CREATE TEMP TRIGGER orphan AFTER INSERT ON item BEGIN INSERT INTO child VALUES(7); END"})
+                ASSERT_TRUE(db::exec(second->connection(), sql)) << sql;
+        }
         const auto record = mergeTwoVaults(first, second, 0, localDir.path(), false, nullptr);
-        EXPECT_EQ(record["local_copy_changed"], cloudChanged);
+        if (c.refuseCloudCommit)
+            EXPECT_EQ(record["real_sync_result"], Synchronizer::kNotOpen);
+        else
+            EXPECT_EQ(record["local_copy_changed"], c.cloudGains);
         Vault reopened(localDir.path(), "vault", "primary");
         ASSERT_EQ(reopened.open(*key), OpenResult::Ready);
-        EXPECT_EQ(one(reopened, column), cloudChanged ? "0" : "1728000000");
+        EXPECT_EQ(one(reopened, column), c.repaired ? "0" : "1728000000");
     }
 }
 

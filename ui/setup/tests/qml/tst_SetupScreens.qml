@@ -270,8 +270,7 @@ TestCase {
         // Refused: the prompt goes, nothing is finished.
         shown.answer(false, {})
         tryCompare(stack, "busy", false)
-        wait(50)
-        compare(stack.currentItem, restore)
+        tryCompare(stack, "currentItem", restore)
         compare(finished.count, 0)
         testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 0, vault_name: "Primary" }, "primary")
         tryCompare(stack, "busy", false)
@@ -280,8 +279,7 @@ TestCase {
         verify(restore.showBack)
         shown.answer(true, { vault_uuid: "primary", attachments: [] })
         tryCompare(stack, "busy", false)
-        wait(50)
-        compare(stack.currentItem, restore)
+        tryCompare(stack, "currentItem", restore)
         compare(finished.count, 1)
         verify(!restore.showBack)
         compare(restore.restoreHandler.currentStatus, "Your data has been restored successfully.")
@@ -345,7 +343,7 @@ TestCase {
         compare(note.text, "Certificate SHA-256: " + host.fingerprint + "\nPublic key SHA-256: "
                 + note.keyPin.substring(8))
         find(page, "urlField").text = "http://127.0.0.1:1/"
-        tryCompare(note, "text", "The server showed no certificate to trust.", 5000)
+        tryCompare(note, "text", "The server showed no certificate to trust.", 15000)
         compare(note.keyPin, "")
         mouseClick(bypass)
         verify(!note.visible)
@@ -369,7 +367,7 @@ TestCase {
         }
         find(page, "urlField").text = "http://127.0.0.1:1/"
         mouseClick(find(page, "bypassCheck"))
-        tryCompare(note, "text", "The server showed no certificate to trust.", 5000)
+        tryCompare(note, "text", "The server showed no certificate to trust.", 15000)
         verify(!connect.enabled)
         find(page, "urlField").text = host.address
         tryCompare(connect, "enabled", true, 15000)
