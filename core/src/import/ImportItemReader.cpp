@@ -91,7 +91,7 @@ bool prepareRange(std::vector<std::unique_ptr<Item>>& items, PreparedBatch& out,
 ImportItemReader::ImportItemReader(const ImportDocument& document, const std::string& vaultUuid, int64_t now,
                                    std::optional<CacheRows> cacheRows)
     : batches_(kBatchesInFlight), givenBack_(kBatchesGivenBack), vaultUuid_(vaultUuid),
-      cacheRows_(std::move(cacheRows)), thread_([this, &document, now] { read(document, vaultUuid_, now); })
+      cacheRows_(std::move(cacheRows)), thread_([this, &document, now] { read(document, now); })
 {
 }
 
@@ -153,7 +153,7 @@ void ImportItemReader::gather(const PreparedBatch& batch)
     }
 }
 
-void ImportItemReader::read(const ImportDocument& document, const std::string& vaultUuid, int64_t now)
+void ImportItemReader::read(const ImportDocument& document, int64_t now)
 {
     try {
         std::vector<std::unique_ptr<Item>> built;
@@ -174,7 +174,7 @@ void ImportItemReader::read(const ImportDocument& document, const std::string& v
             // Once the writer has stopped, the rest of the text is not read.
             if (stopped)
                 throw ReadingStopped();
-            auto item = importedItem(object, vaultUuid, now);
+            auto item = importedItem(object, vaultUuid_, now);
             kept_.push_back(keptOf(object, item->uuid));
             built.push_back(std::move(item));
             if (built.size() == kItemsPerBatch)

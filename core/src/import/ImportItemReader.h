@@ -64,7 +64,7 @@ public:
 
 private:
     void stop();
-    void read(const ImportDocument& document, const std::string& vaultUuid, int64_t now);
+    void read(const ImportDocument& document, int64_t now);
     PreparedBatch prepared(std::vector<std::unique_ptr<Item>> items);
     void gather(const PreparedBatch& batch);
     void releaseGivenBack();

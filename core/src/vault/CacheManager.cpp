@@ -19,7 +19,6 @@ namespace Kelvra {
 namespace {
 
 constexpr const char* kTag = "CacheManager";
-constexpr size_t kPasswordPrefix = 5;
 // How long an exiting process waits for the refreshes still running.
 constexpr std::chrono::seconds kExitWait{10};
 
@@ -85,7 +84,10 @@ std::string sha1Hex(const SecureString& text)
     return digest ? digest->toHex() : std::string();
 }
 
-std::string passwordPrefix(const SecureString& password) { return sha1Hex(password).substr(0, kPasswordPrefix); }
+std::string passwordPrefix(const SecureString& password)
+{
+    return sha1Hex(password).substr(0, CacheRows::kPasswordPrefix);
+}
 
 } // namespace
 

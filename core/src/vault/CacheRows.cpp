@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kPackageType = ".Android#";
 constexpr const char* kWww = "www.";
-constexpr size_t kPasswordPrefix = 5;
 
 void appendOnce(nlohmann::json& list, const std::string& uuid)
 {

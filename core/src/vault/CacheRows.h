@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ struct CacheItemHashes {
 // domain and app package.
 class CacheRows {
 public:
+    // Hex digits of a password's digest that its row keeps, and a lookup compares.
+    static constexpr std::size_t kPasswordPrefix = 5;
+
     // `matchHostname`: a url counts under its whole host rather than its registrable domain.
     explicit CacheRows(bool matchHostname) : hostname_(matchHostname) {}
 

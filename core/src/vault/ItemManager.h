@@ -108,13 +108,7 @@ public:
 
     // Item writes: each is one transaction, stored whole or rolled back.
     bool addItem(const Item& item);
-    // A caller that stores many batches in its own transaction refreshes the
-    // identical-password index once at its end (refreshIdentical false).
-    // `freshUuids`: the caller has just made the items' uuids, so no row of
-    // the vault can hold them yet and nothing is looked up or removed first;
-    // inside a caller's transaction the caller rolls back when this fails.
-    bool addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical = true,
-                  bool freshUuids = false);
+    bool addItems(const std::vector<std::unique_ptr<Item>>& items);
     // A new item with its key and every derived field value, or null when a
     // value cannot be sealed. Touches no database: callable from any thread.
     static std::unique_ptr<PreparedItem> prepareNewItem(std::unique_ptr<Item> item);
@@ -126,9 +120,8 @@ public:
     // callable from any thread.
     static void collectIdenticalPasswordEntries(const PreparedItem& prepared, const std::string& vaultUuid,
                                                 std::vector<AuditPasswordField>& fill);
-    // `knownNew`: no row of this field exists yet, so it is inserted without a look-up.
     bool addOrUpdateField(const ItemField& field, const std::string& itemUuid, const SecureMemory::ByteArray* itemKey,
-                          const std::vector<std::string>& userWords, bool knownNew = false);
+                          const std::vector<std::string>& userWords);
     bool updateItem(const Item& item);
     void collectIdenticalPasswordEntries(const Item& item, std::vector<AuditPasswordField>& fill,
                                          std::vector<AuditPasswordField>& remove);
@@ -222,9 +215,8 @@ private:
     static void identicalEntryOf(const Item& item, const std::string& vaultUuid, const ItemField& field,
                                  std::string hash, std::string initial, std::vector<AuditPasswordField>& fill,
                                  std::vector<AuditPasswordField>& remove);
-    bool writeNewItems(const std::vector<std::unique_ptr<Item>>& items, bool freshUuids);
-    bool writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly,
-                         bool freshItem = false);
+    bool writeNewItems(const std::vector<std::unique_ptr<Item>>& items);
+    bool writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly);
     // Runs `sql` once per chunk of the list, "%s" in it standing for the chunk's
     // placeholders; `leading` parameters bound by bindLeading come first.
     template <typename T>

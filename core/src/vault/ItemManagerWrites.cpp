@@ -94,21 +94,13 @@ bool ItemManager::insertItemRow(const Item& item, const SecureMemory::ByteArray&
     return true;
 }
 
-bool ItemManager::writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly,
-                                  bool freshItem)
+bool ItemManager::writeItemFields(const Item& item, const SecureMemory::ByteArray* key, bool changedOnly)
 {
     const std::vector<std::string> words = item.getUsernameFieldValues();
-    // A uid the item lists twice updates the row its first field wrote, as a look-up would find it.
-    std::vector<int32_t> written;
     for (const auto& field : item.fields) {
         if (changedOnly && !field->changed)
             continue;
-        bool knownNew = false;
-        if (freshItem) {
-            knownNew = std::find(written.begin(), written.end(), field->uid) == written.end();
-            written.push_back(field->uid);
-        }
-        if (!addOrUpdateField(*field, item.uuid, key, words, knownNew)) {
+        if (!addOrUpdateField(*field, item.uuid, key, words)) {
             if (changedOnly) {
                 KLOG(LogDebug, kTag) << "Error while adding or updatint item field";
             }
@@ -138,38 +130,33 @@ bool ItemManager::addItem(const Item& item)
     return refreshIdenticalPasswords(item);
 }
 
-bool ItemManager::writeNewItems(const std::vector<std::unique_ptr<Item>>& items, bool freshUuids)
+bool ItemManager::writeNewItems(const std::vector<std::unique_ptr<Item>>& items)
 {
     const int64_t now = currentTimeSeconds();
     for (const auto& item : items) {
         auto key = randomBytes(Crypto::kKeyBufferLength);
-        if ((!freshUuids && !removeDeletedItemRows(database_, item->uuid)) || !insertItemRow(*item, *key, now))
+        if (!removeDeletedItemRows(database_, item->uuid) || !insertItemRow(*item, *key, now))
             return false;
-        if (!writeItemFields(*item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false, freshUuids))
+        if (!writeItemFields(*item, key->length == Crypto::kKeyBufferLength ? key.get() : nullptr, false))
             return false;
     }
     return true;
 }
 
-bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items, bool refreshIdentical, bool freshUuids)
+bool ItemManager::addItems(const std::vector<std::unique_ptr<Item>>& items)
 {
-    // Fresh items inside the caller's transaction go straight into it: the
-    // caller rolls back as a whole, and a savepoint per batch would copy every
-    // page the batch touches to its journal first.
-    if (freshUuids && sqlite3_get_autocommit(database_) == 0)
-        return writeNewItems(items, true) && (!refreshIdentical || refreshIdenticalPasswords(items));
     db::Transaction tx(database_);
     if (!tx.active()) {
         KLOG(LogDebug, kTag) << "Error while beginning transaction of adding item." << tx.error();
         return false;
     }
-    if (!writeNewItems(items, freshUuids))
+    if (!writeNewItems(items))
         return false; // rolls the whole batch back
     if (!tx.commit()) {
         KLOG(LogDebug, kTag) << "Error while commiting transaction of adding item." << tx.error();
         return false;
     }
-    return !refreshIdentical || refreshIdenticalPasswords(items);
+    return refreshIdenticalPasswords(items);
 }
 
 bool ItemManager::prepareField(const ItemField& field, const std::string& itemUuid,
@@ -241,10 +228,9 @@ bool ItemManager::writeFieldRow(const ItemField& field, const std::string& itemU
 }
 
 bool ItemManager::addOrUpdateField(const ItemField& field, const std::string& itemUuid,
-                                   const SecureMemory::ByteArray* itemKey, const std::vector<std::string>& userWords,
-                                   bool knownNew)
+                                   const SecureMemory::ByteArray* itemKey, const std::vector<std::string>& userWords)
 {
-    const bool exists = !knownNew && fieldRowExists(itemUuid, field.uid);
+    const bool exists = fieldRowExists(itemUuid, field.uid);
     PreparedField row;
     return prepareField(field, itemUuid, itemKey, userWords, row) && writeFieldRow(field, itemUuid, row, exists);
 }
