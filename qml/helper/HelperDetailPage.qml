@@ -10,6 +10,11 @@ Item {
     objectName: "detailPage"
     property var model: cHelperDetailModel
     property var tags: []
+    // The model holds the note as the core's protected text.
+    SecureText {
+        id: note
+        data: page.model.itemNote
+    }
     property var rows: []
     property bool copied: false
     property bool favorite: false
@@ -163,11 +168,11 @@ Item {
         }
         Label {
             objectName: "detailNote"
-            visible: page.model.itemNote.length > 0
+            visible: note.length > 0
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
-            text: page.model.itemNote
+            text: note.text
         }
         Label {
             objectName: "detailTags"

@@ -21,18 +21,37 @@ Item {
         gClipboardManager.copyTextToClipboard(text, false)
         page.copied = true
     }
+    // The note comes and goes as the core's protected text, like the field values;
+    // the core opens what it is sent, so plain text would be stored as "".
+    function plainNote() {
+        crypto.data = page.model.itemNote
+        const text = crypto.text
+        crypto.setText("")
+        return text
+    }
+    function storeNote() {
+        crypto.setText(noteField.text)
+        page.model.setItemNote(crypto.data)
+        crypto.setText("")
+    }
     SecureText { id: crypto }
 
     Connections {
         target: page.model
-        function onReload() { titleField.text = page.model.itemTitle; noteField.text = page.model.itemNote }
+        function onReload() { titleField.text = page.model.itemTitle; noteField.text = page.plainNote() }
         function onSaved() { page.back() }
     }
-    Component.onCompleted: { titleField.text = model.itemTitle; noteField.text = model.itemNote }
+    Component.onCompleted: { titleField.text = model.itemTitle; noteField.text = plainNote() }
 
+    // Whether leaving now would lose edits; the page's text goes into the model first.
+    function hasEdits() {
+        page.model.setItemTitle(titleField.text)
+        page.storeNote()
+        return page.model.checkIfAnyUpdate()
+    }
     function leave() {
         page.model.setItemTitle(titleField.text)
-        page.model.setItemNote(noteField.text)
+        page.storeNote()
         if (page.model.checkIfAnyUpdate())
             warning.open()
         else
@@ -61,7 +80,7 @@ Item {
                 highlighted: true
                 onClicked: {
                     page.model.setItemTitle(titleField.text)
-                    page.model.setItemNote(noteField.text)
+                    page.storeNote()
                     if (!page.model.isUpdate)
                         page.model.setitemVaultUUID(vaultPicker.vaultUuid)
                     // The typed tag joins the list, so a Save tried again sends it once.

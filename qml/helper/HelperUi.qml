@@ -46,9 +46,12 @@ Item {
                 return
             failureNotice.visible = false
             // "Pin Detail Page" keeps the chosen item open for the next time.
-            const pinned = cPreferences.isDetailHelperSticky && stack.currentItem
-                           && stack.currentItem.objectName === "detailPage"
-            if (!pinned)
+            const top = stack.currentItem
+            const pinned = cPreferences.isDetailHelperSticky && top && top.objectName === "detailPage"
+            // A hide is often only the window losing focus: an editor with unsaved
+            // edits stays for the next opening instead of dropping them unasked.
+            const editing = top && top.objectName === "editPage" && top.hasEdits()
+            if (!pinned && !editing)
                 host.resetPages()
         }
     }

@@ -54,11 +54,15 @@ Page {
         gClipboardManager.copyTextToClipboard(generator.password.text, false)
         fillTimer.start()
     }
-    function close() {
+    // A copied password that was neither filled nor recorded yet goes into the history.
+    function recordCopied() {
         if (saveHistory) {
             gPasswordHistoryModel.addHistory(generator.password, domain)
             saveHistory = false
         }
+    }
+    function close() {
+        recordCopied()
         closeRequested()
     }
 
@@ -103,6 +107,8 @@ Page {
         id: historyPage
         HistoryPage {
             onBackRequested: page.pageStack.pop()
+            // A copy made before the history was cleared is not written back into it.
+            onHistoryCleared: page.saveHistory = false
             onEntryChosen: {
                 if (fill) {
                     page.filled(page.launchType === LaunchType.edit ? protectedPassword : page.plainOf(protectedPassword))

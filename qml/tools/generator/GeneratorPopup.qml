@@ -18,17 +18,32 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    StackView {
-        id: stack
+    // Each opening gets a generator of its own, which reads the saved recipe and
+    // makes a new password; a reused one would offer the last password again and
+    // store its stale recipe over settings changed elsewhere.
+    property bool live: false
+    onAboutToShow: live = true
+    // However the pop-up closes (Back, Escape, a click outside), a copied password goes into the history.
+    onAboutToHide: if (pages.item) pages.item.initialPage.recordCopied()
+    onClosed: live = false
+
+    Loader {
+        id: pages
         anchors.fill: parent
-        initialItem: GeneratorPage {
-            launchType: popup.launchType
-            domain: popup.domain
-            pageStack: stack
-            onCloseRequested: popup.close()
-            onFilled: {
-                popup.filled(password)
-                popup.close()
+        active: popup.live
+        sourceComponent: StackView {
+            id: stack
+            property alias initialPage: generatorPage
+            initialItem: GeneratorPage {
+                id: generatorPage
+                launchType: popup.launchType
+                domain: popup.domain
+                pageStack: stack
+                onCloseRequested: popup.close()
+                onFilled: {
+                    popup.filled(password)
+                    popup.close()
+                }
             }
         }
     }

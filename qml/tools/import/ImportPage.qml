@@ -8,11 +8,26 @@ Page {
 
     signal closeRequested()
 
+    // Escape steps back like each page's Back and leaves from the source list,
+    // but never under a running import.
+    focus: true
+    Component.onCompleted: forceActiveFocus()
+    Keys.onEscapePressed: {
+        const page = stack.currentItem
+        if (page.importer && page.importer.running)
+            return
+        if (stack.depth > 1)
+            page.backRequested()
+        else
+            importPage.closeRequested()
+    }
+
     StackView {
         id: stack
         anchors.fill: parent
         initialItem: PassManagerList {
             onSourceChosen: stack.push(fileChooser, { source: source })
+            onCloseRequested: importPage.closeRequested()
         }
     }
 

@@ -10,6 +10,7 @@ Page {
     title: qsTr("Import")
 
     signal sourceChosen(var source)
+    signal closeRequested()
 
     readonly property string productName: typeof cBranding !== "undefined" && cBranding ? cBranding.appName : "Kelvra"
 
@@ -18,10 +19,19 @@ Page {
         anchors.margins: 16
         spacing: 8
 
-        Label {
-            text: list.title
-            font.pixelSize: 20
-            font.bold: true
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                Layout.fillWidth: true
+                text: list.title
+                font.pixelSize: 20
+                font.bold: true
+            }
+            Button {
+                objectName: "closeImportButton"
+                text: qsTr("Close")
+                onClicked: list.closeRequested()
+            }
         }
         Label {
             text: qsTr("Select from where you want to import your data into Kelvra.")

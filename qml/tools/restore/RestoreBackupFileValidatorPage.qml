@@ -80,6 +80,8 @@ Page {
             objectName: "promptLabel"
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
+            // The vault's name comes from the archive: plain text, never markup.
+            textFormat: Text.PlainText
             text: page.promptText()
         }
         SecureField {
@@ -116,6 +118,14 @@ Page {
             visible: !page.restoreAll
             text: qsTr("Save password of this vault in \"%1\" Vault as, \"%2\" for reference in future.")
                   .arg(qsTr("Primary")).arg(qsTr("Kelvra Vault-%1").arg(page.vaultName))
+            contentItem: Label {
+                objectName: "saveBoxText"
+                leftPadding: saveBox.indicator.width + saveBox.spacing
+                text: saveBox.text
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                verticalAlignment: Text.AlignVCenter
+            }
         }
         Label {
             objectName: "portableNote"

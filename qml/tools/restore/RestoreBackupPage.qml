@@ -147,6 +147,7 @@ Page {
                     visible: page.vaults.length > 0
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
+                    textFormat: Text.PlainText
                     text: {
                         const count = page.vaults.length
                         if (!page.restoreAll)
@@ -163,8 +164,16 @@ Page {
                     clip: true
                     model: page.vaults
                     delegate: ItemDelegate {
+                        id: archiveVault
                         width: ListView.view.width
+                        // Names read from an archive are shown as written, never as markup.
                         text: modelData.vault_name + " (" + modelData.vault_items_count + ")"
+                        contentItem: Label {
+                            text: archiveVault.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                        }
                         highlighted: !page.restoreAll && gBackupRestoreHandler.selectedBackupUUID === modelData.vault_uuid
                         onClicked: if (!page.restoreAll) gBackupRestoreHandler.selectedBackupUUID = modelData.vault_uuid
                     }

@@ -12,11 +12,16 @@ Page {
     title: qsTr("Add PSK")
     signal saved(bool success)
 
+    property bool failed: false
+
+    // A refused save keeps what was typed, so that the user can try again.
     function save() {
         key.text = keyField.text
         const ok = gSharePassphraseModel.addNewPassphrase(key.data, recipientField.text.replace(/^\s+/, ""))
         key.text = ""
-        keyField.text = ""
+        failed = !ok
+        if (ok)
+            keyField.text = ""
         saved(ok)
     }
 
@@ -65,6 +70,14 @@ Page {
             text: qsTr("Save")
             enabled: keyField.text !== "" && recipientField.text.trim() !== ""
             onClicked: page.save()
+        }
+        Label {
+            objectName: "saveError"
+            visible: page.failed
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            color: "#b00020"
+            text: qsTr("The key could not be saved. Please try again.")
         }
         Item { Layout.fillHeight: true }
     }

@@ -74,7 +74,12 @@ Page {
     Component {
         id: addPage
         AddPassphrase {
-            onSaved: { page.reload(); page.pageStack.pop() }
+            onSaved: {
+                if (!success)
+                    return
+                page.reload()
+                page.pageStack.pop()
+            }
         }
     }
     ToolTip { id: toast; timeout: 1500 }

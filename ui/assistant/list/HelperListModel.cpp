@@ -503,14 +503,15 @@ void HelperListModel::handleDoubleClicked(QVariantMap selectedItemMeta)
         return;
     switch (listMode_) {
     case Recents:
+    case Favorites:
+    case Home:
+        // Opened by the hotkey or the tray, no browser asked: the item's own site is opened and filled.
         if (clientUuid_.isEmpty())
             messaging_->launchUrl(selectedItemMeta, QString());
         else
             messaging_->sendAutofillLogin(selectedItemMeta, payload_, searchActive_, clientUuid_);
         break;
-    case Favorites:
     case SiteLogins:
-    case Home:
         messaging_->sendAutofillLogin(selectedItemMeta, payload_, searchActive_, clientUuid_);
         break;
     case CreditCards:

@@ -200,6 +200,12 @@ private slots:
         QTest::newRow("recents without one") << "recents"
                                              << ""
                                              << "launch_login";
+        QTest::newRow("home without one") << "home"
+                                          << ""
+                                          << "launch_login";
+        QTest::newRow("favorites without one") << "favorites"
+                                               << ""
+                                               << "launch_login";
         QTest::newRow("cards") << "cards"
                                << "c1"
                                << "autofill_cc";
@@ -222,6 +228,10 @@ private slots:
             f.helper.deliver("show_logins", "{\"url\":\"https://example.com/\"}", client);
         else if (mode == "recents")
             f.helper.deliver("show_default", "{}", client);
+        else if (mode == "home")
+            f.list->showHomeItems();
+        else if (mode == "favorites")
+            f.list->showFavorites();
         else if (mode == "cards")
             f.helper.deliver("show_creditcards", "{}", client);
         else

@@ -12,9 +12,24 @@
 #include <QTextDocument>
 #include <QtConcurrent/QtConcurrentRun>
 
+namespace {
+
+bool printsToFile()
+{
+#if QT_CONFIG(printdialog)
+    return true;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
 PrintModel::PrintDevice PrintModel::systemPrintDevice()
 {
-    return {[] { return !QPrinterInfo::availablePrinters().isEmpty(); },
+    // The print dialog always offers printing into a PDF file, so a machine without a
+    // system printer still prints; only a build without that dialog has no printer.
+    return {[] { return !QPrinterInfo::availablePrinters().isEmpty() || printsToFile(); },
             [](QPrinter& printer) {
                 QPrintDialog dialog(&printer);
                 return dialog.exec() == QDialog::Accepted;

@@ -192,6 +192,28 @@ private slots:
         QVERIFY2(gWarnings.isEmpty(), qPrintable(gWarnings.join('\n')));
     }
 
+    // The screen can be left without importing: Close and Escape on the source
+    // list, Escape on the file chooser goes back to the list first.
+    void screenIsLeftWithCloseAndEscape()
+    {
+        QQuickItem* page = find("ImportPage");
+        QVERIFY(page);
+        QSignalSpy closed(page, SIGNAL(closeRequested()));
+        QVERIFY(waitFor("closeImportButton"));
+        QVERIFY(click("closeImportButton"));
+        QTRY_COMPARE(closed.count(), 1);
+
+        QVERIFY(click("source_Keepass"));
+        QVERIFY(waitFor("pickButton"));
+        QVERIFY(window->focus());
+        QVERIFY(window->key("Escape"));
+        QVERIFY(waitFor("source_Keepass"));
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(window->key("Escape"));
+        QTRY_COMPARE(closed.count(), 2);
+        QVERIFY2(gWarnings.isEmpty(), qPrintable(gWarnings.join('\n')));
+    }
+
     void unreadableFileIsReportedOnTheScreen()
     {
         QVERIFY(click("source_Keepass"));

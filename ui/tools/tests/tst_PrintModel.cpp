@@ -3,12 +3,18 @@
 #include "tools/print/PrintModel.h"
 #include "tools/print/PrintPage.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -163,6 +169,38 @@ private slots:
         QCOMPARE(dialogs, 0);
         QCOMPARE(progress.last().first().toBool(), false);
         printerPresent = true;
+    }
+
+    // Without a system printer the program's own print dialog still opens, and the user
+    // prints into a PDF file from it.
+    void withoutAPrinterTheDialogPrintsIntoAFile()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a system printer");
+        pdf = dir.filePath("dialog.pdf");
+        PrintModel model(&tools->bridge);
+        QSignalSpy accepted(&model, &PrintModel::printAccepted);
+        QSignalSpy missing(&model, &PrintModel::printerNotAvailable);
+        bool answered = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            auto* printers = dialog->findChild<QComboBox*>("printers");
+            if (printers)
+                printers->setCurrentIndex(printers->findText("PDF", Qt::MatchContains));
+            if (auto* file = dialog->findChild<QLineEdit*>("filename"))
+                file->setText(pdf);
+            dialog->accept();
+        });
+        answer.start(100);
+        model.printVault("primary");
+        QVERIFY(accepted.wait(20000));
+        QVERIFY(answered);
+        QCOMPARE(missing.count(), 0);
+        QVERIFY2(run("pdftotext", {pdf, "-"}).contains("Alpha"), qPrintable(pdf));
     }
 };
 

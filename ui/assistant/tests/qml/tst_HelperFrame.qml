@@ -227,6 +227,23 @@ TestCase {
         cHelperUiContext.windowVisibleChanged(false)
         compare(page().objectName, "detailPage")
         cPreferences.isDetailHelperSticky = pinned
+
+        // An editor with unsaved edits outlives a hide; an untouched one does not.
+        testProbe.reply("get_item", '{"success":true,"item":{"uuid":"i1","vault_uuid":"v1","title":"Shop","fields":[]}}')
+        testProbe.reply("check_update", '{"success":true,"changed":false}')
+        stack().pop(null, StackView.Immediate)
+        mouseClick(findChild(list, "detailButton0"))
+        mouseClick(findChild(page(), "editButton"))
+        compare(page().objectName, "editPage")
+        cHelperUiContext.windowVisibleChanged(false)
+        compare(stack().depth, 1)
+        mouseClick(findChild(list, "detailButton0"))
+        mouseClick(findChild(page(), "editButton"))
+        testProbe.reply("check_update", '{"success":true,"changed":true}')
+        cHelperUiContext.windowVisibleChanged(false)
+        compare(page().objectName, "editPage")
+        verify(testProbe.commands("check_update").length > 0)
+        stack().pop(null, StackView.Immediate)
     }
 
     function test_settingsPageWritesPreferencesAndOpensBrowserSettings() {

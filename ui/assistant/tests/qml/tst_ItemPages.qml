@@ -25,7 +25,7 @@ TestCase {
 
     function test_detailShowsTheChosenItem() {
         testProbe.reply("get_item", '{"success":true,"item":{"uuid":"i1","vault_uuid":"v1","title":"Shop",' +
-            '"note":"remember","fields":[{"type":"username","value":"enc:bob","item_field_uid":1},' +
+            '"note":"enc:remember","fields":[{"type":"username","value":"enc:bob","item_field_uid":1},' +
             '{"type":"password","value":"enc:pw","item_field_uid":2}]}}')
         testProbe.reply("get_folder_names", '{"success":true,"foldernames":[[{"title":"Work"}]]}')
         cHelperDetailModel.handleItemSelected({ uuid: "i1", vault_uuid: "v1" }, "c1")
@@ -167,6 +167,51 @@ TestCase {
         tryVerify(function() { return popup.list.itemAtIndex(1) !== null })
         mouseClick(popup.list.itemAtIndex(1))
         compare(tag.text, "Banking")
+        holder.destroy()
+    }
+
+    // The note reaches the editor as protected text: it is shown opened, typed into, and
+    // sent back protected, for a stored item and for a new one.
+    function test_editorNoteIsShownAndSavedAsProtectedText() {
+        var item = { uuid: "i5", vault_uuid: "v1", title: "Wifi", note: testProbe.protect("gate 4"), fields: [] }
+        testProbe.reply("get_item", JSON.stringify({ success: true, item: item }))
+        testProbe.reply("get_folder_names", '{"success":true,"foldernames":[]}')
+        cHelperEditModel.showEditPageWithUUID("i5", "v1")
+        var holder = detailComponent.createObject(testCase)
+        var edit = createPage("qrc:/qml/helper/HelperEditPage.qml", holder)
+        var note = findChild(edit, "editNote")
+        compare(note.text, "gate 4")
+        note.forceActiveFocus()
+        note.cursorPosition = note.length
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_B)
+        var before = testProbe.commands("update").length
+        testProbe.reply("update", '{"success":true}')
+        mouseClick(findChild(edit, "editSaveButton"))
+        var sent = testProbe.commands("update").slice(before)
+        compare(sent.length, 1)
+        reader.data = JSON.parse(sent[0]).data.item.note
+        compare(reader.text, "gate 4 b")
+        reader.setText("")
+        holder.destroy()
+
+        testProbe.reply("create_item", '{"success":true,"item":{"uuid":"n2","vault_uuid":"primary",' +
+            '"template":"note.default","title":"","note":"","fields":[]}}')
+        cHelperEditModel.showEditPageWithTemplate("note.default", "primary")
+        holder = detailComponent.createObject(testCase)
+        edit = createPage("qrc:/qml/helper/HelperEditPage.qml", holder)
+        note = findChild(edit, "editNote")
+        compare(note.text, "")
+        note.forceActiveFocus()
+        keyClick(Qt.Key_Q)
+        var added = testProbe.commands("add").length
+        testProbe.reply("add", '{"success":true}')
+        mouseClick(findChild(edit, "editSaveButton"))
+        var adds = testProbe.commands("add").slice(added)
+        compare(adds.length, 1)
+        reader.data = JSON.parse(adds[0]).data.item.note
+        compare(reader.text, "q")
+        reader.setText("")
         holder.destroy()
     }
 

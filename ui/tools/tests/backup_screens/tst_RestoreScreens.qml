@@ -120,6 +120,35 @@ TestCase {
         compare(allRestored.signalArguments[0][0], true)
     }
 
+    Component { id: literalText; Text { textFormat: Text.PlainText } }
+
+    // Drawn as wide as the same characters in plain text: markup in the text is not obeyed.
+    function drawnLiterally(label, expected) {
+        const literal = createTemporaryObject(literalText, testCase, { text: expected, font: label.font })
+        return label.text === expected && Math.abs(label.implicitWidth - literal.implicitWidth) < 1
+    }
+
+    // Vault names come from the archive and are shown as written, never as markup.
+    function test_archiveVaultNamesAreShownLiterally() {
+        const name = "<b>Team</b> &amp; <i>R&D</i>"
+        harness.reply("backup/get_backupinfo", { success: true, backup_temp_path: "/tmp/extracted", backup_info: [
+            { vault_uuid: "v-team", vault_name: name, vault_items_count: 3, have_keyfile: 0 },
+            { vault_uuid: "v-work", vault_name: "Work", vault_items_count: 2, have_keyfile: 0 } ] })
+        const page = createPage({ vaultName: "Office" })
+        pickArchive(page)
+        tryVerify(function () { return vaultRow(page, name) !== null })
+        const row = vaultRow(page, name)
+        verify(drawnLiterally(row.contentItem, name + " (3)"))
+        mouseClick(row)
+        const validator = passwordPage(page)
+        verify(drawnLiterally(findChild(validator, "promptLabel"),
+                              "Please provide the password of the \"" + name + "\" vault."))
+        const saveText = findChild(validator, "saveBoxText")
+        verify(saveText.text.indexOf(name) > 0)
+        const literal = createTemporaryObject(literalText, testCase, { text: saveText.text, font: saveText.font })
+        fuzzyCompare(saveText.implicitWidth, literal.implicitWidth + saveText.leftPadding, 1)
+    }
+
     function test_oneVaultIntoANewVault_data() {
         return [ { tag: "wrong key file", code: -992, text: "Invalid Password or Keyfile." },
                  { tag: "other failure", code: -5, text: "Something went wrong. Error -5" } ]

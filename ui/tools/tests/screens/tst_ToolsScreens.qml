@@ -20,6 +20,7 @@ Item {
     height: 700
 
     Component { id: generatorPage; GeneratorPage {} }
+    Component { id: generatorPopup; GeneratorPopup {} }
     Component { id: exportPage; ExportPage {} }
     Component { id: printPage; PrintPage {} }
     Component { id: checkAllPage; PwnedCheckAllPage {} }
@@ -36,6 +37,7 @@ Item {
     Component { id: detailPage; ItemDetailPage { width: 400; height: 500 } }
     Component { id: editPage; ItemEditPage { width: 400; height: 500 } }
     Component { id: addKeyPage; AddPassphrase { width: 400; height: 500 } }
+    Component { id: sharingSettings; SharingSettings {} }
     Component { id: changePasswordPage; ChangePwdHelper { width: 360; height: 500 } }
 
     // The assistant's change-password handler: records the password it is to fill.
@@ -185,6 +187,32 @@ Item {
             page.close()
             compare(scriptedCore.count("generator/add_history"), added + 1)
             compare(scriptedCore.lastData("generator/add_history").value, "enc:alpha-beta-gamma")
+        }
+
+        // Every opening has a generator of its own (the saved recipe read again, a new password),
+        // and a password copied before Escape goes into the history once.
+        function test_generatorPopupIsNewEachOpeningAndRecordsACopyOnEscape() {
+            const popup = createTemporaryObject(generatorPopup, root)
+            const recipes = scriptedCore.count("generator/get_recipe")
+            const made = scriptedCore.count("generator/generate")
+            popup.open()
+            tryVerify(function () { return popup.opened })
+            compare(scriptedCore.count("generator/get_recipe"), recipes + 1)
+            compare(scriptedCore.count("generator/generate"), made + 1)
+            const added = scriptedCore.count("generator/add_history")
+            mouseClick(findChild(popup.contentItem, "resultActionButton"))
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !popup.visible })
+            compare(scriptedCore.count("generator/add_history"), added + 1)
+            compare(scriptedCore.lastData("generator/add_history").value, "enc:alpha-beta-gamma")
+
+            popup.open()
+            tryVerify(function () { return popup.opened })
+            compare(scriptedCore.count("generator/get_recipe"), recipes + 2)
+            compare(scriptedCore.count("generator/generate"), made + 2)
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !popup.visible })
+            compare(scriptedCore.count("generator/add_history"), added + 1, "nothing copied, nothing recorded")
         }
 
         function test_generatorSwitchesToRandomAndShowsTheFailure() {
@@ -582,6 +610,29 @@ Item {
             scriptedCore.reply("sharing/add_shared_pwd", { success: true })
             mouseClick(findChild(page, "saveButton"))
             compare(scriptedCore.lastData("sharing/add_shared_pwd"), { title: "Team", value: "enc:alpha-beta-gamma" })
+        }
+
+        // A refused key stays on its page with a message and what was typed; a saved one
+        // leads back to the list.
+        function test_refusedKeySaveIsToldAndKeepsTheKey() {
+            scriptedCore.reply("sharing/get_shared_pwd", { success: true, list: [] })
+            const pages = createTemporaryObject(stackComponent, root)
+            pages.push(sharingSettings, { pageStack: pages }, StackView.Immediate)
+            mouseClick(findChild(pages.currentItem, "addButton"))
+            tryCompare(pages, "busy", false)
+            const add = pages.currentItem
+            compare(add.objectName, "AddPassphrase")
+            findChild(add, "recipientField").text = "Team"
+            findChild(add, "keyField").text = "river-stone"
+            scriptedCore.reply("sharing/add_shared_pwd", { success: false })
+            mouseClick(findChild(add, "saveButton"))
+            compare(pages.currentItem, add)
+            verify(findChild(add, "saveError").visible)
+            compare(findChild(add, "keyField").text, "river-stone")
+            scriptedCore.reply("sharing/add_shared_pwd", { success: true })
+            mouseClick(findChild(add, "saveButton"))
+            tryCompare(pages, "depth", 1)
+            compare(pages.currentItem.objectName, "SharingSettings")
         }
 
         // A second try after a failed share hands over each field and attachment once.
