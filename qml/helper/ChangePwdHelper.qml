@@ -26,7 +26,8 @@ Item {
                 page.fill()
             })
         }
-        generatorPopup.domain = cHelperListModel.getCurrentDomain()
+        // The page's own site: the list's domain is empty while no browser request is open.
+        generatorPopup.domain = page.handler.domain
         generatorPopup.open()
         return generatorPopup
     }
@@ -56,8 +57,14 @@ Item {
         }
         VaultPicker {
             id: vaults
+            objectName: "changeVaultPicker"
             Layout.fillWidth: true
-            onVaultUuidChanged: page.handler.selectedVaultUUID = vaultUuid
+            // The handler keeps the chosen vault for the window's life; the picker starts on it.
+            preferred: page.handler.selectedVaultUUID.length > 0 ? page.handler.selectedVaultUUID : defaultVault
+            // Only the user's choices go back: the picker's first index while it is made is none.
+            property bool made: false
+            Component.onCompleted: made = true
+            onVaultUuidChanged: if (made) page.handler.selectedVaultUUID = vaultUuid
         }
         Label {
             objectName: "changeHeader"

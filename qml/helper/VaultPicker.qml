@@ -5,8 +5,9 @@ import QtQuick.Controls 2.3
 ComboBox {
     id: picker
     objectName: "vaultPicker"
-    property string preferred: typeof cPreferences !== "undefined" && cPreferences.alwaysSaveToVault.length > 0
-                               ? cPreferences.alwaysSaveToVault : "primary"
+    readonly property string defaultVault: typeof cPreferences !== "undefined" && cPreferences.alwaysSaveToVault.length > 0
+                                           ? cPreferences.alwaysSaveToVault : "primary"
+    property string preferred: defaultVault
     readonly property var vaults: typeof gVaultModel !== "undefined" ? gVaultModel.getAllExistingVault() : []
     readonly property string vaultUuid: vaults.length > 0 && currentIndex >= 0
                                         ? vaults[currentIndex].vault_uuid : "primary"

@@ -137,7 +137,11 @@ void ChangePwdHandler::handleShowChangePasswordPage(SecureJson payload, QString 
     clientUuid_ = clientUUID;
     emit showWindow(services_.cursorPosition ? services_.cursorPosition() : QCursor::pos());
     payload_ = payload;
-    domain_ = SiteDomain::siteDomain(pageUrl(), services_.matchHostname && services_.matchHostname());
+    const QString domain = SiteDomain::siteDomain(pageUrl(), services_.matchHostname && services_.matchHostname());
+    if (domain != domain_) {
+        domain_ = domain;
+        emit domainChanged();
+    }
     loadRows();
 }
 

@@ -27,6 +27,8 @@ class ChangePwdHandler : public QAbstractListModel {
     Q_PROPERTY(QSortFilterProxyModel* proxyModel READ proxyModel NOTIFY proxyModelChanged)
     Q_PROPERTY(
         QString selectedVaultUUID READ selectedVaultUUID WRITE setSelectedVaultUUID NOTIFY selectedVaultUUIDChanged)
+    // The site of the page that asked; the generator records its passwords under it.
+    Q_PROPERTY(QString domain READ domain NOTIFY domainChanged)
 public:
     struct Services {
         CommandProcessorUI* bridge = nullptr;
@@ -69,6 +71,7 @@ signals:
     void showWindow(QPoint where);
     void hideWindow();
     void selectedVaultUUIDChanged(QString selectedVaultUUID);
+    void domainChanged();
 
 public slots:
     void handleNotification(QString name, QString type, QJsonObject dataObject, QString vaultUUID);

@@ -136,11 +136,10 @@ private:
 
     QString storedNote(const QString& uuid)
     {
-        const QJsonObject reply =
-            bridge_.sendCommand({{"type", "item"},
-                                 {"action", "get_item"},
-                                 {"data", QJsonObject{{"uuid", uuid}, {"vault_uuid", "primary"}}},
-                                 {"vault_uuid", "primary"}});
+        const QJsonObject reply = bridge_.sendCommand({{"type", "item"},
+                                                       {"action", "get_item"},
+                                                       {"data", QJsonObject{{"uuid", uuid}, {"vault_uuid", "primary"}}},
+                                                       {"vault_uuid", "primary"}});
         const auto note = ProtectedText::open(reply.value("item").toObject().value("note").toString());
         return QString::fromUtf8(note->data(), static_cast<int>(note->size()));
     }

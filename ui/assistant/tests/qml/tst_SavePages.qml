@@ -158,6 +158,8 @@ TestCase {
         verify(generator !== null)
         tryCompare(generator, "opened", true)
         compare(generator.launchType, 2)
+        // The page's own site, not whatever the list showed last.
+        compare(generator.domain, "example.org")
         // Under the generator, the page's own field keeps the password hidden.
         compare(findChild(page(), "newPassword").echoMode, TextInput.Password)
         verify(findChild(page(), "revealNewPassword").visible)
@@ -171,6 +173,34 @@ TestCase {
         compare(data.generated_password, "N3w-Pass!")
         compare(data.selectedItem.uuid, row.text === "Shop" ? "u1" : "u2")
         compare(testProbe.hides, 1)
+    }
+
+    function choose(comboBox, index) {
+        mouseClick(comboBox)
+        tryCompare(comboBox.popup, "opened", true)
+        tryVerify(function () { return comboBox.popup.contentItem.itemAtIndex(index) !== null })
+        mouseClick(comboBox.popup.contentItem.itemAtIndex(index))
+        tryCompare(comboBox.popup, "visible", false)
+    }
+
+    // The vault picked on one change-password page is the one the next page starts on and lists.
+    function test_changePasswordStartsOnThePickedVault() {
+        testProbe.setVaults([{ vault_uuid: "primary", vault_name: "Primary" }, { vault_uuid: "v9", vault_name: "Team" }])
+        testProbe.deliver("show_change_password", '{"url":"https://shop.example.org/account"}', "c9")
+        var picker = findChild(page(), "changeVaultPicker")
+        compare(picker.currentText, "Primary")
+        choose(picker, 1)
+        compare(picker.currentText, "Team")
+        compare(cChangePwdHandler.selectedVaultUUID, "v9")
+        cHelperUiContext.windowVisibleChanged(false)
+        testProbe.deliver("show_change_password", '{"url":"https://shop.example.org/account"}', "c9")
+        compare(page().objectName, "changePwdPage")
+        picker = findChild(page(), "changeVaultPicker")
+        compare(picker.currentText, "Team")
+        compare(cChangePwdHandler.selectedVaultUUID, "v9")
+        choose(picker, 0)
+        compare(cChangePwdHandler.selectedVaultUUID, "primary")
+        testProbe.setVaults([])
     }
 
     // The tag field offers the vaults' matching tags; the chosen one goes with the save.

@@ -45,6 +45,7 @@ Item {
         id: fakeChangeHandler
         QtObject {
             property string selectedVaultUUID: ""
+            property string domain: "bank.example"
             property string headerText: ""
             property var proxyModel: []
             property string filled: ""
