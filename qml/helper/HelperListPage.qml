@@ -42,6 +42,17 @@ Item {
         function onClosed() { generatorLoader.source = "" }
     }
 
+    // A hide ends the list's request and its search, so the field starts empty next time.
+    Connections {
+        target: cHelperUiContext
+        function onWindowVisibleChanged(visible) {
+            if (visible)
+                return
+            searchBox.text = ""
+            searchDelay.stop()
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 8

@@ -228,6 +228,14 @@ TestCase {
         compare(page().objectName, "detailPage")
         cPreferences.isDetailHelperSticky = pinned
 
+        // A hide ends the search: the field is empty when the window shows again.
+        var search = findChild(list, "searchBox")
+        search.forceActiveFocus()
+        keyClick(Qt.Key_Z)
+        compare(search.text, "z")
+        cHelperUiContext.windowVisibleChanged(false)
+        compare(search.text, "")
+
         // An editor with unsaved edits outlives a hide; an untouched one does not.
         testProbe.reply("get_item", '{"success":true,"item":{"uuid":"i1","vault_uuid":"v1","title":"Shop","fields":[]}}')
         testProbe.reply("check_update", '{"success":true,"changed":false}')
