@@ -13,6 +13,8 @@ Page {
     property bool showTitleBar: true
     // Pages with steps of their own handle Back themselves.
     property bool popOnBack: true
+    // Pages whose work must not be left by a stray key turn Escape off meanwhile.
+    property bool escapeLeaves: true
 
     signal backPressed()
 
@@ -27,7 +29,7 @@ Page {
         backPressed()
     }
 
-    Keys.onEscapePressed: requestBack()
+    Keys.onEscapePressed: if (escapeLeaves) requestBack()
 
     header: ToolBar {
         visible: page.showTitleBar

@@ -33,7 +33,8 @@ SetupPage {
             syncHandler.running = false
         pageStack.pop()
     }
-    Keys.onEscapePressed: if (!syncHandler || !syncHandler.running) pageStack.pop()
+    // A running sign-in is left only through Back, which stops it.
+    escapeLeaves: !syncHandler || !syncHandler.running
 
     readonly property var rows: [
         { text: "OneDrive", remote: 12, glyph: FontAwesome.miscellaneousicons.onedrive, shown: true },

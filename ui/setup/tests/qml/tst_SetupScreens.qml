@@ -129,6 +129,25 @@ TestCase {
         compare(find(find(chooser, "syncRow_8"), "syncGlyph").glyph, "misc/folder-sync")
     }
 
+    // Escape leaves "Set up Sync" by one page, and not at all while a sign-in runs.
+    function test_escapeLeavesSetUpSyncOnce() {
+        const handler = syncHandlerComponent.createObject(test)
+        const stack = createTemporaryObject(stackComponent, test)
+        stack.push(blankComponent)
+        stack.push(blankComponent)
+        const chooser = stack.push(Qt.resolvedUrl(screens + "sync/SetupSyncPage.qml"), { syncHandler: handler })
+        tryCompare(stack, "busy", false)
+        handler.running = true
+        chooser.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        compare(stack.depth, 3)
+        handler.running = false
+        chooser.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 2)
+    }
+
     function test_addVaultBackupRestores() {
         const page = addVaultWithStandIns({ vaultName: "Work" })
         const stack = page.StackView.view
