@@ -218,7 +218,8 @@ void Hostbridge::setWindowsHelloActive(bool active)
 void Hostbridge::handleHelloKeyResult(const QString& reply)
 {
     const HelloReply parsed = parseHelloReply(reply);
-    if (parsed.action != HelloReply::Action::None)
+    // The peer key comes ahead of the answer itself: the reply is still awaited.
+    if (parsed.action != HelloReply::Action::None && parsed.action != HelloReply::Action::PeerKey)
         awaitingReply_ = false;
     switch (parsed.action) {
     case HelloReply::Action::None:

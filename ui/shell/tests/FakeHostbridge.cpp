@@ -52,7 +52,12 @@ HOSTBRIDGE_API void start_user_authentication(hostbridge_callback callback)
 HOSTBRIDGE_API void get_hello_key(const char* data, int length, bool dark, hostbridge_callback callback)
 {
     fake_last_dark = dark ? 1 : 0;
-    replyLater(callback, HOSTBRIDGE_CODE_HELLO, length == 3 && std::memcmp(data, "pem", 3) == 0 ? "102:abc" : "101:x");
+    // "mute" sends its peer key and then falls silent, as a helper that stopped would.
+    if (length == 4 && std::memcmp(data, "mute", 4) == 0)
+        replyLater(callback, HOSTBRIDGE_CODE_HELLO, "402:peer");
+    else
+        replyLater(callback, HOSTBRIDGE_CODE_HELLO,
+                   length == 3 && std::memcmp(data, "pem", 3) == 0 ? "102:abc" : "101:x");
 }
 HOSTBRIDGE_API void set_hello_key(const char*, int, bool, hostbridge_callback) {}
 HOSTBRIDGE_API void delete_hello_key(hostbridge_callback) {}

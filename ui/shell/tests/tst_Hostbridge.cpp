@@ -99,6 +99,19 @@ private slots:
         QVERIFY(clock.elapsed() < 2000);
     }
 
+    // A helper that sends its peer key and then nothing still ends in a failed prompt.
+    void aSilenceAfterThePeerKeyTimesOut()
+    {
+        Hostbridge bridge(fake("full"));
+        bridge.setTimeouts(1s, 300ms);
+        QSignalSpy peer(&bridge, &Hostbridge::helloPeerKeyReceived);
+        QSignalSpy results(&bridge, &Hostbridge::windowsHelloResult);
+        QVERIFY(bridge.getHelloKey("mute", false));
+        QTRY_COMPARE(peer.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 5000);
+        QCOMPARE(results.at(0).at(0).toString(), QString("Result_Error"));
+    }
+
     void helloReplies_data()
     {
         using A = HelloReply::Action;
