@@ -46,6 +46,8 @@ Page {
             initialItem: AddVault {
                 restoreVaultDescription: qsTr("If you are an existing user, you may restore your data using any of the following options.")
                 onVaultCreatedSucess: page.setupDone(success, isRestored)
+                // A backup file restored in place of a new vault finishes the set-up too.
+                onRestoredFromBackups: page.setupDone(success, true)
             }
         }
     }

@@ -24,7 +24,6 @@ Page {
         const info = gBackupRestoreHandler.vaultInfoForUUID(restoreAll ? "primary" : (vault ? vault.vault_uuid : ""))
         return info.have_keyfile === true || info.have_keyfile === 1
     }
-    readonly property bool portable: typeof cVersionInfo !== "undefined" && cVersionInfo.isPortable
 
     signal finished(bool success)
 
@@ -126,13 +125,6 @@ Page {
                 wrapMode: Text.WordWrap
                 verticalAlignment: Text.AlignVCenter
             }
-        }
-        Label {
-            objectName: "portableNote"
-            visible: page.portable && page.restoreAll
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            text: qsTr("Please note that the default location of your data will now be changed to Documents Folder.")
         }
         Label { objectName: "waitLabel"; visible: page.busy; text: qsTr("Please wait…") }
         Label {

@@ -108,6 +108,25 @@ TestCase {
         return page
     }
 
+    // Restoring a backup file on the welcome page ends the set-up as a restore.
+    function test_firstSetupEndsWithARestoredBackup() {
+        const stack = stackWith("FirstSetupPage.qml")
+        const setup = stack.currentItem
+        const done = signalSpy.createObject(test, { target: setup, signalName: "setupDone" })
+        const add = setup.setupStack.currentItem
+        add.backupRestorePage = Qt.resolvedUrl("StandInRestorePage.qml")
+        tryVerify(function () { return add.contentReady })
+        find(add, "backupFileRow").clicked()
+        tryCompare(setup.setupStack, "busy", false)
+        const restore = setup.setupStack.currentItem
+        compare(restore.objectName, "StandInRestorePage")
+        compare(restore.vaultName, "")
+        restore.restoredFromBackups(true)
+        compare(done.count, 1)
+        compare(done.signalArguments[0][0], true)
+        compare(done.signalArguments[0][1], true)
+    }
+
     function test_addVaultFirstStart() {
         const page = addVaultWithStandIns()
         const stack = page.StackView.view
