@@ -60,7 +60,15 @@ CrashReportDialog::CrashReportDialog(const QString& dumpPath, QWidget* parent, c
     connect(closeTimer_.get(), &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
 }
 
-CrashReportDialog::~CrashReportDialog() = default;
+CrashReportDialog::~CrashReportDialog()
+{
+    // A send the user cancelled ends here, before the crash folder it reads is emptied and
+    // long before the process exits with a transfer still running.
+    if (worker_) {
+        worker_->cancel();
+        worker_->wait();
+    }
+}
 
 QString CrashReportDialog::logText(const QString& dumpPath)
 {
@@ -215,13 +223,13 @@ void CrashReportDialog::accept()
     addIfSet("proxy_username", proxyUsernameEdit_);
     addIfSet("proxy_password", proxyPasswordEdit_);
 
-    auto* worker = new CrashReportUploadWorker(dumpPath_, logFilePath_, descriptionFilePath_, proxy, uploadUrl_);
-    connect(worker, &CrashReportUploadWorker::errorOccured, this,
+    worker_ =
+        std::make_unique<CrashReportUploadWorker>(dumpPath_, logFilePath_, descriptionFilePath_, proxy, uploadUrl_);
+    connect(worker_.get(), &CrashReportUploadWorker::errorOccured, this,
             [this](int, const QString&) { showResult(tr("Failed to Send."), true); });
-    connect(worker, &CrashReportUploadWorker::uploaded, this, &CrashReportDialog::handleUploaded);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(qApp, &QCoreApplication::aboutToQuit, worker, &QThread::quit);
-    worker->start(QThread::InheritPriority);
+    connect(worker_.get(), &CrashReportUploadWorker::uploaded, this, &CrashReportDialog::handleUploaded);
+    connect(this, &QDialog::rejected, worker_.get(), &CrashReportUploadWorker::cancel, Qt::DirectConnection);
+    worker_->start(QThread::InheritPriority);
 }
 
 void CrashReportDialog::showResult(const QString& text, bool failed)

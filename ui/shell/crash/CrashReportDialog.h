@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class CrashReportUploadWorker;
 class QAbstractButton;
 class QDialogButtonBox;
 class QLabel;
@@ -45,6 +46,8 @@ private:
     QString descriptionFilePath_;
     QString uploadUrl_;
     std::unique_ptr<QTimer> closeTimer_;
+    // The one upload the dialog starts; it never outlives the dialog.
+    std::unique_ptr<CrashReportUploadWorker> worker_;
     QLabel* label_ = nullptr;
     QLineEdit* proxyAddressEdit_ = nullptr;
     QLineEdit* proxyUsernameEdit_ = nullptr;
