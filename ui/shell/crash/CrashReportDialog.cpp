@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 void writeTextFile(const QString& path, const QString& text)
@@ -51,7 +53,7 @@ CrashReportDialog::CrashReportDialog(const QString& dumpPath, QWidget* parent, c
     setWindowFlags(Qt::WindowTitleHint);
     for (QWidget* widget : proxyRow_)
         widget->hide();
-    resize(minimumSizeHint());
+    fitToContents();
 
     logFilePath_ = crashDumpFolder() + "log.txt";
     descriptionFilePath_ = crashDumpFolder() + "description.txt";
@@ -182,6 +184,15 @@ void CrashReportDialog::buildForm()
     QMetaObject::connectSlotsByName(this);
 }
 
+void CrashReportDialog::fitToContents()
+{
+    // The wrapped texts need their height at the dialog's width; the size hints alone
+    // give them one line's worth at the narrowest width, which cut the opening text off.
+    const int width = std::max(minimumWidth(), sizeHint().width());
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    resize(width, std::max(height, minimumHeight()));
+}
+
 QPushButton* CrashReportDialog::okButton() const { return buttonBox_->button(QDialogButtonBox::Ok); }
 
 void CrashReportDialog::hideCrashReportDetails()
@@ -206,7 +217,7 @@ void CrashReportDialog::on_buttonBox_clicked(QAbstractButton* button)
     progressBar_->show();
     okButton()->setEnabled(false);
     descriptionTextEdit_->setReadOnly(true);
-    QTimer::singleShot(10, this, [this] { resize(sizeHint()); });
+    QTimer::singleShot(10, this, [this] { fitToContents(); });
 }
 
 void CrashReportDialog::accept()

@@ -38,6 +38,7 @@ public slots:
 private:
     void buildForm();
     void showResult(const QString& text, bool failed);
+    void fitToContents();
     void handleUploaded();
     QPushButton* okButton() const;
 
