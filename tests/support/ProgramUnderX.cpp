@@ -19,6 +19,7 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -183,7 +184,11 @@ bool ProgramUnderX::closeWindow() const
     return sent;
 }
 
-void ProgramUnderX::terminate() { process_->terminate(); }
+bool ProgramUnderX::sendSignal(int signalNumber) const
+{
+    const qint64 pid = process_->processId();
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), signalNumber) == 0;
+}
 
 int ProgramUnderX::exitCode(int timeoutMs)
 {

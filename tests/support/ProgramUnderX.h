@@ -56,8 +56,9 @@ public:
 
     // Asks the main window to close, as a window manager's close button does.
     bool closeWindow() const;
-    // Sends SIGTERM, as a logout or a service's stop does.
-    void terminate();
+    // Sends the signal to the program: SIGTERM as a service's stop or a logout, SIGHUP as the
+    // end of the session it was started from.
+    bool sendSignal(int signalNumber) const;
     // The program's exit code once it has ended within timeoutMs; kEndedBySignal
     // when a signal ended it, kStillRunning when it runs on.
     static constexpr int kEndedBySignal = -1000;

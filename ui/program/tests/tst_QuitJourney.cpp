@@ -1,6 +1,6 @@
 // The built program under X is started, unlocked and quit again and again, the
 // ways a person quits it: Ctrl+Q, the menu's Exit, the window's close button (with
-// the tray setting off) and a stop request (SIGTERM, as at logout). Every run must
+// the tray setting off) and a stop request (SIGTERM, SIGHUP, as at logout). Every run must
 // end with code 0 and leave no crash report, and the item saved in the vault before
 // is read back through the core afterwards.
 #include "CoreConfigCommand.h"
@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -116,14 +117,13 @@ private:
         QVERIFY(program.clickAt(kExitEntry));
     }
 
-    void expectCleanExit(const char* how, int cycle)
+    void expectCleanExit(const QByteArray& how, int cycle)
     {
         const int code = program.exitCode(20000);
         if (code == ProgramUnderX::kStillRunning)
             ProgramUnderX::keep(shots(), "quit-still-running", 0);
-        const QByteArray what = QByteArray(how) + ", run " + QByteArray::number(cycle) + ": exit " +
-                                QByteArray::number(code) + ", reports " + crashReports().join(' ').toUtf8() + "\n" +
-                                program.errorOutput();
+        const QByteArray what = how + ", run " + QByteArray::number(cycle) + ": exit " + QByteArray::number(code) +
+                                ", reports " + crashReports().join(' ').toUtf8() + "\n" + program.errorOutput();
         QVERIFY2(code == 0, what.constData());
         QVERIFY2(crashReports().isEmpty(), what.constData());
     }
@@ -174,15 +174,19 @@ private slots:
         }
     }
 
+    // A service's stop or a logout (SIGTERM), the end of the starting session (SIGHUP):
+    // on the lock page right after the start, and unlocked.
     void aStopRequestEndsWithCodeZero()
     {
-        // Locked, right after the start, and unlocked.
-        QVERIFY2(program.launch(), "the program showed no frame");
-        program.terminate();
-        expectCleanExit("SIGTERM on the lock page", 0);
-        startAndUnlock(QString());
-        program.terminate();
-        expectCleanExit("SIGTERM unlocked", 1);
+        for (const int signalNumber : {SIGTERM, SIGHUP}) {
+            const QByteArray name = signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP";
+            QVERIFY2(program.launch(), "the program showed no frame");
+            QVERIFY(program.sendSignal(signalNumber));
+            expectCleanExit(name + " on the lock page", 0);
+            startAndUnlock(QString());
+            QVERIFY(program.sendSignal(signalNumber));
+            expectCleanExit(name + " unlocked", 1);
+        }
     }
 
     void theSavedItemIsStillThere()
