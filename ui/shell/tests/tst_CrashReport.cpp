@@ -322,7 +322,8 @@ private slots:
             clock.start();
         }
         QVERIFY(clock.elapsed() < 5000);
-        QCOMPARE(threadCount(), threadsBefore);
+        // The joined thread leaves the process's task list a moment after it has finished.
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 2000);
     }
 
     // The opening text wraps; the dialog is tall enough for all of its lines.
