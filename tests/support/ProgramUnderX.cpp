@@ -17,6 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <memory>
+
 namespace {
 
 // The answer of one xdotool call, for the commands that name a window.
@@ -78,7 +83,7 @@ bool ProgramUnderX::prepare()
     return true;
 }
 
-bool ProgramUnderX::start()
+void ProgramUnderX::startProcess()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -88,8 +93,19 @@ bool ProgramUnderX::start()
     process_->setProcessEnvironment(environment);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->start(appFolder() + "/KelvraPortable", QStringList());
+}
+
+bool ProgramUnderX::start()
+{
+    startProcess();
     chooser_ = visibleWindowNamed("^KelvraPortable$");
     return !chooser_.isEmpty();
+}
+
+bool ProgramUnderX::launch()
+{
+    startProcess();
+    return waitForFirstFrame();
 }
 
 bool ProgramUnderX::openRecentFolder()
@@ -147,6 +163,38 @@ bool ProgramUnderX::keep(const QString& folder, const QString& name, int settleM
     QTest::qWait(settleMs);
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     return QDir().mkpath(folder) && !shot.isNull() && shot.save(QString("%1/%2.png").arg(folder, name));
+}
+
+bool ProgramUnderX::closeWindow() const
+{
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    bool known = false;
+    const Window window = window_.toULong(&known);
+    if (!display || !known)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display.get(), window, False, NoEventMask, &event) != 0;
+    XFlush(display.get());
+    return sent;
+}
+
+bool ProgramUnderX::sendSignal(int signalNumber) const
+{
+    const qint64 pid = process_->processId();
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), signalNumber) == 0;
+}
+
+int ProgramUnderX::exitCode(int timeoutMs)
+{
+    if (process_->state() != QProcess::NotRunning && !process_->waitForFinished(timeoutMs))
+        return kStillRunning;
+    return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : kEndedBySignal;
 }
 
 void ProgramUnderX::stop()

@@ -31,6 +31,9 @@ public:
     bool prepare();
     // Starts the program; true once start-up's data-location chooser shows.
     bool start();
+    // Starts the program on the data folder it used last, which start-up opens
+    // without asking; true once the program reports its first frame.
+    bool launch();
     // Opens the recent data folder from the chooser; true once the program
     // reports its first frame.
     bool openRecentFolder();
@@ -51,12 +54,23 @@ public:
     // asynchronous loaders have had time to settle.
     static bool keep(const QString& folder, const QString& name, int settleMs = 1500);
 
+    // Asks the main window to close, as a window manager's close button does.
+    bool closeWindow() const;
+    // Sends the signal to the program: SIGTERM as a service's stop or a logout, SIGHUP as the
+    // end of the session it was started from.
+    bool sendSignal(int signalNumber) const;
+    // The program's exit code once it has ended within timeoutMs; kEndedBySignal
+    // when a signal ended it, kStillRunning when it runs on.
+    static constexpr int kEndedBySignal = -1000;
+    static constexpr int kStillRunning = -2000;
+    int exitCode(int timeoutMs);
     // Asks the program to end, and kills it when it does not.
     void stop();
     // What the program wrote to stderr, for the test's log.
     QByteArray errorOutput();
 
 private:
+    void startProcess();
     bool waitForFirstFrame();
 
     QString programDir_;

@@ -9,6 +9,7 @@
 #include "shell/app/Application.h"
 #include "shell/app/QmlRegistration.h"
 #include "shell/app/StartupSteps.h"
+#include "shell/app/TerminationSignals.h"
 #include "shell/crash/CrashReportHandler.h"
 #include "shell/platform/DesktopRegistration.h"
 #include "shell/portable/PortableSettings.h"
@@ -32,11 +33,13 @@ int main(int argc, char** argv)
     if (app.isRunning())
         return app.sendMessage(secondStartMessage(argc, argv), 5000) ? 0 : 1;
 
+    // A logout or a stop request ends the program as its Exit does.
+    TerminationSignals termination;
     // The crash handler starts here, before the data folder is settled; its dump
     // folder is what makes the local data folder exist for the chooser.
     CrashReportHandler crashHandler;
     crashHandler.checkForPreviousCrash();
-    if (!settleDataFolder(*PortableSettings::instance()))
+    if (!settleDataFolder(*PortableSettings::instance()) || termination.requested())
         return 0;
     if (Kelvra::isAppExiting())
         return -1;

@@ -101,6 +101,8 @@ void createHelperWindow(Application& app)
     app.setContextProperties(window->rootContext());
     window->initialize(helperServices());
     gHelperWindow = window;
+    app.setAssistantVisibility(
+        [window = QPointer<HelperWindow>(window)] { return window && window->isWindowVisible(); });
 
     QObject::connect(window, &HelperWindow::showKelvra, &app, [](bool visible) {
         if (Application::mainWindow())

@@ -12,6 +12,7 @@
 #include "shell/device/BuildSettings.h"
 #include "shell/device/DesktopUtils.h"
 #include "shell/device/DeviceInfo.h"
+#include "shell/platform/DesktopManager.h"
 #include "shell/platform/Hostbridge.h"
 #include "shell/platform/SystemTray.h"
 #include "shell/portable/PortableSettings.h"
@@ -31,8 +32,10 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -87,10 +90,50 @@ Application::Application(int& argc, char** argv) : SingleInstanceApplication(arg
 
 Application::~Application()
 {
-    delete mainWindow_;
-    mainWindow_ = nullptr;
-    if (preferences_)
+    // Teardown order, while the GUI application still exists (its input method and
+    // image support end in its own destructor, before the QObject base would delete
+    // the children, and in the order they were made):
+    // 1. the windows, newest first: the assistant window, then the main window. Each
+    //    takes its view down before its engine, while every component that their
+    //    screens read through context properties is still there;
+    // 2. the other components, newest first, since a component uses those made before it;
+    // 3. the temporary folder.
+    // The windows are made after every component but the last stage's, which only the
+    // assistant window uses, so deleting the components newest first keeps this order.
+    // Children that Qt gave the application (its style, its session manager) are Qt's to delete.
+    const bool configured = preferences_ != nullptr;
+    assistantVisible_ = nullptr;
+    rearmBiometricStandBy_ = nullptr;
+    for (auto component = components_.rbegin(); component != components_.rend(); ++component) {
+        if (QObject* object = component->data()) {
+            forget(object);
+            delete object;
+        }
+    }
+    if (configured)
         resetTempFolder();
+}
+
+void Application::forget(const QObject* component)
+{
+    // The static accessors answer null, not a dangling pointer, to the destructors still to run.
+    const auto clear = [component](auto*& member) {
+        if (member == component)
+            member = nullptr;
+    };
+    clear(preferences_);
+    clear(deviceInfo_);
+    clear(commandProcessorUI_);
+    clear(notificationManagerUI_);
+    clear(branding_);
+    clear(mainWindow_);
+    clear(versionInfo_);
+    clear(utilityWorker_);
+    clear(utilsNotificationHelper_);
+    clear(activationTimer_);
+    contextObjects_.erase(std::remove_if(contextObjects_.begin(), contextObjects_.end(),
+                                         [component](const auto& entry) { return entry.second == component; }),
+                          contextObjects_.end());
 }
 
 Application* Application::instance() { return qobject_cast<Application*>(QCoreApplication::instance()); }
@@ -124,10 +167,14 @@ QString Application::customIconFolderPath()
 
 void Application::initialise()
 {
+    const QObjectList before = children();
     createComponents();
     createMainWindow();
     // The assistant window is created here, after the main window, with its own engine.
     runInstallers(Stage::AfterWindows);
+    for (QObject* child : children())
+        if (!before.contains(child) && !qobject_cast<QStyle*>(child))
+            components_.emplace_back(child);
     installEventFilter(this);
     configureCore();
     handleArguments();
@@ -345,10 +392,37 @@ void Application::handleAppActiveTimeout()
 
 void Application::handleAppActivated()
 {
-    // Without the assistant window an activation changes nothing. With it: a visible
-    // assistant clears sessionInterrupted_ and skipBiometricOnActivation_; otherwise
-    // the main window is shown, sessionInterrupted_ cleared, and the biometric stand-by
-    // re-armed unless skipBiometricOnActivation_ is set, which is then cleared.
+    if (!assistantVisible_)
+        return;
+    if (assistantVisible_()) {
+        sessionInterrupted_ = false;
+        skipBiometricOnActivation_ = false;
+        return;
+    }
+    // A window already showing is left as it is: showing it again would un-maximise it.
+    if (mainWindow_ && !mainWindow_->isVisible())
+        mainWindow_->setVisible(true);
+    sessionInterrupted_ = false;
+    if (skipBiometricOnActivation_)
+        skipBiometricOnActivation_ = false;
+    else if (rearmBiometricStandBy_)
+        rearmBiometricStandBy_();
+}
+
+void Application::handleSessionInterrupted()
+{
+    skipBiometricOnActivation_ = true;
+    sessionInterrupted_ = true;
+}
+
+void Application::listenForSessionInterruptions(DesktopManager* desktop)
+{
+    if (!desktop)
+        return;
+    for (const auto notification :
+         {&DesktopManager::systemSleepNotification, &DesktopManager::fastuserSwitchingNotification,
+          &DesktopManager::systemLockNotification})
+        connect(desktop, notification, this, &Application::handleSessionInterrupted);
 }
 
 void Application::handleLoginAuthDialogOpen(bool authDialogOpen)

@@ -3,6 +3,7 @@
 #include "shell/app/SingleInstance.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class Branding;
+class DesktopManager;
 class CommandProcessorUI;
 class DeviceInfo;
 class MainWindow;
@@ -60,6 +62,14 @@ public:
     static QString faviconFolderPath();
     static QString customIconFolderPath();
 
+    // What an activation needs of the subsystems above the shell: whether the assistant
+    // window is showing (unset: there is no assistant window, and an activation changes
+    // nothing), and the re-arming of the biometric stand-by prompt.
+    void setAssistantVisibility(std::function<bool()> visible) { assistantVisible_ = std::move(visible); }
+    void setBiometricStandBy(std::function<void()> rearm) { rearmBiometricStandBy_ = std::move(rearm); }
+    // A sleep, a user switch or a session lock skips the biometric prompt at the next activation.
+    void listenForSessionInterruptions(DesktopManager* desktop);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A context property of both windows' engines, set as each engine is made.
     void addContextObject(const QString& name, QObject* object);
@@ -85,6 +95,7 @@ public slots:
     void handleHelloWinForceClosed();
     void handleHelloWinForcedToFront();
     void handleAppActiveTimeout();
+    void handleSessionInterrupted();
 
 private slots:
     void processMessage(const QString& message);
@@ -101,6 +112,8 @@ private:
     void handleApplicationStateChange(Qt::ApplicationState state);
     void stopActivationTimer();
     void hideMainWindowOnActivation();
+    // Drops every pointer to a component that is about to be deleted.
+    void forget(const QObject* component);
 
     bool hideOnNextActivation_ = false;
     bool skipBiometricOnActivation_ = false;
@@ -116,4 +129,8 @@ private:
     UtilityWorker* utilityWorker_ = nullptr;
     UtilsNotificationHelper* utilsNotificationHelper_ = nullptr;
     QTimer* activationTimer_ = nullptr;
+    // Every child that initialise() made, in the order made: what the destructor takes down.
+    std::vector<QPointer<QObject>> components_;
+    std::function<bool()> assistantVisible_;
+    std::function<void()> rearmBiometricStandBy_;
 };

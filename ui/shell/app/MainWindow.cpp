@@ -184,16 +184,11 @@ void MainWindow::closeAction()
 
 void MainWindow::handleWindowClosing()
 {
-    // With the tray icon, closing only hides the window.
-    if (preferences_ && !preferences_->showInSystemTray()) {
+    // With the tray icon showing, closing only hides the window. Without a tray a
+    // hidden (or minimised, on a desktop without a task bar) window is out of reach,
+    // so closing ends the program as it does with the tray setting off.
+    if (!hidesToTray(preferences_))
         QCoreApplication::quit();
-        return;
-    }
-    // A desktop without a tray would leave a hidden window out of reach: it is
-    // minimised once the close is done.
-    if (!SystemTray::isAvailable())
-        if (QQuickWindow* root = window())
-            QTimer::singleShot(0, root, [root] { root->showMinimized(); });
 }
 
 void MainWindow::handleMainWindowVisibleChanged(bool visible)

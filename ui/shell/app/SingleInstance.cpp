@@ -1,7 +1,6 @@
 #include "shell/app/SingleInstance.h"
 
 #include <QDataStream>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,47 +34,62 @@ QByteArray frame(const QString& message)
 
 } // namespace
 
+QString privateSocketFolder()
+{
+    // A folder of our own, private to this user; refused when someone else owns it.
+    QString folder = QDir::tempPath() + QString("/kelvra-%1").arg(getuid());
+    mkdir(QFile::encodeName(folder).constData(), 0700);
+    struct stat info {};
+    if (lstat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_uid != getuid() || !S_ISDIR(info.st_mode))
+        return QDir::homePath();
+    chmod(QFile::encodeName(folder).constData(), 0700);
+    return folder;
+}
+
 QString singleInstanceSocketPath(const QString& applicationName)
 {
     QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        // A folder of our own, private to this user; refused when someone else owns it.
-        folder = QDir::tempPath() + QString("/kelvra-%1").arg(getuid());
-        mkdir(QFile::encodeName(folder).constData(), 0700);
-        struct stat info {};
-        if (lstat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_uid != getuid() ||
-            !S_ISDIR(info.st_mode))
-            folder = QDir::homePath();
-        else
-            chmod(QFile::encodeName(folder).constData(), 0700);
-    }
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = privateSocketFolder();
     return QDir(folder).filePath(applicationName + ".socket");
 }
 
-SingleInstanceChannel::SingleInstanceChannel(const QString& socketPath, int waitMs, QObject* parent)
-    : QObject(parent), socketPath_(socketPath), lock_(socketPath + ".lock")
+SingleInstanceChannel::SingleInstanceChannel(const QString& socketPath, int waitMs, QObject* parent) : QObject(parent)
 {
-    // Never stale by age: only a lock whose process has gone is taken over.
-    lock_.setStaleLockTime(0);
     const QDeadlineTimer deadline(waitMs);
+    // A runtime folder that cannot hold the lock (read-only, full) would leave every start
+    // unguarded; the private folder of the temporary folder then holds both, for every start alike.
+    const QString fallback = QDir(privateSocketFolder()).filePath(QFileInfo(socketPath).fileName());
+    for (const QString& path : {socketPath, fallback}) {
+        if (decide(path, deadline) != Decision::LockUnwritable)
+            return;
+        if (path == fallback)
+            break;
+    }
+    // No folder holds a lock: the program runs without the single-instance guard.
+    listen();
+}
+
+SingleInstanceChannel::Decision SingleInstanceChannel::decide(const QString& path, const QDeadlineTimer& deadline)
+{
+    socketPath_ = path;
+    lock_ = std::make_unique<QLockFile>(path + ".lock");
+    // Never stale by age: only a lock whose process has gone is taken over.
+    lock_->setStaleLockTime(0);
     for (;;) {
         auto socket = std::make_unique<QLocalSocket>();
         if (connectTo(*socket, socketPath_)) {
             client_ = std::move(socket);
-            return;
+            return Decision::Secondary;
         }
-        if (lock_.tryLock(0)) {
+        if (lock_->tryLock(0)) {
             listen();
-            return;
+            return Decision::Primary;
         }
-        // A lock that cannot even be written (a read-only runtime folder) guards
-        // nothing; the program then runs without the single-instance guard.
-        if (lock_.error() == QLockFile::PermissionError || lock_.error() == QLockFile::UnknownError) {
-            listen();
-            return;
-        }
+        if (lock_->error() == QLockFile::PermissionError || lock_->error() == QLockFile::UnknownError)
+            return Decision::LockUnwritable;
         if (deadline.hasExpired())
-            return; // a first instance holds the lock but does not listen: nothing can be delivered
+            return Decision::Unanswered; // a first instance holds the lock but does not listen
         QThread::msleep(20);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -13,7 +14,8 @@ class QLocalSocket;
 // One running instance per user over a local socket. The first start holds a
 // lock file and listens; a later start connects and hands over its text, which
 // counts as delivered only when the first answers. A lock left by a crashed
-// process is taken over and its stale socket removed.
+// process is taken over and its stale socket removed. Where the socket's folder
+// cannot hold the lock, the private folder of the temporary folder holds both.
 class SingleInstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -30,11 +32,13 @@ signals:
     void messageReceived(const QString& message);
 
 private:
+    enum class Decision { Primary, Secondary, Unanswered, LockUnwritable };
+    Decision decide(const QString& path, const QDeadlineTimer& deadline);
     void listen();
     void readFrom(QLocalSocket* socket);
 
     QString socketPath_;
-    QLockFile lock_;
+    std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
     std::unique_ptr<QLocalSocket> client_;
 };
@@ -42,6 +46,8 @@ private:
 // The socket of this user's instance: in $XDG_RUNTIME_DIR, else in a private
 // folder of the temporary folder.
 QString singleInstanceSocketPath(const QString& applicationName);
+// That private folder of the temporary folder (the home folder when another user owns it).
+QString privateSocketFolder();
 
 // The application object that knows whether it is the running instance.
 class SingleInstanceApplication : public QApplication {

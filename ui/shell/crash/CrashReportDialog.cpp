@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 void writeTextFile(const QString& path, const QString& text)
@@ -51,7 +53,7 @@ CrashReportDialog::CrashReportDialog(const QString& dumpPath, QWidget* parent, c
     setWindowFlags(Qt::WindowTitleHint);
     for (QWidget* widget : proxyRow_)
         widget->hide();
-    resize(minimumSizeHint());
+    fitToContents();
 
     logFilePath_ = crashDumpFolder() + "log.txt";
     descriptionFilePath_ = crashDumpFolder() + "description.txt";
@@ -60,7 +62,15 @@ CrashReportDialog::CrashReportDialog(const QString& dumpPath, QWidget* parent, c
     connect(closeTimer_.get(), &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
 }
 
-CrashReportDialog::~CrashReportDialog() = default;
+CrashReportDialog::~CrashReportDialog()
+{
+    // A send the user cancelled ends here, before the crash folder it reads is emptied and
+    // long before the process exits with a transfer still running.
+    if (worker_) {
+        worker_->cancel();
+        worker_->wait();
+    }
+}
 
 QString CrashReportDialog::logText(const QString& dumpPath)
 {
@@ -174,6 +184,15 @@ void CrashReportDialog::buildForm()
     QMetaObject::connectSlotsByName(this);
 }
 
+void CrashReportDialog::fitToContents()
+{
+    // The wrapped texts need their height at the dialog's width; the size hints alone
+    // give them one line's worth at the narrowest width, which cut the opening text off.
+    const int width = std::max(minimumWidth(), sizeHint().width());
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    resize(width, std::max(height, minimumHeight()));
+}
+
 QPushButton* CrashReportDialog::okButton() const { return buttonBox_->button(QDialogButtonBox::Ok); }
 
 void CrashReportDialog::hideCrashReportDetails()
@@ -198,7 +217,7 @@ void CrashReportDialog::on_buttonBox_clicked(QAbstractButton* button)
     progressBar_->show();
     okButton()->setEnabled(false);
     descriptionTextEdit_->setReadOnly(true);
-    QTimer::singleShot(10, this, [this] { resize(sizeHint()); });
+    QTimer::singleShot(10, this, [this] { fitToContents(); });
 }
 
 void CrashReportDialog::accept()
@@ -215,13 +234,13 @@ void CrashReportDialog::accept()
     addIfSet("proxy_username", proxyUsernameEdit_);
     addIfSet("proxy_password", proxyPasswordEdit_);
 
-    auto* worker = new CrashReportUploadWorker(dumpPath_, logFilePath_, descriptionFilePath_, proxy, uploadUrl_);
-    connect(worker, &CrashReportUploadWorker::errorOccured, this,
+    worker_ =
+        std::make_unique<CrashReportUploadWorker>(dumpPath_, logFilePath_, descriptionFilePath_, proxy, uploadUrl_);
+    connect(worker_.get(), &CrashReportUploadWorker::errorOccured, this,
             [this](int, const QString&) { showResult(tr("Failed to Send."), true); });
-    connect(worker, &CrashReportUploadWorker::uploaded, this, &CrashReportDialog::handleUploaded);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(qApp, &QCoreApplication::aboutToQuit, worker, &QThread::quit);
-    worker->start(QThread::InheritPriority);
+    connect(worker_.get(), &CrashReportUploadWorker::uploaded, this, &CrashReportDialog::handleUploaded);
+    connect(this, &QDialog::rejected, worker_.get(), &CrashReportUploadWorker::cancel, Qt::DirectConnection);
+    worker_->start(QThread::InheritPriority);
 }
 
 void CrashReportDialog::showResult(const QString& text, bool failed)

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class CrashReportUploadWorker;
 class QAbstractButton;
 class QDialogButtonBox;
 class QLabel;
@@ -37,6 +38,7 @@ public slots:
 private:
     void buildForm();
     void showResult(const QString& text, bool failed);
+    void fitToContents();
     void handleUploaded();
     QPushButton* okButton() const;
 
@@ -45,6 +47,8 @@ private:
     QString descriptionFilePath_;
     QString uploadUrl_;
     std::unique_ptr<QTimer> closeTimer_;
+    // The one upload the dialog starts; it never outlives the dialog.
+    std::unique_ptr<CrashReportUploadWorker> worker_;
     QLabel* label_ = nullptr;
     QLineEdit* proxyAddressEdit_ = nullptr;
     QLineEdit* proxyUsernameEdit_ = nullptr;

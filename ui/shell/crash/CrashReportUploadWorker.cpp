@@ -25,6 +25,12 @@ QByteArray readWhole(const QString& path)
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+// libcurl asks at least once a second, also while it waits for the peer.
+int abortWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 void addText(curl_mime* form, const char* name, const QByteArray& value)
 {
     curl_mimepart* part = curl_mime_addpart(form);
@@ -61,6 +67,9 @@ void CrashReportUploadWorker::run()
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeoutSeconds_);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abortWhenCancelled);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &cancelled_);
 
     // A manual proxy typed into the dialog goes first; otherwise the program's own network
     // settings choose, as for every other transfer.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 // Uploads one crash report as a multipart form on its own thread. A transfer that fails,
 // takes longer than its time-out or is answered with an HTTP error status is reported as
 // errorOccured; only a success status counts as uploaded.
@@ -14,6 +16,8 @@ public:
                             const QJsonObject& proxySettings, const QString& uploadUrl, QObject* parent = nullptr);
 
     void setTimeoutSeconds(long seconds) { timeoutSeconds_ = seconds; }
+    // Ends the transfer within about a second, from any thread; it then reports errorOccured.
+    void cancel() { cancelled_ = true; }
 
 signals:
     void errorOccured(int errorCode, const QString& errorString);
@@ -29,4 +33,5 @@ private:
     QJsonObject proxySettings_;
     QString uploadUrl_;
     long timeoutSeconds_ = 60;
+    std::atomic<bool> cancelled_{false};
 };

@@ -1,6 +1,7 @@
 // How the application object answers the desktop's activations. It runs as the
 // test's own application object, without components or windows.
 #include "shell/app/Application.h"
+#include "shell/platform/DesktopManager.h"
 
 #include <QApplicationStateChangeEvent>
 #include <QPointer>
@@ -31,6 +32,8 @@ private slots:
 
     void init()
     {
+        app->setAssistantVisibility(nullptr);
+        app->setBiometricStandBy(nullptr);
         app->hideOnNextActivation_ = false;
         app->skipBiometricOnActivation_ = false;
         app->sessionInterrupted_ = false;
@@ -109,6 +112,65 @@ private slots:
         app->handleHelloWinForcedToFront();
         QVERIFY(app->skipBiometricOnActivation_);
         QVERIFY(!app->sessionInterrupted_);
+    }
+
+    // The activation that the 50 ms wait ends in: with the assistant window showing, it
+    // only clears the flags; otherwise it re-arms the biometric prompt unless a skip is due.
+    void anActivationRearmsTheBiometricPromptUnlessSkipped()
+    {
+        struct Case {
+            const char* name;
+            bool assistantShowing;
+            bool skip;
+            bool interrupted;
+            int rearms;
+        };
+        for (const Case& c : {Case{"plain", false, false, false, 1}, Case{"skip due", false, true, true, 0},
+                              Case{"assistant showing", true, true, true, 0}}) {
+            int rearms = 0;
+            app->setAssistantVisibility([&c] { return c.assistantShowing; });
+            app->setBiometricStandBy([&rearms] { ++rearms; });
+            app->skipBiometricOnActivation_ = c.skip;
+            app->sessionInterrupted_ = c.interrupted;
+            changeState(app, Qt::ApplicationActive);
+            QTRY_VERIFY(!app->activationTimer_);
+            QVERIFY2(rearms == c.rearms, c.name);
+            QVERIFY2(!app->skipBiometricOnActivation_, c.name);
+            QVERIFY2(!app->sessionInterrupted_, c.name);
+            changeState(app, Qt::ApplicationInactive);
+        }
+        // Without an assistant window an activation changes nothing.
+        int rearms = 0;
+        app->setAssistantVisibility(nullptr);
+        app->setBiometricStandBy([&rearms] { ++rearms; });
+        app->skipBiometricOnActivation_ = true;
+        app->handleAppActivated();
+        QCOMPARE(rearms, 0);
+        QVERIFY(app->skipBiometricOnActivation_);
+    }
+
+    // After a sleep, a user switch or a session lock the next activation skips the prompt,
+    // the one after re-arms it.
+    void aSessionInterruptionSkipsThePromptOnce()
+    {
+        DesktopManager desktop(QDBusConnection::connectToBus(QString("unix:path=/nonexistent/bus"), "none"));
+        app->listenForSessionInterruptions(&desktop);
+        int rearms = 0;
+        app->setAssistantVisibility([] { return false; });
+        app->setBiometricStandBy([&rearms] { ++rearms; });
+        for (const auto notification :
+             {&DesktopManager::systemSleepNotification, &DesktopManager::fastuserSwitchingNotification,
+              &DesktopManager::systemLockNotification}) {
+            rearms = 0;
+            (desktop.*notification)();
+            QVERIFY(app->skipBiometricOnActivation_);
+            QVERIFY(app->sessionInterrupted_);
+            app->handleAppActivated();
+            QCOMPARE(rearms, 0);
+            QVERIFY(!app->sessionInterrupted_);
+            app->handleAppActivated();
+            QCOMPARE(rearms, 1);
+        }
     }
 };
 

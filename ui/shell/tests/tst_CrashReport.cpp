@@ -10,6 +10,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -63,6 +64,9 @@ QByteArray bodyOf(const nlohmann::json& request)
 {
     return QByteArray::fromHex(QByteArray::fromStdString(request.at("body_hex").get<std::string>()));
 }
+
+// The threads of this process now.
+int threadCount() { return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
 QString url(const std::string& path) { return QString::fromStdString(FakeHttpServer::shared().url("http", path)); }
 
@@ -294,6 +298,46 @@ private slots:
         QTest::qWait(3300);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(int(FakeHttpServer::shared().events("request").size()), 1);
+    }
+
+    // Cancelling a send ends the transfer with the dialog, before the crash folder it reads
+    // is emptied: no upload is left running into the program's exit.
+    void cancellingASendEndsTheTransferWithTheDialog()
+    {
+        clearCrashFolder();
+        writeFile(crashFolder + "a.dmp", "report");
+        QElapsedTimer clock;
+        int threadsBefore = 0;
+        {
+            CrashReportDialog dialog(crashFolder + "a.dmp", nullptr, url("/stall?bytes=0"));
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            threadsBefore = threadCount();
+            FakeHttpServer::shared().clearEvents();
+            ok(dialog)->click();
+            QTRY_COMPARE_WITH_TIMEOUT(int(FakeHttpServer::shared().events("request").size()), 1, 15000);
+            QVERIFY(threadCount() > threadsBefore);
+            dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            clock.start();
+        }
+        QVERIFY(clock.elapsed() < 5000);
+        // The joined thread leaves the process's task list a moment after it has finished.
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 2000);
+    }
+
+    // The opening text wraps; the dialog is tall enough for all of its lines.
+    void theDialogsTextIsShownWhole()
+    {
+        clearCrashFolder();
+        writeFile(crashFolder + "a.dmp", "report");
+        CrashReportDialog dialog(crashFolder + "a.dmp", nullptr, url("/echo"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (const char* name : {"label", "label_4"}) {
+            const auto* label = dialog.findChild<QLabel*>(name);
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), name);
+        }
     }
 };
 

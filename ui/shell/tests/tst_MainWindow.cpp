@@ -188,16 +188,17 @@ private slots:
         QVERIFY(!Kelvra::isAppExiting());
     }
 
-    void closingWithoutATrayHostMinimises()
+    // A desktop without a tray (or without our icon in it) would keep a hidden or
+    // minimised window out of reach: closing ends the program as with the setting off.
+    void closingWithoutATrayHostQuits()
     {
         preferences_->setShowInSystemTray(true);
-        SystemTray::setAvailabilityForTesting(false);
-        auto window = loadedWindow();
-        window->setVisible(true);
-        QCOMPARE(loopCodeAfterClosing(*window), 5);
-        QTRY_COMPARE(window->window()->visibility(), QWindow::Minimized);
-        QVERIFY(window->isVisible());
-        QVERIFY(!Kelvra::isAppExiting());
+        for (const bool desktopHasTray : {false, true}) {
+            SystemTray::setAvailabilityForTesting(desktopHasTray);
+            auto window = loadedWindow();
+            window->setVisible(true);
+            QCOMPARE(loopCodeAfterClosing(*window), 0);
+        }
         SystemTray::setAvailabilityForTesting(std::nullopt);
     }
 

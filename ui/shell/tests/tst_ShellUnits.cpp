@@ -36,7 +36,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <memory>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -589,6 +591,37 @@ private slots:
         second.join();
         QVERIFY(delivered);
         QCOMPARE(received.at(0).at(0).toString(), QString("a b c"));
+    }
+
+    // Root writes through a mode of 0555, so as root the folder must be a read-only mount,
+    // which the wrapper of this test's second run provides.
+    void aRuntimeFolderWithoutRoomForTheLockStillGuardsOneInstance()
+    {
+        QTemporaryDir dir;
+        QString readOnly = qEnvironmentVariable("KELVRA_TEST_READONLY_FOLDER");
+        if (readOnly.isEmpty()) {
+            if (::geteuid() == 0)
+                QSKIP("root writes to any folder of mode 0555; the read-only mount run covers this");
+            readOnly = dir.path();
+            QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        const QString path = readOnly + "/guard-test.socket";
+        auto first = std::make_unique<SingleInstanceChannel>(path);
+        QVERIFY(first->isPrimary());
+        QSignalSpy received(first.get(), &SingleInstanceChannel::messageReceived);
+        bool primary = true;
+        bool delivered = false;
+        std::thread second([&] {
+            SingleInstanceChannel channel(path);
+            primary = channel.isPrimary();
+            delivered = !primary && channel.sendMessage("x", 5000);
+        });
+        QTRY_COMPARE(received.count(), 1);
+        second.join();
+        QVERIFY(!primary);
+        QVERIFY(delivered);
+        first.reset();
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 };
 

@@ -164,6 +164,11 @@ void createLockingComponents(Application& app)
     });
     QObject::connect(manager, &LoginAuthManager::externalWindowOpenedChanged, &app,
                      &Application::handleLoginAuthDialogOpen);
+    app.listenForSessionInterruptions(desktop);
+    app.setBiometricStandBy([manager = QPointer<LoginAuthManager>(manager)] {
+        if (manager)
+            manager->activateStandByIfItisBioAuth();
+    });
     QObject::connect(&app, &Application::significantUserEvent, locker, &AutoLocker::appReceivedSignificantEvent);
     QObject::connect(&app, &Application::mainWindowVisibleChanged, locker, &AutoLocker::onMainWindowsClosed);
     // The first lock of every run: the configuration reply tells whether the vault is locked.

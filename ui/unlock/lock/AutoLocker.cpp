@@ -153,17 +153,19 @@ void AutoLocker::onSystemInactivityCheckboxClicked(bool _ischecked)
     arm(minutes * kMinuteMillis);
 }
 
+// Only the interval of the mode in use restarts the timer: the load at the first unlock
+// announces both intervals, and the other mode's would set the first lock's time.
 void AutoLocker::onSystemInactivityIntervalChanged(int _interval)
 {
     inactivityInterval_ = boundedMinutes(_interval);
-    if (armedMillis_ >= 0)
+    if (armedMillis_ >= 0 && systemIdleMode_)
         arm(inactivityInterval_ * kMinuteMillis);
 }
 
 void AutoLocker::onAutoLockIntervalChanged(int _interval)
 {
     autolockInterval_ = boundedMinutes(_interval);
-    if (armedMillis_ >= 0)
+    if (armedMillis_ >= 0 && !systemIdleMode_)
         arm(autolockInterval_ * kMinuteMillis);
 }
 

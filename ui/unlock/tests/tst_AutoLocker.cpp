@@ -112,17 +112,42 @@ private slots:
         QCOMPARE(lock.count(), 0);
     }
 
-    void intervalChangeRestartsTheTimerWhateverTheMode()
+    // Only the interval of the mode in use restarts the timer.
+    void intervalChangeRestartsTheTimerOnlyInItsMode()
     {
         loadSettings({{"SP_AUTO_LOCK_INACTIVITY_DESKTOP", "1"}, {"SP_IN_ACTIVITY_INTERVAL", "5"}});
         locker->appUnlocked();
         prefs->setAutolockInterval(3);
-        QCOMPARE(locker->armedMillis(), 180000);
+        QCOMPARE(locker->armedMillis(), 300000);
+        prefs->setInactivityInterval(7);
+        QCOMPARE(locker->armedMillis(), 420000);
         QVERIFY(locker->systemIdleMode());
         // The next time-out measures system idle time again.
         idleSeconds = 0;
-        clock->advance(180000);
-        QCOMPARE(locker->armedMillis(), 300000);
+        clock->advance(420000);
+        QCOMPARE(locker->armedMillis(), 420000);
+    }
+
+    // The load at the first unlock of a run announces both stored intervals after the mode;
+    // the first lock still comes at the interval of the mode in use.
+    void theFirstLockOfARunKeepsItsModesInterval_data()
+    {
+        QTest::addColumn<QString>("systemIdle");
+        QTest::addColumn<int>("expectedMillis");
+        QTest::newRow("program idle, 1 min; system 30") << "0" << 60000;
+        QTest::newRow("system idle, 30 min; program 1") << "1" << 1800000;
+    }
+    void theFirstLockOfARunKeepsItsModesInterval()
+    {
+        QFETCH(QString, systemIdle);
+        QFETCH(int, expectedMillis);
+        locker->appUnlocked();
+        const QJsonObject stored{{"SP_AUTO_LOCK_INACTIVITY_DESKTOP", systemIdle},
+                                 {"SP_AUTO_LOCK_INTERVAL", systemIdle == "0" ? "1" : "7"},
+                                 {"SP_IN_ACTIVITY_INTERVAL", "30"}};
+        loadSettings(stored);
+        QCOMPARE(locker->systemIdleMode(), systemIdle == "1");
+        QCOMPARE(locker->armedMillis(), expectedMillis);
     }
 
     // Each desktop event locks only with its setting on.
