@@ -1,3 +1,4 @@
+#include "PackagedFonts.h"
 #include "QmlWarnings.h"
 
 #include "shell/app/QmlRegistration.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QImage>
 #include <QMetaProperty>
 #include <QPixmap>
@@ -367,10 +367,14 @@ int main(int argc, char** argv)
     // The per-user settings store (window geometry, pane widths) of a test run.
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+    // Pictures compared across machines, and text measured in the screens, use
+    // the packaged fonts only, whatever else the machine has installed.
+    const PackagedFonts fonts;
     QApplication app(argc, argv);
-    // Pictures compared across machines use the packaged font at a fixed size.
-    if (qEnvironmentVariableIsSet("KELVRA_SCREENSHOTS"))
-        QApplication::setFont(QFont("DejaVu Sans", 9));
+    if (const QString problem = fonts.apply(); !problem.isEmpty()) {
+        qCritical("%s", qPrintable(problem));
+        return 1;
+    }
     QCoreApplication::setOrganizationName("KelvraTests");
     QCoreApplication::setOrganizationDomain("tests.kelvra.io");
     QCoreApplication::setApplicationName("ui_qml_tests");

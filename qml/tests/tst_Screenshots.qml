@@ -45,6 +45,15 @@ TestCase {
         compare(problem, "", problem)
     }
 
+    // The run knows the packaged fonts only, whatever else the machine has installed.
+    function test_onlyPackagedFonts() {
+        const generic = ["Monospace", "Sans Serif", "Serif"]
+        const others = Qt.fontFamilies().filter(family => !family.startsWith("DejaVu") && !generic.includes(family))
+        compare(others.join(", "), "")
+        compare(monoProbe.fontInfo.family, "DejaVu Sans Mono")
+    }
+    Text { id: monoProbe; visible: false; font.family: KelvraStyle.monofont; text: "0" }
+
     function test_rootWindow_data() {
         return [ { tag: "light", dark: false }, { tag: "dark", dark: true } ]
     }

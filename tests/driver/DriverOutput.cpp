@@ -12,6 +12,23 @@ std::string& rootText()
     static std::string text;
     return text;
 }
+std::string& sharedText()
+{
+    static std::string text;
+    return text;
+}
+std::mutex& outputMutex()
+{
+    static std::mutex output;
+    return output;
+}
+void replaceAll(std::string& line, const std::string& text, const char* name)
+{
+    if (text.empty())
+        return;
+    for (size_t at = line.find(text); at != std::string::npos; at = line.find(text, at))
+        line.replace(at, text.size(), name);
+}
 bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 // A lower-case uuid text starts at `at`.
@@ -90,17 +107,34 @@ void setRoot(const std::string& root) { rootText() = root; }
 
 const std::string& root() { return rootText(); }
 
+void setShared(const std::string& shared)
+{
+    sharedText() = shared.empty() || shared.back() == '/' ? shared : shared + '/';
+}
+
+const std::string& shared() { return sharedText(); }
+
 void printLine(const std::string& prefix, const std::string& text)
 {
     std::string line = text;
-    if (!rootText().empty())
-        for (size_t at = line.find(rootText()); at != std::string::npos; at = line.find(rootText(), at))
-            line.replace(at, rootText().size(), "$ROOT");
+    // The longer of two nested folders first.
+    if (sharedText().size() > rootText().size()) {
+        replaceAll(line, sharedText(), "$SHARED");
+        replaceAll(line, rootText(), "$ROOT");
+    } else {
+        replaceAll(line, rootText(), "$ROOT");
+        replaceAll(line, sharedText(), "$SHARED");
+    }
     line = masked(line);
-    // Backup threads print their events while the main thread prints replies: one line at a time.
-    static std::mutex output;
-    std::lock_guard<std::mutex> lock(output);
+    // Threads of background work print their events while the main thread prints replies: one line at a time.
+    std::lock_guard<std::mutex> lock(outputMutex());
     std::cout << prefix << line << '\n' << std::flush;
+}
+
+void printEcho(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(outputMutex());
+    std::cout << "> " << line << '\n' << std::flush;
 }
 
 } // namespace Driver

@@ -1,13 +1,12 @@
 #include "DriverSubscriber.h"
 
+#include "DriverEventLoop.h"
 #include "DriverOutput.h"
 #include "DriverReveal.h"
 #include "utils/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -16,27 +15,29 @@ namespace Driver {
 namespace {
 
 std::mutex eventsMutex;
-std::condition_variable eventsArrived;
 std::map<std::string, int> unclaimedEvents;
 
 void countEvent(const std::string& name)
 {
-    {
-        std::lock_guard<std::mutex> lock(eventsMutex);
-        ++unclaimedEvents[name];
-    }
-    eventsArrived.notify_all();
+    std::lock_guard<std::mutex> lock(eventsMutex);
+    ++unclaimedEvents[name];
+}
+
+bool claimEvent(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(eventsMutex);
+    auto found = unclaimedEvents.find(name);
+    if (found == unclaimedEvents.end() || found->second == 0)
+        return false;
+    --found->second;
+    return true;
 }
 
 } // namespace
 
 bool waitForEvent(const std::string& name, int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(eventsMutex);
-    if (!eventsArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return unclaimedEvents[name] > 0; }))
-        return false;
-    --unclaimedEvents[name];
-    return true;
+    return runEventLoopUntil([&name] { return claimEvent(name); }, timeoutMs);
 }
 
 void DriverSubscriber::notify(const std::string& name, const std::string& type, const std::string& data,

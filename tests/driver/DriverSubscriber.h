@@ -16,8 +16,9 @@ public:
     void notifyHelper(const std::string& name, const std::string& data, const std::string& clientUuid) override;
 };
 
-// Blocks until an event of that name, not yet waited for, was printed; false
-// after the time-out. Events of work on other threads are ordered this way.
+// Runs the application's event loop until an event of that name, not yet
+// waited for, was printed; false after the time-out. Events of work on other
+// threads and of delayed calls are ordered this way.
 bool waitForEvent(const std::string& name, int timeoutMs);
 
 } // namespace Driver

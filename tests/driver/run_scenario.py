@@ -4,8 +4,11 @@
 A scenario is the transcript itself: lines starting with "> " are fed to the
 driver, every other line is output the driver must print at that point. A line
 "--- restart" ends one driver process and starts the next on the same data
-folder (a new start of the program). Set KELVRA_UPDATE_SCENARIOS=1 to write the
-actual transcript back into the file instead of comparing.
+folder (a new start of the program); "--- restart on NAME" starts it on the data
+folder NAME instead, as a second device would (the first one is "first"). All
+of a scenario's drivers share one folder, "$SHARED" in their lines (a sync
+remote, say). Set KELVRA_UPDATE_SCENARIOS=1 to write the actual transcript back
+into the file instead of comparing.
 
 The core logs at its most detailed level meanwhile; a comment line
 "> # secrets: a b c" names texts that must not appear anywhere in that log.
@@ -20,14 +23,17 @@ RESTART = "--- restart"
 
 
 def segments(lines):
-    current = []
+    """(marker line or None, data folder name, lines) of each driver process."""
+    marker, folder, current = None, "first", []
     for line in lines:
-        if line == RESTART:
-            yield current
-            current = []
+        if line == RESTART or line.startswith(RESTART + " on "):
+            yield marker, folder, current
+            marker, current = line, []
+            if line != RESTART:
+                folder = line[len(RESTART + " on "):]
         else:
             current.append(line)
-    yield current
+    yield marker, folder, current
 
 
 def main():
@@ -40,12 +46,16 @@ def main():
     status = 0
     with tempfile.TemporaryDirectory(prefix="kelvra-scenario-") as root:
         log_path = os.path.join(root, "driver.log")
-        env = dict(os.environ, KELVRA_DRIVER_LOG=log_path)
-        for index, segment in enumerate(segments(expected)):
-            if index:
-                actual.append(RESTART)
+        shared = os.path.join(root, "shared")
+        os.mkdir(shared)
+        env = dict(os.environ, KELVRA_DRIVER_LOG=log_path, KELVRA_DRIVER_SHARED=shared)
+        for marker, folder, segment in segments(expected):
+            if marker:
+                actual.append(marker)
+            data_folder = os.path.join(root, folder)
+            os.makedirs(data_folder, exist_ok=True)
             feed = "".join(line[2:] + "\n" for line in segment if line.startswith("> "))
-            run = subprocess.run([driver, root], input=feed.encode("utf-8"), stdout=subprocess.PIPE,
+            run = subprocess.run([driver, data_folder], input=feed.encode("utf-8"), stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, timeout=300, env=env)
             actual.extend(run.stdout.decode("utf-8", errors="replace").splitlines())
             if run.stderr:

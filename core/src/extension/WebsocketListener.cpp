@@ -156,6 +156,10 @@ bool WebsocketListener::start(int32_t port, const std::string& interfaceAddress,
     std::memset(&info, 0, sizeof info);
     info.port = port;
     info.iface = interfaceAddress.empty() ? nullptr : interfaceAddress.c_str();
+    // On an IPv6 socket libwebsockets drops an IPv4 address and listens on every interface.
+    in_addr ipv4{};
+    if (!interfaceAddress.empty() && inet_pton(AF_INET, interfaceAddress.c_str(), &ipv4) == 1)
+        info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
     info.protocols = kProtocols;
     info.user = this;
     info.server_string = "kelvrawlansync";

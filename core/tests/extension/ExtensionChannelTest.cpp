@@ -9,6 +9,7 @@
 #include "extension/WebsocketListener.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -73,6 +74,77 @@ struct PortHolder {
     }
 };
 
+// The first of `count` consecutive ports from `from` on that no program on this machine holds
+// now, 0 when there is none below 65536: a case holds and scans a range of its own.
+int freeRun(int count, int from)
+{
+    for (int first = from; first + count <= 65536;) {
+        int held = 0;
+        {
+            std::vector<std::unique_ptr<PortHolder>> probes;
+            while (held < count) {
+                probes.push_back(std::make_unique<PortHolder>(first + held));
+                if (probes.back()->fd < 0)
+                    break;
+                ++held;
+            }
+        }
+        if (held == count)
+            return first;
+        first += held + 1;
+    }
+    return 0;
+}
+
+// A TCP connection to address:port can be made (the address of the given family, as text).
+bool connects(int family, const std::string& address, int port)
+{
+    sockaddr_storage peer{};
+    socklen_t length = 0;
+    if (family == AF_INET) {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&peer);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+        length = sizeof *v4;
+        if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) != 1)
+            return false;
+    } else {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&peer);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        length = sizeof *v6;
+        if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) != 1)
+            return false;
+    }
+    const int fd = socket(family, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool made = connect(fd, reinterpret_cast<sockaddr*>(&peer), length) == 0;
+    close(fd);
+    return made;
+}
+
+// This machine's IPv4 addresses other than the loopback ones.
+std::vector<std::string> otherAddresses()
+{
+    std::vector<std::string> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return addresses;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        const in_addr address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+        if ((ntohl(address.s_addr) >> 24) == 127)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &address, text, sizeof text))
+            addresses.emplace_back(text);
+    }
+    freeifaddrs(list);
+    return addresses;
+}
+
 class ExtensionChannelTest : public ChannelTest::SettingsFixture {
 protected:
     void SetUp() override
@@ -111,12 +183,15 @@ protected:
             });
         });
         std::promise<int32_t> bound;
-        // The pairing case uses the program's own range; the others a range of their own,
-        // so that the cases can run side by side.
+        // The pairing case uses the program's own range and the port the server bound in it; the
+        // others a free range of their own, so that the cases can run side by side.
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const int32_t first = name.rfind("AClientPairs", 0) == 0
-                                  ? 10391
-                                  : 10400 + static_cast<int32_t>(std::hash<std::string>()(name) % 100) * 5;
+        int32_t first = 10391;
+        if (name.rfind("AClientPairs", 0) != 0)
+            first = freeRun(1, 10400 + static_cast<int32_t>(std::hash<std::string>()(name) % 100) * 5);
+        else if (freeRun(1, first) > first + 4)
+            GTEST_SKIP() << "every port from 10391 to 10395 is held by another program on this machine";
+        ASSERT_GT(first, 0) << "no free port on 127.0.0.1";
         server.startServer(
             first, first + 4, interfaceAddress, [&bound](int32_t p) { bound.set_value(p); }, "127.0.0.1");
         auto future = bound.get_future();
@@ -244,34 +319,59 @@ TEST_F(ExtensionChannelTest, StoppingReportsTheStoppedListenerOnce)
 
 TEST(WebsocketListener, TakesTheFirstFreePortOfItsRange)
 {
-    PortHolder first(10301), second(10302);
+    const int range = freeRun(5, 10301);
+    ASSERT_GT(range, 0) << "no five free ports in a row on 127.0.0.1";
+    PortHolder first(range), second(range + 1);
     ASSERT_GE(first.fd, 0);
     ASSERT_GE(second.fd, 0);
     auto listener = std::make_shared<Kelvra::WebsocketListener>();
     std::promise<int32_t> bound;
     listener->startListening(
-        10301, 10305, "127.0.0.1", [&bound](int32_t p) { bound.set_value(p); }, "");
+        range, range + 4, "127.0.0.1", [&bound](int32_t p) { bound.set_value(p); }, "");
     auto future = bound.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(future.get(), 10303);
-    EXPECT_EQ(listener->getPort(), 10303);
+    EXPECT_EQ(future.get(), range + 2);
+    EXPECT_EQ(listener->getPort(), range + 2);
     EXPECT_FALSE(listener->sendMessage("no-such-connection", "text"));
     EXPECT_TRUE(listener->stopListening());
     listener->waitUntilFinished();
     EXPECT_EQ(listener->runningState(), Kelvra::WebsocketListener::RunningState::Stopped);
 }
 
+// Asked for 127.0.0.1, the channel is reached there only: not at the IPv6 loopback and not at
+// the machine's other addresses, from where other hosts would reach it.
+TEST(WebsocketListener, ListensOnTheLoopbackAddressOnly)
+{
+    const int port = freeRun(1, 10381);
+    ASSERT_GT(port, 0) << "no free port on 127.0.0.1";
+    auto listener = std::make_shared<Kelvra::WebsocketListener>();
+    std::promise<int32_t> bound;
+    listener->startListening(
+        port, port, "127.0.0.1", [&bound](int32_t p) { bound.set_value(p); }, "");
+    auto future = bound.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(future.get(), port);
+    EXPECT_TRUE(connects(AF_INET, "127.0.0.1", port));
+    EXPECT_FALSE(connects(AF_INET6, "::1", port));
+    for (const std::string& address : otherAddresses())
+        EXPECT_FALSE(connects(AF_INET, address, port)) << address;
+    EXPECT_TRUE(listener->stopListening());
+    listener->waitUntilFinished();
+}
+
 TEST(WebsocketListener, WithEveryPortTakenTheTaskEndsWithoutCallingBack)
 {
+    const int range = freeRun(3, 10331);
+    ASSERT_GT(range, 0) << "no three free ports in a row on 127.0.0.1";
     std::vector<std::unique_ptr<PortHolder>> holders;
-    for (int p = 10306; p <= 10308; ++p) {
+    for (int p = range; p <= range + 2; ++p) {
         holders.push_back(std::make_unique<PortHolder>(p));
         ASSERT_GE(holders.back()->fd, 0);
     }
     auto listener = std::make_shared<Kelvra::WebsocketListener>();
     bool called = false;
     listener->startListening(
-        10306, 10308, "127.0.0.1", [&called](int32_t) { called = true; }, "");
+        range, range + 2, "127.0.0.1", [&called](int32_t) { called = true; }, "");
     // Before it binds, a stop is refused and does not stop a later server.
     listener->waitUntilFinished();
     EXPECT_FALSE(called);
@@ -281,8 +381,10 @@ TEST(WebsocketListener, WithEveryPortTakenTheTaskEndsWithoutCallingBack)
 
 TEST(ExtensionServerStart, ARangeWithoutAFreePortIsReportedAndNotKeptAsListening)
 {
+    const int range = freeRun(3, 10361);
+    ASSERT_GT(range, 0) << "no three free ports in a row on 127.0.0.1";
     std::vector<std::unique_ptr<PortHolder>> holders;
-    for (int p = 10310; p <= 10312; ++p) {
+    for (int p = range; p <= range + 2; ++p) {
         holders.push_back(std::make_unique<PortHolder>(p));
         ASSERT_GE(holders.back()->fd, 0);
     }
@@ -290,7 +392,7 @@ TEST(ExtensionServerStart, ARangeWithoutAFreePortIsReportedAndNotKeptAsListening
     auto& server = ExtensionServer::getInstance();
     bool called = false;
     server.startServer(
-        10310, 10312, "127.0.0.1", [&called](int32_t) { called = true; }, "127.0.0.1");
+        range, range + 2, "127.0.0.1", [&called](int32_t) { called = true; }, "127.0.0.1");
     for (int i = 0; i < 100 && server.listenerCount() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(server.listenerCount(), 0u);
