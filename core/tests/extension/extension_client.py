@@ -539,7 +539,8 @@ def scenario_hostile(port, ident, key, per_user, total, idle):
     big.send(plain("srp_success", {"pad": "y" * 60000}))
     expect(receive(big)["command"] == "srp_fail", "a message under the limit was not answered")
     big.send(plain("srp_success", {"pad": "y" * 70000}))
-    expect(closed_within(big, 10), "an oversized message did not close the connection")
+    # At once, well before the idle time would end it.
+    expect(closed_within(big, idle / 2), "an oversized message did not close the connection")
 
     # A paired peer that does not read its replies is not read either, and loses none of them.
     reader, reader_session = reconnect(port, ident, key, ((socket.SOL_SOCKET, socket.SO_RCVBUF, 4096),))
