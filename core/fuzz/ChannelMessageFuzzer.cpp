@@ -56,7 +56,8 @@ void start()
     if (!SecureSettings::instance().create(Fuzz::scratchFolder() + "kelvrasettings.db"))
         fail("no settings database");
     // The origin decides alone: the fuzzer is no system executable, and no user answers.
-    SecureSettings::instance().setIntForKey(ExtensionWords::kAllowOnlyVerifiedBrowser, 0, ExtensionWords::kPrimaryVault);
+    SecureSettings::instance().setIntForKey(ExtensionWords::kAllowOnlyVerifiedBrowser, 0,
+                                            ExtensionWords::kPrimaryVault);
     auto& server = ExtensionServer::getInstance();
     server.setApplicationStateProvider([] { return g_state.load(); });
     ChannelLimits limits;
@@ -204,8 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(g_port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(connection.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        !handshake(connection.fd))
+    if (connect(connection.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !handshake(connection.fd))
         fail("the channel refused a new connection");
     for (const std::string& message : messagesOf(data + 1, size - 1)) {
         if (!message.empty() && !sendAll(connection.fd, frame(0x1, message)))

@@ -152,6 +152,10 @@ protected:
         server.setApplicationStateProvider([this] { return appState.load(); });
         server.setRequestHandler(
             [this](Kelvra::ExtensionClient& client, const std::string& command, const json& payload) {
+                if (command == "handled_count") {
+                    client.sendMessage("handled_count_result", {{"count", handled.load()}});
+                    return std::string();
+                }
                 ++handled;
                 if (command == "wait_for_unpair") {
                     // The user removes the pairing in the settings while the connection is open.

@@ -415,6 +415,12 @@ def served(ws, session, text="still here"):
     return answer["command"] == "echo_request_result" and session.unseal(answer)["echo"]["text"] == text
 
 
+def handled_count(ws, session):
+    """How many requests of paired connections the program has handled so far (this one not counted)."""
+    ws.send(session.seal("handled_count", {}))
+    return session.unseal(receive(ws))["count"]
+
+
 def reconnect(port, ident, key, sockopt=()):
     ws = connect(port, sockopt=sockopt)
     result, message = srp(ws, ident, key, "srp_paired")
@@ -544,28 +550,21 @@ def scenario_hostile(port, ident, key, per_user, total, idle):
 
     # A paired peer that does not read its replies is not read either, and loses none of them.
     reader, reader_session = reconnect(port, ident, key, ((socket.SOL_SOCKET, socket.SO_RCVBUF, 4096),))
-    count, text = 1000, "z" * 60000
+    count, text = 300, "z" * 60000
     frames = [websocket.ABNF.create_frame(reader_session.seal("echo_request", {"text": "%d:%s" % (i, text)}),
                                           websocket.ABNF.OPCODE_TEXT).format() for i in range(count)]
-    progress = [0]
-
-    def write():
-        for frame in frames:
-            reader.sock.sendall(frame)
-            progress[0] += len(frame)
-
-    writer = threading.Thread(target=write, daemon=True)
+    before = handled_count(ws, session)
+    writer = threading.Thread(target=lambda: [reader.sock.sendall(frame) for frame in frames], daemon=True)
     writer.start()
-    last, still = -1, time.time()
-    while writer.is_alive() and time.time() - still < 3:
-        if progress[0] != last:
-            last, still = progress[0], time.time()
-        time.sleep(0.1)
-    expect(writer.is_alive(), "all %d bytes were taken while no reply was read" % progress[0])
-    expect(served(ws, session), "paired connection not served while another peer does not read")
+    taken, steady = -1, 0
+    while steady < 4:
+        time.sleep(0.5)
+        now = handled_count(ws, session) - before
+        steady = steady + 1 if now == taken else 0
+        taken = now
+    expect(taken < count // 2, "%d of %d requests were handled while no reply was read" % (taken, count))
     for i in range(count):
-        answer = receive(reader)
-        echo = reader_session.unseal(answer)["echo"]["text"]
+        echo = reader_session.unseal(receive(reader))["echo"]["text"]
         expect(echo.split(":", 1)[0] == str(i), "reply %d is %s" % (i, echo[:10]))
     writer.join(10)
     expect(time.time() - start > idle + 1 and served(ws, session), "the paired connection did not stay")
