@@ -162,7 +162,9 @@ bool WebsocketListener::start(int32_t port, const std::string& interfaceAddress,
     // the channel would answer every interface. It listens on the IPv4 address alone.
     info.options = LWS_SERVER_OPTION_DISABLE_IPV6;
     info.iface = interfaceAddress.empty() ? nullptr : interfaceAddress.c_str();
+    // A peer that opens a connection and never completes its handshake holds it no longer.
     info.timeout_secs = static_cast<unsigned>(limits_.handshake.count());
+    info.timeout_secs_ah_idle = static_cast<unsigned>(limits_.handshake.count());
     info.protocols = kProtocols;
     info.user = this;
     info.server_string = "kelvrawlansync";

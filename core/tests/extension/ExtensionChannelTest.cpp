@@ -233,6 +233,7 @@ protected:
         limits.connectionsPerUser = 4;
         limits.connections = 6;
         limits.unpairedIdle = std::chrono::seconds(2);
+        limits.handshake = limits.unpairedIdle;
         return limits;
     }
     std::vector<std::string> noteNames() const

@@ -522,9 +522,12 @@ def scenario_hostile(port, ident, key, per_user, total, idle):
         os.waitpid(child, 0)
     time.sleep(0.5)
 
-    # An idle peer and a slow sender are closed once the idle time has passed.
+    # An idle peer, a slow sender and an unfinished handshake are closed once the idle time
+    # (here also the handshake's time) has passed.
     idler = connect(port)
     slow = connect(port)
+    half_open = socket.create_connection(("127.0.0.1", port))
+    half_open.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n")
     raw_frame_start(slow, 200)
     began = time.time()
     for _ in range(int(idle * 4) + 8):
@@ -538,6 +541,7 @@ def scenario_hostile(port, ident, key, per_user, total, idle):
     expect(socket_closed_within(slow.sock, idle + 3), "a slow sender was not closed")
     expect(time.time() - began >= idle - 0.5, "the slow sender was closed before its idle time")
     expect(closed_within(idler, idle + 3), "an idle peer was not closed")
+    expect(socket_closed_within(half_open, 3), "an unfinished handshake was not closed")
     expect(served(ws, session), "paired connection not served after the slow peers")
 
     # An unpaired peer's message over the limit ends its connection; one under it does not.
