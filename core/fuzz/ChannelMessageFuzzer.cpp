@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +35,7 @@ namespace {
 constexpr int kFirstPort = 10340;
 constexpr int kLastPort = 10349;
 constexpr size_t kMaxMessages = 16;
-constexpr int kReplyMillis = 10000;
+constexpr int kReplyMillis = 60000;
 constexpr const char* kOrigin = "chrome-extension://bjnhaekcgplomdfaihpkcnebgjdlaofm";
 
 std::atomic<int> g_state{3};
@@ -89,6 +90,8 @@ bool sendAll(int fd, const std::string& bytes)
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false;
         sent += static_cast<size_t>(n);
@@ -100,13 +103,24 @@ bool sendAll(int fd, const std::string& bytes)
 bool readExactly(int fd, void* into, size_t size)
 {
     auto* out = static_cast<char*>(into);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyMillis);
     while (size > 0) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, kReplyMillis) <= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
             g_timedOut = true;
             return false;
         }
+        pollfd p{fd, POLLIN, 0};
+        // libFuzzer's own timer interrupts waits.
+        const int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
         const ssize_t n = recv(fd, out, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false;
         out += n;

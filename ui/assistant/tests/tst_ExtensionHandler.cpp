@@ -27,7 +27,7 @@ int listeningPort()
 class ExtensionHandlerTest : public QObject {
     Q_OBJECT
 private slots:
-    // The preference starts and stops the channel on the loopback interface, again and again.
+    // The preference starts and stops the channel on the loopback address, again and again.
     void preferenceSwitchesTheServer()
     {
         QTemporaryDir folder;
@@ -38,6 +38,10 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             preferences.setEnableBrowserExtension(true);
             QTRY_VERIFY_WITH_TIMEOUT(listeningPort() != 0, 10000);
+            // The loopback address alone: not the IPv6 one, nor any other of the machine.
+            QTcpSocket v6;
+            v6.connectToHost(QHostAddress::LocalHostIPv6, quint16(listeningPort()));
+            QVERIFY(!v6.waitForConnected(500));
             preferences.setEnableBrowserExtension(false);
             QTRY_COMPARE_WITH_TIMEOUT(listeningPort(), 0, 10000);
             QTRY_COMPARE_WITH_TIMEOUT(Kelvra::ExtensionServer::getInstance().listenerCount(), size_t(0), 10000);
