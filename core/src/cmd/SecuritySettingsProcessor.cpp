@@ -71,8 +71,11 @@ nlohmann::json forgetBrowser(const std::string& name, bool paired)
 {
     auto& store = BrowserSRPStore::instance();
     const bool ok = paired ? store.removeUser(name) : store.clearBrowser(name);
-    if (ok)
+    // A removed pairing or browser keeps no live session: each one is ended at once.
+    if (ok && paired)
         ExtensionServer::getInstance().disconnectClient(name);
+    else if (ok)
+        ExtensionServer::getInstance().disconnectBrowser(name);
     return {{"success", ok}};
 }
 
@@ -135,8 +138,12 @@ nlohmann::json dispatch(const std::string& action, const nlohmann::json& data)
         return forgetBrowser(textOr(data, "path"), false);
     if (action == "delete_paired_browser")
         return forgetBrowser(textOr(data, "username"), true);
-    if (action == "delete_all_paired_browser")
-        return {{"success", BrowserSRPStore::instance().removeAllUsers()}};
+    if (action == "delete_all_paired_browser") {
+        const bool ok = BrowserSRPStore::instance().removeAllUsers();
+        if (ok)
+            ExtensionServer::getInstance().disconnectAllPaired();
+        return {{"success", ok}};
+    }
     return keyAction(action, data);
 }
 

@@ -7,6 +7,7 @@
 #include "extension/ExtensionServer.h"
 #include "extension/IExtensionListener.h"
 #include "extension/OldExtensionProtocol.h"
+#include "extension/PairingThrottle.h"
 #include "extension/PeerInfo.h"
 #include "extension/SRPAuth.h"
 #include "notify/NotificationManager.h"
@@ -107,11 +108,48 @@ std::string ExtensionClient::browserPath() const
 void ExtensionClient::holdForUnlock(const std::string& message)
 {
     pendingMessage_ = message;
-    tellAssistant(ExtensionWords::kRequestFirstUnlock, "{}", connectionId_);
+    if (mayPrompt())
+        tellAssistant(ExtensionWords::kRequestFirstUnlock, "{}", connectionId_);
+}
+
+bool ExtensionClient::mayPrompt()
+{
+    // An unpaired connection shows the user no more pages than pairing attempts are allowed.
+    if (state_ == ClientState::Paired || PairingThrottle::instance().allowsPrompt())
+        return true;
+    KLOG(LogInfo, kTag) << "no page for" << connectionId_ << ": too many requests of unpaired connections";
+    return false;
+}
+
+bool ExtensionClient::passesBrowserCheckUnasked()
+{
+    if (state_ != ClientState::Connected)
+        return true;
+    if (primaryInt(ExtensionWords::kAllowOnlyVerifiedBrowser, 1) == 0)
+        return BrowserFireWall::isKnownExtensionOrigin(peer_->origin);
+    nlohmann::json result;
+    {
+        std::lock_guard<std::mutex> lock(peerMutex_);
+        result = BrowserFireWall::startValidation(*peer_);
+    }
+    const int code = result.value(ExtensionWords::kCode, 7);
+    return code == BrowserFireWall::Verified ||
+           (code == BrowserFireWall::NotVerified &&
+            BrowserFireWall::isAllowedBrowser(result, BrowserSRPStore::instance().getAllowedBrowsers()));
+}
+
+std::string ExtensionClient::refuseTooDeep()
+{
+    // Copying such a value would overflow the stack; no browser sends one.
+    KLOG(LogInfo, kTag) << "message nested deeper than" << kMaxJsonDepth << "levels, closing" << connectionId_;
+    listener_->closeConnection(connectionId_);
+    return {};
 }
 
 std::string ExtensionClient::processMessage(const std::string& message)
 {
+    if (jsonNestsDeeperThan(message))
+        return refuseTooDeep();
     nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
     const bool envelope = !parsed.is_discarded() && parsed.is_object();
     if (!envelope && state_ == ClientState::Paired)
@@ -128,9 +166,10 @@ std::string ExtensionClient::processMessage(const std::string& message)
         KLOG(LogDebug, kTag) << "process" << peer_->processName << "different user" << differentUser;
         if (peer_->processName == kBlockerProcess) {
             pendingVerificationMessage_ = message;
-            tellAssistant(ExtensionWords::kExtensionBlockerProcess,
-                          compactJson({{"path", peer_->processPath}, {"process_name", peer_->processName}}),
-                          connectionId_);
+            if (mayPrompt())
+                tellAssistant(ExtensionWords::kExtensionBlockerProcess,
+                              compactJson({{"path", peer_->processPath}, {"process_name", peer_->processName}}),
+                              connectionId_);
             return {};
         }
         if (differentUser) {
@@ -150,7 +189,11 @@ std::string ExtensionClient::processMessage(const std::string& message)
         return plain(ExtensionWords::kVaultNotExists, {{ExtensionWords::kActionResponse, command}});
     if (application == ClosedPrimary) {
         if (command == ExtensionWords::kRequestFirstUnlock) {
-            tellAssistant(ExtensionWords::kRequestFirstUnlock, "{}", connectionId_);
+            // Only a checked browser may ask for the unlock window.
+            if (state_ == ClientState::Connected)
+                return processVerifyMessage(message);
+            if (mayPrompt())
+                tellAssistant(ExtensionWords::kRequestFirstUnlock, "{}", connectionId_);
             return {};
         }
         return plain(ExtensionWords::kPrimaryVaultNotOpened, nlohmann::json::object());
@@ -188,9 +231,13 @@ std::string ExtensionClient::processOldProtocol(const std::string& message)
     KLOG(LogDebug, kTag) << "old protocol message of" << static_cast<uint64_t>(plaintext.size()) << "bytes";
     if (plaintext.empty())
         return {};
+    if (jsonNestsDeeperThan(plaintext))
+        return refuseTooDeep();
     bool warn = false;
     std::string reply = OldExtensionProtocol::reply(plaintext, &warn);
-    if (warn)
+    // The old extensions' key is in every copy of the program: the warning goes
+    // only to a browser that passed the process check, and not at will.
+    if (warn && passesBrowserCheckUnasked() && mayPrompt())
         tellAssistant(ExtensionWords::kOldExtensionWarning, plaintext, connectionId_);
     return reply;
 }
@@ -198,19 +245,8 @@ std::string ExtensionClient::processOldProtocol(const std::string& message)
 std::string ExtensionClient::processPairing(const std::string& message)
 {
     std::string reply = pairing_->process(message, browserInfoJson());
-    if (pairing_->state() == 1) {
+    if (pairing_->state() == 1)
         state_ = ClientState::Paired;
-        // Removing the pairing in the settings ends this connection.
-        IExtensionListener* listener = listener_;
-        const std::string id = connectionId_;
-        ExtensionServer::getInstance().registerClient(
-            pairing_->pairedIdentity(),
-            [listener, id](const std::string&) {
-                listener->sendMessage(id, makePlainEnvelope(ExtensionWords::kDisconnect, nlohmann::json::object()));
-                listener->closeConnection(id);
-            },
-            connectionId_);
-    }
     if (pairing_->mustClose())
         closeAfterFailedProof();
     return reply;
@@ -280,6 +316,8 @@ std::string ExtensionClient::processVerifyMessage(const std::string& message)
             listener_->closeConnection(connectionId_);
             return {};
         }
+        if (!mayPrompt())
+            return {};
         pendingVerificationMessage_ = message;
         result[ExtensionWords::kPid] = peer_->processId;
         result[ExtensionWords::kPath] = peer_->processPath;
@@ -317,6 +355,8 @@ std::string ExtensionClient::processUnlockedMessage(const std::string& message)
             KLOG(LogDebug, kTag) << "decryption failed";
             return plain(ExtensionWords::kDecryptionFailed, nlohmann::json::object());
         }
+        if (jsonNestsDeeperThan(reinterpret_cast<const char*>(plaintext->data), static_cast<size_t>(plaintext->length)))
+            return refuseTooDeep();
         const nlohmann::json payload =
             nlohmann::json::parse(reinterpret_cast<const char*>(plaintext->data),
                                   reinterpret_cast<const char*>(plaintext->data) + plaintext->length);
@@ -428,5 +468,11 @@ void ExtensionClient::sendAndClose(const std::string& text)
 }
 
 void ExtensionClient::sendDisconnect() { sendMessage(plain(ExtensionWords::kDisconnect, nlohmann::json::object())); }
+
+void ExtensionClient::endSession()
+{
+    sendDisconnect();
+    listener_->closeConnection(connectionId_);
+}
 
 } // namespace Kelvra

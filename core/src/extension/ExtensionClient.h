@@ -50,6 +50,8 @@ public:
     bool sendMessage(const std::string& text);
     void sendAndClose(const std::string& text);
     void sendDisconnect();
+    // "disconnect", then the connection closes.
+    void endSession();
     std::string browserInfoJson() const;
     std::string browserPath() const;
 
@@ -67,6 +69,10 @@ private:
     std::string refuseBrowser(int code, nlohmann::json result, bool close);
     std::string plain(const std::string& command, const nlohmann::json& payload) const;
     void holdForUnlock(const std::string& message);
+    // Whether the assistant may be shown a page for this connection now.
+    bool mayPrompt();
+    bool passesBrowserCheckUnasked();
+    std::string refuseTooDeep();
     void closeAfterFailedProof();
 
     std::string connectionId_;

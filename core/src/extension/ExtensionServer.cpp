@@ -25,6 +25,10 @@ void ExtensionServer::startServer(int32_t firstPort, int32_t lastPort, const std
     KLOG(LogDebug, kTag) << "Kelvra::ExtensionServer::startServer";
     auto listener = std::make_shared<WebsocketListener>();
     listener->setServer(this);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        listener->setLimits(limits_);
+    }
     std::vector<std::shared_ptr<IExtensionListener>> finished;
     {
         // Listed before its task starts, so that a task failing at once finds it to retire.
@@ -84,19 +88,28 @@ std::string ExtensionServer::getClientInfo(const std::string& connectionId)
     return client ? client->browserInfoJson() : std::string();
 }
 
-bool ExtensionServer::disconnectBrowser(const std::string& browserPath)
+void ExtensionServer::endSessionsWhere(std::function<bool(const ExtensionClient&)> test)
 {
-    std::string found;
+    std::vector<std::string> ids;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& entry : clients_) {
-            if (entry.second->browserPath() == browserPath) {
-                found = entry.first;
-                break;
-            }
-        }
+        for (const auto& entry : clients_)
+            ids.push_back(entry.first);
     }
-    return !found.empty() && postToClient(found, [](ExtensionClient& client) { client.sendDisconnect(); });
+    auto shared = std::make_shared<std::function<bool(const ExtensionClient&)>>(std::move(test));
+    for (const auto& id : ids) {
+        postToClient(id, [shared](ExtensionClient& client) {
+            if ((*shared)(client))
+                client.endSession();
+        });
+    }
+}
+
+void ExtensionServer::disconnectBrowser(const std::string& browserPath)
+{
+    if (browserPath.empty())
+        return;
+    endSessionsWhere([browserPath](const ExtensionClient& client) { return client.browserPath() == browserPath; });
 }
 
 bool ExtensionServer::handlePin(const std::string& connectionId, const SecureString& pin)
@@ -143,32 +156,29 @@ int ExtensionServer::applicationState() const
     return provider ? provider() : 0;
 }
 
-void ExtensionServer::registerClient(const std::string& name, Sender send, const std::string& owner)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    named_.push_back({name, std::move(send), owner});
-}
-
-void ExtensionServer::unregisterClient(const std::string& name)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    named_.erase(std::remove_if(named_.begin(), named_.end(), [&](const Named& c) { return c.name == name; }),
-                 named_.end());
-}
-
 void ExtensionServer::disconnectClient(const std::string& name)
 {
-    Sender send;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = std::find_if(named_.begin(), named_.end(), [&](const Named& c) { return c.name == name; });
-        if (it == named_.end())
-            return;
-        send = it->send;
-    }
-    // Sent outside the lock: the client's send may unregister it.
-    if (send)
-        send("disconnect");
+    endSessionsWhere([name](const ExtensionClient& client) {
+        return client.state() == ExtensionClient::ClientState::Paired && client.pairedIdentity() == name;
+    });
+}
+
+void ExtensionServer::disconnectAllPaired()
+{
+    endSessionsWhere(
+        [](const ExtensionClient& client) { return client.state() == ExtensionClient::ClientState::Paired; });
+}
+
+void ExtensionServer::setLimits(const ChannelLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    limits_ = limits;
+}
+
+bool ExtensionServer::isPaired(const std::string& connectionId)
+{
+    const auto client = getClient(connectionId);
+    return client && client->state() == ExtensionClient::ClientState::Paired;
 }
 
 std::string ExtensionServer::messageReceived(const std::string& connectionId, const std::string& message)
@@ -202,9 +212,6 @@ void ExtensionServer::disconnected(const std::string& connectionId)
             clients_.erase(it);
         }
         clientListeners_.erase(connectionId);
-        named_.erase(std::remove_if(named_.begin(), named_.end(),
-                                    [&](const Named& c) { return !c.owner.empty() && c.owner == connectionId; }),
-                     named_.end());
     }
     // The client is destroyed here, outside the lock, unless another holder keeps it.
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extension/ChannelLimits.h"
 #include "extension/ExtensionClient.h"
 #include "extension/IExternalServer.h"
 #include "utils/SecureString.h"
@@ -22,7 +23,6 @@ class IExtensionListener;
 // threads that act on a client are posted to that thread.
 class ExtensionServer : public IExternalServer {
 public:
-    using Sender = std::function<void(const std::string& message)>;
     using StartedCallback = std::function<void(int32_t port)>;
 
     static ExtensionServer& getInstance();
@@ -36,8 +36,8 @@ public:
     std::shared_ptr<ExtensionClient> getClient(const std::string& connectionId);
     // {"name","path","pid"} of the connection's browser; empty when there is no such client.
     std::string getClientInfo(const std::string& connectionId);
-    // Tells the first connection (in id order) from that browser program to disconnect.
-    bool disconnectBrowser(const std::string& browserPath);
+    // Ends every live connection from that browser program, told "disconnect" first.
+    void disconnectBrowser(const std::string& browserPath);
 
     // The assistant's answers for one connection, run on its listener's thread.
     bool handlePin(const std::string& connectionId, const SecureString& pin);
@@ -51,18 +51,19 @@ public:
     void setApplicationStateProvider(std::function<int()> provider);
     int applicationState() const;
 
-    // The register of connections by the name they paired with, so that a
-    // removed pairing ends its connection. `owner` ties entries to one connection.
-    void registerClient(const std::string& name, Sender send, const std::string& owner = {});
-    void unregisterClient(const std::string& name);
-    // Sends "disconnect" to the first client registered under `name`; nothing when none is.
+    // Ends every live connection paired under that identity, told "disconnect" first.
     void disconnectClient(const std::string& name);
+    // Ends every live paired connection.
+    void disconnectAllPaired();
+    // The limits of the listeners started from now on.
+    void setLimits(const ChannelLimits& limits);
 
     // IExternalServer, on the listener thread.
     std::string messageReceived(const std::string& connectionId, const std::string& message) override;
     void connected(const std::string& connectionId, std::shared_ptr<PeerInfo> peer,
                    IExtensionListener* listener) override;
     void disconnected(const std::string& connectionId) override;
+    bool isPaired(const std::string& connectionId) override;
     void stopped(IExtensionListener* listener) override;
     void startFailed(IExtensionListener* listener) override;
 
@@ -77,12 +78,8 @@ private:
     ~ExtensionServer() override = default;
     bool postToClient(const std::string& connectionId, std::function<void(ExtensionClient&)> call);
     void retire(IExtensionListener* listener);
-
-    struct Named {
-        std::string name;
-        Sender send;
-        std::string owner;
-    };
+    // Ends, on its listener's thread, every connection whose client the test picks there.
+    void endSessionsWhere(std::function<bool(const ExtensionClient&)> test);
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<IExtensionListener>> listeners_;
     std::vector<std::shared_ptr<IExtensionListener>> stoppedListeners_;
@@ -90,7 +87,7 @@ private:
     std::map<std::string, IExtensionListener*> clientListeners_;
     ExtensionClient::RequestHandler requestHandler_;
     std::function<int()> applicationState_;
-    std::vector<Named> named_;
+    ChannelLimits limits_;
 };
 
 } // namespace Kelvra

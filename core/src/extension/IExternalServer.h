@@ -17,6 +17,8 @@ public:
     virtual void connected(const std::string& connectionId, std::shared_ptr<PeerInfo> peer,
                            IExtensionListener* listener) = 0;
     virtual void disconnected(const std::string& connectionId) = 0;
+    // Whether the connection has paired: it is then held to the larger limits.
+    virtual bool isPaired(const std::string& connectionId) = 0;
     virtual void stopped(IExtensionListener* listener) = 0;
     // The listener's task ended without binding any port of its range.
     virtual void startFailed(IExtensionListener* listener) = 0;

@@ -15,8 +15,10 @@ std::chrono::steady_clock::time_point PairingThrottle::now() const
 
 void PairingThrottle::forgetOldLocked(std::chrono::steady_clock::time_point at)
 {
-    while (!failures_.empty() && at - failures_.front() >= kWindow)
-        failures_.pop_front();
+    for (auto* times : {&failures_, &prompts_}) {
+        while (!times->empty() && at - times->front() >= kWindow)
+            times->pop_front();
+    }
 }
 
 bool PairingThrottle::allowsAttempt()
@@ -34,11 +36,23 @@ void PairingThrottle::recordFailure()
     failures_.push_back(at);
 }
 
+bool PairingThrottle::allowsPrompt()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto at = now();
+    forgetOldLocked(at);
+    if (prompts_.size() >= static_cast<size_t>(kMaxFailures))
+        return false;
+    prompts_.push_back(at);
+    return true;
+}
+
 void PairingThrottle::reset(Clock clock)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     clock_ = std::move(clock);
     failures_.clear();
+    prompts_.clear();
 }
 
 } // namespace Kelvra

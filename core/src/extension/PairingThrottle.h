@@ -9,7 +9,9 @@ namespace Kelvra {
 
 // Bounds online guessing of a pairing secret across all connections: after
 // kMaxFailures wrong proofs within kWindow no new pairing attempt is taken
-// until the oldest of them leaves the window.
+// until the oldest of them leaves the window. The pages that connections not
+// yet paired put before the user (PIN, browser and unlock questions) are
+// bounded the same way.
 class PairingThrottle {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -20,6 +22,8 @@ public:
 
     bool allowsAttempt();
     void recordFailure();
+    // Counts the page when it is allowed: at most kMaxFailures within kWindow.
+    bool allowsPrompt();
     // Tests replace the clock and start from a clean slate.
     void reset(Clock clock = nullptr);
 
@@ -31,6 +35,7 @@ private:
     std::mutex mutex_;
     Clock clock_;
     std::deque<std::chrono::steady_clock::time_point> failures_;
+    std::deque<std::chrono::steady_clock::time_point> prompts_;
 };
 
 } // namespace Kelvra

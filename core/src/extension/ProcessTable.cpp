@@ -146,6 +146,20 @@ SocketOwner findSocketOwner(const std::string& localAddress, int32_t localPort, 
     return SocketOwner{};
 }
 
+int64_t socketUid(const std::string& localAddress, int32_t localPort, const std::string& remoteAddress,
+                  int32_t remotePort)
+{
+    const std::string local = normalised(localAddress);
+    const std::string remote = normalised(remoteAddress);
+    unsigned long inode = 0;
+    int64_t uid = -1;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        if (findRow(table, local, localPort, remote, remotePort, &inode, &uid))
+            return uid;
+    }
+    return -1;
+}
+
 std::string imagePath(int32_t pid)
 {
     if (pid <= 0)

@@ -19,6 +19,10 @@ struct SocketOwner {
 // (IPv4 table first, then IPv6, where IPv4-mapped addresses count as IPv4).
 SocketOwner findSocketOwner(const std::string& localAddress, int32_t localPort, const std::string& remoteAddress,
                             int32_t remotePort);
+// The owner of that socket as the TCP table states it, without looking for its
+// process; -1 when there is no such socket.
+int64_t socketUid(const std::string& localAddress, int32_t localPort, const std::string& remoteAddress,
+                  int32_t remotePort);
 // /proc/PID/exe without a " (deleted)" mark.
 std::string imagePath(int32_t pid);
 // The executable's file name; "" when the process is gone.

@@ -121,7 +121,7 @@ std::string SRPAuth::onStep1(const nlohmann::json& payload, const std::string& i
         return {};
     }
     restartExchange();
-    if (!PairingThrottle::instance().allowsAttempt())
+    if (!PairingThrottle::instance().allowsAttempt() || !PairingThrottle::instance().allowsPrompt())
         return makeResponse("srp_fail", nlohmann::json::object(), false);
     pendingA_ = a->get<std::string>();
     pendingIdentity_ = id->get<std::string>();

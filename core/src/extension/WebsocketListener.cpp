@@ -2,8 +2,10 @@
 
 #include "extension/IExternalServer.h"
 #include "extension/PeerInfo.h"
+#include "extension/ProcessTable.h"
 #include "utils/AppExiting.h"
 #include "utils/Log.h"
+#include "utils/ThreadSignalStack.h"
 #include "utils/Uuid.h"
 
 #include <libwebsockets.h>
@@ -12,6 +14,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Kelvra {
@@ -156,10 +159,14 @@ bool WebsocketListener::start(int32_t port, const std::string& interfaceAddress,
     std::memset(&info, 0, sizeof info);
     info.port = port;
     info.iface = interfaceAddress.empty() ? nullptr : interfaceAddress.c_str();
-    // On an IPv6 socket libwebsockets drops an IPv4 address and listens on every interface.
+    // On an IPv6 socket libwebsockets drops an IPv4 address and listens on every interface:
+    // an IPv4 address is listened on alone.
     in_addr ipv4{};
     if (!interfaceAddress.empty() && inet_pton(AF_INET, interfaceAddress.c_str(), &ipv4) == 1)
         info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
+    // A peer that opens a connection and never completes its handshake holds it no longer.
+    info.timeout_secs = static_cast<unsigned>(limits_.handshake.count());
+    info.timeout_secs_ah_idle = static_cast<unsigned>(limits_.handshake.count());
     info.protocols = kProtocols;
     info.user = this;
     info.server_string = "kelvrawlansync";
@@ -198,6 +205,8 @@ void WebsocketListener::stop()
 void WebsocketListener::run(int32_t firstPort, int32_t lastPort, std::string interfaceAddress, StartedCallback started,
                             std::string hostName)
 {
+    // Messages from outside are parsed and copied on this thread.
+    const ThreadSignalStack signalStack;
     hostName_ = hostName;
     int32_t port = firstPort;
     bool ok = start(port, interfaceAddress, hostName);
@@ -281,11 +290,17 @@ int WebsocketListener::onEvent(lws* wsi, int reason, void* in, size_t len)
 {
     switch (reason) {
     case LWS_CALLBACK_FILTER_NETWORK_CONNECTION:
-        return isInternetSocket(static_cast<int>(reinterpret_cast<lws_intptr_t>(in))) ? 0 : 1;
+        return admit(static_cast<int>(reinterpret_cast<lws_intptr_t>(in))) ? 0 : 1;
     case LWS_CALLBACK_ESTABLISHED: {
         auto session = std::make_shared<Session>();
         session->wsi = wsi;
         session->id = newUuidString();
+        const auto accepted = accepted_.find(lws_get_socket_fd(wsi));
+        if (accepted != accepted_.end()) {
+            session->uid = accepted->second.uid;
+            accepted_.erase(accepted);
+        }
+        lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK, static_cast<int>(limits_.unpairedIdle.count()));
         {
             std::lock_guard<std::mutex> lock(mutex_);
             sessionsById_[session->id] = session;
@@ -298,9 +313,9 @@ int WebsocketListener::onEvent(lws* wsi, int reason, void* in, size_t len)
         const SessionPtr session = sessionByWsi(wsi);
         if (!session)
             return -1;
-        if (session->incoming.size() + len > kMaxMessageBytes) {
-            KLOG(LogInfo, kTag) << "message over" << static_cast<uint64_t>(kMaxMessageBytes) << "bytes, closing"
-                                << session->id;
+        const size_t limit = session->paired ? limits_.pairedMessageBytes : limits_.unpairedMessageBytes;
+        if (session->incoming.size() + len > limit) {
+            KLOG(LogInfo, kTag) << "message over" << static_cast<uint64_t>(limit) << "bytes, closing" << session->id;
             return -1;
         }
         onReceive(session, in, len);
@@ -362,6 +377,67 @@ void WebsocketListener::onReceive(const SessionPtr& session, const void* data, s
     const std::string reply = server_->messageReceived(session->id, message);
     if (!reply.empty())
         sendMessage(session->id, reply);
+    afterMessage(session);
+}
+
+void WebsocketListener::afterMessage(const SessionPtr& session)
+{
+    if (!session->paired) {
+        session->paired = server_ && server_->isPaired(session->id);
+        // A paired connection stays open as long as its browser wants.
+        if (session->paired)
+            lws_set_timeout(session->wsi, NO_PENDING_TIMEOUT, 0);
+        else
+            lws_set_timeout(session->wsi, PENDING_TIMEOUT_USER_OK, static_cast<int>(limits_.unpairedIdle.count()));
+    }
+    bool pause = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pause = !session->receivingPaused && session->outgoing.size() >= limits_.queuedMessages;
+        session->receivingPaused = session->receivingPaused || pause;
+    }
+    // A peer that does not read its replies is not read either, until they went out.
+    if (pause)
+        lws_rx_flow_control(session->wsi, 0);
+}
+
+bool WebsocketListener::admit(int fd)
+{
+    if (!isInternetSocket(fd))
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    // A handshake that did not complete in time was ended by the library.
+    for (auto it = accepted_.begin(); it != accepted_.end();) {
+        if (now - it->second.at > limits_.handshake + std::chrono::seconds(1))
+            it = accepted_.erase(it);
+        else
+            ++it;
+    }
+    // A descriptor number given out again belongs to a new connection.
+    accepted_.erase(fd);
+    std::vector<int64_t> owners;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& entry : sessionsByWsi_)
+            owners.push_back(entry.second->uid);
+    }
+    for (const auto& entry : accepted_)
+        owners.push_back(entry.second.uid);
+    if (owners.size() >= static_cast<size_t>(limits_.connections)) {
+        KLOG(LogInfo, kTag) << "connection refused: already" << static_cast<uint64_t>(owners.size()) << "open";
+        return false;
+    }
+    std::string peerAddress, localAddress;
+    int32_t peerPort = -1, localPort = -1;
+    if (!socketEnd(fd, true, &peerAddress, &peerPort) || !socketEnd(fd, false, &localAddress, &localPort))
+        return false;
+    const int64_t uid = ProcessTable::socketUid(peerAddress, peerPort, localAddress, localPort);
+    if (std::count(owners.begin(), owners.end(), uid) >= limits_.connectionsPerUser) {
+        KLOG(LogInfo, kTag) << "connection refused: user" << uid << "has" << limits_.connectionsPerUser << "open";
+        return false;
+    }
+    accepted_[fd] = {uid, now};
+    return true;
 }
 
 int WebsocketListener::onWritable(const SessionPtr& session)
@@ -401,8 +477,13 @@ int WebsocketListener::onWritable(const SessionPtr& session)
         session->outgoing.pop_front();
         session->sentOfFront = 0;
     }
+    const bool resume = session->receivingPaused && session->outgoing.size() <= limits_.queuedMessages / 2;
+    if (resume)
+        session->receivingPaused = false;
     if (!session->outgoing.empty() || session->closeRequested)
         lws_callback_on_writable(session->wsi);
+    if (resume)
+        lws_rx_flow_control(session->wsi, 1);
     return 0;
 }
 

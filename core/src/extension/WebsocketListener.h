@@ -1,8 +1,10 @@
 #pragma once
 
+#include "extension/ChannelLimits.h"
 #include "extension/IExtensionListener.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <future>
 #include <map>
@@ -24,14 +26,14 @@ namespace Kelvra {
 class WebsocketListener : public IExtensionListener, public std::enable_shared_from_this<WebsocketListener> {
 public:
     enum class RunningState : int32_t { Stopped = 0, Stopping = 1, Starting = 2, Running = 3 };
-    // Largest message taken from a peer; a longer one closes its connection.
-    static constexpr size_t kMaxMessageBytes = 16u * 1024u * 1024u;
     static constexpr size_t kFrameBytes = 65536;
 
     WebsocketListener();
     ~WebsocketListener() override;
 
     void setServer(IExternalServer* server) override { server_ = server; }
+    // Before startListening.
+    void setLimits(const ChannelLimits& limits) { limits_ = limits; }
     void closeConnection(const std::string& connectionId) override;
     bool sendMessage(const std::string& connectionId, const std::string& text) override;
     void startListening(int32_t firstPort, int32_t lastPort, const std::string& interfaceAddress,
@@ -56,6 +58,15 @@ private:
         std::string incoming;
         bool closeRequested = false;
         bool closed = false;
+        // Owner of the peer's socket; -1 when the TCP table did not name one.
+        int64_t uid = -1;
+        bool paired = false;
+        bool receivingPaused = false;
+    };
+    // A connection accepted whose opening handshake has not completed yet.
+    struct Accepted {
+        int64_t uid = -1;
+        std::chrono::steady_clock::time_point at;
     };
     using SessionPtr = std::shared_ptr<Session>;
 
@@ -67,13 +78,16 @@ private:
     SessionPtr sessionById(const std::string& id);
     SessionPtr sessionByWsi(lws* wsi);
 
+    bool admit(int fd);
     void onEstablished(const SessionPtr& session);
+    void afterMessage(const SessionPtr& session);
     void onReceive(const SessionPtr& session, const void* data, size_t len);
     int onWritable(const SessionPtr& session);
     void onClosed(const SessionPtr& session);
     void runPostedTasks();
 
     IExternalServer* server_ = nullptr;
+    ChannelLimits limits_;
     std::future<void> task_;
     std::atomic<int32_t> state_{static_cast<int32_t>(RunningState::Stopped)};
     std::atomic<int32_t> port_{0};
@@ -88,6 +102,8 @@ private:
     std::map<std::string, SessionPtr> sessionsById_;
     std::map<lws*, SessionPtr> sessionsByWsi_;
     std::vector<Task> tasks_;
+    // Listener thread only: accepted sockets by descriptor, until established.
+    std::map<int, Accepted> accepted_;
     std::vector<unsigned char> frame_;
 };
 

@@ -9,9 +9,14 @@ std::string compactJson(const nlohmann::json& value)
 
 bool jsonNestsDeeperThan(const std::string& text, int maxDepth)
 {
+    return jsonNestsDeeperThan(text.data(), text.size(), maxDepth);
+}
+
+bool jsonNestsDeeperThan(const char* text, size_t size, int maxDepth)
+{
     int depth = 0;
     bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < size; ++i) {
         const char c = text[i];
         if (inString) {
             if (c == '\\')

@@ -18,5 +18,6 @@ constexpr int kMaxJsonDepth = 256;
 // Whether a JSON text nests arrays and objects deeper than maxDepth; brackets
 // inside strings do not count. Cheap enough to run before parsing.
 bool jsonNestsDeeperThan(const std::string& text, int maxDepth = kMaxJsonDepth);
+bool jsonNestsDeeperThan(const char* text, size_t size, int maxDepth = kMaxJsonDepth);
 
 } // namespace Kelvra

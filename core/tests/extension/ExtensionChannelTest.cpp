@@ -2,25 +2,35 @@
 // Python client (extension_client.py) that pairs and talks to it.
 #include "ChannelTestSupport.h"
 
+#include "cmd/SecuritySettingsProcessor.h"
 #include "extension/BrowserSRPStore.h"
+#include "extension/ChannelLimits.h"
 #include "extension/ExtensionConfig.h"
 #include "extension/ExtensionServer.h"
 #include "extension/PairingThrottle.h"
 #include "extension/WebsocketListener.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <set>
+#include <sstream>
 #include <thread>
 
 using Kelvra::ExtensionServer;
@@ -145,6 +155,65 @@ std::vector<std::string> otherAddresses()
     return addresses;
 }
 
+// 0 when a TCP connection to address:port is accepted, else the errno of the refusal.
+int connectError(int family, const char* address, int port)
+{
+    const int fd = socket(family, SOCK_STREAM, 0);
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (family == AF_INET) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&storage);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, address, &in->sin_addr);
+        length = sizeof *in;
+    } else {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET6, address, &in6->sin6_addr);
+        length = sizeof *in6;
+    }
+    const int result = connect(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0 ? 0 : errno;
+    close(fd);
+    return result;
+}
+
+// "tcp:<address>" or "tcp6:<address>" (as the kernel's tables print them) of every
+// socket of this process that listens on the port.
+std::set<std::string> listeningAddresses(int port)
+{
+    std::set<std::string> inodes;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(fds)) {
+            char target[128] = {};
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            const std::string text(target, n > 0 ? static_cast<size_t>(n) : 0);
+            if (text.rfind("socket:[", 0) == 0)
+                inodes.insert(text.substr(8, text.size() - 9));
+        }
+        closedir(fds);
+    }
+    std::set<std::string> found;
+    for (const std::string table : {"tcp", "tcp6"}) {
+        std::ifstream in("/proc/net/" + table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const auto colon = local.find(':');
+            if (state != "0A" || colon == std::string::npos || !inodes.count(inode))
+                continue;
+            if (std::stoi(local.substr(colon + 1), nullptr, 16) == port)
+                found.insert(table + ":" + local.substr(0, colon));
+        }
+    }
+    return found;
+}
+
 class ExtensionChannelTest : public ChannelTest::SettingsFixture {
 protected:
     void SetUp() override
@@ -152,15 +221,28 @@ protected:
         SettingsFixture::SetUp();
         Kelvra::PairingThrottle::instance().reset();
         auto& server = ExtensionServer::getInstance();
-        server.setApplicationStateProvider([] { return 3; });
+        server.setApplicationStateProvider([this] { return appState.load(); });
         server.setRequestHandler(
             [this](Kelvra::ExtensionClient& client, const std::string& command, const json& payload) {
+                if (command == "handled_count") {
+                    client.sendMessage("handled_count_result", {{"count", handled.load()}});
+                    return std::string();
+                }
                 ++handled;
                 if (command == "wait_for_unpair") {
                     // The user removes the pairing in the settings while the connection is open.
                     std::lock_guard<std::mutex> lock(answersMutex);
                     answers.emplace_back([identity = client.pairedIdentity()] {
                         ExtensionServer::getInstance().disconnectClient(identity);
+                    });
+                    return std::string();
+                }
+                if (command == "remove") {
+                    // The user removes pairings or a browser in the settings.
+                    std::lock_guard<std::mutex> lock(answersMutex);
+                    answers.emplace_back([this, payload] {
+                        removalReply =
+                            Kelvra::SecuritySettingsProcessor::processCommand(payload.at("action"), payload.at("data"));
                     });
                     return std::string();
                 }
@@ -182,13 +264,15 @@ protected:
                 }
             });
         });
+        if (name().rfind("HostilePeers", 0) == 0)
+            server.setLimits(hostileLimits());
         std::promise<int32_t> bound;
         // The pairing case uses the program's own range and the port the server bound in it; the
         // others a free range of their own, so that the cases can run side by side.
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string caseName = name();
         int32_t first = 10391;
-        if (name.rfind("AClientPairs", 0) != 0)
-            first = freeRun(1, 10400 + static_cast<int32_t>(std::hash<std::string>()(name) % 100) * 5);
+        if (caseName.rfind("AClientPairs", 0) != 0)
+            first = freeRun(1, 10400 + static_cast<int32_t>(std::hash<std::string>()(caseName) % 100) * 5);
         else if (freeRun(1, first) > first + 4)
             GTEST_SKIP() << "every port from 10391 to 10395 is held by another program on this machine";
         ASSERT_GT(first, 0) << "no free port on 127.0.0.1";
@@ -205,6 +289,7 @@ protected:
         for (int i = 0; i < 100 && server.listenerCount() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(server.listenerCount(), 0u);
+        server.setLimits(Kelvra::ChannelLimits{});
         {
             std::lock_guard<std::mutex> lock(answersMutex);
             for (auto& t : answers)
@@ -217,7 +302,42 @@ protected:
     }
 
     std::string arguments(const std::string& rest) const { return std::to_string(port) + " " + rest; }
+    static std::string name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+    static Kelvra::ChannelLimits hostileLimits()
+    {
+        Kelvra::ChannelLimits limits;
+        limits.connectionsPerUser = 4;
+        limits.connections = 6;
+        limits.unpairedIdle = std::chrono::seconds(2);
+        limits.handshake = limits.unpairedIdle;
+        return limits;
+    }
+    std::vector<std::string> noteNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& note : ChannelTest::AssistantRecorder::instance().notes())
+            names.push_back(note.name);
+        return names;
+    }
+    // Pairs a client under that identity; its long-term key.
+    std::string pairedKey(const std::string& identity)
+    {
+        const ClientRun pair = runClient(arguments("pair " + identity + " " + kPin));
+        EXPECT_EQ(pair.status, 0);
+        return pair.out;
+    }
+    void removeAndCheck(const std::string& mode)
+    {
+        EXPECT_EQ(runClient(arguments("removal " + mode + " " + kPin)).status, 0);
+        std::lock_guard<std::mutex> lock(answersMutex);
+        for (auto& t : answers)
+            t.join();
+        answers.clear();
+        EXPECT_EQ(json::parse(removalReply), (json{{"success", true}}));
+    }
 
+    std::atomic<int> appState{3};
+    std::string removalReply;
     std::string interfaceAddress = "127.0.0.1";
     int32_t port = 0;
     std::atomic<int> handled{0};
@@ -281,15 +401,112 @@ TEST_F(ExtensionChannelTest, AnUnpairedClientGetsNothingHandled)
 
 TEST_F(ExtensionChannelTest, AFragmentedMessageIsJoined) { EXPECT_EQ(runClient(arguments("fragments")).status, 0); }
 
-TEST_F(ExtensionChannelTest, AnOldExtensionIsAnsweredOnlyItsGreetingAndReported)
+TEST_F(ExtensionChannelTest, AnOldExtensionIsAnsweredOnlyItsGreetingAndReportedOnceItsBrowserIsAllowed)
 {
-    EXPECT_EQ(runClient(arguments("old " + Kelvra::oldProtocolKey() + " " + Kelvra::oldProtocolIv())).status, 0);
-    std::vector<std::string> warnings;
-    for (const auto& note : ChannelTest::AssistantRecorder::instance().notes())
-        if (note.name == "old_extension_warning")
-            warnings.push_back(note.data);
-    EXPECT_EQ(warnings, std::vector<std::string>{R"({"type":"something"})"});
+    const std::string old = "old " + Kelvra::oldProtocolKey() + " " + Kelvra::oldProtocolIv();
+    const auto warnings = [] {
+        std::vector<std::string> found;
+        for (const auto& note : ChannelTest::AssistantRecorder::instance().notes())
+            if (note.name == "old_extension_warning")
+                found.push_back(note.data);
+        return found;
+    };
+    // The old extensions' key is no proof: a program that is no allowed browser raises no page.
+    EXPECT_EQ(runClient(arguments(old)).status, 0);
+    EXPECT_TRUE(warnings().empty());
+    // The user allows the program when it asks as a new extension.
+    EXPECT_EQ(runClient(arguments("unpaired")).status, 0);
+    EXPECT_EQ(runClient(arguments(old)).status, 0);
+    EXPECT_EQ(warnings(), std::vector<std::string>{R"({"type":"something"})"});
     EXPECT_EQ(handled.load(), 0);
+}
+
+TEST_F(ExtensionChannelTest, TheChannelListensOnTheLoopbackAddressAlone)
+{
+    EXPECT_EQ(listeningAddresses(port), std::set<std::string>{"tcp:0100007F"});
+    EXPECT_EQ(connectError(AF_INET6, "::1", port), ECONNREFUSED);
+    EXPECT_EQ(connectError(AF_INET, "127.0.0.1", port), 0);
+}
+
+TEST_F(ExtensionChannelTest, DeeplyNestedMessagesEndTheirConnectionAndTheProgramGoesOn)
+{
+    const std::string key = pairedKey("ext-deep");
+    const int before = handled.load();
+    EXPECT_EQ(runClient(arguments("deep ext-deep " + key)).status, 0);
+    // The two echo requests served; the deep one reached no handler.
+    EXPECT_EQ(handled.load(), before + 2);
+}
+
+TEST_F(ExtensionChannelTest, HostilePeersAreBoundedWhileAPairedClientIsServed)
+{
+    const auto limits = hostileLimits();
+    const std::string key = pairedKey("ext-hostile");
+    EXPECT_EQ(
+        runClient(arguments("hostile ext-hostile " + key + " " + std::to_string(limits.connectionsPerUser) + " " +
+                            std::to_string(limits.connections) + " " + std::to_string(limits.unpairedIdle.count())))
+            .status,
+        0);
+}
+
+TEST_F(ExtensionChannelTest, RemovingAPairingEndsEveryLiveSessionOfItAndNoOther) { removeAndCheck("one"); }
+
+TEST_F(ExtensionChannelTest, RemovingAllPairingsEndsEveryPairedSession) { removeAndCheck("all"); }
+
+TEST_F(ExtensionChannelTest, RemovingTheBrowserEndsEverySessionOfIt) { removeAndCheck("browser"); }
+
+TEST_F(ExtensionChannelTest, PinPagesOfUnpairedConnectionsComeNoMoreOftenThanPairingAttempts)
+{
+    const ClientRun run = runClient(arguments("pinflood"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    const auto names = noteNames();
+    const long pins = std::count(names.begin(), names.end(), "ask_pin_user");
+    const long checks = std::count(names.begin(), names.end(), "ask_browser_verification");
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(pins + checks, Kelvra::PairingThrottle::kMaxFailures);
+}
+
+TEST_F(ExtensionChannelTest, AnUnlockRequestWaitsForTheBrowserCheck)
+{
+    appState = 1; // the program runs with its primary vault closed
+    EXPECT_EQ(runClient(arguments("unlockrequest")).status, 0);
+    EXPECT_EQ(noteNames(), (std::vector<std::string>{"ask_browser_verification", "request_first_unlock"}));
+}
+
+TEST(ChannelNetworkNamespace, AConnectionToAnotherAddressOfTheMachineIsRefused)
+{
+    // A thread of its own enters a network of its own; the listener's thread, started from it, is there too.
+    std::string skip;
+    int otherAddress = -1, loopback = -1;
+    std::thread inside([&] {
+        if (unshare(CLONE_NEWNET) != 0) {
+            skip = std::string("no network namespace of its own: ") + std::strerror(errno);
+            return;
+        }
+        // Without the dummy driver an empty bridge is the same: an interface with an address and no link.
+        if (std::system("ip link set lo up && { ip link add kelvra0 type dummy 2>/dev/null || "
+                        "ip link add kelvra0 type bridge; } && ip addr add 10.213.7.1/24 dev kelvra0 && "
+                        "ip link set kelvra0 up") != 0) {
+            skip = "no second address could be set up";
+            return;
+        }
+        auto listener = std::make_shared<Kelvra::WebsocketListener>();
+        std::promise<int32_t> bound;
+        listener->startListening(
+            10380, 10384, "127.0.0.1", [&bound](int32_t p) { bound.set_value(p); }, "");
+        auto future = bound.get_future();
+        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            return;
+        const int32_t port = future.get();
+        otherAddress = connectError(AF_INET, "10.213.7.1", port);
+        loopback = connectError(AF_INET, "127.0.0.1", port);
+        listener->stopListening();
+        listener->waitUntilFinished();
+    });
+    inside.join();
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    EXPECT_EQ(otherAddress, ECONNREFUSED);
+    EXPECT_EQ(loopback, 0);
 }
 
 TEST_F(ExtensionChannelTest, AClientOfAnotherUserIsTurnedAway)

@@ -202,3 +202,17 @@ TEST_F(SRPAuthTest, RepeatedWrongProofsStopNewAttemptsForAWhile)
     now += Kelvra::PairingThrottle::kWindow;
     EXPECT_EQ(blocked.process(envelope("srp_step1", {{"A", "05"}, {"id", "ext-1"}}), kInfo), "");
 }
+
+TEST_F(SRPAuthTest, PinPagesAreBoundedLikeWrongProofs)
+{
+    auto now = std::chrono::steady_clock::now();
+    Kelvra::PairingThrottle::instance().reset([&now] { return now; });
+    SRPAuth auth("conn");
+    const std::string step1 = envelope("srp_step1", {{"A", "05"}, {"id", "ext-1"}});
+    // Each request that shows the PIN page answers nothing until the user typed it.
+    for (int page = 0; page < Kelvra::PairingThrottle::kMaxFailures; ++page)
+        ASSERT_EQ(auth.process(step1, kInfo), "");
+    EXPECT_EQ(auth.process(step1, kInfo), plainReply("srp_fail"));
+    now += Kelvra::PairingThrottle::kWindow;
+    EXPECT_EQ(auth.process(step1, kInfo), "");
+}

@@ -19,11 +19,24 @@ a failed check exits 1 with the reason on standard error.
                                                 prints the decrypted answers as one JSON line
   extension_client.py PORT heldsave ID PIN      pairs, has the program locked, hands over a login that
                                                 is offered after the unlock; prints the last answer
+  extension_client.py PORT deep ID KEY          messages nested too deeply, plain and sealed: each closes its
+                                                connection, and a new paired connection is served after them
+  extension_client.py PORT hostile ID KEY PER_USER TOTAL IDLE
+                                                floods of connections (of another user too when run as root),
+                                                an idle peer, a slow sender, an oversized message and a peer
+                                                that does not read, while a paired connection is served
+  extension_client.py PORT removal MODE PIN     two pairings and three live connections, then one is removed
+                                                ("one"), all are ("all") or the browser is ("browser")
+  extension_client.py PORT pinflood             asks for the PIN page again and again
+  extension_client.py PORT unlockrequest        asks for the unlock window (the program is closed)
 """
 import hashlib
 import json
 import os
+import select
+import socket
 import sys
+import threading
 import time
 
 import websocket
@@ -88,8 +101,11 @@ class Session:
         self.key, self.nonce = digest[:32], digest[32:44]
 
     def seal(self, command, payload):
+        return self.seal_text(command, dump(payload))
+
+    def seal_text(self, command, text):
         adata = os.urandom(16)
-        sealed = AESGCM(self.key).encrypt(self.nonce, dump(payload).encode(), adata)
+        sealed = AESGCM(self.key).encrypt(self.nonce, text.encode(), adata)
         return dump({"adata": adata.hex(), "command": command, "encrypted": True, "payload": sealed.hex()})
 
     def unseal(self, message):
@@ -98,9 +114,9 @@ class Session:
         return json.loads(data)
 
 
-def connect(port, origin=ORIGIN):
+def connect(port, origin=ORIGIN, sockopt=()):
     ws = websocket.create_connection("ws://127.0.0.1:%d/" % port, origin=origin, subprotocols=["default"],
-                                     timeout=20)
+                                     timeout=20, sockopt=sockopt)
     raw = ws.recv()
     hello = json.loads(raw)
     expect(hello["command"] == "greetings", "no greeting first")
@@ -369,13 +385,255 @@ def scenario_heldsave(port, ident, pin):
     ws.close()
 
 
+def closed_within(ws, seconds):
+    """True when the program ends the connection within the time; messages before that are skipped."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        ws.settimeout(max(0.1, deadline - time.time()))
+        try:
+            data = ws.recv()
+        except websocket.WebSocketTimeoutException:
+            continue
+        except (websocket.WebSocketConnectionClosedException, ConnectionError, OSError):
+            return True
+        if not data:
+            return True
+    return False
+
+
+def try_connect(port, **options):
+    """The connection with its greeting read, or None when the program refused it."""
+    try:
+        return connect(port, **options)
+    except (websocket.WebSocketException, ConnectionError, OSError, ValueError):
+        return None
+
+
+def served(ws, session, text="still here"):
+    ws.send(session.seal("echo_request", {"text": text}))
+    answer = receive(ws)
+    return answer["command"] == "echo_request_result" and session.unseal(answer)["echo"]["text"] == text
+
+
+def handled_count(ws, session):
+    """How many requests of paired connections the program has handled so far (this one not counted)."""
+    ws.send(session.seal("handled_count", {}))
+    return session.unseal(receive(ws))["count"]
+
+
+def reconnect(port, ident, key, sockopt=()):
+    ws = connect(port, sockopt=sockopt)
+    result, message = srp(ws, ident, key, "srp_paired")
+    expect(result is not None and message["command"] == "srp_success_confirmed", "reconnection failed: %s" % message)
+    return ws, result[0]
+
+
+def nested(levels):
+    return "[" * levels + "]" * levels
+
+
+def scenario_deep(port, ident, key):
+    # The command entries' bound: 256 levels are taken, 257 are not.
+    ws = connect(port)
+    ws.send('{"command":"srp_success","encrypted":false,"payload":%s}' % nested(255))
+    expect(receive(ws)["command"] == "srp_fail", "256 levels not taken")
+    ws.send('{"command":"srp_success","encrypted":false,"payload":%s}' % nested(256))
+    expect(closed_within(ws, 10), "257 levels did not close the connection")
+    # A paired connection's sealed request, 300,000 levels deep.
+    ws, session = reconnect(port, ident, key)
+    expect(served(ws, session), "paired connection not served")
+    ws.send(session.seal_text("echo_request", '{"tabID":%s,"uuid":"q1"}' % nested(300000)))
+    expect(closed_within(ws, 20), "a deep sealed request did not close the connection")
+    ws, session = reconnect(port, ident, key)
+    expect(served(ws, session), "not served after the deep requests")
+    ws.close()
+
+
+def open_flood(port, count):
+    held = []
+    for _ in range(count):
+        ws = try_connect(port)
+        if ws is not None:
+            held.append(ws)
+    return held
+
+
+def other_user_flood(port, count, report, release):
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+    held = open_flood(port, count)
+    os.write(report, b"%d\n" % len(held))
+    os.read(release, 1)
+    os._exit(0)
+
+
+def raw_frame_start(ws, size):
+    """Header and mask of a masked text frame of `size` bytes whose payload is sent later."""
+    header = bytes([0x81, 0x80 | 126]) + size.to_bytes(2, "big") + b"\0\0\0\0"
+    ws.sock.sendall(header)
+
+
+def socket_closed_within(sock, seconds):
+    deadline = time.time() + seconds
+    sock.setblocking(False)
+    while time.time() < deadline:
+        ready, _, _ = select.select([sock], [], [], 0.2)
+        if not ready:
+            continue
+        try:
+            data = sock.recv(65536)
+        except BlockingIOError:
+            continue
+        except OSError:
+            return True
+        if not data:
+            return True
+    return False
+
+
+def scenario_hostile(port, ident, key, per_user, total, idle):
+    per_user, total, idle = int(per_user), int(total), float(idle)
+    time.sleep(0.5)  # the pairing run's connection is gone
+    ws, session = reconnect(port, ident, key)
+    expect(served(ws, session), "paired connection not served")
+    start = time.time()
+
+    # Another user fills its share; this user still gets what is left of the total.
+    other = 0
+    child = None
+    if os.getuid() == 0:
+        report_r, report_w = os.pipe()
+        release_r, release_w = os.pipe()
+        child = os.fork()
+        if child == 0:
+            other_user_flood(port, per_user + 6, report_w, release_r)
+        other = int(os.read(report_r, 16))
+        expect(other == per_user, "another user held %d connections, not %d" % (other, per_user))
+    expect(served(ws, session), "paired connection not served during the other user's flood")
+    own = open_flood(port, total + 6)
+    expected = min(per_user - 1, total - 1 - other)
+    expect(len(own) == expected, "this user got %d more connections, not %d" % (len(own), expected))
+    expect(served(ws, session), "paired connection not served during the flood")
+    for held in own:
+        held.close()
+    if child is not None:
+        os.write(release_w, b"x")
+        os.waitpid(child, 0)
+    time.sleep(0.5)
+
+    # An idle peer, a slow sender and an unfinished handshake are closed once the idle time
+    # (here also the handshake's time) has passed.
+    idler = connect(port)
+    slow = connect(port)
+    half_open = socket.create_connection(("127.0.0.1", port))
+    half_open.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+    raw_frame_start(slow, 200)
+    began = time.time()
+    for _ in range(int(idle * 4) + 8):
+        try:
+            slow.sock.sendall(b"x")
+        except OSError:
+            break
+        time.sleep(0.25)
+        if socket_closed_within(slow.sock, 0.01):
+            break
+    expect(socket_closed_within(slow.sock, idle + 3), "a slow sender was not closed")
+    expect(time.time() - began >= idle - 0.5, "the slow sender was closed before its idle time")
+    expect(closed_within(idler, idle + 3), "an idle peer was not closed")
+    expect(socket_closed_within(half_open, 3), "an unfinished handshake was not closed")
+    expect(served(ws, session), "paired connection not served after the slow peers")
+
+    # An unpaired peer's message over the limit ends its connection; one under it does not.
+    big = connect(port)
+    big.send(plain("srp_success", {"pad": "y" * 60000}))
+    expect(receive(big)["command"] == "srp_fail", "a message under the limit was not answered")
+    big.send(plain("srp_success", {"pad": "y" * 70000}))
+    # At once, well before the idle time would end it.
+    expect(closed_within(big, idle / 2), "an oversized message did not close the connection")
+
+    # A paired peer that does not read its replies is not read either, and loses none of them.
+    reader, reader_session = reconnect(port, ident, key, ((socket.SOL_SOCKET, socket.SO_RCVBUF, 4096),))
+    count, text = 300, "z" * 60000
+    frames = [websocket.ABNF.create_frame(reader_session.seal("echo_request", {"text": "%d:%s" % (i, text)}),
+                                          websocket.ABNF.OPCODE_TEXT).format() for i in range(count)]
+    before = handled_count(ws, session)
+    writer = threading.Thread(target=lambda: [reader.sock.sendall(frame) for frame in frames], daemon=True)
+    writer.start()
+    taken, steady = -1, 0
+    while steady < 4:
+        time.sleep(0.5)
+        now = handled_count(ws, session) - before
+        steady = steady + 1 if now == taken else 0
+        taken = now
+    expect(taken < count // 2, "%d of %d requests were handled while no reply was read" % (taken, count))
+    for i in range(count):
+        echo = reader_session.unseal(receive(reader))["echo"]["text"]
+        expect(echo.split(":", 1)[0] == str(i), "reply %d is %s" % (i, echo[:10]))
+    writer.join(10)
+    expect(time.time() - start > idle + 1 and served(ws, session), "the paired connection did not stay")
+    ws.close()
+    reader.close()
+
+
+def scenario_removal(port, mode, pin):
+    a = connect(port)
+    (a_session, _), message = srp(a, "rm-a", pin, "srp_step1")
+    expect(message["command"] == "srp_success_configured", "pairing failed")
+    a_key = a_session.unseal(message)["key"]
+    a2, a2_session = reconnect(port, "rm-a", a_key)
+    b = connect(port)
+    (b_session, _), message = srp(b, "rm-b", pin, "srp_step1")
+    expect(message["command"] == "srp_success_configured", "second pairing failed")
+    c = connect(port)
+    c.send(plain("srp_success", {}))
+    expect(receive(c)["command"] == "srp_fail", "unpaired connection not answered")
+    removal = {"one": {"action": "delete_paired_browser", "data": {"username": "rm-a"}},
+               "all": {"action": "delete_all_paired_browser", "data": {}},
+               "browser": {"action": "delete_failed_browser",
+                           "data": {"path": os.path.realpath("/proc/self/exe")}}}[mode]
+    b.send(b_session.seal("remove", removal))
+    ended = {"one": ["a", "a2"], "all": ["a", "a2", "b"], "browser": ["a", "a2", "b", "c"]}[mode]
+    connections = {"a": a, "a2": a2, "b": b, "c": c}
+    for name in ended:
+        expect(receive(connections[name]) == {"command": "disconnect", "encrypted": False, "payload": {}},
+               "%s was not told to disconnect" % name)
+        expect(closed_within(connections[name], 10), "%s was not closed" % name)
+    sessions = {"a": a_session, "a2": a2_session, "b": b_session}
+    for name in sorted(set(connections) - set(ended)):
+        if name in sessions:
+            expect(served(connections[name], sessions[name]), "%s was ended too" % name)
+        else:
+            c.send(plain("srp_success", {}))
+            expect(receive(c)["command"] == "srp_fail", "c was ended too")
+
+
+def scenario_pinflood(port):
+    ws = connect(port)
+    answers = []
+    for i in range(10):
+        ws.send(plain("srp_step1", {"A": "05", "id": "flood-%d" % i}))
+        answers.append(receive(ws)["command"])
+    expect("srp_fail" in answers, "every PIN request was put to the user: %s" % answers)
+    print(" ".join(answers))
+
+
+def scenario_unlockrequest(port):
+    ws = connect(port)
+    ws.send(plain("request_first_unlock", {}))
+    nothing_within(ws, 1.5)
+    ws.close()
+
+
 def main(args):
     port, name, rest = int(args[0]), args[1], args[2:]
     scenarios = {"pair": scenario_pair, "reconnect": scenario_reconnect,
                  "unpair": scenario_unpair, "wrongpin": scenario_wrongpin,
                  "wrongkey": scenario_wrongkey,
                  "unpaired": scenario_unpaired, "otheruser": scenario_otheruser, "fragments": scenario_fragments, "old": scenario_old,
-                 "autofill": scenario_autofill, "heldsave": scenario_heldsave}
+                 "autofill": scenario_autofill, "heldsave": scenario_heldsave, "deep": scenario_deep,
+                 "hostile": scenario_hostile, "removal": scenario_removal, "pinflood": scenario_pinflood,
+                 "unlockrequest": scenario_unlockrequest}
     scenarios[name](port, *rest)
     return 0
 

@@ -1,7 +1,6 @@
 #include "ProcessorFixture.h"
 
 #include "db/Statement.h"
-#include "extension/ExtensionServer.h"
 #include "settings/SecureSettings.h"
 
 #include <vector>
@@ -28,7 +27,7 @@ void addBrowserRows()
 
 } // namespace
 
-TEST(SecuritySettingsBrowsers, ListsRemovesAndDisconnectsOnlyTheNamedClient)
+TEST(SecuritySettingsBrowsers, ListsAndRemovesTheNamedBrowsers)
 {
     // The listing makes the tables on first use in a settings database that predates them.
     EXPECT_EQ(run("settings", "get_authorized_browsers"),
@@ -40,24 +39,14 @@ TEST(SecuritySettingsBrowsers, ListsRemovesAndDisconnectsOnlyTheNamedClient)
     EXPECT_EQ(run("settings", "get_rejected_browsers")["rejected"],
               nlohmann::json::parse(R"([{"info":{"path":"/usr/bin/evil"},"status":-2}])"));
 
-    std::vector<std::string> told;
-    auto& server = Kelvra::ExtensionServer::getInstance();
-    for (const char* name : {"ext-1", "ext-2", "/usr/bin/evil"})
-        server.registerClient(name,
-                              [&told, name](const std::string& message) { told.push_back(name + (":" + message)); });
-
+    // The live sessions these end are checked over real connections (ExtensionChannelTest).
     EXPECT_TRUE(run("settings", "delete_paired_browser", {{"username", "ext-1"}})["success"].get<bool>());
     EXPECT_TRUE(run("settings", "delete_failed_browser", {{"path", "/usr/bin/evil"}})["success"].get<bool>());
-    EXPECT_EQ(told, (std::vector<std::string>{"ext-1:disconnect", "/usr/bin/evil:disconnect"}));
     EXPECT_EQ(run("settings", "get_authorized_browsers")["paired"].size(), 1u);
     EXPECT_TRUE(run("settings", "get_rejected_browsers")["rejected"].empty());
 
-    // Removing every pairing tells no client.
     EXPECT_TRUE(run("settings", "delete_all_paired_browser")["success"].get<bool>());
     EXPECT_TRUE(run("settings", "get_authorized_browsers")["paired"].empty());
-    EXPECT_EQ(told.size(), 2u);
-    for (const char* name : {"ext-1", "ext-2", "/usr/bin/evil"})
-        server.unregisterClient(name);
 }
 
 TEST(SecuritySettingsBrowsers, BrowserInfoThatIsNotJsonFailsTheListing)

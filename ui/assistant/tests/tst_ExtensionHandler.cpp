@@ -110,6 +110,10 @@ private slots:
                      qPrintable(QString("listens on %1, which was taken").arg(socket.port)));
             QCOMPARE(QString::fromStdString(socket.address), QString("0100007F"));
             QVERIFY(answers(socket.port));
+            // Not the IPv6 loopback address either.
+            QTcpSocket v6;
+            v6.connectToHost(QHostAddress::LocalHostIPv6, quint16(socket.port));
+            QVERIFY(!v6.waitForConnected(500));
             preferences.setEnableBrowserExtension(false);
             QTRY_VERIFY_WITH_TIMEOUT(ownListeningSockets().isEmpty(), 10000);
             QTRY_COMPARE_WITH_TIMEOUT(Kelvra::ExtensionServer::getInstance().listenerCount(), size_t(0), 10000);

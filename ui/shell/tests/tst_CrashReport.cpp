@@ -107,6 +107,8 @@ private slots:
                                      << "Signal: 11 (SIGSEGV)";
         QTest::newRow("arithmetic") << "fpe"
                                     << "Signal: 8 (SIGFPE)";
+        QTest::newRow("stack overflow on the browser channel's thread") << "channel-overflow"
+                                                                        << "Signal: 11 (SIGSEGV)";
     }
     void writerLeavesOneReport()
     {
