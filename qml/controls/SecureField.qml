@@ -43,6 +43,8 @@ BaseTextField {
             takeFieldText()
             eyeButton.iconText = FontAwesome.tool.show
             validator.passwordVisible = false
+            // The shown password leaves the field's text and its undo history.
+            field.text = validator.standIns()
             field.echoMode = TextInput.Password
             eyeButtonClicked(false)
             field.cursorPosition = field.text.length
@@ -68,12 +70,19 @@ BaseTextField {
 
     function handleCutAction() {
         const whole = getValueText()
+        validator.expectRemoval()
         cutTextFromField()
         copyClipboardHelper.data = whole
         gClipboardManager.copyTextToClipboard(copyClipboardHelper.text)
         copyClipboardHelper.setText("")
         if (contextMenu)
             contextMenu.closeMenu()
+    }
+
+    function handlePasteAction() {
+        validator.expectPaste()
+        paste()
+        pasteTriggered()
     }
 
     onSelectedTextChanged: validator.selectedAll = selectedText.length === text.length && text.length > 0
@@ -92,6 +101,7 @@ BaseTextField {
 
     PasswordValidator {
         id: validator
+        field: field
         onResetSelectedAll: selectedAll = false
     }
 
