@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.3
+import QtQuick.Window 2.2
 import QtTest 1.2
 import Kelvra 1.0
 import "qrc:/qml/controls"
@@ -59,6 +60,12 @@ TestCase {
         }
     }
 
+    Window {
+        id: otherWindow
+        width: 200
+        height: 100
+    }
+
     // The fields: a page (opened on the stack) or a control, and the field in it.
     readonly property var fields: [
         {tag: "shared password field", control: "qrc:/qml/controls/SecureField.qml"},
@@ -106,6 +113,8 @@ TestCase {
         {tag: "select all, focus to a pop-up", steps: [["type", 1], ["selectAll"], ["popup"], ["type", 2]]},
         {tag: "select all, focus to a pop-up and back", steps: [["type", 1], ["selectAll"], ["popup"], ["back"],
                                                                 ["type", 2], ["undo"]]},
+        {tag: "select all, another window and back", steps: [["type", 1], ["selectAll"], ["window"], ["type", 2],
+                                                             ["undo"], ["redo"]]},
         {tag: "select all, focus to another field", steps: [["type", 1], ["selectAll"], ["away"], ["back"],
                                                             ["type", 2]]},
         {tag: "select all, Tab away", steps: [["type", 1], ["selectAll"], ["key", Qt.Key_Tab], ["back"],
@@ -180,6 +189,14 @@ TestCase {
             tryVerify(function () { return popupField.activeFocus }, 1000, "pop-up has the focus")
             popup.close()
             tryVerify(function () { return !popup.visible }, 1000, "pop-up closed")
+            break
+        case "window":
+            otherWindow.show()
+            otherWindow.requestActivate()
+            tryVerify(function () { return otherWindow.active }, 1000, "other window in front")
+            testCase.Window.window.requestActivate()
+            tryVerify(function () { return item.activeFocus }, 1000, "focus back with the window")
+            otherWindow.hide()
             break
         case "away": focus(elsewhere); break
         case "back": focus(item); break
