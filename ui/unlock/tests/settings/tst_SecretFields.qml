@@ -68,8 +68,8 @@ TestCase {
 
     // The fields: a page (opened on the stack) or a control, and the field in it.
     readonly property var fields: [
-        {tag: "shared password field", control: "qrc:/qml/controls/SecureField.qml"},
-        {tag: "unlock field", control: root + "login/LoginTextField.qml"},
+        {tag: "shared password field", control: "qrc:/qml/controls/SecureField.qml", plainReturn: true},
+        {tag: "unlock field", control: root + "login/LoginTextField.qml", plainReturn: true},
         {tag: "confirm password control", control: root + "changePassword/ConfirmPasswordControl.qml",
          name: "confirmPasswordField"},
         {tag: "change password, new", page: "changePassword/ChangePasswordPage.qml",
@@ -115,6 +115,8 @@ TestCase {
                                                                 ["type", 2], ["undo"]]},
         {tag: "select all, another window and back", steps: [["type", 1], ["selectAll"], ["window"], ["type", 2],
                                                              ["undo"], ["redo"]]},
+        {tag: "select all, Return", plainReturn: true,
+         steps: [["type", 1], ["selectAll"], ["key", Qt.Key_Return], ["type", 2], ["undo"]]},
         {tag: "select all, focus to another field", steps: [["type", 1], ["selectAll"], ["away"], ["back"],
                                                             ["type", 2]]},
         {tag: "select all, Tab away", steps: [["type", 1], ["selectAll"], ["key", Qt.Key_Tab], ["back"],
@@ -230,7 +232,7 @@ TestCase {
     function test_editing_data() {
         const rows = []
         for (const spec of fields)
-            for (const sequence of sequences)
+            for (const sequence of sequences.filter(function (s) { return !s.plainReturn || spec.plainReturn }))
                 for (const text of texts)
                     rows.push({tag: spec.tag + ": " + sequence.tag + ", " + text.tag, spec: spec, sequence: sequence,
                                text: text})
@@ -238,18 +240,21 @@ TestCase {
     }
     function test_editing(data) { run(data.spec, data.sequence, data.text) }
 
-    // The stand-ins all equal the character typed over them: a field that told
-    // edits apart by its text would take the new character for the old.
+    // Every stand-in is the character then typed over the selection: a field that
+    // told edits apart by its text would take the new character for the old one.
     function test_standInsEqualToTheTypedCharacter_data() {
         return fields.map(function (spec) { return {tag: spec.tag, spec: spec} })
     }
     function test_standInsEqualToTheTypedCharacter(data) {
-        const overAll = {tag: "over all", steps: [["type", 1], ["selectAll"], ["type", 2], ["key", Qt.Key_Backspace],
-                                                  ["undo"], ["selectAll"], ["popup"], ["type", 2], ["undo"]]}
+        const steps = [["type", 1], ["selectAll"], ["type", 2], ["key", Qt.Key_Backspace], ["undo"], ["undo"],
+                       ["redo"], ["type", 2], ["selectAll"], ["type", 2], ["undo"]]
+        // Return checks the text without an edit while the selection stays.
+        if (data.spec.plainReturn)
+            steps.unshift(["type", 1], ["selectAll"], ["key", Qt.Key_Return], ["type", 2], ["undo"], ["undo"])
         for (let code = 32; code < 127; ++code) {
-            const character = String.fromCharCode(code)
+            const other = function (step) { return String.fromCharCode(32 + (code - 32 + step) % 95) }
             harness.fixStandIns(code)
-            run(data.spec, overAll, {first: character + character + "q", second: character})
+            run(data.spec, {tag: "over all", steps: steps}, {first: other(1) + other(2), second: String.fromCharCode(code)})
             stack.clear(StackView.Immediate)
         }
     }
