@@ -35,7 +35,12 @@ int SecureInput::append(QString& input, int position, bool selectedAll)
         fieldText_.clear();
         resetEditing();
     }
-    return applyEdit(input, position, false) ? length() : -1;
+    if (!applyEdit(input, position, false))
+        return -1;
+    // An empty text is no edit of the emptied buffer, but the secret did change.
+    if (selectedAll && input.isEmpty())
+        emit lengthChanged(0);
+    return length();
 }
 
 void SecureInput::resetEditing()

@@ -11,10 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QWindow>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QQmlContext>
+#include <QWindow>
 
 QString SettingsFilePicker::answer;
 
