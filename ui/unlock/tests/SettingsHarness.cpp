@@ -1,20 +1,15 @@
 #include "SettingsHarness.h"
 
 #include "unlock/prompt/PromptServices.h"
-#include "unlock/secret/ProtectedText.h"
 
 #include "lists/vaults/VaultModel.h"
 
 #include "shell/style/KelvraStyle.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonDocument>
-#include <QKeyEvent>
 #include <QQmlContext>
-#include <QWindow>
 
 QString SettingsFilePicker::answer;
 
@@ -80,7 +75,6 @@ void SettingsHarness::reset()
     vaultModel.eraseRefusal.clear();
     passphrases.retrieved = 0;
     signalSource.statusAsked = 0;
-    ProtectedText::setRandomSource(nullptr);
     build();
     // The stand-in is published again before the vault list goes.
     vaultList_.reset();
@@ -103,31 +97,6 @@ void SettingsHarness::publish(QQmlContext* context)
     context->setContextProperty("gClipboardManager", &clipboard);
     context->setContextProperty("gSharePassphraseModel", &passphrases);
     context->setContextProperty("harness", this);
-}
-
-void SettingsHarness::typeText(const QString& text) const
-{
-    QWindow* window = QGuiApplication::focusWindow();
-    if (!window)
-        return;
-    for (int i = 0; i < text.size(); ++i) {
-        const int units = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString character = text.mid(i, units);
-        i += units - 1;
-        const ushort first = character.at(0).unicode();
-        const int key = first < 0x7f ? QChar(first).toUpper().unicode() : int(Qt::Key_unknown);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, character);
-        QGuiApplication::sendEvent(window, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, character);
-        QGuiApplication::sendEvent(window, &release);
-    }
-}
-
-void SettingsHarness::setClipboardText(const QString& text) const { QGuiApplication::clipboard()->setText(text); }
-
-void SettingsHarness::fixStandIns(int character) const
-{
-    ProtectedText::setRandomSource([character] { return character - 32; });
 }
 
 void SettingsHarness::refuseStores(bool refuse) { refuse_ = refuse; }

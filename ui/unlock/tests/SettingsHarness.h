@@ -139,12 +139,6 @@ public:
     // The sync engine's answer to a remote copy's password, and the passwords it was given.
     Q_INVOKABLE void setCloudReply(const QVariantMap& reply);
     Q_INVOKABLE QStringList cloudSecrets() const { return cloudSecrets_; }
-    // Key presses typing `text` into the window with the focus, one per character
-    // (a surrogate pair is one character), as a keyboard sends them.
-    Q_INVOKABLE void typeText(const QString& text) const;
-    Q_INVOKABLE void setClipboardText(const QString& text) const;
-    // Every stand-in of a password field is `character` until the next reset.
-    Q_INVOKABLE void fixStandIns(int character) const;
 
 public:
     std::unique_ptr<AuthFixture> f;
