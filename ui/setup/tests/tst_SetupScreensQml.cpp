@@ -5,8 +5,8 @@
 #include "SecretFieldDriver.h"
 
 #include "unlock/lock/ClipboardManager.h"
-#include "unlock/time/Clock.h"
 #include "unlock/secret/ProtectedText.h"
+#include "unlock/time/Clock.h"
 
 #include "setup/services/VaultNames.h"
 

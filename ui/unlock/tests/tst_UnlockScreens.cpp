@@ -1,8 +1,8 @@
 // The unlock screens as Qt Quick tests over the real authenticators and the
 // scripted core; any QML warning fails the run.
 #include "QmlWarnings.h"
-#include "SecretFieldDriver.h"
 #include "ScreenHarness.h"
+#include "SecretFieldDriver.h"
 
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/secret/ProtectedText.h"

@@ -78,4 +78,26 @@ TestCase {
     function test_standInsEqualToTheTypedCharacter(data) {
         bench.runStandIns(data.spec, openField, function () { stack.clear(StackView.Immediate) })
     }
+
+    // Hidden again after being shown, the field's own text holds stand-ins, not
+    // the password, and editing goes on from the whole password.
+    function test_hidingTakesThePasswordOutOfTheFieldText() {
+        const field = openField(fields[0])
+        bench.focus(field)
+        secretFieldDriver.fixStandIns("#".charCodeAt(0))
+        secretFieldDriver.typeText("abc")
+        mouseClick(field.eyeButton)
+        compare(field.text, "abc")
+        field.forceActiveFocus()
+        secretFieldDriver.typeText("d")
+        mouseClick(field.eyeButton)
+        compare(field.echoMode, TextInput.Password)
+        compare(field.text, "####")
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Backspace)
+        secretFieldDriver.typeText("\u20ac")
+        compare(field.pwdValidator.getTextInString(), "abc\u20ac")
+        compare(field.text, "####")
+        secretFieldDriver.freeStandIns()
+    }
 }
