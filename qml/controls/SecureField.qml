@@ -43,9 +43,9 @@ BaseTextField {
             takeFieldText()
             eyeButton.iconText = FontAwesome.tool.show
             validator.passwordVisible = false
+            field.echoMode = TextInput.Password
             // The shown password leaves the field's text and its undo history.
             field.text = validator.standIns()
-            field.echoMode = TextInput.Password
             eyeButtonClicked(false)
             field.cursorPosition = field.text.length
         }
