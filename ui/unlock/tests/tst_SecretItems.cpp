@@ -91,6 +91,7 @@ private slots:
         QTest::newRow("paste in the middle") << "abPASTEcd" << 3;
         QTest::newRow("replace part of the text") << "aZd" << 4;
         QTest::newRow("replace with the stand-in's letter") << "aZd" << 5;
+        QTest::newRow("replace one character with its stand-in's letter") << "aZcd" << 6;
     }
     void editsAnywhereKeepTheSecretEqualToWhatWasTyped()
     {
@@ -98,7 +99,7 @@ private slots:
         QFETCH(int, step);
         // Stand-ins all "Z": typing "Z" over a selection looks, from the texts alone,
         // like a deletion after it; the reported selection tells the two apart.
-        if (step == 5)
+        if (step >= 5)
             ProtectedText::setRandomSource([] { return 'Z' - 32; });
         Field field;
         QVERIFY(field.type("abcd"));
@@ -120,6 +121,10 @@ private slots:
             break;
         case 5:
             QVERIFY(field.replaceSelection(1, 3, "Z"));
+            break;
+        case 6:
+            // The field's text comes out as it was: only the caret tells the edit.
+            QVERIFY(field.replaceSelection(1, 2, "Z"));
             break;
         }
         QCOMPARE(field.secret(), expected);
