@@ -19,8 +19,18 @@ bool sameRange(const QString& a, int aFrom, const QString& b, int bFrom, int cou
     return QStringRef(&a, aFrom, count) == QStringRef(&b, bFrom, count);
 }
 
-// The field keeps a printable stand-in (blank to tilde) for each typed unit.
-QChar standIn(char16_t) { return QChar(ProtectedText::randomNumber() % 95 + 32); }
+// The field keeps a printable stand-in (blank to tilde) for each typed unit. Half
+// of a surrogate pair stands in for half of a pair, so that Backspace and Delete
+// take as many units from the field as from the secret.
+QChar standIn(char16_t unit)
+{
+    const int r = ProtectedText::randomNumber();
+    if (QChar::isHighSurrogate(unit))
+        return QChar(0xD800 + r % 0x400);
+    if (QChar::isLowSurrogate(unit))
+        return QChar(0xDC00 + r % 0x400);
+    return QChar(r % 95 + 32);
+}
 
 } // namespace
 

@@ -80,6 +80,18 @@ private slots:
         QCOMPARE(field.secret(), QString("a"));
     }
 
+    // Backspace takes a whole surrogate pair from the field: its stand-ins are a pair too.
+    void aSurrogatePairStandsInForASurrogatePair()
+    {
+        Field field;
+        QVERIFY(field.type(QStringLiteral("a\U0001F600b")));
+        QCOMPARE(field.text.size(), 4);
+        QVERIFY(field.text.at(0).unicode() >= 32 && field.text.at(0).unicode() <= 126);
+        QVERIFY(field.text.at(1).isHighSurrogate() && field.text.at(2).isLowSurrogate());
+        QVERIFY(field.text.at(3).unicode() >= 32 && field.text.at(3).unicode() <= 126);
+        QCOMPARE(field.secret(), QStringLiteral("a\U0001F600b"));
+    }
+
     // Edits anywhere in the field change the secret exactly as they change what was typed.
     void editsAnywhereKeepTheSecretEqualToWhatWasTyped_data()
     {

@@ -66,7 +66,9 @@ Item {
     }
     readonly property var texts: [
         {tag: "printable ASCII", first: printableAscii.substring(0, 48), second: printableAscii.substring(48)},
-        {tag: "non-ASCII", first: "üß€\u00e9\u4e2d", second: "\ud83d\ude00\ud83d\udd11\u0301x"}
+        {tag: "non-ASCII", first: "üß€\u00e9\u4e2d", second: "\ud83d\ude00\ud83d\udd11\u0301x"},
+        // Backspace takes a surrogate pair at once.
+        {tag: "surrogate pairs", first: "a\ud83d\ude00", second: "\ud83d\udd11\ud83c\udf89"}
     ]
 
     // Each step: [what, argument]; a sequence starts on an empty field. A sequence
