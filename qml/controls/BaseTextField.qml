@@ -37,6 +37,11 @@ TextField {
             contextMenu.closeMenu()
     }
 
+    function handlePasteAction() {
+        paste()
+        pasteTriggered()
+    }
+
     function selectText() {
         selectStart = selectionStart
         selectEnd = selectionEnd
@@ -95,10 +100,7 @@ TextField {
         id: pasteAction
         text: qsTr("Paste")
         shortcut: "Ctrl+V"
-        onTriggered: {
-            field.paste()
-            field.pasteTriggered()
-        }
+        onTriggered: field.handlePasteAction()
     }
 
     // Beside the mouse area, not in it: an item with a handler is given every button.

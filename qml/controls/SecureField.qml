@@ -44,6 +44,8 @@ BaseTextField {
             eyeButton.iconText = FontAwesome.tool.show
             validator.passwordVisible = false
             field.echoMode = TextInput.Password
+            // The shown password leaves the field's text and its undo history.
+            field.text = validator.standIns()
             eyeButtonClicked(false)
             field.cursorPosition = field.text.length
         }
@@ -68,12 +70,19 @@ BaseTextField {
 
     function handleCutAction() {
         const whole = getValueText()
+        validator.expectRemoval()
         cutTextFromField()
         copyClipboardHelper.data = whole
         gClipboardManager.copyTextToClipboard(copyClipboardHelper.text)
         copyClipboardHelper.setText("")
         if (contextMenu)
             contextMenu.closeMenu()
+    }
+
+    function handlePasteAction() {
+        validator.expectPaste()
+        paste()
+        pasteTriggered()
     }
 
     onSelectedTextChanged: validator.selectedAll = selectedText.length === text.length && text.length > 0
@@ -92,6 +101,7 @@ BaseTextField {
 
     PasswordValidator {
         id: validator
+        field: field
         onResetSelectedAll: selectedAll = false
     }
 

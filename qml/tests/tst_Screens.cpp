@@ -164,6 +164,7 @@ class StubPasswordValidator : public QValidator {
     Q_OBJECT
     Q_PROPERTY(bool passwordVisible MEMBER passwordVisible_ NOTIFY changed)
     Q_PROPERTY(bool selectedAll MEMBER selectedAll_ NOTIFY changed)
+    Q_PROPERTY(QObject* field MEMBER field_ NOTIFY changed)
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override
@@ -186,6 +187,9 @@ public:
     Q_INVOKABLE void setData(const QString& data) { secret_ = unprotect(data); }
     Q_INVOKABLE QString getTextInString() const { return secret_; }
     Q_INVOKABLE QString getEncPassword() const { return protect(secret_); }
+    Q_INVOKABLE QString standIns() const { return QString(secret_.size(), QChar(0x2022)); }
+    Q_INVOKABLE void expectPaste() {}
+    Q_INVOKABLE void expectRemoval() {}
 signals:
     void changed();
     void resetSelectedAll();
@@ -193,6 +197,7 @@ signals:
 private:
     bool passwordVisible_ = false;
     bool selectedAll_ = false;
+    QObject* field_ = nullptr;
     mutable QString secret_;
 };
 

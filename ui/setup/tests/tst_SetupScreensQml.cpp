@@ -2,7 +2,11 @@
 #include "ScriptedCore.h"
 #include "SetupQmlTypes.h"
 
+#include "SecretFieldDriver.h"
+
+#include "unlock/lock/ClipboardManager.h"
 #include "unlock/secret/ProtectedText.h"
+#include "unlock/time/Clock.h"
 
 #include "setup/services/VaultNames.h"
 
@@ -176,6 +180,9 @@ public slots:
         engine->rootContext()->setContextProperty("cPreferences", &preferences_);
         engine->rootContext()->setContextProperty("cSecurePreferences", &securePreferences_);
         engine->rootContext()->setContextProperty("cLoginAuthManager", &loginAuth_);
+        engine->rootContext()->setContextProperty("secretFieldDriver", &secretFieldDriver_);
+        // The password fields copy and cut through it.
+        engine->rootContext()->setContextProperty("gClipboardManager", &clipboard_);
         // The program's window state, which the pages read as the root window's.
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         uiState_.reset(state.create());
@@ -193,6 +200,8 @@ private:
     TestPreferences preferences_;
     TestSecurePreferences securePreferences_;
     TestLoginAuth loginAuth_;
+    SecretFieldDriver secretFieldDriver_;
+    ClipboardManager clipboard_{nullptr, &Clock::system()};
     std::unique_ptr<QObject> uiState_;
 };
 

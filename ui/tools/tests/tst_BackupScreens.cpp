@@ -2,6 +2,7 @@
 // controllers and the scripted core; any QML warning fails the run.
 #include "FakeBridge.h"
 #include "QmlWarnings.h"
+#include "SecretFieldDriver.h"
 
 #include "tools/app/ToolsComponents.h"
 #include "tools/backup/AutoBackupManager.h"
@@ -201,6 +202,7 @@ public slots:
         QmlWarnings::collect(engine);
         engine->addImageProvider("fonticon", new FontIconProvider);
         harness_->publish(engine->rootContext());
+        engine->rootContext()->setContextProperty("secretFieldDriver", &driver_);
         // The pages that host the backup screens read the shared screen state.
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         QObject* uiState = state.create();
@@ -214,6 +216,7 @@ public slots:
 
 private:
     ToolsHarness* harness_;
+    SecretFieldDriver driver_;
 };
 
 int main(int argc, char** argv)

@@ -14,42 +14,22 @@ std::unique_ptr<Kelvra::SecureWString> freshBuffer()
     return buffer;
 }
 
-// The edit that turned `before` into `after` with the cursor now at `cursor`:
-// the units [from, to) of `before` were replaced by [from, cursor) of `after`.
-struct Edit {
-    int from = 0;
-    int to = 0;
-};
-
 bool sameRange(const QString& a, int aFrom, const QString& b, int bFrom, int count)
 {
     return QStringRef(&a, aFrom, count) == QStringRef(&b, bFrom, count);
 }
 
-// With a reported selection the replaced range is known; otherwise the text
-// after the cursor is what stayed, and the longest common start is what stayed
-// before it. That is exact for typing, pasting and deleting anywhere.
-bool findEdit(const QString& before, const QString& after, int cursor, int selStart, int selEnd, Edit& edit)
+// The field keeps a printable stand-in (blank to tilde) for each typed unit. Half
+// of a surrogate pair stands in for half of a pair, so that Backspace and Delete
+// take as many units from the field as from the secret.
+QChar standIn(char16_t unit)
 {
-    const int oldLen = before.size();
-    const int newLen = after.size();
-    if (cursor < 0 || cursor > newLen)
-        return false;
-    const int tail = newLen - cursor;
-    const int to = oldLen - tail;
-    if (to < 0 || !sameRange(before, to, after, cursor, tail))
-        return false;
-    if (selStart >= 0 && selEnd > selStart && selEnd == to && selStart <= cursor &&
-        sameRange(before, 0, after, 0, selStart)) {
-        edit = {selStart, to};
-        return true;
-    }
-    const int limit = std::min(cursor, to);
-    int from = 0;
-    while (from < limit && before[from] == after[from])
-        ++from;
-    edit = {from, to};
-    return true;
+    const int r = ProtectedText::randomNumber();
+    if (QChar::isHighSurrogate(unit))
+        return QChar(0xD800 + r % 0x400);
+    if (QChar::isLowSurrogate(unit))
+        return QChar(0xDC00 + r % 0x400);
+    return QChar(r % 95 + 32);
 }
 
 } // namespace
@@ -60,29 +40,128 @@ SecureInput::~SecureInput() = default;
 
 int SecureInput::append(QString& input, int position, bool selectedAll)
 {
-    return applyEdit(input, position, selectedAll, -1, -1) ? length() : -1;
-}
-
-bool SecureInput::applyEdit(QString& input, int position, bool selectedAll, int selectionStart, int selectionEnd)
-{
     if (selectedAll) {
         buffer_ = freshBuffer();
         fieldText_.clear();
-        fieldIsSecret_ = false;
+        resetEditing();
     }
-    Edit edit;
-    // After setData or a visible edit the field shows the secret itself.
-    QString before = fieldIsSecret_ ? plainText() : fieldText_;
-    const bool found = findEdit(before, input, position, selectionStart, selectionEnd, edit);
-    if (fieldIsSecret_)
-        Kelvra::secureZero(before.data(), static_cast<size_t>(before.size()) * sizeof(QChar));
-    if (!found)
+    if (!applyEdit(input, position, false))
+        return -1;
+    // An empty text is no edit of the emptied buffer, but the secret did change.
+    if (selectedAll && input.isEmpty())
+        emit lengthChanged(0);
+    return length();
+}
+
+void SecureInput::resetEditing()
+{
+    history_.clear();
+    const int end = fieldText_.size();
+    caret_ = {end, end, end};
+    kind_ = EditKind::Typing;
+}
+
+void SecureInput::setCaret(const Caret& caret)
+{
+    if (caret == caret_)
+        return;
+    // A text input starts a new undo group whenever its cursor or selection moves.
+    history_.separate();
+    caret_ = caret;
+}
+
+bool SecureInput::applyEdit(QString& input, int position, bool selectionKept)
+{
+    if (input == fieldText_ && (selectionKept || !caret_.hasSelection()))
+        return true;
+    const int oldLen = fieldText_.size();
+    const int newLen = input.size();
+    if (position < 0 || position > newLen)
         return false;
-    replaceUnits(edit.from, edit.to - edit.from, input, edit.from, position - edit.from);
-    fieldText_ = visible_ ? QString() : input;
-    fieldIsSecret_ = visible_;
+    // An edit replaces the selection, or else removes before or after the cursor
+    // and inserts at it, and leaves the cursor after what it inserted.
+    int from = 0;
+    int to = oldLen;
+    if (!input.isEmpty()) {
+        from = caret_.hasSelection() ? caret_.selectionStart : std::min(caret_.cursor, position);
+        to = from + (oldLen - newLen) + (position - from);
+        if (from < 0 || from > position || to < from || to > oldLen)
+            return false;
+        if (caret_.hasSelection() && to != caret_.selectionEnd)
+            return false;
+        if (!sameRange(fieldText_, 0, input, 0, from) || !sameRange(fieldText_, to, input, position, oldLen - to))
+            return false;
+    }
+    record(from, to, position, input);
+    replaceUnits(from, to - from, input, from, position - from);
+    fieldText_ = input;
+    caret_ = {position, position, position};
+    kind_ = EditKind::Typing;
     emit lengthChanged(length());
     return true;
+}
+
+// The undo steps a text input records for the edit, over the secret's units.
+void SecureInput::record(int from, int to, int position, const QString& input)
+{
+    using Step = EditHistory::Step;
+    const Caret before = caret_;
+    const auto unitAt = [this](int i) { return (*buffer_)[static_cast<std::size_t>(i)]; };
+    if (kind_ == EditKind::Paste)
+        history_.separate();
+    if (to > from) {
+        if (before.hasSelection()) {
+            if (kind_ != EditKind::RemoveRange)
+                history_.separate();
+            history_.add(Step::SetSelection, before.cursor, 0, before, before.selectionStart, before.selectionEnd);
+            if (before.selectionStart <= before.cursor && before.cursor < before.selectionEnd) {
+                for (int i = before.cursor; i >= from; --i)
+                    history_.add(Step::DeleteSelection, i, unitAt(i), before);
+                for (int i = to - 1; i > before.cursor; --i)
+                    history_.add(Step::DeleteSelection, i - before.cursor + from - 1, unitAt(i), before);
+            } else {
+                for (int i = to - 1; i >= from; --i)
+                    history_.add(Step::RemoveSelection, i, unitAt(i), before);
+            }
+            if (kind_ == EditKind::RemoveRange)
+                history_.add(Step::SetSelection, position, 0, before, position, position);
+        } else if (position < before.cursor || input.isEmpty()) {
+            for (int i = to - 1; i >= from; --i)
+                history_.add(Step::Remove, i, unitAt(i), before);
+        } else {
+            for (int i = from; i < to; ++i)
+                history_.add(Step::Delete, from, unitAt(i), before);
+        }
+    }
+    for (int i = from; i < position; ++i)
+        history_.add(Step::Insert, i, input[i].unicode(), before);
+    if (kind_ == EditKind::Paste)
+        history_.separate();
+}
+
+bool SecureInput::undo()
+{
+    if (!history_.undo(*buffer_, fieldText_, caret_, standIn))
+        return false;
+    emit lengthChanged(length());
+    return true;
+}
+
+bool SecureInput::redo()
+{
+    if (!history_.redo(*buffer_, fieldText_, caret_, standIn))
+        return false;
+    emit lengthChanged(length());
+    return true;
+}
+
+QString SecureInput::freshStandIns()
+{
+    fieldText_.clear();
+    for (const char16_t unit : *buffer_)
+        fieldText_ += standIn(unit);
+    resetEditing();
+    return fieldText_;
 }
 
 void SecureInput::replaceUnits(int from, int count, QString& input, int insertFrom, int insertCount)
@@ -94,9 +173,8 @@ void SecureInput::replaceUnits(int from, int count, QString& input, int insertFr
     inserted.reserve(static_cast<size_t>(insertCount));
     for (int i = insertFrom; i < insertFrom + insertCount; ++i) {
         inserted.push_back(static_cast<char16_t>(input[i].unicode()));
-        // The field keeps a printable stand-in (blank to tilde) for each typed unit.
         if (!visible_)
-            input[i] = QChar(ProtectedText::randomNumber() % 95 + 32);
+            input[i] = standIn(inserted.back());
     }
     buffer_->insert(static_cast<size_t>(from), inserted);
 }
@@ -132,9 +210,16 @@ void SecureInput::setData(const QString& protectedText)
         auto wide = Kelvra::utf8ToSecureWString(*ProtectedText::open(protectedText));
         buffer_ = wide ? std::move(wide) : freshBuffer();
     }
-    fieldText_.clear();
-    fieldIsSecret_ = !buffer_->empty();
+    freshStandIns();
     emit lengthChanged(length());
+}
+
+void SecureInput::setVisible(bool visible)
+{
+    if (visible_ == visible)
+        return;
+    visible_ = visible;
+    resetEditing();
 }
 
 void SecureInput::setFromField(const QString& text)
@@ -143,7 +228,7 @@ void SecureInput::setFromField(const QString& text)
     for (const QChar unit : text)
         buffer_->push_back(static_cast<char16_t>(unit.unicode()));
     fieldText_.clear();
-    fieldIsSecret_ = true;
+    resetEditing();
     emit lengthChanged(length());
 }
 

@@ -10,28 +10,36 @@
 
 namespace {
 
-// A password field as the validator sees it: its text and cursor after each edit.
+// A password field as the validator sees it: its cursor and selection before
+// each edit, its text and cursor after it.
 struct Field {
     PasswordValidator validator;
     QString text;
 
+    void place(int cursor, int selectionStart, int selectionEnd)
+    {
+        validator.secureInput()->setCaret({cursor, selectionStart, selectionEnd});
+    }
+    void selectAll() { place(text.size(), 0, text.size()); }
     bool type(const QString& typed, int at = -1)
     {
         QString next = text;
         const int cursor = at < 0 ? text.size() : at;
+        place(cursor, cursor, cursor);
         next.insert(cursor, typed);
         return edit(next, cursor + typed.size());
     }
+    // Delete pressed `count` times at `from`.
     bool erase(int from, int count)
     {
+        place(from, from, from);
         QString next = text;
         next.remove(from, count);
         return edit(next, from);
     }
     bool replaceSelection(int from, int to, const QString& typed)
     {
-        validator.setSelectionStart(from);
-        validator.setSelectionEnd(to);
+        place(to, from, to);
         QString next = text;
         next.replace(from, to - from, typed);
         return edit(next, from + typed.size());
@@ -67,9 +75,21 @@ private slots:
         for (const QChar c : field.text)
             QVERIFY(c.unicode() >= 32 && c.unicode() <= 126);
         QVERIFY(field.text != "abc" || field.text.isEmpty());
-        // Backspace twice at the end leaves the first character.
+        // Deleting the last character, then the middle one, leaves the first.
         QVERIFY(field.erase(2, 1) && field.erase(1, 1));
         QCOMPARE(field.secret(), QString("a"));
+    }
+
+    // Backspace takes a whole surrogate pair from the field: its stand-ins are a pair too.
+    void aSurrogatePairStandsInForASurrogatePair()
+    {
+        Field field;
+        QVERIFY(field.type(QStringLiteral("a\U0001F600b")));
+        QCOMPARE(field.text.size(), 4);
+        QVERIFY(field.text.at(0).unicode() >= 32 && field.text.at(0).unicode() <= 126);
+        QVERIFY(field.text.at(1).isHighSurrogate() && field.text.at(2).isLowSurrogate());
+        QVERIFY(field.text.at(3).unicode() >= 32 && field.text.at(3).unicode() <= 126);
+        QCOMPARE(field.secret(), QStringLiteral("a\U0001F600b"));
     }
 
     // Edits anywhere in the field change the secret exactly as they change what was typed.
@@ -83,6 +103,7 @@ private slots:
         QTest::newRow("paste in the middle") << "abPASTEcd" << 3;
         QTest::newRow("replace part of the text") << "aZd" << 4;
         QTest::newRow("replace with the stand-in's letter") << "aZd" << 5;
+        QTest::newRow("replace one character with its stand-in's letter") << "aZcd" << 6;
     }
     void editsAnywhereKeepTheSecretEqualToWhatWasTyped()
     {
@@ -90,7 +111,7 @@ private slots:
         QFETCH(int, step);
         // Stand-ins all "Z": typing "Z" over a selection looks, from the texts alone,
         // like a deletion after it; the reported selection tells the two apart.
-        if (step == 5)
+        if (step >= 5)
             ProtectedText::setRandomSource([] { return 'Z' - 32; });
         Field field;
         QVERIFY(field.type("abcd"));
@@ -112,6 +133,10 @@ private slots:
             break;
         case 5:
             QVERIFY(field.replaceSelection(1, 3, "Z"));
+            break;
+        case 6:
+            // The field's text comes out as it was: only the caret tells the edit.
+            QVERIFY(field.replaceSelection(1, 2, "Z"));
             break;
         }
         QCOMPARE(field.secret(), expected);
@@ -135,6 +160,7 @@ private slots:
         QVERIFY(field.type("secret"));
         QSignalSpy reset(&field.validator, &PasswordValidator::resetSelectedAll);
         field.validator.setSelectedAll(true);
+        field.selectAll();
         QVERIFY(field.edit("x", 1));
         QCOMPARE(field.secret(), QString("x"));
         QCOMPARE(reset.count(), 1);
@@ -147,11 +173,14 @@ private slots:
         QVERIFY(field.edit("shown", 5));
         QCOMPARE(field.text, QString("shown"));
         QCOMPARE(field.secret(), QString("shown"));
-        // Hidden again, an edit in the middle of the clear text still tracks.
+        // Hidden again, the field shows stand-ins in place of the clear text, and
+        // an edit in the middle still tracks.
         field.validator.setPasswordVisible(false);
+        field.text = field.validator.standIns();
+        QCOMPARE(field.text.size(), 5);
         QVERIFY(field.type("X", 2));
         QCOMPARE(field.secret(), QString("shXown"));
-        QVERIFY(field.text.mid(0, 2) == "sh" && field.text.mid(3) == "own");
+        QCOMPARE(field.text.size(), 6);
     }
 
     void byPassKeepsEverythingOutOfTheBuffer()

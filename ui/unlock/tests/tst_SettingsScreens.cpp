@@ -1,6 +1,7 @@
 // The settings, security, PIN, change-password, authorisation and upgrade
 // screens as Qt Quick tests over the scripted core; any QML warning fails the run.
 #include "QmlWarnings.h"
+#include "SecretFieldDriver.h"
 #include "SettingsHarness.h"
 
 #include "unlock/app/UnlockComponents.h"
@@ -51,6 +52,7 @@ public slots:
         new QQmlFileSelector(engine, engine);
         engine->addImageProvider("fonticon", new PlainIcons);
         harness_->publish(engine->rootContext());
+        engine->rootContext()->setContextProperty("secretFieldDriver", &driver_);
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         QObject* uiState = state.create();
         if (!uiState) {
@@ -63,6 +65,7 @@ public slots:
 
 private:
     SettingsHarness* harness_;
+    SecretFieldDriver driver_;
 };
 
 } // namespace

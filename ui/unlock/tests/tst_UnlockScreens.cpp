@@ -2,6 +2,7 @@
 // scripted core; any QML warning fails the run.
 #include "QmlWarnings.h"
 #include "ScreenHarness.h"
+#include "SecretFieldDriver.h"
 
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/secret/ProtectedText.h"
@@ -32,6 +33,7 @@ public slots:
         new QQmlFileSelector(engine, engine);
         engine->addImageProvider("fonticon", new SquareIcons);
         harness_->publish(engine->rootContext());
+        engine->rootContext()->setContextProperty("secretFieldDriver", &driver_);
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         QObject* uiState = state.create();
         if (!uiState) {
@@ -44,6 +46,7 @@ public slots:
 
 private:
     ScreenHarness* harness_;
+    SecretFieldDriver driver_;
 };
 
 } // namespace

@@ -178,7 +178,10 @@ private slots:
         QCOMPARE(find("passwordField")->property("text").toString(), QString());
         find("passwordField")->forceActiveFocus();
         screenshot("unlock-locked");
+        // Backspace, then Ctrl+Z puts back what it took, not its stand-ins.
         QVERIFY(WindowDriver::xdotool({"type", "--delay", "40", "correct horse"}));
+        QVERIFY(WindowDriver::xdotool({"key", "--delay", "40", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}));
+        QVERIFY(WindowDriver::xdotool({"key", "ctrl+z"}));
         QVERIFY(WindowDriver::xdotool({"key", "Return"}));
         QTRY_COMPARE_WITH_TIMEOUT(primary->state(), KelvraEnum::VaultState_Ready, 30000);
         QVERIFY(vaultsOpen());

@@ -8,20 +8,18 @@ TestCase {
     width: 400
     height: 100
 
-    // A password field wired as the shared control wires it: the validator holds
-    // the secret and hears of every non-empty selection.
+    // A password field wired as the shared control wires it, without the rule that
+    // keeps the cursor at the end: the validator holds the secret and follows the
+    // field's cursor and selection.
     Component {
         id: fieldComponent
         TextInput {
+            id: input
             width: 300
             height: 30
             focus: true
-            validator: PasswordValidator { id: guard }
+            validator: PasswordValidator { id: guard; field: input }
             property alias guard: guard
-            onSelectedTextChanged: {
-                guard.selectionStart = selectionEnd > selectionStart ? selectionStart : -1
-                guard.selectionEnd = selectionEnd > selectionStart ? selectionEnd : -1
-            }
         }
     }
 

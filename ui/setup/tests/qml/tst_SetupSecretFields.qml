@@ -1,0 +1,81 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
+import QtTest 1.2
+import Kelvra 1.0
+import "../../../unlock/tests/secretfields"
+
+// The new-vault and WebDAV screens' password fields through the password-field
+// table.
+TestCase {
+    id: test
+    name: "SetupSecretFields"
+    when: windowShown
+    visible: true
+    width: 800
+    height: 600
+
+    readonly property string screens: "qrc:/qml/components/setup/"
+
+    Component {
+        id: stackComponent
+        StackView { width: 800; height: 600 }
+    }
+    Component { id: syncHandlerComponent; SyncHandler {} }
+
+    property var stack: null
+
+    SecretFieldBench {
+        id: bench
+        testCase: test
+        driver: secretFieldDriver
+    }
+
+    readonly property var fields: [
+        {tag: "new vault, password", file: "NewVaultPage.qml", name: "newPasswordField"},
+        {tag: "new vault, confirmation", file: "NewVaultPage.qml", confirm: true, name: "confirmPasswordField"},
+        {tag: "WebDAV password", file: "sync/WebdavSetupPage.qml", webdav: true, name: "passwordField"}
+    ]
+
+    function init() {
+        bench.reset()
+        testCore.clear()
+        testCore.reply("master/estimate", {success: true, strength: {score: 2, suggestions: [], warning: ""}})
+    }
+
+    function cleanup() { closeField() }
+
+    function openField(spec) {
+        const properties = spec.webdav ? {syncHandler: syncHandlerComponent.createObject(test)} : {}
+        stack = stackComponent.createObject(test)
+        stack.push(Qt.resolvedUrl(screens + spec.file), properties)
+        const page = stack.currentItem
+        if (spec.confirm) {
+            // The confirmation is the second step, after a password.
+            page.passwordField.forceActiveFocus()
+            secretFieldDriver.typeText("first")
+            const next = findChild(page, "continueButton")
+            tryCompare(next, "enabled", true)
+            mouseClick(next)
+            compare(page.creator.pageNumber, 1)
+        }
+        const field = findChild(page, spec.name)
+        verify(field !== null, "no field in " + spec.tag)
+        verify(field.pwdValidator !== undefined, spec.tag + " is not a password field")
+        tryVerify(function () { return field.visible && field.enabled }, 2000, "field shown")
+        return field
+    }
+
+    function closeField() {
+        if (stack)
+            stack.destroy()
+        stack = null
+    }
+
+    function test_editing_data() { return bench.rows(fields) }
+    function test_editing(data) { bench.run(openField(data.spec), data.spec.tag, data.sequence, data.text) }
+
+    function test_standInsEqualToTheTypedCharacter_data() {
+        return fields.map(function (spec) { return {tag: spec.tag, spec: spec} })
+    }
+    function test_standInsEqualToTheTypedCharacter(data) { bench.runStandIns(data.spec, openField, closeField) }
+}
