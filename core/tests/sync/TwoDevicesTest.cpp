@@ -8,6 +8,7 @@
 
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
+#include "notify/ServiceHooks.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
 #include "sync/CloudCommandProcessor.h"
@@ -17,6 +18,10 @@
 #include "sync/SyncTasks.h"
 #include "sync/SyncUtils.h"
 #include "utils/Clock.h"
+#include "utils/Uuid.h"
+#include "vault/PasswordGenerator.h"
+#include "vault/PasswordHistoryRecord.h"
+#include "vault/VaultSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -52,6 +57,14 @@ public:
                 return events_[i];
         return {};
     }
+    size_t count(const std::string& name, size_t from = 0)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t n = 0;
+        for (size_t i = from; i < events_.size(); ++i)
+            n += events_[i].first == name ? 1 : 0;
+        return n;
+    }
     size_t size()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -77,6 +90,19 @@ std::string contentOf(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An attachment of `item` kept in its own file in the vault folder.
+void addFileAttachment(Vault& vault, const std::string& uuid, const std::string& item, const std::string& content)
+{
+    auto lock = vault.lock();
+    SecureMemory::ByteArray data(static_cast<int32_t>(content.size()), false);
+    std::memcpy(data.data, content.data(), content.size());
+    const int64_t now = currentTimeSeconds();
+    Attachment record(uuid, item, "scan.pdf", static_cast<int32_t>(content.size()), "application/pdf", now, now, 0, 1,
+                      Attachment::InFile);
+    ASSERT_TRUE(vault.attachmentManager()->addAttachment(record, &data));
+    vault.markDirty(DirtyAttachments, true);
 }
 
 nlohmann::json cloud(const std::string& action, nlohmann::json data)
@@ -222,6 +248,86 @@ TEST_F(TwoDevices, ConcurrentEditsOfOnePasswordBothSurvive)
     }
 }
 
+// The run steps of the merge, with a write of the test's between the merge task and the install
+// of its copy, as a user who takes a generated password while a sync runs.
+class WriteDuringMerge : public SyncRunSteps {
+public:
+    WriteDuringMerge(std::shared_ptr<SyncRunSteps> inner, std::function<void()> write)
+        : inner_(std::move(inner)), write_(std::move(write))
+    {
+    }
+    void mergeAndContinue(SyncManager& manager, const std::string& reply) override
+    {
+        inner_->mergeAndContinue(manager, reply);
+        // The task has taken its copy and merged; its result waits for this thread.
+        waitForSyncTasks();
+        write_();
+    }
+    bool resumeSyncFromCopyLocalToCloud(SyncManager& m) override { return inner_->resumeSyncFromCopyLocalToCloud(m); }
+    bool overwriteCloudWithLocal(SyncManager& m) override { return inner_->overwriteCloudWithLocal(m); }
+    bool startMerge(SyncManager& m) override { return inner_->startMerge(m); }
+
+private:
+    std::shared_ptr<SyncRunSteps> inner_;
+    std::function<void()> write_;
+};
+
+TEST_F(TwoDevices, WritesDuringAMergeOutliveTheInstallOfItsCopy)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    {
+        auto vault = use(a);
+        setPassword(*vault, kItem, "from-a", currentTimeSeconds() + 1);
+        auto lock = vault->lock();
+        vault->markDirty(DirtyFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+
+    auto vault = use(b);
+    setSyncRunSteps(std::make_shared<WriteDuringMerge>(syncRunSteps(), [&] {
+        auto lock = vault->lock();
+        ASSERT_TRUE(vault->passwordGenerator()->addPasswordHistory(
+            PasswordHistoryRecord(secure("generated-1"), currentTimeSeconds(), "bank.example", newUuidString(), 0)));
+        ASSERT_TRUE(
+            vault->vaultSettings()->setPreference("generator_recipe", *secure("{\"length\":31}"), Vault::kPrimaryUuid));
+    }));
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    setDefaultSyncRunSteps();
+
+    vault = use(b);
+    EXPECT_EQ(passwordOf(*vault, kItem), "from-a") << "the merged copy was installed";
+    auto lock = vault->lock();
+    std::string history;
+    for (const auto& entry : vault->passwordGenerator()->getPasswordHistory())
+        history += std::string(entry->password->data(), entry->password->size()) + ",";
+    EXPECT_EQ(history, "generated-1,");
+    auto recipe = vault->vaultSettings()->getPreference("generator_recipe", Vault::kPrimaryUuid, "", true);
+    ASSERT_TRUE(recipe);
+    EXPECT_EQ(std::string(recipe->data(), recipe->size()), "{\"length\":31}");
+}
+
+// Items that arrive by sync have their site icons looked up, as items added on this device do.
+TEST_F(TwoDevices, ItemsThatArriveBySyncGetTheirSiteIconsLookedUp)
+{
+    connectBoth();
+    {
+        auto vault = use(a);
+        ASSERT_TRUE(vault->addItem(makeLogin(kItem, "Bank", "p0", currentTimeSeconds())));
+        auto lock = vault->lock();
+        vault->markDirty(DirtyItemsAndFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    use(b);
+    std::vector<int> lookups;
+    const auto kept = serviceHooks().queueFavUrlFetch;
+    serviceHooks().queueFavUrlFetch = [&](int reason, const nlohmann::json&) { lookups.push_back(reason); };
+    const std::string end = sync();
+    serviceHooks().queueFavUrlFetch = kept;
+    ASSERT_EQ(end, "sync_done") << lastData;
+    EXPECT_EQ(passwordOf(*VaultManager::instance().getPrimaryVault(), kItem), "p0");
+    EXPECT_EQ(lookups, std::vector<int>{5});
+}
+
 TEST_F(TwoDevices, AdditionOnOneSideDeletionOnTheOther)
 {
     connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
@@ -277,6 +383,40 @@ TEST_F(TwoDevices, AnAttachmentAddedOnOneSideAppearsOnTheOther)
     auto data = vault->attachmentManager()->getAttachmentData(attachment);
     ASSERT_TRUE(data);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length)), content);
+}
+
+// A queue of attachments that needs longer than the stall time goes up whole, and the vault
+// file after it, in one run: each finished file shows that the run is alive.
+TEST_F(TwoDevices, AnAttachmentQueueLongerThanTheStallTimeFinishesItsRun)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    const std::vector<std::string> uuids = {
+        "a1111111-1111-4111-8111-111111111111", "a2222222-2222-4222-8222-222222222222",
+        "a3333333-3333-4333-8333-333333333333", "a4444444-4444-4444-8444-444444444444"};
+    {
+        auto vault = use(a);
+        for (const auto& uuid : uuids)
+            addFileAttachment(*vault, uuid, kItem, std::string(2048, uuid[1]));
+    }
+    auto remoteA = interpose();
+    std::atomic<int> sent{0};
+    remoteA->beforeUpload = [&](const std::string& path) {
+        if (path.find(".kelvraattach") == std::string::npos)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        ++sent;
+    };
+    SyncManager::setStallSeconds(2);
+    const size_t from = events()->size();
+    const std::string end = sync();
+    SyncManager::setStallSeconds(1800);
+    ASSERT_EQ(end, "sync_done") << lastData;
+    EXPECT_EQ(events()->count("sync_aborted", from), 0u);
+    EXPECT_EQ(sent.load(), 4) << "each file went up once";
+
+    auto vault = use(b);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    EXPECT_EQ(one(*vault, "select count(*) from attachment where deleted=0"), "4") << "the vault file went up";
 }
 
 // A changes its master password; B's next run cannot open the cloud copy with its own password
