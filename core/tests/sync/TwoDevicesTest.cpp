@@ -11,6 +11,7 @@
 #include "notify/ServiceHooks.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
+#include "records/FolderManager.h"
 #include "sync/CloudCommandProcessor.h"
 #include "sync/CloudCommands.h"
 #include "sync/SyncManager.h"
@@ -653,6 +654,130 @@ TEST_F(TwoDevices, TheMergeAnswerDoesNotCoverAFileThatReplacedTheRemote)
 
 // The same two devices against a real WebDAV server: Apache httpd with mod_dav on 127.0.0.1,
 // started for this test in a folder of its own.
+// Both devices change the vault round after round while the remote fails about one call in three
+// (errors, answers that are no JSON, downloads cut short, uploads whose answer is lost), and
+// while the remote changes between a run's revision check and its upload. Once the remote
+// behaves again, both devices hold every change either of them acknowledged: items, field
+// values (current or in the history), attachments byte for byte, tags and trash states.
+TEST_F(TwoDevices, NothingAcknowledgedIsLostToAFaultyRemote)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    std::map<Device*, std::shared_ptr<SyncTest::FaultyRemote>> remotes;
+    int faults = 0;
+    const auto faultyManager = [&](Device& device, unsigned seed) {
+        CloudCommandProcessor& processor = CloudCommandProcessor::getInstance();
+        if (auto old = processor.removeSyncManager("primary"))
+            old->stop();
+        auto faulty = std::make_shared<SyncTest::FaultyRemote>(SyncUtils::createRemote(cloudId, account.dump()), seed);
+        if (remotes[&device])
+            faults += remotes[&device]->faults;
+        remotes[&device] = faulty;
+        auto vault = VaultManager::instance().getPrimaryVault();
+        ASSERT_TRUE(processor.addSyncManager("primary", SyncManager::create("primary", vault->folderPath(), faulty)));
+    };
+
+    std::vector<std::pair<std::string, std::string>> items; // uuid, password
+    std::vector<std::string> edits, trashed, tagged;
+    std::map<std::string, std::string> attachments; // uuid, content
+    TestSupport::TempDir kept;
+    const int rounds = 12;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Device& device = round % 2 ? b : a;
+        auto vault = use(device);
+        const std::string n = std::to_string(round);
+        switch (round % 4) {
+        case 0: {
+            const std::string uuid = "c0000000-0000-4000-8000-" + std::string(12 - n.size(), '0') + n;
+            ASSERT_TRUE(vault->addItem(makeLogin(uuid, "Item " + n, "secret-" + n, currentTimeSeconds())));
+            items.push_back({uuid, "secret-" + n});
+            break;
+        }
+        case 1: {
+            setPassword(*vault, kItem, "edit-" + n, currentTimeSeconds());
+            auto lock = vault->lock();
+            vault->markDirty(DirtyFields, true);
+            edits.push_back("edit-" + n);
+            break;
+        }
+        case 2: {
+            const std::string uuid = "a0000000-0000-4000-8000-" + std::string(12 - n.size(), '0') + n;
+            const std::string content(3000 + round, static_cast<char>('a' + round));
+            addFileAttachment(*vault, uuid, kItem, content);
+            attachments[uuid] = content;
+            break;
+        }
+        default: {
+            // Only an item this device has by now can be trashed here.
+            std::string item;
+            for (const auto& added : items)
+                if (one(*vault, "select count(*) from item where trashed=0 and uuid='" + added.first + "'") == "1")
+                    item = added.first;
+            auto lock = vault->lock();
+            if (!item.empty()) {
+                ASSERT_TRUE(vault->itemManager()->markItemsTrashed({item}, 1));
+                trashed.push_back(item);
+            }
+            ASSERT_TRUE(vault->folderManager()->addItemToFolder(kItem, "tag-" + n, currentTimeSeconds()));
+            vault->markDirty(DirtyItemsAndFields, true);
+            tagged.push_back("tag-" + n);
+            break;
+        }
+        }
+        faultyManager(device, 1000u + static_cast<unsigned>(round));
+        // Every other round the remote file is written again between this run's revision check and
+        // the check right before its upload, as an upload of another device would: the revision
+        // changes under the run.
+        if (round % 2 == 1 && Utility::isFile(remoteFile())) {
+            const int64_t seen = Utility::fileModificationTime(remoteFile());
+            ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "newer", false));
+            const std::string newer = kept.path() + "newer";
+            const std::string target = remoteFile();
+            remotes[&device]->beforeFileMeta = [newer, target, seen](int call) {
+                if (call == 2)
+                    placeRemoteFile(newer, target, seen + 37);
+            };
+        }
+        sync(); // a run may fail: what it was given stays to be sent
+        sync();
+    }
+    for (auto& entry : remotes)
+        faults += entry.second->faults;
+    EXPECT_GT(faults, 10) << "the remote failed often enough to matter";
+    EXPECT_FALSE(trashed.empty());
+
+    // The remote behaves again: two rounds on each device bring both to one state.
+    for (int pass = 0; pass < 2; ++pass)
+        for (Device* device : {&a, &b}) {
+            use(*device);
+            EXPECT_EQ(sync(), "sync_done") << lastData;
+        }
+    for (Device* device : {&a, &b}) {
+        SCOPED_TRACE(device == &a ? "device a" : "device b");
+        auto vault = use(*device);
+        for (const auto& item : items)
+            EXPECT_EQ(passwordOf(*vault, item.first), item.second);
+        const std::string current = passwordOf(*vault, kItem);
+        const std::string history = historyOf(*vault, kItem);
+        for (const auto& edit : edits)
+            EXPECT_TRUE(current == edit || history.find(edit) != std::string::npos) << edit << " in " << history;
+        for (const auto& uuid : trashed)
+            EXPECT_EQ(one(*vault, "select trashed,deleted from item where uuid='" + uuid + "'"), "1|0");
+        for (const auto& tag : tagged)
+            EXPECT_EQ(one(*vault, "select deleted from folder_items where folder_uuid='" + tag + "'"), "0");
+        for (const auto& attachment : attachments) {
+            const std::string file = vault->folderPath() + attachment.first + ".kelvraattach";
+            EXPECT_TRUE(SyncTest::spinUntil([&] { return Utility::isFile(file); }, 15000)) << attachment.first;
+            SyncTest::spinFor(200);
+            auto lock = vault->lock();
+            auto data = vault->attachmentManager()->getAttachmentData(attachment.first);
+            ASSERT_TRUE(data) << attachment.first;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length)),
+                      attachment.second);
+        }
+    }
+}
+
 class TwoDevicesOverWebDAV : public TwoDevices {
 protected:
     void SetUp() override

@@ -7,9 +7,13 @@
 
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
+#include "records/Icon.h"
+#include "records/Item.h"
 #include "sync/adapter/CloudServiceSettings.h"
 #include "sync/adapter/RemoteAdaptor.h"
 #include "utils/Clock.h"
+#include "utils/SecureString.h"
+#include "vault/Vault.h"
 #include "vault/VaultManager.h"
 
 #include <QFile>
@@ -18,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
+
+#include <cstring>
 
 namespace {
 
@@ -123,14 +129,17 @@ private slots:
             // An attachment kept in a file of its own, which goes up beside the vault.
             auto vault = Kelvra::VaultManager::instance().getPrimaryVault();
             QVERIFY(vault);
+            const int64_t now = Kelvra::currentTimeSeconds();
+            const std::string item = "11111111-1111-4111-8111-111111111111";
+            QVERIFY(vault->addItem(std::make_unique<Kelvra::Item>(item, "primary", now, now, now, "Scans", "",
+                                                                  Kelvra::makeSecureString("a note"), Kelvra::Icon(), 0,
+                                                                  0, 0, 1, "login", "login.default", 0, 0, 0)));
             auto lock = vault->lock();
             const std::string content(4096, 'k');
             Kelvra::SecureMemory::ByteArray data(static_cast<int32_t>(content.size()), false);
             std::memcpy(data.data, content.data(), content.size());
-            const int64_t now = Kelvra::currentTimeSeconds();
-            Kelvra::Attachment record(kAttachment, "11111111-1111-4111-8111-111111111111", "scan.pdf",
-                                      static_cast<int32_t>(content.size()), "application/pdf", now, now, 0, 1,
-                                      Kelvra::Attachment::InFile);
+            Kelvra::Attachment record(kAttachment, item, "scan.pdf", static_cast<int32_t>(content.size()),
+                                      "application/pdf", now, now, 0, 1, Kelvra::Attachment::InFile);
             QVERIFY(vault->attachmentManager()->addAttachment(record, &data));
         }
         SyncHandler sync;

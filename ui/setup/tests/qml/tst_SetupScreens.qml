@@ -298,6 +298,8 @@ TestCase {
                                                   attachments: [ "0b7a1f32-9c1e-4c55-8a4e-1f2d3c4b5a61" ] })
         compare(restore.restoreHandler.currentStatus, "Your data has been restored successfully and the attachments will automatically download in the background.")
         const syncSwitch = find(restore, "syncSwitch")
+        tryCompare(syncSwitch, "visible", true)
+        waitForRendering(restore)
         if (!data.sync)
             mouseClick(syncSwitch)
         compare(syncSwitch.checked, data.sync)
