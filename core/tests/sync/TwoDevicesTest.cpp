@@ -29,8 +29,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include <csignal>
+#include <cstdio>
+#include <sstream>
 #include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
+
+extern char** environ;
 
 using namespace Kelvra;
 using namespace MergeTest;
@@ -776,6 +785,105 @@ TEST_F(TwoDevices, NothingAcknowledgedIsLostToAFaultyRemote)
                       attachment.second);
         }
     }
+}
+
+// The child half of the test below: in the data folder it is given, it adds one item after
+// another and syncs after each, printing each item once the vault has stored it, until it is
+// killed.
+TEST_F(TwoDevices, ChildAddsAndSyncsUntilKilled)
+{
+    const char* root = std::getenv("KELVRA_KILLED_ROOT");
+    if (!root)
+        GTEST_SKIP() << "run by AKilledDeviceLosesNothingItAcknowledged";
+    Utility::setDeletionRoot(root);
+    Config::getInstance().setRootPath(root);
+    VaultManager& vaults = VaultManager::instance();
+    vaults.loadPrimaryVault(root);
+    ASSERT_EQ(vaults.unlockPrimaryVault(*secure("pw"), nullptr), OpenResult::Ready);
+    ASSERT_TRUE(vaults.openOrCreateSecureSettings());
+    CloudCommandProcessor::getInstance().initSyncManagers();
+    auto vault = vaults.getPrimaryVault();
+    for (int i = 0;; ++i) {
+        const std::string uuid = std::string(std::getenv("KELVRA_KILLED_PREFIX")) + "-4000-8000-" +
+                                 std::string(12 - std::to_string(i).size(), '0') + std::to_string(i);
+        ASSERT_TRUE(vault->addItem(makeLogin(uuid, "Killed " + std::to_string(i), "k" + uuid, currentTimeSeconds())));
+        {
+            auto lock = vault->lock();
+            vault->markDirty(DirtyItemsAndFields, true);
+        }
+        std::printf("ACK %s\n", uuid.c_str());
+        std::fflush(stdout);
+        const size_t from = events()->size();
+        cloud("sync_now", {{"vault_uuid", "primary"}});
+        SyncTest::spinUntil([&] { return !events()->endAfter(from).first.empty(); }, 2000 + (i % 3) * 400);
+    }
+}
+
+// A device killed (SIGKILL) at any point of its runs keeps every item it stored, its vault opens
+// and passes the integrity check, and its next run brings everything to the other device.
+TEST_F(TwoDevices, AKilledDeviceLosesNothingItAcknowledged)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    use(a);
+    leave();
+    std::vector<std::string> acknowledged;
+    const int lives = 4;
+    for (int life = 0; life < lives; ++life) {
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=TwoDevices.ChildAddsAndSyncsUntilKilled";
+        std::vector<char*> argv = {self.data(), filter.data(), nullptr};
+        std::vector<std::string> variables = {"KELVRA_KILLED_ROOT=" + a.root.path(),
+                                              "KELVRA_KILLED_PREFIX=d000000" + std::to_string(life) + "-0000"};
+        std::vector<char*> environment;
+        for (auto& v : variables)
+            environment.push_back(v.data());
+        for (char** e = environ; *e; ++e)
+            environment.push_back(*e);
+        environment.push_back(nullptr);
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environment.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string output;
+        std::thread reader([&] {
+            char buffer[256];
+            ssize_t n;
+            while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+                output.append(buffer, static_cast<size_t>(n));
+        });
+        // Killed at a different point of its runs each life.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500 + 1300 * life));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        reader.join();
+        ::close(out[0]);
+        EXPECT_TRUE(WIFSIGNALED(status)) << output;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("ACK ", 0) == 0)
+                acknowledged.push_back(line.substr(4));
+    }
+    ASSERT_GE(acknowledged.size(), static_cast<size_t>(lives));
+
+    {
+        auto vault = use(a);
+        EXPECT_EQ(vault->checkIntegrity(), 2);
+        for (const auto& uuid : acknowledged)
+            EXPECT_EQ(passwordOf(*vault, uuid), "k" + uuid);
+        EXPECT_EQ(sync(), "sync_done") << lastData;
+    }
+    auto vault = use(b);
+    EXPECT_EQ(sync(), "sync_done") << lastData;
+    for (const auto& uuid : acknowledged)
+        EXPECT_EQ(passwordOf(*vault, uuid), "k" + uuid);
+    EXPECT_EQ(passwordOf(*vault, kItem), "p0");
 }
 
 class TwoDevicesOverWebDAV : public TwoDevices {
