@@ -399,7 +399,14 @@ void CloudManager::uploadAttachmentsForUUIDs(const std::vector<std::string>& uui
         entries.push_back({uuid, formatString("%s%s.kelvraattach", vaultFolder_.c_str(), uuid.c_str()),
                            formatString("/%s.kelvraattach", uuid.c_str())});
     }
-    uploadWorker_->addAttachmentsUpload(entries, forThisRun(&CloudManager::handleAttachmentsUpload));
+    uploadWorker_->addAttachmentsUpload(entries, forThisRun(&CloudManager::handleAttachmentsUpload),
+                                        forThisRun(&CloudManager::handleAttachmentUploaded));
+}
+
+void CloudManager::handleAttachmentUploaded(const std::string&)
+{
+    if (!stopped_)
+        owner_->handleTransferProgress();
 }
 
 void CloudManager::handleAttachmentsUpload(const std::string& text)

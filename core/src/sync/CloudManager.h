@@ -99,6 +99,7 @@ public:
     void handleAttachmentsDownload(const std::string& result);
     void handleAttachmentsDownloadProgress(const std::string& progress);
     void handleAttachmentsUpload(const std::string& result);
+    void handleAttachmentUploaded(const std::string& uuid);
 
 private:
     // A callback that runs `handler` only while the run it was made for is still current.

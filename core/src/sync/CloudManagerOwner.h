@@ -21,6 +21,8 @@ public:
     virtual void handleUploadRequestFailed(const std::string& reply) = 0;
     // The remote changed between the merge and its upload: nothing was sent.
     virtual void handleUploadConflict() = 0;
+    // A queued attachment transfer of the run finished: the run is alive.
+    virtual void handleTransferProgress() {}
 };
 
 } // namespace Kelvra

@@ -240,8 +240,16 @@ void SyncManager::setState(int state)
     armWatchdog();
 }
 
-// While a run goes on, each change of state restarts the watch; a run whose state does not
-// change for the stall time has lost a result and would block every later run.
+// A long attachment queue stays in one state for as long as it takes; each file it finishes
+// shows that the run is alive.
+void SyncManager::handleTransferProgress()
+{
+    ++progress_;
+    armWatchdog();
+}
+
+// While a run goes on, each change of state (or finished transfer) restarts the watch; a run
+// that makes no progress for the stall time has lost a result and would block every later run.
 void SyncManager::armWatchdog()
 {
     Timer& timer = Timer::get_shared_instance();

@@ -92,6 +92,7 @@ public:
     void handleUploadReqestDone(const std::string& reply) override;
     void handleUploadRequestFailed(const std::string& reply) override;
     void handleUploadConflict() override;
+    void handleTransferProgress() override;
 
     // Steps of a run (application thread), for the run steps of the merge.
     // Every run gets a number; results that arrive for an earlier run are dropped.

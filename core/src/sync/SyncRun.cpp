@@ -1,6 +1,7 @@
 #include "sync/SyncRun.h"
 
 #include "notify/NotificationManager.h"
+#include "notify/ScheduleSync.h"
 #include "records/AttachmentManager.h"
 #include "sync/CloudManager.h"
 #include "sync/SyncErrorCode.h"
@@ -227,7 +228,8 @@ void MergeRunSteps::applyMergedVaultMeta(SyncManager& manager, const nlohmann::j
                                                           : Config::getInstance().getDeviceName());
     }
     NotificationManager::instance().notify("reload", "master", manager.vaultUuid(), Vault::kPrimaryUuid);
-    NotificationManager::instance().notifyLocalVaultChanged(manager.vaultUuid());
+    // Items that arrived get their site icons looked up.
+    notifyLocalVaultChanged(manager.vaultUuid());
 }
 
 bool MergeRunSteps::overwriteCloudWithLocal(SyncManager& manager)

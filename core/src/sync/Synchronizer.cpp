@@ -400,8 +400,14 @@ int Synchronizer::copyTable(const MergeTableLayout& layout)
     if (failed())
         return kNothingWritten;
     WalkActions actions;
-    actions.firstNewer = [&](const MergeKey& a, const MergeKey&) { copyRow(layout, true, a, true); };
-    actions.secondNewer = [&](const MergeKey&, const MergeKey& b) { copyRow(layout, false, b, true); };
+    actions.firstNewer = [&](const MergeKey& a, const MergeKey&) {
+        if (!keepRevivedRow(layout, a, false))
+            copyRow(layout, true, a, true);
+    };
+    actions.secondNewer = [&](const MergeKey&, const MergeKey& b) {
+        if (!keepRevivedRow(layout, b, true))
+            copyRow(layout, false, b, true);
+    };
     // Two edits of one second: both copies keep the same one of them.
     actions.equal = [&](const MergeKey& a, const MergeKey& b) {
         if (a.extra[0] == b.extra[0])

@@ -87,6 +87,9 @@ private:
     bool writeRow(const MergeTableLayout& layout, sqlite3* target, const MergeKey& key, const MergeRow& row,
                   bool exists, const std::set<std::string>& skipOnUpdate = {});
     void copyRow(const MergeTableLayout& layout, bool intoSecond, const MergeKey& key, bool exists);
+    // A row of an item revived on the other side, left live there and deleted here: true when the
+    // live row went into both copies.
+    bool keepRevivedRow(const MergeTableLayout& layout, const MergeKey& key, bool liveInFirst);
 
     // Item fields.
     std::unique_ptr<SyncFieldRow> readFieldRow(sqlite3* source, const MergeKey& key);

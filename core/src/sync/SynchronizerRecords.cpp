@@ -3,6 +3,7 @@
 #include "sync/Synchronizer.h"
 
 #include "db/Statement.h"
+#include "utils/Clock.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
 
@@ -129,7 +130,50 @@ bool keepsAFile(const MergeRow& row)
     return row[kAttachmentInternal].number == 0 && row[kAttachmentDeleted].number == 0;
 }
 
+size_t columnIndex(const MergeTableLayout& layout, const char* name)
+{
+    for (size_t i = 0; i < layout.columns.size(); ++i)
+        if (std::string(layout.columns[i].name) == name)
+            return i;
+    return layout.columns.size();
+}
+
+// The item a row belongs to: a column of it, or a part of its key; "" for rows of no item.
+std::string itemOf(const MergeTableLayout& layout, const MergeKey& key, const MergeRow& row)
+{
+    const size_t column = columnIndex(layout, "item_uuid");
+    if (column < row.size())
+        return row[column].text;
+    for (size_t i = 0; i < layout.keys.size() && i < key.parts.size(); ++i)
+        if (std::string(layout.keys[i].name) == "item_uuid")
+            return key.parts[i];
+    return {};
+}
+
 } // namespace
+
+// A purge blanks the item's attachment rows (their keys too) and tag links with a newer time
+// than the edit that kept the item live on another device. When that edit revives the item, its
+// rows come back with it: the live row goes into both copies with a new time, so that it also
+// wins over the purge on devices that have not merged yet.
+bool Synchronizer::keepRevivedRow(const MergeTableLayout& layout, const MergeKey& key, bool liveInFirst)
+{
+    const std::set<std::string>& revived = liveInFirst ? revivedInSecond_ : revivedInFirst_;
+    const size_t deleted = columnIndex(layout, "deleted");
+    const size_t time = columnIndex(layout, layout.timeColumn);
+    if (revived.empty() || deleted == layout.columns.size() || time == layout.columns.size())
+        return false;
+    sqlite3* live = liveInFirst ? firstDb() : secondDb();
+    sqlite3* purged = liveInFirst ? secondDb() : firstDb();
+    auto row = readRow(layout, live, key);
+    if (!row || (*row)[deleted].number != 0 || revived.count(itemOf(layout, key, *row)) == 0)
+        return false;
+    auto gone = readRow(layout, purged, key);
+    if (!gone || (*gone)[deleted].number == 0)
+        return false;
+    (*row)[time].number = currentTimeSeconds();
+    return writeRow(layout, purged, key, *row, true) && writeRow(layout, live, key, *row, true);
+}
 
 int Synchronizer::syncFoldersTable()
 {
@@ -176,8 +220,16 @@ int Synchronizer::syncAttachmentTable(std::vector<std::string>& downloadList, st
             ++attModifiedCount;
     };
     WalkActions actions;
-    actions.firstNewer = [&](const MergeKey& a, const MergeKey&) { copyRow(layout, true, a, true); };
-    actions.secondNewer = [&](const MergeKey&, const MergeKey& b) { intoFirst(b); };
+    actions.firstNewer = [&](const MergeKey& a, const MergeKey&) {
+        if (keepRevivedRow(layout, a, false))
+            ++attModifiedCount;
+        else
+            copyRow(layout, true, a, true);
+    };
+    actions.secondNewer = [&](const MergeKey&, const MergeKey& b) {
+        if (!keepRevivedRow(layout, b, true))
+            intoFirst(b);
+    };
     actions.equal = [&](const MergeKey& a, const MergeKey& b) {
         if (a.extra[0] == b.extra[0])
             return 0;

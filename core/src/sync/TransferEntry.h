@@ -10,6 +10,8 @@ struct TransferEntry {
     std::string uuid;
     std::string srcPath;
     std::string destinationPath;
+    // An upload that went up in an earlier run: sent again only when the remote lacks the file.
+    bool sentBefore = false;
 };
 
 } // namespace Kelvra

@@ -38,10 +38,12 @@ UploadWorker::UploadWorker(std::shared_ptr<sqlite3> connection, std::shared_ptr<
     }
 }
 
-void UploadWorker::addAttachmentsUpload(const std::vector<TransferEntry>& entries, Callback completion)
+void UploadWorker::addAttachmentsUpload(const std::vector<TransferEntry>& entries, Callback completion,
+                                        Callback progress)
 {
     addNewUploads(entries);
     completionCallback_ = std::move(completion);
+    progressCallback_ = std::move(progress);
     if (!running_)
         dequeueNextFromDatabase();
 }
@@ -51,6 +53,13 @@ void UploadWorker::addNewUploads(const std::vector<TransferEntry>& entries)
     for (const auto& entry : entries) {
         if (entry.uuid.empty())
             break;
+        // A row already sent keeps that: a run abandoned before its vault file went up queues the
+        // same files again, and starting them all over would never let the queue end.
+        db::Statement requeue(connection(), "UPDATE upload set src_path=?,destination_path=?,completed=(case "
+                                            "when completed in (1,2) then 2 else 0 end) where uuid=?;");
+        if (requeue && requeue.bind(1, entry.srcPath) && requeue.bind(2, entry.destinationPath) &&
+            requeue.bind(3, entry.uuid) && requeue.run() && db::changes(connection()) > 0)
+            continue;
         db::Statement insert(connection(),
                              "INSERT INTO upload(uuid,src_path,destination_path,completed) VALUES(?,?,?,?);");
         if (!insert) {
@@ -73,14 +82,15 @@ std::vector<TransferEntry> UploadWorker::getPendingUploads()
 {
     std::vector<TransferEntry> entries;
     db::Statement select(connection(),
-                         "select uuid,src_path,destination_path from upload where completed=0 order by ID");
+                         "select uuid,src_path,destination_path,completed from upload where completed in (0,2) "
+                         "order by ID");
     if (!select) {
         KLOG(LogDebug, kTag) << "Error while preparing query of get pending attachment uploads from sync database."
                              << select.errorText();
         return entries;
     }
     while (select.step() == db::Statement::Step::Row)
-        entries.push_back({select.text(0), select.text(1), select.text(2)});
+        entries.push_back({select.text(0), select.text(1), select.text(2), select.integer(3) == kSentBefore});
     return entries;
 }
 
@@ -99,7 +109,10 @@ void UploadWorker::dequeueNextFromDatabase()
     runAsync(
         [remote, entry]() -> std::string {
             nlohmann::json answer;
-            if (remote)
+            if (remote && entry.sentBefore &&
+                !isFailureReply(remote->getFileMeta(remote->getRemoteType(), entry.destinationPath)))
+                answer = nlohmann::json::object();
+            else if (remote)
                 answer = nlohmann::json::parse(
                     remote->upload(kUploadRemoteArgument, entry.destinationPath, entry.srcPath), nullptr, false);
             if (!answer.is_object())
@@ -116,6 +129,8 @@ void UploadWorker::handleAttachmentUploaded(const std::string& result)
     const std::string uuid = reply.is_object() ? reply.value("uuid", "") : std::string();
     if (!isFailureReply(result)) {
         markRow(uuid, kSent);
+        if (progressCallback_)
+            progressCallback_(uuid);
         dequeueNextFromDatabase();
         return;
     }
@@ -124,6 +139,8 @@ void UploadWorker::handleAttachmentUploaded(const std::string& result)
     if (errorCode == Kelvra::kLocalFileMissing) {
         // Nothing can be sent for a file that does not exist; the row is set aside, not marked sent.
         markRow(uuid, kGivenUp);
+        if (progressCallback_)
+            progressCallback_(uuid);
         dequeueNextFromDatabase();
         return;
     }

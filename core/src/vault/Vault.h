@@ -193,6 +193,7 @@ private:
     const char* metaErrorText() const;
     void refreshMetaFileAfterOpen();
     bool restoreBackup(const std::string& backupPath, const SecureMemory::ByteArray& key);
+    bool keepLocalRowsIn(const std::string& syncCopy, const SecureMemory::ByteArray& rawKey);
 
     std::unique_ptr<ItemManager> itemManager_;
     std::unique_ptr<FolderManager> folderManager_;

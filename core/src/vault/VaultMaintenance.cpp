@@ -15,6 +15,7 @@
 #include "utils/Log.h"
 #include "utils/Utility.h"
 #include "vault/ItemManager.h"
+#include "vault/LocalTables.h"
 #include "vault/LoginCacheManager.h"
 #include "vault/OpenResult.h"
 #include "vault/VaultIdentity.h"
@@ -58,6 +59,21 @@ bool backupOpenDatabase(sqlite3* source, const SecureMemory::ByteArray& rawKey, 
 }
 
 } // namespace
+
+// The merge took its copy when it began; what this device wrote since to the tables the merge
+// does not carry (a generated password's history entry, say) goes into that copy before it is
+// installed.
+bool Vault::keepLocalRowsIn(const std::string& syncCopy, const SecureMemory::ByteArray& rawKey)
+{
+    if (!isOpen_)
+        return false;
+    std::string error;
+    db::ConnectionPtr copy = db::openConnection(syncCopy, &error, false);
+    const bool kept = copy && keyVaultConnection(copy.get(), rawKey) && copyLocalTables(connection_.get(), copy.get());
+    if (!kept)
+        KLOG(LogDebug, "Vault") << "the rows written during the merge cannot be kept; the sync copy is not taken";
+    return kept;
+}
 
 int Vault::checkIntegrity()
 {
@@ -186,6 +202,9 @@ bool Vault::replaceWithSyncCopy()
         return false;
     const std::string syncCopy = getSyncDatabasePath();
     if (syncCopy.empty() || validateVaultFile(syncCopy, *key) != OpenResult::Ready)
+        return false;
+    // Under this vault's lock nothing writes the live file until it is replaced.
+    if (!keepLocalRowsIn(syncCopy, *key))
         return false;
 
     // Nothing is replaced while a connection is open on the file: on this

@@ -80,6 +80,25 @@ TEST_F(BoxFake, SignInExchangesTheCodeOfAFreshState)
     EXPECT_EQ(fake.requests("/2.0/users/me")[0]["headers"]["authorization"], "Bearer box-token");
 }
 
+// A build whose client the screens do not name signs in with its own client from the sign-in
+// page through the code exchange to the stored record.
+TEST_F(BoxFake, SignInWithTheBuildsClientUsesItThroughout)
+{
+    const auto kept = CloudServiceSettings::builtInClient(RemoteBox);
+    CloudServiceSettings::setBuiltInClient(RemoteBox, {"kelvra-client", "kelvra-secret", "kelvraauth://oauth"});
+    Url link(BoxAdaptor::getAuthLink(json::object()));
+    EXPECT_EQ(link.queryValue("client_id"), "kelvra-client");
+    EXPECT_EQ(link.queryValue("redirect_uri"), "kelvraauth://oauth");
+    const json unnamed = {{"cloud_client_id", ""}, {"cloud_client_sceret", ""}, {"cloud_redirect_link", ""}};
+    const json record = parsed(
+        BoxAdaptor::getUserInformation(signInRequest("code=good-code&state=" + link.queryValue("state"), unnamed)));
+    CloudServiceSettings::setBuiltInClient(RemoteBox, kept);
+    EXPECT_EQ(record["result"], true) << record;
+    EXPECT_EQ(record["auth_info"]["cloud_client_id"], "kelvra-client");
+    EXPECT_EQ(record["auth_info"]["cloud_client_sceret"], "kelvra-secret") << "the record can be refreshed";
+    EXPECT_EQ(record["auth_info"]["cloud_redirect_link"], "kelvraauth://oauth");
+}
+
 TEST_F(BoxFake, RefusedForgedAndFailedSignIns)
 {
     const std::string fresh = state();

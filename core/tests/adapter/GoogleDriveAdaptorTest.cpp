@@ -46,6 +46,25 @@ const json kRefused = {{"result", false}, {"cloud", "Google Drive"}, {"cloud_id"
 
 } // namespace
 
+// A build whose client the screens do not name signs in with its own client from the sign-in
+// page through the code exchange to the stored record.
+TEST_F(DriveFake, SignInWithTheBuildsClientUsesItThroughout)
+{
+    const auto kept = CloudServiceSettings::builtInClient(RemoteGoogleDrive);
+    CloudServiceSettings::setBuiltInClient(RemoteGoogleDrive, {"kelvra-client", "kelvra-secret", "kelvraauth://oauth"});
+    Url link(GoogleDriveAdaptor::getAuthLink(json::object()));
+    EXPECT_EQ(link.queryValue("client_id"), "kelvra-client");
+    EXPECT_EQ(link.queryValue("redirect_uri"), "kelvraauth://oauth");
+    const json unnamed = {{"cloud_client_id", ""}, {"cloud_client_sceret", ""}, {"cloud_redirect_link", ""}};
+    const json record = parsed(GoogleDriveAdaptor::getUserInformation(
+        signInRequest("code=good-code&state=" + link.queryValue("state"), unnamed)));
+    CloudServiceSettings::setBuiltInClient(RemoteGoogleDrive, kept);
+    EXPECT_EQ(record["result"], true) << record;
+    EXPECT_EQ(record["auth_info"]["cloud_client_id"], "kelvra-client");
+    EXPECT_EQ(record["auth_info"]["cloud_client_sceret"], "kelvra-secret") << "the record can be refreshed";
+    EXPECT_EQ(record["auth_info"]["cloud_redirect_link"], "kelvraauth://oauth");
+}
+
 TEST_F(DriveFake, SignInAsksForTheAppFolderOnly)
 {
     Url link(GoogleDriveAdaptor::getAuthLink(

@@ -47,6 +47,26 @@ const std::string kApproot = "/v1.0/me/drive/special/approot";
 
 } // namespace
 
+// A build whose client the screens do not name signs in with its own client from the sign-in
+// page through the code exchange to the stored record.
+TEST_F(GraphFake, SignInWithTheBuildsClientUsesItThroughout)
+{
+    const auto kept = CloudServiceSettings::builtInClient(RemoteOneDriveBusiness);
+    CloudServiceSettings::setBuiltInClient(RemoteOneDriveBusiness,
+                                           {"kelvra-client", "kelvra-secret", "kelvraauth://oauth"});
+    Url link(OneDriveBusinessAdaptor::getAuthLink(json::object()));
+    EXPECT_EQ(link.queryValue("client_id"), "kelvra-client");
+    EXPECT_EQ(link.queryValue("redirect_uri"), "kelvraauth://oauth");
+    const json unnamed = {{"cloud_client_id", ""}, {"cloud_client_sceret", ""}, {"cloud_redirect_link", ""}};
+    const json record = parsed(OneDriveBusinessAdaptor::getUserInformation(
+        signInRequest("code=good-code&state=" + link.queryValue("state"), unnamed)));
+    CloudServiceSettings::setBuiltInClient(RemoteOneDriveBusiness, kept);
+    EXPECT_EQ(record["result"], true) << record;
+    EXPECT_EQ(record["auth_info"]["cloud_client_id"], "kelvra-client");
+    EXPECT_EQ(record["auth_info"]["cloud_client_sceret"], "kelvra-secret") << "the record can be refreshed";
+    EXPECT_EQ(record["auth_info"]["cloud_redirect_link"], "kelvraauth://oauth");
+}
+
 TEST_F(GraphFake, SignInWithPrincipalNameAndNoTenantWideRight)
 {
     Url link(OneDriveBusinessAdaptor::getAuthLink(

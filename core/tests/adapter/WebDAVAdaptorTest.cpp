@@ -363,6 +363,27 @@ TEST_F(ScriptedDAV, UploadWithoutAnyServerRevisionReportsNone)
     EXPECT_EQ(requests("PROPFIND", "/canned/notag/Kelvra/vault.kelvradbsync").size(), 1u);
 }
 
+// A good answer that is no multistatus (a captive portal's or a proxy's page) says nothing about
+// the vault file: it is an error of the server, never "not found", which would read as a remote
+// emptied on purpose. A multistatus without the file still is "not found".
+TEST_F(ScriptedDAV, APageInPlaceOfAMultistatusIsNoMissingFile)
+{
+    script(
+        {{"PROPFIND /canned/portal/Kelvra/vault.kelvradbsync",
+          {{"status", 200}, {"headers", {"Content-Type: text/html"}}, {"body", "<html><body>Sign in</body></html>"}}},
+         {"PROPFIND /canned/portal/Kelvra/gone.kelvradbsync",
+          {{"status", 207},
+           {"body", R"(<D:multistatus xmlns:D="DAV:"><D:response><D:href>/gone</D:href><D:propstat><D:prop/>)"
+                    R"(<D:status>HTTP/1.1 404 Not Found</D:status></D:propstat></D:response></D:multistatus>)"}}},
+         {"/canned/portal*", {{"status", 404}}}});
+    useFolder("portal");
+    const json page = parsed(adaptor.getFileMeta(9, "/vault.kelvradbsync"));
+    EXPECT_EQ(page["error_code"], -979) << page;
+    EXPECT_EQ(page["error_state"], 4);
+    const json gone = parsed(adaptor.getFileMeta(9, "/gone.kelvradbsync"));
+    EXPECT_EQ(gone["error_code"], 404) << gone;
+}
+
 // Clearing the remote logs its outcome by code: a server's answer text stays out of the log.
 TEST_F(ScriptedDAV, ClearingLogsNoAnswerBody)
 {

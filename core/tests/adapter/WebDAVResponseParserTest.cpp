@@ -120,10 +120,15 @@ TEST(WebDAVResponseParser, FileMetadataNamesTheStoredVersion)
     EXPECT_FALSE(zeroLength.contains("size"));
     EXPECT_EQ(zeroLength["type"], "file");
 
-    const json none = parsed(207, "<html/>", WebDAVRequestKind::FileMeta);
+    const json none = parsed(207, R"(<D:multistatus xmlns:D="DAV:"/>)", WebDAVRequestKind::FileMeta);
     EXPECT_EQ(none["error_code"], 404);
     EXPECT_EQ(none["error_string"], "Required resource not found");
     EXPECT_EQ(none["error_state"], 4);
+    for (const char* page : {"<html/>", "<html><body>Sign in to the network", ""}) {
+        const json other = parsed(200, page, WebDAVRequestKind::FileMeta);
+        EXPECT_EQ(other["error_code"], -979) << page;
+        EXPECT_EQ(other["error_state"], 4) << page;
+    }
     EXPECT_TRUE(parsed(200, "<html/>", WebDAVRequestKind::FolderListing)["Contains"].is_null());
 }
 

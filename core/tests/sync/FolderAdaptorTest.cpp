@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace Kelvra;
@@ -67,6 +68,19 @@ TEST_F(FolderRemote, FailuresCarryTheirCodes)
 }
 
 // Without a root folder nothing is read or written anywhere.
+// Removing deletes the file; a file that is not there counts as removed, and a folder is refused.
+TEST_F(FolderRemote, RemoveDeletesAFileAndRefusesAFolder)
+{
+    writeFile(local / "up", "attachment bytes");
+    ASSERT_FALSE(parsed(adaptor.upload(2, "/a.kelvraattach", local / "up")).contains("error_code"));
+    EXPECT_EQ(adaptor.remove(2, "/a.kelvraattach"), "{}");
+    EXPECT_FALSE(Utility::isFile(adaptor.rootPath() + "a.kelvraattach"));
+    EXPECT_EQ(adaptor.remove(2, "/a.kelvraattach"), "{}");
+    std::filesystem::create_directory(adaptor.rootPath() + "folder");
+    EXPECT_EQ(parsed(adaptor.remove(2, "/folder"))["error_code"], 404);
+    EXPECT_TRUE(Utility::pathExists(adaptor.rootPath() + "folder"));
+}
+
 TEST(FolderRemoteWithoutRoot, RefusesEveryTransfer)
 {
     TestSupport::TempDir local;

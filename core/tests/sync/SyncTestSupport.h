@@ -13,10 +13,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +191,101 @@ public:
 
 private:
     std::shared_ptr<Kelvra::RemoteAdaptor> inner_;
+    std::atomic<int> fileMetaCalls_{0};
+};
+
+// A remote that forwards to another one, except that a seeded draw makes a call fail: an error
+// answer, an answer that is no JSON, a download cut short, or an upload carried out whose answer
+// is lost. `beforeFileMeta` lets the test change the remote just before a metadata call, as
+// another device uploading at that moment would.
+class FaultyRemote : public Kelvra::RemoteAdaptor {
+public:
+    FaultyRemote(std::shared_ptr<Kelvra::RemoteAdaptor> inner, unsigned seed) : inner_(std::move(inner)), draw_(seed) {}
+
+    std::atomic<bool> faulty{true};
+    std::atomic<int> faults{0};
+    std::function<void(int)> beforeFileMeta;
+
+    void setAuthentication(const std::string& record) override { inner_->setAuthentication(record); }
+    std::string download(int type, const std::string& remotePath, const std::string& localPath) override
+    {
+        switch (fault()) {
+        case Fault::Error:
+            return R"({"error_code":503,"error_state":7})";
+        case Fault::Garbage: {
+            const std::string reply = inner_->download(type, remotePath, localPath);
+            truncateToHalf(localPath);
+            return reply;
+        }
+        default:
+            return inner_->download(type, remotePath, localPath);
+        }
+    }
+    std::string upload(int type, const std::string& remotePath, const std::string& localPath) override
+    {
+        switch (fault()) {
+        case Fault::Error:
+            return R"({"error_code":500,"error_state":8})";
+        case Fault::Garbage:
+            inner_->upload(type, remotePath, localPath);
+            return "<html><body>Sign in to the network</body></html>";
+        case Fault::LostAnswer:
+            inner_->upload(type, remotePath, localPath);
+            return R"({"error_code":504,"error_state":8})";
+        default:
+            return inner_->upload(type, remotePath, localPath);
+        }
+    }
+    std::string remove(int type, const std::string& path) override { return inner_->remove(type, path); }
+    std::string createFolder(int type, const std::string& path) override { return inner_->createFolder(type, path); }
+    std::string getFileMeta(int type, const std::string& path) override
+    {
+        const int call = ++fileMetaCalls_;
+        if (beforeFileMeta)
+            beforeFileMeta(call);
+        switch (fault()) {
+        case Fault::Error:
+            return R"({"error_code":503,"error_state":4})";
+        case Fault::Garbage:
+            return "<html><body>Sign in to the network</body></html>";
+        default:
+            return inner_->getFileMeta(type, path);
+        }
+    }
+    std::string getFolderMeta(int type, const std::string& path) override { return inner_->getFolderMeta(type, path); }
+    bool clearAllDataFromAdaptor() override { return inner_->clearAllDataFromAdaptor(); }
+    int getRemoteType() const override { return inner_->getRemoteType(); }
+    std::string getRemoteName() const override { return inner_->getRemoteName(); }
+    void setAuthRefreshCallback(AuthRefreshCallback callback) override
+    {
+        inner_->setAuthRefreshCallback(std::move(callback));
+    }
+
+private:
+    enum class Fault { None, Error, Garbage, LostAnswer };
+    // About one call in three fails.
+    Fault fault()
+    {
+        if (!faulty)
+            return Fault::None;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const unsigned n = draw_() % 9;
+        const Fault drawn = n < 6 ? Fault::None : static_cast<Fault>(n - 5);
+        if (drawn != Fault::None)
+            ++faults;
+        return drawn;
+    }
+    static void truncateToHalf(const std::string& path)
+    {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        if (!error)
+            std::filesystem::resize_file(path, size / 2, error);
+    }
+
+    std::shared_ptr<Kelvra::RemoteAdaptor> inner_;
+    std::mutex mutex_;
+    std::mt19937 draw_;
     std::atomic<int> fileMetaCalls_{0};
 };
 

@@ -3,6 +3,8 @@
 // a secret keeps neither copy's changes.
 #include "MergeTestSupport.h"
 
+#include "records/AttachmentManager.h"
+#include "records/FolderManager.h"
 #include "sync/SyncMergeTask.h"
 #include "sync/Synchronizer.h"
 #include "utils/Clock.h"
@@ -123,6 +125,48 @@ TEST_F(Merge, LaterEditRevivesADeletedItem)
     merge();
     EXPECT_EQ(one(*first, std::string("select deleted,title from item where uuid='") + kOther + "'"), "0|Edited");
     EXPECT_EQ(passwordOf(*first, kOther), "o0");
+}
+
+// A purge on one device, a later edit of the same item on the other: the item comes back with its
+// attachment (key material included) and its tag link, in both copies, whichever side purged.
+TEST_F(Merge, ARevivedItemKeepsItsAttachmentsAndTags)
+{
+    const std::string attachment = "44444444-4444-4444-8444-444444444444";
+    for (const bool purgeFirst : {true, false}) {
+        SCOPED_TRACE(purgeFirst ? "purged locally" : "purged in the cloud copy");
+        first.reset();
+        second.reset();
+        openCopies();
+        for (Vault* copy : {first.get(), second.get()}) {
+            ASSERT_TRUE(db::exec(copy->connection(),
+                                 "insert into attachment(uuid,item_uuid,name,size,orde,mime,updated_at,created_at,"
+                                 "deleted,internal,password,data,extra) values('" +
+                                     attachment + "','" + kOther +
+                                     "','scan.pdf',2048,1,'application/pdf',1200,1200,0,0,x'0102',NULL,'')"));
+            ASSERT_TRUE(db::exec(copy->connection(), std::string("insert into folder_items(folder_uuid,item_uuid,"
+                                                                 "updated_at,deleted,extra) values('tag-1','") +
+                                                         kOther + "',1200,0,'')"));
+        }
+        Vault& purging = purgeFirst ? *first : *second;
+        Vault& editing = purgeFirst ? *second : *first;
+        ASSERT_TRUE(purging.itemManager()->purgeItem(kOther));
+        ASSERT_TRUE(purging.folderManager()->removeItemFromAllFolders(kOther));
+        ASSERT_TRUE(purging.attachmentManager()->deleteAttachmentsOfItem(kOther));
+        ASSERT_TRUE(db::exec(editing.connection(), std::string("update item set title='Edited',meta_updated_at=") +
+                                                       std::to_string(currentTimeSeconds() + 100) + " where uuid='" +
+                                                       kOther + "'"));
+        merge();
+        for (Vault* copy : {first.get(), second.get()}) {
+            EXPECT_EQ(one(*copy, std::string("select deleted,title from item where uuid='") + kOther + "'"),
+                      "0|Edited");
+            EXPECT_EQ(one(*copy, "select deleted,name,hex(password) from attachment where uuid='" + attachment + "'"),
+                      "0|scan.pdf|0102");
+            EXPECT_EQ(one(*copy, std::string("select deleted from folder_items where item_uuid='") + kOther + "'"),
+                      "0");
+        }
+        merge();
+        EXPECT_FALSE(wroteFirst || wroteSecond);
+    }
 }
 
 // A stored value that does not open, or a target without the item's key: the merge fails and

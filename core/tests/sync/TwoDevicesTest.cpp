@@ -8,8 +8,10 @@
 
 #include "notify/INMSubscriber.h"
 #include "notify/NotificationManager.h"
+#include "notify/ServiceHooks.h"
 #include "records/Attachment.h"
 #include "records/AttachmentManager.h"
+#include "records/FolderManager.h"
 #include "sync/CloudCommandProcessor.h"
 #include "sync/CloudCommands.h"
 #include "sync/SyncManager.h"
@@ -17,14 +19,27 @@
 #include "sync/SyncTasks.h"
 #include "sync/SyncUtils.h"
 #include "utils/Clock.h"
+#include "utils/Uuid.h"
+#include "vault/PasswordGenerator.h"
+#include "vault/PasswordHistoryRecord.h"
+#include "vault/VaultSettings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 
+#include <csignal>
+#include <cstdio>
+#include <sstream>
 #include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
+
+extern char** environ;
 
 using namespace Kelvra;
 using namespace MergeTest;
@@ -52,6 +67,14 @@ public:
                 return events_[i];
         return {};
     }
+    size_t count(const std::string& name, size_t from = 0)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t n = 0;
+        for (size_t i = from; i < events_.size(); ++i)
+            n += events_[i].first == name ? 1 : 0;
+        return n;
+    }
     size_t size()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -77,6 +100,19 @@ std::string contentOf(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An attachment of `item` kept in its own file in the vault folder.
+void addFileAttachment(Vault& vault, const std::string& uuid, const std::string& item, const std::string& content)
+{
+    auto lock = vault.lock();
+    SecureMemory::ByteArray data(static_cast<int32_t>(content.size()), false);
+    std::memcpy(data.data, content.data(), content.size());
+    const int64_t now = currentTimeSeconds();
+    Attachment record(uuid, item, "scan.pdf", static_cast<int32_t>(content.size()), "application/pdf", now, now, 0, 1,
+                      Attachment::InFile);
+    ASSERT_TRUE(vault.attachmentManager()->addAttachment(record, &data));
+    vault.markDirty(DirtyAttachments, true);
 }
 
 nlohmann::json cloud(const std::string& action, nlohmann::json data)
@@ -222,6 +258,86 @@ TEST_F(TwoDevices, ConcurrentEditsOfOnePasswordBothSurvive)
     }
 }
 
+// The run steps of the merge, with a write of the test's between the merge task and the install
+// of its copy, as a user who takes a generated password while a sync runs.
+class WriteDuringMerge : public SyncRunSteps {
+public:
+    WriteDuringMerge(std::shared_ptr<SyncRunSteps> inner, std::function<void()> write)
+        : inner_(std::move(inner)), write_(std::move(write))
+    {
+    }
+    void mergeAndContinue(SyncManager& manager, const std::string& reply) override
+    {
+        inner_->mergeAndContinue(manager, reply);
+        // The task has taken its copy and merged; its result waits for this thread.
+        waitForSyncTasks();
+        write_();
+    }
+    bool resumeSyncFromCopyLocalToCloud(SyncManager& m) override { return inner_->resumeSyncFromCopyLocalToCloud(m); }
+    bool overwriteCloudWithLocal(SyncManager& m) override { return inner_->overwriteCloudWithLocal(m); }
+    bool startMerge(SyncManager& m) override { return inner_->startMerge(m); }
+
+private:
+    std::shared_ptr<SyncRunSteps> inner_;
+    std::function<void()> write_;
+};
+
+TEST_F(TwoDevices, WritesDuringAMergeOutliveTheInstallOfItsCopy)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    {
+        auto vault = use(a);
+        setPassword(*vault, kItem, "from-a", currentTimeSeconds() + 1);
+        auto lock = vault->lock();
+        vault->markDirty(DirtyFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+
+    auto vault = use(b);
+    setSyncRunSteps(std::make_shared<WriteDuringMerge>(syncRunSteps(), [&] {
+        auto lock = vault->lock();
+        ASSERT_TRUE(vault->passwordGenerator()->addPasswordHistory(
+            PasswordHistoryRecord(secure("generated-1"), currentTimeSeconds(), "bank.example", newUuidString(), 0)));
+        ASSERT_TRUE(
+            vault->vaultSettings()->setPreference("generator_recipe", *secure("{\"length\":31}"), Vault::kPrimaryUuid));
+    }));
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    setDefaultSyncRunSteps();
+
+    vault = use(b);
+    EXPECT_EQ(passwordOf(*vault, kItem), "from-a") << "the merged copy was installed";
+    auto lock = vault->lock();
+    std::string history;
+    for (const auto& entry : vault->passwordGenerator()->getPasswordHistory())
+        history += std::string(entry->password->data(), entry->password->size()) + ",";
+    EXPECT_EQ(history, "generated-1,");
+    auto recipe = vault->vaultSettings()->getPreference("generator_recipe", Vault::kPrimaryUuid, "", true);
+    ASSERT_TRUE(recipe);
+    EXPECT_EQ(std::string(recipe->data(), recipe->size()), "{\"length\":31}");
+}
+
+// Items that arrive by sync have their site icons looked up, as items added on this device do.
+TEST_F(TwoDevices, ItemsThatArriveBySyncGetTheirSiteIconsLookedUp)
+{
+    connectBoth();
+    {
+        auto vault = use(a);
+        ASSERT_TRUE(vault->addItem(makeLogin(kItem, "Bank", "p0", currentTimeSeconds())));
+        auto lock = vault->lock();
+        vault->markDirty(DirtyItemsAndFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    use(b);
+    std::vector<int> lookups;
+    const auto kept = serviceHooks().queueFavUrlFetch;
+    serviceHooks().queueFavUrlFetch = [&](int reason, const nlohmann::json&) { lookups.push_back(reason); };
+    const std::string end = sync();
+    serviceHooks().queueFavUrlFetch = kept;
+    ASSERT_EQ(end, "sync_done") << lastData;
+    EXPECT_EQ(passwordOf(*VaultManager::instance().getPrimaryVault(), kItem), "p0");
+    EXPECT_EQ(lookups, std::vector<int>{5});
+}
+
 TEST_F(TwoDevices, AdditionOnOneSideDeletionOnTheOther)
 {
     connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
@@ -277,6 +393,40 @@ TEST_F(TwoDevices, AnAttachmentAddedOnOneSideAppearsOnTheOther)
     auto data = vault->attachmentManager()->getAttachmentData(attachment);
     ASSERT_TRUE(data);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length)), content);
+}
+
+// A queue of attachments that needs longer than the stall time goes up whole, and the vault
+// file after it, in one run: each finished file shows that the run is alive.
+TEST_F(TwoDevices, AnAttachmentQueueLongerThanTheStallTimeFinishesItsRun)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    const std::vector<std::string> uuids = {
+        "a1111111-1111-4111-8111-111111111111", "a2222222-2222-4222-8222-222222222222",
+        "a3333333-3333-4333-8333-333333333333", "a4444444-4444-4444-8444-444444444444"};
+    {
+        auto vault = use(a);
+        for (const auto& uuid : uuids)
+            addFileAttachment(*vault, uuid, kItem, std::string(2048, uuid[1]));
+    }
+    auto remoteA = interpose();
+    std::atomic<int> sent{0};
+    remoteA->beforeUpload = [&](const std::string& path) {
+        if (path.find(".kelvraattach") == std::string::npos)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        ++sent;
+    };
+    SyncManager::setStallSeconds(2);
+    const size_t from = events()->size();
+    const std::string end = sync();
+    SyncManager::setStallSeconds(1800);
+    ASSERT_EQ(end, "sync_done") << lastData;
+    EXPECT_EQ(events()->count("sync_aborted", from), 0u);
+    EXPECT_EQ(sent.load(), 4) << "each file went up once";
+
+    auto vault = use(b);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    EXPECT_EQ(one(*vault, "select count(*) from attachment where deleted=0"), "4") << "the vault file went up";
 }
 
 // A changes its master password; B's next run cannot open the cloud copy with its own password
@@ -513,6 +663,229 @@ TEST_F(TwoDevices, TheMergeAnswerDoesNotCoverAFileThatReplacedTheRemote)
 
 // The same two devices against a real WebDAV server: Apache httpd with mod_dav on 127.0.0.1,
 // started for this test in a folder of its own.
+// Both devices change the vault round after round while the remote fails about one call in three
+// (errors, answers that are no JSON, downloads cut short, uploads whose answer is lost), and
+// while the remote changes between a run's revision check and its upload. Once the remote
+// behaves again, both devices hold every change either of them acknowledged: items, field
+// values (current or in the history), attachments byte for byte, tags and trash states.
+TEST_F(TwoDevices, NothingAcknowledgedIsLostToAFaultyRemote)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    std::map<Device*, std::shared_ptr<SyncTest::FaultyRemote>> remotes;
+    int faults = 0;
+    const auto faultyManager = [&](Device& device, unsigned seed) {
+        CloudCommandProcessor& processor = CloudCommandProcessor::getInstance();
+        if (auto old = processor.removeSyncManager("primary"))
+            old->stop();
+        auto faulty = std::make_shared<SyncTest::FaultyRemote>(SyncUtils::createRemote(cloudId, account.dump()), seed);
+        if (remotes[&device])
+            faults += remotes[&device]->faults;
+        remotes[&device] = faulty;
+        auto vault = VaultManager::instance().getPrimaryVault();
+        ASSERT_TRUE(processor.addSyncManager("primary", SyncManager::create("primary", vault->folderPath(), faulty)));
+    };
+
+    std::vector<std::pair<std::string, std::string>> items; // uuid, password
+    std::vector<std::string> edits, trashed, tagged;
+    std::map<std::string, std::string> attachments; // uuid, content
+    TestSupport::TempDir kept;
+    const int rounds = 12;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Device& device = round % 2 ? b : a;
+        auto vault = use(device);
+        const std::string n = std::to_string(round);
+        switch (round % 4) {
+        case 0: {
+            const std::string uuid = "c0000000-0000-4000-8000-" + std::string(12 - n.size(), '0') + n;
+            ASSERT_TRUE(vault->addItem(makeLogin(uuid, "Item " + n, "secret-" + n, currentTimeSeconds())));
+            items.push_back({uuid, "secret-" + n});
+            break;
+        }
+        case 1: {
+            setPassword(*vault, kItem, "edit-" + n, currentTimeSeconds());
+            auto lock = vault->lock();
+            vault->markDirty(DirtyFields, true);
+            edits.push_back("edit-" + n);
+            break;
+        }
+        case 2: {
+            const std::string uuid = "a0000000-0000-4000-8000-" + std::string(12 - n.size(), '0') + n;
+            const std::string content(3000 + round, static_cast<char>('a' + round));
+            addFileAttachment(*vault, uuid, kItem, content);
+            attachments[uuid] = content;
+            break;
+        }
+        default: {
+            // Only an item this device has by now can be trashed here.
+            std::string item;
+            for (const auto& added : items)
+                if (one(*vault, "select count(*) from item where trashed=0 and uuid='" + added.first + "'") == "1")
+                    item = added.first;
+            auto lock = vault->lock();
+            if (!item.empty()) {
+                ASSERT_TRUE(vault->itemManager()->markItemsTrashed({item}, 1));
+                trashed.push_back(item);
+            }
+            ASSERT_TRUE(vault->folderManager()->addItemToFolder(kItem, "tag-" + n, currentTimeSeconds()));
+            vault->markDirty(DirtyItemsAndFields, true);
+            tagged.push_back("tag-" + n);
+            break;
+        }
+        }
+        faultyManager(device, 1000u + static_cast<unsigned>(round));
+        // Every other round the remote file is written again between this run's revision check and
+        // the check right before its upload, as an upload of another device would: the revision
+        // changes under the run.
+        if (round % 2 == 1 && Utility::isFile(remoteFile())) {
+            const int64_t seen = Utility::fileModificationTime(remoteFile());
+            ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "newer", false));
+            const std::string newer = kept.path() + "newer";
+            const std::string target = remoteFile();
+            remotes[&device]->beforeFileMeta = [newer, target, seen](int call) {
+                if (call == 2)
+                    placeRemoteFile(newer, target, seen + 37);
+            };
+        }
+        sync(); // a run may fail: what it was given stays to be sent
+        sync();
+    }
+    for (auto& entry : remotes)
+        faults += entry.second->faults;
+    EXPECT_GT(faults, 10) << "the remote failed often enough to matter";
+    EXPECT_FALSE(trashed.empty());
+
+    // The remote behaves again: two rounds on each device bring both to one state.
+    for (int pass = 0; pass < 2; ++pass)
+        for (Device* device : {&a, &b}) {
+            use(*device);
+            EXPECT_EQ(sync(), "sync_done") << lastData;
+        }
+    for (Device* device : {&a, &b}) {
+        SCOPED_TRACE(device == &a ? "device a" : "device b");
+        auto vault = use(*device);
+        for (const auto& item : items)
+            EXPECT_EQ(passwordOf(*vault, item.first), item.second);
+        const std::string current = passwordOf(*vault, kItem);
+        const std::string history = historyOf(*vault, kItem);
+        for (const auto& edit : edits)
+            EXPECT_TRUE(current == edit || history.find(edit) != std::string::npos) << edit << " in " << history;
+        for (const auto& uuid : trashed)
+            EXPECT_EQ(one(*vault, "select trashed,deleted from item where uuid='" + uuid + "'"), "1|0");
+        for (const auto& tag : tagged)
+            EXPECT_EQ(one(*vault, "select deleted from folder_items where folder_uuid='" + tag + "'"), "0");
+        for (const auto& attachment : attachments) {
+            const std::string file = vault->folderPath() + attachment.first + ".kelvraattach";
+            EXPECT_TRUE(SyncTest::spinUntil([&] { return Utility::isFile(file); }, 15000)) << attachment.first;
+            SyncTest::spinFor(200);
+            auto lock = vault->lock();
+            auto data = vault->attachmentManager()->getAttachmentData(attachment.first);
+            ASSERT_TRUE(data) << attachment.first;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length)),
+                      attachment.second);
+        }
+    }
+}
+
+// The child half of the test below: in the data folder it is given, it adds one item after
+// another and syncs after each, printing each item once the vault has stored it, until it is
+// killed.
+TEST_F(TwoDevices, ChildAddsAndSyncsUntilKilled)
+{
+    const char* root = std::getenv("KELVRA_KILLED_ROOT");
+    if (!root)
+        GTEST_SKIP() << "run by AKilledDeviceLosesNothingItAcknowledged";
+    Utility::setDeletionRoot(root);
+    Config::getInstance().setRootPath(root);
+    VaultManager& vaults = VaultManager::instance();
+    vaults.loadPrimaryVault(root);
+    ASSERT_EQ(vaults.unlockPrimaryVault(*secure("pw"), nullptr), OpenResult::Ready);
+    ASSERT_TRUE(vaults.openOrCreateSecureSettings());
+    CloudCommandProcessor::getInstance().initSyncManagers();
+    auto vault = vaults.getPrimaryVault();
+    for (int i = 0;; ++i) {
+        const std::string uuid = std::string(std::getenv("KELVRA_KILLED_PREFIX")) + "-4000-8000-" +
+                                 std::string(12 - std::to_string(i).size(), '0') + std::to_string(i);
+        ASSERT_TRUE(vault->addItem(makeLogin(uuid, "Killed " + std::to_string(i), "k" + uuid, currentTimeSeconds())));
+        {
+            auto lock = vault->lock();
+            vault->markDirty(DirtyItemsAndFields, true);
+        }
+        std::printf("ACK %s\n", uuid.c_str());
+        std::fflush(stdout);
+        const size_t from = events()->size();
+        cloud("sync_now", {{"vault_uuid", "primary"}});
+        SyncTest::spinUntil([&] { return !events()->endAfter(from).first.empty(); }, 2000 + (i % 3) * 400);
+    }
+}
+
+// A device killed (SIGKILL) at any point of its runs keeps every item it stored, its vault opens
+// and passes the integrity check, and its next run brings everything to the other device.
+TEST_F(TwoDevices, AKilledDeviceLosesNothingItAcknowledged)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    use(a);
+    leave();
+    std::vector<std::string> acknowledged;
+    const int lives = 4;
+    for (int life = 0; life < lives; ++life) {
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=TwoDevices.ChildAddsAndSyncsUntilKilled";
+        std::vector<char*> argv = {self.data(), filter.data(), nullptr};
+        std::vector<std::string> variables = {"KELVRA_KILLED_ROOT=" + a.root.path(),
+                                              "KELVRA_KILLED_PREFIX=d000000" + std::to_string(life) + "-0000"};
+        std::vector<char*> environment;
+        for (auto& v : variables)
+            environment.push_back(v.data());
+        for (char** e = environ; *e; ++e)
+            environment.push_back(*e);
+        environment.push_back(nullptr);
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environment.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string output;
+        std::thread reader([&] {
+            char buffer[256];
+            ssize_t n;
+            while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+                output.append(buffer, static_cast<size_t>(n));
+        });
+        // Killed at a different point of its runs each life.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500 + 1300 * life));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        reader.join();
+        ::close(out[0]);
+        EXPECT_TRUE(WIFSIGNALED(status)) << output;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("ACK ", 0) == 0)
+                acknowledged.push_back(line.substr(4));
+    }
+    ASSERT_GE(acknowledged.size(), static_cast<size_t>(lives));
+
+    {
+        auto vault = use(a);
+        EXPECT_EQ(vault->checkIntegrity(), 2);
+        for (const auto& uuid : acknowledged)
+            EXPECT_EQ(passwordOf(*vault, uuid), "k" + uuid);
+        EXPECT_EQ(sync(), "sync_done") << lastData;
+    }
+    auto vault = use(b);
+    EXPECT_EQ(sync(), "sync_done") << lastData;
+    for (const auto& uuid : acknowledged)
+        EXPECT_EQ(passwordOf(*vault, uuid), "k" + uuid);
+    EXPECT_EQ(passwordOf(*vault, kItem), "p0");
+}
+
 class TwoDevicesOverWebDAV : public TwoDevices {
 protected:
     void SetUp() override

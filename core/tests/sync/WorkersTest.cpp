@@ -226,6 +226,36 @@ TEST_F(Workers, UploadQueueSendsInOrderAndKeepsFailedRowsWaiting)
     EXPECT_EQ(calls[2].remotePath, "/" + kB + ".kelvraattach");
 }
 
+// A run that queues files already sent (its predecessor was abandoned before the vault file went
+// up) asks the remote first and sends again only what it lacks; each finished row is reported.
+TEST_F(Workers, FilesSentBeforeAreSentAgainOnlyWhenTheRemoteLacksThem)
+{
+    auto worker = std::make_shared<UploadWorker>(connection, adaptor);
+    std::string completion = "unset";
+    worker->addAttachmentsUpload({upload(kA), upload(kB)}, [&](const std::string& r) { completion = r; });
+    ASSERT_TRUE(spinUntil([&] { return completion == ""; }, 15000));
+
+    adaptor->script("getFileMeta", {R"({"revision":"1"})", R"({"error_code":404,"error_state":4})"});
+    completion = "unset";
+    std::vector<std::string> progress;
+    worker->addAttachmentsUpload(
+        {upload(kA), upload(kB), upload(kC)}, [&](const std::string& r) { completion = r; },
+        [&](const std::string& uuid) { progress.push_back(uuid); });
+    ASSERT_TRUE(spinUntil([&] { return completion != "unset"; }, 15000));
+    EXPECT_EQ(completion, "");
+    std::vector<std::string> operations;
+    for (const auto& call : adaptor->calls())
+        operations.push_back(call.operation + " " + call.remotePath);
+    const std::vector<std::string> expected = {
+        "upload /" + kA + ".kelvraattach",      "upload /" + kB + ".kelvraattach",
+        "getFileMeta /" + kA + ".kelvraattach", "getFileMeta /" + kB + ".kelvraattach",
+        "upload /" + kB + ".kelvraattach",      "upload /" + kC + ".kelvraattach"};
+    EXPECT_EQ(operations, expected);
+    EXPECT_EQ(progress, (std::vector<std::string>{kA, kB, kC}));
+    for (const auto& uuid : {kA, kB, kC})
+        EXPECT_EQ(completedOf("upload", uuid), UploadWorker::kSent);
+}
+
 TEST_F(Workers, AMissingLocalFileIsSetAsideNotMarkedSent)
 {
     auto worker = std::make_shared<UploadWorker>(connection, adaptor);

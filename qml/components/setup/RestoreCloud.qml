@@ -144,8 +144,11 @@ SetupPage {
             visible: page.finished
             onClicked: {
                 page.restored(true)
+                // With sync on, its run fetches the files the vault names; without, the restore does.
                 if (syncSwitch.checked)
                     restoreHandler.enableSyncWithLastInfo()
+                else
+                    restoreHandler.fetchAttachments()
             }
         }
         Item { Layout.fillHeight: true }

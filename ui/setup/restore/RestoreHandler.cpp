@@ -252,9 +252,19 @@ void RestoreHandler::enableSyncWithLastInfo()
                       {"vault_uuid", restoredVaultUuid_}});
 }
 
+void RestoreHandler::fetchAttachments()
+{
+    if (restoredAttachments_.isEmpty() || restoredVaultPath_.isEmpty())
+        return;
+    sendCloudCommand("restore", "fetch_attachments",
+                     {{"attachments", restoredAttachments_}, {"path", restoredVaultPath_}});
+}
+
 void RestoreHandler::handleAuthResult(QJsonObject authresult)
 {
     restoredVaultUuid_ = authresult.value("vault_uuid").toString();
+    restoredAttachments_ = authresult.value("attachments").toArray();
+    restoredVaultPath_ = authresult.value("path").toString();
     if (authresult.value("primary_vault").isObject() && setupServices().primaryVault)
         setupServices().primaryVault->updateFromStatus(authresult.value("primary_vault").toObject());
     emit restoreFinished(!authresult.value("attachments").toArray().isEmpty());

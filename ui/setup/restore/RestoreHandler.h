@@ -3,6 +3,7 @@
 #include "setup/signin/PendingSignIn.h"
 #include "setup/signin/SignInRedirect.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QString>
@@ -44,6 +45,8 @@ public:
     Q_INVOKABLE void startRestoreFromNextCloud(QString nextCloudUserInfo);
     Q_INVOKABLE void disableNextCloudSync();
     Q_INVOKABLE void enableSyncWithLastInfo();
+    // The restored vault's attachment files, fetched from the account when sync will not do it.
+    Q_INVOKABLE void fetchAttachments();
     Q_INVOKABLE void handleAuthResult(QJsonObject authresult);
     Q_INVOKABLE void startVersion5Restore();
     Q_INVOKABLE void startOnedriveBusinessMigrate();
@@ -96,6 +99,8 @@ private:
     int remoteID_ = 1;
     QJsonObject lastUserInfo_;
     QString restoredVaultUuid_;
+    QJsonArray restoredAttachments_;
+    QString restoredVaultPath_;
     bool noDbError_ = false;
     bool migratingNewOnedrive_ = false;
     // The screens only see the record without its password and hand it back to start the restore.

@@ -5,8 +5,16 @@
 #include "setup/sync/SyncHandler.h"
 #include "setup/wizard/NewVaultCreator.h"
 
+#include "records/Attachment.h"
+#include "records/AttachmentManager.h"
+#include "records/Icon.h"
+#include "records/Item.h"
 #include "sync/adapter/CloudServiceSettings.h"
 #include "sync/adapter/RemoteAdaptor.h"
+#include "utils/Clock.h"
+#include "utils/SecureString.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,10 +23,29 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <cstring>
+
 namespace {
 
 constexpr const char* kRestoreFrom = "KELVRA_TEST_RESTORE_FROM";
 const QString kPassword = "correct horse battery";
+const std::string kAttachment = "0b7a1f32-9c1e-4c55-8a4e-1f2d3c4b5a61";
+
+QJsonObject validateRestore(RealCore& core, const QString& path, const QString& password, const QString& name)
+{
+    CommandProcessorUI::Secret secret = std::make_unique<Kelvra::SecureString>(password.toStdString().c_str());
+    return core.bridge->sendCommandWithSecret(
+        {{"type", "master"},
+         {"action", "validate_restore_vault"},
+         {"data", QJsonObject{{"path", path}, {"vault_name", name}, {"save_mp_as_item", false}}}},
+        secret);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -98,6 +125,23 @@ private slots:
 
     void webdavSyncUploadsTheVault()
     {
+        {
+            // An attachment kept in a file of its own, which goes up beside the vault.
+            auto vault = Kelvra::VaultManager::instance().getPrimaryVault();
+            QVERIFY(vault);
+            const int64_t now = Kelvra::currentTimeSeconds();
+            const std::string item = "11111111-1111-4111-8111-111111111111";
+            QVERIFY(vault->addItem(std::make_unique<Kelvra::Item>(item, "primary", now, now, now, "Scans", "",
+                                                                  Kelvra::makeSecureString("a note"), Kelvra::Icon(), 0,
+                                                                  0, 0, 1, "login", "login.default", 0, 0, 0)));
+            auto lock = vault->lock();
+            const std::string content(4096, 'k');
+            Kelvra::SecureMemory::ByteArray data(static_cast<int32_t>(content.size()), false);
+            std::memcpy(data.data, content.data(), content.size());
+            Kelvra::Attachment record(kAttachment, item, "scan.pdf", static_cast<int32_t>(content.size()),
+                                      "application/pdf", now, now, 0, 1, Kelvra::Attachment::InFile);
+            QVERIFY(vault->attachmentManager()->addAttachment(record, &data));
+        }
         SyncHandler sync;
         QList<QVariant> result;
         QVERIFY(webdavSignIn(sync, apache.url(), "p", result));
@@ -109,10 +153,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!sync.lastSyncAttempt().isEmpty(), 60000);
         QVERIFY(!sync.isError());
         QVERIFY(QFile::exists(apache.folder() + "Kelvra/vault.kelvradbsync"));
+        QVERIFY(QFile::exists(apache.folder() + "Kelvra/" + QString::fromStdString(kAttachment) + ".kelvraattach"));
         sync.getCurrentSyncStatus();
         QCOMPARE(sync.remoteID(), 9);
         QVERIFY(sync.isSyncEnabled());
         QVERIFY(core.bridge->disableSync("primary", false));
+    }
+
+    // "Done" with sync off: the restore itself fetches the attachment files of the vault it brought.
+    void restoreWithSyncOffFetchesTheAttachments()
+    {
+        RestoreHandler restore;
+        restore.setRemoteID(9);
+        QSignalSpy signedIn(&restore, &RestoreHandler::webdavAuthResult);
+        QSignalSpy unlockAsked(&restore, &RestoreHandler::startAuthencator);
+        SecureInput password;
+        typeSecret(password, "p");
+        restore.restoreFromWebdav(apache.url(), "u", &password, false);
+        QVERIFY(signedIn.wait(30000));
+        restore.startRestoreWebDAV(signedIn.first().first().toString());
+        QVERIFY(unlockAsked.wait(60000));
+        const QJsonObject accepted = validateRestore(core, restore.restoreDirPath(), kPassword, "Restored");
+        QVERIFY2(accepted.value("success").toBool(), QJsonDocument(accepted).toJson().constData());
+        QCOMPARE(accepted.value("attachments").toArray(), QJsonArray{QString::fromStdString(kAttachment)});
+        restore.handleAuthResult(accepted);
+        restore.fetchAttachments();
+        const QString name = QString::fromStdString(kAttachment) + ".kelvraattach";
+        const QString fetched = accepted.value("path").toString() + name;
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fetched), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(contentOf(fetched), contentOf(root.path() + "/Vaults/primary/" + name), 10000);
     }
 
     // A vault synced as the local network's host is what the core reports to the other devices.

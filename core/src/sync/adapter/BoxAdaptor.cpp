@@ -426,16 +426,14 @@ std::string BoxAdaptor::revokeAuthentication()
 
 std::string BoxAdaptor::getAuthLink(const json& clientSettings)
 {
-    const CloudServiceSettings::Client builtIn = CloudServiceSettings::builtInClient(RemoteBox);
+    const CloudServiceSettings::Client client = CloudServiceSettings::signInClient(RemoteBox, clientSettings);
     const OAuthSignIn::Pending pending = OAuthSignIn::begin(RemoteBox);
     if (pending.state.empty())
         return {};
-    const std::string id = text(clientSettings, "cloud_client_id");
-    const std::string redirect = text(clientSettings, "cloud_redirect_link");
     Url link(CloudServiceSettings::endpoint(CloudServiceSettings::Endpoint::BoxAccount) + "/api/oauth2/authorize");
-    link.addQuery("client_id", id.empty() ? builtIn.clientId : id);
+    link.addQuery("client_id", client.clientId);
     link.addQuery("state", pending.state);
-    link.addQuery("redirect_uri", redirect.empty() ? builtIn.redirectLink : redirect);
+    link.addQuery("redirect_uri", client.redirectLink);
     link.addQuery("response_type", "code");
     return link.str();
 }
@@ -470,8 +468,8 @@ std::string BoxAdaptor::getUserInformation(const std::string& requestText)
         return compactJson(record);
     const std::string& code = accepted->code;
 
-    const json token =
-        JsonFields::parseResult(getToken(code, text(request, "cloud_client_id"), text(request, "cloud_client_sceret")));
+    const CloudServiceSettings::Client client = CloudServiceSettings::signInClient(RemoteBox, request);
+    const json token = JsonFields::parseResult(getToken(code, client.clientId, client.clientSecret));
     if (token.contains("error") || token.value("result", false) != true) {
         for (const char* key : {"error", "error_code", "error_string"})
             if (token.contains(key))
@@ -483,9 +481,9 @@ std::string BoxAdaptor::getUserInformation(const std::string& requestText)
                  {"refresh_token", text(token, "refresh_token")},
                  {"expires_in", JsonFields::number(token, "expires_in")},
                  {"epoch_expires_in", JsonFields::number(token, "epoch_expires_in")},
-                 {"cloud_client_id", text(request, "cloud_client_id")},
-                 {"cloud_client_sceret", text(request, "cloud_client_sceret")},
-                 {"cloud_redirect_link", text(request, "cloud_redirect_link")}};
+                 {"cloud_client_id", client.clientId},
+                 {"cloud_client_sceret", client.clientSecret},
+                 {"cloud_redirect_link", client.redirectLink}};
     const json account = JsonFields::parseResult(getUserInfo(accessToken));
     if (account.contains("error") || account.contains("error_code")) {
         json failed = account;

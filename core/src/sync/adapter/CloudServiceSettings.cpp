@@ -1,6 +1,9 @@
 #include "sync/adapter/CloudServiceSettings.h"
 
+#include "sync/adapter/JsonFields.h"
 #include "sync/adapter/RemoteAdaptor.h"
+
+#include <nlohmann/json.hpp>
 
 #include <map>
 #include <mutex>
@@ -47,6 +50,20 @@ Client builtInClient(int remoteType)
     std::lock_guard<std::mutex> lock(s.mutex);
     const auto found = s.clients.find(remoteType);
     return found == s.clients.end() ? Client() : found->second;
+}
+
+Client signInClient(int remoteType, const nlohmann::json& request)
+{
+    Client client = builtInClient(remoteType);
+    const std::string id = JsonFields::text(request, "cloud_client_id");
+    if (!id.empty()) {
+        client.clientId = id;
+        client.clientSecret = JsonFields::text(request, "cloud_client_sceret");
+    }
+    const std::string redirect = JsonFields::text(request, "cloud_redirect_link");
+    if (!redirect.empty())
+        client.redirectLink = redirect;
+    return client;
 }
 
 void setBuiltInClient(int remoteType, const Client& client)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <string>
 
 namespace Kelvra {
@@ -20,6 +22,10 @@ struct DropboxHosts {
 // gave none.
 Client builtInClient(int remoteType);
 void setBuiltInClient(int remoteType, const Client& client);
+// The client of a sign-in: the one the request names ("cloud_client_id", "cloud_client_sceret";
+// without "cloud_redirect_link" the build's address), else the build's. The sign-in page, the
+// code exchange and the stored record all take it from here, so all three name one client.
+Client signInClient(int remoteType, const nlohmann::json& request);
 
 DropboxHosts dropboxHosts();
 void setDropboxHosts(const DropboxHosts& hosts);

@@ -422,18 +422,16 @@ std::uint32_t GoogleDriveAdaptor::accountKey(const std::string& name, const std:
 
 std::string GoogleDriveAdaptor::getAuthLink(const json& settings)
 {
-    const CloudServiceSettings::Client builtIn = CloudServiceSettings::builtInClient(RemoteGoogleDrive);
+    const CloudServiceSettings::Client client = CloudServiceSettings::signInClient(RemoteGoogleDrive, settings);
     const OAuthSignIn::Pending pending = OAuthSignIn::begin(RemoteGoogleDrive);
     if (pending.state.empty())
         return {};
-    const std::string id = text(settings, "cloud_client_id");
-    const std::string redirect = text(settings, "cloud_redirect_link");
     Url link(accounts("/o/oauth2/auth"));
     link.addQuery("scope", apis("/auth/drive.appfolder"));
     link.addQuery("state", pending.state);
-    link.addQuery("redirect_uri", redirect.empty() ? builtIn.redirectLink : redirect);
+    link.addQuery("redirect_uri", client.redirectLink);
     link.addQuery("response_type", "code");
-    link.addQuery("client_id", id.empty() ? builtIn.clientId : id);
+    link.addQuery("client_id", client.clientId);
     link.addQuery("approval_prompt", "force");
     link.addQuery("access_type", "offline");
     link.addQuery("code_challenge", pending.codeChallenge);
@@ -478,9 +476,10 @@ std::string GoogleDriveAdaptor::getUserInformation(const std::string& requestTex
         return compactJson(record);
     const std::string& code = accepted->code;
     const std::string& verifier = accepted->codeVerifier;
-    const std::string clientId = text(request, "cloud_client_id");
-    const std::string clientSecret = text(request, "cloud_client_sceret");
-    const std::string redirectLink = text(request, "cloud_redirect_link");
+    const CloudServiceSettings::Client client = CloudServiceSettings::signInClient(RemoteGoogleDrive, request);
+    const std::string& clientId = client.clientId;
+    const std::string& clientSecret = client.clientSecret;
+    const std::string& redirectLink = client.redirectLink;
     const json token = JsonFields::parseResult(getToken(clientId, clientSecret, redirectLink, code, verifier));
     if (token.contains("error") || token.contains("error_code")) {
         for (const char* key : {"error", "error_code", "error_string"})

@@ -339,16 +339,14 @@ std::string OneDriveBusinessAdaptor::refreshRecord(const HttpResponse& response)
 
 std::string OneDriveBusinessAdaptor::getAuthLink(const json& settings)
 {
-    const CloudServiceSettings::Client builtIn = CloudServiceSettings::builtInClient(RemoteOneDriveBusiness);
+    const CloudServiceSettings::Client client = CloudServiceSettings::signInClient(RemoteOneDriveBusiness, settings);
     const OAuthSignIn::Pending pending = OAuthSignIn::begin(RemoteOneDriveBusiness);
     if (pending.state.empty())
         return {};
-    const std::string id = text(settings, "cloud_client_id");
-    const std::string redirect = text(settings, "cloud_redirect_link");
     Url link(identity("/common/oauth2/v2.0/authorize"));
-    link.addQuery("client_id", id.empty() ? builtIn.clientId : id);
+    link.addQuery("client_id", client.clientId);
     link.addQuery("scope", kScope);
-    link.addQuery("redirect_uri", redirect.empty() ? builtIn.redirectLink : redirect);
+    link.addQuery("redirect_uri", client.redirectLink);
     link.addQuery("response_type", "code");
     link.addQuery("state", pending.state);
     link.addQuery("code_challenge", pending.codeChallenge);
@@ -390,9 +388,10 @@ std::string OneDriveBusinessAdaptor::getUserInformation(const std::string& reque
         return compactJson(record);
     const std::string& code = accepted->code;
     const std::string& verifier = accepted->codeVerifier;
-    const std::string clientId = text(request, "cloud_client_id");
-    const std::string clientSecret = text(request, "cloud_client_sceret");
-    const std::string redirectLink = text(request, "cloud_redirect_link");
+    const CloudServiceSettings::Client client = CloudServiceSettings::signInClient(RemoteOneDriveBusiness, request);
+    const std::string& clientId = client.clientId;
+    const std::string& clientSecret = client.clientSecret;
+    const std::string& redirectLink = client.redirectLink;
     const json token = JsonFields::parseResult(getToken(clientId, clientSecret, redirectLink, code, verifier));
     if (token.contains("error") || token.contains("error_code")) {
         for (const char* key : {"error", "error_code", "error_string"})

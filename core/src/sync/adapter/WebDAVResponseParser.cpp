@@ -20,6 +20,8 @@ using json = nlohmann::json;
 constexpr const char* kUnauthorised =
     "The request has not been applied because it lacks valid authentication credentials for the target resource.";
 constexpr const char* kFallbackError = "There went something wrong.";
+// The answer of a server that is no WebDAV server (or not only one).
+constexpr int kNoWebDAVAnswer = -979;
 
 int operationOf(WebDAVRequestKind kind)
 {
@@ -189,19 +191,22 @@ std::string WebDAVResponseParser::revisionOf(const WebDAVResource& resource)
     return resource.modified != 0 ? std::to_string(resource.modified) : std::string();
 }
 
-void WebDAVResponseParser::parseMultistatus(const std::string& body)
+bool WebDAVResponseParser::parseMultistatus(const std::string& body)
 {
     resources_.clear();
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(body.data(), body.size()) != tinyxml2::XML_SUCCESS || !document.RootElement())
-        return;
+        return false;
     const QualifiedNames q(davNamespacePrefix(document));
+    if (document.RootElement()->Name() != q("multistatus"))
+        return false;
     for (const tinyxml2::XMLElement* child = document.RootElement()->FirstChildElement(); child;
          child = child->NextSiblingElement()) {
         WebDAVResource resource;
         if (readResponse(*child, q, resource))
             resources_.push_back(std::move(resource));
     }
+    return true;
 }
 
 std::string WebDAVResponseParser::parse(const HttpResponse& response, WebDAVRequestKind kind, const std::string& path)
@@ -232,7 +237,14 @@ std::string WebDAVResponseParser::build(const HttpResponse& response, WebDAVRequ
     }
     switch (kind) {
     case WebDAVRequestKind::FileMeta: {
-        parseMultistatus(response.getBody());
+        // Only a multistatus that lists no live file says the file is not there. Any other good
+        // answer (a proxy's or a captive portal's page) says nothing about the file; read as
+        // "not found" it would look like a remote emptied on purpose.
+        if (!parseMultistatus(response.getBody()))
+            return dumped({{"error_code", kNoWebDAVAnswer},
+                           {"error_string", "WebDav server sent an invalid response."},
+                           {"requestingUrl", response.getUrl()},
+                           {"error_state", operation}});
         if (resources_.empty())
             return dumped({{"error_code", 404},
                            {"error_string", "Required resource not found"},

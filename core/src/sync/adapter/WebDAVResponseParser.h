@@ -20,8 +20,9 @@ public:
     // `path` is the request's remote path (create folder, remove, folder listing) or the local
     // file (upload).
     std::string parse(const HttpResponse& response, WebDAVRequestKind kind, const std::string& path);
-    // Fills resources() from a multistatus body; a body that is no XML gives none.
-    void parseMultistatus(const std::string& body);
+    // Fills resources() from a multistatus body; a body that is no XML gives none. False when the
+    // body is no multistatus document at all.
+    bool parseMultistatus(const std::string& body);
     const std::vector<WebDAVResource>& resources() const { return resources_; }
 
     // The prefix the document uses for the "DAV:" namespace; empty for none or a default namespace.

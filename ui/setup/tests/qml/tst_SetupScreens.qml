@@ -323,6 +323,33 @@ TestCase {
         compare(restore.restoreHandler.currentStatus, "Your data has been restored successfully.")
     }
 
+    function test_doneFetchesTheAttachmentsWhenSyncWillNot_data() {
+        return [ { tag: "sync on", sync: true }, { tag: "sync off", sync: false } ]
+    }
+
+    // The page promises the attachments in the background: sync fetches them, or else the restore.
+    function test_doneFetchesTheAttachmentsWhenSyncWillNot(data) {
+        testCore.clear()
+        const stack = stackWith("RestoreCloud.qml", { remoteID: 2, newVaultName: "Dropbox" })
+        const restore = stack.currentItem
+        restore.restoreHandler.handleAuthResult({ vault_uuid: "primary", path: "/data/Vaults/primary/",
+                                                  attachments: [ "0b7a1f32-9c1e-4c55-8a4e-1f2d3c4b5a61" ] })
+        compare(restore.restoreHandler.currentStatus, "Your data has been restored successfully and the attachments will automatically download in the background.")
+        const syncSwitch = find(restore, "syncSwitch")
+        tryCompare(syncSwitch, "visible", true)
+        waitForRendering(restore)
+        if (!data.sync)
+            mouseClick(syncSwitch)
+        compare(syncSwitch.checked, data.sync)
+        mouseClick(find(restore, "doneButton"))
+        compare(testCore.count("sync/enable_sync"), data.sync ? 1 : 0)
+        compare(testCore.count("restore/fetch_attachments"), data.sync ? 0 : 1)
+        if (!data.sync) {
+            compare(testCore.lastData("restore/fetch_attachments").attachments, [ "0b7a1f32-9c1e-4c55-8a4e-1f2d3c4b5a61" ])
+            compare(testCore.lastData("restore/fetch_attachments").path, "/data/Vaults/primary/")
+        }
+    }
+
     function test_restoreOffersFormerGenerationData_data() {
         return [
             { tag: "Dropbox", remote: 2, text: "Choose this option, if you were using Kelvra 5 and want to restore that data from \"Dropbox\".", button: "Restore", link: false },
