@@ -108,7 +108,10 @@ QtObject {
         property QtObject fieldsModel: QtObject {
             function generateCustomUIDforNewField() { return 9001 }
         }
-        function addTwoFAtoItem(field, uuid, vault) { added.push({ field: field, uuid: uuid, vault: vault }) }
+        function addTwoFAtoItem(itemUUID, vaultUUID, fieldData) {
+            added.push({ field: fieldData, uuid: itemUUID, vault: vaultUUID })
+            return true
+        }
     }
     property QtObject gSidebarModel: QtObject {
         property string selectedTitle: "Logins"
