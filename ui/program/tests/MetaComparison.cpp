@@ -17,10 +17,7 @@ QString signature(const QMetaMethod& method)
     return QString("%1(%2)").arg(QString::fromLatin1(method.name()), names.join(", "));
 }
 
-QString kindOf(const QMetaMethod& method)
-{
-    return method.methodType() == QMetaMethod::Signal ? "signal" : "function";
-}
+QString kindOf(const QMetaMethod& method) { return method.methodType() == QMetaMethod::Signal ? "signal" : "function"; }
 
 // A QML "var" holds any value; "QtObject" any object; a number any number; an
 // enumeration is read as its number.
@@ -31,9 +28,9 @@ bool sameType(const QMetaProperty& standIn, const QMetaProperty& real)
     if (ours == theirs)
         return true;
     if (ours == QLatin1String("QVariant"))
-        return !theirs.endsWith('*') && (theirs.startsWith(QLatin1String("QVariant")) ||
-                                         theirs.startsWith(QLatin1String("QJson")) ||
-                                         theirs.startsWith(QLatin1String("QList")) || theirs == "QStringList");
+        return !theirs.endsWith('*') &&
+               (theirs.startsWith(QLatin1String("QVariant")) || theirs.startsWith(QLatin1String("QJson")) ||
+                theirs.startsWith(QLatin1String("QList")) || theirs == "QStringList");
     if (ours == QLatin1String("QObject*"))
         return theirs.endsWith('*');
     if (ours == QLatin1String("int"))
@@ -226,8 +223,8 @@ void addHandlers(const QString& file, const QString& text, const QStringList& ob
             QString signal = found.captured(1);
             signal[0] = signal.at(0).toLower();
             const QString parameters = found.captured(2).trimmed();
-            MemberUse use{named.captured(1), signal, parameters.isEmpty() ? 0 : int(parameters.count(',')) + 1,
-                          true, place(file, text, open + found.capturedStart())};
+            MemberUse use{named.captured(1), signal, parameters.isEmpty() ? 0 : int(parameters.count(',')) + 1, true,
+                          place(file, text, open + found.capturedStart())};
             uses << use;
         }
     }

@@ -105,12 +105,13 @@ void ScreenCatalogue::readFile(const QString& path)
 
     // The page table's names: a literal name reaches its one file, a name held
     // in a variable any file of the table.
-    static const QRegularExpression named(R"re(\b(Screens\.url|pushScreen|createScreenObject|screen)\(\s*("(\w+)"|\w+))re");
+    static const QRegularExpression named(
+        R"re(\b(Screens\.url|pushScreen|createScreenObject|screen)\(\s*("(\w+)"|\w+))re");
     auto names = named.globalMatch(text);
     while (names.hasNext()) {
         const auto match = names.next();
-        const bool pushed = match.captured(1) == QLatin1String("pushScreen") ||
-                            isPushLine(lineAt(text, match.capturedStart()));
+        const bool pushed =
+            match.captured(1) == QLatin1String("pushScreen") || isPushLine(lineAt(text, match.capturedStart()));
         if (!match.captured(3).isEmpty()) {
             const QString name = match.captured(3);
             addEdge(path, table_.value(name, "components/<no table entry " + name + ">.qml"), pushed);

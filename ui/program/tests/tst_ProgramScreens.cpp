@@ -22,8 +22,8 @@
 #include "shell/app/MainWindow.h"
 #include "shell/app/QmlRegistration.h"
 #include "shell/app/StartupSteps.h"
-#include "shell/platform/FloatingWindow.h"
 #include "shell/bridge/CommandProcessorUI.h"
+#include "shell/platform/FloatingWindow.h"
 #include "shell/portable/PortableSettings.h"
 
 #include <QDir>
@@ -222,8 +222,8 @@ class ProgramScreensTest : public QObject {
         window->setMinimumWidth(300);
         window->resize(width, 700);
         QTRY_COMPARE(window->width(), width);
-        QObject* deviceInfo = qvariant_cast<QObject*>(
-            Application::mainWindow()->rootContext()->contextProperty("cDeviceInfo"));
+        QObject* deviceInfo =
+            qvariant_cast<QObject*>(Application::mainWindow()->rootContext()->contextProperty("cDeviceInfo"));
         QVERIFY(deviceInfo);
         QTRY_COMPARE(deviceInfo->property("mode").toString(), mode);
         QTest::qWait(300);
@@ -254,9 +254,8 @@ private slots:
 
         // The vault is unlocked as a person does it, with the typed password.
         QQuickItem* screen = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((screen = window->findChild<QQuickItem*>("masterPasswordScreen")) &&
-                                     screen->isVisible(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (screen = window->findChild<QQuickItem*>("masterPasswordScreen")) && screen->isVisible(), 20000);
         auto* field = qvariant_cast<QQuickItem*>(screen->property("passwordField"));
         QVERIFY(field);
         window->requestActivate();
@@ -324,8 +323,7 @@ private slots:
                 files << path;
         QVERIFY(files.contains("helper/HelperEditPage.qml"));
         files.prepend("helper/Helper.qml");
-        const QStringList faults =
-            createAll(files, view->engine(), qmlContext(view->rootObject()), view->rootObject());
+        const QStringList faults = createAll(files, view->engine(), qmlContext(view->rootObject()), view->rootObject());
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
     }
 };
