@@ -1,7 +1,9 @@
 #include "MetaComparison.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QMetaProperty>
@@ -293,4 +295,51 @@ QString checkUse(const MemberUse& use, const QMetaObject* real)
         .arg(who)
         .arg(use.arguments)
         .arg(offered.join(" / "));
+}
+
+QHash<QString, QString> pageProperties(const QString& qmlFolder)
+{
+    static const QRegularExpression named(
+        R"re(\bproperty\s+(?:string|url|var)\s+(\w+)\s*:\s*(?:Qt\.resolvedUrl\()?"([^"]+\.qml)")re");
+    QHash<QString, QString> found;
+    QDirIterator files(qmlFolder, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1String("/tests/")))
+            continue;
+        auto matches = named.globalMatch(readText(path));
+        while (matches.hasNext()) {
+            const auto match = matches.next();
+            QString target = match.captured(2);
+            if (target.startsWith(QLatin1String("qrc:/qml/")))
+                target = target.mid(9);
+            else
+                target = QDir(qmlFolder).relativeFilePath(QFileInfo(path).dir().filePath(target));
+            found.insert(match.captured(1), QDir::cleanPath(target));
+        }
+    }
+    return found;
+}
+
+QList<QPair<QString, QString>> placedStandIns(const QStringList& folders)
+{
+    static const QRegularExpression placed(R"re(\.(\w+)\s*=\s*Qt\.resolvedUrl\("(\w+\.qml)"\))re");
+    QList<QPair<QString, QString>> found;
+    for (const QString& folder : folders) {
+        QDirIterator files(folder, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (!path.contains(QLatin1String("/tests/")))
+                continue;
+            auto matches = placed.globalMatch(readText(path));
+            while (matches.hasNext()) {
+                const auto match = matches.next();
+                const QString file = QFileInfo(path).dir().filePath(match.captured(2));
+                const QPair<QString, QString> entry(match.captured(1), file);
+                if (QFileInfo::exists(file) && !found.contains(entry))
+                    found << entry;
+            }
+        }
+    }
+    return found;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -29,3 +32,11 @@ QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects
 
 // What a use asks that the real class lacks, or an empty text.
 QString checkUse(const MemberUse& use, const QMetaObject* real);
+
+// The pages' properties that name the file of a page they push: property name
+// to that file, relative to the qml folder.
+QHash<QString, QString> pageProperties(const QString& qmlFolder);
+
+// The stand-ins that the tests below the folders put in a page's place through
+// one of its properties: (property, stand-in file).
+QList<QPair<QString, QString>> placedStandIns(const QStringList& folders);

@@ -11,7 +11,9 @@
 #include "shell/app/Application.h"
 #include "shell/app/MainWindow.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QQmlComponent>
@@ -147,6 +149,45 @@ private slots:
                 real->setProperty("parent", QVariant::fromValue(host));
             component.completeCreate();
             faults << compareWithReal(path, standIn->metaObject(), real->metaObject(), standInOnly(standIn.get()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+
+    // A stand-in page that a test puts in a page's place through one of its
+    // properties (page.iconChooserPage = "StandIn...qml") matches the file that
+    // property names in the program.
+    void theStandInPagesOfOtherTestsMatchTheirPages()
+    {
+        QStringList faults;
+        QQuickItem* host = Application::mainWindow()->window()->contentItem();
+        auto* stack = Application::mainWindow()->window()->findChild<QQuickItem*>("mainStack");
+        QVERIFY(stack);
+        const QHash<QString, QString> defaults = pageProperties(QStringLiteral(KELVRA_QML_DIR));
+        const QList<QPair<QString, QString>> standIns =
+            placedStandIns({QStringLiteral(KELVRA_UI_DIR), QStringLiteral(KELVRA_QML_DIR)});
+        QVERIFY(standIns.size() >= 5);
+        for (const auto& placed : standIns) {
+            const QString& property = placed.first;
+            const QString& file = placed.second;
+            const QString name = QFileInfo(file).fileName();
+            if (!defaults.contains(property)) {
+                faults << QString("%1: put in place of %2, which no page of the program has").arg(name, property);
+                continue;
+            }
+            const auto standIn = create(QUrl::fromLocalFile(file), faults);
+            QQmlComponent component(engine(), QUrl("qrc:/qml/" + defaults.value(property)));
+            std::unique_ptr<QObject> real(component.beginCreate(qmlContext(stack)));
+            if (!real || !standIn) {
+                faults << name + ": " + component.errorString();
+                continue;
+            }
+            if (auto* item = qobject_cast<QQuickItem*>(real.get()))
+                item->setParentItem(host);
+            else
+                real->setProperty("parent", QVariant::fromValue(host));
+            component.completeCreate();
+            faults << compareWithReal(name + " (" + defaults.value(property) + ")", standIn->metaObject(),
+                                      real->metaObject(), standInOnly(standIn.get()));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }
