@@ -237,7 +237,7 @@ void addHandlers(const QString& file, const QString& text, const QStringList& ob
 QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects)
 {
     QList<MemberUse> uses;
-    const QRegularExpression member(QString(R"re((?<![.\w])(%1)\s*\.\s*(\w+)\s*(\()?)re").arg(objects.join('|')));
+    const QRegularExpression member(QString(R"re((?<![.\w])(%1)\.(\w+)\s*(\()?)re").arg(objects.join('|')));
     QDirIterator files(qmlFolder, {"*.qml", "*.js"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
@@ -255,6 +255,62 @@ QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects
             uses << use;
         }
         addHandlers(relative, text, objects, uses);
+    }
+    return uses;
+}
+
+namespace {
+
+QStringList screenFiles(const QString& qmlFolder)
+{
+    QStringList found;
+    QDirIterator files(qmlFolder, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.mid(qmlFolder.size() + 1).startsWith(QLatin1String("tests/")))
+            found << path;
+    }
+    return found;
+}
+
+} // namespace
+
+QStringList placedTypes(const QString& qmlFolder)
+{
+    static const QRegularExpression placed(R"re((?<![\w.])([A-Z]\w*)\s*\{)re");
+    QSet<QString> types;
+    for (const QString& path : screenFiles(qmlFolder)) {
+        auto found = placed.globalMatch(readText(path));
+        while (found.hasNext())
+            types.insert(found.next().captured(1));
+    }
+    QStringList list = types.values();
+    list.sort();
+    return list;
+}
+
+QList<MemberUse> idUses(const QString& qmlFolder, const QStringList& types)
+{
+    QList<MemberUse> uses;
+    const QRegularExpression declared(QString(R"re((?<![\w.])(%1)\s*\{\s*id\s*:\s*(\w+))re").arg(types.join('|')));
+    for (const QString& path : screenFiles(qmlFolder)) {
+        const QString text = readText(path);
+        const QString relative = path.mid(qmlFolder.size() + 1);
+        auto declarations = declared.globalMatch(text);
+        while (declarations.hasNext()) {
+            const auto declaration = declarations.next();
+            const QRegularExpression member(
+                QString(R"re((?<![.\w])%1\.(\w+)\s*(\()?)re").arg(declaration.captured(2)));
+            auto found = member.globalMatch(text);
+            while (found.hasNext()) {
+                const auto match = found.next();
+                MemberUse use{declaration.captured(1), match.captured(1), -1, false,
+                              place(relative, text, match.capturedStart())};
+                if (!match.captured(2).isEmpty())
+                    use.arguments = argumentCount(text, match.capturedStart(2));
+                uses << use;
+            }
+        }
     }
     return uses;
 }

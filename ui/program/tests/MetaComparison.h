@@ -30,6 +30,13 @@ struct MemberUse {
 // below the folder (tests excluded): reads, calls and Connections handlers.
 QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects);
 
+// Every use of an object of the named types through its id, in the file that
+// declares it (`Type { id: name ... }`); `object` is the type's name.
+QList<MemberUse> idUses(const QString& qmlFolder, const QStringList& types);
+
+// The capitalised names placed as types in the screens' QML files.
+QStringList placedTypes(const QString& qmlFolder);
+
 // What a use asks that the real class lacks, or an empty text.
 QString checkUse(const MemberUse& use, const QMetaObject* real);
 

@@ -229,6 +229,33 @@ private slots:
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }
+
+    // What the screens read and call through the id of an object of a type the
+    // program registers in C++ is offered by that type.
+    void theScreensUseOnlyWhatTheRegisteredTypesOffer()
+    {
+        const QString folder = QStringLiteral(KELVRA_QML_DIR);
+        QHash<QString, const QMetaObject*> registered;
+        for (const QString& type : placedTypes(folder)) {
+            QQmlComponent probe(engine());
+            probe.setData(QString("import Kelvra 1.0\n%1 {}\n").arg(type).toUtf8(), QUrl());
+            if (probe.isError())
+                continue;
+            // Only the types the module has of its own; the stock ones it re-exports are not asked.
+            std::unique_ptr<QObject> object(probe.create(mainContext()));
+            if (object && !QByteArray(object->metaObject()->className()).contains("_QML") &&
+                !QByteArray(object->metaObject()->className()).startsWith("QQuick"))
+                registered.insert(type, object->metaObject());
+        }
+        QVERIFY(registered.contains("FilePickerDialog"));
+        QStringList faults;
+        for (const MemberUse& use : idUses(folder, registered.keys())) {
+            const QString fault = checkUse(use, registered.value(use.object));
+            if (!fault.isEmpty() && !faults.contains(fault))
+                faults << fault;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
 };
 
 int runStandInsTest(int argc, char** argv)
