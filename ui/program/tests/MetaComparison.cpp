@@ -299,8 +299,7 @@ QList<MemberUse> idUses(const QString& qmlFolder, const QStringList& types)
         auto declarations = declared.globalMatch(text);
         while (declarations.hasNext()) {
             const auto declaration = declarations.next();
-            const QRegularExpression member(
-                QString(R"re((?<![.\w])%1\.(\w+)\s*(\()?)re").arg(declaration.captured(2)));
+            const QRegularExpression member(QString(R"re((?<![.\w])%1\.(\w+)\s*(\()?)re").arg(declaration.captured(2)));
             auto found = member.globalMatch(text);
             while (found.hasNext()) {
                 const auto match = found.next();
