@@ -289,6 +289,26 @@ private slots:
         QVERIFY(catalogue.reachableFrom("helper/Helper.qml").contains("helper/HelperDetailPage.qml"));
     }
 
+    // "Create New" of the vault list opens the pop-up for a further vault over
+    // the window, and closing it takes it away again.
+    void createNewOpensTheAddVaultPopup()
+    {
+        auto* vaults = qvariant_cast<QObject*>(mainStack->property("vaultsPopup"));
+        QVERIFY(vaults);
+        QMetaObject::invokeMethod(vaults, "open");
+        QTRY_VERIFY(vaults->property("opened").toBool());
+        auto* create = vaults->findChild<QQuickItem*>("createVault");
+        QVERIFY(create && create->isVisible());
+        const int before = warnings().size();
+        QTest::mouseClick(window.data(), Qt::LeftButton, {},
+                          create->mapToScene(QPointF(create->width() / 2, create->height() / 2)).toPoint());
+        QPointer<QObject> popup;
+        QTRY_VERIFY((popup = mainStack->findChild<QObject*>("AddVaultPopup")) && popup->property("opened").toBool());
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY(!popup);
+        QVERIFY2(warnings().size() == before, qPrintable(listed(warnings().mid(before))));
+    }
+
     void everyScreenLoadsInTheLayouts_data()
     {
         QTest::addColumn<int>("width");
