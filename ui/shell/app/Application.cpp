@@ -29,7 +29,6 @@
 #include <QDir>
 #include <QFileOpenEvent>
 #include <QFontDatabase>
-#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -87,12 +86,7 @@ void Application::runInstallers(Stage stage)
 
 void Application::addContextObject(const QString& name, QObject* object) { contextObjects_.emplace_back(name, object); }
 
-Application::Application(int& argc, char** argv) : SingleInstanceApplication(argc, argv)
-{
-    // What the GUI application made for itself so far (its event dispatcher) stays its own.
-    for (QObject* child : children())
-        ownChildren_.insert(child);
-}
+Application::Application(int& argc, char** argv) : SingleInstanceApplication(argc, argv) {}
 
 Application::~Application()
 {
@@ -118,16 +112,6 @@ Application::~Application()
     }
     if (configured)
         resetTempFolder();
-    // The components go here, while the GUI application they use still exists,
-    // not after it in QObject's destructor; the latest first, as the engines
-    // made last still bind to those made before them.
-    std::vector<QPointer<QObject>> components;
-    for (QObject* child : children())
-        if (!ownChildren_.contains(child))
-            components.emplace(components.begin(), child);
-    for (const QPointer<QObject>& component : components)
-        delete component.data();
-    preferences_ = nullptr;
 }
 
 void Application::forget(const QObject* component)
