@@ -69,6 +69,17 @@ Item {
 
     function handleItemShared() { pushScreen("SharedItemPopup") }
 
+    // A pop-up of its own over the window, not a page of the stack: it is
+    // opened, and destroyed once closed.
+    function openAddVault() {
+        const popup = createScreenObject("AddVaultPopup")
+        if (!popup)
+            return null
+        popup.closed.connect(function () { popup.destroy() })
+        popup.open()
+        return popup
+    }
+
     // A share link found on the clipboard is added only when the user agrees.
     function showSharedOnClipboardDialog() {
         return gPageStack.push(confirmationComponent, {
@@ -276,7 +287,7 @@ Item {
             })
         vaultsPopup = createScreenObject("VaultsPopup", { modal: true, y: 44 })
         if (vaultsPopup && vaultsPopup.addVaultClicked)
-            vaultsPopup.addVaultClicked.connect(function () { gRootItem.pushScreen("AddVaultPopup") })
+            vaultsPopup.addVaultClicked.connect(gRootItem.openAddVault)
         gAlertPopup = createScreenObject("AlertPopup", { imageSource: "" })
         if (gAlertPopup) {
             gAlertPopup.title = Qt.binding(function () { return gAlertsManager.title })

@@ -27,7 +27,7 @@ BaseTextField {
     rightPadding: pickerButton.visible ? pickerButton.width : leftPadding
 
     function openDialog() {
-        dialog.nameFilters = fileNameFilters
+        dialog.setFilters(fileNameFilters)
         if (!pickExistingFile)
             path = dialog.saveFile(useSavePath)
         else if (openFileDialog)

@@ -86,7 +86,7 @@ public:
     bool hasAlert = false;
     int removed = 0;
     QVariantList sent;
-    int skipVersionCommand() const { return 7; }
+    int skipVersionCommand() const { return 0; }
     Q_INVOKABLE void showCurrentAlert() {}
     Q_INVOKABLE void removeCurrentAlert()
     {

@@ -31,6 +31,7 @@ KelvraPage {
         id: loader
         anchors.fill: parent
         focus: true
-        Component.onCompleted: setSource(Screens.url(page.screenName), page.screenProperties)
+        // Without a screen name (a page made on its own) there is nothing to load.
+        Component.onCompleted: if (page.screenName !== "") setSource(Screens.url(page.screenName), page.screenProperties)
     }
 }

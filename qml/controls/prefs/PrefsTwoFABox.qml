@@ -58,7 +58,7 @@ Rectangle {
         secret.setText(dontSaveButton.text)
         const record = field(".twoFA", qsTr("2FA"), secret.data)
         secret.setText("")
-        gEditModel.addTwoFAtoItem(record, gDetailModel.getUUID(), gDetailModel.itemVaultUUID)
+        gEditModel.addTwoFAtoItem(gDetailModel.getUUID(), gDetailModel.itemVaultUUID, record)
         visible = false
     }
 
@@ -82,7 +82,7 @@ Rectangle {
         visible = false
         gPageStack.pop()
         keyPopover = null
-        gEditModel.addTwoFAtoItem(record, gDetailModel.getUUID(), gDetailModel.itemVaultUUID)
+        gEditModel.addTwoFAtoItem(gDetailModel.getUUID(), gDetailModel.itemVaultUUID, record)
     }
 
     Component.onCompleted: setTwoFAalert()

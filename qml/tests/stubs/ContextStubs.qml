@@ -2,19 +2,22 @@ import QtQuick 2.9
 import Kelvra 1.0
 
 // Stand-ins for the back end objects the screens bind to; each property below
-// becomes the context property of its name. Calls are counted in `calls`.
+// becomes the context property of its name. Each offers what its real object
+// offers, with the same names; what only a stand-in has (what it records, what
+// a test sets to steer its answers) is listed in its `standInOnly`.
 QtObject {
     property QtObject cPrimaryVault: QtObject {
         property int state: KelvraEnum.VaultState_Ready
     }
     property QtObject cLoginAuthManager: QtObject {
-        property var authenticator: null
+        property QtObject authenticator: null
         property string standby: ""
         property bool externalWindowOpened: false
         signal showCapsLockWarning()
         function activateStandby() {}
     }
     property QtObject cAutolocker: QtObject {
+        readonly property var standInOnly: ["lockCalls"]
         property int lockCalls: 0
         signal locknow()
         function appLocked() { ++lockCalls }
@@ -24,28 +27,31 @@ QtObject {
     }
     property QtObject cTouchBar: QtObject {}
     property QtObject gClipboardManager: QtObject {
+        readonly property var standInOnly: ["lastText", "copies", "clears", "clipboard"]
         property string lastText: ""
         property int copies: 0
         property int clears: 0
         property string clipboard: ""
-        function copyTextToClipboard(text, assistant) { lastText = text; ++copies }
+        function copyTextToClipboard(text, isHelper) { lastText = text; ++copies }
         function getcurrentTextOnClipboard() { return clipboard }
         function clearTextFromClipbard() { ++clears }
     }
     property QtObject gUtilityWorker: QtObject {
+        readonly property var standInOnly: ["opened", "previousData"]
         property var opened: []
         property bool previousData: false
-        function openUrl(url) { opened.push(url) }
+        function openUrl(aUrl) { opened.push(aUrl) }
         function bugReportAction() {}
         function contactUsAction() {}
-        function mailToSupport(address) {}
+        function mailToSupport(email) {}
         function previousVersionDataExists() { return previousData }
         function isSyncEnabledInPrevious() { return false }
         function getBackupFileNameForVault() { return "backup" }
         function covertFilePathToFileUrl(path) { return "file://" + path }
-        function showUpdateDialog(url, checksum) {}
+        function showUpdateDialog(updatePackageUrl, checksum) {}
     }
     property QtObject gVaultModel: QtObject {
+        readonly property var standInOnly: ["syncNowCalls", "clearRecentCalls", "uuids"]
         property string activeVaultUUID: "primary"
         property int vaultCount: 1
         property int syncNowCalls: 0
@@ -63,6 +69,8 @@ QtObject {
         function handleAppLockStateLater(locked) {}
     }
     property QtObject gDetailModel: QtObject {
+        readonly property var standInOnly: ["copiedType", "reported", "alertPriority", "auditGroups", "remainingDays",
+            "expiredCard", "twoFA", "totpField", "twoFAField", "showDetailCalls"]
         property bool favorite: false
         property bool canShare: true
         property bool usernameExists: true
@@ -85,16 +93,17 @@ QtObject {
         property bool supportTotp: true
         property string itemVaultUUID: "primary"
         signal reload()
-        signal showDetailPage()
-        function setItemFav(value) { favorite = value }
+        signal showDetailPage(string uuid, string vaultUUID)
+        function setItemFav(fav) { favorite = fav }
         function copyUsername() { copiedType = "username" }
-        function copyFirstFieldOfType(type) { copiedType = type }
-        function contentCopiedToClipboard() { ++reported }
+        function copyFirstFieldOfType(fieldType) { copiedType = fieldType }
+        signal contentCopiedToClipboard()
+        onContentCopiedToClipboard: ++reported
         function launchURL() {}
         property int showDetailCalls: 0
         function showDetail() { ++showDetailCalls }
         function showAlertPriority() { return alertPriority }
-        function shouldShowAlertForAuditType(group) { return auditGroups.indexOf(group) >= 0 }
+        function shouldShowAlertForAuditType(sidebarUUID) { return auditGroups.indexOf(sidebarUUID) >= 0 }
         function breachLearnMoreLink() { return "https://breach.example/info?uuid=1" }
         function expiredCreditCard() { return expiredCard }
         function passwordExpiringRemainingDays() { return remainingDays }
@@ -104,22 +113,27 @@ QtObject {
         function getUUID() { return "item-1" }
     }
     property QtObject gEditModel: QtObject {
+        readonly property var standInOnly: ["added"]
         property var added: []
         property QtObject fieldsModel: QtObject {
             function generateCustomUIDforNewField() { return 9001 }
         }
-        function addTwoFAtoItem(field, uuid, vault) { added.push({ field: field, uuid: uuid, vault: vault }) }
+        function addTwoFAtoItem(itemUUID, vaultUUID, fieldData) {
+            added.push({ field: fieldData, uuid: itemUUID, vault: vaultUUID })
+            return true
+        }
     }
     property QtObject gSidebarModel: QtObject {
         property string selectedTitle: "Logins"
         property string selectedUUID: ""
         property int selectedType: KelvraEnum.SidebarSelection_AllItems
-        function sidebarItemSelected(type, uuid, vault, title) { selectedType = type; selectedUUID = uuid }
+        function sidebarItemSelected(type, uuid, vaultUUID, title) { selectedType = type; selectedUUID = uuid }
     }
     property QtObject gMainListModel: QtObject {
         property bool showAllBreachItems: false
     }
     property QtObject gShareImporter: QtObject {
+        readonly property var standInOnly: ["discarded"]
         property int state: KelvraEnum.ShareImporterStateNone
         property int discarded: 0
         function discardCurrentItem() { discarded++ }
@@ -139,8 +153,8 @@ QtObject {
         property string selectedBackupUUID: ""
         property string keyfilePath: ""
         signal backupTaken(bool success)
-        signal restoreFileResult(var result)
-        function createAllVaultsBackup(url) {}
+        signal restoreFileResult(var resultObject)
+        function createAllVaultsBackup(path) {}
         function getBackupInfo() { return "{}" }
         function vaultInfoForUUID(uuid) { return ({}) }
     }

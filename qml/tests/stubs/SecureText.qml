@@ -3,6 +3,7 @@ import "stubcipher.js" as Cipher
 
 // Holds one secret; `data` is its protected form.
 QtObject {
+    id: secret
     property string text: ""
     property bool readOnly: false
     readonly property int length: text.length
@@ -17,6 +18,6 @@ QtObject {
         if (encoded !== data)
             data = encoded
     }
-    function setText(t) { text = t }
-    function at(i) { return text.charAt(i) }
+    function setText(text) { secret.text = text }
+    function at(index) { return text.charAt(index) }
 }

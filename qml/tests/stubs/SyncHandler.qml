@@ -1,6 +1,7 @@
 import QtQuick 2.9
 
 QtObject {
+    readonly property var standInOnly: ["statusReads"]
     property string currentVaultUUID: ""
     property bool isSyncEnabled: true
     property int statusReads: 0

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 
 QtObject {
+    readonly property var standInOnly: ["checks"]
     property string description: ""
     property bool running: false
     property bool updateAvailable: false

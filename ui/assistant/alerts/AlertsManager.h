@@ -24,9 +24,12 @@ class AlertsManager : public QObject {
     Q_PROPERTY(QString size READ size WRITE setSize NOTIFY sizeChanged)
     Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY hasAlertChanged)
     Q_PROPERTY(QString tag READ tag WRITE setTag NOTIFY tagChanged)
+    // The screens reach a context object's enumeration only through a property.
+    Q_PROPERTY(int COMMAND_SKIP_VERSION READ skipVersionCommand CONSTANT)
 public:
     enum AlertType { COMMAND_SKIP_VERSION = 0 };
     Q_ENUM(AlertType)
+    int skipVersionCommand() const { return COMMAND_SKIP_VERSION; }
 
     struct Services {
         CommandProcessorUI* bridge = nullptr;

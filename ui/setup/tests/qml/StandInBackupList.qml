@@ -4,6 +4,6 @@ import QtQuick 2.9
 Item {
     objectName: "StandInBackupList"
     property bool openedFromRestore: false
-    signal restoreBackup(string filePath)
+    signal restoreBackup(string path)
     signal backPressed()
 }

@@ -9,6 +9,6 @@ Item {
     property bool isKeyFileRequired: false
     property bool isLocalLatestPassword: false
     property bool isFirstSync: false
-    signal result()
+    signal result(bool authenticatedResult)
     signal backPressed()
 }

@@ -5,6 +5,7 @@ import QtQuick.Controls 2.3
 // by itself, as the unlock screens' prompt does.
 Item {
     objectName: "StandInRestorePrompt"
+    readonly property var standInOnly: ["answer"]
     property string restoreDirectoryPath: ""
     property string vaultName: ""
     property string cloudName: ""

@@ -601,7 +601,7 @@ TestCase {
         verify(prompt.isKeyFileRequired)
         verify(!prompt.isLocalLatestPassword)
         verify(prompt.isFirstSync)
-        prompt.result()
+        prompt.result(true)
         tryCompare(stack, "depth", 1)
     }
 

@@ -1,3 +1,7 @@
 import "qrc:/qml/stubs"
 
-StubPage { objectName: "DetailPage"; stubName: "DetailPage" }
+StubPage {
+    objectName: "DetailPage"
+    stubName: "DetailPage"
+    signal hideDetail()
+}

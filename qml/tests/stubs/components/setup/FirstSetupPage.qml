@@ -1,3 +1,7 @@
 import "qrc:/qml/stubs"
 
-StubPage { objectName: "FirstSetupPage"; stubName: "FirstSetupPage" }
+StubPage {
+    objectName: "FirstSetupPage"
+    stubName: "FirstSetupPage"
+    signal setupDone(bool success, bool isRestored)
+}

@@ -1,3 +1,7 @@
 import "qrc:/qml/stubs"
 
-StubPage { objectName: "UpgradePrevious"; stubName: "UpgradePrevious" }
+StubPage {
+    objectName: "UpgradePrevious"
+    stubName: "UpgradePrevious"
+    signal result(bool success)
+}

@@ -1,3 +1,0 @@
-import "qrc:/qml/stubs"
-
-StubPage { objectName: "AddVaultPopup"; stubName: "AddVaultPopup" }

@@ -1,0 +1,400 @@
+#include "MetaComparison.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QMetaObject>
+#include <QMetaProperty>
+#include <QRegularExpression>
+
+namespace {
+
+QString signature(const QMetaMethod& method)
+{
+    QStringList names;
+    for (const QByteArray& name : method.parameterNames())
+        names << QString::fromLatin1(name);
+    return QString("%1(%2)").arg(QString::fromLatin1(method.name()), names.join(", "));
+}
+
+QString kindOf(const QMetaMethod& method) { return method.methodType() == QMetaMethod::Signal ? "signal" : "function"; }
+
+// A QML "var" holds any value; "QtObject" any object; a number any number; an
+// enumeration is read as its number.
+bool sameType(const QMetaProperty& standIn, const QMetaProperty& real)
+{
+    const QString ours = QString::fromLatin1(standIn.typeName());
+    const QString theirs = QString::fromLatin1(real.typeName());
+    if (ours == theirs)
+        return true;
+    if (ours == QLatin1String("QVariant"))
+        return !theirs.endsWith('*') &&
+               (theirs.startsWith(QLatin1String("QVariant")) || theirs.startsWith(QLatin1String("QJson")) ||
+                theirs.startsWith(QLatin1String("QList")) || theirs == "QStringList");
+    if (ours == QLatin1String("QObject*"))
+        return theirs.endsWith('*');
+    if (ours == QLatin1String("int"))
+        return real.isEnumType() || theirs.contains(QLatin1String("::")) || theirs == "uint";
+    if (ours == QLatin1String("double"))
+        return theirs == "float" || theirs == "qreal";
+    return false;
+}
+
+// The first class of the chain that QML did not make: what lies above it is
+// the stand-in's own declaration.
+const QMetaObject* nativeBase(const QMetaObject* meta)
+{
+    while (meta && QByteArray(meta->className()).contains("_QML"))
+        meta = meta->superClass();
+    return meta;
+}
+
+int ownPropertyStart(const QMetaObject* meta) { return nativeBase(meta) ? nativeBase(meta)->propertyCount() : 0; }
+
+int ownMethodStart(const QMetaObject* meta) { return nativeBase(meta) ? nativeBase(meta)->methodCount() : 0; }
+
+bool isOwnChangeSignal(const QMetaMethod& method, const QMetaObject* standIn)
+{
+    const QByteArray name = method.name();
+    if (method.methodType() != QMetaMethod::Signal || !name.endsWith("Changed") || method.parameterCount() > 1)
+        return false;
+    const int property = standIn->indexOfProperty(name.left(name.size() - 7).constData());
+    return property >= ownPropertyStart(standIn);
+}
+
+QList<QMetaMethod> methodsNamed(const QMetaObject* real, const QByteArray& name)
+{
+    QList<QMetaMethod> found;
+    for (int i = 0; i < real->methodCount(); ++i)
+        if (real->method(i).name() == name && real->method(i).methodType() != QMetaMethod::Constructor)
+            found << real->method(i);
+    return found;
+}
+
+QString compareMethod(const QString& name, const QMetaMethod& ours, const QMetaObject* real)
+{
+    const QList<QMetaMethod> theirs = methodsNamed(real, ours.name());
+    const bool signal = ours.methodType() == QMetaMethod::Signal;
+    QStringList offered;
+    for (const QMetaMethod& method : theirs) {
+        offered << kindOf(method) + " " + signature(method);
+        if (signal != (method.methodType() == QMetaMethod::Signal))
+            continue;
+        if (method.parameterCount() != ours.parameterCount())
+            continue;
+        // A declaration without parameter names says nothing about them.
+        const bool named = !method.parameterNames().isEmpty() && !method.parameterNames().first().isEmpty();
+        if (!named || method.parameterNames() == ours.parameterNames())
+            return {};
+    }
+    if (theirs.isEmpty())
+        return QString("%1.%2: %3 %4 is not in the real class %5")
+            .arg(name, QString::fromLatin1(ours.name()), kindOf(ours), signature(ours), real->className());
+    return QString("%1.%2: %3 %4 differs from the real %5")
+        .arg(name, QString::fromLatin1(ours.name()), kindOf(ours), signature(ours), offered.join(" / "));
+}
+
+} // namespace
+
+QStringList compareWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
+                            const QSet<QString>& standInOnly)
+{
+    QStringList faults;
+    for (int i = ownPropertyStart(standIn); i < standIn->propertyCount(); ++i) {
+        const QMetaProperty ours = standIn->property(i);
+        const QString member = QString::fromLatin1(ours.name());
+        const int index = real->indexOfProperty(ours.name());
+        if (member == QLatin1String("standInOnly"))
+            continue;
+        if (standInOnly.contains(member)) {
+            if (index >= 0 || !methodsNamed(real, ours.name()).isEmpty())
+                faults << QString("%1.%2: marked as the stand-in's own but the real class %3 has it")
+                              .arg(name, member, real->className());
+            continue;
+        }
+        if (index < 0)
+            faults << QString("%1.%2: property %3 is not in the real class %4")
+                          .arg(name, member, ours.typeName(), real->className());
+        else if (!sameType(ours, real->property(index)))
+            faults << QString("%1.%2: property of type %3, the real one is %4")
+                          .arg(name, member, ours.typeName(), real->property(index).typeName());
+    }
+    for (int i = ownMethodStart(standIn); i < standIn->methodCount(); ++i) {
+        const QMetaMethod ours = standIn->method(i);
+        if (isOwnChangeSignal(ours, standIn))
+            continue;
+        if (standInOnly.contains(QString::fromLatin1(ours.name()))) {
+            if (!methodsNamed(real, ours.name()).isEmpty())
+                faults << QString("%1.%2: marked as the stand-in's own but the real class %3 has it")
+                              .arg(name, QString::fromLatin1(ours.name()), real->className());
+            continue;
+        }
+        const QString fault = compareMethod(name, ours, real);
+        if (!fault.isEmpty())
+            faults << fault;
+    }
+    return faults;
+}
+
+namespace {
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The position after the bracket that closes the one at `open`, skipping strings.
+int closing(const QString& text, int open, QChar opening, QChar closingChar)
+{
+    int depth = 0;
+    QChar quote;
+    for (int i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == '"' || c == '\'' || c == '`')
+            quote = c;
+        else if (c == opening)
+            ++depth;
+        else if (c == closingChar && --depth == 0)
+            return i + 1;
+    }
+    return text.size();
+}
+
+// The number of arguments between the parentheses at `open`.
+int argumentCount(const QString& text, int open)
+{
+    const int end = closing(text, open, '(', ')');
+    const QString inside = text.mid(open + 1, end - open - 2).trimmed();
+    if (inside.isEmpty())
+        return 0;
+    int count = 1;
+    int depth = 0;
+    QChar quote;
+    for (int i = 0; i < inside.size(); ++i) {
+        const QChar c = inside.at(i);
+        if (!quote.isNull()) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == '"' || c == '\'' || c == '`')
+            quote = c;
+        else if (c == '(' || c == '[' || c == '{')
+            ++depth;
+        else if (c == ')' || c == ']' || c == '}')
+            --depth;
+        else if (c == ',' && depth == 0)
+            ++count;
+    }
+    return count;
+}
+
+QString place(const QString& file, const QString& text, int at)
+{
+    return QString("%1:%2").arg(file).arg(text.left(at).count('\n') + 1);
+}
+
+void addHandlers(const QString& file, const QString& text, const QStringList& objects, QList<MemberUse>& uses)
+{
+    static const QRegularExpression connections(R"re(\bConnections\s*\{)re");
+    static const QRegularExpression target(R"re(\btarget\s*:\s*(\w+)\s*$)re", QRegularExpression::MultilineOption);
+    static const QRegularExpression handler(R"re(\bfunction\s+on([A-Z]\w*)\s*\(([^)]*)\))re");
+    auto blocks = connections.globalMatch(text);
+    while (blocks.hasNext()) {
+        const auto block = blocks.next();
+        const int open = block.capturedEnd() - 1;
+        const QString body = text.mid(open, closing(text, open, '{', '}') - open);
+        const auto named = target.match(body);
+        if (!named.hasMatch() || !objects.contains(named.captured(1)))
+            continue;
+        auto handlers = handler.globalMatch(body);
+        while (handlers.hasNext()) {
+            const auto found = handlers.next();
+            QString signal = found.captured(1);
+            signal[0] = signal.at(0).toLower();
+            const QString parameters = found.captured(2).trimmed();
+            MemberUse use{named.captured(1), signal, parameters.isEmpty() ? 0 : int(parameters.count(',')) + 1, true,
+                          place(file, text, open + found.capturedStart())};
+            uses << use;
+        }
+    }
+}
+
+} // namespace
+
+QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects)
+{
+    QList<MemberUse> uses;
+    const QRegularExpression member(QString(R"re((?<![.\w])(%1)\.(\w+)\s*(\()?)re").arg(objects.join('|')));
+    QDirIterator files(qmlFolder, {"*.qml", "*.js"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = path.mid(qmlFolder.size() + 1);
+        if (relative.startsWith(QLatin1String("tests/")))
+            continue;
+        const QString text = readText(path);
+        auto found = member.globalMatch(text);
+        while (found.hasNext()) {
+            const auto match = found.next();
+            MemberUse use{match.captured(1), match.captured(2), -1, false,
+                          place(relative, text, match.capturedStart())};
+            if (!match.captured(3).isEmpty())
+                use.arguments = argumentCount(text, match.capturedStart(3));
+            uses << use;
+        }
+        addHandlers(relative, text, objects, uses);
+    }
+    return uses;
+}
+
+namespace {
+
+QStringList screenFiles(const QString& qmlFolder)
+{
+    QStringList found;
+    QDirIterator files(qmlFolder, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.mid(qmlFolder.size() + 1).startsWith(QLatin1String("tests/")))
+            found << path;
+    }
+    return found;
+}
+
+} // namespace
+
+QStringList placedTypes(const QString& qmlFolder)
+{
+    static const QRegularExpression placed(R"re((?<![\w.])([A-Z]\w*)\s*\{)re");
+    QSet<QString> types;
+    for (const QString& path : screenFiles(qmlFolder)) {
+        auto found = placed.globalMatch(readText(path));
+        while (found.hasNext())
+            types.insert(found.next().captured(1));
+    }
+    QStringList list = types.values();
+    list.sort();
+    return list;
+}
+
+QList<MemberUse> idUses(const QString& qmlFolder, const QStringList& types)
+{
+    QList<MemberUse> uses;
+    const QRegularExpression declared(QString(R"re((?<![\w.])(%1)\s*\{\s*id\s*:\s*(\w+))re").arg(types.join('|')));
+    for (const QString& path : screenFiles(qmlFolder)) {
+        const QString text = readText(path);
+        const QString relative = path.mid(qmlFolder.size() + 1);
+        auto declarations = declared.globalMatch(text);
+        while (declarations.hasNext()) {
+            const auto declaration = declarations.next();
+            const QRegularExpression member(QString(R"re((?<![.\w])%1\.(\w+)\s*(\()?)re").arg(declaration.captured(2)));
+            auto found = member.globalMatch(text);
+            while (found.hasNext()) {
+                const auto match = found.next();
+                MemberUse use{declaration.captured(1), match.captured(1), -1, false,
+                              place(relative, text, match.capturedStart())};
+                if (!match.captured(2).isEmpty())
+                    use.arguments = argumentCount(text, match.capturedStart(2));
+                uses << use;
+            }
+        }
+    }
+    return uses;
+}
+
+QString checkUse(const MemberUse& use, const QMetaObject* real)
+{
+    const QByteArray name = use.member.toLatin1();
+    const QList<QMetaMethod> methods = methodsNamed(real, name);
+    const QString who = QString("%1: %2.%3").arg(use.where, use.object, use.member);
+    if (use.handler) {
+        for (const QMetaMethod& method : methods)
+            if (method.methodType() == QMetaMethod::Signal && method.parameterCount() >= use.arguments)
+                return {};
+        if (name.endsWith("Changed")) {
+            const int property = real->indexOfProperty(name.left(name.size() - 7).constData());
+            if (property >= 0 && real->property(property).hasNotifySignal())
+                return {};
+        }
+        return QString("%1: a handler of a signal that the real class %2 lacks").arg(who, real->className());
+    }
+    if (use.arguments < 0) {
+        if (real->indexOfProperty(name.constData()) >= 0 || !methods.isEmpty())
+            return {};
+        return QString("%1: not a member of the real class %2").arg(who, real->className());
+    }
+    QStringList offered;
+    for (const QMetaMethod& method : methods) {
+        if (method.parameterCount() == use.arguments)
+            return {};
+        offered << signature(method);
+    }
+    // A property that holds a function, such as a model's own JavaScript hook.
+    if (methods.isEmpty() && real->indexOfProperty(name.constData()) >= 0)
+        return {};
+    if (methods.isEmpty())
+        return QString("%1(): no such function in the real class %2").arg(who, real->className());
+    return QString("%1(): called with %2 argument(s), the real class offers %3")
+        .arg(who)
+        .arg(use.arguments)
+        .arg(offered.join(" / "));
+}
+
+QHash<QString, QString> pageProperties(const QString& qmlFolder)
+{
+    static const QRegularExpression named(
+        R"re(\bproperty\s+(?:string|url|var)\s+(\w+)\s*:\s*(?:Qt\.resolvedUrl\()?"([^"]+\.qml)")re");
+    QHash<QString, QString> found;
+    QDirIterator files(qmlFolder, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1String("/tests/")))
+            continue;
+        auto matches = named.globalMatch(readText(path));
+        while (matches.hasNext()) {
+            const auto match = matches.next();
+            QString target = match.captured(2);
+            if (target.startsWith(QLatin1String("qrc:/qml/")))
+                target = target.mid(9);
+            else
+                target = QDir(qmlFolder).relativeFilePath(QFileInfo(path).dir().filePath(target));
+            found.insert(match.captured(1), QDir::cleanPath(target));
+        }
+    }
+    return found;
+}
+
+QList<QPair<QString, QString>> placedStandIns(const QStringList& folders)
+{
+    static const QRegularExpression placed(R"re(\.(\w+)\s*=\s*Qt\.resolvedUrl\("(\w+\.qml)"\))re");
+    QList<QPair<QString, QString>> found;
+    for (const QString& folder : folders) {
+        QDirIterator files(folder, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (!path.contains(QLatin1String("/tests/")))
+                continue;
+            auto matches = placed.globalMatch(readText(path));
+            while (matches.hasNext()) {
+                const auto match = matches.next();
+                const QString file = QFileInfo(path).dir().filePath(match.captured(2));
+                const QPair<QString, QString> entry(match.captured(1), file);
+                if (QFileInfo::exists(file) && !found.contains(entry))
+                    found << entry;
+            }
+        }
+    }
+    return found;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+struct QMetaObject;
+
+// How a test's stand-in differs from the class it stands for: each of its own
+// properties, functions and signals must exist in the real class with the same
+// name, type, parameter count and parameter names. Names in `standInOnly` are
+// the stand-in's own bookkeeping and must not exist in the real class.
+QStringList compareWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
+                            const QSet<QString>& standInOnly);
+
+// A use of a member of a context object found in the screens' sources:
+// `calls` is -1 for a read, else the number of arguments of the call.
+struct MemberUse {
+    QString object;
+    QString member;
+    int arguments = -1;
+    bool handler = false;
+    QString where;
+};
+
+// Every use of the named context objects in the screens' QML and script files
+// below the folder (tests excluded): reads, calls and Connections handlers.
+QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects);
+
+// Every use of an object of the named types through its id, in the file that
+// declares it (`Type { id: name ... }`); `object` is the type's name.
+QList<MemberUse> idUses(const QString& qmlFolder, const QStringList& types);
+
+// The capitalised names placed as types in the screens' QML files.
+QStringList placedTypes(const QString& qmlFolder);
+
+// What a use asks that the real class lacks, or an empty text.
+QString checkUse(const MemberUse& use, const QMetaObject* real);
+
+// The pages' properties that name the file of a page they push: property name
+// to that file, relative to the qml folder.
+QHash<QString, QString> pageProperties(const QString& qmlFolder);
+
+// The stand-ins that the tests below the folders put in a page's place through
+// one of its properties: (property, stand-in file).
+QList<QPair<QString, QString>> placedStandIns(const QStringList& folders);

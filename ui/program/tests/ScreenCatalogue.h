@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// The screen files the QML can push, load or create, read from the sources:
+// every quoted ".qml" path, every name of the page table in screens.js that a
+// file pushes, creates or looks up, and every type a file wraps in an inline
+// Component. Paths are relative to the qml folder.
+class ScreenCatalogue {
+public:
+    // qmlFolder: the program's qml sources; codeFolder: the C++ sources that
+    // name screen files (the login page's authenticators).
+    ScreenCatalogue(const QString& qmlFolder, const QString& codeFolder);
+
+    // Every file reachable from the root file through the references, the root included.
+    QStringList reachableFrom(const QString& root) const;
+    // The files named in the C++ sources.
+    QStringList namedInCode() const { return namedInCode_; }
+    // Whether some file names this one to push, load or create it, rather than
+    // only placing it as a type inside itself.
+    bool isMadeOnItsOwn(const QString& path) const { return madeOnItsOwn_.contains(path); }
+    // Whether some file pushes this one on a page stack.
+    bool isPushed(const QString& path) const { return pushedBy_.contains(path); }
+    QStringList pushers(const QString& path) const;
+    // "referenced path (from file)" for each reference to a file that is not in
+    // the sources or not in the program's resources.
+    QStringList missing() const { return missing_; }
+    QStringList referrers(const QString& path) const;
+
+private:
+    void readTable();
+    void readFile(const QString& path);
+    void readCode(const QString& codeFolder);
+    void addEdge(const QString& from, const QString& to, bool pushed, bool onItsOwn = true);
+    QString resolveType(const QString& from, const QString& text, const QString& type) const;
+    QString resolveBareName(const QString& name) const;
+
+    QString qmlFolder_;
+    QHash<QString, QString> table_;
+    QHash<QString, QSet<QString>> edges_;
+    QHash<QString, QSet<QString>> referrers_;
+    QHash<QString, QSet<QString>> pushedBy_;
+    QSet<QString> madeOnItsOwn_;
+    QStringList namedInCode_;
+    QStringList missing_;
+};

@@ -1,0 +1,390 @@
+// The program's own application object with all its components, on an unlocked
+// vault of a temporary portable folder, creates every screen file that its QML
+// can push, load or create (read from the sources, so new screens are covered)
+// in the main window's wide and narrow layouts, and every assistant page in the
+// assistant window's engine. Any QML warning, a screen file that is named but
+// missing, or a pop-up pushed on a page stack fails the run.
+#include "CoreConfigCommand.h"
+#include "QmlWarnings.h"
+#include "ScreenCatalogue.h"
+
+#include "assistant/app/AssistantComponents.h"
+#include "assistant/app/HelperWindow.h"
+#include "items/app/ItemsComponents.h"
+#include "lists/app/ListComponents.h"
+#include "program/ListLinks.h"
+#include "setup/app/SetupComponents.h"
+#include "tools/app/ToolsComponents.h"
+#include "unlock/app/UnlockComponents.h"
+#include "unlock/vault/PrimaryVault.h"
+
+#include "shell/app/Application.h"
+#include "shell/app/MainWindow.h"
+#include "shell/app/QmlRegistration.h"
+#include "shell/app/StartupSteps.h"
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/platform/FloatingWindow.h"
+#include "shell/portable/PortableSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kPassword[] = "Copper-Meadow-Falcon-71";
+
+// Every QML warning of every engine of the process, as the engines print them.
+QStringList& warnings()
+{
+    static QStringList list;
+    return list;
+}
+
+void recordErrors(const QList<QQmlError>& errors)
+{
+    for (const QQmlError& error : errors)
+        warnings() << error.toString();
+}
+
+void recordMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    const bool fromQml = message.contains(QLatin1String("qrc:/")) || message.contains(QLatin1String(".qml"));
+    if (type != QtDebugMsg && type != QtInfoMsg && fromQml)
+        warnings() << message;
+    else if (type == QtFatalMsg)
+        std::abort();
+}
+
+// Run as its own process, so that the core's files are closed before the
+// program opens the folder.
+int seedDataFolder(const QString& data)
+{
+    CommandProcessorUI bridge;
+    QDir().mkpath(data + "/temp");
+    if (!configureCore(bridge, data + "/").value("success").toBool())
+        return 3;
+    CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
+    const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},
+                                                              {"action", "create"},
+                                                              {"vault_uuid", "primary"},
+                                                              {"data", QJsonObject{{"vault_name", "Main"}}}},
+                                                             password);
+    return created.value("success").toBool() ? 0 : 4;
+}
+
+// The portable folder of a person's drive: the program in Kelvra/App, the data
+// folder beside it listed as the one used last, a vault in it.
+int prepareAndRun(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir root;
+    const QString appFolder = root.filePath("Kelvra/App");
+    const QString data = root.filePath("Data");
+    const QString program = appFolder + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (!QDir().mkpath(appFolder) || !QDir().mkpath(data) || !QDir().mkpath(root.filePath("run")) ||
+        !QFile::copy(QCoreApplication::applicationFilePath(), program))
+        return 2;
+    QFile::setPermissions(root.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", root.filePath("run"));
+    environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
+    environment.insert("XDG_DATA_HOME", root.filePath("share"));
+    environment.insert("XDG_CACHE_HOME", root.filePath("cache"));
+
+    QProcess seed;
+    seed.setProcessEnvironment(environment);
+    seed.setProcessChannelMode(QProcess::ForwardedChannels);
+    seed.start(program, {"--seed", data});
+    if (!seed.waitForFinished(120000) || seed.exitCode() != 0) {
+        std::fprintf(stderr, "the vault was not made (%d)\n", seed.exitCode());
+        return 3;
+    }
+    {
+        PortableSettings used(appFolder);
+        used.addRecentPath(data);
+        used.setLastAccessedPath(data);
+    }
+    QStringList arguments{"--screens"};
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QProcess screens;
+    screens.setProcessEnvironment(environment);
+    screens.setProcessChannelMode(QProcess::ForwardedChannels);
+    screens.start(program, arguments);
+    if (!screens.waitForFinished(-1))
+        return 4;
+    return screens.exitStatus() == QProcess::NormalExit ? screens.exitCode() : 5;
+}
+
+} // namespace
+
+int runStandInsTest(int argc, char** argv);
+
+// The whole list goes to stderr, as the test's own message is cut short.
+QString listed(const QStringList& faults)
+{
+    for (const QString& fault : faults)
+        std::fprintf(stderr, "  %s\n", qPrintable(fault));
+    return QString("%1 fault(s):\n%2").arg(faults.size()).arg(faults.join('\n'));
+}
+
+class ProgramScreensTest : public QObject {
+    Q_OBJECT
+    ScreenCatalogue catalogue{QStringLiteral(KELVRA_QML_DIR), QStringLiteral(KELVRA_UI_DIR)};
+    QPointer<QQuickWindow> window;
+    QPointer<QQuickItem> mainStack;
+
+    static bool isPopup(QObject* object) { return object->inherits("QQuickPopup"); }
+
+    // What a file names to push, load or create; a file only placed as a type
+    // inside another is made with it. The main window and its page stack are
+    // running already; the assistant's root is made again as a whole.
+    bool isScreen(const QString& path) const
+    {
+        if (path == QLatin1String("helper/Helper.qml"))
+            return true;
+        return path.endsWith(QLatin1String(".qml")) && catalogue.isMadeOnItsOwn(path) &&
+               path != QLatin1String("Kelvra.qml") && path != QLatin1String("MainStack.qml");
+    }
+
+    // Creates the file as its callers do, in the context of the object that
+    // creates it, shows it a moment and destroys it; the warnings that came
+    // meanwhile are named after it.
+    QStringList createScreen(QQmlEngine* engine, QQmlContext* context, QQuickItem* host, const QString& path)
+    {
+        const int before = warnings().size();
+        QStringList faults;
+        QQmlComponent component(engine, QUrl("qrc:/qml/" + path));
+        if (component.isError()) {
+            for (const QQmlError& error : component.errors())
+                faults << error.toString();
+            return faults;
+        }
+        QObject* object = component.beginCreate(context);
+        if (!object) {
+            faults << path + ": not created: " + component.errorString();
+            return faults;
+        }
+        if (auto* item = qobject_cast<QQuickItem*>(object)) {
+            item->setParentItem(host);
+            item->setSize(host->size());
+        } else if (isPopup(object)) {
+            object->setProperty("parent", QVariant::fromValue(host));
+        }
+        component.completeCreate();
+        if (isPopup(object)) {
+            if (catalogue.isPushed(path))
+                faults << QString("%1 is a Popup but is pushed on a page stack by %2")
+                              .arg(path, catalogue.pushers(path).join(", "));
+            QMetaObject::invokeMethod(object, "open");
+        }
+        QTest::qWait(150);
+        if (isPopup(object))
+            QMetaObject::invokeMethod(object, "close");
+        delete object;
+        QTest::qWait(20);
+        for (int i = before; i < warnings().size(); ++i)
+            faults << path + ": " + warnings().at(i);
+        return faults;
+    }
+
+    QStringList createAll(const QStringList& files, QQmlEngine* engine, QQmlContext* context, QQuickItem* host)
+    {
+        QStringList faults;
+        int made = 0;
+        for (const QString& path : files) {
+            if (isScreen(path)) {
+                faults << createScreen(engine, context, host, path);
+                ++made;
+            }
+        }
+        qInfo("%d screen files made", made);
+        return faults;
+    }
+
+    void resize(int width, const QString& mode)
+    {
+        window->setMinimumWidth(300);
+        window->resize(width, 700);
+        QTRY_COMPARE(window->width(), width);
+        QObject* deviceInfo =
+            qvariant_cast<QObject*>(Application::mainWindow()->rootContext()->contextProperty("cDeviceInfo"));
+        QVERIFY(deviceInfo);
+        QTRY_COMPARE(deviceInfo->property("mode").toString(), mode);
+        QTest::qWait(300);
+    }
+
+    QStringList mainWindowFiles() const
+    {
+        // The root window places the page stack as a type of its own, not as a file it names.
+        QStringList files = catalogue.reachableFrom("Kelvra.qml");
+        for (const QString& path : catalogue.reachableFrom("MainStack.qml"))
+            if (!files.contains(path))
+                files << path;
+        for (const QString& named : catalogue.namedInCode())
+            if (!files.contains(named) && !named.startsWith(QLatin1String("helper/")))
+                files << named;
+        return files;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        window = Application::mainWindow()->window();
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        mainStack = window->findChild<QQuickItem*>("mainStack");
+        QVERIFY(mainStack);
+
+        // The vault is unlocked as a person does it, with the typed password.
+        QQuickItem* screen = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (screen = window->findChild<QQuickItem*>("masterPasswordScreen")) && screen->isVisible(), 20000);
+        auto* field = qvariant_cast<QQuickItem*>(screen->property("passwordField"));
+        QVERIFY(field);
+        window->requestActivate();
+        field->forceActiveFocus();
+        for (const char* key = kPassword; *key; ++key)
+            QTest::keyClick(window.data(), *key);
+        QTest::keyClick(window.data(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(UnlockComponents::primaryVault()->state(), KelvraEnum::VaultState_Ready, 60000);
+        QObject* uiState = qvariant_cast<QObject*>(window->property("uiState"));
+        QVERIFY(uiState);
+        QTRY_VERIFY_WITH_TIMEOUT(!uiState->property("locked").toBool(), 20000);
+        QTest::qWait(1500);
+    }
+
+    void everyNamedScreenFileExists()
+    {
+        const QStringList missing = catalogue.missing();
+        QVERIFY2(missing.isEmpty(), qPrintable("named but not in the program:\n" + missing.join('\n')));
+    }
+
+    void theCatalogueReadsTheScreens()
+    {
+        // The page table, the pushes of the settings and the login page's
+        // authenticators are all found.
+        const QStringList files = mainWindowFiles();
+        for (const char* expected : {"components/main/MainPage.qml", "components/settings/SecuritySettings.qml",
+                                     "components/vaults/VaultPage.qml", "components/login/MasterPassword.qml",
+                                     "tools/share/FinalSharePage.qml"})
+            QVERIFY2(files.contains(expected), expected);
+        QVERIFY(catalogue.isPushed("components/vaults/VaultPage.qml"));
+        QVERIFY(catalogue.reachableFrom("helper/Helper.qml").contains("helper/HelperDetailPage.qml"));
+    }
+
+    // "Create New" of the vault list opens the pop-up for a further vault over
+    // the window, and closing it takes it away again.
+    void createNewOpensTheAddVaultPopup()
+    {
+        auto* vaults = qvariant_cast<QObject*>(mainStack->property("vaultsPopup"));
+        QVERIFY(vaults);
+        QMetaObject::invokeMethod(vaults, "open");
+        QTRY_VERIFY(vaults->property("opened").toBool());
+        auto* create = vaults->findChild<QQuickItem*>("createVault");
+        QVERIFY(create && create->isVisible());
+        const int before = warnings().size();
+        QTest::mouseClick(window.data(), Qt::LeftButton, {},
+                          create->mapToScene(QPointF(create->width() / 2, create->height() / 2)).toPoint());
+        QPointer<QObject> popup;
+        QTRY_VERIFY((popup = mainStack->findChild<QObject*>("AddVaultPopup")) && popup->property("opened").toBool());
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY(!popup);
+        QVERIFY2(warnings().size() == before, qPrintable(listed(warnings().mid(before))));
+    }
+
+    void everyScreenLoadsInTheLayouts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("wide") << 1100 << "desktop";
+        QTest::newRow("narrow") << 500 << "mobile";
+    }
+
+    void everyScreenLoadsInTheLayouts()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, mode);
+        const int before = warnings().size();
+        resize(width, mode);
+        QStringList faults = warnings().mid(before);
+        faults << createAll(mainWindowFiles(), qmlEngine(mainStack), qmlContext(mainStack), window->contentItem());
+        QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
+    }
+
+    void everyAssistantPageLoads()
+    {
+        HelperWindow* helper = AssistantComponents::helperWindow();
+        QVERIFY(helper && helper->floatingWindow());
+        QQuickView* view = helper->floatingWindow()->view();
+        QVERIFY(view && view->rootObject());
+        // The assistant's engine does not print its warnings; they are gathered here.
+        // Its root is made again below, so that what it reports while loading is seen too.
+        connect(view->engine(), &QQmlEngine::warnings, this, recordErrors);
+        QStringList files;
+        for (const QString& path : catalogue.reachableFrom("helper/Helper.qml"))
+            if (path.startsWith(QLatin1String("helper/")))
+                files << path;
+        QVERIFY(files.contains("helper/HelperEditPage.qml"));
+        files.prepend("helper/Helper.qml");
+        const QStringList faults = createAll(files, view->engine(), qmlContext(view->rootObject()), view->rootObject());
+        QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
+        QCoreApplication app(argc, argv);
+        return seedDataFolder(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc < 2 || std::strcmp(argv[1], "--screens") != 0)
+        return prepareAndRun(argc, argv);
+
+    // As the program's main does it, with the QML warnings gathered.
+    prepareProcessEnvironment();
+    QSettings nativeSettings;
+    applyThemePreRead(nativeSettings);
+    int count = argc - 1;
+    argv[1] = argv[0];
+    Application app(count, argv + 1);
+    qInstallMessageHandler(recordMessage);
+    if (!settleDataFolder(*PortableSettings::instance()))
+        return 6;
+    registerQmlTypes();
+    UnlockComponents::install();
+    ListComponents::install();
+    ItemsComponents::install();
+    ToolsComponents::install();
+    AssistantComponents::install();
+    SetupComponents::install();
+    linkListComponents();
+    // The program's engines do not print their warnings.
+    MainWindow::addModelInstaller(
+        [](MainWindow& window) { QObject::connect(window.engine(), &QQmlEngine::warnings, recordErrors); });
+    app.initialise();
+    ProgramScreensTest test;
+    // The stand-ins are held against the objects of the unlocked program.
+    const int failed = QTest::qExec(&test, count, argv + 1) + runStandInsTest(count, argv + 1);
+    for (const QString& warning : warnings())
+        QmlWarnings::add(warning);
+    return QmlWarnings::verdict(failed);
+}
+
+#include "tst_ProgramScreens.moc"

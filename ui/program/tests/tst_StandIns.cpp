@@ -1,0 +1,267 @@
+// The stand-ins of the screens' tests held against what they stand for in the
+// running program: the context objects of ContextStubs.qml against the
+// program's context objects, the stand-in types against the registered types
+// of module Kelvra, the stand-in pages against the real pages; and every use
+// the screens make of a context object against that object's class.
+#include "MetaComparison.h"
+
+#include "assistant/app/AssistantComponents.h"
+#include "assistant/app/HelperWindow.h"
+
+#include "shell/app/Application.h"
+#include "shell/app/MainWindow.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kStubs = QStringLiteral(KELVRA_QML_DIR "/tests/stubs/");
+
+// The files of the stubs folder that stand for nothing: the base of the page
+// stand-ins and a page content of the tests' own.
+const QStringList kNoStandIns{"StubPage.qml", "TitledContent.qml", "ContextStubs.qml"};
+
+QSet<QString> standInOnly(QObject* standIn)
+{
+    QSet<QString> names;
+    for (const QVariant& name : standIn->property("standInOnly").toList())
+        names.insert(name.toString());
+    return names;
+}
+
+QQmlContext* mainContext() { return Application::mainWindow()->rootContext(); }
+
+QQmlContext* assistantContext()
+{
+    HelperWindow* helper = AssistantComponents::helperWindow();
+    return helper ? helper->rootContext() : nullptr;
+}
+
+QObject* contextObject(QQmlContext* context, const QString& name)
+{
+    return context ? qvariant_cast<QObject*>(context->contextProperty(name)) : nullptr;
+}
+
+// The whole list goes to stderr, as the test's own message is cut short.
+QString failures(const QStringList& faults)
+{
+    for (const QString& fault : faults)
+        std::fprintf(stderr, "  %s\n", qPrintable(fault));
+    return QString("%1 difference(s):\n%2").arg(faults.size()).arg(faults.join('\n'));
+}
+
+} // namespace
+
+class StandInsTest : public QObject {
+    Q_OBJECT
+    QQmlEngine* engine() const { return mainContext()->engine(); }
+
+    std::unique_ptr<QObject> create(const QUrl& url, QStringList& faults)
+    {
+        QQmlComponent component(engine(), url);
+        std::unique_ptr<QObject> object(component.create(mainContext()));
+        if (!object)
+            faults << url.toString() + ": " + component.errorString();
+        return object;
+    }
+
+private slots:
+    void theContextStandInsMatchTheProgramsObjects()
+    {
+        QStringList faults;
+        const auto stubs = create(QUrl::fromLocalFile(kStubs + "ContextStubs.qml"), faults);
+        QVERIFY2(stubs, qPrintable(faults.join('\n')));
+        const QMetaObject* meta = stubs->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QString name = QString::fromLatin1(meta->property(i).name());
+            auto* standIn = qvariant_cast<QObject*>(meta->property(i).read(stubs.get()));
+            QObject* real = contextObject(mainContext(), name);
+            if (!real)
+                real = contextObject(assistantContext(), name);
+            if (!standIn || !real) {
+                faults << name + ": the program has no context object of this name";
+                continue;
+            }
+            faults << compareWithReal(name, standIn->metaObject(), real->metaObject(), standInOnly(standIn));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+
+    void theStandInTypesMatchTheRegisteredTypes()
+    {
+        QStringList faults;
+        for (const QFileInfo& file : QDir(kStubs).entryInfoList({"*.qml"}, QDir::Files)) {
+            if (kNoStandIns.contains(file.fileName()))
+                continue;
+            const QString type = file.completeBaseName();
+            QQmlComponent probe(engine());
+            probe.setData(QString("import Kelvra 1.0\n%1 {}\n").arg(type).toUtf8(), QUrl());
+            std::unique_ptr<QObject> real(probe.create(mainContext()));
+            if (!real) {
+                faults << type + ": no registered type of this name in module Kelvra 1.0";
+                continue;
+            }
+            const auto standIn = create(QUrl::fromLocalFile(file.filePath()), faults);
+            if (standIn)
+                faults << compareWithReal(type, standIn->metaObject(), real->metaObject(), standInOnly(standIn.get()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+
+    void theStandInPagesMatchTheRealPages()
+    {
+        QStringList faults;
+        QQuickItem* host = Application::mainWindow()->window()->contentItem();
+        // The pages are made where the page stack makes them, with its names in reach.
+        auto* stack = Application::mainWindow()->window()->findChild<QQuickItem*>("mainStack");
+        QVERIFY(stack);
+        QDirIterator pages(kStubs + "components", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (pages.hasNext()) {
+            const QString path = pages.next().mid(kStubs.size());
+            if (!QFile::exists(":/qml/" + path)) {
+                faults << path + ": a stand-in for a page the program does not have";
+                continue;
+            }
+            const auto standIn = create(QUrl::fromLocalFile(kStubs + path), faults);
+            QQmlComponent component(engine(), QUrl("qrc:/qml/" + path));
+            std::unique_ptr<QObject> real(component.beginCreate(qmlContext(stack)));
+            if (!real || !standIn) {
+                faults << path + ": " + component.errorString();
+                continue;
+            }
+            if (auto* item = qobject_cast<QQuickItem*>(real.get()))
+                item->setParentItem(host);
+            else
+                real->setProperty("parent", QVariant::fromValue(host));
+            component.completeCreate();
+            faults << compareWithReal(path, standIn->metaObject(), real->metaObject(), standInOnly(standIn.get()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+
+    // A stand-in page that a test puts in a page's place through one of its
+    // properties (page.iconChooserPage = "StandIn...qml") matches the file that
+    // property names in the program.
+    void theStandInPagesOfOtherTestsMatchTheirPages()
+    {
+        QStringList faults;
+        QQuickItem* host = Application::mainWindow()->window()->contentItem();
+        auto* stack = Application::mainWindow()->window()->findChild<QQuickItem*>("mainStack");
+        QVERIFY(stack);
+        const QHash<QString, QString> defaults = pageProperties(QStringLiteral(KELVRA_QML_DIR));
+        const QList<QPair<QString, QString>> standIns =
+            placedStandIns({QStringLiteral(KELVRA_UI_DIR), QStringLiteral(KELVRA_QML_DIR)});
+        QVERIFY(standIns.size() >= 5);
+        for (const auto& placed : standIns) {
+            const QString& property = placed.first;
+            const QString& file = placed.second;
+            const QString name = QFileInfo(file).fileName();
+            if (!defaults.contains(property)) {
+                faults << QString("%1: put in place of %2, which no page of the program has").arg(name, property);
+                continue;
+            }
+            const auto standIn = create(QUrl::fromLocalFile(file), faults);
+            QQmlComponent component(engine(), QUrl("qrc:/qml/" + defaults.value(property)));
+            std::unique_ptr<QObject> real(component.beginCreate(qmlContext(stack)));
+            if (!real || !standIn) {
+                faults << name + ": " + component.errorString();
+                continue;
+            }
+            if (auto* item = qobject_cast<QQuickItem*>(real.get()))
+                item->setParentItem(host);
+            else
+                real->setProperty("parent", QVariant::fromValue(host));
+            component.completeCreate();
+            faults << compareWithReal(name + " (" + defaults.value(property) + ")", standIn->metaObject(),
+                                      real->metaObject(), standInOnly(standIn.get()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+
+    // What the screens read, call and handle on a context object is offered by its class.
+    void theScreensUseOnlyWhatTheObjectsOffer()
+    {
+        const QString folder = QStringLiteral(KELVRA_QML_DIR);
+        static const QRegularExpression contextName(R"re((?<![.\w])([cg][A-Z]\w+)\b)re");
+        QSet<QString> names;
+        QDirIterator files(folder, {"*.qml", "*.js"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path.contains(QLatin1String("/tests/")))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            auto found = contextName.globalMatch(QString::fromUtf8(file.readAll()));
+            while (found.hasNext())
+                names.insert(found.next().captured(1));
+        }
+        QStringList objects;
+        for (const QString& name : names)
+            if (contextObject(mainContext(), name) || contextObject(assistantContext(), name))
+                objects << name;
+        QVERIFY(objects.contains("gVaultModel"));
+        QVERIFY(objects.contains("cPrimaryVault"));
+        QStringList faults;
+        for (const MemberUse& use : memberUses(folder, objects)) {
+            // The assistant's pages live in its own engine.
+            const bool assistant = use.where.startsWith(QLatin1String("helper/"));
+            QObject* real = contextObject(assistant ? assistantContext() : mainContext(), use.object);
+            if (!real)
+                real = contextObject(assistant ? mainContext() : assistantContext(), use.object);
+            const QString fault = checkUse(use, real->metaObject());
+            if (!fault.isEmpty() && !faults.contains(fault))
+                faults << fault;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+
+    // What the screens read and call through the id of an object of a type the
+    // program registers in C++ is offered by that type.
+    void theScreensUseOnlyWhatTheRegisteredTypesOffer()
+    {
+        const QString folder = QStringLiteral(KELVRA_QML_DIR);
+        QHash<QString, const QMetaObject*> registered;
+        for (const QString& type : placedTypes(folder)) {
+            QQmlComponent probe(engine());
+            probe.setData(QString("import Kelvra 1.0\n%1 {}\n").arg(type).toUtf8(), QUrl());
+            if (probe.isError())
+                continue;
+            // Only the types the module has of its own; the stock ones it re-exports are not asked.
+            std::unique_ptr<QObject> object(probe.create(mainContext()));
+            if (object && !QByteArray(object->metaObject()->className()).contains("_QML") &&
+                !QByteArray(object->metaObject()->className()).startsWith("QQuick"))
+                registered.insert(type, object->metaObject());
+        }
+        QVERIFY(registered.contains("FilePickerDialog"));
+        QStringList faults;
+        for (const MemberUse& use : idUses(folder, registered.keys())) {
+            const QString fault = checkUse(use, registered.value(use.object));
+            if (!fault.isEmpty() && !faults.contains(fault))
+                faults << fault;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+};
+
+int runStandInsTest(int argc, char** argv)
+{
+    StandInsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_StandIns.moc"
