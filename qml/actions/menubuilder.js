@@ -11,6 +11,7 @@ function buildFileMenu(menu, fortoolbar) {
     }
     separator(menu)
     menu.addAction(gActions.backupAction, false)
+    menu.addAction(gActions.restoreAction, false)
     separator(menu)
     menu.addAction(gActions.importAction, false)
     menu.addAction(gActions.exportAction, false)

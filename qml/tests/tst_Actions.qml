@@ -176,6 +176,20 @@ TestCase {
         menu.destroy()
     }
 
+    // The File menu offers the restore beside the backup, in the tool bar's menu and the menu bar alike.
+    function test_fileMenuRestoresBesideTheBackup_data() {
+        return [ { tag: "tool bar", toolbar: true }, { tag: "menu bar", toolbar: false } ]
+    }
+    function test_fileMenuRestoresBesideTheBackup(row) {
+        const menu = MenuBuilder.getMenuTemplate(testCase, false)
+        MenuBuilder.buildFileMenu(menu, row.toolbar)
+        const texts = itemTexts(menu).filter(function (t) { return t !== "-" })
+        const backup = texts.indexOf(gActions.backupAction.text)
+        verify(backup >= 0, texts.join(", "))
+        compare(texts[backup + 1], "Restore")
+        menu.destroy()
+    }
+
     function test_helpMenuForToolbar() {
         const menu = MenuBuilder.getMenuTemplate(testCase, false)
         MenuBuilder.buildHelpMenu(menu, true)

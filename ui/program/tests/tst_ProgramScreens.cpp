@@ -23,12 +23,15 @@
 #include "shell/app/QmlRegistration.h"
 #include "shell/app/StartupSteps.h"
 #include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/NotificationManagerUI.h"
 #include "shell/platform/FloatingWindow.h"
 #include "shell/portable/PortableSettings.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -142,6 +145,15 @@ QString listed(const QStringList& faults)
         std::fprintf(stderr, "  %s\n", qPrintable(fault));
     return QString("%1 fault(s):\n%2").arg(faults.size()).arg(faults.join('\n'));
 }
+
+// Where the desktop would open a web address: the address is kept instead.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
 
 class ProgramScreensTest : public QObject {
     Q_OBJECT
@@ -287,6 +299,19 @@ private slots:
             QVERIFY2(files.contains(expected), expected);
         QVERIFY(catalogue.isPushed("components/vaults/VaultPage.qml"));
         QVERIFY(catalogue.reachableFrom("helper/Helper.qml").contains("helper/HelperDetailPage.qml"));
+    }
+
+    // The core's request to open the Nextcloud sign-in page reaches the browser.
+    void theNextcloudSignInPageOpens()
+    {
+        UrlSink sink;
+        QDesktopServices::setUrlHandler("https", &sink, "open");
+        const QJsonObject data{{"url", "https://cloud.example.org/login/v2/flow/abc"}};
+        QVERIFY(QMetaObject::invokeMethod(Application::notificationManagerUI(), "notification",
+                                          Q_ARG(QString, "nextcloud_open_url"), Q_ARG(QString, "utils"),
+                                          Q_ARG(QJsonObject, data), Q_ARG(QString, QString())));
+        QDesktopServices::unsetUrlHandler("https");
+        QCOMPARE(sink.opened, (QStringList{"https://cloud.example.org/login/v2/flow/abc"}));
     }
 
     // "Create New" of the vault list opens the pop-up for a further vault over

@@ -227,9 +227,9 @@ void Application::createComponents()
     runInstallers(Stage::AfterUtilities);
     // Then BackupRestoreHandler, PasswordHistoryModel.
     versionInfo_ = new VersionInfo(this);
-    // Then FaviconHandler. The helper hears the core's events once NotificationManagerUI
-    // exists and is handed to it here.
-    utilsNotificationHelper_ = new UtilsNotificationHelper(nullptr, this);
+    // Then FaviconHandler. The helper hears the core's "utils" events, such as the
+    // Nextcloud sign-in page to open.
+    utilsNotificationHelper_ = new UtilsNotificationHelper(notificationManagerUI_, this);
 
     connect(this, &SingleInstanceApplication::messageReceived, this, &Application::processMessage);
     connect(this, &SingleInstanceApplication::messageReceived, this, &Application::messageReceivedFromURIScheme);
