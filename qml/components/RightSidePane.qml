@@ -17,6 +17,20 @@ Pane {
 
     padding: 0
 
+    // The window's item actions act on the item this pane shows, wherever it is shown;
+    // the narrow window's own detail page tells for itself while it is open.
+    readonly property bool showsItem: visible && !!detailModel && detailModel.showingItem
+    function tellItemVisible() {
+        if (typeof gUIState === "undefined")
+            return
+        if (showsItem)
+            gUIState.itemVisible = true
+        else if (!gUIState.detailVisible)
+            gUIState.itemVisible = false
+    }
+    onShowsItemChanged: tellItemVisible()
+    Component.onCompleted: tellItemVisible()
+
     function leaveEditor() {
         editing = false
         if (detailModel && detailModel.showingItem)
@@ -72,5 +86,17 @@ Pane {
     Keys.onEscapePressed: {
         if (editing)
             leaveEditor()
+        else
+            event.accepted = false
+    }
+
+    // Share acts on the item on screen: the pane that shows it answers.
+    Connections {
+        target: typeof gActions !== "undefined" && gActions.shareAction ? gActions.shareAction : null
+        ignoreUnknownSignals: true
+        function onTriggerDelayed() {
+            if (pane.showsItem && !pane.editing)
+                pane.detailPage.share()
+        }
     }
 }
