@@ -103,7 +103,7 @@ Pane {
     property bool noteRevealed: false
     readonly property bool noteConcealed: hideSensitive && !noteRevealed && !detailModel.showingPassword
 
-    function concealable(field) { return field.sensitive === true || field.type === "ccNumber" }
+    function concealable(field) { return !!field.sensitive || field.type === "ccNumber" }
 
     // What a concealed value shows: dots, and of a card number its last four digits.
     function concealedText(field, plainText) {
@@ -134,7 +134,7 @@ Pane {
         objectName: "detailFlickable"
         anchors.fill: parent
         contentWidth: width
-        contentHeight: column.implicitHeight
+        contentHeight: column.height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
@@ -176,7 +176,7 @@ Pane {
                 }
                 property bool revealed: false
                 readonly property bool concealed: page.concealable(modelData) && page.hideSensitive && !revealed
-                                                  && !(modelData.sensitive && page.detailModel.showingPassword)
+                                                  && !(!!modelData.sensitive && page.detailModel.showingPassword)
                 Label {
                     objectName: "detailValue_" + (modelData.label || "")
                     visible: !separator && !heading
@@ -389,11 +389,11 @@ Pane {
 
         Button {
             objectName: "trashButton"
-            readonly property var action: typeof gActions !== "undefined" && gActions.deleteAction ? gActions.deleteAction : null
-            visible: action !== null
-            text: action ? action.text : ""
-            enabled: !!action && action.enabled
-            onClicked: action.trigger()
+            readonly property var trashAction: typeof gActions !== "undefined" && gActions.deleteAction ? gActions.deleteAction : null
+            visible: trashAction !== null
+            text: trashAction ? trashAction.text : ""
+            enabled: !!trashAction && trashAction.enabled
+            onClicked: trashAction.trigger()
         }
     }
     }

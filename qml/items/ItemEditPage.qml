@@ -126,7 +126,7 @@ Pane {
         anchors.fill: parent
         visible: !page.webformOpen
         contentWidth: width
-        contentHeight: form.implicitHeight
+        contentHeight: form.height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { objectName: "editScrollBar"; policy: ScrollBar.AsNeeded }
