@@ -31,13 +31,15 @@ Pane {
         flick.contentY = 0
         errorText = ""
         siteIconText = ""
-        Qt.callLater(focusTitle)
+        focusTimer.restart()
     }
 
-    // The editor opens ready for typing, once its pane has switched to it.
-    function focusTitle() {
-        if (visible)
-            titleField.forceActiveFocus()
+    // The editor opens ready for typing, once its pane has switched to it and a
+    // page it was chosen on has left the window's stack (which then hands out the focus).
+    Timer {
+        id: focusTimer
+        interval: 300
+        onTriggered: if (page.visible) titleField.forceActiveFocus()
     }
 
     // Typed text becomes protected text before it reaches the field list.

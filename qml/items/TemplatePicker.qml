@@ -12,6 +12,8 @@ Item {
     property string vaultUUID: "primary"
     readonly property alias rows: templateRows
 
+    focus: true
+
     signal chosen(string templateUUID)
     signal cancelled()
 
@@ -35,7 +37,9 @@ Item {
 
     ListModel { id: templateRows }
 
-    Component.onCompleted: { load(); list.forceActiveFocus() }
+    Component.onCompleted: load()
+    // The list takes the keys once the page is on screen.
+    StackView.onActivated: list.forceActiveFocus()
 
     Rectangle { anchors.fill: parent; color: "#40000000"; MouseArea { anchors.fill: parent; onClicked: picker.cancelled() } }
 

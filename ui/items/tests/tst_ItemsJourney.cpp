@@ -206,7 +206,10 @@ private slots:
             for (int down = 0; down < row.value("row").toInt(); ++down)
                 press("Down");
             press("Return");
-            QTest::qWait(1200);
+            if (i == 0)
+                screenshot("editor-opened", 1200);
+            else
+                QTest::qWait(1200);
             const QString title = QString("%1 \"%2\" \u20ac\u00fc").arg(category).arg(i);
             const QString note = QString("Note %1: \u20ac\u00fc \"quoted\"\tafter a tab\nsecond line ").arg(i);
             fillEditor(i, title, row.value("fields").toArray(), note);
