@@ -63,23 +63,13 @@ Pane {
             detailModel: pane.detailModel
         }
 
-        ColumnLayout {
-            spacing: 0
-            Button {
-                objectName: "cancelEditButton"
-                text: qsTr("Cancel")
-                Layout.alignment: Qt.AlignRight
-                Layout.margins: 8
-                onClicked: pane.leaveEditor()
-            }
-            ItemEditPage {
-                id: editPage
-                objectName: "editPage"
-                editModel: pane.editModel
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                onSaved: pane.leaveEditor()
-            }
+        ItemEditPage {
+            id: editPage
+            objectName: "editPage"
+            editModel: pane.editModel
+            cancellable: true
+            onSaved: pane.leaveEditor()
+            onCancelled: pane.leaveEditor()
         }
     }
 

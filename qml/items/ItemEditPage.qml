@@ -21,7 +21,11 @@ Pane {
     property string errorText: ""
     property string siteIconText: ""
 
+    // Where the editor can be left without saving, Cancel sits beside Save.
+    property bool cancellable: false
+
     signal saved()
+    signal cancelled()
 
     function refresh() {
         fields = editModel.fieldsModel.items()
@@ -274,6 +278,12 @@ Pane {
                 objectName: "saveButton"
                 text: qsTr("Save")
                 onClicked: page.editModel.saveAction()
+            }
+            Button {
+                objectName: "cancelEditButton"
+                visible: page.cancellable
+                text: qsTr("Cancel")
+                onClicked: page.cancelled()
             }
             Button {
                 objectName: "webformButton"

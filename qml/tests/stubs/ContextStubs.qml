@@ -104,6 +104,7 @@ QtObject {
         function getUUID() { return "item-1" }
     }
     property QtObject gEditModel: QtObject {
+        signal reload()
         property var added: []
         property QtObject fieldsModel: QtObject {
             function generateCustomUIDforNewField() { return 9001 }

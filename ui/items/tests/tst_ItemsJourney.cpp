@@ -66,10 +66,8 @@ int listTemplates(const QString& data, const QString& out)
             const QVariantMap f = field.toMap();
             fields.append(QJsonObject{{"label", f.value("label").toString()}, {"type", f.value("type").toString()}});
         }
-        rows.append(QJsonObject{{"row", pickerRow},
-                                {"uuid", uuid},
-                                {"category", meta.value("title").toString()},
-                                {"fields", fields}});
+        rows.append(QJsonObject{
+            {"row", pickerRow}, {"uuid", uuid}, {"category", meta.value("title").toString()}, {"fields", fields}});
         pickerRow += list.size();
     }
     QFile file(out);
@@ -83,6 +81,17 @@ int listTemplates(const QString& data, const QString& out)
 QString fieldKey(const QString& label, QHash<QString, int>& seen)
 {
     return QString("%1#%2").arg(label).arg(seen[label]++);
+}
+
+bool setClipboard(const QString& text)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-i", "-selection", "clipboard"});
+    if (!xclip.waitForStarted(5000))
+        return false;
+    xclip.write(text.toUtf8());
+    xclip.closeWriteChannel();
+    return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
 }
 
 QString clipboardText()
@@ -116,7 +125,27 @@ private:
                                     QString("journey-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
     }
 
-    void typeText(const QString& text) { QVERIFY(program.type(text, 12)); }
+    // xdotool types a character that has no key by lending it a spare key code; two such
+    // characters in one run can race for it, so each goes on its own.
+    void typeText(const QString& text)
+    {
+        QString plain;
+        const auto flush = [&] {
+            if (!plain.isEmpty())
+                QVERIFY(program.type(plain, 30));
+            plain.clear();
+        };
+        for (const QChar c : text) {
+            if (c.unicode() < 128) {
+                plain += c;
+                continue;
+            }
+            flush();
+            QVERIFY(program.type(QString(c), 30));
+            QTest::qWait(80);
+        }
+        flush();
+    }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
 
     static QString valueFor(int item, int field, const QString& type)
@@ -131,6 +160,8 @@ private:
     {
         QHash<QString, int> seen;
         QHash<QString, QString> values;
+        // A new item's title starts as its template's name.
+        press("ctrl+a");
         typeText(title);
         press("Tab"); // the website-icon box
         for (int i = 0; i < fields.size(); ++i) {
@@ -147,7 +178,12 @@ private:
                 press("Tab"); // its Generate button
         }
         press("Tab");
-        typeText(note);
+        const QStringList lines = note.split('\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                press("Return");
+            typeText(lines.at(i));
+        }
         // Tab types a tab in the note; Ctrl+Tab leaves it for the tag, attachment and Save controls.
         press("ctrl+Tab");
         press("Tab");
@@ -234,8 +270,9 @@ private slots:
         save("new-login");
     }
 
-    // In the wide window the found login is the selected item: Shift+Ctrl+P copies its password,
-    // and the clipboard is emptied after the set time.
+    // In the wide window the found login is the selected item: Shift+Ctrl+P, the Copy button of
+    // its password and the password's context menu each copy it, and the clipboard is emptied
+    // after the set time.
     void copyingThePasswordInTheWideWindow()
     {
         QVERIFY(program.focus());
@@ -244,11 +281,27 @@ private slots:
         screenshot("login-found", 1500);
         press("shift+ctrl+p");
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), loginPassword, 5000);
-        screenshot("password-copied", 300);
+        screenshot("password-copied-by-key", 300);
+
+        // Where the wide window at its first size puts the password's row.
+        const QPoint passwordValue(904, 172);
+        const QPoint passwordCopy(1031, 172);
+        QVERIFY(setClipboard("something else"));
+        QVERIFY(program.clickAt(passwordCopy));
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), loginPassword, 5000);
+        screenshot("password-copied-by-button", 300);
+
+        QVERIFY(setClipboard("something else"));
+        QVERIFY(program.rightClickAt(passwordValue));
+        screenshot("password-menu", 600);
+        QVERIFY(program.clickAt(QPoint(920, 192))); // the menu's Copy, below the pointer
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), loginPassword, 5000);
+        screenshot("password-copied-by-menu", 300);
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString(), 60000);
+        screenshot("clipboard-cleared", 300);
     }
 
-    // Delete on the selected row asks, and Return moves the login to the trash.
+    // Delete on the selected row asks, and the dialog's Move to Trash moves the login there.
     void deleteMovesToTheTrash()
     {
         QVERIFY(program.focus());
@@ -259,19 +312,25 @@ private slots:
         press("Return"); // to the list
         press("Delete");
         screenshot("delete-asks", 800);
-        press("Return");
+        QVERIFY(program.clickAt(QPoint(631, 327)));
         screenshot("trashed");
     }
 
-    // A 500 px wide window lists the items; a tap shows the item's page, and Back the list.
+    // A 500 px wide window shows the selected item as a page; Back returns to the list, and a
+    // tap on a row shows that item's page again.
     void theNarrowWindow()
     {
         QVERIFY(program.focus());
         press("ctrl+f");
         press("ctrl+a");
-        press("BackSpace");
-        QVERIFY(program.resize(500, 700));
-        screenshot("narrow-list", 2000);
+        typeText("Login \"");
+        QTest::qWait(1500);
+        QVERIFY(program.resize(500, 594));
+        screenshot("narrow-detail", 2000);
+        QVERIFY(program.clickAt(QPoint(21, 24))); // Back
+        screenshot("narrow-list", 1500);
+        QVERIFY(program.clickAt(QPoint(250, 150))); // the first row
+        screenshot("narrow-tapped", 1500);
     }
 
     void theVaultHoldsEveryTypedValue()
@@ -280,10 +339,14 @@ private slots:
         const QString folder = program.path("check/");
         QVERIFY(QDir().mkpath(folder + "temp"));
         QVERIFY(QDir().mkpath(folder + "Vaults/primary"));
-        QVERIFY(QFile::copy(vaultFile(), folder + "Vaults/primary/vault.kelvradb"));
-        QFile::copy(program.data() + "/Vaults/primary/vault.json", folder + "Vaults/primary/vault.json");
+        QVERIFY(QFileInfo(vaultFile()).size() > 0);
+        // The database with its journal files, as the program left them.
+        const QDir primary(program.data() + "/Vaults/primary");
+        for (const QString& name : primary.entryList(QDir::Files))
+            QVERIFY(QFile::copy(primary.filePath(name), folder + "Vaults/primary/" + name));
         CommandProcessorUI bridge;
-        QVERIFY(configureCore(bridge, folder).value("success").toBool());
+        // Template fields take their labels from the program's templates.
+        QVERIFY(configureCore(bridge, folder, KELVRA_RESOURCES_DIR).value("success").toBool());
         CommandProcessorUI::Secret secret = Kelvra::makeSecureString(kPassword);
         QVERIFY(bridge
                     .sendCommandWithSecret({{"type", "master"}, {"action", "unlock_password"}, {"data", QJsonObject()}},
@@ -296,15 +359,17 @@ private slots:
         QHash<QString, QString> uuids;
         for (const QJsonValue& row : listed.value("items").toArray())
             uuids.insert(row.toObject().value("title").toString(), row.toObject().value("uuid").toString());
+        QVERIFY2(!uuids.contains("Throwaway login"), "the trashed login is still listed");
+        QStringList mismatches;
         for (auto item = typedFields.cbegin(); item != typedFields.cend(); ++item) {
             if (item.key() == "Throwaway login")
                 continue;
             QVERIFY2(uuids.contains(item.key()), qPrintable(item.key()));
-            const QJsonObject got = bridge.sendCommand({{"type", "item"},
-                                                        {"action", "get_item"},
-                                                        {"vault_uuid", "primary"},
-                                                        {"data", QJsonObject{{"uuid", uuids.value(item.key())},
-                                                                             {"vault_uuid", "primary"}}}});
+            const QJsonObject got = bridge.sendCommand(
+                {{"type", "item"},
+                 {"action", "get_item"},
+                 {"vault_uuid", "primary"},
+                 {"data", QJsonObject{{"uuid", uuids.value(item.key())}, {"vault_uuid", "primary"}}}});
             QVERIFY2(got.value("success").toBool(), qPrintable(QJsonDocument(got).toJson()));
             const QJsonObject stored = got.value("item").toObject();
             QCOMPARE(stored.value("title").toString(), item.key());
@@ -317,10 +382,11 @@ private slots:
                               bridge.decryptToQString(field.value("value").toString()));
             }
             for (auto typed = item.value().cbegin(); typed != item.value().cend(); ++typed)
-                QVERIFY2(values.value(typed.key()) == typed.value(),
-                         qPrintable(QString("%1 / %2: \"%3\" != \"%4\"")
-                                        .arg(item.key(), typed.key(), values.value(typed.key()), typed.value())));
+                if (values.value(typed.key()) != typed.value())
+                    mismatches << QString("%1 / %2: \"%3\" != \"%4\"")
+                                      .arg(item.key(), typed.key(), values.value(typed.key()), typed.value());
         }
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join('\n')));
     }
 
     void cleanupTestCase()
