@@ -106,10 +106,18 @@ QtObject {
     property QtObject gEditModel: QtObject {
         signal reload()
         property var added: []
+        property var opened: []
+        function showEditPageWithTemplate(template, vault) { opened.push({ template: template, vault: vault }) }
         property QtObject fieldsModel: QtObject {
             function generateCustomUIDforNewField() { return 9001 }
         }
         function addTwoFAtoItem(field, uuid, vault) { added.push({ field: field, uuid: uuid, vault: vault }) }
+    }
+    property QtObject gTemplateModel: QtObject {
+        function getAllCategories(vault) { return [{ uuid: "login", title: "Login" }, { uuid: "note", title: "Note" }] }
+        function getAllTemplatesForCategoryUUID(category, vault) {
+            return [{ uuid: category + ".default", title: "Default", iconPath: "" }]
+        }
     }
     property QtObject gSidebarModel: QtObject {
         property string selectedTitle: "Logins"
