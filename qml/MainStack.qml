@@ -297,6 +297,7 @@ Item {
             gAlertPopup.rightButtonText = Qt.binding(function () { return gAlertsManager.rightButtonText })
             gAlertPopup.clicked.connect(handleAlertClicked)
         }
+        gUIState.selectedGroup = gSidebarModel.selectedType
         initialSetup = true
         showLoginIfNeeded()
     }
@@ -517,15 +518,73 @@ Item {
         function onBrowserConnectingOnDisabledExtention() { gRootItem.openAppFromExtention() }
     }
 
+    function detailPageShown() {
+        return !!gPageStack.find(function (item) { return item.objectName === "DetailPage" })
+    }
+
+    // The narrow window shows an item, or its editor, as a page over the list.
+    function pushDetailPage(editing) {
+        if (detailPageShown())
+            return
+        gUIState.detailVisible = true
+        gUIState.itemVisible = true
+        const page = gRootItem.pushScreen("DetailPage", { editing: editing })
+        if (page && page.hideDetail)
+            page.hideDetail.connect(function () {
+                gUIState.detailVisible = false
+                gUIState.itemVisible = false
+                gPageStack.pop(null)
+            })
+    }
+
     Connections {
         target: gDetailModel
-        function onShowDetailPage() {
-            gUIState.detailVisible = true
-            gUIState.itemVisible = true
-            const page = gRootItem.pushScreen("DetailPage")
-            if (page && page.hideDetail)
-                page.hideDetail.connect(function () { gPageStack.pop(null) })
+        function onShowDetailPage() { gRootItem.pushDetailPage(false) }
+    }
+    // An editor opened from the list, a menu or a key needs the page there.
+    Connections {
+        target: gEditModel
+        function onReload() {
+            if (cDeviceInfo.mode === "mobile" && gUIState.mainVisible)
+                Qt.callLater(gRootItem.pushDetailPage, true)
         }
+    }
+
+
+    // New items go to the vault on show; with all vaults shown, to the primary one.
+    function newItemVault() {
+        const active = gVaultModel.activeVaultUUID
+        return !active || active === "all" ? "primary" : active
+    }
+
+    function openNewItem(templateUUID) { gEditModel.showEditPageWithTemplate(templateUUID, newItemVault()) }
+
+    function openTemplatePicker() {
+        const page = pushScreen("TemplatePicker", { vaultUUID: newItemVault() })
+        if (!page)
+            return
+        page.chosen.connect(function (templateUUID) {
+            popScreen(page)
+            gRootItem.openNewItem(templateUUID)
+        })
+        page.cancelled.connect(function () { popScreen(page) })
+    }
+
+    Connections {
+        target: gActions.newItemAction
+        function onTriggerDelayed() { gRootItem.openTemplatePicker() }
+    }
+    Connections {
+        target: gActions.newLoginAction
+        function onTriggerDelayed() { gRootItem.openNewItem("login.default") }
+    }
+    Connections {
+        target: gActions.editAction
+        function onTriggerDelayed() { gDetailModel.showEdit() }
+    }
+    Connections {
+        target: gActions.duplicateAction
+        function onTriggerDelayed() { gEditModel.showEditPageForDuplicate(gDetailModel.getUUID(), gDetailModel.itemVaultUUID) }
     }
 
     Connections {
@@ -542,6 +601,8 @@ Item {
     Connections {
         target: gSidebarModel
         function onSelectedTitleChanged() { gRootItem.setWindowTitle() }
+        // The shell's actions tell Trash and Archived by the sidebar's selection.
+        function onSelectedTypeChanged() { gUIState.selectedGroup = gSidebarModel.selectedType }
     }
 
     Connections {

@@ -22,6 +22,7 @@ var paths = {
     VaultPopup: "components/vaults/VaultPopup.qml",
     VaultsPopup: "components/vaults/VaultsPopup.qml",
     DetailPage: "components/detail/DetailPage.qml",
+    TemplatePicker: "items/TemplatePicker.qml",
     VaultKeyFilePage: "tools/qr/VaultKeyFilePage.qml",
     SharePage: "tools/share/SharePage.qml",
     SharingSettings: "tools/share/SharingSettings.qml",

@@ -34,6 +34,7 @@ ListPane {
     signal rootContextActivated(point where)
     signal selectionChanged(int index)
     signal itemActivated(int index)
+    signal itemClicked(int index)
     signal removeActivated()
     signal navigateRight(int index)
     signal upPressed()
@@ -288,8 +289,12 @@ ListPane {
                     color: row.content
                 }
                 Text {
+                    objectName: "itemSubtitle"
                     width: parent.width
-                    text: model.subtitle
+                    // A note's subtitle is its first line: hidden like the note itself.
+                    text: model.category === "note" && (typeof cSecurePreferences === "undefined"
+                                                        || cSecurePreferences.hideSensitive)
+                          ? "\u2022\u2022\u2022\u2022\u2022\u2022" : model.subtitle
                     elide: Text.ElideRight
                     color: row.content
                     visible: typeof cPreferences !== "undefined" && cPreferences.showSubtitle && model.subtitle !== ""
@@ -343,6 +348,7 @@ ListPane {
                     root.selectItem(index, true)
                     root.clickIndex = index
                     root.indexMove = 0
+                    root.itemClicked(index)
                 }
                 onDoubleClicked: {
                     const wasClicked = root.clickIndex === index

@@ -17,6 +17,20 @@ Pane {
 
     padding: 0
 
+    // The window's item actions act on the item this pane shows, wherever it is shown;
+    // the narrow window's own detail page tells for itself while it is open.
+    readonly property bool showsItem: visible && !!detailModel && detailModel.showingItem
+    function tellItemVisible() {
+        if (typeof gUIState === "undefined")
+            return
+        if (showsItem)
+            gUIState.itemVisible = true
+        else if (!gUIState.detailVisible)
+            gUIState.itemVisible = false
+    }
+    onShowsItemChanged: tellItemVisible()
+    Component.onCompleted: tellItemVisible()
+
     function leaveEditor() {
         editing = false
         if (detailModel && detailModel.showingItem)
@@ -49,28 +63,30 @@ Pane {
             detailModel: pane.detailModel
         }
 
-        ColumnLayout {
-            spacing: 0
-            Button {
-                objectName: "cancelEditButton"
-                text: qsTr("Cancel")
-                Layout.alignment: Qt.AlignRight
-                Layout.margins: 8
-                onClicked: pane.leaveEditor()
-            }
-            ItemEditPage {
-                id: editPage
-                objectName: "editPage"
-                editModel: pane.editModel
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                onSaved: pane.leaveEditor()
-            }
+        ItemEditPage {
+            id: editPage
+            objectName: "editPage"
+            editModel: pane.editModel
+            cancellable: true
+            onSaved: pane.leaveEditor()
+            onCancelled: pane.leaveEditor()
         }
     }
 
     Keys.onEscapePressed: {
         if (editing)
             leaveEditor()
+        else
+            event.accepted = false
+    }
+
+    // Share acts on the item on screen: the pane that shows it answers.
+    Connections {
+        target: typeof gActions !== "undefined" && gActions.shareAction ? gActions.shareAction : null
+        ignoreUnknownSignals: true
+        function onTriggerDelayed() {
+            if (pane.showsItem && !pane.editing)
+                pane.detailPage.share()
+        }
     }
 }

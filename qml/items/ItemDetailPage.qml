@@ -54,6 +54,8 @@ Pane {
             extras.push(detailModel.webFieldsModel.get(n))
         webFields = extras
         closeAttachment()
+        noteRevealed = false
+        flick.contentY = 0
     }
 
     // 1: shown as text, 2: a picture read from its Base64 text, 0: not shown on the page.
@@ -95,8 +97,51 @@ Pane {
     }
     Component.onCompleted: refresh()
 
-    ColumnLayout {
+    // Sensitive values, the note and the full card number wait behind Show while
+    // "Hide Sensitive" is on.
+    readonly property bool hideSensitive: typeof cSecurePreferences === "undefined" || cSecurePreferences.hideSensitive
+    property bool noteRevealed: false
+    readonly property bool noteConcealed: hideSensitive && !noteRevealed && !detailModel.showingPassword
+
+    function concealable(field) { return !!field.sensitive || field.type === "ccNumber" }
+
+    // What a concealed value shows: dots, and of a card number its last four digits.
+    function concealedText(field, plainText) {
+        const dots = "\u2022\u2022\u2022\u2022\u2022\u2022"
+        if (field.type === "ccNumber" && !field.sensitive && plainText.length > 4)
+            return dots + " " + plainText.slice(-4)
+        return dots
+    }
+
+    function copyValue(plainText) {
+        if (typeof gClipboardManager === "undefined" || plainText === "")
+            return
+        gClipboardManager.copyTextToClipboard(plainText, false)
+        detailModel.contentCopiedToClipboard()
+        if (typeof gPageStack !== "undefined" && gPageStack.showMainToast)
+            gPageStack.showMainToast(qsTr("Copied to Clipboard"))
+    }
+
+    // A revealed value counts towards the shown passwords, which Hide Passwords resets.
+    function reveal(shown) {
+        detailModel.visiblePasswordCount = Math.max(0, detailModel.visiblePasswordCount + (shown ? 1 : -1))
+    }
+
+    SecureText { id: notePlain; data: page.detailModel.showingItem ? (page.detailModel.itemNote || "") : "" }
+
+    Flickable {
+        id: flick
+        objectName: "detailFlickable"
         anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+    ColumnLayout {
+        id: column
+        width: flick.width - 14
         spacing: 8
 
         RowLayout {
@@ -129,12 +174,57 @@ Pane {
                     font.bold: heading
                     Layout.preferredWidth: 140
                 }
+                property bool revealed: false
+                readonly property bool concealed: page.concealable(modelData) && page.hideSensitive && !revealed
+                                                  && !(!!modelData.sensitive && page.detailModel.showingPassword)
                 Label {
                     objectName: "detailValue_" + (modelData.label || "")
                     visible: !separator && !heading
-                    text: modelData.sensitive ? "\u2022\u2022\u2022\u2022\u2022\u2022" : plain.text
+                    text: concealed ? page.concealedText(modelData, plain.text) : plain.text
+                    elide: Text.ElideRight
                     Layout.fillWidth: true
                     SecureText { id: plain; data: modelData.value || "" }
+                    // A right click on a value offers what its buttons do.
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.RightButton
+                        enabled: (modelData.value || "") !== ""
+                        onClicked: valueMenu.popup()
+                    }
+                    Menu {
+                        id: valueMenu
+                        objectName: "valueMenu_" + (modelData.label || "")
+                        MenuItem {
+                            objectName: "copyValueEntry"
+                            text: qsTr("Copy")
+                            onTriggered: page.copyValue(plain.text)
+                        }
+                        MenuItem {
+                            objectName: "revealValueEntry"
+                            visible: revealButton.visible
+                            height: visible ? implicitHeight : 0
+                            text: revealButton.text
+                            onTriggered: revealButton.clicked()
+                        }
+                    }
+                }
+                Button {
+                    id: revealButton
+                    objectName: "reveal_" + (modelData.label || "")
+                    visible: !separator && !heading && page.hideSensitive && page.concealable(modelData)
+                             && (modelData.value || "") !== ""
+                    text: concealed ? qsTr("Show") : qsTr("Hide")
+                    onClicked: { revealed = concealed; page.reveal(revealed) }
+                }
+                Button {
+                    objectName: "copy_" + (modelData.label || "")
+                    visible: !separator && !heading && (modelData.value || "") !== ""
+                    text: qsTr("Copy")
+                    onClicked: page.copyValue(plain.text)
+                }
+                Connections {
+                    target: page.detailModel
+                    function onVisiblePasswordCountChanged() { if (page.detailModel.visiblePasswordCount === 0) revealed = false }
                 }
                 Rectangle {
                     visible: separator
@@ -142,6 +232,29 @@ Pane {
                     color: "#d0d0d0"
                     Layout.fillWidth: true
                 }
+            }
+        }
+
+        Label {
+            text: qsTr("Notes")
+            font.bold: true
+            visible: notePlain.length > 0
+        }
+        RowLayout {
+            visible: notePlain.length > 0
+            Layout.fillWidth: true
+            Label {
+                objectName: "detailNote"
+                text: page.noteConcealed ? "\u2022\u2022\u2022\u2022\u2022\u2022" : notePlain.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "revealNote"
+                visible: page.hideSensitive
+                text: page.noteConcealed ? qsTr("Show") : qsTr("Hide")
+                onClicked: page.noteRevealed = page.noteConcealed
             }
         }
 
@@ -274,6 +387,14 @@ Pane {
             onClicked: page.share()
         }
 
-        Item { Layout.fillHeight: true }
+        Button {
+            objectName: "trashButton"
+            readonly property var trashAction: typeof gActions !== "undefined" && gActions.deleteAction ? gActions.deleteAction : null
+            visible: trashAction !== null
+            text: trashAction ? trashAction.text : ""
+            enabled: !!trashAction && trashAction.enabled
+            onClicked: trashAction.trigger()
+        }
+    }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import QtQuick.Window 2.2
 import Kelvra 1.0
 import "../screens.js" as Screens
 import "../tools/generator/GeneratorLaunchType.js" as LaunchType
@@ -20,14 +21,29 @@ Pane {
     property string errorText: ""
     property string siteIconText: ""
 
+    // Where the editor can be left without saving, Cancel sits beside Save.
+    property bool cancellable: false
+
     signal saved()
+    signal cancelled()
 
     function refresh() {
         fields = editModel.fieldsModel.items()
         refreshLists()
         titleField.text = editModel.itemTitle
+        noteField.load(editModel.itemNote)
+        flick.contentY = 0
         errorText = ""
         siteIconText = ""
+        focusTimer.restart()
+    }
+
+    // The editor opens ready for typing, once its pane has switched to it and a
+    // page it was chosen on has left the window's stack (which then hands out the focus).
+    Timer {
+        id: focusTimer
+        interval: 300
+        onTriggered: if (page.visible) titleField.forceActiveFocus()
     }
 
     // Typed text becomes protected text before it reaches the field list.
@@ -83,10 +99,48 @@ Pane {
         onDone: page.webformOpen = false
     }
 
-    ColumnLayout {
+    // Brings a control the user moved to into view; the form is taller than a small window.
+    function ensureVisible(control) {
+        const top = control.mapToItem(form, 0, 0).y
+        const bottom = top + control.height
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top - 8)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(flick.contentHeight - flick.height, bottom - flick.height + 8)
+    }
+
+    // Whatever control of the form takes the focus (Tab, a click) scrolls into view.
+    function isInForm(item) {
+        for (let p = item; p; p = p.parent)
+            if (p === form)
+                return true
+        return false
+    }
+    Connections {
+        target: page.Window.window
+        ignoreUnknownSignals: true
+        function onActiveFocusItemChanged() {
+            const item = page.Window.activeFocusItem
+            if (item && page.visible && page.isInForm(item))
+                page.ensureVisible(item)
+        }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "editFlickable"
         anchors.fill: parent
-        spacing: 4
         visible: !page.webformOpen
+        contentWidth: width
+        contentHeight: form.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { objectName: "editScrollBar"; policy: ScrollBar.AsNeeded }
+
+    ColumnLayout {
+        id: form
+        width: flick.width - 14
+        spacing: 4
 
         Label { text: page.editModel.pageTitle; font.pixelSize: 20; font.bold: true }
 
@@ -150,6 +204,44 @@ Pane {
             }
         }
 
+        Label { text: qsTr("Notes") }
+        TextArea {
+            id: noteField
+            objectName: "noteField"
+            Layout.fillWidth: true
+            Layout.minimumHeight: page.editModel.isItemOfNoteType ? 160 : 60
+            wrapMode: TextEdit.Wrap
+            selectByMouse: true
+            placeholderText: qsTr("Notes")
+            background: Rectangle { border.color: noteField.activeFocus ? "#2a82f8" : "#c0c0c0"; color: "transparent" }
+            // Only the user's typing is stored; loading the item's note is not an edit.
+            property bool loading: false
+            onTextChanged: {
+                if (loading)
+                    return
+                crypto.setText(text)
+                page.editModel.setItemNote(crypto.data)
+                crypto.setText("")
+            }
+            // Tab types a tab here; Ctrl+Tab goes on to the next control, as in other editors.
+            Keys.onPressed: {
+                if (event.key === Qt.Key_Tab && event.modifiers & Qt.ControlModifier) {
+                    const next = noteField.nextItemInFocusChain(true)
+                    if (next)
+                        next.forceActiveFocus(Qt.TabFocusReason)
+                    event.accepted = true
+                }
+            }
+            function load(value) {
+                loading = true
+                noteShown.data = value || ""
+                text = noteShown.text
+                noteShown.setText("")
+                loading = false
+            }
+            SecureText { id: noteShown }
+        }
+
         Label { objectName: "editTags"; text: qsTr("Tags: %1").arg(page.tags.join(", ")) }
         RowLayout {
             Layout.fillWidth: true
@@ -188,6 +280,12 @@ Pane {
                 onClicked: page.editModel.saveAction()
             }
             Button {
+                objectName: "cancelEditButton"
+                visible: page.cancellable
+                text: qsTr("Cancel")
+                onClicked: page.cancelled()
+            }
+            Button {
                 objectName: "webformButton"
                 text: qsTr("Login Webform")
                 // The saved form belongs to a stored item: the one the item page shows.
@@ -196,7 +294,7 @@ Pane {
             }
         }
 
-        Item { Layout.fillHeight: true }
+    }
     }
 
     function refreshLists() {

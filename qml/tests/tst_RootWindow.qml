@@ -136,6 +136,38 @@ TestCase {
         verify(!stack.find(function (item) { return item.objectName === "aboutPopup" }))
     }
 
+    // New Item lists every category's templates; the chosen one opens in the editor.
+    function test_newItemOpensTheChosenTemplate() {
+        gEditModel.opened = []
+        window.gActions.newItemAction.trigger()
+        tryCompare(stack, "depth", 2, 1000)
+        compare(top().objectName, "templatePicker")
+        compare(top().rows.count, 2)
+        compare(top().rows.get(1).uuid, "note.default")
+        top().choose(1)
+        tryCompare(stack, "depth", 1, 1000)
+        compare(gEditModel.opened.length, 1)
+        compare(gEditModel.opened[0].template, "note.default")
+        compare(gEditModel.opened[0].vault, "primary")
+    }
+
+    function test_newLoginOpensALogin() {
+        gEditModel.opened = []
+        window.gActions.newLoginAction.trigger()
+        tryVerify(function () { return gEditModel.opened.length === 1 }, 1000)
+        compare(gEditModel.opened[0].template, "login.default")
+        compare(stack.depth, 1)
+    }
+
+    // The actions tell Trash by the sidebar's selection.
+    function test_theSidebarSelectionReachesTheActions() {
+        gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Trash, "", "", "Trashed")
+        compare(ui.selectedGroup, KelvraEnum.SidebarSelection_Trash)
+        compare(window.gActions.deleteAction.text, "Delete")
+        gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "", "", "All items")
+        compare(ui.selectedGroup, KelvraEnum.SidebarSelection_AllItems)
+    }
+
     function test_routedActionsOpenTheirPages_data() {
         return [ { tag: "settings", action: "settingsAction", page: "SettingsPage" },
                  { tag: "import", action: "importAction", page: "ImportPage" },

@@ -145,6 +145,17 @@ bool ProgramUnderX::clickAt(const QPoint& point) const
         {"mousemove", "--window", window_, QString::number(point.x()), QString::number(point.y()), "click", "1"});
 }
 
+bool ProgramUnderX::rightClickAt(const QPoint& point) const
+{
+    return WindowDriver::xdotool(
+        {"mousemove", "--window", window_, QString::number(point.x()), QString::number(point.y()), "click", "3"});
+}
+
+bool ProgramUnderX::resize(int width, int height) const
+{
+    return WindowDriver::xdotool({"windowsize", "--sync", window_, QString::number(width), QString::number(height)});
+}
+
 bool ProgramUnderX::type(const QString& text, int delayMs) const
 {
     return WindowDriver::xdotool({"type", "--delay", QString::number(delayMs), text});

@@ -45,6 +45,9 @@ public:
 
     // Clicks at a point relative to the main window's top left corner.
     bool clickAt(const QPoint& point) const;
+    bool rightClickAt(const QPoint& point) const;
+    // Gives the main window that size, as a person dragging its border would.
+    bool resize(int width, int height) const;
     bool type(const QString& text, int delayMs = 40) const;
     bool key(const QString& keys) const;
 

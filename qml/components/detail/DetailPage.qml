@@ -1,33 +1,48 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
-import "../../controls"
+import QtQuick.Layouts 1.3
 import ".."
 
-// The selected item in the narrow layout, where the list fills the window: its
-// page or its editor over the list, with a back action to the list.
-KelvraPage {
+// The selected item as a page of its own in the narrow window: its detail, or
+// its editor; Back leaves the editor first, then returns to the list.
+Page {
     id: page
     objectName: "DetailPage"
 
+    property alias editing: pane.editing
     readonly property alias pane: pane
 
     signal hideDetail()
 
-    header: Titlebar {
-        objectName: "titlebar"
-        title: qsTr("Item")
-        onBackPressed: page.goBack()
-    }
-
     function goBack() {
-        gUIState.detailVisible = false
-        hideDetail()
+        if (pane.editing)
+            pane.leaveEditor()
+        else
+            hideDetail()
     }
 
-    Keys.onEscapePressed: goBack()
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "detailBackButton"
+                text: "\u2039 " + qsTr("Back")
+                onClicked: page.goBack()
+            }
+            Label {
+                text: typeof gDetailModel !== "undefined" && gDetailModel.showingItem ? gDetailModel.itemTitle : ""
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+    }
 
     RightSidePane {
         id: pane
         anchors.fill: parent
+        focus: true
     }
+
+    Keys.onBackPressed: goBack()
+    Keys.onEscapePressed: goBack()
 }

@@ -260,6 +260,21 @@ ItemList {
         onTriggered: root.activateCurrentItem()
     }
 
+    // On a phone-sized window a tap opens the item's page, once the detail holds the item.
+    Timer {
+        id: tapTimer
+        interval: 150
+        onTriggered: {
+            if (root.detail && root.detail.showingItem && !root.inTrash && !root.inArchive
+                    && gMainListModel.selectedCount === 1)
+                root.detail.showDetail()
+        }
+    }
+    onItemClicked: {
+        if (typeof cDeviceInfo !== "undefined" && cDeviceInfo.mode === "mobile" && modifier === "")
+            tapTimer.restart()
+    }
+
     onSelectionChanged: selectionTimer.restart()
     onItemActivated: activationTimer.restart()
     onRemoveActivated: {

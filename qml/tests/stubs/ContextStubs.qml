@@ -113,14 +113,23 @@ QtObject {
         function getUUID() { return "item-1" }
     }
     property QtObject gEditModel: QtObject {
-        readonly property var standInOnly: ["added"]
+        readonly property var standInOnly: ["added", "opened"]
+        signal reload()
         property var added: []
+        property var opened: []
+        function showEditPageWithTemplate(template, vault) { opened.push({ template: template, vault: vault }) }
         property QtObject fieldsModel: QtObject {
             function generateCustomUIDforNewField() { return 9001 }
         }
         function addTwoFAtoItem(itemUUID, vaultUUID, fieldData) {
             added.push({ field: fieldData, uuid: itemUUID, vault: vaultUUID })
             return true
+        }
+    }
+    property QtObject gTemplateModel: QtObject {
+        function getAllCategories(vault) { return [{ uuid: "login", title: "Login" }, { uuid: "note", title: "Note" }] }
+        function getAllTemplatesForCategoryUUID(category, vault) {
+            return [{ uuid: category + ".default", title: "Default", iconPath: "" }]
         }
     }
     property QtObject gSidebarModel: QtObject {

@@ -416,6 +416,90 @@ private slots:
         screenshot("04-save-refused.png");
     }
 
+    // The note is typed in the editor and stored protected; the page shows it behind Show, as it
+    // does the password and the long part of a card number.
+    void notesAndSecretsWaitBehindShow()
+    {
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        const QString password = QStringLiteral(" Pa\"ss \u20ac\u00fc ");
+        for (int i = 0; i < editor->fieldsModel()->rowCount(); ++i)
+            if (editor->fieldsModel()->get(i).toMap().value("type") == "password")
+                editor->fieldsModel()->setValue(i, bridge->encryptToProtectedText(password));
+        QVERIFY(typeInto("noteField", "Gate code 4711"));
+        QSignalSpy saved(editor.get(), &EditModel::saveSucceeded);
+        QVERIFY(click("saveButton"));
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(bridge->decryptToQString(storedItem().value("note").toString()), QString("Gate code 4711"));
+
+        detail->handleItemSelected(QVariantMap{{"uuid", itemUuid}, {"vault_uuid", "primary"}});
+        const QString dots = QString(6, QChar(0x2022));
+        QTRY_COMPARE(text("detailNote"), dots);
+        QCOMPARE(text("detailValue_Password"), dots);
+        QVERIFY(click("revealNote"));
+        QTRY_COMPARE(text("detailNote"), QString("Gate code 4711"));
+        QVERIFY(click("reveal_Password"));
+        QTRY_COMPARE(text("detailValue_Password"), password);
+        QCOMPARE(detail->visiblePasswordCount(), 1);
+        screenshot("12-note-and-password-shown.png");
+        // Hide Passwords resets what was revealed.
+        detail->setVisiblePasswordCount(0);
+        QTRY_COMPARE(text("detailValue_Password"), dots);
+
+        // A reopened editor holds the stored note.
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QTRY_COMPARE(text("noteField"), QString("Gate code 4711"));
+    }
+
+    // A card's number shows its last four digits only.
+    void theCardNumberWaitsBehindShow()
+    {
+        editor->showEditPageWithTemplate("creditcard.default", "primary");
+        editor->setItemTitle("Card");
+        for (int i = 0; i < editor->fieldsModel()->rowCount(); ++i)
+            if (editor->fieldsModel()->get(i).toMap().value("type") == "ccNumber")
+                editor->fieldsModel()->setValue(i, bridge->encryptToProtectedText(QString("4111111111111234")));
+        const QString card = editor->itemMap().value("uuid").toString();
+        QSignalSpy saved(editor.get(), &EditModel::saveSucceeded);
+        editor->saveAction();
+        QCOMPARE(saved.count(), 1);
+        detail->handleItemSelected(QVariantMap{{"uuid", card}, {"vault_uuid", "primary"}});
+        QTRY_COMPARE(text("detailValue_Number"), QString(6, QChar(0x2022)) + " 1234");
+        QVERIFY(click("reveal_Number"));
+        QTRY_COMPARE(text("detailValue_Number"), QString("4111111111111234"));
+        detail->handleItemSelected(QVariantMap{{"uuid", itemUuid}, {"vault_uuid", "primary"}});
+    }
+
+    // A window too low for the whole form scrolls to Save.
+    void theEditorScrollsToSave()
+    {
+        editor->showEditPageWithTemplate("identity.default", "primary");
+        QTRY_VERIFY(find("fieldEdit_Signature"));
+        const QSize before = view->size();
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(before.width(), 500);
+        QTRY_COMPARE(view->height(), 500);
+        QQuickItem* save = find("saveButton");
+        QVERIFY(save);
+        QVERIFY(save->mapToScene(QPointF(0, 0)).y() > 500);
+        QVERIFY(typeInto("titleField", "Someone"));
+        // The wheel over the form.
+        QQuickItem* title = find("titleField");
+        const QPoint over = view->mapToGlobal(title->mapToScene(QPointF(20, title->height() + 40)).toPoint());
+        QVERIFY(xdotool({"mousemove", "--sync", QString::number(over.x()), QString::number(over.y())}));
+        for (int turn = 0; turn < 10 && save->mapToScene(QPointF(0, save->height())).y() > 500; ++turn) {
+            QVERIFY(xdotool({"click", "--repeat", "40", "--delay", "10", "5"}));
+            QTest::qWait(300);
+        }
+        QVERIFY(save->mapToScene(QPointF(0, save->height())).y() <= 500);
+        QSignalSpy saved(editor.get(), &EditModel::saveSucceeded);
+        QVERIFY(click("saveButton"));
+        QTRY_COMPARE(saved.count(), 1);
+        screenshot("13-editor-scrolled-to-save.png");
+        view->resize(before);
+        view->setResizeMode(QQuickView::SizeViewToRootObject);
+        editor->showEditPageWithUUID(itemUuid, "primary");
+    }
+
     // The screens ran without a single QML warning.
     // Last: the view then hosts the main page's detail pane instead.
     void theDetailPaneShowsTheSelectionAndItsEditor()

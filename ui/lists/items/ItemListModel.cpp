@@ -142,6 +142,8 @@ QVariant ItemListModel::roleValue(int position, int role) const
         return siteIconUrl(row);
     case SimilarRole:
         return row.value("isSimilar", false).toBool();
+    case CategoryRole:
+        return row.value("category").toString();
     default:
         // The section and the selection come from the proxy.
         return QString();
@@ -153,7 +155,8 @@ QHash<int, QByteArray> ItemListModel::roleNames() const
     return {{IconNameRole, "iconName"},     {TitleRole, "title"},
             {SubtitleRole, "subtitle"},     {UuidRole, "uuid"},
             {SectionRole, "section"},       {SelectedRole, "selected"},
-            {FaviconUrlRole, "faviconurl"}, {SimilarRole, "similar"}};
+            {FaviconUrlRole, "faviconurl"}, {SimilarRole, "similar"},
+            {CategoryRole, "category"}};
 }
 
 void ItemListModel::setItems(const QVariantList& rows, bool direct)

@@ -34,7 +34,8 @@ public:
         StrengthRole,
         RecencyRole,
         FaviconUrlRole,
-        SimilarRole
+        SimilarRole,
+        CategoryRole
     };
     Q_ENUM(Roles)
 

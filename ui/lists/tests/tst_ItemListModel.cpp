@@ -77,6 +77,7 @@ private slots:
             << QVariantMap() << int(Roles::IconNameRole) << QVariant("image://customicon/asset_misc/login");
         QTest::newRow("not similar by default") << QVariantMap() << int(Roles::SimilarRole) << QVariant(false);
         QTest::newRow("similar") << QVariantMap{{"isSimilar", true}} << int(Roles::SimilarRole) << QVariant(true);
+        QTest::newRow("category") << QVariantMap{{"category", "note"}} << int(Roles::CategoryRole) << QVariant("note");
         QTest::newRow("domain without scheme") << QVariantMap{{"url", "www.mail.example.co.uk/x"}}
                                                << int(Roles::UrlDomainRole) << QVariant("example.co.uk");
         QTest::newRow("domain with scheme") << QVariantMap{{"url", "https://www.mail.example.co.uk/x"}}
@@ -111,7 +112,8 @@ private slots:
         QVERIFY(!model.data(model.createIndex(7, 0), Roles::TitleRole).isValid());
         QVERIFY(!model.data(model.createIndex(-1, 0), Roles::TitleRole).isValid());
         QCOMPARE(model.roleNames().value(Roles::FaviconUrlRole), QByteArray("faviconurl"));
-        QCOMPARE(model.roleNames().size(), 8);
+        QCOMPARE(model.roleNames().value(Roles::CategoryRole), QByteArray("category"));
+        QCOMPARE(model.roleNames().size(), 9);
     }
 
     void oneTimeCodesAreSplitInTheMiddle_data()

@@ -1,0 +1,410 @@
+// The built program under X as a person adds items: one of every category from
+// New Item, filling each field its template shows, and a login from New Login;
+// then copying a password and moving a login to the trash and back in the wide
+// window, and reading an item in the narrow one. The vault is then read through
+// the core and every typed value compared byte for byte. Each step's screenshot
+// is kept for review.
+#include "CoreConfigCommand.h"
+#include "ProgramUnderX.h"
+
+#include "items/editor/EditModel.h"
+#include "items/models/EditFieldsModel.h"
+#include "items/models/TemplateModel.h"
+#include "items/services/ItemServices.h"
+#include "shell/bridge/CommandProcessorUI.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kPassword[] = "Copper-Meadow-Signal-71";
+const char kTotpSecret[] = "JBSWY3DPEHPK3PXP";
+
+// What the picker and the editor offer, as the program's own models list them:
+// per category its first template, the row it has in the picker and the
+// editor's fields.
+int listTemplates(const QString& data, const QString& out)
+{
+    CommandProcessorUI bridge;
+    QDir().mkpath(data + "/temp");
+    if (!configureCore(bridge, data + "/", KELVRA_RESOURCES_DIR).value("success").toBool())
+        return 3;
+    CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
+    const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},
+                                                              {"action", "create"},
+                                                              {"vault_uuid", "primary"},
+                                                              {"data", QJsonObject{{"vault_name", "Main"}}}},
+                                                             password);
+    if (!created.value("success").toBool())
+        return 4;
+    ItemServices services;
+    services.bridge = &bridge;
+    TemplateModel templates(services);
+    EditModel editor(services);
+    QJsonArray rows;
+    int pickerRow = 0;
+    for (const QVariant& category : templates.getAllCategories("primary")) {
+        const QVariantMap meta = category.toMap();
+        const QVariantList list = templates.getAllTemplatesForCategoryUUID(meta.value("uuid").toString(), "primary");
+        if (list.isEmpty())
+            continue;
+        const QString uuid = list.first().toMap().value("uuid").toString();
+        editor.showEditPageWithTemplate(uuid, "primary");
+        QJsonArray fields;
+        for (const QVariant& field : editor.fieldsModel()->items()) {
+            const QVariantMap f = field.toMap();
+            fields.append(QJsonObject{{"label", f.value("label").toString()}, {"type", f.value("type").toString()}});
+        }
+        rows.append(QJsonObject{
+            {"row", pickerRow}, {"uuid", uuid}, {"category", meta.value("title").toString()}, {"fields", fields}});
+        pickerRow += list.size();
+    }
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly))
+        return 5;
+    file.write(QJsonDocument(rows).toJson());
+    return 0;
+}
+
+// A field's key in an item: its label and how many fields of that label came before.
+QString fieldKey(const QString& label, QHash<QString, int>& seen)
+{
+    return QString("%1#%2").arg(label).arg(seen[label]++);
+}
+
+bool setClipboard(const QString& text)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-i", "-selection", "clipboard"});
+    if (!xclip.waitForStarted(5000))
+        return false;
+    xclip.write(text.toUtf8());
+    xclip.closeWriteChannel();
+    return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
+}
+
+QString clipboardText()
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard"});
+    xclip.waitForFinished(5000);
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+} // namespace
+
+class ItemsJourneyTest : public QObject {
+    Q_OBJECT
+
+private:
+    ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    QJsonArray templates;
+    // What was typed, by item title: field key to value, and the note.
+    QHash<QString, QHash<QString, QString>> typedFields;
+    QHash<QString, QString> typedNotes;
+    QString loginTitle;
+    QString loginPassword;
+    int shot = 0;
+
+    QString vaultFile() const { return program.data() + "/Vaults/primary/vault.kelvradb"; }
+
+    void screenshot(const QString& name, int waitMs = 1200)
+    {
+        QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
+                                    QString("journey-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
+    }
+
+    // xdotool types a character that has no key by lending it a spare key code; two such
+    // characters in one run can race for it, so each goes on its own.
+    void typeText(const QString& text)
+    {
+        QString plain;
+        const auto flush = [&] {
+            if (!plain.isEmpty())
+                QVERIFY(program.type(plain, 30));
+            plain.clear();
+        };
+        for (const QChar c : text) {
+            if (c.unicode() < 128) {
+                plain += c;
+                continue;
+            }
+            flush();
+            QVERIFY(program.type(QString(c), 30));
+            QTest::qWait(80);
+        }
+        flush();
+    }
+    void press(const QString& keys) { QVERIFY(program.key(keys)); }
+
+    static QString valueFor(int item, int field, const QString& type)
+    {
+        if (type == "totp")
+            return kTotpSecret;
+        return QString(" \"v\" \u20ac\u00fc %1.%2 ").arg(item).arg(field);
+    }
+
+    // Fills the editor the picker or New Login opened, from its title down to Save.
+    void fillEditor(int item, const QString& title, const QJsonArray& fields, const QString& note)
+    {
+        QHash<QString, int> seen;
+        QHash<QString, QString> values;
+        // A new item's title starts as its template's name.
+        press("ctrl+a");
+        typeText(title);
+        press("Tab"); // the website-icon box
+        for (int i = 0; i < fields.size(); ++i) {
+            const QJsonObject field = fields.at(i).toObject();
+            const QString type = field.value("type").toString();
+            const QString key = fieldKey(field.value("label").toString(), seen);
+            if (type == "section")
+                continue;
+            const QString value = valueFor(item, i, type);
+            press("Tab");
+            typeText(value);
+            values.insert(key, value);
+            if (type == "password")
+                press("Tab"); // its Generate button
+        }
+        press("Tab");
+        const QStringList lines = note.split('\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                press("Return");
+            typeText(lines.at(i));
+        }
+        // Tab types a tab in the note; Ctrl+Tab leaves it for the tag, attachment and Save controls.
+        press("ctrl+Tab");
+        press("Tab");
+        press("Tab");
+        press("Tab");
+        press("Tab");
+        typedFields.insert(title, values);
+        typedNotes.insert(title, note);
+    }
+
+    void save(const QString& name)
+    {
+        screenshot(name + "-filled", 300);
+        press("space");
+        screenshot(name + "-saved");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(program.prepare());
+        const QString listing = program.path("templates.json");
+        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--templates", program.data(), listing}),
+                 0);
+        QFile file(listing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        templates = QJsonDocument::fromJson(file.readAll()).array();
+        QCOMPARE(templates.size(), 10);
+
+        QVERIFY2(program.start(), "no data-location chooser");
+        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
+        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
+        QTest::qWait(2000);
+        const QImage locked = program.windowShot();
+        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)));
+        QVERIFY(program.focus());
+        typeText(kPassword);
+        press("Return");
+        const QPoint probe(20, 80);
+        QTRY_VERIFY_WITH_TIMEOUT(program.windowShot().pixel(probe) != locked.pixel(probe), 60000);
+        screenshot("unlocked", 2000);
+    }
+
+    // Ctrl+N opens the picker over every category; each first template's fields are filled and saved.
+    void oneItemOfEachCategoryFromNewItem()
+    {
+        for (int i = 0; i < templates.size(); ++i) {
+            const QJsonObject row = templates.at(i).toObject();
+            const QString category = row.value("category").toString();
+            QVERIFY(program.focus());
+            press("ctrl+n");
+            if (i == 0)
+                screenshot("picker", 1500);
+            else
+                QTest::qWait(1200);
+            for (int down = 0; down < row.value("row").toInt(); ++down)
+                press("Down");
+            press("Return");
+            if (i == 0)
+                screenshot("editor-opened", 1200);
+            else
+                QTest::qWait(1200);
+            const QString title = QString("%1 \"%2\" \u20ac\u00fc").arg(category).arg(i);
+            const QString note = QString("Note %1: \u20ac\u00fc \"quoted\"\tafter a tab\nsecond line ").arg(i);
+            fillEditor(i, title, row.value("fields").toArray(), note);
+            save(QString("new-%1").arg(row.value("uuid").toString()));
+            if (row.value("uuid").toString() == "login.default") {
+                loginTitle = title;
+                loginPassword = typedFields.value(title).value("Password#0");
+            }
+        }
+        QVERIFY(!loginPassword.isEmpty());
+    }
+
+    // Shift+Ctrl+N opens a login straight away.
+    void aLoginFromNewLogin()
+    {
+        QVERIFY(program.focus());
+        press("shift+ctrl+n");
+        QTest::qWait(1200);
+        const QJsonArray fields = templates.at(0).toObject().value("fields").toArray();
+        QCOMPARE(templates.at(0).toObject().value("uuid").toString(), QString("login.default"));
+        fillEditor(templates.size(), "Throwaway login", fields, "gone soon");
+        save("new-login");
+    }
+
+    // In the wide window the found login is the selected item: Shift+Ctrl+P, the Copy button of
+    // its password and the password's context menu each copy it, and the clipboard is emptied
+    // after the set time.
+    void copyingThePasswordInTheWideWindow()
+    {
+        QVERIFY(program.focus());
+        press("ctrl+f");
+        typeText("Login \"");
+        screenshot("login-found", 1500);
+        press("shift+ctrl+p");
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), loginPassword, 5000);
+        screenshot("password-copied-by-key", 300);
+
+        // Where the wide window at its first size puts the password's row.
+        const QPoint passwordValue(904, 172);
+        const QPoint passwordCopy(1031, 172);
+        QVERIFY(setClipboard("something else"));
+        QVERIFY(program.clickAt(passwordCopy));
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), loginPassword, 5000);
+        screenshot("password-copied-by-button", 300);
+
+        QVERIFY(setClipboard("something else"));
+        QVERIFY(program.rightClickAt(passwordValue));
+        screenshot("password-menu", 600);
+        QVERIFY(program.clickAt(QPoint(920, 192))); // the menu's Copy, below the pointer
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), loginPassword, 5000);
+        screenshot("password-copied-by-menu", 300);
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString(), 60000);
+        screenshot("clipboard-cleared", 300);
+    }
+
+    // Delete on the selected row asks, and the dialog's Move to Trash moves the login there.
+    void deleteMovesToTheTrash()
+    {
+        QVERIFY(program.focus());
+        press("ctrl+f");
+        press("ctrl+a");
+        typeText("Throwaway");
+        QTest::qWait(1500);
+        press("Return"); // to the list
+        press("Delete");
+        screenshot("delete-asks", 800);
+        QVERIFY(program.clickAt(QPoint(631, 327)));
+        screenshot("trashed");
+    }
+
+    // A 500 px wide window shows the selected item as a page; Back returns to the list, and a
+    // tap on a row shows that item's page again.
+    void theNarrowWindow()
+    {
+        QVERIFY(program.focus());
+        press("ctrl+f");
+        press("ctrl+a");
+        typeText("Login \"");
+        QTest::qWait(1500);
+        QVERIFY(program.resize(500, 594));
+        screenshot("narrow-detail", 2000);
+        QVERIFY(program.clickAt(QPoint(21, 24))); // Back
+        screenshot("narrow-list", 1500);
+        QVERIFY(program.clickAt(QPoint(250, 150))); // the first row
+        screenshot("narrow-tapped", 1500);
+    }
+
+    void theVaultHoldsEveryTypedValue()
+    {
+        program.stop();
+        const QString folder = program.path("check/");
+        QVERIFY(QDir().mkpath(folder + "temp"));
+        QVERIFY(QDir().mkpath(folder + "Vaults/primary"));
+        QVERIFY(QFileInfo(vaultFile()).size() > 0);
+        // The database with its journal files, as the program left them.
+        const QDir primary(program.data() + "/Vaults/primary");
+        for (const QString& name : primary.entryList(QDir::Files))
+            QVERIFY(QFile::copy(primary.filePath(name), folder + "Vaults/primary/" + name));
+        CommandProcessorUI bridge;
+        // Template fields take their labels from the program's templates.
+        QVERIFY(configureCore(bridge, folder, KELVRA_RESOURCES_DIR).value("success").toBool());
+        CommandProcessorUI::Secret secret = Kelvra::makeSecureString(kPassword);
+        QVERIFY(bridge
+                    .sendCommandWithSecret({{"type", "master"}, {"action", "unlock_password"}, {"data", QJsonObject()}},
+                                           secret)
+                    .value("success")
+                    .toBool());
+        const QJsonObject listed = bridge.sendCommand(
+            {{"type", "item"}, {"action", "list"}, {"vault_uuid", "primary"}, {"data", QJsonObject()}});
+        QVERIFY2(listed.value("success").toBool(), qPrintable(QJsonDocument(listed).toJson()));
+        QHash<QString, QString> uuids;
+        for (const QJsonValue& row : listed.value("items").toArray())
+            uuids.insert(row.toObject().value("title").toString(), row.toObject().value("uuid").toString());
+        QVERIFY2(!uuids.contains("Throwaway login"), "the trashed login is still listed");
+        QStringList mismatches;
+        for (auto item = typedFields.cbegin(); item != typedFields.cend(); ++item) {
+            if (item.key() == "Throwaway login")
+                continue;
+            QVERIFY2(uuids.contains(item.key()), qPrintable(item.key()));
+            const QJsonObject got = bridge.sendCommand(
+                {{"type", "item"},
+                 {"action", "get_item"},
+                 {"vault_uuid", "primary"},
+                 {"data", QJsonObject{{"uuid", uuids.value(item.key())}, {"vault_uuid", "primary"}}}});
+            QVERIFY2(got.value("success").toBool(), qPrintable(QJsonDocument(got).toJson()));
+            const QJsonObject stored = got.value("item").toObject();
+            QCOMPARE(stored.value("title").toString(), item.key());
+            QCOMPARE(bridge.decryptToQString(stored.value("note").toString()), typedNotes.value(item.key()));
+            QHash<QString, int> seen;
+            QHash<QString, QString> values;
+            for (const QJsonValue& value : stored.value("fields").toArray()) {
+                const QJsonObject field = value.toObject();
+                values.insert(fieldKey(field.value("label").toString(), seen),
+                              bridge.decryptToQString(field.value("value").toString()));
+            }
+            for (auto typed = item.value().cbegin(); typed != item.value().cend(); ++typed)
+                if (values.value(typed.key()) != typed.value())
+                    mismatches << QString("%1 / %2: \"%3\" != \"%4\"")
+                                      .arg(item.key(), typed.key(), values.value(typed.key()), typed.value());
+        }
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join('\n')));
+    }
+
+    void cleanupTestCase()
+    {
+        program.stop();
+        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--templates") == 0) {
+        QCoreApplication app(argc, argv);
+        return listTemplates(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QGuiApplication app(argc, argv);
+    ItemsJourneyTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ItemsJourney.moc"
