@@ -1,3 +1,21 @@
+# Test programs are built for a short build, not for the debugger: their own
+# code at -Og without debug information, and every test program, shared
+# library and helper linked without the debug information of the libraries it
+# pulls in. Copying and compressing that into each of some 150 programs cost
+# more than compiling the product. KELVRA_TEST_DEBUG_INFO=ON keeps it (-Og -g).
+option(KELVRA_TEST_DEBUG_INFO "Build the tests with debug information" OFF)
+
+# kelvra_test_directory(): every target defined in the calling folder from here on
+# is built as test code.
+function(kelvra_test_directory)
+  if(KELVRA_TEST_DEBUG_INFO)
+    add_compile_options(-Og -g)
+  else()
+    add_compile_options(-Og -g0)
+    add_link_options(LINKER:--strip-debug)
+  endif()
+endfunction()
+
 # add_unit_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable; its cases are registered with CTest one by one.
 include(GoogleTest)
@@ -18,5 +36,14 @@ function(add_unit_test_folder NAME DIR)
   file(GLOB _srcs CONFIGURE_DEPENDS ${DIR}/*.cpp)
   if(_srcs)
     add_unit_test(NAME ${NAME} SOURCES ${_srcs} LIBS ${ARGN})
+  endif()
+endfunction()
+
+# kelvra_ccache_precompiled_headers(<targets...>): ccache caches compiles that use a
+# precompiled header only when told to overlook its defines and time stamps.
+function(kelvra_ccache_precompiled_headers)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${ARGN} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
   endif()
 endfunction()
