@@ -14,6 +14,27 @@ function(kelvra_test_directory)
     add_compile_options(-Og -g0)
     add_link_options(LINKER:--strip-debug)
   endif()
+  cmake_language(DEFER CALL kelvra_order_tests)
+endfunction()
+
+# On a fresh build CTest has no timings yet and starts the tests in descending
+# COST. The slow ones (those that declare a long TIMEOUT, and above all the
+# windows under X) then start first and overlap the many short ones instead of
+# trailing at the end. Window tests are labelled "window" (ctest -L window).
+function(kelvra_order_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    get_test_property(${t} TIMEOUT timeout)
+    get_test_property(${t} ENVIRONMENT env)
+    if(NOT timeout)
+      set(timeout 60)
+    endif()
+    if(env MATCHES "QT_QPA_PLATFORM=xcb")
+      math(EXPR timeout "${timeout} * 4")
+      set_property(TEST ${t} APPEND PROPERTY LABELS window)
+    endif()
+    set_tests_properties(${t} PROPERTIES COST ${timeout})
+  endforeach()
 endfunction()
 
 # add_unit_test(NAME <name> SOURCES <files...> LIBS <targets...>)
