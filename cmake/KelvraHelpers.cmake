@@ -1,3 +1,42 @@
+# Test programs are built for a short build, not for the debugger: their own
+# code at -Og without debug information, and every test program, shared
+# library and helper linked without the debug information of the libraries it
+# pulls in. Copying and compressing that into each of some 150 programs cost
+# more than compiling the product. KELVRA_TEST_DEBUG_INFO=ON keeps it (-Og -g).
+option(KELVRA_TEST_DEBUG_INFO "Build the tests with debug information" OFF)
+
+# kelvra_test_directory(): every target defined in the calling folder from here on
+# is built as test code.
+function(kelvra_test_directory)
+  if(KELVRA_TEST_DEBUG_INFO)
+    add_compile_options(-Og -g)
+  else()
+    add_compile_options(-Og -g0)
+    add_link_options(LINKER:--strip-debug)
+  endif()
+  cmake_language(DEFER CALL kelvra_order_tests)
+endfunction()
+
+# On a fresh build CTest has no timings yet and starts the tests in descending
+# COST. The slow ones (those that declare a long TIMEOUT, and above all the
+# windows under X) then start first and overlap the many short ones instead of
+# trailing at the end. Window tests are labelled "window" (ctest -L window).
+function(kelvra_order_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    get_test_property(${t} TIMEOUT timeout)
+    get_test_property(${t} ENVIRONMENT env)
+    if(NOT timeout)
+      set(timeout 60)
+    endif()
+    if(env MATCHES "QT_QPA_PLATFORM=xcb")
+      math(EXPR timeout "${timeout} * 4")
+      set_property(TEST ${t} APPEND PROPERTY LABELS window)
+    endif()
+    set_tests_properties(${t} PROPERTIES COST ${timeout})
+  endforeach()
+endfunction()
+
 # add_unit_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable; its cases are registered with CTest one by one.
 include(GoogleTest)
@@ -18,5 +57,14 @@ function(add_unit_test_folder NAME DIR)
   file(GLOB _srcs CONFIGURE_DEPENDS ${DIR}/*.cpp)
   if(_srcs)
     add_unit_test(NAME ${NAME} SOURCES ${_srcs} LIBS ${ARGN})
+  endif()
+endfunction()
+
+# kelvra_ccache_precompiled_headers(<targets...>): ccache caches compiles that use a
+# precompiled header only when told to overlook its defines and time stamps.
+function(kelvra_ccache_precompiled_headers)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${ARGN} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
   endif()
 endfunction()
