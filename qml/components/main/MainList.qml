@@ -160,9 +160,11 @@ ItemList {
         if (state && !state.itemVisible && !state.multiSelected && gMainListModel.selectedCount > 0) {
             pendingMenuPoint = where
             menuPending = true
+            menuFallback.restart()
             return
         }
         menuPending = false
+        menuFallback.stop()
         buildContextMenu(where)
     }
 
@@ -217,9 +219,9 @@ ItemList {
             if (root.menuPending && gUIState.singleItemEditable)
                 menuTimer.restart()
         }
-        // Archived rows are never editable; the shown detail is the cue there.
+        // Trashed and archived rows are never editable; the shown detail is the cue there.
         function onSigleItemActiveChanged() {
-            if (root.menuPending && root.inArchive && gUIState.sigleItemActive)
+            if (root.menuPending && (root.inArchive || root.inTrash) && gUIState.sigleItemActive)
                 menuTimer.restart()
         }
     }
@@ -227,6 +229,18 @@ ItemList {
         id: menuTimer
         interval: 1
         onTriggered: root.openContextMenu(root.pendingMenuPoint)
+    }
+    // A selection whose detail never shows still gets its menu, at once rather
+    // than whenever the detail turns up later.
+    Timer {
+        id: menuFallback
+        interval: 500
+        onTriggered: {
+            if (!root.menuPending)
+                return
+            root.menuPending = false
+            root.buildContextMenu(root.pendingMenuPoint)
+        }
     }
 
     Timer {

@@ -452,6 +452,30 @@ Item {
             gUIState.mainVisible = false
         }
 
+        // In Trash a right click on a fresh selection gets its menu though the detail
+        // never shows the trashed row as editable.
+        function test_zz_theTrashMenuOpensForAFreshSelection() {
+            showAll()
+            const list = page.list
+            gMainListModel.selectIndex(0)
+            gMainListModel.updateTrash(1)
+            tryVerify(function () { return harness.commandCount("item/move_trash") > 0 }, 5000)
+            // Last of the run: the trashed row stays trashed.
+            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Trash, "trash", "", "trash")
+            tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() > 0 }, 5000)
+            if (list.contextMenu)
+                list.contextMenu.destroy()
+            list.contextMenu = null
+            gMainListModel.selectIndex(0)
+            gUIState.mainVisible = true
+            list.openContextMenu(Qt.point(12, 12))
+            tryVerify(function () { return list.contextMenu !== null && list.contextMenu.opened }, 2000)
+            verify(!list.menuPending)
+            compare(list.menuEntryNames()[0], "restoreEntry")
+            list.contextMenu.close()
+            gUIState.mainVisible = false
+        }
+
         // Tag names lose commas and colons as they are typed; a category's new
         // name is sent exactly as typed.
         function test_o_tagInputRefusesSeparatorsAndCategoriesGoAsTyped_data() {
