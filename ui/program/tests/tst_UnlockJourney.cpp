@@ -117,11 +117,12 @@ private:
         return seen.contains(text);
     }
 
-    // The password field sits in the middle of the lock page.
-    void typeIntoLockPage(const char* secret)
+    // The password field sits in the middle of the lock page, the PIN field above it
+    // (screenshot unlock-6-pin-asked).
+    void typeIntoLockPage(const char* secret, int heightPercent = 45)
     {
         const QImage locked = program.windowShot();
-        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)));
+        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * heightPercent / 100)));
         QVERIFY(program.focus());
         QVERIFY(program.type(QString::fromUtf8(secret), 8));
         QVERIFY(program.key("Return"));
@@ -150,11 +151,14 @@ private:
     }
 
     static constexpr const char* kPin = "4826";
+    static constexpr int kPinHeight = 38;
     static const QPoint kLockButton;
     static const QPoint kSettingsButton;
     static const QPoint kSecurityTab;
     static const QPoint kCloseSettings;
     static const QPoint kPinBox;
+    static const QPoint kIdleRow;
+    static const QPoint kChangeMasterPassword;
 
 private slots:
     void initTestCase()
@@ -205,7 +209,7 @@ private slots:
         click(kLockButton);
         EXPECT_TEXT("PIN");
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-6-pin-asked"));
-        typeIntoLockPage(kPin);
+        typeIntoLockPage(kPin, kPinHeight);
         EXPECT_TEXT("No item selected");
     }
 
@@ -214,14 +218,16 @@ private slots:
         click(kLockButton);
         EXPECT_TEXT("PIN");
         for (int attempt = 0; attempt < 3; ++attempt) {
-            typeIntoLockPage("9153");
+            typeIntoLockPage("9153", kPinHeight);
             QTest::qWait(1500);
         }
+        // The master password page that follows has its field where the PIN's was
+        // (screenshot unlock-7-pin-failed-master-password-asked).
         EXPECT_TEXT("ready to start with last accessed");
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-7-pin-failed-master-password-asked"));
-        typeIntoLockPage(kPin);
+        typeIntoLockPage(kPin, kPinHeight);
         EXPECT_TEXT("Incorrect Master Password.");
-        typeIntoLockPage(kPassword);
+        typeIntoLockPage(kPassword, kPinHeight);
         EXPECT_TEXT("No item selected");
     }
 
@@ -247,6 +253,75 @@ private slots:
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-9-handed-over"));
     }
 
+    // The smallest idle time the page offers is one minute; the wait is bounded past it.
+    void theIdleProgramLocksItself()
+    {
+        openSecuritySettings();
+        scrollSecuritySettings();
+        click(kIdleRow);
+        EXPECT_TEXT("Minute");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-10-idle-lock-set", 300));
+        click(kCloseSettings);
+        EXPECT_TEXT("No item selected");
+        QElapsedTimer idle;
+        idle.start();
+        QString seen;
+        QVERIFY2(shows("ready to start with last accessed", seen, 100000), qPrintable(seen));
+        QVERIFY2(idle.elapsed() > 40000, "locked before the idle minute was over");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-11-locked-when-idle", 300));
+        typeIntoLockPage(kPassword);
+        EXPECT_TEXT("No item selected");
+    }
+
+    void theMasterPasswordChangedInTheSettingsIsTheOneThatUnlocks()
+    {
+        openSecuritySettings();
+        click(kChangeMasterPassword);
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-12-authorize", 300));
+        QVERIFY(program.type(kPassword, 8));
+        QVERIFY(program.key("Return"));
+        QTest::qWait(1500);
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-13-change-password", 300));
+        QVERIFY(program.type(kNewPassword, 8));
+        QVERIFY(program.key("Tab"));
+        QVERIFY(program.type(kNewPassword, 8));
+        QVERIFY(program.key("Return"));
+        QTest::qWait(3000);
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-14-password-changed", 300));
+        click(kCloseSettings);
+        click(kLockButton);
+        EXPECT_TEXT("ready to start with last accessed");
+        typeIntoLockPage(kPassword);
+        EXPECT_TEXT("Incorrect Master Password.");
+        typeIntoLockPage(kNewPassword);
+        EXPECT_TEXT("No item selected");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-15-new-password-unlocked", 300));
+    }
+
+    void theVaultOpensWithTheNewPassword()
+    {
+        program.stop();
+        const QString folder = program.path("check/");
+        QVERIFY(QDir().mkpath(folder + "temp"));
+        QVERIFY(QDir().mkpath(folder + "Vaults/primary"));
+        QVERIFY(
+            QFile::copy(program.data() + "/Vaults/primary/vault.kelvradb", folder + "Vaults/primary/vault.kelvradb"));
+        QFile::copy(program.data() + "/Vaults/primary/vault.json", folder + "Vaults/primary/vault.json");
+        CommandProcessorUI bridge;
+        const QJsonObject configured = configureCore(bridge, folder);
+        QVERIFY2(configured.value("success").toBool(), qPrintable(QJsonDocument(configured).toJson()));
+        QVERIFY(!unlockWith(bridge, kPassword).value("success").toBool());
+        const QJsonObject opened = unlockWith(bridge, kNewPassword);
+        QVERIFY2(opened.value("success").toBool(), qPrintable(QJsonDocument(opened).toJson()));
+        const QJsonObject read =
+            bridge.sendCommand({{"type", "item"},
+                                {"action", "get_item"},
+                                {"vault_uuid", "primary"},
+                                {"data", QJsonObject{{"uuid", kItemUuid}, {"vault_uuid", "primary"}}}});
+        QVERIFY2(read.value("success").toBool(), qPrintable(QJsonDocument(read).toJson()));
+        QCOMPARE(read.value("item").toObject().value("title").toString().toUtf8(), QByteArray(kItemTitle));
+    }
+
     void cleanup()
     {
         if (QTest::currentTestFailed())
@@ -269,6 +344,8 @@ const QPoint UnlockJourneyTest::kSettingsButton(84, 569);
 const QPoint UnlockJourneyTest::kSecurityTab(300, 27);
 const QPoint UnlockJourneyTest::kCloseSettings(28, 77);
 const QPoint UnlockJourneyTest::kPinBox(31, 349);
+const QPoint UnlockJourneyTest::kIdleRow(27, 226);
+const QPoint UnlockJourneyTest::kChangeMasterPassword(112, 153);
 
 int main(int argc, char** argv)
 {
