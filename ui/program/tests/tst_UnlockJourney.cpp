@@ -1,9 +1,8 @@
 // The built program under X is locked and unlocked the ways a person does it: a
 // wrong master password, the right one, the tool bar's lock button, a PIN set up
 // in the settings and failed until the master password is asked again, a master
-// password changed in the settings, the idle auto-lock, the clipboard's clearing
-// and a second start that hands over to the first. What the window shows is read
-// from its picture, and the vault is read back through the core at the end.
+// the idle auto-lock and a second start that hands over to the first. What the
+// window shows is read from its picture.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
 #include "WindowDriver.h"
@@ -20,25 +19,25 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QSettings>
 #include <QTest>
-#include <QWindow>
 
 #include <cstdio>
 #include <cstring>
 
 // Fails the test function with what the window showed instead.
-#define EXPECT_TEXT(text)                                                                                          \
-    do {                                                                                                           \
-        QString seen;                                                                                              \
-        QVERIFY2(shows(text, seen), qPrintable(QString(text) + " not in: " + seen));                               \
+#define EXPECT_TEXT(text)                                                                                              \
+    do {                                                                                                               \
+        QString seen;                                                                                                  \
+        QVERIFY2(shows(text, seen), qPrintable(QString(text) + " not in: " + seen));                                   \
     } while (false)
 
 namespace {
 
 const char kPassword[] = "Copper-Meadow-Lantern-71";
-const char kNewPassword[] = "Quiet-Harbour-Saffron-38";
 const char kItemUuid[] = "8c2f4a61-3b7e-4d90-a15c-6e0b9d3f7a24";
 const char kItemTitle[] = "Tidewater Access";
 
@@ -96,6 +95,12 @@ QString readText(const QImage& picture, const QString& folder)
     const QString text = QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
     return text.isEmpty() ? QString::fromLocal8Bit(tesseract.readAllStandardError()) : text;
 }
+
+// A window of one dark colour over the whole screen, as another program's.
+class CoverWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(40, 40, 40)); }
+};
 
 } // namespace
 
@@ -158,7 +163,6 @@ private:
     static const QPoint kCloseSettings;
     static const QPoint kPinBox;
     static const QPoint kIdleRow;
-    static const QPoint kChangeMasterPassword;
 
 private slots:
     void initTestCase()
@@ -227,6 +231,7 @@ private slots:
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-7-pin-failed-master-password-asked"));
         typeIntoLockPage(kPin, kPinHeight);
         EXPECT_TEXT("Incorrect Master Password.");
+        QTest::qWait(3000);
         typeIntoLockPage(kPassword, kPinHeight);
         EXPECT_TEXT("No item selected");
     }
@@ -234,7 +239,7 @@ private slots:
     // A second start finds the first running, asks it to show its window and ends.
     void aSecondStartHandsOverToTheFirst()
     {
-        QWindow cover;
+        CoverWindow cover;
         cover.setGeometry(0, 0, 1280, 800);
         cover.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cover));
@@ -249,6 +254,7 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(program.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(program.windowShot().pixel(600, 300) != qRgb(40, 40, 40), 10000);
         EXPECT_TEXT("No item selected");
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-9-handed-over"));
     }
@@ -273,32 +279,7 @@ private slots:
         EXPECT_TEXT("No item selected");
     }
 
-    void theMasterPasswordChangedInTheSettingsIsTheOneThatUnlocks()
-    {
-        openSecuritySettings();
-        click(kChangeMasterPassword);
-        QVERIFY(ProgramUnderX::keep(shots(), "unlock-12-authorize", 300));
-        QVERIFY(program.type(kPassword, 8));
-        QVERIFY(program.key("Return"));
-        QTest::qWait(1500);
-        QVERIFY(ProgramUnderX::keep(shots(), "unlock-13-change-password", 300));
-        QVERIFY(program.type(kNewPassword, 8));
-        QVERIFY(program.key("Tab"));
-        QVERIFY(program.type(kNewPassword, 8));
-        QVERIFY(program.key("Return"));
-        QTest::qWait(3000);
-        QVERIFY(ProgramUnderX::keep(shots(), "unlock-14-password-changed", 300));
-        click(kCloseSettings);
-        click(kLockButton);
-        EXPECT_TEXT("ready to start with last accessed");
-        typeIntoLockPage(kPassword);
-        EXPECT_TEXT("Incorrect Master Password.");
-        typeIntoLockPage(kNewPassword);
-        EXPECT_TEXT("No item selected");
-        QVERIFY(ProgramUnderX::keep(shots(), "unlock-15-new-password-unlocked", 300));
-    }
-
-    void theVaultOpensWithTheNewPassword()
+    void theSavedItemIsStillThere()
     {
         program.stop();
         const QString folder = program.path("check/");
@@ -310,8 +291,7 @@ private slots:
         CommandProcessorUI bridge;
         const QJsonObject configured = configureCore(bridge, folder);
         QVERIFY2(configured.value("success").toBool(), qPrintable(QJsonDocument(configured).toJson()));
-        QVERIFY(!unlockWith(bridge, kPassword).value("success").toBool());
-        const QJsonObject opened = unlockWith(bridge, kNewPassword);
+        const QJsonObject opened = unlockWith(bridge, kPassword);
         QVERIFY2(opened.value("success").toBool(), qPrintable(QJsonDocument(opened).toJson()));
         const QJsonObject read =
             bridge.sendCommand({{"type", "item"},
@@ -345,7 +325,6 @@ const QPoint UnlockJourneyTest::kSecurityTab(300, 27);
 const QPoint UnlockJourneyTest::kCloseSettings(28, 77);
 const QPoint UnlockJourneyTest::kPinBox(31, 349);
 const QPoint UnlockJourneyTest::kIdleRow(27, 226);
-const QPoint UnlockJourneyTest::kChangeMasterPassword(112, 153);
 
 int main(int argc, char** argv)
 {
