@@ -320,11 +320,11 @@ private slots:
 const QPoint UnlockJourneyTest::kLockButton(38, 569);
 const QPoint UnlockJourneyTest::kSettingsButton(84, 569);
 // The settings' tab row, and the Security page scrolled down (screenshots unlock-4-settings,
-// unlock-4-security-lower-half).
+// unlock-4-security-lower-half; the idle row as it stands with the PIN on, unlock-10-idle-lock-set).
 const QPoint UnlockJourneyTest::kSecurityTab(300, 27);
 const QPoint UnlockJourneyTest::kCloseSettings(28, 77);
 const QPoint UnlockJourneyTest::kPinBox(31, 349);
-const QPoint UnlockJourneyTest::kIdleRow(27, 226);
+const QPoint UnlockJourneyTest::kIdleRow(27, 179);
 
 int main(int argc, char** argv)
 {
