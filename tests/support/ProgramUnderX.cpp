@@ -83,14 +83,19 @@ bool ProgramUnderX::prepare()
     return true;
 }
 
-void ProgramUnderX::startProcess()
+QProcessEnvironment ProgramUnderX::environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("XDG_RUNTIME_DIR", path("run"));
     environment.insert("XDG_CONFIG_HOME", path("config"));
     environment.insert("KELVRA_REPORT_FIRST_FRAME", "1");
-    process_->setProcessEnvironment(environment);
+    return environment;
+}
+
+void ProgramUnderX::startProcess()
+{
+    process_->setProcessEnvironment(environment());
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->start(appFolder() + "/KelvraPortable", QStringList());
 }

@@ -8,6 +8,7 @@
 
 class QImage;
 class QProcess;
+class QProcessEnvironment;
 class QTemporaryDir;
 
 // Runs the built program the way a person starts it from a portable drive: a
@@ -42,6 +43,8 @@ public:
     // Without a window manager the keyboard follows the focus set here.
     bool focus() const;
     bool isRunning() const;
+    // What the program is started with, for a second start beside it.
+    QProcessEnvironment environment() const;
 
     // Clicks at a point relative to the main window's top left corner.
     bool clickAt(const QPoint& point) const;

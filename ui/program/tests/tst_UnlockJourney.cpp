@@ -1,0 +1,340 @@
+// The built program under X is locked and unlocked the ways a person does it: a
+// wrong master password, the right one, the tool bar's lock button, a PIN set up
+// in the settings and failed until the master password is asked again, a master
+// the idle auto-lock and a second start that hands over to the first. What the
+// window shows is read from its picture.
+#include "CoreConfigCommand.h"
+#include "ProgramUnderX.h"
+#include "WindowDriver.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/portable/PortableSettings.h"
+
+#include "utils/SecureString.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QSettings>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+// Fails the test function with what the window showed instead.
+#define EXPECT_TEXT(text)                                                                                              \
+    do {                                                                                                               \
+        QString seen;                                                                                                  \
+        QVERIFY2(shows(text, seen), qPrintable(QString(text) + " not in: " + seen));                                   \
+    } while (false)
+
+namespace {
+
+const char kPassword[] = "Copper-Meadow-Lantern-71";
+const char kItemUuid[] = "8c2f4a61-3b7e-4d90-a15c-6e0b9d3f7a24";
+const char kItemTitle[] = "Tidewater Access";
+
+QJsonObject unlockWith(const CommandProcessorUI& bridge, const char* password)
+{
+    CommandProcessorUI::Secret secret = Kelvra::makeSecureString(password);
+    return bridge.sendCommandWithSecret({{"type", "master"}, {"action", "unlock_password"}, {"data", QJsonObject()}},
+                                        secret);
+}
+
+// Run in a child process, so that every file of the core is closed before the
+// program opens the folder: the primary vault with one saved item.
+int seedDataFolder(const QString& data)
+{
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, data + "/").value("success").toBool())
+        return 3;
+    CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
+    const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},
+                                                              {"action", "create"},
+                                                              {"vault_uuid", "primary"},
+                                                              {"data", QJsonObject{{"vault_name", "Main"}}}},
+                                                             password);
+    if (!created.value("success").toBool())
+        return 4;
+    const QJsonObject record{{"uuid", kItemUuid},
+                             {"vault_uuid", "primary"},
+                             {"template", "login.default"},
+                             {"category", "login"},
+                             {"title", QString::fromUtf8(kItemTitle)},
+                             {"fields", QJsonArray()}};
+    const QJsonObject added = bridge.sendCommand(
+        {{"type", "item"}, {"action", "add"}, {"vault_uuid", "primary"}, {"data", QJsonObject{{"item", record}}}});
+    if (!added.value("success").toBool()) {
+        std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
+        return 5;
+    }
+    return 0;
+}
+
+// The text of a picture, as tesseract reads it (scaled up, for the small type of the window).
+QString readText(const QImage& picture, const QString& folder)
+{
+    const QString file = folder + "/ocr.png";
+    if (!picture.convertToFormat(QImage::Format_Grayscale8).save(file))
+        return QStringLiteral("(no picture)");
+    QProcess tesseract;
+    // Its worker threads spin on a loaded machine.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMP_THREAD_LIMIT", "1");
+    tesseract.setProcessEnvironment(environment);
+    tesseract.start("tesseract", {file, "stdout"});
+    if (!tesseract.waitForFinished(60000))
+        return QStringLiteral("(tesseract ran on)");
+    const QString text = QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
+    return text.isEmpty() ? QString::fromLocal8Bit(tesseract.readAllStandardError()) : text;
+}
+
+// A window of one dark colour over the whole screen, as another program's.
+class CoverWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(40, 40, 40)); }
+};
+
+} // namespace
+
+class UnlockJourneyTest : public QObject {
+    Q_OBJECT
+
+private:
+    ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    QString shots() const { return QStringLiteral(SCREENSHOT_DIR); }
+    QString screenText() const { return readText(program.windowShot(), program.path("")); }
+
+    // Waits until the window shows the text; seen is what it showed last.
+    bool shows(const QString& text, QString& seen, int timeoutMs = 20000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!(seen = screenText()).contains(text) && clock.elapsed() < timeoutMs)
+            QTest::qWait(200);
+        return seen.contains(text);
+    }
+
+    // The password field sits in the middle of the lock page, the PIN field above it
+    // (screenshot unlock-6-pin-asked).
+    void typeIntoLockPage(const char* secret, int heightPercent = 45)
+    {
+        const QImage locked = program.windowShot();
+        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * heightPercent / 100)));
+        QVERIFY(program.focus());
+        QVERIFY(program.type(QString::fromUtf8(secret), 8));
+        QVERIFY(program.key("Return"));
+    }
+
+    void click(const QPoint& point, int settleMs = 800)
+    {
+        QVERIFY(program.clickAt(point));
+        QTest::qWait(settleMs);
+    }
+
+    void openSecuritySettings()
+    {
+        click(kSettingsButton);
+        click(kSecurityTab);
+        EXPECT_TEXT("Change Master Password");
+    }
+
+    // The page's lower half, where quick unlock and the clipboard are.
+    void scrollSecuritySettings()
+    {
+        QVERIFY(program.clickAt(QPoint(600, 300)));
+        for (int step = 0; step < 10; ++step)
+            QVERIFY(program.key("Down") && WindowDriver::xdotool({"click", "5"}));
+        QTest::qWait(600);
+    }
+
+    static constexpr const char* kPin = "4826";
+    static constexpr int kPinHeight = 38;
+    static const QPoint kLockButton;
+    static const QPoint kSettingsButton;
+    static const QPoint kSecurityTab;
+    static const QPoint kCloseSettings;
+    static const QPoint kPinBox;
+    static const QPoint kIdleRow;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(program.prepare());
+        const int seeded = QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()});
+        QCOMPARE(seeded, 0);
+        PortableSettings(program.appFolder()).setLastAccessedPath(program.data());
+        QVERIFY2(program.launch(), "the program showed no frame");
+        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
+        QTest::qWait(700);
+    }
+
+    void aWrongPasswordIsRefusedAndTheRightOneUnlocks()
+    {
+        typeIntoLockPage("Copper-Meadow-Lantern-17");
+        EXPECT_TEXT("Incorrect Master Password.");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-1-wrong-password"));
+        typeIntoLockPage(kPassword);
+        EXPECT_TEXT("No item selected");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-2-unlocked"));
+    }
+
+    void theToolBarLocks()
+    {
+        click(kLockButton);
+        EXPECT_TEXT("ready to start with last accessed");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-3-locked-from-tool-bar"));
+        typeIntoLockPage(kPassword);
+        EXPECT_TEXT("No item selected");
+    }
+
+    void aPinSetUpInTheSettingsUnlocks()
+    {
+        openSecuritySettings();
+        scrollSecuritySettings();
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-4-security-lower-half"));
+        click(kPinBox);
+        EXPECT_TEXT("PIN Setup");
+        QVERIFY(program.type(kPin, 30));
+        QVERIFY(program.key("Return"));
+        QVERIFY(program.type(kPin, 30));
+        QVERIFY(program.key("Return"));
+        QTest::qWait(800);
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-5-pin-set-up"));
+        EXPECT_TEXT("Change PIN");
+        click(kCloseSettings);
+        click(kLockButton);
+        EXPECT_TEXT("PIN");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-6-pin-asked"));
+        typeIntoLockPage(kPin, kPinHeight);
+        EXPECT_TEXT("No item selected");
+    }
+
+    void wrongPinsFallBackToTheMasterPassword()
+    {
+        click(kLockButton);
+        EXPECT_TEXT("PIN");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            typeIntoLockPage("9153", kPinHeight);
+            QTest::qWait(1500);
+        }
+        // The master password page that follows has its field where the PIN's was
+        // (screenshot unlock-7-pin-failed-master-password-asked).
+        EXPECT_TEXT("ready to start with last accessed");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-7-pin-failed-master-password-asked"));
+        typeIntoLockPage(kPin, kPinHeight);
+        EXPECT_TEXT("Incorrect Master Password.");
+        QTest::qWait(3000);
+        typeIntoLockPage(kPassword, kPinHeight);
+        EXPECT_TEXT("No item selected");
+    }
+
+    // A second start finds the first running, asks it to show its window and ends.
+    void aSecondStartHandsOverToTheFirst()
+    {
+        CoverWindow cover;
+        cover.setGeometry(0, 0, 1280, 800);
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        cover.requestActivate();
+        QTest::qWait(500);
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-8-covered", 300));
+        QProcess second;
+        QProcessEnvironment environment = program.environment();
+        second.setProcessEnvironment(environment);
+        second.start(program.appFolder() + "/KelvraPortable", QStringList());
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(program.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(program.windowShot().pixel(600, 300) != qRgb(40, 40, 40), 10000);
+        EXPECT_TEXT("No item selected");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-9-handed-over"));
+    }
+
+    // The smallest idle time the page offers is one minute; the wait is bounded past it.
+    void theIdleProgramLocksItself()
+    {
+        openSecuritySettings();
+        scrollSecuritySettings();
+        click(kIdleRow);
+        EXPECT_TEXT("Minute");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-10-idle-lock-set", 300));
+        click(kCloseSettings);
+        EXPECT_TEXT("No item selected");
+        QElapsedTimer idle;
+        idle.start();
+        QString seen;
+        QVERIFY2(shows("ready to start with last accessed", seen, 100000), qPrintable(seen));
+        QVERIFY2(idle.elapsed() > 40000, "locked before the idle minute was over");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-11-locked-when-idle", 300));
+        typeIntoLockPage(kPassword);
+        EXPECT_TEXT("No item selected");
+    }
+
+    void theSavedItemIsStillThere()
+    {
+        program.stop();
+        const QString folder = program.path("check/");
+        QVERIFY(QDir().mkpath(folder + "temp"));
+        QVERIFY(QDir().mkpath(folder + "Vaults/primary"));
+        QVERIFY(
+            QFile::copy(program.data() + "/Vaults/primary/vault.kelvradb", folder + "Vaults/primary/vault.kelvradb"));
+        QFile::copy(program.data() + "/Vaults/primary/vault.json", folder + "Vaults/primary/vault.json");
+        CommandProcessorUI bridge;
+        const QJsonObject configured = configureCore(bridge, folder);
+        QVERIFY2(configured.value("success").toBool(), qPrintable(QJsonDocument(configured).toJson()));
+        const QJsonObject opened = unlockWith(bridge, kPassword);
+        QVERIFY2(opened.value("success").toBool(), qPrintable(QJsonDocument(opened).toJson()));
+        const QJsonObject read =
+            bridge.sendCommand({{"type", "item"},
+                                {"action", "get_item"},
+                                {"vault_uuid", "primary"},
+                                {"data", QJsonObject{{"uuid", kItemUuid}, {"vault_uuid", "primary"}}}});
+        QVERIFY2(read.value("success").toBool(), qPrintable(QJsonDocument(read).toJson()));
+        QCOMPARE(read.value("item").toObject().value("title").toString().toUtf8(), QByteArray(kItemTitle));
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            ProgramUnderX::keep(shots(), QString("unlock-failed-%1").arg(QTest::currentTestFunction()), 300);
+    }
+
+    void cleanupTestCase()
+    {
+        program.stop();
+        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
+    }
+};
+
+// Measured on the 1280x800 screen of the test (screenshot unlock-2-unlocked): the
+// buttons of the side bar's foot.
+const QPoint UnlockJourneyTest::kLockButton(38, 569);
+const QPoint UnlockJourneyTest::kSettingsButton(84, 569);
+// The settings' tab row, and the Security page scrolled down (screenshots unlock-4-settings,
+// unlock-4-security-lower-half; the idle row as it stands with the PIN on, unlock-10-idle-lock-set).
+const QPoint UnlockJourneyTest::kSecurityTab(300, 27);
+const QPoint UnlockJourneyTest::kCloseSettings(28, 77);
+const QPoint UnlockJourneyTest::kPinBox(31, 349);
+const QPoint UnlockJourneyTest::kIdleRow(27, 179);
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
+        QCoreApplication app(argc, argv);
+        return seedDataFolder(QString::fromLocal8Bit(argv[2]));
+    }
+    QGuiApplication app(argc, argv);
+    UnlockJourneyTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_UnlockJourney.moc"
