@@ -38,12 +38,20 @@ Pane {
         focusTimer.restart()
     }
 
+    function holdsFocus() {
+        for (let item = page.Window.activeFocusItem; item; item = item.parent)
+            if (item === page)
+                return true
+        return false
+    }
+
     // The editor opens ready for typing, once its pane has switched to it and a
     // page it was chosen on has left the window's stack (which then hands out the focus).
     Timer {
         id: focusTimer
         interval: 300
-        onTriggered: if (page.visible) titleField.forceActiveFocus()
+        // Not once the user has gone into a field of the page: the keys stay where they were typed.
+        onTriggered: if (page.visible && !page.holdsFocus()) titleField.forceActiveFocus()
     }
 
     // Typed text becomes protected text before it reaches the field list.

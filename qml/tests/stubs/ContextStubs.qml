@@ -117,7 +117,7 @@ QtObject {
         signal reload()
         property var added: []
         property var opened: []
-        function showEditPageWithTemplate(template, vault) { opened.push({ template: template, vault: vault }) }
+        function showEditPageWithTemplate(templateType, vaultUUID) { opened.push({ template: templateType, vault: vaultUUID }) }
         property QtObject fieldsModel: QtObject {
             function generateCustomUIDforNewField() { return 9001 }
         }
@@ -127,9 +127,9 @@ QtObject {
         }
     }
     property QtObject gTemplateModel: QtObject {
-        function getAllCategories(vault) { return [{ uuid: "login", title: "Login" }, { uuid: "note", title: "Note" }] }
-        function getAllTemplatesForCategoryUUID(category, vault) {
-            return [{ uuid: category + ".default", title: "Default", iconPath: "" }]
+        function getAllCategories(vaultUUID) { return [{ uuid: "login", title: "Login" }, { uuid: "note", title: "Note" }] }
+        function getAllTemplatesForCategoryUUID(categoryUUID, vaultUUID) {
+            return [{ uuid: categoryUUID + ".default", title: "Default", iconPath: "" }]
         }
     }
     property QtObject gSidebarModel: QtObject {

@@ -126,7 +126,8 @@ private:
     }
 
     // xdotool types a character that has no key by lending it a spare key code; two such
-    // characters in one run can race for it, so each goes on its own.
+    // characters in one run can race for it, so each goes on its own, and the program is
+    // given time to read the changed key map even on a loaded machine.
     void typeText(const QString& text)
     {
         QString plain;
@@ -141,8 +142,9 @@ private:
                 continue;
             }
             flush();
+            QTest::qWait(300);
             QVERIFY(program.type(QString(c), 30));
-            QTest::qWait(80);
+            QTest::qWait(300);
         }
         flush();
     }

@@ -80,6 +80,9 @@ Item {
             property bool showingItem: true
             property bool canShare: true
             property bool readOnly: false
+            property bool showingPassword: false
+            property int visiblePasswordCount: 0
+            property string itemNote: ""
             property string itemTitle: "Bank"
             property string itemVaultUUID: "v-1"
             property var fieldsModel: QtObject {
