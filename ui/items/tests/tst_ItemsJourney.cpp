@@ -142,9 +142,9 @@ private:
                 continue;
             }
             flush();
-            QTest::qWait(300);
+            QTest::qWait(200);
             QVERIFY(program.type(QString(c), 30));
-            QTest::qWait(300);
+            QTest::qWait(200);
         }
         flush();
     }
