@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -566,6 +568,30 @@ private:
     std::vector<std::thread> answers_;
 };
 
+// The first of five consecutive ports from 10950 on that no program on this machine
+// listens on now; 0 when there is none.
+int32_t freePortRange()
+{
+    for (int32_t first = 10950; first + 4 < 65536; first += 5) {
+        bool free = true;
+        for (int32_t port = first; free && port <= first + 4; ++port) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            const int one = 1;
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            free = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            if (fd >= 0)
+                close(fd);
+        }
+        if (free)
+            return first;
+    }
+    return 0;
+}
+
 // One scenario of the Python client against a listener on 127.0.0.1; its last output line as JSON.
 json runClientScenario(const std::string& scenario, std::atomic<int>& saved)
 {
@@ -575,8 +601,11 @@ json runClientScenario(const std::string& scenario, std::atomic<int>& saved)
         ScriptedAssistant assistant(saved);
         auto& server = ExtensionServer::getInstance();
         std::promise<int32_t> bound;
+        const int32_t first = freePortRange();
+        if (first == 0)
+            return nullptr;
         server.startServer(
-            10950, 10954, "127.0.0.1", [&bound](int32_t p) { bound.set_value(p); }, "127.0.0.1");
+            first, first + 4, "127.0.0.1", [&bound](int32_t p) { bound.set_value(p); }, "127.0.0.1");
         auto future = bound.get_future();
         if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
             return nullptr;
