@@ -21,3 +21,20 @@ QJsonObject configureCore(const CommandProcessorUI& bridge, const QString& root,
 {
     return bridge.sendCommand({{"type", "master"}, {"action", "config"}, {"data", coreConfigData(root, catalogues)}});
 }
+
+QJsonObject createPrimaryVault(const CommandProcessorUI& bridge, const char* password)
+{
+    CommandProcessorUI::Secret secret = Kelvra::makeSecureString(password);
+    return bridge.sendCommandWithSecret({{"type", "master"},
+                                         {"action", "create"},
+                                         {"vault_uuid", "primary"},
+                                         {"data", QJsonObject{{"vault_name", "Main"}}}},
+                                        secret);
+}
+
+QJsonObject unlockPrimaryVault(const CommandProcessorUI& bridge, const char* password)
+{
+    CommandProcessorUI::Secret secret = Kelvra::makeSecureString(password);
+    return bridge.sendCommandWithSecret({{"type", "master"}, {"action", "unlock_password"}, {"data", QJsonObject()}},
+                                        secret);
+}

@@ -12,3 +12,9 @@ QJsonObject coreConfigData(const QString& root, const QString& catalogues = QStr
 
 // Sends that command through the bridge and returns the core's reply.
 QJsonObject configureCore(const CommandProcessorUI& bridge, const QString& root, const QString& catalogues = QString());
+
+// Creates the primary vault, named "Main", with this master password on a configured core.
+QJsonObject createPrimaryVault(const CommandProcessorUI& bridge, const char* password);
+
+// Opens the primary vault with this master password.
+QJsonObject unlockPrimaryVault(const CommandProcessorUI& bridge, const char* password);

@@ -36,12 +36,7 @@ int seedDataFolder(const QString& data, const QString& blocked)
     CommandProcessorUI bridge;
     if (!configureCore(bridge, data + "/").value("success").toBool())
         return 3;
-    CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
-    const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},
-                                                              {"action", "create"},
-                                                              {"vault_uuid", "primary"},
-                                                              {"data", QJsonObject{{"vault_name", "Main"}}}},
-                                                             password);
+    const QJsonObject created = createPrimaryVault(bridge, kPassword);
     if (!created.value("success").toBool())
         return 4;
     const auto primary = Kelvra::VaultManager::instance().getPrimaryVault();

@@ -40,12 +40,7 @@ int listTemplates(const QString& data, const QString& out)
     QDir().mkpath(data + "/temp");
     if (!configureCore(bridge, data + "/", KELVRA_RESOURCES_DIR).value("success").toBool())
         return 3;
-    CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
-    const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},
-                                                              {"action", "create"},
-                                                              {"vault_uuid", "primary"},
-                                                              {"data", QJsonObject{{"vault_name", "Main"}}}},
-                                                             password);
+    const QJsonObject created = createPrimaryVault(bridge, kPassword);
     if (!created.value("success").toBool())
         return 4;
     ItemServices services;
@@ -125,9 +120,9 @@ private:
                                     QString("journey-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
     }
 
-    // xdotool types a character that has no key by lending it a spare key code; two such
-    // characters in one run can race for it, so each goes on its own, and the program is
-    // given time to read the changed key map even on a loaded machine.
+    // xdotool types a character that has no key by lending it a spare key code, and the
+    // program may read that key after the code is given back, so such a character goes in
+    // as a person with no key for it enters it: copied, then pasted with Ctrl+V.
     void typeText(const QString& text)
     {
         QString plain;
@@ -142,9 +137,9 @@ private:
                 continue;
             }
             flush();
-            QTest::qWait(200);
-            QVERIFY(program.type(QString(c), 30));
-            QTest::qWait(200);
+            QVERIFY(setClipboard(QString(c)));
+            QVERIFY(program.key("ctrl+v"));
+            QTest::qWait(100);
         }
         flush();
     }

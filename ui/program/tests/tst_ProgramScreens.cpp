@@ -81,12 +81,7 @@ int seedDataFolder(const QString& data)
     QDir().mkpath(data + "/temp");
     if (!configureCore(bridge, data + "/").value("success").toBool())
         return 3;
-    CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
-    const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},
-                                                              {"action", "create"},
-                                                              {"vault_uuid", "primary"},
-                                                              {"data", QJsonObject{{"vault_name", "Main"}}}},
-                                                             password);
+    const QJsonObject created = createPrimaryVault(bridge, kPassword);
     return created.value("success").toBool() ? 0 : 4;
 }
 

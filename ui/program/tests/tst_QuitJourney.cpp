@@ -33,13 +33,6 @@ const char kPassword[] = "Copper-Meadow-Lantern-71";
 const char kItemUuid[] = "5a1e0c3b-7d2f-4e8a-9b61-0c4d2e7f9a13";
 const char kItemTitle[] = "Harbour Ledger \xC3\xA9\xE2\x82\xAC";
 
-QJsonObject unlockWith(const CommandProcessorUI& bridge, const char* password)
-{
-    CommandProcessorUI::Secret secret = Kelvra::makeSecureString(password);
-    return bridge.sendCommandWithSecret({{"type", "master"}, {"action", "unlock_password"}, {"data", QJsonObject()}},
-                                        secret);
-}
-
 // Run in a child process, so that every file of the core is closed before the
 // program opens the folder: the primary vault with one saved item.
 int seedDataFolder(const QString& data)
@@ -47,12 +40,7 @@ int seedDataFolder(const QString& data)
     CommandProcessorUI bridge;
     if (!configureCore(bridge, data + "/").value("success").toBool())
         return 3;
-    CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
-    const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},
-                                                              {"action", "create"},
-                                                              {"vault_uuid", "primary"},
-                                                              {"data", QJsonObject{{"vault_name", "Main"}}}},
-                                                             password);
+    const QJsonObject created = createPrimaryVault(bridge, kPassword);
     if (!created.value("success").toBool())
         return 4;
     const QJsonObject record{{"uuid", kItemUuid},
@@ -201,7 +189,7 @@ private slots:
         CommandProcessorUI bridge;
         const QJsonObject configured = configureCore(bridge, folder);
         QVERIFY2(configured.value("success").toBool(), qPrintable(QJsonDocument(configured).toJson()));
-        const QJsonObject opened = unlockWith(bridge, kPassword);
+        const QJsonObject opened = unlockPrimaryVault(bridge, kPassword);
         QVERIFY2(opened.value("success").toBool(), qPrintable(QJsonDocument(opened).toJson()));
         const QJsonObject read =
             bridge.sendCommand({{"type", "item"},

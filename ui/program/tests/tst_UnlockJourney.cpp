@@ -41,13 +41,6 @@ const char kPassword[] = "Copper-Meadow-Lantern-71";
 const char kItemUuid[] = "8c2f4a61-3b7e-4d90-a15c-6e0b9d3f7a24";
 const char kItemTitle[] = "Tidewater Access";
 
-QJsonObject unlockWith(const CommandProcessorUI& bridge, const char* password)
-{
-    CommandProcessorUI::Secret secret = Kelvra::makeSecureString(password);
-    return bridge.sendCommandWithSecret({{"type", "master"}, {"action", "unlock_password"}, {"data", QJsonObject()}},
-                                        secret);
-}
-
 // Run in a child process, so that every file of the core is closed before the
 // program opens the folder: the primary vault with one saved item.
 int seedDataFolder(const QString& data)
@@ -55,12 +48,7 @@ int seedDataFolder(const QString& data)
     CommandProcessorUI bridge;
     if (!configureCore(bridge, data + "/").value("success").toBool())
         return 3;
-    CommandProcessorUI::Secret password = Kelvra::makeSecureString(kPassword);
-    const QJsonObject created = bridge.sendCommandWithSecret({{"type", "master"},
-                                                              {"action", "create"},
-                                                              {"vault_uuid", "primary"},
-                                                              {"data", QJsonObject{{"vault_name", "Main"}}}},
-                                                             password);
+    const QJsonObject created = createPrimaryVault(bridge, kPassword);
     if (!created.value("success").toBool())
         return 4;
     const QJsonObject record{{"uuid", kItemUuid},
@@ -291,7 +279,7 @@ private slots:
         CommandProcessorUI bridge;
         const QJsonObject configured = configureCore(bridge, folder);
         QVERIFY2(configured.value("success").toBool(), qPrintable(QJsonDocument(configured).toJson()));
-        const QJsonObject opened = unlockWith(bridge, kPassword);
+        const QJsonObject opened = unlockPrimaryVault(bridge, kPassword);
         QVERIFY2(opened.value("success").toBool(), qPrintable(QJsonDocument(opened).toJson()));
         const QJsonObject read =
             bridge.sendCommand({{"type", "item"},
