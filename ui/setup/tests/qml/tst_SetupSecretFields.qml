@@ -44,12 +44,12 @@ TestCase {
 
     function cleanup() { closeField() }
 
-    function openField(spec) {
-        const properties = spec.webdav ? {syncHandler: syncHandlerComponent.createObject(test)} : {}
+    function openField(target) {
+        const properties = target.webdav ? {syncHandler: syncHandlerComponent.createObject(test)} : {}
         stack = stackComponent.createObject(test)
-        stack.push(Qt.resolvedUrl(screens + spec.file), properties)
+        stack.push(Qt.resolvedUrl(screens + target.file), properties)
         const page = stack.currentItem
-        if (spec.confirm) {
+        if (target.confirm) {
             // The confirmation is the second step, after a password.
             page.passwordField.forceActiveFocus()
             secretFieldDriver.typeText("first")
@@ -58,9 +58,9 @@ TestCase {
             mouseClick(next)
             compare(page.creator.pageNumber, 1)
         }
-        const field = findChild(page, spec.name)
-        verify(field !== null, "no field in " + spec.tag)
-        verify(field.pwdValidator !== undefined, spec.tag + " is not a password field")
+        const field = findChild(page, target.name)
+        verify(field !== null, "no field in " + target.tag)
+        verify(field.pwdValidator !== undefined, target.tag + " is not a password field")
         tryVerify(function () { return field.visible && field.enabled }, 2000, "field shown")
         return field
     }
@@ -72,10 +72,10 @@ TestCase {
     }
 
     function test_editing_data() { return bench.rows(fields) }
-    function test_editing(data) { bench.run(openField(data.spec), data.spec.tag, data.sequence, data.text) }
+    function test_editing(data) { bench.run(openField(data.target), data.target.tag, data.sequence, data.text) }
 
     function test_standInsEqualToTheTypedCharacter_data() {
-        return fields.map(function (spec) { return {tag: spec.tag, spec: spec} })
+        return fields.map(function (target) { return {tag: target.tag, target: target} })
     }
-    function test_standInsEqualToTheTypedCharacter(data) { bench.runStandIns(data.spec, openField, closeField) }
+    function test_standInsEqualToTheTypedCharacter(data) { bench.runStandIns(data.target, openField, closeField) }
 }

@@ -33,7 +33,7 @@ TestCase {
 
     function cleanup() { closeField() }
 
-    function openField(spec) {
+    function openField(target) {
         page = pageComponent.createObject(testCase, {width: 800, height: 600})
         verify(page !== null, pageComponent.errorString())
         mouseClick(findChild(page, "selectFileButton"))
@@ -41,8 +41,8 @@ TestCase {
         mouseClick(findChild(page, "restoreContinueButton"))
         tryVerify(function () { return findChild(page, "RestoreBackupFileValidatorPage") !== null })
         tryCompare(findChild(page, "restoreStack"), "busy", false)
-        const field = findChild(findChild(page, "RestoreBackupFileValidatorPage"), spec.name)
-        verify(field !== null && field.pwdValidator !== undefined, spec.tag + " is not a password field")
+        const field = findChild(findChild(page, "RestoreBackupFileValidatorPage"), target.name)
+        verify(field !== null && field.pwdValidator !== undefined, target.tag + " is not a password field")
         return field
     }
 
@@ -53,10 +53,10 @@ TestCase {
     }
 
     function test_editing_data() { return bench.rows(fields) }
-    function test_editing(data) { bench.run(openField(data.spec), data.spec.tag, data.sequence, data.text) }
+    function test_editing(data) { bench.run(openField(data.target), data.target.tag, data.sequence, data.text) }
 
     function test_standInsEqualToTheTypedCharacter_data() {
-        return fields.map(function (spec) { return {tag: spec.tag, spec: spec} })
+        return fields.map(function (target) { return {tag: target.tag, target: target} })
     }
-    function test_standInsEqualToTheTypedCharacter(data) { bench.runStandIns(data.spec, openField, closeField) }
+    function test_standInsEqualToTheTypedCharacter(data) { bench.runStandIns(data.target, openField, closeField) }
 }

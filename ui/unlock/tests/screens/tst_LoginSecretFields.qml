@@ -35,17 +35,17 @@ TestCase {
 
     function cleanup() { closeField() }
 
-    function openField(spec) {
-        if (spec.pin)
+    function openField(target) {
+        if (target.pin)
             harness.enablePin()
         harness.lock()
         page = pageComponent.createObject(testCase, {width: 800, height: 600})
         verify(page !== null, pageComponent.errorString())
         tryCompare(page.authenticatorLoader, "status", Loader.Ready)
         const screen = page.authenticatorLoader.item
-        compare(screen.objectName, spec.screen)
-        const field = screen[spec.name]
-        verify(field.pwdValidator !== undefined, spec.tag + " is not a password field")
+        compare(screen.objectName, target.screen)
+        const field = screen[target.name]
+        verify(field.pwdValidator !== undefined, target.tag + " is not a password field")
         return field
     }
 
@@ -56,10 +56,10 @@ TestCase {
     }
 
     function test_editing_data() { return bench.rows(fields) }
-    function test_editing(data) { bench.run(openField(data.spec), data.spec.tag, data.sequence, data.text) }
+    function test_editing(data) { bench.run(openField(data.target), data.target.tag, data.sequence, data.text) }
 
     function test_standInsEqualToTheTypedCharacter_data() {
-        return fields.map(function (spec) { return {tag: spec.tag, spec: spec} })
+        return fields.map(function (target) { return {tag: target.tag, target: target} })
     }
-    function test_standInsEqualToTheTypedCharacter(data) { bench.runStandIns(data.spec, openField, closeField) }
+    function test_standInsEqualToTheTypedCharacter(data) { bench.runStandIns(data.target, openField, closeField) }
 }

@@ -114,10 +114,10 @@ Item {
 
     function rows(fields) {
         const all = []
-        for (const spec of fields)
-            for (const sequence of sequences.filter(function (s) { return !s.plainReturn || spec.plainReturn }))
+        for (const target of fields)
+            for (const sequence of sequences.filter(function (s) { return !s.plainReturn || target.plainReturn }))
                 for (const text of texts)
-                    all.push({tag: spec.tag + ": " + sequence.tag + ", " + text.tag, spec: spec, sequence: sequence,
+                    all.push({tag: target.tag + ": " + sequence.tag + ", " + text.tag, target: target, sequence: sequence,
                               text: text})
         return all
     }
@@ -201,16 +201,16 @@ Item {
     // Every stand-in is the character then typed over the selection: a field that
     // told edits apart by its text would take the new character for the old one.
     // `openField` shows a fresh field, `closeField` takes it away again.
-    function runStandIns(spec, openField, closeField) {
+    function runStandIns(target, openField, closeField) {
         const steps = [["type", 1], ["selectAll"], ["type", 2], ["key", Qt.Key_Backspace], ["undo"], ["undo"],
                        ["redo"], ["type", 2], ["selectAll"], ["type", 2], ["undo"]]
         // Return checks the text without an edit while the selection stays.
-        if (spec.plainReturn)
+        if (target.plainReturn)
             steps.unshift(["type", 1], ["selectAll"], ["key", Qt.Key_Return], ["type", 2], ["undo"], ["undo"])
         for (let code = 32; code < 127; ++code) {
             const other = function (step) { return String.fromCharCode(32 + (code - 32 + step) % 95) }
             driver.fixStandIns(code)
-            run(openField(spec), spec.tag, {tag: "over all", steps: steps},
+            run(openField(target), target.tag, {tag: "over all", steps: steps},
                 {first: other(1) + other(2), second: String.fromCharCode(code)})
             closeField()
         }

@@ -51,32 +51,32 @@ TestCase {
         harness.reset()
     }
 
-    function openField(spec) {
+    function openField(target) {
         let field
-        if (spec.page) {
-            const page = stack.push(root + spec.page, spec.properties || {}, StackView.Immediate)
-            verify(page !== null, "page " + spec.page)
+        if (target.page) {
+            const page = stack.push(root + target.page, target.properties || {}, StackView.Immediate)
+            verify(page !== null, "page " + target.page)
             tryVerify(function () { return !page.freshActivation }, 2000, "page shown")
-            field = findChild(page, spec.name)
+            field = findChild(page, target.name)
         } else {
-            const component = Qt.createComponent(spec.control)
+            const component = Qt.createComponent(target.control)
             verify(component.status === Component.Ready, component.errorString())
             const item = createTemporaryObject(component, testCase, {width: 300})
-            field = spec.name ? findChild(item, spec.name) : item
+            field = target.name ? findChild(item, target.name) : item
         }
-        verify(field !== null, "no field in " + spec.tag)
-        verify(field.pwdValidator !== undefined, spec.tag + " is not a password field")
+        verify(field !== null, "no field in " + target.tag)
+        verify(field.pwdValidator !== undefined, target.tag + " is not a password field")
         return field
     }
 
     function test_editing_data() { return bench.rows(fields) }
-    function test_editing(data) { bench.run(openField(data.spec), data.spec.tag, data.sequence, data.text) }
+    function test_editing(data) { bench.run(openField(data.target), data.target.tag, data.sequence, data.text) }
 
     function test_standInsEqualToTheTypedCharacter_data() {
-        return fields.map(function (spec) { return {tag: spec.tag, spec: spec} })
+        return fields.map(function (target) { return {tag: target.tag, target: target} })
     }
     function test_standInsEqualToTheTypedCharacter(data) {
-        bench.runStandIns(data.spec, openField, function () { stack.clear(StackView.Immediate) })
+        bench.runStandIns(data.target, openField, function () { stack.clear(StackView.Immediate) })
     }
 
     // Hidden again after being shown, the field's own text holds stand-ins, not
