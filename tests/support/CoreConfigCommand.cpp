@@ -2,6 +2,11 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+
 QJsonObject coreConfigData(const QString& root, const QString& catalogues)
 {
     const bool own = !catalogues.isEmpty();
@@ -37,4 +42,22 @@ QJsonObject unlockPrimaryVault(const CommandProcessorUI& bridge, const char* pas
     CommandProcessorUI::Secret secret = Kelvra::makeSecureString(password);
     return bridge.sendCommandWithSecret({{"type", "master"}, {"action", "unlock_password"}, {"data", QJsonObject()}},
                                         secret);
+}
+
+int seedPrimaryVaultWithLogin(const QString& data, const char* password, const QString& uuid, const QString& title)
+{
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, data + "/").value("success").toBool())
+        return 3;
+    if (!createPrimaryVault(bridge, password).value("success").toBool())
+        return 4;
+    const QJsonObject record{{"uuid", uuid},        {"vault_uuid", "primary"}, {"template", "login.default"},
+                             {"category", "login"}, {"title", title},          {"fields", QJsonArray()}};
+    const QJsonObject added = bridge.sendCommand(
+        {{"type", "item"}, {"action", "add"}, {"vault_uuid", "primary"}, {"data", QJsonObject{{"item", record}}}});
+    if (!added.value("success").toBool()) {
+        std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
+        return 5;
+    }
+    return 0;
 }

@@ -18,3 +18,8 @@ QJsonObject createPrimaryVault(const CommandProcessorUI& bridge, const char* pas
 
 // Opens the primary vault with this master password.
 QJsonObject unlockPrimaryVault(const CommandProcessorUI& bridge, const char* password);
+
+// For a program test's child process, so that every file of the core is closed before the program
+// opens the folder: configures the core on `data`, creates the primary vault with this password and
+// adds one empty login under this uuid and title. 0 when done, else the step that failed (3 to 5).
+int seedPrimaryVaultWithLogin(const QString& data, const char* password, const QString& uuid, const QString& title);

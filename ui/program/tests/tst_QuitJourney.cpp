@@ -33,29 +33,10 @@ const char kPassword[] = "Copper-Meadow-Lantern-71";
 const char kItemUuid[] = "5a1e0c3b-7d2f-4e8a-9b61-0c4d2e7f9a13";
 const char kItemTitle[] = "Harbour Ledger \xC3\xA9\xE2\x82\xAC";
 
-// Run in a child process, so that every file of the core is closed before the
-// program opens the folder: the primary vault with one saved item.
+// The primary vault with one saved item, made in a child process.
 int seedDataFolder(const QString& data)
 {
-    CommandProcessorUI bridge;
-    if (!configureCore(bridge, data + "/").value("success").toBool())
-        return 3;
-    const QJsonObject created = createPrimaryVault(bridge, kPassword);
-    if (!created.value("success").toBool())
-        return 4;
-    const QJsonObject record{{"uuid", kItemUuid},
-                             {"vault_uuid", "primary"},
-                             {"template", "login.default"},
-                             {"category", "login"},
-                             {"title", QString::fromUtf8(kItemTitle)},
-                             {"fields", QJsonArray()}};
-    const QJsonObject added = bridge.sendCommand(
-        {{"type", "item"}, {"action", "add"}, {"vault_uuid", "primary"}, {"data", QJsonObject{{"item", record}}}});
-    if (!added.value("success").toBool()) {
-        std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
-        return 5;
-    }
-    return 0;
+    return seedPrimaryVaultWithLogin(data, kPassword, kItemUuid, QString::fromUtf8(kItemTitle));
 }
 
 } // namespace

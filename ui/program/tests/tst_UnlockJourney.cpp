@@ -41,29 +41,10 @@ const char kPassword[] = "Copper-Meadow-Lantern-71";
 const char kItemUuid[] = "8c2f4a61-3b7e-4d90-a15c-6e0b9d3f7a24";
 const char kItemTitle[] = "Tidewater Access";
 
-// Run in a child process, so that every file of the core is closed before the
-// program opens the folder: the primary vault with one saved item.
+// The primary vault with one saved item, made in a child process.
 int seedDataFolder(const QString& data)
 {
-    CommandProcessorUI bridge;
-    if (!configureCore(bridge, data + "/").value("success").toBool())
-        return 3;
-    const QJsonObject created = createPrimaryVault(bridge, kPassword);
-    if (!created.value("success").toBool())
-        return 4;
-    const QJsonObject record{{"uuid", kItemUuid},
-                             {"vault_uuid", "primary"},
-                             {"template", "login.default"},
-                             {"category", "login"},
-                             {"title", QString::fromUtf8(kItemTitle)},
-                             {"fields", QJsonArray()}};
-    const QJsonObject added = bridge.sendCommand(
-        {{"type", "item"}, {"action", "add"}, {"vault_uuid", "primary"}, {"data", QJsonObject{{"item", record}}}});
-    if (!added.value("success").toBool()) {
-        std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
-        return 5;
-    }
-    return 0;
+    return seedPrimaryVaultWithLogin(data, kPassword, kItemUuid, QString::fromUtf8(kItemTitle));
 }
 
 // The text of a picture, as tesseract reads it (scaled up, for the small type of the window).
