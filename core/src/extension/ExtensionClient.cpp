@@ -69,6 +69,8 @@ ExtensionClient::~ExtensionClient() = default;
 
 std::string ExtensionClient::pairedIdentity() const { return pairing_->pairedIdentity(); }
 
+std::string ExtensionClient::storedPairing() const { return pairing_->storedPairing(); }
+
 std::string ExtensionClient::plain(const std::string& command, const nlohmann::json& payload) const
 {
     return makePlainEnvelope(command, payload);

@@ -36,6 +36,8 @@ public:
     const std::string& connectionId() const { return connectionId_; }
     ClientState state() const { return state_; }
     std::string pairedIdentity() const;
+    // The stored pairing this connection is paired under or is proving right now; empty for none.
+    std::string storedPairing() const;
 
     std::string buildGreeting() const;
     std::string processMessage(const std::string& message);

@@ -25,8 +25,8 @@ a failed check exits 1 with the reason on standard error.
                                                 floods of connections (of another user too when run as root),
                                                 an idle peer, a slow sender, an oversized message and a peer
                                                 that does not read, while a paired connection is served
-  extension_client.py PORT removal MODE PIN     two pairings and three live connections, then one is removed
-                                                ("one"), all are ("all") or the browser is ("browser")
+  extension_client.py PORT removal MODE PIN     two pairings, three live connections and one reconnecting, then
+                                                one is removed ("one"), all are ("all") or the browser is ("browser")
   extension_client.py PORT pinflood             asks for the PIN page again and again
   extension_client.py PORT unlockrequest        asks for the unlock window (the program is closed)
 """
@@ -588,13 +588,17 @@ def scenario_removal(port, mode, pin):
     c = connect(port)
     c.send(plain("srp_success", {}))
     expect(receive(c)["command"] == "srp_fail", "unpaired connection not answered")
+    # A browser of the first pairing, reconnecting: the program sent its B, the proof is still to come.
+    h = connect(port)
+    h.send(plain("srp_paired", {"A": format(pow(G, ib(os.urandom(32)), N), "X"), "id": "rm-a"}))
+    expect(receive(h)["command"] == "srp_step2", "no exchange for the stored pairing")
     removal = {"one": {"action": "delete_paired_browser", "data": {"username": "rm-a"}},
                "all": {"action": "delete_all_paired_browser", "data": {}},
                "browser": {"action": "delete_failed_browser",
                            "data": {"path": os.path.realpath("/proc/self/exe")}}}[mode]
     b.send(b_session.seal("remove", removal))
-    ended = {"one": ["a", "a2"], "all": ["a", "a2", "b"], "browser": ["a", "a2", "b", "c"]}[mode]
-    connections = {"a": a, "a2": a2, "b": b, "c": c}
+    ended = {"one": ["a", "a2", "h"], "all": ["a", "a2", "b", "h"], "browser": ["a", "a2", "b", "c", "h"]}[mode]
+    connections = {"a": a, "a2": a2, "b": b, "c": c, "h": h}
     for name in ended:
         expect(receive(connections[name]) == {"command": "disconnect", "encrypted": False, "payload": {}},
                "%s was not told to disconnect" % name)
