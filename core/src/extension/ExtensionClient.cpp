@@ -140,6 +140,31 @@ bool ExtensionClient::passesBrowserCheckUnasked()
             BrowserFireWall::isAllowedBrowser(result, BrowserSRPStore::instance().getAllowedBrowsers()));
 }
 
+bool ExtensionClient::isCheckedBlocker()
+{
+    if (primaryInt(ExtensionWords::kAllowOnlyVerifiedBrowser, 1) == 0)
+        return BrowserFireWall::isKnownExtensionOrigin(peer_->origin);
+    nlohmann::json result;
+    {
+        std::lock_guard<std::mutex> lock(peerMutex_);
+        result = BrowserFireWall::startValidation(*peer_);
+    }
+    // The filter is no browser, so the browser table never names it: a system program of this
+    // user that carries a known extension's origin is all it can prove.
+    const int code = result.value(ExtensionWords::kCode, 7);
+    return code == BrowserFireWall::Verified || code == BrowserFireWall::NotVerified;
+}
+
+std::string ExtensionClient::reportBlocker(const std::string& message)
+{
+    pendingVerificationMessage_ = message;
+    // Any program can take the filter's name: the page, and its share of the page limit, only after the checks.
+    if (isCheckedBlocker() && mayPrompt())
+        tellAssistant(ExtensionWords::kExtensionBlockerProcess,
+                      compactJson({{"path", peer_->processPath}, {"process_name", peer_->processName}}), connectionId_);
+    return {};
+}
+
 std::string ExtensionClient::refuseTooDeep()
 {
     // Copying such a value would overflow the stack; no browser sends one.
@@ -166,14 +191,6 @@ std::string ExtensionClient::processMessage(const std::string& message)
             differentUser = BrowserFireWall::isDifferentUser(*peer_);
         }
         KLOG(LogDebug, kTag) << "process" << peer_->processName << "different user" << differentUser;
-        if (peer_->processName == kBlockerProcess) {
-            pendingVerificationMessage_ = message;
-            if (mayPrompt())
-                tellAssistant(ExtensionWords::kExtensionBlockerProcess,
-                              compactJson({{"path", peer_->processPath}, {"process_name", peer_->processName}}),
-                              connectionId_);
-            return {};
-        }
         if (differentUser) {
             KLOG(LogInfo, "Kelvra Browser Extension Server")
                 << "Received request from browser extension running in different user.";
@@ -182,6 +199,8 @@ std::string ExtensionClient::processMessage(const std::string& message)
             sendAndClose(ExtensionWords::kDisconnect);
             return {};
         }
+        if (peer_->processName == kBlockerProcess)
+            return reportBlocker(message);
         if (!envelope)
             return processOldProtocol(message);
     }

@@ -74,6 +74,9 @@ private:
     // Whether the assistant may be shown a page for this connection now.
     bool mayPrompt();
     bool passesBrowserCheckUnasked();
+    // A web filter between browser and program: told to the user once it passed the process checks.
+    std::string reportBlocker(const std::string& message);
+    bool isCheckedBlocker();
     std::string refuseTooDeep();
     void closeAfterFailedProof();
 

@@ -29,6 +29,7 @@ a failed check exits 1 with the reason on standard error.
                                                 one is removed ("one"), all are ("all") or the browser is ("browser")
   extension_client.py PORT pinflood             asks for the PIN page again and again
   extension_client.py PORT unlockrequest        asks for the unlock window (the program is closed)
+  extension_client.py PORT blocker COUNT        sends COUNT messages that go unanswered (run as the web filter)
 """
 import hashlib
 import json
@@ -622,6 +623,17 @@ def scenario_pinflood(port):
     print(" ".join(answers))
 
 
+def scenario_blocker(port, count):
+    ws = connect(port)
+    for i in range(int(count)):
+        ws.send(plain("srp_step1", {"A": "05", "id": "filter-%d" % i}))
+    # Held without an answer, and the connection stays open.
+    nothing_within(ws, 1.5)
+    ws.send(plain("srp_success", {}))
+    nothing_within(ws, 0.5)
+    ws.close()
+
+
 def scenario_unlockrequest(port):
     ws = connect(port)
     ws.send(plain("request_first_unlock", {}))
@@ -637,7 +649,7 @@ def main(args):
                  "unpaired": scenario_unpaired, "otheruser": scenario_otheruser, "fragments": scenario_fragments, "old": scenario_old,
                  "autofill": scenario_autofill, "heldsave": scenario_heldsave, "deep": scenario_deep,
                  "hostile": scenario_hostile, "removal": scenario_removal, "pinflood": scenario_pinflood,
-                 "unlockrequest": scenario_unlockrequest}
+                 "unlockrequest": scenario_unlockrequest, "blocker": scenario_blocker}
     scenarios[name](port, *rest)
     return 0
 
