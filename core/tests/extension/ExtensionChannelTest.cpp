@@ -348,6 +348,7 @@ protected:
         limits.connections = 6;
         limits.unpairedIdle = std::chrono::seconds(2);
         limits.handshake = limits.unpairedIdle;
+        limits.pairingTime = std::chrono::seconds(4);
         return limits;
     }
     std::vector<std::string> noteNames() const
@@ -481,7 +482,8 @@ TEST_F(ExtensionChannelTest, HostilePeersAreBoundedWhileAPairedClientIsServed)
     const std::string key = pairedKey("ext-hostile");
     EXPECT_EQ(
         runClient(arguments("hostile ext-hostile " + key + " " + std::to_string(limits.connectionsPerUser) + " " +
-                            std::to_string(limits.connections) + " " + std::to_string(limits.unpairedIdle.count())))
+                            std::to_string(limits.connections) + " " + std::to_string(limits.unpairedIdle.count()) +
+                            " " + std::to_string(limits.pairingTime.count())))
             .status,
         0);
 }

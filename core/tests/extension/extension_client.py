@@ -21,10 +21,11 @@ a failed check exits 1 with the reason on standard error.
                                                 is offered after the unlock; prints the last answer
   extension_client.py PORT deep ID KEY          messages nested too deeply, plain and sealed: each closes its
                                                 connection, and a new paired connection is served after them
-  extension_client.py PORT hostile ID KEY PER_USER TOTAL IDLE
+  extension_client.py PORT hostile ID KEY PER_USER TOTAL IDLE LIFE
                                                 floods of connections (of another user too when run as root),
-                                                an idle peer, a slow sender, an oversized message and a peer
-                                                that does not read, while a paired connection is served
+                                                an idle peer, a slow sender, a peer that trickles messages past
+                                                its time to pair, an oversized message and a peer that does
+                                                not read, while a paired connection is served
   extension_client.py PORT removal MODE PIN     two pairings, three live connections and one reconnecting, then
                                                 one is removed ("one"), all are ("all") or the browser is ("browser")
   extension_client.py PORT pinflood             asks for the PIN page again and again
@@ -493,8 +494,8 @@ def socket_closed_within(sock, seconds):
     return False
 
 
-def scenario_hostile(port, ident, key, per_user, total, idle):
-    per_user, total, idle = int(per_user), int(total), float(idle)
+def scenario_hostile(port, ident, key, per_user, total, idle, life):
+    per_user, total, idle, life = int(per_user), int(total), float(idle), float(life)
     time.sleep(0.5)  # the pairing run's connection is gone
     ws, session = reconnect(port, ident, key)
     expect(served(ws, session), "paired connection not served")
@@ -544,6 +545,20 @@ def scenario_hostile(port, ident, key, per_user, total, idle):
     expect(closed_within(idler, idle + 3), "an idle peer was not closed")
     expect(socket_closed_within(half_open, 3), "an unfinished handshake was not closed")
     expect(served(ws, session), "paired connection not served after the slow peers")
+
+    # A peer that sends well within every idle time is still closed once its time to pair is over.
+    trickler = connect(port)
+    began, closed = time.time(), False
+    while not closed and time.time() - began < life + 3:
+        try:
+            trickler.sock.sendall(websocket.ABNF.create_frame("x", websocket.ABNF.OPCODE_TEXT).format())
+        except OSError:
+            closed = True
+            break
+        closed = socket_closed_within(trickler.sock, idle / 4)
+    expect(closed, "a peer trickling messages was not closed")
+    expect(time.time() - began >= life - 0.5, "a trickling peer was closed before its time to pair")
+    expect(served(ws, session), "paired connection not served after the trickling peer")
 
     # An unpaired peer's message over the limit ends its connection; one under it does not.
     big = connect(port)
