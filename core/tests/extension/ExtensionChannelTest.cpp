@@ -304,6 +304,12 @@ protected:
         });
         if (name().rfind("HostilePeers", 0) == 0)
             server.setLimits(hostileLimits());
+        if (name().rfind("WithoutTheSizeLimit", 0) == 0) {
+            // What these cases send has to be stopped by its nesting, not by its size.
+            Kelvra::ChannelLimits limits;
+            limits.unpairedMessageBytes = limits.pairedMessageBytes;
+            server.setLimits(limits);
+        }
         std::promise<int32_t> bound;
         // The pairing case uses the program's own range and the port the server bound in it; the
         // others a free range of their own, so that the cases can run side by side.
@@ -474,6 +480,20 @@ TEST_F(ExtensionChannelTest, DeeplyNestedMessagesEndTheirConnectionAndTheProgram
     EXPECT_EQ(runClient(arguments("deep ext-deep " + key)).status, 0);
     // The two echo requests served; the deep one reached no handler.
     EXPECT_EQ(handled.load(), before + 2);
+}
+
+TEST_F(ExtensionChannelTest, WithoutTheSizeLimitAnOldExtensionsMessage300000LevelsDeepEndsOnlyItsConnection)
+{
+    const std::string key = pairedKey("ext-olddeep");
+    const int before = handled.load();
+    EXPECT_EQ(runClient(arguments("olddeep ext-olddeep " + key + " " + Kelvra::oldProtocolKey() + " " +
+                                  Kelvra::oldProtocolIv()))
+                  .status,
+              0);
+    // Three echo requests served; nothing of the deep message reached a handler or the assistant.
+    EXPECT_EQ(handled.load(), before + 3);
+    for (const auto& note : ChannelTest::AssistantRecorder::instance().notes())
+        EXPECT_NE(note.name, "old_extension_warning");
 }
 
 TEST_F(ExtensionChannelTest, HostilePeersAreBoundedWhileAPairedClientIsServed)

@@ -21,6 +21,9 @@ a failed check exits 1 with the reason on standard error.
                                                 is offered after the unlock; prints the last answer
   extension_client.py PORT deep ID KEY          messages nested too deeply, plain and sealed: each closes its
                                                 connection, and a new paired connection is served after them
+  extension_client.py PORT olddeep ID KEY OLDKEY OLDIV
+                                                an old extension's message 300,000 levels deep, without an
+                                                Origin header: it closes its connection, paired ones go on
   extension_client.py PORT hostile ID KEY PER_USER TOTAL IDLE LIFE
                                                 floods of connections (of another user too when run as root),
                                                 an idle peer, a slow sender, a peer that trickles messages past
@@ -117,8 +120,9 @@ class Session:
 
 
 def connect(port, origin=ORIGIN, sockopt=()):
-    ws = websocket.create_connection("ws://127.0.0.1:%d/" % port, origin=origin, subprotocols=["default"],
-                                     timeout=20, sockopt=sockopt)
+    """A connection with its greeting read; without an Origin header when origin is None."""
+    ws = websocket.create_connection("ws://127.0.0.1:%d/" % port, origin=origin, suppress_origin=origin is None,
+                                     subprotocols=["default"], timeout=20, sockopt=sockopt)
     raw = ws.recv()
     hello = json.loads(raw)
     expect(hello["command"] == "greetings", "no greeting first")
@@ -292,16 +296,21 @@ def scenario_fragments(port):
     ws.close()
 
 
-def scenario_old(port, key, iv):
+def old_sealed(key, iv, text):
+    """An old extension's message: the text under the old protocol's key, in base64."""
     from cryptography.hazmat.primitives import padding
     from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
     import base64
 
+    padder = padding.PKCS7(128).padder()
+    data = padder.update(text.encode()) + padder.finalize()
+    encryptor = Cipher(algorithms.AES(key.encode()), modes.CBC(iv.encode())).encryptor()
+    return base64.b64encode(encryptor.update(data) + encryptor.finalize()).decode()
+
+
+def scenario_old(port, key, iv):
     def sealed(obj):
-        padder = padding.PKCS7(128).padder()
-        data = padder.update(dump(obj).encode()) + padder.finalize()
-        encryptor = Cipher(algorithms.AES(key.encode()), modes.CBC(iv.encode())).encryptor()
-        return base64.b64encode(encryptor.update(data) + encryptor.finalize()).decode()
+        return old_sealed(key, iv, dump(obj))
 
     ws = connect(port)
     ws.send(sealed({"type": "connected"}))
@@ -449,6 +458,20 @@ def scenario_deep(port, ident, key):
     ws, session = reconnect(port, ident, key)
     expect(served(ws, session), "not served after the deep requests")
     ws.close()
+
+
+def scenario_olddeep(port, ident, key, old_key, old_iv):
+    ws, session = reconnect(port, ident, key)
+    expect(served(ws, session), "paired connection not served")
+    # What once ended the program: no Origin header, the old extensions' key, 300,000 levels.
+    old = connect(port, origin=None)
+    old.send(old_sealed(old_key, old_iv, '{"type":"warning","data":%s}' % nested(300000)))
+    expect(closed_within(old, 20), "a deep old-protocol message did not close its connection")
+    expect(served(ws, session), "the paired connection was not served after the deep message")
+    again, again_session = reconnect(port, ident, key)
+    expect(served(again, again_session), "a new connection was not served after the deep message")
+    ws.close()
+    again.close()
 
 
 def open_flood(port, count):
@@ -664,7 +687,8 @@ def main(args):
                  "unpaired": scenario_unpaired, "otheruser": scenario_otheruser, "fragments": scenario_fragments, "old": scenario_old,
                  "autofill": scenario_autofill, "heldsave": scenario_heldsave, "deep": scenario_deep,
                  "hostile": scenario_hostile, "removal": scenario_removal, "pinflood": scenario_pinflood,
-                 "unlockrequest": scenario_unlockrequest, "blocker": scenario_blocker}
+                 "unlockrequest": scenario_unlockrequest, "blocker": scenario_blocker,
+                 "olddeep": scenario_olddeep}
     scenarios[name](port, *rest)
     return 0
 
