@@ -582,29 +582,53 @@ TestCase {
                 "It seems you purposely deleted data from Webdav. Continuing sync will upload data of \"Work\" vault to cloud.")
     }
 
-    function test_passwordMismatchAsksForTheOtherPassword() {
+    // The prompt for the remote copy's password, the real page: it alone leaves the stack, after
+    // its result as on Back, so the pages under it (the vault page and what opened it) stay.
+    function test_passwordMismatchAsksForTheOtherPassword_data() {
+        return [
+            { tag: "accepted, then Done", accept: true },
+            { tag: "Back", accept: false }
+        ]
+    }
+    function test_passwordMismatchAsksForTheOtherPassword(data) {
         testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: false })
+        testCore.reply("master/validate_master_password", { success: true })
         const stack = createTemporaryObject(stackComponent, test)
         const holder = createTemporaryObject(layoutComponent, test)
         tryCompare(holder.layout, "status", Loader.Ready)
         const section = holder.layout.item
         compare(find(section, "serviceIcon").iconText, "misc/webdav")
         section.pageStack = stack
-        section.passwordMismatchPage = Qt.resolvedUrl("StandInPasswordPrompt.qml")
-        stack.push(Qt.createQmlObject("import QtQuick 2.9; Item {}", test))
-        section.setupSyncHandler.passwordMismatchErrorOccured(true, false, true)
+        stack.z = 1 // over the section, as the page stack is over the vault page
+        stack.push(blankComponent)
+        const vaultPage = stack.push(blankComponent)
+        tryCompare(stack, "busy", false)
+        section.setupSyncHandler.passwordMismatchErrorOccured(false, false, true)
         tryCompare(stack, "busy", false)
         const prompt = stack.currentItem
-        compare(prompt.objectName, "StandInPasswordPrompt")
+        compare(prompt.objectName, "passwordMismatchPage")
+        compare(stack.depth, 3)
         compare(prompt.vaultUUID, "primary")
         compare(prompt.cloudDisplayText, section.setupSyncHandler.cloudDisplayName)
-        verify(prompt.isKeyFileRequired)
+        verify(!prompt.isKeyFileRequired)
         verify(!prompt.isLocalLatestPassword)
         verify(prompt.isFirstSync)
-        prompt.result(true)
-        tryCompare(stack, "depth", 1)
+        tryVerify(function () { return !prompt.freshActivation }, 2000, "prompt shown")
+        if (data.accept) {
+            typeInto(prompt.layout.secureField, "remote pw")
+            keyClick(Qt.Key_Return)
+            compare(testCore.lastSecret("master/validate_master_password"), "remote pw")
+            compare(testCore.lastData("master/validate_master_password").vault_uuid, "primary")
+            const done = find(prompt, "mismatchDone")
+            tryCompare(done, "visible", true)
+            mouseClick(done)
+        } else {
+            mouseClick(find(find(prompt, "titlebar"), "backButton"))
+        }
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 2)
+        compare(stack.currentItem, vaultPage)
     }
-
 
     // Back and Escape on the progress step leave the page where it is, also with a way back.
     function test_progressStepIgnoresBack() {
