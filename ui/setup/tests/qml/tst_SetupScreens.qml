@@ -61,7 +61,8 @@ TestCase {
         keyClick(Qt.Key_Return)
         typeInto(page.confirmField, "abc")
         const created = signalSpy.createObject(test, { target: page, signalName: "vaultCreated" })
-        mouseClick(find(page, "doneButton"))
+        verify(!find(page, "saveMpBox").visible)
+        mouseClick(find(page, "confirmDone"))
         compare(page.creator.pageNumber, 2)
         tryCompare(created, "count", 1)
         compare(created.signalArguments[0][0], true)
@@ -71,6 +72,35 @@ TestCase {
         page.requestBack()
         compare(page.creator.pageNumber, 2)
         compare(stack.depth, 1)
+    }
+
+    // A further vault's password can be kept as an item of the primary vault: the choice on the
+    // confirmation step goes with the creation.
+    function test_newVaultKeepsItsPasswordAsAnItem_data() {
+        return [ { tag: "kept", save: true }, { tag: "not kept", save: false } ]
+    }
+    function test_newVaultKeepsItsPasswordAsAnItem(data) {
+        testCore.clear()
+        testCore.reply("utils/generate_uuid", { success: true, uuid: "5d1b2f0e-8c41-4b7a-9e3d-6a2c0f9b8e17" })
+        testCore.reply("master/create", { success: true, vault: {} })
+        const page = stackWith("NewVaultPage.qml", { vaultName: "Work", vaultIcon: "vault/v4" }).currentItem
+        typeInto(page.passwordField, "work pw")
+        keyClick(Qt.Key_Return)
+        compare(page.creator.pageNumber, 1)
+        const box = find(page, "saveMpBox")
+        verify(box.visible)
+        compare(box.text, "Save password of this vault in \"Primary\" Vault as, \"Kelvra Vault-Work\" for reference in future.")
+        typeInto(page.confirmField, "work pw")
+        if (data.save)
+            mouseClick(box)
+        compare(box.checked, data.save)
+        page.confirmField.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        // The creation runs on a worker thread of its own.
+        tryVerify(function () { return testCore.count("master/create") === 1 }, 5000)
+        compare(testCore.lastData("master/create").save_mp_as_item, data.save)
+        compare(testCore.lastData("master/create").vault_name, "Work")
+        compare(testCore.lastSecret("master/create"), "work pw")
     }
 
     function test_createFailureShowsOnTheLastStep() {
