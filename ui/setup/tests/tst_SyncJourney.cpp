@@ -12,8 +12,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -28,6 +30,28 @@ const char kPassword[] = "Harbor-Quilt-Violet-38";
 const char kItemUuid[] = "4e8d2c17-9a3b-4f60-b1d5-7c2e9f0a6b83";
 const char kItemTitle[] = "Tidewater \u00dcbersicht \"Sync\"";
 
+// For a child process, so that this process's core stays on its own folder: the vault of a data
+// folder whose program has ended, opened by the core in a copy at `check`; its items' uuids and
+// titles written to `out` as JSON. 0 when done, else the step that failed.
+int writeTitles(const QString& data, const QString& check, const QString& out)
+{
+    QDir().mkpath(check + "temp");
+    QDir().mkpath(check + "Vaults/primary");
+    for (const char* name : {"vault.kelvradb", "vault.json"})
+        QFile::copy(data + "/Vaults/primary/" + name, check + "Vaults/primary/" + name);
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, check).value("success").toBool())
+        return 3;
+    if (!unlockPrimaryVault(bridge, kPassword).value("success").toBool())
+        return 4;
+    QJsonObject titles;
+    const QJsonObject listed = bridge.sendCommand({{"type", "item"}, {"action", "list"}, {"data", QJsonObject()}});
+    for (const QJsonValue& item : listed.value("items").toArray())
+        titles.insert(item.toObject().value("uuid").toString(), item.toObject().value("title"));
+    QFile file(out);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(titles).toJson()) > 0 ? 0 : 5;
+}
+
 } // namespace
 
 class SyncJourneyTest : public QObject {
@@ -35,6 +59,7 @@ class SyncJourneyTest : public QObject {
 
 private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    ProgramUnderX second{QStringLiteral(KELVRA_PROGRAM_DIR)};
     int shot = 0;
 
     QString remote() const { return program.path("remote"); }
@@ -45,12 +70,31 @@ private:
         QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
                                     QString("sync-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
     }
-    void click(const QPoint& point, int settleMs = 900)
+    void click(const QPoint& point, int settleMs = 900, ProgramUnderX* on = nullptr)
     {
-        QVERIFY(program.clickAt(point));
+        QVERIFY((on ? on : &program)->clickAt(point));
         QTest::qWait(settleMs);
     }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
+
+    // Settings, Vaults, the primary vault, "Set up Sync", "Folder Sync" and the shared folder typed
+    // into the folder dialog (screenshots sync-02 to sync-06).
+    void setUpFolderSync(ProgramUnderX& on, const QString& prefix)
+    {
+        QVERIFY(on.focus());
+        press("ctrl+comma");
+        screenshot(prefix + "settings");
+        click(QPoint(180, 27), 900, &on); // the Vaults tab
+        screenshot(prefix + "vaults");
+        click(QPoint(99, 130), 900, &on); // the primary vault's row
+        screenshot(prefix + "vault-page");
+        click(QPoint(75, 394), 900, &on); // "Set up Sync"
+        screenshot(prefix + "set-up-sync");
+        click(QPoint(111, 420), 2000, &on); // "Folder Sync": the folder dialog opens with the focus
+        QVERIFY(on.type(remote(), 20));
+        screenshot(prefix + "folder-typed", 500);
+        press("Return");
+    }
 
 private slots:
     void initTestCase()
@@ -74,18 +118,7 @@ private slots:
 
     void thePrimaryVaultSyncsToAFolderFromItsPage()
     {
-        press("ctrl+comma");
-        screenshot("settings");
-        click(QPoint(180, 27)); // the Vaults tab
-        screenshot("vaults");
-        click(QPoint(99, 130)); // the primary vault's row
-        screenshot("vault-page");
-        click(QPoint(75, 394)); // "Set up Sync"
-        screenshot("set-up-sync");
-        click(QPoint(111, 420), 2000); // "Folder Sync": the folder dialog opens with the focus
-        QVERIFY(program.type(remote(), 20));
-        screenshot("folder-typed", 500);
-        press("Return");
+        setUpFolderSync(program, "");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(remoteFile()).size() > 0, 30000);
         screenshot("folder-synced", 2500);
     }
@@ -125,10 +158,45 @@ private slots:
         QCOMPARE(items.at(0).toObject().value("title").toString().toUtf8(), QByteArray(kItemTitle));
     }
 
+    // A second data folder: a new user there makes a vault with the same master password, closes
+    // the quick set-up and syncs with the same folder. The first device's login arrives.
+    void aSecondDataFolderTakesTheVaultFromTheFolder()
+    {
+        QVERIFY(second.prepare());
+        QVERIFY2(second.start(), "no data-location chooser");
+        QVERIFY2(second.openRecentFolder(), "the program showed no frame");
+        QVERIFY2(second.findMainWindow(), "no visible window named Kelvra");
+        screenshot("second-welcome");
+        press("Return"); // "I am a New User" holds the focus
+        QTest::qWait(1500);
+        QVERIFY(second.type(QString::fromLatin1(kPassword), 8));
+        press("Return");
+        QTest::qWait(1500);
+        QVERIFY(second.type(QString::fromLatin1(kPassword), 8));
+        press("Return");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(second.data() + "/Vaults/primary/vault.kelvradb").size() > 0, 30000);
+        screenshot("second-quick-setup", 2500);
+        press("Escape");
+        setUpFolderSync(second, "second-");
+        QTest::qWait(5000);
+        screenshot("second-synced", 1000);
+        second.stop();
+        const QString listing = second.path("titles.json");
+        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(),
+                                   {"--titles", second.data(), second.path("check/"), listing}),
+                 0);
+        QFile file(listing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject titles = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(titles.value(kItemUuid).toString().toUtf8(), QByteArray(kItemTitle));
+    }
+
     void cleanupTestCase()
     {
         program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
+        second.stop();
+        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n%s\n", program.errorOutput().constData(),
+                     second.errorOutput().constData());
     }
 };
 
@@ -138,6 +206,11 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return seedPrimaryVaultWithLogin(QString::fromLocal8Bit(argv[2]), kPassword, kItemUuid,
                                          QString::fromUtf8(kItemTitle));
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--titles") == 0) {
+        QCoreApplication app(argc, argv);
+        return writeTitles(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           QString::fromLocal8Bit(argv[4]));
     }
     QGuiApplication app(argc, argv);
     SyncJourneyTest test;
