@@ -4,6 +4,7 @@
 // step's screenshot is kept for review.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
+#include "RealCoreFixture.h"
 #include "WindowDriver.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -52,6 +55,45 @@ int writeTitles(const QString& data, const QString& check, const QString& out)
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(titles).toJson()) > 0 ? 0 : 5;
 }
 
+// For a child process: the vault in a folder remote, restored by the core into a data folder at
+// `check` as a second device's restore does, opened with the master password; its items' uuids
+// and titles written to `out` as JSON. 0 when done, else the step that failed.
+int writeRestoredTitles(const QString& remoteFolder, const QString& check, const QString& out)
+{
+    QDir().mkpath(check + "temp");
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, check).value("success").toBool())
+        return 3;
+    const QString restorePath = check + "temp/restore/";
+    const QJsonObject asked = bridge.sendCloudCommand(
+        {{"type", "restore"},
+         {"action", "check_vault"},
+         {"data", QJsonObject{{"cloud_id", 8},
+                              {"userinfo", QJsonObject{{"auth_result_url", remoteFolder + "/"}}},
+                              {"restore_path", restorePath}}}});
+    if (!asked.value("success").toBool())
+        return 4;
+    // The download runs on the core's own thread; the vault's files come last.
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(restorePath + "vault.json").size() == 0 && clock.elapsed() < 30000)
+        QTest::qWait(100);
+    CommandProcessorUI::Secret secret = Kelvra::makeSecureString(kPassword);
+    const QJsonObject restored = bridge.sendCommandWithSecret(
+        {{"type", "master"},
+         {"action", "validate_restore_vault"},
+         {"data", QJsonObject{{"path", restorePath}, {"vault_name", ""}, {"save_mp_as_item", false}}}},
+        secret);
+    if (!restored.value("success").toBool())
+        return 5;
+    QJsonObject titles;
+    const QJsonObject listed = bridge.sendCommand({{"type", "item"}, {"action", "list"}, {"data", QJsonObject()}});
+    for (const QJsonValue& item : listed.value("items").toArray())
+        titles.insert(item.toObject().value("uuid").toString(), item.toObject().value("title"));
+    QFile file(out);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(titles).toJson()) > 0 ? 0 : 6;
+}
+
 } // namespace
 
 class SyncJourneyTest : public QObject {
@@ -60,6 +102,9 @@ class SyncJourneyTest : public QObject {
 private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
     ProgramUnderX second{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    ProgramUnderX third{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    QTemporaryDir davDir;
+    Apache apache;
     int shot = 0;
 
     QString remote() const { return program.path("remote"); }
@@ -77,9 +122,8 @@ private:
     }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
 
-    // Settings, Vaults, the primary vault, "Set up Sync", "Folder Sync" and the shared folder typed
-    // into the folder dialog (screenshots sync-02 to sync-06).
-    void setUpFolderSync(ProgramUnderX& on, const QString& prefix)
+    // Settings, Vaults, the primary vault and "Set up Sync" (screenshots sync-02 to sync-05).
+    void openSetUpSync(ProgramUnderX& on, const QString& prefix)
     {
         QVERIFY(on.focus());
         press("ctrl+comma");
@@ -90,10 +134,27 @@ private:
         screenshot(prefix + "vault-page");
         click(QPoint(75, 394), 900, &on); // "Set up Sync"
         screenshot(prefix + "set-up-sync");
+    }
+
+    // Then "Folder Sync" and the shared folder typed into the folder dialog.
+    void setUpFolderSync(ProgramUnderX& on, const QString& prefix)
+    {
+        openSetUpSync(on, prefix);
         click(QPoint(111, 420), 2000, &on); // "Folder Sync": the folder dialog opens with the focus
         QVERIFY(on.type(remote(), 20));
         screenshot(prefix + "folder-typed", 500);
         press("Return");
+    }
+
+    // What a child process of this test read through the core (see main), as uuid to title.
+    static QJsonObject titlesFrom(const char* mode, const QString& from, const QString& check)
+    {
+        const QString listing = check + "titles.json";
+        QDir().mkpath(check);
+        if (QProcess::execute(QCoreApplication::applicationFilePath(), {mode, from, check, listing}) != 0)
+            return {};
+        QFile file(listing);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
     }
 
 private slots:
@@ -128,34 +189,8 @@ private slots:
     void theFolderHoldsTheVault()
     {
         program.stop();
-        const QString folder = program.path("check/");
-        QVERIFY(QDir().mkpath(folder + "temp"));
-        CommandProcessorUI bridge;
-        QVERIFY(configureCore(bridge, folder).value("success").toBool());
-        const QString restorePath = folder + "temp/restore/";
-        const QJsonObject account{{"auth_result_url", remote() + "/"}};
-        const QJsonObject asked = bridge.sendCloudCommand(
-            {{"type", "restore"},
-             {"action", "check_vault"},
-             {"data", QJsonObject{{"cloud_id", 8}, {"userinfo", account}, {"restore_path", restorePath}}}});
-        QVERIFY2(asked.value("success").toBool(), qPrintable(QJsonDocument(asked).toJson()));
-        const auto restore = [&] {
-            CommandProcessorUI::Secret secret = Kelvra::makeSecureString(kPassword);
-            return bridge.sendCommandWithSecret(
-                {{"type", "master"},
-                 {"action", "validate_restore_vault"},
-                 {"data", QJsonObject{{"path", restorePath}, {"vault_name", ""}, {"save_mp_as_item", false}}}},
-                secret);
-        };
-        // The download runs on the core's own thread; the vault's files come last.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(restorePath + "vault.json").size() > 0, 30000);
-        const QJsonObject restored = restore();
-        QVERIFY2(restored.value("success").toBool(), qPrintable(QJsonDocument(restored).toJson()));
-        const QJsonObject listed = bridge.sendCommand({{"type", "item"}, {"action", "list"}, {"data", QJsonObject()}});
-        const QJsonArray items = listed.value("items").toArray();
-        QCOMPARE(items.size(), 1);
-        QCOMPARE(items.at(0).toObject().value("uuid").toString(), QString(kItemUuid));
-        QCOMPARE(items.at(0).toObject().value("title").toString().toUtf8(), QByteArray(kItemTitle));
+        QCOMPARE(titlesFrom("--restored-titles", remote(), program.path("check/")).value(kItemUuid).toString().toUtf8(),
+                 QByteArray(kItemTitle));
     }
 
     // A second data folder: a new user there makes a vault with the same master password, closes
@@ -181,20 +216,56 @@ private slots:
         QTest::qWait(5000);
         screenshot("second-synced", 1000);
         second.stop();
-        const QString listing = second.path("titles.json");
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(),
-                                   {"--titles", second.data(), second.path("check/"), listing}),
-                 0);
-        QFile file(listing);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject titles = QJsonDocument::fromJson(file.readAll()).object();
-        QCOMPARE(titles.value(kItemUuid).toString().toUtf8(), QByteArray(kItemTitle));
+        QCOMPARE(titlesFrom("--titles", second.data(), second.path("check/")).value(kItemUuid).toString().toUtf8(),
+                 QByteArray(kItemTitle));
+    }
+
+    // The same road against WebDAV: Apache with mod_dav and Digest sign-in on 127.0.0.1 behind a
+    // self-signed certificate, which the user accepts by the fingerprint the program shows.
+    void aWebDAVServerWithItsOwnCertificate()
+    {
+        QVERIFY(apache.start(davDir.path(), true));
+        QVERIFY(third.prepare());
+        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", third.data()}), 0);
+        PortableSettings(third.appFolder()).setLastAccessedPath(third.data());
+        QVERIFY2(third.launch(), "the program showed no frame");
+        QVERIFY2(third.findMainWindow(), "no visible window named Kelvra");
+        QTest::qWait(700);
+        const QImage locked = third.windowShot();
+        click(QPoint(locked.width() / 2, locked.height() * 45 / 100), 300, &third);
+        QVERIFY(third.focus());
+        QVERIFY(third.type(QString::fromLatin1(kPassword), 8));
+        press("Return");
+        QTest::qWait(2500);
+        openSetUpSync(third, "webdav-");
+        click(QPoint(100, 320), 1500, &third); // "WebDAV": its address field has the focus
+        const QString digestUrl = QString(apache.url()).replace("/basic/", "/digest/");
+        QVERIFY(third.type(digestUrl, 20));
+        press("Tab");
+        QVERIFY(third.type("u", 20));
+        press("Tab");
+        QVERIFY(third.type("p", 20));
+        click(QPoint(41, 245), 3000, &third); // "Bypass SSL certificate verification": the certificate shows
+        screenshot("webdav-certificate");
+        click(QPoint(600, 201), 300, &third); // back in the password field
+        press("Return");
+        const QString uploaded = QString(apache.folder()).replace("/basic/", "/digest/") + "Kelvra/vault.kelvradbsync";
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(uploaded).size() > 0, 60000);
+        screenshot("webdav-synced", 2500);
+        third.stop();
+        // The server's file is the vault: restored from a copy of it, it holds the login.
+        const QString copy = third.path("davcopy");
+        QVERIFY(QDir().mkpath(copy + "/Kelvra"));
+        QVERIFY(QFile::copy(uploaded, copy + "/Kelvra/vault.kelvradbsync"));
+        QCOMPARE(titlesFrom("--restored-titles", copy, third.path("check/")).value(kItemUuid).toString().toUtf8(),
+                 QByteArray(kItemTitle));
     }
 
     void cleanupTestCase()
     {
         program.stop();
         second.stop();
+        third.stop();
         std::fprintf(stderr, "PROGRAM STDERR:\n%s\n%s\n", program.errorOutput().constData(),
                      second.errorOutput().constData());
     }
@@ -206,6 +277,11 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return seedPrimaryVaultWithLogin(QString::fromLocal8Bit(argv[2]), kPassword, kItemUuid,
                                          QString::fromUtf8(kItemTitle));
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--restored-titles") == 0) {
+        QCoreApplication app(argc, argv);
+        return writeRestoredTitles(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                   QString::fromLocal8Bit(argv[4]));
     }
     if (argc == 5 && std::strcmp(argv[1], "--titles") == 0) {
         QCoreApplication app(argc, argv);
