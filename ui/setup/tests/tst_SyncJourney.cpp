@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -32,6 +33,23 @@ namespace {
 const char kPassword[] = "Harbor-Quilt-Violet-38";
 const char kItemUuid[] = "4e8d2c17-9a3b-4f60-b1d5-7c2e9f0a6b83";
 const char kItemTitle[] = "Tidewater \u00dcbersicht \"Sync\"";
+
+// The text of a picture, as tesseract reads it.
+QString readText(const QImage& picture, const QString& folder)
+{
+    const QString file = folder + "/ocr.png";
+    if (!picture.convertToFormat(QImage::Format_Grayscale8).save(file))
+        return QStringLiteral("(no picture)");
+    QProcess tesseract;
+    // Its worker threads spin on a loaded machine.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMP_THREAD_LIMIT", "1");
+    tesseract.setProcessEnvironment(environment);
+    tesseract.start("tesseract", {file, "stdout"});
+    if (!tesseract.waitForFinished(60000))
+        return QStringLiteral("(tesseract ran on)");
+    return QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
+}
 
 // For a child process, so that this process's core stays on its own folder: the vault of a data
 // folder whose program has ended, opened by the core in a copy at `check`; its items' uuids and
@@ -213,8 +231,15 @@ private slots:
         screenshot("second-quick-setup", 2500);
         press("Escape");
         setUpFolderSync(second, "second-");
-        QTest::qWait(5000);
-        screenshot("second-synced", 1000);
+        // The vault page tells when the first run has ended.
+        QElapsedTimer clock;
+        clock.start();
+        QString seen;
+        while (!(seen = readText(second.windowShot(), second.path(""))).contains("A few seconds ago") &&
+               clock.elapsed() < 60000)
+            QTest::qWait(300);
+        QVERIFY2(seen.contains("A few seconds ago"), qPrintable(seen));
+        screenshot("second-synced", 300);
         second.stop();
         QCOMPARE(titlesFrom("--titles", second.data(), second.path("check/")).value(kItemUuid).toString().toUtf8(),
                  QByteArray(kItemTitle));
