@@ -292,8 +292,9 @@ std::string ExtensionClient::refuseBrowser(int code, nlohmann::json result, bool
               {{ExtensionWords::kCode, code}, {ExtensionWords::kLogs, {{ExtensionWords::kBrowser, result}}}});
     if (!close)
         return text;
+    // Only an unknown origin closes here, and such a connection never raised a page: hiding the
+    // window would close the user's own search, at the will of any web page.
     sendAndClose(text);
-    tellAssistant(ExtensionWords::kHideHelper, "{}", connectionId_);
     return {};
 }
 

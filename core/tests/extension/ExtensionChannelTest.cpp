@@ -532,6 +532,14 @@ TEST_F(ExtensionChannelTest, AnUnlockRequestWaitsForTheBrowserCheck)
     EXPECT_EQ(noteNames(), (std::vector<std::string>{"ask_browser_verification", "request_first_unlock"}));
 }
 
+TEST_F(ExtensionChannelTest, AWebPageIsTurnedAwayWithoutTouchingTheAssistantWindow)
+{
+    // The assistant may be open for the user's own search: a page that is refused neither shows it nor hides it.
+    EXPECT_EQ(runClient(arguments("webpage")).status, 0);
+    EXPECT_TRUE(noteNames().empty());
+    EXPECT_EQ(handled.load(), 0);
+}
+
 TEST_F(ExtensionChannelTest, TheWebFilterPageComesOnlyAfterTheProcessChecksAndWithinThePageLimit)
 {
     const auto blockerPages = [] {

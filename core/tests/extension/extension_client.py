@@ -679,6 +679,19 @@ def scenario_unlockrequest(port):
     ws.close()
 
 
+def scenario_webpage(port):
+    """A web page open in the user's browser: its origin is no extension's."""
+    for command in ("request_first_unlock", "kelvra_browser_action_click"):
+        ws = connect(port, origin="https://page.example")
+        ws.send(plain(command, {}))
+        refused = receive(ws)
+        expect(refused["command"] == "browser_not_trusted" and refused["payload"]["code"] == 2
+               and refused["payload"]["logs"]["browser"]["origin"] == "https://page.example",
+               "a web page was not refused: %s" % refused)
+        expect(receive(ws) == {"command": "disconnect", "encrypted": False, "payload": {}}, "no disconnect")
+        expect(closed_within(ws, 10), "the web page's connection stayed open")
+
+
 def main(args):
     port, name, rest = int(args[0]), args[1], args[2:]
     scenarios = {"pair": scenario_pair, "reconnect": scenario_reconnect,
@@ -688,7 +701,7 @@ def main(args):
                  "autofill": scenario_autofill, "heldsave": scenario_heldsave, "deep": scenario_deep,
                  "hostile": scenario_hostile, "removal": scenario_removal, "pinflood": scenario_pinflood,
                  "unlockrequest": scenario_unlockrequest, "blocker": scenario_blocker,
-                 "olddeep": scenario_olddeep}
+                 "olddeep": scenario_olddeep, "webpage": scenario_webpage}
     scenarios[name](port, *rest)
     return 0
 
