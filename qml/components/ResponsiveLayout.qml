@@ -82,6 +82,8 @@ KelvraPage {
             showVaultPopup(sidePaneTab.width + masterPaneTab.width)
         else if (mode === "mobile")
             showVaultPopup(mobilePane.width)
+        else if (mode === "desktop")
+            showVaultPopup(sidePaneDesktop.width)
     }
 
     function openDrawer() { drawer.open() }

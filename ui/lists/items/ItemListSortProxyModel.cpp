@@ -88,7 +88,12 @@ int ItemListSortProxyModel::compareTexts(const QString& a, const QString& b) con
 {
     if (a.isEmpty() || b.isEmpty())
         return a.compare(b);
-    return collator_.compare(a.normalized(QString::NormalizationForm_C), b.normalized(QString::NormalizationForm_C));
+    const QString left = a.normalized(QString::NormalizationForm_C);
+    const QString right = b.normalized(QString::NormalizationForm_C);
+    // The C locale collates by code unit, which put "eBay" after "Zed": the
+    // case-folded texts decide first, so titles keep one alphabet in any locale.
+    const int folded = collator_.compare(left.toCaseFolded(), right.toCaseFolded());
+    return folded != 0 ? folded : collator_.compare(left, right);
 }
 
 int ItemListSortProxyModel::compareTitles(const QModelIndex& left, const QModelIndex& right) const
