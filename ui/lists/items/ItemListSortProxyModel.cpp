@@ -179,9 +179,9 @@ QString ItemListSortProxyModel::subtitleText(const QModelIndex& source) const
     switch (subtitleMode_) {
     case SubtitleBySortType:
         if (sortType_ == 2)
-            return timeAgoText(source.data(Roles::CreatedAtRole).toUInt(), nowSeconds());
+            return shortTimeAgoText(source.data(Roles::CreatedAtRole).toUInt(), nowSeconds());
         if (sortType_ == 3)
-            return timeAgoText(source.data(Roles::FieldUpdatedAtRole).toUInt(), nowSeconds());
+            return shortTimeAgoText(source.data(Roles::FieldUpdatedAtRole).toUInt(), nowSeconds());
         return source.data(Roles::SubtitleRole).toString();
     case TotpCode:
         return source.data(Roles::TotpCodeRole).toString();

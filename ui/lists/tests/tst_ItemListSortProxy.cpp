@@ -241,6 +241,21 @@ private slots:
         QCOMPARE(proxy.index(0, 0).data(Roles::SubtitleRole).toString(), QString("2 Attachments"));
     }
 
+    // A time before today shows as the short date and time the narrow list has room for.
+    void olderTimesShowInTheShortForm()
+    {
+        ItemListModel model(nullptr, &clock);
+        QItemSelectionModel selection;
+        ItemListSortProxyModel proxy(&selection, &clock);
+        proxy.setSourceModel(&model);
+        selection.setModel(&proxy);
+        const QDateTime created(QDate(2025, 3, 4), QTime(5, 6));
+        model.setItems({itemRow("1", "Mail", {{"created_at", int(created.toSecsSinceEpoch())}})});
+        proxy.handleCurrentSortType(2);
+        QCOMPARE(proxy.index(0, 0).data(Roles::SubtitleRole).toString(),
+                 QLocale::system().toString(created, QLocale::ShortFormat));
+    }
+
     void aNewSortTypeClearsTheSelectionTheSameKeepsIt()
     {
         SortedList list(&clock);

@@ -12,15 +12,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QMessageAuthenticationCode>
-#include <QSet>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 #include <QThread>
 
@@ -98,8 +98,8 @@ int seedDataFolder(const QString& data)
                           field(13, "Website", "url", QString::fromUtf8(login.url), ++order, bridge)};
         if (QByteArray(login.title) == "Mail Account")
             fields.append(field(102, "One-time code", "totp", kSeed, ++order, bridge));
-        QJsonObject record{{"uuid", login.uuid},    {"vault_uuid", "primary"}, {"template", "login.default"},
-                           {"category", "login"},   {"title", login.title},    {"fields", fields}};
+        QJsonObject record{{"uuid", login.uuid},  {"vault_uuid", "primary"}, {"template", "login.default"},
+                           {"category", "login"}, {"title", login.title},    {"fields", fields}};
         if (*login.note)
             record.insert("note", bridge.encryptToProtectedText(QString::fromUtf8(login.note)));
         const QJsonObject added = send(bridge, "item", "add", {{"item", record}, {"tags", QJsonArray()}});
@@ -118,9 +118,11 @@ int seedDataFolder(const QString& data)
     if (!send(bridge, "item", "add", {{"item", card}, {"tags", QJsonArray()}}).value("success").toBool())
         return 6;
     CommandProcessorUI::Secret secret = Kelvra::makeSecureString(kWorkPassword);
-    const QJsonObject work = bridge.sendCommandWithSecret(
-        {{"type", "master"}, {"action", "create"}, {"vault_uuid", kWork}, {"data", QJsonObject{{"vault_name", "Work"}}}},
-        secret);
+    const QJsonObject work = bridge.sendCommandWithSecret({{"type", "master"},
+                                                           {"action", "create"},
+                                                           {"vault_uuid", kWork},
+                                                           {"data", QJsonObject{{"vault_name", "Work"}}}},
+                                                          secret);
     if (!work.value("success").toBool()) {
         std::fprintf(stderr, "%s\n", QJsonDocument(work).toJson().constData());
         return 7;
@@ -361,7 +363,8 @@ private slots:
     {
         // The built-in pictures: All Vaults grey-blue, Work (the icon "vault/v3") green.
         const QColor allVaults = program.windowShot().pixelColor(kVaultPicture);
-        QVERIFY2(allVaults != QColor(216, 216, 216) && allVaults.blue() > allVaults.red() + 10, qPrintable(allVaults.name()));
+        QVERIFY2(allVaults != QColor(216, 216, 216) && allVaults.blue() > allVaults.red() + 10,
+                 qPrintable(allVaults.name()));
         click(kVaultHeader, 1200);
         screenshot("switcher");
         EXPECT_TEXT("All Vaults");
@@ -531,9 +534,8 @@ private slots:
             QHash<QString, QString> names;
             const QJsonObject reply = send(bridge, "item", "list", {}, vault);
             for (const QJsonValue& row : reply.value("items").toArray()) {
-                const QJsonObject got =
-                    send(bridge, "item", "get_item", {{"uuid", row.toObject().value("uuid")}, {"vault_uuid", vault}},
-                         vault);
+                const QJsonObject got = send(bridge, "item", "get_item",
+                                             {{"uuid", row.toObject().value("uuid")}, {"vault_uuid", vault}}, vault);
                 QString name = kNoName;
                 for (const QJsonValue& f : got.value("item").toObject().value("fields").toArray())
                     if (f.toObject().value("type").toString() == "username")
