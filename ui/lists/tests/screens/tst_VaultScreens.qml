@@ -372,6 +372,8 @@ Item {
         function test_n_theSyncIconFollowsTheState() {
             const icon = createTemporaryObject(Qt.createComponent("qrc:/qml/components/vaults/VaultIcon.qml"), window,
                                                { vaultImageSource: "image://customicon/vault/v2.png" })
+            // A custom picture is square; the provider cuts it round.
+            compare(icon.picture.source.toString(), "image://customicon/vault/v2.png;round")
             verify(!icon.progress.visible)
             icon.syncState = 1
             verify(icon.progress.visible)
