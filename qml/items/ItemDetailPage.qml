@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../screens.js" as Screens
+import "../actions/menubuilder.js" as MenuBuilder
 
 // The selected item as it is stored: title, fields, tags, attachments (a text or
 // picture attachment can be opened on the page) and the saved web form with the
@@ -30,6 +31,15 @@ Pane {
         const files = attachments.map(function (a) { return { uuid: a.uuid, name: a.name } })
         return gRootItem.gPageStack.push(Qt.resolvedUrl(Screens.url("SharePage")), {
             itemUUID: detailModel.getUUID(), vaultUUID: detailModel.itemVaultUUID, fields: fields, attachments: files })
+    }
+
+    // The item's own menu: the Item menu's actions, on the item shown here.
+    property var itemMenu: null
+    function openItemMenu(anchor) {
+        if (itemMenu)
+            itemMenu.destroy()
+        itemMenu = MenuBuilder.buildDetailMenuForToolbar(anchor, true)
+        itemMenu.popup(anchor, 0, anchor.height)
     }
 
     function refresh() {
@@ -146,6 +156,7 @@ Pane {
 
         RowLayout {
             spacing: 8
+            Layout.fillWidth: true
             Image {
                 objectName: "detailIcon"
                 visible: page.detailModel.showingItem
@@ -159,6 +170,18 @@ Pane {
                 text: page.detailModel.showingItem ? page.detailModel.itemTitle : qsTr("No item selected")
                 font.pixelSize: 20
                 font.bold: true
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Button {
+                id: itemMenuButton
+                objectName: "itemMenuButton"
+                text: "\u22ef"
+                visible: typeof gActions !== "undefined"
+                enabled: page.detailModel.showingItem
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Item")
+                onClicked: page.openItemMenu(itemMenuButton)
             }
         }
 
