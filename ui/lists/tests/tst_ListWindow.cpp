@@ -212,11 +212,8 @@ private slots:
     // to the breach-check service; declining sends nothing.
     void theCompromisedGroupAsksBeforeItChecks()
     {
-        harness->reply("audit/get_pwned_status", {{"success", true},
-                                                  {"totalCount", 998},
-                                                  {"pwnedCount", 0},
-                                                  {"toCheckCount", 998},
-                                                  {"isCheckedOnce", false}});
+        harness->reply("audit/get_pwned_status",
+                       {{"totalCount", 998}, {"pwnedCount", 0}, {"toCheckCount", 998}, {"isCheckedOnce", false}});
         QVERIFY(clickAt(call("sideRowCenter", "pwned")));
         QTRY_COMPARE(text("pwnedStatus"), QString("forFirstTimeUser"));
         keep("09-compromised-header");
