@@ -52,7 +52,6 @@ const QMap<QString, QString> kNotReplayed{
     {"icon/copy_icon_vault", "the icon is a custom one the vault does not hold"},
     {"item/add_or_update_totp_field", "the item and its field are the test's own"},
     {"item/copy_items_to_vault", "it needs a second vault"},
-    {"item/move_items_to_vault", "it needs a second vault"},
     {"item/count", "scripted only as a failure, which an open vault does not give"},
     {"item/exclude_item_audit", "scripted only as a failure, which an open vault does not give"},
     {"item/restore_history_field", "the vault holds no field history"},
