@@ -119,7 +119,8 @@ QVariant ItemListModel::roleValue(int position, int role) const
     case UsageCountRole:
         return row.value("usage_count").toInt();
     case TotpCodeRole: {
-        const QString key = row.value("totp").toString();
+        // Rows hold the key as the core lists it, protected.
+        const QString key = bridge_ ? bridge_->decryptToQString(row.value("totp").toString()) : QString();
         return spacedCode(bridge_ && !key.isEmpty() ? bridge_->generateTotp(key) : QString());
     }
     case AttachmentsTextRole: {

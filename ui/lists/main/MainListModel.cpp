@@ -580,9 +580,11 @@ void MainListModel::appendItems(const QVariantList& rows)
         if (services_.bridge) {
             row.insert("url", services_.bridge->fetchFirstFieldValue(uuid, vault, "url"));
             if (selectionType_ == KelvraEnum::SidebarSelection_TOTP) {
-                row.insert("totp", services_.bridge->fetchFirstFieldValue(uuid, vault, "totp"));
-                if (row.value("totp").toString().isEmpty())
+                // Kept protected, as the core's list keeps it.
+                const QString key = services_.bridge->fetchFirstFieldValue(uuid, vault, "totp");
+                if (key.isEmpty())
                     continue;
+                row.insert("totp", services_.bridge->encryptToProtectedText(key));
             }
             if (selectionType_ == KelvraEnum::SidebarSelection_Attachment) {
                 const int attachments = services_.bridge->fetchItemAttachments(uuid, vault).size();

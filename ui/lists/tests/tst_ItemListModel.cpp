@@ -131,8 +131,11 @@ private slots:
         QFETCH(QString, shown);
         fake.core->reply("utils/generate_totp", reply);
         ItemListModel model(&fake.bridge, &clock);
-        model.setItems({itemRow("u-1", "Mail", {{"totp", "JBSWY3DPEHPK3PXP"}})});
+        // The core lists the key protected; the code is asked of the key itself.
+        model.setItems({itemRow("u-1", "Mail", {{"totp", "enc:" + QByteArray("JBSWY3DPEHPK3PXP").toHex()}})});
         QCOMPARE(model.index(0, 0).data(Roles::TotpCodeRole).toString(), shown);
+        const QJsonObject sent = fake.core->commands("utils/generate_totp").last();
+        QCOMPARE(sent.value("data").toObject().value("key").toString(), QString("JBSWY3DPEHPK3PXP"));
         // Every read asks again, so a refresh shows the current code.
         const int asked = fake.core->commands("utils/generate_totp").size();
         model.index(0, 0).data(Roles::TotpCodeRole);

@@ -206,8 +206,11 @@ private slots:
         ItemListSortProxyModel proxy(&selection, &clock);
         proxy.setSourceModel(&model);
         selection.setModel(&proxy);
-        model.setItems({itemRow(
-            "1", "Mail", {{"subtitle", "me@example.org"}, {"totp", "KEY"}, {"att_count", 2}, {"created_at", 0}})});
+        model.setItems({itemRow("1", "Mail",
+                                {{"subtitle", "me@example.org"},
+                                 {"totp", "enc:" + QByteArray("KEY").toHex()},
+                                 {"att_count", 2},
+                                 {"created_at", 0}})});
         const QModelIndex row = proxy.index(0, 0);
         QCOMPARE(row.data(Roles::SubtitleRole).toString(), QString("me@example.org"));
         proxy.handleCurrentSortType(2);

@@ -330,6 +330,34 @@ private slots:
         const QJsonObject counts = command("item", "all_count", {{"folders", QJsonArray{tag}}});
         QCOMPARE(counts.value("folders").toObject().value(tag).toInt(), 4);
     }
+
+    // The core lists a one-time password's key as protected text: the row shows
+    // the code of the key itself, as the core computes it for the plain key.
+    void aOneTimePasswordRowShowsTheCodeOfItsKey()
+    {
+        const QString key = "JBSWY3DPEHPK3PXP";
+        const QString uuid = "55555555-5555-4555-8555-555555555555";
+        QVERIFY(addItem(uuid, "Codes",
+                        {QJsonObject{{"item_field_uid", 21},
+                                     {"label", "One-time password"},
+                                     {"orde", 1},
+                                     {"type", "totp"},
+                                     {"value", bridge->encryptToProtectedText(key)}}}));
+        sidebar->sidebarItemSelected(KelvraEnum::SidebarSelection_TOTP, "", "", "One-Time Passwords");
+        QVERIFY(listed());
+        QTRY_COMPARE_WITH_TIMEOUT(proxy()->rowCount(), 1, 10000);
+        QCOMPARE(title(0), QString("Codes"));
+        // Read twice around the core's own code, so that a period ending between them is seen.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QString shown = proxy()->index(0, 0).data(ItemListModel::TotpCodeRole).toString();
+            const QString code = command("utils", "generate_totp", {{"key", key}}).value("value").toString();
+            QCOMPARE(code.size(), 6);
+            if (shown.remove(' ') == code)
+                return;
+        }
+        QFAIL(qPrintable("the row's code is not the code of its key; its key reads " +
+                         list->getItem(uuid).value("totp").toString()));
+    }
 };
 
 QTEST_MAIN(RealCoreTest)
