@@ -119,6 +119,36 @@ void record(const char* core, const char* entry, const std::string& request, con
     file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
 }
 
+QJsonObject listReply(const Kelvra::NativeListResult& result)
+{
+    QJsonArray rows;
+    for (const Kelvra::NativeListRow& row : result.rows) {
+        const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+        rows.append(QJsonObject{{"uuid", text(row.uuid)},
+                                {"vault_uuid", text(row.vault_uuid)},
+                                {"title", text(row.title)},
+                                {"category", text(row.category)},
+                                {"subtitle", text(row.subtitle)},
+                                {"fav_url", text(row.fav_url)},
+                                {"icon", text(row.icon)},
+                                {"url", text(row.url)},
+                                {"totp", text(row.totp)},
+                                {"initial", text(row.initial)}});
+    }
+    return {{"success", !result.error}, {"rows", rows}};
+}
+
+void recordList(const char* core, const std::string& action, const std::string& data, const std::string& vaultUuid,
+                const Kelvra::NativeListResult& result, const Unprotect& unprotect)
+{
+    const QJsonObject request{{"type", "native_list"},
+                              {"action", QString::fromStdString(action)},
+                              {"data", QJsonDocument::fromJson(QByteArray::fromStdString(data)).object()},
+                              {"vault_uuid", QString::fromStdString(vaultUuid)}};
+    record(core, "processNativeList", QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(),
+           QJsonDocument(listReply(result)).toJson(QJsonDocument::Compact).toStdString(), unprotect);
+}
+
 void start()
 {
     std::lock_guard<std::mutex> lock(fileMutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmd/NativeListResult.h"
 #include "utils/SecureString.h"
 
 #include <QJsonValue>
@@ -23,6 +24,15 @@ using Unprotect = std::function<std::unique_ptr<Kelvra::SecureString>(const std:
 // test traffic of the bridge itself and are left out.
 void record(const char* core, const char* entry, const std::string& request, const std::string& reply,
             const Unprotect& unprotect);
+
+// Records one answer of the native list entry, as the request
+// {"type": "native_list", "action", "data", "vault_uuid"} and the reply
+// {"success", "rows": [each row's texts]}.
+void recordList(const char* core, const std::string& action, const std::string& data, const std::string& vaultUuid,
+                const Kelvra::NativeListResult& result, const Unprotect& unprotect);
+
+// The texts of a native list's answer as a reply object, as recordList writes it.
+QJsonObject listReply(const Kelvra::NativeListResult& result);
 
 // Starts the program's file afresh, once per process, without a reply: a program
 // whose replies are not recorded leaves no earlier run's replies behind.

@@ -137,7 +137,13 @@ Kelvra::NativeListResult ListFakeCore::processNativeList(const std::string& acti
         released_.wait(lock, [&] { return !held_.contains(text); });
         reply = listReply_;
     }
-    return reply ? reply(request) : Kelvra::NativeListResult();
+    if (!reply)
+        return Kelvra::NativeListResult();
+    Kelvra::NativeListResult result = reply(request);
+    ScriptedReplyLog::recordList("ListFakeCore", action, data, vaultUuid, result, [this](const std::string& text) {
+        return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr;
+    });
+    return result;
 }
 
 std::string ListFakeCore::encryptSecret(const Kelvra::SecureString& secret)

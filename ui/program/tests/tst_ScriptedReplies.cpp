@@ -44,7 +44,8 @@ struct Recorded {
 };
 
 // The requests that the real core cannot answer on a vault in a temporary folder,
-// with the reason; each must still be recorded, and none may be answered.
+// with the reason. They are not sent, as their answer would hang on what the
+// requests before them left; each must still be recorded.
 const QMap<QString, QString> kNotReplayed{
     {"attachment/get_data", "the vault holds no attachment"},
     {"backup/backup_vault", "scripted only as a failure, which a writable folder does not give"},
@@ -52,6 +53,7 @@ const QMap<QString, QString> kNotReplayed{
     {"icon/copy_icon_vault", "the icon is a custom one the vault does not hold"},
     {"item/add_or_update_totp_field", "the item and its field are the test's own"},
     {"item/copy_items_to_vault", "it needs a second vault"},
+    {"item/move_items_to_vault", "it needs a second vault"},
     {"item/count", "scripted only as a failure, which an open vault does not give"},
     {"item/exclude_item_audit", "scripted only as a failure, which an open vault does not give"},
     {"item/restore_history_field", "the vault holds no field history"},
@@ -184,14 +186,24 @@ class ScriptedRepliesTest : public QObject {
         auto secret = Kelvra::makeSecureString(plain.toUtf8().constData());
         return QString::fromStdString(core_->encryptSecret(*secret));
     }
-    // The real core reads any text, and what it did not protect as empty: a
-    // protected text reads as something, or is the one block of an empty one.
+    // The real core reads any text, and what it did not protect as empty. A
+    // protected text is whole blocks in hex that read as text (a random text
+    // passes the cipher's padding check now and then), or the one block of an
+    // empty text.
     bool unprotects(const std::string& text)
     {
-        static const QRegularExpression oneBlock("^[0-9a-f]{32}$");
+        static const QRegularExpression blocks("^(?:[0-9a-f]{32})+$");
+        const QString hex = QString::fromStdString(text);
+        if (!blocks.match(hex).hasMatch())
+            return false;
         try {
             const auto plain = core_->decryptSecret(text);
-            return plain && (!plain->empty() || oneBlock.match(QString::fromStdString(text)).hasMatch());
+            if (!plain)
+                return false;
+            if (plain->empty())
+                return hex.size() == 32;
+            const QByteArray bytes(plain->data(), static_cast<int>(plain->size()));
+            return QString::fromUtf8(bytes).toUtf8() == bytes;
         } catch (...) {
             return false;
         }
@@ -283,6 +295,13 @@ class ScriptedRepliesTest : public QObject {
                 auto secret = Kelvra::makeSecureString(kPassword);
                 return parse(core_->processWithSecret(request, *secret));
             }
+            if (recorded.entry == "processNativeList") {
+                const QJsonObject asked = parse(request);
+                const auto result = core_->processNativeList(asked.value("action").toString().toStdString(),
+                                                             dump(asked.value("data").toObject()),
+                                                             asked.value("vault_uuid").toString().toStdString());
+                return ScriptedReplyLog::listReply(result);
+            }
             if (recorded.entry == "processShare")
                 return parse(core_->processShare(request, "primary"));
             if (recorded.entry == "processCloud") {
@@ -346,8 +365,12 @@ private slots:
         const ScriptedReplyLog::Unprotect real = [this](const std::string& text) {
             return unprotects(text) ? core_->decryptSecret(text) : nullptr;
         };
+        QSet<QString> keys;
         for (const Recorded& one : recorded) {
             const QString key = one.key();
+            keys.insert(key);
+            if (kNotReplayed.contains(key))
+                continue;
             const QString request = QJsonDocument(one.request).toJson(QJsonDocument::Compact);
             const QString seen =
                 one.entry + " " + request + " " + QJsonDocument(one.reply).toJson(QJsonDocument::Compact);
@@ -384,11 +407,10 @@ private slots:
         }
         faults.removeDuplicates();
         for (auto it = unanswered.begin(); it != unanswered.end(); ++it)
-            if (!kNotReplayed.contains(it.key()))
-                faults << QString("%1: the real core does not answer as scripted: %2").arg(it.key(), it.value());
+            faults << QString("%1: the real core does not answer as scripted: %2").arg(it.key(), it.value());
         for (auto it = kNotReplayed.begin(); it != kNotReplayed.end(); ++it)
-            if (compared.contains(it.key()))
-                faults << QString("%1: listed as not replayed, but the real core answered as scripted").arg(it.key());
+            if (!keys.contains(it.key()))
+                faults << QString("%1: listed as not replayed, but no scripted core answers it").arg(it.key());
         std::fprintf(stderr, "%d recorded replies from %d programs, %d requests compared\n", int(recorded.size()),
                      int(programs.size()), int(compared.size()));
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));

@@ -77,7 +77,15 @@ Kelvra::NativeListResult ScriptedCore::processNativeList(const std::string& acti
     }
     if (commandMillis)
         std::this_thread::sleep_for(std::chrono::milliseconds(commandMillis));
-    return listReply ? listReply(action, data, vaultUuid) : Kelvra::NativeListResult();
+    if (!listReply)
+        return Kelvra::NativeListResult();
+    Kelvra::NativeListResult result = listReply(action, data, vaultUuid);
+    if (echoes)
+        ScriptedReplyLog::start();
+    else
+        ScriptedReplyLog::recordList("ScriptedCore", action, data, vaultUuid, result,
+                                     [this](const std::string& text) { return decryptSecret(text); });
+    return result;
 }
 
 std::string ScriptedCore::processShare(const std::string& request, const std::string& vaultUuid)
