@@ -48,6 +48,10 @@ function(kelvra_record_scripted_replies t)
   endif()
   get_target_property(sources ${t} SOURCES)
   get_target_property(libraries ${t} LINK_LIBRARIES)
+  # The journeys of the built program answer with the real core.
+  if("${libraries}" MATCHES "program_test_support")
+    return()
+  endif()
   if("${sources}" MATCHES "ScriptedCore\\.cpp" OR
      "${libraries}" MATCHES "tools_scripted_core|unlock_test_fakes|lists_test_fakes|setup_test_support")
     target_link_libraries(${t} PRIVATE scripted_reply_log)

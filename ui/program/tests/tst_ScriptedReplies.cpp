@@ -59,6 +59,7 @@ const QMap<QString, QString> kNotReplayed{
     {"item/restore_history_field", "the vault holds no field history"},
     // not yet understood: the core refuses the PIN the unlock prompt sends on the replay's vault
     {"master/enable_pin", "refused on this vault"},
+    {"master/validate_master_password", "the cloud's own entry answers it, for a vault that syncs"},
     {"share/share_import_file", "the shared file is the test's own"},
     {"template/add_category", "scripted as a failure, and as a success for a category the vault holds"},
     {"template/delete_category", "the category is one of the test's own"},
