@@ -305,7 +305,7 @@ Item {
             verify(String(sent.path).indexOf("temp_cropped.png") >= 0)
 
             harness.reply("icon/save_icon", { success: true })
-            harness.reply("icon/get_all_custom_icons", { success: true, icons: [
+            harness.reply("icon/get_all_custom_icons", { icons: [
                 { path: "/icons/own.png", uuid: "own-icon", vault_uuid: "primary" }] })
             chooser.uploadImage()
             tryVerify(function () { return chooser.grid.count === 10 }, 5000)

@@ -81,7 +81,7 @@ TestCase {
     }
     function test_newVaultKeepsItsPasswordAsAnItem(data) {
         testCore.clear()
-        testCore.reply("utils/generate_uuid", { success: true, uuid: "5d1b2f0e-8c41-4b7a-9e3d-6a2c0f9b8e17" })
+        testCore.reply("utils/generate_uuid", { uuid: "5d1b2f0e-8c41-4b7a-9e3d-6a2c0f9b8e17" })
         testCore.reply("master/create", { success: true, vault: {} })
         const page = stackWith("NewVaultPage.qml", { vaultName: "Work", vaultIcon: "vault/v4" }).currentItem
         typeInto(page.passwordField, "work pw")
