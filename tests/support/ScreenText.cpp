@@ -4,11 +4,16 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
+
 namespace {
+
+// A dark window's light type is read better from a negative at twice its size.
+constexpr int kScale = 2;
 
 // The words of tesseract's table: level, page, block, paragraph, line, word, left, top,
 // width, height, confidence, text.
-QVector<ScreenText::Word> parseTable(const QString& table)
+QVector<ScreenText::Word> parseTable(const QString& table, int scale)
 {
     QVector<ScreenText::Word> words;
     const QStringList rows = table.split('\n');
@@ -18,7 +23,8 @@ QVector<ScreenText::Word> parseTable(const QString& table)
             continue;
         ScreenText::Word word;
         word.text = cells.at(11).trimmed();
-        word.box = QRect(cells.at(6).toInt(), cells.at(7).toInt(), cells.at(8).toInt(), cells.at(9).toInt());
+        word.box = QRect(cells.at(6).toInt() / scale, cells.at(7).toInt() / scale, cells.at(8).toInt() / scale,
+                         cells.at(9).toInt() / scale);
         // Block, paragraph and line together name one line of the picture.
         word.line = cells.at(2).toInt() * 1000000 + cells.at(3).toInt() * 1000 + cells.at(4).toInt();
         words.append(word);
@@ -26,9 +32,26 @@ QVector<ScreenText::Word> parseTable(const QString& table)
     return words;
 }
 
+// tesseract reads dark type on a light ground: a dark window is read from its negative.
+bool mostlyDark(const QImage& grey)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < grey.height(); y += 4) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); x += 4)
+            sum += line[x];
+    }
+    const qint64 samples = qint64((grey.height() + 3) / 4) * ((grey.width() + 3) / 4);
+    return samples > 0 && sum / samples < 45;
+}
+
 QImage greyPicture(const QImage& picture, int threshold)
 {
     QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    if (threshold <= 0 && mostlyDark(grey)) {
+        grey.invertPixels();
+        return grey.scaled(grey.size() * kScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     if (threshold <= 0)
         return grey;
     for (int y = 0; y < grey.height(); ++y) {
@@ -44,7 +67,9 @@ QImage greyPicture(const QImage& picture, int threshold)
 ScreenText::ScreenText(const QImage& picture, const QString& scratchFolder, int threshold)
 {
     const QString file = scratchFolder + "/ocr.png";
-    if (!greyPicture(picture, threshold).save(file)) {
+    const QImage grey = greyPicture(picture, threshold);
+    const int scale = grey.width() / std::max(1, picture.width());
+    if (!grey.save(file)) {
         text_ = QStringLiteral("(no picture)");
         return;
     }
@@ -60,7 +85,7 @@ ScreenText::ScreenText(const QImage& picture, const QString& scratchFolder, int 
         text_ = QStringLiteral("(tesseract ran on)");
         return;
     }
-    words_ = parseTable(QString::fromUtf8(tesseract.readAllStandardOutput()));
+    words_ = parseTable(QString::fromUtf8(tesseract.readAllStandardOutput()), std::max(1, scale));
     QStringList all;
     for (const Word& word : words_)
         all << word.text;
@@ -69,7 +94,7 @@ ScreenText::ScreenText(const QImage& picture, const QString& scratchFolder, int 
         text_ = QString::fromLocal8Bit(tesseract.readAllStandardError());
 }
 
-QRect ScreenText::find(const QString& phrase) const
+QRect ScreenText::find(const QString& phrase, bool wholeLine) const
 {
     const QStringList wanted = phrase.split(' ', Qt::SkipEmptyParts);
     if (wanted.isEmpty())
@@ -77,10 +102,14 @@ QRect ScreenText::find(const QString& phrase) const
     for (int start = 0; start + wanted.size() <= words_.size(); ++start) {
         QRect box;
         int matched = 0;
-        while (matched < wanted.size() && words_.at(start + matched).text == wanted.at(matched) &&
+        while (matched < wanted.size() &&
+               words_.at(start + matched).text.compare(wanted.at(matched), Qt::CaseInsensitive) == 0 &&
                words_.at(start + matched).line == words_.at(start).line)
             box |= words_.at(start + matched++).box;
-        if (matched == wanted.size())
+        const auto sameLine = [&](int at) {
+            return at >= 0 && at < words_.size() && words_.at(at).line == words_.at(start).line;
+        };
+        if (matched == wanted.size() && (!wholeLine || !sameLine(start + matched)))
             return box;
     }
     return {};

@@ -25,8 +25,11 @@ public:
     QString text() const { return text_; }
     bool contains(const QString& phrase) const { return text_.contains(phrase); }
     // The box around the first run of words on one line that spells the phrase
-    // (its words compared whole, punctuation kept); empty when none does.
-    QRect find(const QString& phrase) const;
+    // (its words compared whole, punctuation kept, case aside: the first letter of a light word
+    // on a dark ground is often misread); empty when none does.
+    // With wholeLine, only a phrase that ends its line counts: a label, not the start of a
+    // sentence (what stands before it may be a check box read as a mark).
+    QRect find(const QString& phrase, bool wholeLine = false) const;
 
 private:
     QString text_;

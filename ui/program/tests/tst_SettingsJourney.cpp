@@ -1,8 +1,10 @@
-// The built program under X as a person changes the master password through
-// Settings: the old password is refused and the new one unlocks; then a key file
-// is generated on the same page, and the vault opens only with it. At the end the
-// vault is opened through the core with what the window was given. Controls are
-// found by the text the window shows.
+// The built program under X as a person uses Settings. The master password is
+// changed there: the old password is refused and the new one unlocks; a key file
+// generated on the same page is needed from then on. Then every setting of the
+// settings pages is changed, and after a quit and a new start each one is still
+// set, in the window and in what is stored, read through the program's own
+// preferences and the core, byte for byte. Controls are found by the text the
+// window shows.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
 #include "ScreenText.h"
@@ -10,15 +12,24 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/portable/PortableSettings.h"
+#include "shell/prefs/Preferences.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QVariantMap>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -41,6 +52,75 @@ const char kItemTitle[] = "Harbour Gate";
 int seedDataFolder(const QString& data)
 {
     return seedPrimaryVaultWithLogin(data, kFirstPassword, kItemUuid, QString::fromUtf8(kItemTitle));
+}
+
+// A check box of a settings page, found by its label, and where its value is kept: a
+// property of the preferences file, which turns from its default, or a key of the vault's
+// secure settings with the text it then holds.
+struct Box {
+    const char* tab;
+    const char* label;
+    const char* property;
+    const char* secureKey;
+    const char* stored;
+};
+
+// In the order of the pages, top to bottom. A box that shows only while another is checked
+// comes before it.
+const Box kBoxes[] = {
+    {"general", "Minimize app to system tray", "showInSystemTray", nullptr, nullptr},
+    {"general", "Search in All Items", "searchDefaultToAll", nullptr, nullptr},
+    {"general", "Always run Assistant in docked mode", "isHelperSticky", nullptr, nullptr},
+    {"customize", "Use Dark Theme", "useDarkTheme", nullptr, nullptr},
+    {"customize", "Show Items Count in Sidebar", "showCountInSidebar", nullptr, nullptr},
+    {"customize", "Show Subtitles", "showSubtitle", nullptr, nullptr},
+    {"customize", "Show Old Passwords", "showOld", nullptr, nullptr},
+    {"security", "Remember the location of last used keyfile.", nullptr, "SP_SHOW_LAST_USED_KEYFILE_PATH", "1"},
+    {"security", "Main Window is Closed", nullptr, "SP_AUTO_LOCK_MAIN_WINDOW_CLOSED", "0"},
+    {"security", "System Sleeps", nullptr, "SP_AUTO_LOCK_SYSTEM_SLEEP", "0"},
+    {"security", "Hide Sensitive", nullptr, "SP_HIDE_SENSITIVE", "0"},
+    {"browser", "Enable Browser Extensions", "enableBrowserExtension", nullptr, nullptr},
+    {"browser", "Automatically Login After Filling Details", nullptr, "SP_BROWSER_KEY_AUTO_SUBMIT_AFTER_AUTOFILL", "0"},
+    {"browser", "Show Items with Exactly Matching Hostnames", nullptr, "SP_BROWSER_KEY_MATCH_HOSTNAME_ON_AUTOFILL",
+     "1"},
+    {"browser", "Ask to Save New Logins", nullptr, "SP_BROWSER_KEY_AUTOSAVE_NEW_LOGIN", "0"},
+    {"browser", "Ask for Browser Authentication Every Time", nullptr, "SP_BROWSER_KEY_ASK_FOR_AUTHORIZATION_ALWAYS",
+     "1"},
+    {"advanced", "Beta Updates", "enableBetaUpdates", nullptr, nullptr},
+    {"advanced", "Check for Alerts", "updateCheckEnabled", nullptr, nullptr},
+    {"advanced", "Enable", nullptr, "SP_EXTENSION_LOGGING", "1"},
+};
+
+// "Enable" also begins a sentence of the same page.
+bool endsLine(const Box& box) { return QByteArray(box.label) == "Enable"; }
+
+// What the fields of the pages are given, and the keys of the secure settings they end in.
+const char kProxyAddress[] = "127.0.0.1:3128";
+const char kProxyUser[] = "proxy user";
+const char kProxyPassword[] = "proxy pass 5";
+
+// Whether a check box is checked, seen left of its label: a checked box is filled with the
+// theme's accent, an empty one shows only its grey frame.
+bool checkedLeftOf(const QImage& picture, const QRect& label)
+{
+    for (int y = label.center().y() - 7; y <= label.center().y() - 3; ++y)
+        for (int x = std::max(0, label.left() - 40); x < label.left() - 4; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.blue() > c.red() + 80 && c.blue() > 150)
+                return true;
+        }
+    return false;
+}
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDirIterator files(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(file, target);
+    }
 }
 
 } // namespace
@@ -185,6 +265,141 @@ private:
         return QJsonDocument::fromJson(child.readAllStandardOutput()).object();
     }
 
+    QPoint tab(const char* name) const
+    {
+        static const QHash<QString, QPoint> places{{"general", {62, 27}},
+                                                   {"security", {300, 27}},
+                                                   {"customize", {448, 27}},
+                                                   {"browser", {594, 27}},
+                                                   {"advanced", {737, 27}}};
+        return places.value(QString::fromLatin1(name));
+    }
+
+    bool openTab(const char* name)
+    {
+        const bool clicked = program.clickAt(tab(name));
+        QTest::qWait(900);
+        return clicked;
+    }
+
+    bool scrollDown() const
+    {
+        const bool scrolled =
+            WindowDriver::xdotool({"mousemove", "--window", window(), "600", "400", "click", "--repeat", "3", "5"});
+        QTest::qWait(500);
+        return scrolled;
+    }
+
+    // Finds a label on the page, scrolling down while it is not in sight; its place is in where.
+    bool reach(const QString& label, QRect& where, bool wholeLine = false)
+    {
+        // The logs' box is named by one word that its focus frame hides from the reader: it is
+        // found as the row above its comment (screenshot settings-11-advanced-set).
+        if (label == "Enable") {
+            if (!reach("Please enable the logs and send them", where))
+                return false;
+            where = QRect(where.left(), where.center().y() - 34, 52, 16);
+            return true;
+        }
+        for (int turn = 0; turn < 8; ++turn) {
+            const ScreenText text(program.windowShot(), program.path(""));
+            where = text.find(label, wholeLine);
+            if (!where.isEmpty())
+                return true;
+            if (!scrollDown())
+                return false;
+        }
+        qWarning("%s not found on the page", qPrintable(label));
+        return false;
+    }
+
+    bool clickLabel(const QString& label, bool wholeLine = false)
+    {
+        QRect where;
+        if (!reach(label, where, wholeLine))
+            return false;
+        const bool clicked = program.clickAt(where.center());
+        QTest::qWait(500);
+        return clicked;
+    }
+
+    // A number field of the page: the one left of its unit's label.
+    bool typeLeftOf(const QString& unit, const char* text)
+    {
+        QRect where;
+        return reach(unit, where, false) && program.clickAt(QPoint(where.left() - 40, where.center().y())) &&
+               program.key("ctrl+a") && program.type(QString::fromLatin1(text), 30);
+    }
+
+    QString window() const
+    {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--name", "^Kelvra$"});
+        search.waitForFinished(10000);
+        return QString::fromLocal8Bit(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+    }
+
+    bool openSettings()
+    {
+        const bool clicked = program.clickAt(kSettingsButton);
+        QTest::qWait(900);
+        return clicked;
+    }
+
+    bool closeSettings()
+    {
+        QString seen;
+        return program.clickAt(kCloseSettings) && shows("No item selected", seen);
+    }
+
+    // A start on the same folder, unlocked with the password and the key file the journey above set.
+    bool startAndUnlock(const QString& name)
+    {
+        QString seen;
+        if (!program.launch() || !program.findMainWindow())
+            return false;
+        QTest::qWait(700);
+        return clickKeyfileField() && answerFileDialog(keyfile()) && typeIntoLockPage(kThirdPassword, kAboveKeyfile) &&
+               shows("No item selected", seen) && ProgramUnderX::keep(shots(), name, 300);
+    }
+
+    // Ctrl+Q, then a new start.
+    bool restart(const QString& name)
+    {
+        return program.focus() && program.key("ctrl+q") && program.exitCode(30000) == 0 && startAndUnlock(name);
+    }
+
+    // The value a box of the preferences file has on a first start.
+    bool defaultOf(const char* property) const
+    {
+        QTemporaryDir empty;
+        return Preferences(empty.path()).property(property).toBool();
+    }
+    bool shownChecked(const Box& box) const
+    {
+        return box.property ? !defaultOf(box.property) : QByteArray(box.stored) == "1";
+    }
+
+    // The stored settings once the program has ended: the preferences file through the
+    // program's own preferences, the secure settings through the core.
+    void readStored(QVariantMap& preferences, QJsonObject& secure)
+    {
+        const QString copy = program.path(QString("stored-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+        copyTree(program.data(), copy);
+        Preferences read(copy);
+        for (const Box& box : kBoxes)
+            if (box.property)
+                preferences.insert(box.property, read.property(box.property));
+        for (const char* property :
+             {"globalShortcutHelperText", "globalShortcutHelperKey", "proxyType", "proxyServerAddress",
+              "isProxyHasCredentials", "appTheme", "showMenuBar", "selectedLanguage"})
+            preferences.insert(property, read.property(property));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--settings", copy + "/", kThirdPassword, keyfile()});
+        child.waitForFinished(60000);
+        secure = QJsonDocument::fromJson(child.readAllStandardOutput()).object().value("value").toObject();
+    }
+
     static constexpr int kAboveKeyfile = 37;
     static const QPoint kLockButton;
     static const QPoint kSettingsButton;
@@ -279,6 +494,146 @@ private slots:
         QCOMPARE(read.value("item").toObject().value("title").toString().toUtf8(), QByteArray(kItemTitle));
     }
 
+    // Every box of the pages turned from its default, every field given a value.
+    void everySettingIsChangedThroughThePages()
+    {
+        QVERIFY(startAndUnlock("settings-09-started"));
+        QVERIFY(openSettings());
+        const char* current = "general";
+        for (const Box& box : kBoxes) {
+            if (QByteArray(box.tab) != current) {
+                current = box.tab;
+                QVERIFY(openTab(current));
+            }
+            QVERIFY2(clickLabel(box.label, endsLine(box)), box.label);
+            if (QByteArray(box.label) == "Always run Assistant in docked mode") {
+                // The hotkey takes the key pressed in its field.
+                QVERIFY(clickLabel("Ctrl + Alt +", false));
+                QVERIFY(program.key("k"));
+                QTest::qWait(300);
+            }
+            if (QByteArray(box.label) == "System Sleeps") {
+                // The system row's minutes, then the program's row with its own.
+                QVERIFY(typeLeftOf("Minute", "12"));
+                QVERIFY(clickLabel("Kelvra is idle for", false));
+                QVERIFY(typeLeftOf("Minute", "7"));
+                QVERIFY(typeLeftOf("Seconds", "45"));
+                QVERIFY(program.key("Tab"));
+                QVERIFY(clickLabel("Clear Content After", false));
+                QVERIFY(ProgramUnderX::keep(shots(), "settings-10-security-set", 300));
+            }
+            if (QByteArray(box.label) == "Check for Alerts") {
+                QVERIFY(clickLabel("Manual proxy configuration"));
+                QString seen;
+                QRect where;
+                QVERIFY2(shows("Server address and port number", seen, 20000, &where, true), qPrintable(seen));
+                QVERIFY(program.clickAt(where.center()));
+                QVERIFY(program.type(kProxyAddress, 30) && program.key("Tab"));
+                QVERIFY(program.type(kProxyUser, 30) && program.key("Tab"));
+                QVERIFY(program.type(kProxyPassword, 30) && program.key("Tab"));
+                QVERIFY(ProgramUnderX::keep(shots(), "settings-11-advanced-set", 300));
+            }
+        }
+        QVERIFY(closeSettings());
+    }
+
+    // After a quit and a new start, each box shows what it was set to.
+    void everySettingIsShownAfterARestart()
+    {
+        QVERIFY(restart("settings-12-restarted-dark"));
+        const QImage dark = program.windowShot();
+        QVERIFY2(qGray(dark.pixel(dark.width() / 2, dark.height() / 2)) < 80, "the page is not dark");
+        QVERIFY(openSettings());
+        const char* current = "";
+        for (const Box& box : kBoxes) {
+            if (QByteArray(box.tab) != current) {
+                current = box.tab;
+                QVERIFY(openTab(current));
+                QVERIFY(ProgramUnderX::keep(shots(), QString("settings-13-%1-after-restart").arg(current), 300));
+            }
+            // Beta updates are offered only while alerts are checked; its stored value is read below.
+            if (QByteArray(box.label) == "Beta Updates")
+                continue;
+            QRect where;
+            QVERIFY2(reach(box.label, where, endsLine(box)), box.label);
+            QVERIFY2(checkedLeftOf(program.windowShot(), where) == shownChecked(box), box.label);
+        }
+        QVERIFY(openTab("general"));
+        EXPECT_TEXT("Ctrl + Alt + K");
+        QVERIFY(closeSettings());
+    }
+
+    // The theme and the language take effect at the next start: they go last. The classic theme
+    // offers the menu bar's box, and has no dark form.
+    void theThemeAndTheLanguageHoldAfterARestart()
+    {
+        QVERIFY(openSettings());
+        QVERIFY(openTab("customize"));
+        // The list opens on the theme in use; Classic is the entry above it.
+        QVERIFY(clickLabel("Modern"));
+        QVERIFY(program.key("Up") && program.key("Return"));
+        EXPECT_TEXT("You must restart Kelvra for these changes to take effect.");
+        QVERIFY(clickLabel("Show Menu bar"));
+        QVERIFY(ProgramUnderX::keep(shots(), "settings-14-classic-chosen", 300));
+        QVERIFY(openTab("advanced"));
+        // The choice's own text is cut short; it stands right above its comment. Its list opens
+        // around the entry in use.
+        QRect comment;
+        QVERIFY(reach("Changes the operational language of Kelvra.", comment));
+        QVERIFY(program.clickAt(QPoint(comment.left() + 50, comment.top() - 32)));
+        QTest::qWait(700);
+        // The open list is read on its own: beside the page it is not seen as text.
+        const QImage open = program.windowShot();
+        const QRect list(0, 0, comment.left() + 200, open.height());
+        const QRect german = ScreenText(open.copy(list), program.path("")).find("Deutsch");
+        QVERIFY2(!german.isEmpty(), "no Deutsch in the list");
+        QVERIFY(program.clickAt(german.center()));
+        QTest::qWait(500);
+        QString seen;
+        QVERIFY2(shows("Deutsch", seen), qPrintable(seen));
+        QVERIFY(ProgramUnderX::keep(shots(), "settings-15-language-chosen", 300));
+        QVERIFY(closeSettings());
+
+        QVERIFY(restart("settings-16-classic-after-restart"));
+        const QImage light = program.windowShot();
+        QVERIFY2(qGray(light.pixel(light.width() / 2, light.height() / 2)) > 150, "the classic page is dark");
+    }
+
+    // What the window was given is what is stored, byte for byte.
+    void theStoredSettingsHoldWhatWasSet()
+    {
+        program.stop();
+        QVariantMap preferences;
+        QJsonObject secure;
+        readStored(preferences, secure);
+        for (const Box& box : kBoxes) {
+            // The classic theme chosen last has no dark form: the dark theme held until then (above).
+            if (QByteArray(box.label) == "Use Dark Theme")
+                QVERIFY(!preferences.value(box.property).toBool());
+            else if (box.property)
+                QVERIFY2(preferences.value(box.property).toBool() == !defaultOf(box.property), box.label);
+            else
+                QVERIFY2(secure.value(box.secureKey).toString() == QString(box.stored), box.label);
+        }
+        QCOMPARE(preferences.value("globalShortcutHelperText").toString(), QString("K"));
+        QCOMPARE(preferences.value("globalShortcutHelperKey").toInt(), int(Qt::Key_K));
+        QCOMPARE(preferences.value("proxyType").toInt(), 2);
+        QCOMPARE(preferences.value("proxyServerAddress").toString().toUtf8(), QByteArray(kProxyAddress));
+        QCOMPARE(preferences.value("isProxyHasCredentials").toBool(), true);
+        QCOMPARE(preferences.value("appTheme").toInt(), 0);
+        QCOMPARE(preferences.value("showMenuBar").toBool(), !defaultOf("showMenuBar"));
+        QCOMPARE(preferences.value("selectedLanguage").toString(), QString("de"));
+        const QHash<QString, QByteArray> fields{{"SP_IN_ACTIVITY_INTERVAL", "12"},
+                                                {"SP_AUTO_LOCK_INTERVAL", "7"},
+                                                {"SP_AUTO_LOCK_INACTIVITY_DESKTOP", "0"},
+                                                {"SP_CLEAR_CLIPBOARD_INTERVAL", "45"},
+                                                {"SP_AUTO_CLEAR_CLIPBOARD", "0"},
+                                                {"SP_Network_proxyUsername", kProxyUser},
+                                                {"SP_Network_proxyPassword", kProxyPassword}};
+        for (auto field = fields.cbegin(); field != fields.cend(); ++field)
+            QCOMPARE(secure.value(field.key()).toString().toUtf8(), field.value());
+    }
+
     void cleanup()
     {
         if (QTest::currentTestFailed())
@@ -323,6 +678,35 @@ int openAndRead(const QString& folder, const QByteArray& password, const QString
     return 0;
 }
 
+// The secure settings of the vault in `folder`, every key the program keeps, as the core answers.
+int readSecureSettings(const QString& folder, const QByteArray& password, const QString& keyfilePath)
+{
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, folder).value("success").toBool())
+        return 3;
+    CommandProcessorUI::Secret secret = Kelvra::makeSecureString(password.constData());
+    if (!bridge
+             .sendCommandWithSecret(
+                 {{"action", "open"}, {"type", "master"}, {"data", QJsonObject{{"keyfile", keyfilePath}}}}, secret)
+             .value("success")
+             .toBool())
+        return 4;
+    QJsonArray keys;
+    for (const Box& box : kBoxes)
+        if (box.secureKey)
+            keys.append(box.secureKey);
+    for (const char* key : {"SP_IN_ACTIVITY_INTERVAL", "SP_AUTO_LOCK_INTERVAL", "SP_AUTO_LOCK_INACTIVITY_DESKTOP",
+                            "SP_CLEAR_CLIPBOARD_INTERVAL", "SP_AUTO_CLEAR_CLIPBOARD", "SP_Network_proxyUsername",
+                            "SP_Network_proxyPassword"})
+        keys.append(key);
+    const QJsonObject reply = bridge.sendCommand({{"type", "settings"},
+                                                  {"action", "get_security_settings"},
+                                                  {"vault_uuid", "primary"},
+                                                  {"data", QJsonObject{{"key", keys}}}});
+    std::fputs(QJsonDocument(reply).toJson(QJsonDocument::Compact).constData(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -330,6 +714,11 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
         QCoreApplication app(argc, argv);
         return seedDataFolder(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--settings") == 0) {
+        QCoreApplication app(argc, argv);
+        return readSecureSettings(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]),
+                                  QString::fromLocal8Bit(argv[4]));
     }
     if (argc == 5 && std::strcmp(argv[1], "--open") == 0) {
         QCoreApplication app(argc, argv);
