@@ -78,12 +78,17 @@ const Box kBoxes[] = {
     {"security", "Remember the location of last used keyfile.", nullptr, "SP_SHOW_LAST_USED_KEYFILE_PATH", "1"},
     {"security", "Main Window is Closed", nullptr, "SP_AUTO_LOCK_MAIN_WINDOW_CLOSED", "0"},
     {"security", "System Sleeps", nullptr, "SP_AUTO_LOCK_SYSTEM_SLEEP", "0"},
+    {"security", "Fast User Switching", nullptr, "SP_AUTO_LOCK_FAST_USER_SWITCH", "0"},
+    {"security", "System Gets Locked", nullptr, "SP_AUTO_LOCK_SYSTEM_GETS_LOCKED", "0"},
     {"security", "Hide Sensitive", nullptr, "SP_HIDE_SENSITIVE", "0"},
     {"browser", "Enable Browser Extensions", "enableBrowserExtension", nullptr, nullptr},
     {"browser", "Automatically Login After Filling Details", nullptr, "SP_BROWSER_KEY_AUTO_SUBMIT_AFTER_AUTOFILL", "0"},
+    {"browser", "Automatically copy and fill", nullptr, "SP_BROWSER_KEY_COPY_TOTP_ON_AUTOFILL", "0"},
+    {"browser", "Autofill details without showing", nullptr, "SP_BROWSER_KEY_NO_PROMPT_SINGLE_AUTOFILL", "1"},
     {"browser", "Show Items with Exactly Matching Hostnames", nullptr, "SP_BROWSER_KEY_MATCH_HOSTNAME_ON_AUTOFILL",
      "1"},
     {"browser", "Ask to Save New Logins", nullptr, "SP_BROWSER_KEY_AUTOSAVE_NEW_LOGIN", "0"},
+    {"browser", "Authorize Browsers With Verified", nullptr, "SP_BROWSER_KEY_ALLOW_ONLY_VERIFIED_BROWSER", "0"},
     {"browser", "Ask for Browser Authentication Every Time", nullptr, "SP_BROWSER_KEY_ASK_FOR_AUTHORIZATION_ALWAYS",
      "1"},
     {"advanced", "Beta Updates", "enableBetaUpdates", nullptr, nullptr},
@@ -512,7 +517,7 @@ private slots:
                 QVERIFY(program.key("k"));
                 QTest::qWait(300);
             }
-            if (QByteArray(box.label) == "System Sleeps") {
+            if (QByteArray(box.label) == "System Gets Locked") {
                 // The system row's minutes, then the program's row with its own.
                 QVERIFY(typeLeftOf("Minute", "12"));
                 QVERIFY(clickLabel("Kelvra is idle for", false));
