@@ -41,6 +41,13 @@
         QVERIFY2(shows(text, seen), qPrintable(QString(text) + " not in: " + seen));                                   \
     } while (false)
 
+// The same for a message that shows for a second only: an error of the lock page.
+#define EXPECT_FLASH(text)                                                                                             \
+    do {                                                                                                               \
+        QString seen;                                                                                                  \
+        QVERIFY2(flashes(text, seen), qPrintable(QString(text) + " not in: " + seen));                                 \
+    } while (false)
+
 namespace {
 
 const char kFirstPassword[] = "Copper-Meadow-Lantern-71";
@@ -183,6 +190,19 @@ private:
     }
 
     bool typeLine(const char* text) { return program.type(QString::fromUtf8(text), 8) && program.key("Return"); }
+
+    // Whether a message that shows for a second came up within the watch; seen is what was read.
+    bool flashes(const QString& phrase, QString& seen, int watchMs = 6000) const
+    {
+        seen.clear();
+        for (const QImage& frame : program.watch(watchMs)) {
+            const ScreenText text(frame, program.path(""));
+            seen += " | " + text.text();
+            if (!text.find(phrase).isEmpty())
+                return true;
+        }
+        return false;
+    }
 
     // The password field sits in the middle of the lock page (screenshot settings-03-old-refused), and
     // higher up when the key file's field is below it (settings-06-password-alone).
@@ -439,7 +459,7 @@ private slots:
         QVERIFY(finishChange("settings-02-password-changed"));
         QVERIFY(lock());
         QVERIFY(typeIntoLockPage(kFirstPassword));
-        EXPECT_TEXT("Incorrect Master Password.");
+        EXPECT_FLASH("Incorrect Master Password.");
         QVERIFY(ProgramUnderX::keep(shots(), "settings-03-old-refused", 300));
         QTest::qWait(1500);
         QVERIFY(typeIntoLockPage(kSecondPassword));
@@ -474,7 +494,7 @@ private slots:
         QVERIFY(typeIntoLockPage(kThirdPassword, kAboveKeyfile));
         // The core names a key file it cannot take; a file it takes that opens nothing is refused
         // with the password.
-        EXPECT_TEXT("Invalid");
+        EXPECT_FLASH("Invalid");
         QVERIFY(ProgramUnderX::keep(shots(), "settings-07-wrong-keyfile", 300));
         QTest::qWait(1500);
 
