@@ -30,6 +30,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <memory>
 
 #include <cstdio>
 #include <cstring>
@@ -143,6 +144,9 @@ class SettingsJourneyTest : public QObject {
 private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
     QString shots() const { return QStringLiteral(SCREENSHOT_DIR); }
+    // While nothing is clicked, one reading of a page serves every label in sight.
+    bool pageAtRest = false;
+    mutable std::unique_ptr<ScreenText> reading;
     QString keyfile() const { return program.path("keys/vault.kelvrakey"); }
     QString wrongKeyfile() const { return program.path("keys/other.kelvrakey"); }
 
@@ -302,6 +306,7 @@ private:
 
     bool openTab(const char* name)
     {
+        reading.reset();
         const bool clicked = program.clickAt(tab(name));
         QTest::qWait(900);
         return clicked;
@@ -309,6 +314,7 @@ private:
 
     bool scrollDown() const
     {
+        reading.reset();
         const bool scrolled =
             WindowDriver::xdotool({"mousemove", "--window", window(), "600", "400", "click", "--repeat", "3", "5"});
         QTest::qWait(500);
@@ -327,8 +333,9 @@ private:
             return true;
         }
         for (int turn = 0; turn < 8; ++turn) {
-            const ScreenText text(program.windowShot(), program.path(""));
-            where = text.find(label, wholeLine);
+            if (!pageAtRest || !reading)
+                reading = std::make_unique<ScreenText>(program.windowShot(), program.path(""));
+            where = reading->find(label, wholeLine);
             if (!where.isEmpty())
                 return true;
             if (!scrollDown())
@@ -566,6 +573,7 @@ private slots:
     void everySettingIsShownAfterARestart()
     {
         QVERIFY(restart("settings-12-restarted-dark"));
+        pageAtRest = true;
         const QImage dark = program.windowShot();
         QVERIFY2(qGray(dark.pixel(dark.width() / 2, dark.height() / 2)) < 80, "the page is not dark");
         QVERIFY(openSettings());
@@ -583,6 +591,7 @@ private slots:
             QVERIFY2(reach(box.label, where, endsLine(box)), box.label);
             QVERIFY2(checkedLeftOf(program.windowShot(), where) == shownChecked(box), box.label);
         }
+        pageAtRest = false;
         QVERIFY(openTab("general"));
         EXPECT_TEXT("Ctrl + Alt + K");
         QVERIFY(closeSettings());
