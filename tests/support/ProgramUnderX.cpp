@@ -174,6 +174,20 @@ QImage ProgramUnderX::windowShot() const
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
+QVector<QImage> ProgramUnderX::watch(int durationMs) const
+{
+    QVector<QImage> frames;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < durationMs) {
+        const QImage frame = windowShot();
+        if (frames.isEmpty() || frame != frames.last())
+            frames.append(frame);
+        QTest::qWait(100);
+    }
+    return frames;
+}
+
 bool ProgramUnderX::keep(const QString& folder, const QString& name, int settleMs)
 {
     QTest::qWait(settleMs);

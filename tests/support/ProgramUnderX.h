@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -56,6 +57,9 @@ public:
 
     // The main window's picture, taken from the screen.
     QImage windowShot() const;
+    // The main window's pictures over that time, each one that differs from the one before: a
+    // message shown for a second is in one of them however slowly they are read afterwards.
+    QVector<QImage> watch(int durationMs) const;
     // Saves the whole screen's picture as folder/name.png, once animations and
     // asynchronous loaders have had time to settle.
     static bool keep(const QString& folder, const QString& name, int settleMs = 1500);

@@ -35,6 +35,13 @@
         QVERIFY2(shows(text, seen), qPrintable(QString(text) + " not in: " + seen));                                   \
     } while (false)
 
+// The same for a message that shows for a second only: an error of the lock page.
+#define EXPECT_FLASH(text)                                                                                             \
+    do {                                                                                                               \
+        QString seen;                                                                                                  \
+        QVERIFY2(flashes(text, seen), qPrintable(QString(text) + " not in: " + seen));                                 \
+    } while (false)
+
 namespace {
 
 const char kPassword[] = "Copper-Meadow-Lantern-71";
@@ -89,6 +96,17 @@ private:
         while (!(seen = screenText()).contains(text) && clock.elapsed() < timeoutMs)
             QTest::qWait(200);
         return seen.contains(text);
+    }
+
+    // Whether a message that shows for a second came up within the watch; seen is the last text read.
+    bool flashes(const QString& text, QString& seen, int watchMs = 6000) const
+    {
+        for (const QImage& frame : program.watch(watchMs)) {
+            seen = readText(frame, program.path(""));
+            if (seen.contains(text))
+                return true;
+        }
+        return false;
     }
 
     // The password field sits in the middle of the lock page, the PIN field above it
@@ -148,7 +166,7 @@ private slots:
     void aWrongPasswordIsRefusedAndTheRightOneUnlocks()
     {
         typeIntoLockPage("Copper-Meadow-Lantern-17");
-        EXPECT_TEXT("Incorrect Master Password.");
+        EXPECT_FLASH("Incorrect Master Password.");
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-1-wrong-password"));
         typeIntoLockPage(kPassword);
         EXPECT_TEXT("No item selected");
@@ -199,7 +217,7 @@ private slots:
         EXPECT_TEXT("ready to start with last accessed");
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-7-pin-failed-master-password-asked"));
         typeIntoLockPage(kPin, kPinHeight);
-        EXPECT_TEXT("Incorrect Master Password.");
+        EXPECT_FLASH("Incorrect Master Password.");
         QTest::qWait(3000);
         typeIntoLockPage(kPassword, kPinHeight);
         EXPECT_TEXT("No item selected");
