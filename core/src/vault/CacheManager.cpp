@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
 
 namespace Kelvra {
 
@@ -209,9 +210,14 @@ std::string CacheManager::getPackageItems(const std::string& package) const
 std::string CacheManager::mergeInto(const std::string& stored, const std::string& itemsJson) const
 {
     nlohmann::json list = parseList(stored);
-    for (const auto& element : parseList(itemsJson))
-        if (element.is_string() && !listContains(list, element.get<std::string>()))
-            list.push_back(element);
+    // A set of what the list holds keeps a merge into a long list linear.
+    std::unordered_set<std::string> held;
+    for (const auto& element : list)
+        if (element.is_string())
+            held.insert(element.get<std::string>());
+    for (auto& element : parseList(itemsJson))
+        if (element.is_string() && held.insert(element.get<std::string>()).second)
+            list.push_back(std::move(element));
     return compactJson(list);
 }
 

@@ -190,9 +190,12 @@ bool CacheManager::writeCollected(sqlite3* settings, const CacheRows& rows)
                                        {kPasswordHashes, item.second.passwordHashes}}) &&
              ok;
     for (const auto& package : rows.packages)
-        ok = writeListLocked(settings, kPackagesTable, "package", package.first, compactJson(package.second)) && ok;
+        ok =
+            writeListLocked(settings, kPackagesTable, "package", package.first, compactJson(package.second.toJson())) &&
+            ok;
     for (const auto& domain : rows.domains)
-        ok = writeListLocked(settings, kDomainsTable, "domain", domain.first, compactJson(domain.second)) && ok;
+        ok =
+            writeListLocked(settings, kDomainsTable, "domain", domain.first, compactJson(domain.second.toJson())) && ok;
     return ok;
 }
 
