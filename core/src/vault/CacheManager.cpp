@@ -15,6 +15,12 @@
 #include <memory>
 #include <unordered_set>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace Kelvra {
 
 namespace {
@@ -75,6 +81,18 @@ bool listContains(const nlohmann::json& list, const std::string& value)
         if (element.is_string() && element.get_ref<const std::string&>() == value)
             return true;
     return false;
+}
+
+// A refresh is work nobody waits for: on a busy machine the commands a user
+// waits for (the first list after an unlock) get the processor first.
+void yieldToUserCommands()
+{
+#ifdef __linux__
+    // On Linux a thread has a nice value of its own.
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10) != 0) {
+        KLOG(LogDebug, kTag) << "the refresh keeps the normal priority";
+    }
+#endif
 }
 
 std::string sha1Hex(const SecureString& text)
@@ -337,6 +355,7 @@ std::string CacheManager::runInBackground(std::function<std::string()> operation
         tasks_.push_back(std::async(std::launch::async, [operation = std::move(operation), key, running]() mutable {
             // Counted until the thread's work ends, not until its future goes.
             const auto counted = std::move(running);
+            yieldToUserCommands();
             CallbackRegistry::instance().postResult(key, operation());
         }));
     }
