@@ -60,9 +60,9 @@ std::unique_ptr<SecureString> secure(const std::string& text) { return makeSecur
 std::unique_ptr<Item> makeLogin(int n)
 {
     const std::string uuid = newUuidString();
-    auto item = std::make_unique<Item>(uuid, "primary", 1700000000, 1700000000, 1700000000, "Login " + std::to_string(n),
-                                       "", secure("note " + std::to_string(n)), Icon(), n % 7 == 0, 0, 0, 1, "login",
-                                       "login.default", 0, 0, 0);
+    auto item = std::make_unique<Item>(uuid, "primary", 1700000000, 1700000000, 1700000000,
+                                       "Login " + std::to_string(n), "", secure("note " + std::to_string(n)), Icon(),
+                                       n % 7 == 0, 0, 0, 1, "login", "login.default", 0, 0, 0);
     const std::pair<const char*, std::string> fields[] = {
         {"username", "user" + std::to_string(n)},
         {"email", "user" + std::to_string(n) + "@example.com"},
@@ -109,8 +109,7 @@ long long markOf(const QByteArray& line)
 
 long long nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -183,8 +182,8 @@ void BM_UnlockToList(benchmark::State& state)
         state.SkipWithError("no portable folder");
         return;
     }
-    const int seededStatus = QProcess::execute(QCoreApplication::applicationFilePath(),
-                                               {"--seed", program.data(), QString::number(items)});
+    const int seededStatus =
+        QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data(), QString::number(items)});
     if (seededStatus != 0) {
         state.SkipWithError(("seeding failed: " + std::to_string(seededStatus)).c_str());
         return;
