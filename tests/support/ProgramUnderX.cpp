@@ -95,6 +95,7 @@ QProcessEnvironment ProgramUnderX::environment() const
 
 void ProgramUnderX::startProcess()
 {
+    output_.clear();
     process_->setProcessEnvironment(environment());
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->start(appFolder() + "/KelvraPortable", QStringList());
@@ -134,6 +135,25 @@ bool ProgramUnderX::waitForFirstFrame()
     return false;
 }
 
+QByteArray ProgramUnderX::waitForLine(const QByteArray& text, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        output_ += process_->readAllStandardOutput();
+        for (int start = 0, end; (end = output_.indexOf('\n', start)) >= 0; start = end + 1) {
+            const QByteArray line = output_.mid(start, end - start);
+            if (line.contains(text)) {
+                output_.remove(0, end + 1);
+                return line;
+            }
+        }
+        if (clock.elapsed() >= timeoutMs || process_->state() == QProcess::NotRunning)
+            return {};
+        process_->waitForReadyRead(20);
+    }
+}
+
 bool ProgramUnderX::findMainWindow()
 {
     window_ = visibleWindowNamed("^Kelvra$");
@@ -143,6 +163,8 @@ bool ProgramUnderX::findMainWindow()
 bool ProgramUnderX::focus() const { return WindowDriver::xdotool({"windowfocus", "--sync", window_}); }
 
 bool ProgramUnderX::isRunning() const { return process_->state() == QProcess::Running; }
+
+qint64 ProgramUnderX::processId() const { return process_->processId(); }
 
 bool ProgramUnderX::clickAt(const QPoint& point) const
 {

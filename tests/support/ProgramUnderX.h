@@ -44,6 +44,7 @@ public:
     // Without a window manager the keyboard follows the focus set here.
     bool focus() const;
     bool isRunning() const;
+    qint64 processId() const;
     // What the program is started with, for a second start beside it.
     QProcessEnvironment environment() const;
 
@@ -78,6 +79,9 @@ public:
     void stop();
     // What the program wrote to stderr, for the test's log.
     QByteArray errorOutput();
+    // Waits up to timeoutMs for a line holding `text` on the program's standard
+    // output and returns that line (empty when none came); later lines stay unread.
+    QByteArray waitForLine(const QByteArray& text, int timeoutMs);
 
 private:
     void startProcess();
@@ -86,6 +90,7 @@ private:
     QString programDir_;
     std::unique_ptr<QTemporaryDir> root_;
     std::unique_ptr<QProcess> process_;
+    QByteArray output_;
     QString chooser_;
     QString window_;
 };

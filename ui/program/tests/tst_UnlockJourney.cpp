@@ -167,8 +167,15 @@ private slots:
     {
         typeIntoLockPage("Copper-Meadow-Lantern-17");
         EXPECT_FLASH("Incorrect Master Password.");
+        // A refused password opens nothing and draws no list.
+        QVERIFY(program.waitForLine("unlock-ready", 0).isEmpty());
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-1-wrong-password"));
         typeIntoLockPage(kPassword);
+        // The unlock measurements' marks (KELVRA_REPORT_FIRST_FRAME), in their order.
+        QVERIFY(!program.waitForLine("unlock-ready", 20000).isEmpty());
+        QVERIFY(!program.waitForLine("list-asked", 20000).isEmpty());
+        QVERIFY(!program.waitForLine("list-rows", 20000).isEmpty());
+        QVERIFY(!program.waitForLine("first-list-frame", 20000).isEmpty());
         EXPECT_TEXT("No item selected");
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-2-unlocked"));
     }
@@ -179,6 +186,8 @@ private slots:
         EXPECT_TEXT("ready to start with last accessed");
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-3-locked-from-tool-bar"));
         typeIntoLockPage(kPassword);
+        // Every unlock is marked again.
+        QVERIFY(!program.waitForLine("first-list-frame", 20000).isEmpty());
         EXPECT_TEXT("No item selected");
     }
 
