@@ -1,7 +1,8 @@
 // The built program under X as a person sets up sync: the primary vault's own page, "Set up
 // Sync", "Folder Sync" and a folder typed into the folder dialog. The vault file appears in that
-// folder, and the vault it holds is read through the core and compared byte for byte. Each
-// step's screenshot is kept for review.
+// folder, and the vault it holds is read through the core and compared byte for byte. Then a
+// second data folder joins through the same folder, the two edit one password side by side,
+// and the same road is taken against WebDAV. Each step's screenshot is kept for review.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
 #include "RealCoreFixture.h"
@@ -253,7 +254,7 @@ private:
         for (int i = 0; i < 4; ++i)
             press("Tab");
         press("space");
-        screenshot(prefix + "saved");
+        screenshot(prefix + "saved", 2500);
     }
 
     static QByteArray digestOf(const QString& path)
