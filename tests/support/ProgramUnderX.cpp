@@ -156,11 +156,19 @@ QByteArray ProgramUnderX::waitForLine(const QByteArray& text, int timeoutMs)
 
 bool ProgramUnderX::findMainWindow()
 {
-    window_ = visibleWindowNamed("^Kelvra$");
+    // This program's own window: another one may run beside it on the same display.
+    window_ = xdotoolOutput({"search", "--sync", "--onlyvisible", "--all", "--pid",
+                             QString::number(process_->processId()), "--name", "^Kelvra$"})
+                  .section('\n', 0, 0);
     return !window_.isEmpty() && focus();
 }
 
-bool ProgramUnderX::focus() const { return WindowDriver::xdotool({"windowfocus", "--sync", window_}); }
+// Raised as a window manager raises the window it gives the keyboard, so that clicks and
+// pictures reach it when another program's window lies over it.
+bool ProgramUnderX::focus() const
+{
+    return WindowDriver::xdotool({"windowraise", window_}) && WindowDriver::xdotool({"windowfocus", "--sync", window_});
+}
 
 bool ProgramUnderX::isRunning() const { return process_->state() == QProcess::Running; }
 

@@ -39,9 +39,10 @@ public:
     // Opens the recent data folder from the chooser; true once the program
     // reports its first frame.
     bool openRecentFolder();
-    // Finds the main window by its title and gives it the keyboard.
+    // Finds this program's main window by its title and gives it the keyboard.
     bool findMainWindow();
-    // Without a window manager the keyboard follows the focus set here.
+    // Without a window manager the keyboard follows the focus set here; the
+    // window comes to the top as well.
     bool focus() const;
     bool isRunning() const;
     qint64 processId() const;

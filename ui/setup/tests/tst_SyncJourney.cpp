@@ -1,7 +1,8 @@
 // The built program under X as a person sets up sync: the primary vault's own page, "Set up
 // Sync", "Folder Sync" and a folder typed into the folder dialog. The vault file appears in that
-// folder, and the vault it holds is read through the core and compared byte for byte. Each
-// step's screenshot is kept for review.
+// folder, and the vault it holds is read through the core and compared byte for byte. Then a
+// second data folder joins through the same folder, the two edit one password side by side,
+// and the same road is taken against WebDAV. Each step's screenshot is kept for review.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
 #include "RealCoreFixture.h"
@@ -9,9 +10,11 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/portable/PortableSettings.h"
+#include "utils/MemoryCipher.h"
 #include "utils/SecureString.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,6 +36,16 @@ namespace {
 const char kPassword[] = "Harbor-Quilt-Violet-38";
 const char kItemUuid[] = "4e8d2c17-9a3b-4f60-b1d5-7c2e9f0a6b83";
 const char kItemTitle[] = "Tidewater \u00dcbersicht \"Sync\"";
+// The login's password as seeded, and as each device's user types it over that one.
+const char kSeededValue[] = "Lantern-Ferry-11";
+const char kFirstDeviceValue[] = "first \"device\" 7 <>&";
+const char kSecondDeviceValue[] = "second 'device' 9 %$!";
+
+QByteArray plainOf(const QString& protectedText)
+{
+    const auto secret = Kelvra::MemoryCipher::instance().decrypt(protectedText.toStdString());
+    return QByteArray(secret->data(), static_cast<int>(secret->size()));
+}
 
 // The text of a picture, as tesseract reads it.
 QString readText(const QImage& picture, const QString& folder)
@@ -112,6 +125,45 @@ int writeRestoredTitles(const QString& remoteFolder, const QString& check, const
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(titles).toJson()) > 0 ? 0 : 6;
 }
 
+// For a child process: the login's password in the vault of a data folder whose program has
+// ended, opened in a copy at `check`, written to `out` as JSON: "value" and the field's
+// "history", as plain text. 0 when done, else the step that failed.
+int writePassword(const QString& data, const QString& check, const QString& out)
+{
+    QDir().mkpath(check + "temp");
+    QDir().mkpath(check + "Vaults/primary");
+    for (const char* name : {"vault.kelvradb", "vault.json"})
+        QFile::copy(data + "/Vaults/primary/" + name, check + "Vaults/primary/" + name);
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, check).value("success").toBool())
+        return 3;
+    if (!unlockPrimaryVault(bridge, kPassword).value("success").toBool())
+        return 4;
+    const QJsonObject item =
+        bridge.sendCommand({{"type", "item"},
+                            {"action", "get_item"},
+                            {"data", QJsonObject{{"uuid", kItemUuid}, {"vault_uuid", "primary"}}}});
+    QJsonObject password;
+    for (const QJsonValue& field : item.value("item").toObject().value("fields").toArray())
+        if (field.toObject().value("type").toString() == "password")
+            password = field.toObject();
+    if (password.isEmpty())
+        return 5;
+    const QJsonObject history =
+        bridge.sendCommand({{"type", "item"},
+                            {"action", "get_item_field_history"},
+                            {"data", QJsonObject{{"uuid", kItemUuid},
+                                                 {"vault_uuid", "primary"},
+                                                 {"item_field_uid", password.value("item_field_uid")}}}});
+    QJsonArray earlier;
+    for (const QJsonValue& entry : history.value("history").toArray())
+        earlier.append(QString::fromUtf8(plainOf(entry.toObject().value("value").toString()).toHex()));
+    const QJsonObject result{{"value", QString::fromUtf8(plainOf(password.value("value").toString()).toHex())},
+                             {"history", earlier}};
+    QFile file(out);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(result).toJson()) > 0 ? 0 : 6;
+}
+
 } // namespace
 
 class SyncJourneyTest : public QObject {
@@ -164,7 +216,77 @@ private:
         press("Return");
     }
 
-    // What a child process of this test read through the core (see main), as uuid to title.
+    // A program started on its data folder of last time, unlocked with the master password.
+    void launchAndUnlock(ProgramUnderX& on)
+    {
+        PortableSettings(on.appFolder()).setLastAccessedPath(on.data());
+        QVERIFY2(on.launch(), "the program showed no frame");
+        QVERIFY2(on.findMainWindow(), "no visible window named Kelvra");
+        QTest::qWait(700);
+        const QImage locked = on.windowShot();
+        click(QPoint(locked.width() / 2, locked.height() * 45 / 100), 300, &on);
+        QVERIFY(on.focus());
+        QVERIFY(on.type(QString::fromLatin1(kPassword), 8));
+        press("Return");
+        const QPoint probe(20, 80);
+        QTRY_VERIFY_WITH_TIMEOUT(on.windowShot().pixel(probe) != locked.pixel(probe), 60000);
+    }
+
+    // The login found by its title, opened in the editor with Ctrl+E, its password typed over
+    // and saved (screenshots of the editor before and after).
+    void editPassword(ProgramUnderX& on, const QString& prefix, const char* value)
+    {
+        QVERIFY(on.focus());
+        press("ctrl+f");
+        QVERIFY(on.type("Tidewater", 20));
+        QTest::qWait(1200);
+        press("ctrl+e");
+        QTest::qWait(1200);
+        press("Tab"); // from the title to the website-icon box
+        press("Tab"); // the password
+        press("ctrl+a");
+        QVERIFY(on.type(QString::fromLatin1(value), 20));
+        screenshot(prefix + "password-typed", 500);
+        // Past the note (Ctrl+Tab), the tag and attachment controls to Save.
+        press("Tab");
+        press("Tab");
+        press("ctrl+Tab");
+        for (int i = 0; i < 4; ++i)
+            press("Tab");
+        press("space");
+        screenshot(prefix + "saved", 2500);
+    }
+
+    static QByteArray digestOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                              : QByteArray();
+    }
+
+    // Once a file has changed from `before`, its digest when it has stayed the same for 3 seconds:
+    // a run's writes have ended.
+    static QByteArray settledAfter(const QString& path, const QByteArray& before)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray seen = before;
+        qint64 since = 0;
+        while (clock.elapsed() < 90000) {
+            const QByteArray now = digestOf(path);
+            if (now != seen) {
+                seen = now;
+                since = clock.elapsed();
+            } else if (seen != before && clock.elapsed() - since >= 3000) {
+                return seen;
+            }
+            QTest::qWait(250);
+        }
+        return QByteArray();
+    }
+
+    // What a child process of this test read through the core (see main): uuid to title, or the
+    // login's password.
     static QJsonObject titlesFrom(const char* mode, const QString& from, const QString& check)
     {
         const QString listing = check + "titles.json";
@@ -245,6 +367,47 @@ private slots:
                  QByteArray(kItemTitle));
     }
 
+    // Both devices run at once and each user types another password over the same one. The first
+    // device's save goes up; the second device merges it with its own, later edit; Sync Now
+    // brings that to the first. Both end with the later value, the earlier one in the history.
+    void editsOnTwoDevicesEndInOneValue()
+    {
+        launchAndUnlock(program);
+        launchAndUnlock(second);
+        // The runs that follow the unlocks have nothing to carry, or end within these seconds.
+        QTest::qWait(8000);
+        QByteArray remoteNow = digestOf(remoteFile());
+        screenshot("edits-both-unlocked", 300);
+
+        editPassword(program, "first-", kFirstDeviceValue);
+        // A saved change goes up once the vault has been still for a few seconds.
+        remoteNow = settledAfter(remoteFile(), remoteNow);
+        QVERIFY2(!remoteNow.isEmpty(), "the first device's edit did not go up");
+
+        editPassword(second, "second-", kSecondDeviceValue);
+        remoteNow = settledAfter(remoteFile(), remoteNow);
+        QVERIFY2(!remoteNow.isEmpty(), "the second device's merge did not go up");
+        screenshot("second-merged", 300);
+
+        const QString vaultFile = program.data() + "/Vaults/primary/vault.kelvradb";
+        const QByteArray local = digestOf(vaultFile);
+        QVERIFY(program.focus());
+        press("ctrl+j");
+        QVERIFY2(!settledAfter(vaultFile, local).isEmpty(), "Sync Now brought nothing to the first device");
+        screenshot("first-synced", 300);
+        program.stop();
+        second.stop();
+
+        for (ProgramUnderX* device : {&program, &second}) {
+            const QJsonObject read = titlesFrom("--password", device->data(), device->path("check3/"));
+            QCOMPARE(QByteArray::fromHex(read.value("value").toString().toLatin1()), QByteArray(kSecondDeviceValue));
+            QByteArrayList history;
+            for (const QJsonValue& entry : read.value("history").toArray())
+                history.append(QByteArray::fromHex(entry.toString().toLatin1()));
+            QVERIFY2(history.contains(QByteArray(kFirstDeviceValue)), history.join(" | ").constData());
+        }
+    }
+
     // The same road against WebDAV: Apache with mod_dav and Digest sign-in on 127.0.0.1 behind a
     // self-signed certificate, which the user accepts by the fingerprint the program shows.
     void aWebDAVServerWithItsOwnCertificate()
@@ -300,8 +463,15 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
         QCoreApplication app(argc, argv);
+        const QJsonObject password{
+            {"item_field_uid", 11},
+            {"label", "Password"},
+            {"type", "password"},
+            {"orde", 2},
+            {"sensitive", true},
+            {"value", QString::fromStdString(Kelvra::MemoryCipher::instance().encrypt(kSeededValue))}};
         return seedPrimaryVaultWithLogin(QString::fromLocal8Bit(argv[2]), kPassword, kItemUuid,
-                                         QString::fromUtf8(kItemTitle));
+                                         QString::fromUtf8(kItemTitle), QJsonArray{password});
     }
     if (argc == 5 && std::strcmp(argv[1], "--restored-titles") == 0) {
         QCoreApplication app(argc, argv);
@@ -312,6 +482,11 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return writeTitles(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                            QString::fromLocal8Bit(argv[4]));
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--password") == 0) {
+        QCoreApplication app(argc, argv);
+        return writePassword(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             QString::fromLocal8Bit(argv[4]));
     }
     QGuiApplication app(argc, argv);
     SyncJourneyTest test;
