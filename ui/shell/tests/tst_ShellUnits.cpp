@@ -103,6 +103,12 @@ private slots:
                                           << "h" << 81;
         QTest::newRow("too large") << "h:99999999999"
                                    << "h" << 8080;
+        // Read as the C library reads a number, not as a port: the start-up
+        // reading keeps what fits 32 bits, sign included.
+        QTest::newRow("beyond the port range") << "h:99999"
+                                               << "h" << 99999;
+        QTest::newRow("signed") << "h:-5"
+                                << "h" << -5;
     }
 
     void proxyAddress()
