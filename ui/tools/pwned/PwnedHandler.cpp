@@ -89,7 +89,8 @@ void PwnedHandler::checkQueuedPwnedPasswords(const QString& vaultUUID, bool scan
     setCurrentChecked(currentTotal_ - toCheck);
     // The core announces nothing for an empty queue or a refused start: the
     // check is over at once. Entries still queued from an earlier run do report.
-    if (!reply.value("success").toBool()) {
+    // An accepted start is the request echoed with its counts, without "success".
+    if (refused(reply)) {
         setErrorOccurred(true);
         setRunning(false);
     } else if (toCheck == 0) {

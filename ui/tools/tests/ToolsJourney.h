@@ -1,0 +1,116 @@
+#pragma once
+// What the tools journeys share: typing as a person does into the built program, its unlock,
+// the pictures kept for review, and reading the vault it left through a core of the test's own.
+#include "CoreConfigCommand.h"
+#include "ProgramUnderX.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+namespace ToolsJourney {
+
+inline bool setClipboard(const QString& text)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-i", "-selection", "clipboard"});
+    if (!xclip.waitForStarted(5000))
+        return false;
+    xclip.write(text.toUtf8());
+    xclip.closeWriteChannel();
+    return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
+}
+
+// xdotool types a character that has no key by lending it a spare key code, and the program
+// may read that key after the code is given back, so such a character goes in as a person
+// with no key for it enters it: copied, then pasted with Ctrl+V.
+inline bool typeText(const ProgramUnderX& program, const QString& text)
+{
+    QString plain;
+    const auto flush = [&] {
+        const bool typed = plain.isEmpty() || program.type(plain, 30);
+        plain.clear();
+        return typed;
+    };
+    for (const QChar c : text) {
+        if (c.unicode() < 128 && c != '\t') {
+            plain += c;
+            continue;
+        }
+        if (!flush() || !setClipboard(QString(c)) || !program.key("ctrl+v"))
+            return false;
+        QTest::qWait(100);
+    }
+    return flush();
+}
+
+// Unlocks the started program with its master password; true once the main page shows.
+inline bool unlock(ProgramUnderX& program, const char* password)
+{
+    if (!program.findMainWindow())
+        return false;
+    QTest::qWait(2000);
+    const QImage locked = program.windowShot();
+    if (!program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)) || !program.focus() ||
+        !typeText(program, QString::fromUtf8(password)) || !program.key("Return"))
+        return false;
+    // The lock page fills the window with one colour; the main page has a side bar of another.
+    const QPoint probe(20, 80);
+    for (int i = 0; i < 300; ++i) {
+        if (program.windowShot().pixel(probe) != locked.pixel(probe))
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+// A core over a copy of the data folder the stopped program left, unlocked with its password.
+class VaultReader {
+public:
+    bool open(const ProgramUnderX& program, const char* password)
+    {
+        const QString folder = program.path("check/");
+        if (!QDir().mkpath(folder + "temp") || !QDir().mkpath(folder + "Vaults/primary"))
+            return false;
+        // The database with its journal files, as the program left them.
+        const QDir primary(program.data() + "/Vaults/primary");
+        for (const QString& name : primary.entryList(QDir::Files))
+            if (!QFile::copy(primary.filePath(name), folder + "Vaults/primary/" + name))
+                return false;
+        return configureCore(bridge, folder, KELVRA_RESOURCES_DIR).value("success").toBool() &&
+               unlockPrimaryVault(bridge, password).value("success").toBool();
+    }
+
+    QJsonObject command(const QString& type, const QString& action, const QJsonObject& data = {}) const
+    {
+        return bridge.sendCommand({{"type", type}, {"action", action}, {"vault_uuid", "primary"}, {"data", data}});
+    }
+
+    // Title to uuid of the listed items.
+    QHash<QString, QString> items() const
+    {
+        QHash<QString, QString> uuids;
+        for (const QJsonValue& row : command("item", "list").value("items").toArray())
+            uuids.insert(row.toObject().value("title").toString(), row.toObject().value("uuid").toString());
+        return uuids;
+    }
+
+    QJsonObject item(const QString& uuid) const
+    {
+        return command("item", "get_item", {{"uuid", uuid}, {"vault_uuid", "primary"}}).value("item").toObject();
+    }
+
+    QString plain(const QJsonValue& protectedText) const { return bridge.decryptToQString(protectedText.toString()); }
+
+    CommandProcessorUI bridge;
+};
+
+} // namespace ToolsJourney
