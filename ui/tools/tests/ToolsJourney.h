@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace ToolsJourney {
@@ -70,6 +71,46 @@ inline bool unlock(ProgramUnderX& program, const char* password)
         QTest::qWait(200);
     }
     return false;
+}
+
+// A login as the item commands take it: a user name and a password, protected by the bridge.
+inline QJsonObject loginRecord(const CommandProcessorUI& bridge, const QString& uuid, const QString& title,
+                               const QString& user, const QString& password)
+{
+    const QJsonArray fields{QJsonObject{{"item_field_uid", 1},
+                                        {"orde", 1},
+                                        {"label", "Username"},
+                                        {"type", "username"},
+                                        {"value", bridge.encryptToProtectedText(user)}},
+                            QJsonObject{{"item_field_uid", 2},
+                                        {"orde", 2},
+                                        {"sensitive", 1},
+                                        {"label", "Password"},
+                                        {"type", "password"},
+                                        {"value", bridge.encryptToProtectedText(password)}}};
+    return {{"uuid", uuid},        {"vault_uuid", "primary"}, {"template", "login.default"},
+            {"category", "login"}, {"title", title},          {"fields", fields}};
+}
+
+// For a journey's child process, so that every file of the core is closed before the program
+// opens the folder: the primary vault on `data` with these items. 0 when done, else the step
+// that failed (3 to 5).
+inline int seedVault(const QString& data, const char* password,
+                     const std::function<QList<QJsonObject>(const CommandProcessorUI&)>& items)
+{
+    CommandProcessorUI bridge;
+    QDir().mkpath(data + "/temp");
+    if (!configureCore(bridge, data + "/", KELVRA_RESOURCES_DIR).value("success").toBool())
+        return 3;
+    if (!createPrimaryVault(bridge, password).value("success").toBool())
+        return 4;
+    for (const QJsonObject& item : items(bridge)) {
+        const QJsonObject added = bridge.sendCommand(
+            {{"type", "item"}, {"action", "add"}, {"vault_uuid", "primary"}, {"data", QJsonObject{{"item", item}}}});
+        if (!added.value("success").toBool())
+            return 5;
+    }
+    return 0;
 }
 
 // A core over a copy of the data folder the stopped program left, unlocked with its password.

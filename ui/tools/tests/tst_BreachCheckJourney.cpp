@@ -69,45 +69,15 @@ private:
     QStringList prefixes_;
 };
 
-QJsonObject login(const QString& uuid, const QString& title, const QString& user, const QString& password,
-                  const CommandProcessorUI& bridge)
-{
-    const QJsonArray fields{QJsonObject{{"item_field_uid", 1},
-                                        {"orde", 1},
-                                        {"label", "Username"},
-                                        {"type", "username"},
-                                        {"value", bridge.encryptToProtectedText(user)}},
-                            QJsonObject{{"item_field_uid", 2},
-                                        {"orde", 2},
-                                        {"sensitive", 1},
-                                        {"label", "Password"},
-                                        {"type", "password"},
-                                        {"value", bridge.encryptToProtectedText(password)}}};
-    return {{"uuid", uuid},        {"vault_uuid", "primary"}, {"template", "login.default"},
-            {"category", "login"}, {"title", title},          {"fields", fields}};
-}
-
-// Run in a child process, so that every file of the core is closed before the program opens
-// the folder: two logins, one with a breached password.
+// Two logins, one with a breached password.
 int seed(const QString& data)
 {
-    CommandProcessorUI bridge;
-    QDir().mkpath(data + "/temp");
-    if (!configureCore(bridge, data + "/", KELVRA_RESOURCES_DIR).value("success").toBool())
-        return 3;
-    if (!createPrimaryVault(bridge, kPassword).value("success").toBool())
-        return 4;
-    for (const QJsonObject& item :
-         {login("7d3c5a90-1b2e-4f6a-9c8d-0e1f2a3b4c5d", "Breached login", "ann", kBreached, bridge),
-          login("8e4d6ba1-2c3f-4a7b-8d9e-1f2a3b4c5d6e", "Safe login", "bob", kSafe, bridge)}) {
-        const QJsonObject added = bridge.sendCommand(
-            {{"type", "item"}, {"action", "add"}, {"vault_uuid", "primary"}, {"data", QJsonObject{{"item", item}}}});
-        if (!added.value("success").toBool()) {
-            std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
-            return 5;
-        }
-    }
-    return 0;
+    return ToolsJourney::seedVault(data, kPassword, [](const CommandProcessorUI& bridge) {
+        return QList<QJsonObject>{
+            ToolsJourney::loginRecord(bridge, "7d3c5a90-1b2e-4f6a-9c8d-0e1f2a3b4c5d", "Breached login", "ann",
+                                      kBreached),
+            ToolsJourney::loginRecord(bridge, "8e4d6ba1-2c3f-4a7b-8d9e-1f2a3b4c5d6e", "Safe login", "bob", kSafe)};
+    });
 }
 
 } // namespace
