@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -119,39 +120,54 @@ public:
     bool open(const ProgramUnderX& program, const char* password)
     {
         const QString folder = program.path("check/");
-        if (!QDir().mkpath(folder + "temp") || !QDir().mkpath(folder + "Vaults/primary"))
+        if (!QDir().mkpath(folder + "temp") || !copyTree(program.data(), folder))
             return false;
-        // The database with its journal files, as the program left them.
-        const QDir primary(program.data() + "/Vaults/primary");
-        for (const QString& name : primary.entryList(QDir::Files))
-            if (!QFile::copy(primary.filePath(name), folder + "Vaults/primary/" + name))
-                return false;
-        return configureCore(bridge, folder, KELVRA_RESOURCES_DIR).value("success").toBool() &&
-               unlockPrimaryVault(bridge, password).value("success").toBool();
+        if (!configureCore(bridge, folder, KELVRA_RESOURCES_DIR).value("success").toBool())
+            return false;
+        opened = unlockPrimaryVault(bridge, password);
+        return opened.value("success").toBool();
     }
 
-    QJsonObject command(const QString& type, const QString& action, const QJsonObject& data = {}) const
+    // The vaults, their databases with their journal files and the settings, as the program left them.
+    static bool copyTree(const QString& from, const QString& to)
     {
-        return bridge.sendCommand({{"type", type}, {"action", action}, {"vault_uuid", "primary"}, {"data", data}});
+        const QDir source(from);
+        if (!QDir().mkpath(to))
+            return false;
+        for (const QFileInfo& entry :
+             source.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QString target = to + "/" + entry.fileName();
+            if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+                return false;
+        }
+        return true;
+    }
+
+    QJsonObject command(const QString& type, const QString& action, const QJsonObject& data = {},
+                        const QString& vault = "primary") const
+    {
+        return bridge.sendCommand({{"type", type}, {"action", action}, {"vault_uuid", vault}, {"data", data}});
     }
 
     // Title to uuid of the listed items.
-    QHash<QString, QString> items() const
+    QHash<QString, QString> items(const QString& vault = "primary") const
     {
         QHash<QString, QString> uuids;
-        for (const QJsonValue& row : command("item", "list").value("items").toArray())
+        for (const QJsonValue& row : command("item", "list", {}, vault).value("items").toArray())
             uuids.insert(row.toObject().value("title").toString(), row.toObject().value("uuid").toString());
         return uuids;
     }
 
-    QJsonObject item(const QString& uuid) const
+    QJsonObject item(const QString& uuid, const QString& vault = "primary") const
     {
-        return command("item", "get_item", {{"uuid", uuid}, {"vault_uuid", "primary"}}).value("item").toObject();
+        return command("item", "get_item", {{"uuid", uuid}, {"vault_uuid", vault}}, vault).value("item").toObject();
     }
 
     QString plain(const QJsonValue& protectedText) const { return bridge.decryptToQString(protectedText.toString()); }
 
     CommandProcessorUI bridge;
+    // The unlock's reply, with the vaults it opened.
+    QJsonObject opened;
 };
 
 } // namespace ToolsJourney

@@ -1,10 +1,11 @@
 // The built program under X writes a vault out the ways a person can: File → Export as JSON,
-// CSV and text, and File → Backup; then an item is changed and File → Restore brings the
+// CSV and text, and File → Backup; then the item goes to the trash and File → Restore brings the
 // backup back. The written files are read here and the vault through the core, byte for byte.
 #include "ToolsJourney.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstring>
@@ -125,10 +126,73 @@ private slots:
             QVERIFY2(text.contains(value), qPrintable(text));
     }
 
-    void probe()
+    // File → Backup writes every vault into the archive named in the save dialog, and says so.
+    void backupThroughFileBackup()
     {
         fileMenu(266); // Backup
-        screenshot("backup-page", 3000);
+        QTest::qWait(1500);
+        press("ctrl+a");
+        QVERIFY(program.type(program.path("all.kelvrabackup"), 10));
+        press("Return");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(program.path("all.kelvrabackup")).size() > 0, 20000);
+        screenshot("backup-saved", 1500);
+        QFile archive(program.path("all.kelvrabackup"));
+        QVERIFY(archive.open(QIODevice::ReadOnly));
+        QCOMPARE(archive.read(2), QByteArray("PK"));
+        click(626, 330); // OK
+        QTest::qWait(800);
+    }
+
+    // The login goes to the trash; File → Restore then makes the archive's vault a new vault,
+    // unlocked with the password it had, which holds the login as it was.
+    void restoreThroughFileRestore()
+    {
+        QVERIFY(program.focus());
+        press("ctrl+f");
+        QVERIFY(ToolsJourney::typeText(program, "Export"));
+        QTest::qWait(1500);
+        press("Return"); // to the list
+        press("Delete");
+        QTest::qWait(800);
+        click(631, 327); // Move to Trash
+        screenshot("trashed", 1200);
+
+        fileMenu(310); // Restore
+        QTest::qWait(1500);
+        click(1001, 83); // Select File
+        QTest::qWait(1500);
+        QVERIFY(program.type(program.path("all.kelvrabackup"), 10));
+        press("Return");
+        screenshot("restore-read", 2000);
+        click(1006, 560); // Continue
+        QTest::qWait(1500);
+        click(533, 109); // the archive vault's password
+        QVERIFY(ToolsJourney::typeText(program, kPassword));
+        screenshot("restore-password", 500);
+        click(1012, 560); // Restore
+        screenshot("restored", 4000);
+        click(1021, 560); // Done
+        screenshot("after-restore", 1500);
+    }
+
+    void theRestoredVaultHoldsTheItemAsItWas()
+    {
+        program.stop();
+        ToolsJourney::VaultReader vault;
+        QVERIFY(vault.open(program, kPassword));
+        QVERIFY2(!vault.items().contains(kTitle), "the trashed login is still listed");
+        // The restored vault is the one folder beside the primary vault's.
+        QStringList restored = QDir(program.data() + "/Vaults")
+                                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                   .filter(QRegularExpression("^(?!primary$)"));
+        QVERIFY2(restored.size() == 1, qPrintable(restored.join(" / ")));
+        const QHash<QString, QString> items = vault.items(restored.first());
+        QVERIFY2(items.contains(kTitle), qPrintable(QStringList(items.keys()).join(" / ")));
+        QHash<QString, QString> values;
+        for (const QJsonValue& field : vault.item(items.value(kTitle), restored.first()).value("fields").toArray())
+            values.insert(field.toObject().value("type").toString(), vault.plain(field.toObject().value("value")));
+        QCOMPARE(values.value("username"), kUser);
+        QCOMPARE(values.value("password"), kSecret);
     }
 
     void cleanupTestCase()
