@@ -67,8 +67,11 @@ inline bool unlock(ProgramUnderX& program, const char* password)
     // The lock page fills the window with one colour; the main page has a side bar of another.
     const QPoint probe(20, 80);
     for (int i = 0; i < 300; ++i) {
-        if (program.windowShot().pixel(probe) != locked.pixel(probe))
+        if (program.windowShot().pixel(probe) != locked.pixel(probe)) {
+            // The list and its models are still loading as the page appears.
+            QTest::qWait(1500);
             return true;
+        }
         QTest::qWait(200);
     }
     return false;

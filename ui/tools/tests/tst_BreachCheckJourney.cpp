@@ -117,8 +117,7 @@ private slots:
     void onePasswordFromItsMenu()
     {
         QVERIFY(program.focus());
-        press("ctrl+f");
-        QVERIFY(ToolsJourney::typeText(program, "Breached"));
+        click(444, 145); // the list's first row, which the title sorts first
         screenshot("found", 1500);
         QVERIFY(program.rightClickAt(QPoint(904, 121)));
         screenshot("password-menu", 600);

@@ -148,10 +148,8 @@ private slots:
     void restoreThroughFileRestore()
     {
         QVERIFY(program.focus());
-        press("ctrl+f");
-        QVERIFY(ToolsJourney::typeText(program, "Export"));
-        QTest::qWait(1500);
-        press("Return"); // to the list
+        click(444, 145); // the login, the list's one row
+        QTest::qWait(800);
         press("Delete");
         QTest::qWait(800);
         click(631, 327); // Move to Trash

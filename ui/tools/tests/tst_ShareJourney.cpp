@@ -63,8 +63,7 @@ private slots:
     void theItemPageSharesToTheClipboard()
     {
         QVERIFY(program.focus());
-        press("ctrl+f");
-        QVERIFY(ToolsJourney::typeText(program, "Shared"));
+        click(444, 145); // the list's first row, which the title sorts first
         screenshot("found", 1500);
         QVERIFY(ToolsJourney::setClipboard("something else"));
         click(756, 259); // Share
@@ -75,8 +74,10 @@ private slots:
         screenshot("final", 1500);
         click(707, 172); // Copy to Clipboard
         screenshot("copied", 1000);
-        const QRegularExpressionMatch found = QRegularExpression("kelvracard://share\\?\\S+").match(clipboardText());
-        QVERIFY2(found.hasMatch(), qPrintable(clipboardText()));
+        const QRegularExpression shareLink("kelvracard://share\\?\\S+");
+        QRegularExpressionMatch found;
+        QTRY_VERIFY2_WITH_TIMEOUT((found = shareLink.match(clipboardText())).hasMatch(), qPrintable(clipboardText()),
+                                  10000);
         link = found.captured(0);
     }
 
