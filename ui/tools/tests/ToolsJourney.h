@@ -77,6 +77,17 @@ inline bool unlock(ProgramUnderX& program, const char* password)
     return false;
 }
 
+// Waits until the window's picture at that point differs from what it was: a pop-up has come.
+inline bool waitForChangeAt(const ProgramUnderX& program, const QPoint& point, QRgb before, int timeoutMs = 20000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 200) {
+        if (program.windowShot().pixel(point) != before)
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
 // A login as the item commands take it: a user name and a password, protected by the bridge.
 inline QJsonObject loginRecord(const CommandProcessorUI& bridge, const QString& uuid, const QString& title,
                                const QString& user, const QString& password)

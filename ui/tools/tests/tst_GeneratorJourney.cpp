@@ -52,9 +52,16 @@ private slots:
     void theToolBarGeneratorCopies()
     {
         QVERIFY(ToolsJourney::setClipboard("something else"));
+        const QPoint copyButton(1008, 123);
+        const QRgb before = program.windowShot().pixel(copyButton);
         click(61, 569); // the tool bar's generator
-        screenshot("opened", 1500);
-        click(1008, 123); // Copy
+        QVERIFY(ToolsJourney::waitForChangeAt(program, copyButton, before));
+        screenshot("opened", 800);
+        // Copy sits below the password, which takes one line or two.
+        click(copyButton.x(), copyButton.y());
+        QTest::qWait(500);
+        if (clipboardText() == "something else")
+            click(copyButton.x(), copyButton.y() + 23);
         QTRY_VERIFY_WITH_TIMEOUT((generated = clipboardText()) != "something else", 5000);
         QVERIFY(generated.size() >= 8);
         press("Escape");

@@ -217,11 +217,19 @@ private slots:
         QVERIFY(program.type(file, 10));
         press("Return");
         screenshot(job.name + "-chosen", 1000);
+        // Each page is waited for where it differs from the one before: the ready page has no
+        // Select File button, the success pop-up covers the page's middle.
+        const QPoint selectButton(preformatted ? 983 : 1001, boxY + 42);
+        const QRgb chooser = program.windowShot().pixel(selectButton);
         click(1006, 560); // Continue: the helper reads the file
-        screenshot(job.name + "-ready", 2500);
+        QVERIFY(ToolsJourney::waitForChangeAt(program, selectButton, chooser));
+        screenshot(job.name + "-ready", 800);
+        const QPoint done(737, 320);
+        const QRgb ready = program.windowShot().pixel(done);
         click(1006, 560); // Continue: into the vault
-        screenshot(job.name + "-imported", 2500);
-        click(737, 320); // Done
+        QVERIFY(ToolsJourney::waitForChangeAt(program, done, ready));
+        screenshot(job.name + "-imported", 800);
+        click(done.x(), done.y()); // Done
         QTest::qWait(1000);
     }
 
