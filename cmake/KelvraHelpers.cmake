@@ -34,7 +34,29 @@ function(kelvra_order_tests)
       set_property(TEST ${t} APPEND PROPERTY LABELS window)
     endif()
     set_tests_properties(${t} PROPERTIES COST ${timeout})
+    kelvra_record_scripted_replies(${t})
   endforeach()
+endfunction()
+
+# A test program that carries a scripted core writes down what that core
+# answered (tests/support/ScriptedReplyLog); the test that sends the same
+# requests to the real core runs after every such program (fixture
+# scripted_replies).
+function(kelvra_record_scripted_replies t)
+  if(NOT TARGET ${t})
+    return()
+  endif()
+  get_target_property(sources ${t} SOURCES)
+  get_target_property(libraries ${t} LINK_LIBRARIES)
+  # The journeys of the built program answer with the real core.
+  if("${libraries}" MATCHES "program_test_support")
+    return()
+  endif()
+  if("${sources}" MATCHES "ScriptedCore\\.cpp" OR
+     "${libraries}" MATCHES "tools_scripted_core|unlock_test_fakes|lists_test_fakes|setup_test_support")
+    target_link_libraries(${t} PRIVATE scripted_reply_log)
+    set_property(TEST ${t} APPEND PROPERTY FIXTURES_SETUP scripted_replies)
+  endif()
 endfunction()
 
 # add_unit_test(NAME <name> SOURCES <files...> LIBS <targets...>)

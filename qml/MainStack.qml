@@ -65,6 +65,17 @@ Item {
     function handleFirstSetup(restored) {
         if (gPageStack.depth > 1)
             gPageStack.pop()
+        openQuickSetup(restored)
+    }
+
+    // Offered once, over the window, after the first vault was made or restored.
+    function openQuickSetup(restored) {
+        const popup = createScreenObject("QuickSetupPopup", { isRestored: restored })
+        if (!popup)
+            return null
+        popup.closed.connect(function () { popup.destroy() })
+        popup.open()
+        return popup
     }
 
     function handleItemShared() { pushScreen("SharedItemPopup") }

@@ -9,6 +9,7 @@ var paths = {
     RightSidePane: "components/RightSidePane.qml",
     AddVaultPopup: "components/setup/AddVaultPopup.qml",
     FirstSetupPage: "components/setup/FirstSetupPage.qml",
+    QuickSetupPopup: "components/setup/QuickSetupPopup.qml",
     UpgradePrevious: "components/setup/UpgradePrevious.qml",
     LoginPage: "components/login/LoginPage.qml",
     SettingsPage: "components/settings/SettingsPage.qml",

@@ -1,22 +1,39 @@
 // The "open" command of a primary vault that holds the credentials of five
 // secondary vaults, from request text to reply text, against one bare key
 // derivation of the same strength. The ratio shows what opening costs beyond
-// the one derivation that the stored credentials leave necessary.
+// the one derivation that the stored credentials leave necessary. Then the
+// first list after "open" against a list with nothing running beside it.
 
 #include "cmd/CommandProcessor.h"
+#include "cmd/ItemProcessor.h"
+#include "cmd/NativeListResult.h"
+#include "records/Item.h"
+#include "settings/SecureSettings.h"
 #include "utils/Crypto.h"
+#include "utils/Log.h"
 #include "utils/Random.h"
 #include "utils/SecureString.h"
+#include "utils/Uuid.h"
+#include "vault/ItemManager.h"
+#include "vault/LoginCacheManager.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Kelvra;
 
@@ -62,45 +79,209 @@ void prepare(const std::string& root)
     }
 }
 
+// The application object the program has: a refresh's result (the threshold of
+// the next one) reaches the core through its event loop.
+void settle()
+{
+    static int argc = 1;
+    static char name[] = "bench_cmd";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    VaultManager::instance().getPrimaryVault()->loginCache()->waitForRefreshes();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 250)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The data root, prepared once per process (the core is configured once).
+const std::string& root()
+{
+    static const std::string path = [] {
+        char pattern[] = "/tmp/kelvra-bench-open-XXXXXX";
+        if (!::mkdtemp(pattern))
+            throw std::runtime_error("no temporary folder");
+        const std::string folder = std::string(pattern) + "/";
+        // KELVRA_BENCH_LOG=<file> keeps the core's debug log, with the milliseconds of each step of "open".
+        if (const char* log = std::getenv("KELVRA_BENCH_LOG")) {
+            setLogLevel(LogDebug);
+            setLogFile(log, true);
+        }
+        prepare(folder);
+        return folder;
+    }();
+    return path;
+}
+
+struct RootRemover {
+    ~RootRemover()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root(), ec);
+    }
+};
+
+std::unique_ptr<SecureString> secure(const std::string& text) { return makeSecureString(text.c_str()); }
+
+// A login of six fields on a site of its own.
+std::unique_ptr<Item> makeLogin(int n)
+{
+    const std::string uuid = newUuidString();
+    auto item = std::make_unique<Item>(uuid, "primary", 1700000000, 1700000000, 1700000000,
+                                       "Login " + std::to_string(n), "", secure("note " + std::to_string(n)), Icon(),
+                                       n % 7 == 0, 0, 0, 1, "login", "login.default", 0, 0, 0);
+    const std::pair<const char*, std::string> fields[] = {
+        {"username", "user" + std::to_string(n)},
+        {"email", "user" + std::to_string(n) + "@example.com"},
+        {"password", "Pw-" + std::to_string(n * 7919) + "-horse"},
+        {"url", "https://site" + std::to_string(n) + ".org/login"},
+        {"totp", "JBSWY3DPEHPK3PXP"},
+        {"multiline", "line one\nline two " + std::to_string(n)},
+    };
+    int uid = 1;
+    for (const auto& f : fields) {
+        auto field = std::make_unique<ItemField>(uuid, uid, f.first, f.first, secure(f.second), 0, 0, 1, 1700000000,
+                                                 1700000000, uid, 0, 0, 0);
+        field->changed = true;
+        item->fields.push_back(std::move(field));
+        ++uid;
+    }
+    item->makeSubtitle();
+    return item;
+}
+
+// Brings the open primary vault to `count` items.
+void growPrimaryTo(int count)
+{
+    static int held = 0;
+    auto primary = VaultManager::instance().getPrimaryVault();
+    while (held < count) {
+        std::vector<std::unique_ptr<Item>> batch;
+        for (int i = 0; i < 5000 && held < count; ++i)
+            batch.push_back(makeLogin(held++));
+        primary->itemManager()->addItems(batch);
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+size_t listPrimary()
+{
+    const nlohmann::json data = {{"url", true}, {"totp", true}};
+    return ItemProcessor::processNativeListCommand("list_native", data, {VaultManager::instance().getPrimaryVault()})
+        .rows.size();
+}
+
+// "open" at 20 and 10,000 items: at most 1.2 times one bare derivation.
 void BM_OpenCommandAgainstBareKdf(benchmark::State& state)
 {
-    char pattern[] = "/tmp/kelvra-bench-open-XXXXXX";
-    if (!::mkdtemp(pattern)) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string root = std::string(pattern) + "/";
-    prepare(root);
-
+    static RootRemover remover;
+    const int items = static_cast<int>(state.range(0));
+    root();
     auto& core = CommandProcessor::instance();
     const SecureString password(kPassword);
     const std::string lock = command("master", "lock_closed", nlohmann::json::object());
     const std::string open = command("master", "open", nlohmann::json::object());
+    expectSuccess(core.processWithSecret(open, password));
+    growPrimaryTo(items);
+    // An unlock meets a file last written a while ago.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     const auto salt = randomBytes(Crypto::kSaltLength);
-    double kdfSeconds = 0;
-    double openSeconds = 0;
+    std::vector<double> kdf;
+    std::vector<double> opened;
+    std::vector<double> settings;
     for (auto _ : state) {
         state.PauseTiming();
+        settle();
         expectSuccess(core.process(lock));
+        // The first unlock of a session opens the settings database too.
+        SecureSettings::instance().close();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         auto key = Crypto::kdf(kPassword, static_cast<int32_t>(std::strlen(kPassword)), nullptr, 0, salt->data,
                                kIterations, true);
         const auto t1 = std::chrono::steady_clock::now();
         const std::string reply = core.processWithSecret(open, password);
-        const auto t2 = std::chrono::steady_clock::now();
+        opened.push_back(since(t1));
+        kdf.push_back(std::chrono::duration<double>(t1 - t0).count());
         benchmark::DoNotOptimize(key);
-        benchmark::DoNotOptimize(reply.data());
-        kdfSeconds += std::chrono::duration<double>(t1 - t0).count();
-        openSeconds += std::chrono::duration<double>(t2 - t1).count();
+        expectSuccess(reply);
+        state.PauseTiming();
+        settle();
+        // The settings database's own open, alone.
+        SecureSettings::instance().close();
+        const auto t2 = std::chrono::steady_clock::now();
+        VaultManager::instance().openOrCreateSecureSettings();
+        settings.push_back(since(t2));
+        state.ResumeTiming();
     }
-    state.counters["kdf_ms"] = 1000 * kdfSeconds / static_cast<double>(state.iterations());
-    state.counters["open_ms"] = 1000 * openSeconds / static_cast<double>(state.iterations());
-    state.counters["open_per_kdf"] = openSeconds / kdfSeconds;
-    std::error_code ec;
-    std::filesystem::remove_all(pattern, ec);
+    const double ratio = median(opened) / median(kdf);
+    state.counters["kdf_ms"] = 1000 * median(kdf);
+    state.counters["open_ms"] = 1000 * median(opened);
+    state.counters["open_per_kdf"] = ratio;
+    state.counters["settings_per_kdf"] = median(settings) / median(kdf);
+    if (ratio > 1.2)
+        state.SkipWithError(("open takes " + std::to_string(ratio) + " times the key derivation, over 1.2").c_str());
 }
-// The core is configured once per process: one run of fixed length.
-BENCHMARK(BM_OpenCommandAgainstBareKdf)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenCommandAgainstBareKdf)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// The first list of 10,000 items right after "open", while the work that
+// follows an unlock runs, against the first list of an unlock whose work is
+// over: at most 1.2 times.
+void BM_FirstListAfterOpenAgainstIdleList(benchmark::State& state)
+{
+    static RootRemover remover;
+    const int items = static_cast<int>(state.range(0));
+    root();
+    auto& core = CommandProcessor::instance();
+    const SecureString password(kPassword);
+    const std::string lock = command("master", "lock_closed", nlohmann::json::object());
+    const std::string open = command("master", "open", nlohmann::json::object());
+    expectSuccess(core.processWithSecret(open, password));
+    growPrimaryTo(items);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    std::vector<double> first;
+    std::vector<double> idle;
+    // Each list is the first after its own unlock: the same pages are still to be read from the file.
+    auto unlock = [&] {
+        settle();
+        expectSuccess(core.process(lock));
+        SecureSettings::instance().close();
+        expectSuccess(core.processWithSecret(open, password));
+    };
+    for (auto _ : state) {
+        unlock();
+        auto start = std::chrono::steady_clock::now();
+        const size_t rows = listPrimary();
+        first.push_back(since(start));
+        unlock();
+        settle();
+        start = std::chrono::steady_clock::now();
+        listPrimary();
+        idle.push_back(since(start));
+        if (rows != static_cast<size_t>(items)) {
+            state.SkipWithError("wrong row count");
+            return;
+        }
+    }
+    const double ratio = median(first) / median(idle);
+    state.counters["first_ms"] = 1000 * median(first);
+    state.counters["idle_ms"] = 1000 * median(idle);
+    state.counters["first_per_idle"] = ratio;
+    if (ratio > 1.2)
+        state.SkipWithError(("the first list takes " + std::to_string(ratio) + " times an idle one (" +
+                             std::to_string(1000 * median(first)) + " ms), over 1.2")
+                                .c_str());
+}
+BENCHMARK(BM_FirstListAfterOpenAgainstIdleList)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace

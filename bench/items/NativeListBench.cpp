@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -99,10 +100,12 @@ int traceStatement(unsigned, void* counter, void*, void*)
     return 0;
 }
 
-void listNative(benchmark::State& state, const char* filter)
+void listNative(benchmark::State& state, const char* filter, bool counting = false)
 {
     auto vault = vaultOf(static_cast<int>(state.range(0)));
     nlohmann::json data = {{"url", true}, {"totp", true}};
+    if (counting)
+        data["SHOULD_COUNT"] = true;
     if (*filter)
         data["filter"] = filter;
     if (std::string(filter) == "expiring")
@@ -122,6 +125,8 @@ void listNative(benchmark::State& state, const char* filter)
 }
 
 void BM_ListNativeAll(benchmark::State& state) { listNative(state, ""); }
+// The sidebar's count request after an unlock: every row and the summary of counts.
+void BM_ListNativeWithCounts(benchmark::State& state) { listNative(state, "", true); }
 void BM_ListNativeFavorites(benchmark::State& state) { listNative(state, "favorites"); }
 void BM_ListNativeWeak(benchmark::State& state) { listNative(state, "weak"); }
 void BM_ListNativeExpiring(benchmark::State& state) { listNative(state, "expiring"); }
@@ -187,10 +192,12 @@ void BM_ListNativeFirstCallUrlTotp(benchmark::State& state)
 BENCHMARK(BM_ListNativeFirstCall)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_ListNativeFirstCallUrlTotp)->Unit(benchmark::kMillisecond)->Iterations(9);
 
-// Searching titles, notes and field values of 10,000 items for two words: at most 30 ms.
+// Searching titles, notes and field values for two words, as each keystroke
+// of a search does: at most 16 ms (one frame) at 10,000 items, 80 ms at 100,000.
 void BM_SearchEverything(benchmark::State& state)
 {
-    auto vault = vaultOf(10000);
+    const int items = static_cast<int>(state.range(0));
+    auto vault = vaultOf(items);
     const nlohmann::json data = {{"search_text", "USER12 example"}, {"options", 1}};
     std::vector<double> seconds;
     size_t rows = 0;
@@ -201,14 +208,34 @@ void BM_SearchEverything(benchmark::State& state)
         rows = result.rows.size();
     }
     state.counters["rows"] = static_cast<double>(rows);
-    if (rows != 111)
-        state.SkipWithError(("found " + std::to_string(rows) + " items, not 111").c_str());
+    // user12, user120 to user129, user1200 to user1299, and at 100,000 items user12000 to user12999.
+    const size_t expected = items >= 100000 ? 1111 : 111;
+    if (rows != expected)
+        state.SkipWithError(("found " + std::to_string(rows) + " items, not " + std::to_string(expected)).c_str());
     else
-        reportAgainstBudget(state, seconds, 30);
+        reportAgainstBudget(state, seconds, items >= 100000 ? 80 : 16);
 }
-BENCHMARK(BM_SearchEverything)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_SearchEverything)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The same at 100,000 items with KELVRA_BENCH_LARGE=1 (the vault takes minutes to make).
+const bool kLargeRegistered = [] {
+    if (!std::getenv("KELVRA_BENCH_LARGE"))
+        return false;
+    benchmark::RegisterBenchmark("BM_SearchEverything", BM_SearchEverything)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(15);
+    for (const auto& list : {std::make_pair("BM_ListNativeAll", &BM_ListNativeAll),
+                             std::make_pair("BM_ListNativeWithCounts", &BM_ListNativeWithCounts),
+                             std::make_pair("BM_ListNativeFavorites", &BM_ListNativeFavorites),
+                             std::make_pair("BM_ListNativeWeak", &BM_ListNativeWeak),
+                             std::make_pair("BM_ListNativeExpiring", &BM_ListNativeExpiring)})
+        benchmark::RegisterBenchmark(list.first, list.second)->Arg(100000)->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 BENCHMARK(BM_ListNativeAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListNativeWithCounts)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNativeFavorites)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNativeWeak)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNativeExpiring)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "utils/Random.h"
 #include "utils/Uuid.h"
 #include "vault/ItemManager.h"
+#include "vault/LoginCacheManager.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
 #include "vault/VaultDamage.h"
@@ -65,8 +66,8 @@ ScratchDir& scratch()
     return dir;
 }
 
-// A login of 8 fields, 2 of them passwords.
-std::unique_ptr<Item> makeItem(int n)
+// A login of 8 fields, 2 of them passwords; `sites` distinct web addresses among all items.
+std::unique_ptr<Item> makeItem(int n, int sites = 500)
 {
     const std::string uuid = newUuidString();
     auto item = std::make_unique<Item>(uuid, "primary", 1700000000, 1700000000, 1700000000, "Site " + std::to_string(n),
@@ -79,7 +80,7 @@ std::unique_ptr<Item> makeItem(int n)
         {"username", "user" + std::to_string(n)},
         {"email", "user" + std::to_string(n) + "@example.com"},
         {"password", "Pw-" + std::to_string(n * 7919) + "-horse"},
-        {"url", "https://site" + std::to_string(n % 500) + ".example.com/login"},
+        {"url", "https://site" + std::to_string(n % sites) + ".org/login"},
         {"password", "second " + std::to_string(n * 104729)},
         {"text", "account " + std::to_string(n)},
         {"phone", "+44 20 7946 " + std::to_string(1000 + n % 9000)},
@@ -97,18 +98,18 @@ std::unique_ptr<Item> makeItem(int n)
     return item;
 }
 
-std::vector<std::unique_ptr<Item>> makeItems(int count, int first = 0)
+std::vector<std::unique_ptr<Item>> makeItems(int count, int first = 0, int sites = 500)
 {
     std::vector<std::unique_ptr<Item>> items;
     items.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        items.push_back(makeItem(first + i));
+        items.push_back(makeItem(first + i, sites));
     return items;
 }
 
-std::unique_ptr<Vault> newVault(const std::string& name, int iterations = 2)
+std::unique_ptr<Vault> newVault(const std::string& name, int iterations = 2, const std::string& uuid = "primary")
 {
-    auto vault = std::make_unique<Vault>(scratch().sub(name), "vault", "primary");
+    auto vault = std::make_unique<Vault>(scratch().sub(name), "vault", uuid);
     vault->create(name, "vault/v2", *secure("bench password"), "", nullptr, iterations, "aes-256-cbc", "pbkdf2");
     return vault;
 }
@@ -293,5 +294,47 @@ void BM_UnlockAgainstBareKdf(benchmark::State& state)
                 .c_str());
 }
 BENCHMARK(BM_UnlockAgainstBareKdf)->Arg(20)->Arg(kVaultItems)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The full rebuild of the autofill cache of 10,000 logins (every login's rows
+// derived again), all on one site against each on a site of its own: one site
+// may cost at most twice as much as 10,000 sites.
+void BM_CacheRebuildOneSiteAgainstManySites(benchmark::State& state)
+{
+    // Vaults of their own uuids: each rebuild clears only its vault's rows.
+    auto oneSite = newVault("cache-one", 2, "0b000000-0000-4000-8000-000000000001");
+    auto manySites = newVault("cache-many", 2, "0b000000-0000-4000-8000-000000000002");
+    for (int first = 0; first < kVaultItems; first += kBatchItems) {
+        auto one = makeItems(kBatchItems, first, 1);
+        oneSite->itemManager()->addItems(one);
+        auto many = makeItems(kBatchItems, first, kVaultItems);
+        manySites->itemManager()->addItems(many);
+    }
+    auto rebuild = [&](Vault& vault) {
+        auto* cache = vault.loginCache();
+        cache->createTables();
+        cache->setThreshold(0);
+        const auto start = std::chrono::steady_clock::now();
+        if (cache->fillCacheFromDB() != "")
+            state.SkipWithError("the refresh failed");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> one;
+    std::vector<double> many;
+    for (auto _ : state) {
+        one.push_back(rebuild(*oneSite));
+        many.push_back(rebuild(*manySites));
+    }
+    const auto domainLength = nlohmann::json::parse(oneSite->loginCache()->getDomainItems("site0.org")).size();
+    const double ratio = median(one) / median(many);
+    state.counters["one_site_ms"] = 1000 * median(one);
+    state.counters["many_sites_ms"] = 1000 * median(many);
+    state.counters["one_per_many"] = ratio;
+    state.counters["one_site_logins"] = static_cast<double>(domainLength);
+    if (domainLength != static_cast<size_t>(kVaultItems))
+        state.SkipWithError(("the one site lists " + std::to_string(domainLength) + " logins").c_str());
+    else if (ratio > 2)
+        state.SkipWithError(("one site costs " + std::to_string(ratio) + " times many sites, over 2").c_str());
+}
+BENCHMARK(BM_CacheRebuildOneSiteAgainstManySites)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

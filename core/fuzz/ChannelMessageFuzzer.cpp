@@ -1,15 +1,30 @@
 // Messages of the browser channel, sent over a real loopback connection to a
 // listener of the program's own server, as a browser extension would send them.
-// The first byte picks the application state (0 to 6); the rest is split at zero
-// bytes (the channel reads a message up to its first one) into the messages of one
-// connection. Each input ends with a ping: its pong shows that the program read
-// and handled every message before it and still serves the connection.
+// The first byte picks the application state (0 to 6, from its low seven bits);
+// the rest is split at zero bytes (the channel reads a message up to its first one)
+// into the messages of one connection. Each input ends with a ping: its pong shows
+// that the program read and handled every message before it and still serves the
+// connection.
+//
+// With the first byte's high bit set the connection first pairs, as a browser
+// whose pairing is stored, and each message is then a request of a paired
+// browser, sealed with the session key. Its first byte picks its form:
+//   1 to 7   one of the paired commands (kCommands), the rest its payload text;
+//   8        sent as it is, unsealed;
+//   other    "command" LF "payload text".
+#include "extension/BrowserSRPStore.h"
 #include "extension/ChannelLimits.h"
 #include "extension/ExtensionMessage.h"
 #include "extension/ExtensionServer.h"
+#include "extension/PairingThrottle.h"
 #include "settings/SecureSettings.h"
+#include "utils/Crypto.h"
+#include "utils/Hex.h"
 
+#include "../tests/extension/SrpTestSupport.h"
 #include "FuzzSupport.h"
+
+#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +53,20 @@ constexpr int kLastPort = 10349;
 constexpr size_t kMaxMessages = 16;
 constexpr int kReplyMillis = 60000;
 constexpr const char* kOrigin = "chrome-extension://bjnhaekcgplomdfaihpkcnebgjdlaofm";
+
+constexpr const char* kPairedIdentity = "fuzz-browser";
+constexpr const char* kPairedSalt = "5A17";
+// The long-term key the seeded pairing was made with.
+const std::string kLongTermKey(64, 'c');
+constexpr const char* kCommands[] = {"kelvra_browser_action_click",
+                                     "input_icon_clicked",
+                                     "save_item",
+                                     "urlFillRequested",
+                                     "shortcut_pressed",
+                                     "check_duplicate",
+                                     "never_save_url"};
+constexpr unsigned char kRawMessage = 8;
+constexpr int kOpen = 3;
 
 std::atomic<int> g_state{3};
 int g_port = 0;
@@ -59,6 +89,13 @@ void start()
     // The origin decides alone: the fuzzer is no system executable, and no user answers.
     SecureSettings::instance().setIntForKey(ExtensionWords::kAllowOnlyVerifiedBrowser, 0,
                                             ExtensionWords::kPrimaryVault);
+    // The pairing a browser made earlier with the PIN; the harness proves it with the long-term key.
+    KelvraSRPServer engine;
+    engine.setUsername(kPairedIdentity);
+    if (!BrowserSRPStore::instance().addSRPAuth(
+            kPairedIdentity, kPairedSalt, engine.generateVerifier(kPairedSalt, *makeSecureString(kLongTermKey.c_str())),
+            "{}"))
+        fail("no seeded pairing");
     auto& server = ExtensionServer::getInstance();
     server.setApplicationStateProvider([] { return g_state.load(); });
     ChannelLimits limits;
@@ -149,8 +186,8 @@ std::string frame(unsigned opcode, const std::string& payload)
     return bytes + payload;
 }
 
-// The opcode of the next server frame, its payload skipped; -1 at the end of the stream.
-int readFrame(int fd)
+// The opcode of the next server frame, its payload kept when asked; -1 at the end of the stream.
+int readFrame(int fd, std::string* kept = nullptr)
 {
     unsigned char head[2];
     if (!readExactly(fd, head, 2))
@@ -168,7 +205,89 @@ int readFrame(int fd)
     std::vector<char> payload(static_cast<size_t>(size));
     if (size > 0 && !readExactly(fd, payload.data(), payload.size()))
         return -1;
+    if (kept)
+        kept->assign(payload.begin(), payload.end());
     return head[0] & 0x0f;
+}
+
+std::string plain(const std::string& command, const nlohmann::json& payload)
+{
+    return nlohmann::json{{"command", command}, {"encrypted", false}, {"payload", payload}}.dump();
+}
+
+// The next message of the program as JSON; null when the connection ended or it was no JSON.
+nlohmann::json receive(int fd)
+{
+    std::string text;
+    if (readFrame(fd, &text) != 0x1)
+        return nullptr;
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+// The key buffer (key and nonce) of a paired connection, as the browser derives it.
+class Session {
+public:
+    explicit Session(const std::vector<unsigned char>& sharedKey)
+        : key_(Crypto::sha512(sharedKey.data(), static_cast<int32_t>(sharedKey.size()), false))
+    {
+    }
+    bool valid() const { return key_ && key_->length >= Crypto::kKeyBufferLength; }
+    std::string seal(const std::string& command, const std::string& payloadText) const
+    {
+        const std::string adata(2 * Crypto::kAadLength, '0');
+        const auto sealed = Crypto::encrypt(payloadText.data(), static_cast<int32_t>(payloadText.size()), key_->data,
+                                            Crypto::kKeyBufferLength, adata.c_str());
+        const std::string hex = sealed ? bytesToHexString(sealed->data, sealed->length) : std::string();
+        return nlohmann::json{{"adata", adata}, {"command", command}, {"encrypted", true}, {"payload", hex}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+
+private:
+    std::unique_ptr<SecureMemory::ByteArray> key_;
+};
+
+// The seeded pairing proved on this connection, as a returning browser does; aborts when the
+// program refuses it, since nothing a fuzzed input can send removes it.
+Session pair(int fd)
+{
+    // Wrong proofs of earlier inputs must not hold this one back.
+    PairingThrottle::instance().reset();
+    SrpTest::Client client(kPairedIdentity, kLongTermKey);
+    if (!sendAll(fd, frame(0x1, plain("srp_paired", {{"A", client.hexA()}, {"id", kPairedIdentity}}))))
+        fail("the connection ended before the pairing");
+    const nlohmann::json step2 = receive(fd);
+    if (!step2.is_object() || step2.value("command", "") != "srp_step2")
+        fail("the seeded pairing got no srp_step2");
+    const std::string proof = client.proof(step2["payload"].value("B", ""), step2["payload"].value("s", ""));
+    if (!sendAll(fd, frame(0x1, plain("srp_step3", {{"M1", proof}}))))
+        fail("the connection ended during the pairing");
+    const nlohmann::json step4 = receive(fd);
+    if (!step4.is_object() || step4.value("command", "") != "srp_step4" ||
+        step4["payload"].value("M2", "") != client.expectedServerProof())
+        fail("the seeded pairing's proof was refused");
+    if (!sendAll(fd, frame(0x1, plain("srp_success", nlohmann::json::object()))))
+        fail("the connection ended during the pairing");
+    const nlohmann::json success = receive(fd);
+    if (!success.is_object() || success.value("command", "") != "srp_success_confirmed")
+        fail("the seeded pairing was not confirmed");
+    Session session(client.keyBytes());
+    if (!session.valid())
+        fail("no session key");
+    return session;
+}
+
+// One fuzzed request of a paired browser, in the form its first byte picks.
+std::string pairedRequest(const Session& session, const std::string& piece)
+{
+    const auto form = static_cast<unsigned char>(piece[0]);
+    const std::string rest = piece.substr(1);
+    if (form >= 1 && form <= sizeof kCommands / sizeof *kCommands)
+        return session.seal(kCommands[form - 1], rest);
+    if (form == kRawMessage)
+        return rest;
+    const size_t split = piece.find('\n');
+    return split == std::string::npos ? session.seal(piece, "")
+                                      : session.seal(piece.substr(0, split), piece.substr(split + 1));
 }
 
 bool handshake(int fd)
@@ -211,7 +330,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     start();
     if (size == 0)
         return 0;
-    g_state = data[0] % 7;
+    const bool paired = (data[0] & 0x80) != 0;
+    const int state = (data[0] & 0x7f) % 7;
+    g_state = paired ? kOpen : state;
     g_timedOut = false;
     Socket connection;
     connection.fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -221,8 +342,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(connection.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !handshake(connection.fd))
         fail("the channel refused a new connection");
+    std::unique_ptr<Session> session;
+    if (paired) {
+        session = std::make_unique<Session>(pair(connection.fd));
+        g_state = state;
+    }
     for (const std::string& message : messagesOf(data + 1, size - 1)) {
-        if (!message.empty() && !sendAll(connection.fd, frame(0x1, message)))
+        if (message.empty())
+            continue;
+        const std::string text = session ? pairedRequest(*session, message) : message;
+        if (!text.empty() && !sendAll(connection.fd, frame(0x1, text)))
             return 0; // the program closed the connection: a refused message
     }
     if (!sendAll(connection.fd, frame(0x9, "fuzz")))

@@ -108,7 +108,13 @@ KelvraPage {
     Connections {
         target: sidePane.item
         ignoreUnknownSignals: true
-        function onShowVaultPopup() { root.requestVaultPopup() }
+        // On the desktop the full sidebar's vault header opens the switcher over the sidebar.
+        function onShowVaultPopup() {
+            if (cDeviceInfo.mode === "desktop")
+                root.showVaultPopup(sidePaneDesktop.width)
+            else
+                root.requestVaultPopup()
+        }
         function onHideSidebar() {
             if (drawer.opened)
                 drawer.close()

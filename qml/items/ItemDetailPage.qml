@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../screens.js" as Screens
+import "../actions/menubuilder.js" as MenuBuilder
 
 // The selected item as it is stored: title, fields, tags, attachments (a text or
 // picture attachment can be opened on the page) and the saved web form with the
@@ -38,6 +39,15 @@ Pane {
             itemUUID: detailModel.getUUID(), vaultUUID: detailModel.itemVaultUUID, fieldUID: String(field.item_field_uid) })
     }
     function isPassword(field) { return /password$/.test(field.type || "") }
+
+    // The item's own menu: the Item menu's actions, on the item shown here.
+    property var itemMenu: null
+    function openItemMenu(anchor) {
+        if (itemMenu)
+            itemMenu.destroy()
+        itemMenu = MenuBuilder.buildDetailMenuForToolbar(anchor, true)
+        itemMenu.popup(anchor, 0, anchor.height)
+    }
 
     function refresh() {
         var fields = []
@@ -153,6 +163,7 @@ Pane {
 
         RowLayout {
             spacing: 8
+            Layout.fillWidth: true
             Image {
                 objectName: "detailIcon"
                 visible: page.detailModel.showingItem
@@ -166,6 +177,18 @@ Pane {
                 text: page.detailModel.showingItem ? page.detailModel.itemTitle : qsTr("No item selected")
                 font.pixelSize: 20
                 font.bold: true
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Button {
+                id: itemMenuButton
+                objectName: "itemMenuButton"
+                text: "\u22ef"
+                visible: typeof gActions !== "undefined"
+                enabled: page.detailModel.showingItem
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Item")
+                onClicked: page.openItemMenu(itemMenuButton)
             }
         }
 

@@ -91,6 +91,15 @@ TestCase {
         compare(vaultPopupSpy.signalArguments[1][0], pane(layout, "mobilePane").width)
     }
 
+    function test_theFullSidebarOpensTheSwitcherOnTheDesktop() {
+        const layout = createTemporaryObject(layoutComponent, testCase)
+        vaultPopupSpy.target = layout
+        vaultPopupSpy.clear()
+        pane(layout, "sidePane").item.showVaultPopup()
+        compare(vaultPopupSpy.count, 1)
+        compare(vaultPopupSpy.signalArguments[0][0], pane(layout, "sidePaneDesktop").width)
+    }
+
     function test_drawerClosesWhenTheVaultLocks() {
         const layout = createTemporaryObject(layoutComponent, testCase)
         cDeviceInfo.mode = "tab"

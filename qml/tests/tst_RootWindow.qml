@@ -103,8 +103,15 @@ TestCase {
         cPrimaryVault.state = KelvraEnum.VaultState_None
         compare(stack.depth, 2)
         compare(top().objectName, "FirstSetupPage")
-        top().setupDone(true, false)
+        top().setupDone(true, true)
         compare(stack.depth, 1)
+        // The quick set-up follows, told whether the vault was restored.
+        const quick = findChild(window.mainStack, "QuickSetupPopup")
+        verify(quick !== null, "quick set-up offered")
+        verify(quick.opened || quick.visible)
+        verify(quick.isRestored)
+        quick.close()
+        tryVerify(function () { return findChild(window.mainStack, "QuickSetupPopup") === null }, 2000, "gone once closed")
         gUtilityWorker.previousData = true
         cPrimaryVault.state = KelvraEnum.VaultState_Locked
         stack.pop(null, StackView.Immediate)

@@ -44,7 +44,8 @@ QJsonObject unlockPrimaryVault(const CommandProcessorUI& bridge, const char* pas
                                         secret);
 }
 
-int seedPrimaryVaultWithLogin(const QString& data, const char* password, const QString& uuid, const QString& title)
+int seedPrimaryVaultWithLogin(const QString& data, const char* password, const QString& uuid, const QString& title,
+                              const QJsonArray& fields)
 {
     CommandProcessorUI bridge;
     if (!configureCore(bridge, data + "/").value("success").toBool())
@@ -52,7 +53,7 @@ int seedPrimaryVaultWithLogin(const QString& data, const char* password, const Q
     if (!createPrimaryVault(bridge, password).value("success").toBool())
         return 4;
     const QJsonObject record{{"uuid", uuid},        {"vault_uuid", "primary"}, {"template", "login.default"},
-                             {"category", "login"}, {"title", title},          {"fields", QJsonArray()}};
+                             {"category", "login"}, {"title", title},          {"fields", fields}};
     const QJsonObject added = bridge.sendCommand(
         {{"type", "item"}, {"action", "add"}, {"vault_uuid", "primary"}, {"data", QJsonObject{{"item", record}}}});
     if (!added.value("success").toBool()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -21,5 +22,7 @@ QJsonObject unlockPrimaryVault(const CommandProcessorUI& bridge, const char* pas
 
 // For a program test's child process, so that every file of the core is closed before the program
 // opens the folder: configures the core on `data`, creates the primary vault with this password and
-// adds one empty login under this uuid and title. 0 when done, else the step that failed (3 to 5).
-int seedPrimaryVaultWithLogin(const QString& data, const char* password, const QString& uuid, const QString& title);
+// adds one login under this uuid and title, empty or with these fields (values as protected text).
+// 0 when done, else the step that failed (3 to 5).
+int seedPrimaryVaultWithLogin(const QString& data, const char* password, const QString& uuid, const QString& title,
+                              const QJsonArray& fields = QJsonArray());

@@ -95,6 +95,7 @@ QProcessEnvironment ProgramUnderX::environment() const
 
 void ProgramUnderX::startProcess()
 {
+    output_.clear();
     process_->setProcessEnvironment(environment());
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->start(appFolder() + "/KelvraPortable", QStringList());
@@ -134,15 +135,44 @@ bool ProgramUnderX::waitForFirstFrame()
     return false;
 }
 
+QByteArray ProgramUnderX::waitForLine(const QByteArray& text, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        output_ += process_->readAllStandardOutput();
+        for (int start = 0, end; (end = output_.indexOf('\n', start)) >= 0; start = end + 1) {
+            const QByteArray line = output_.mid(start, end - start);
+            if (line.contains(text)) {
+                output_.remove(0, end + 1);
+                return line;
+            }
+        }
+        if (clock.elapsed() >= timeoutMs || process_->state() == QProcess::NotRunning)
+            return {};
+        process_->waitForReadyRead(20);
+    }
+}
+
 bool ProgramUnderX::findMainWindow()
 {
-    window_ = visibleWindowNamed("^Kelvra$");
+    // This program's own window: another one may run beside it on the same display.
+    window_ = xdotoolOutput({"search", "--sync", "--onlyvisible", "--all", "--pid",
+                             QString::number(process_->processId()), "--name", "^Kelvra$"})
+                  .section('\n', 0, 0);
     return !window_.isEmpty() && focus();
 }
 
-bool ProgramUnderX::focus() const { return WindowDriver::xdotool({"windowfocus", "--sync", window_}); }
+// Raised as a window manager raises the window it gives the keyboard, so that clicks and
+// pictures reach it when another program's window lies over it.
+bool ProgramUnderX::focus() const
+{
+    return WindowDriver::xdotool({"windowraise", window_}) && WindowDriver::xdotool({"windowfocus", "--sync", window_});
+}
 
 bool ProgramUnderX::isRunning() const { return process_->state() == QProcess::Running; }
+
+qint64 ProgramUnderX::processId() const { return process_->processId(); }
 
 bool ProgramUnderX::clickAt(const QPoint& point) const
 {
@@ -172,6 +202,20 @@ QImage ProgramUnderX::windowShot() const
 {
     const QRect area = windowGeometry(window_);
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+QVector<QImage> ProgramUnderX::watch(int durationMs) const
+{
+    QVector<QImage> frames;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < durationMs) {
+        const QImage frame = windowShot();
+        if (frames.isEmpty() || frame != frames.last())
+            frames.append(frame);
+        QTest::qWait(100);
+    }
+    return frames;
 }
 
 bool ProgramUnderX::keep(const QString& folder, const QString& name, int settleMs)

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -38,11 +39,13 @@ public:
     // Opens the recent data folder from the chooser; true once the program
     // reports its first frame.
     bool openRecentFolder();
-    // Finds the main window by its title and gives it the keyboard.
+    // Finds this program's main window by its title and gives it the keyboard.
     bool findMainWindow();
-    // Without a window manager the keyboard follows the focus set here.
+    // Without a window manager the keyboard follows the focus set here; the
+    // window comes to the top as well.
     bool focus() const;
     bool isRunning() const;
+    qint64 processId() const;
     // What the program is started with, for a second start beside it.
     QProcessEnvironment environment() const;
 
@@ -56,6 +59,9 @@ public:
 
     // The main window's picture, taken from the screen.
     QImage windowShot() const;
+    // The main window's pictures over that time, each one that differs from the one before: a
+    // message shown for a second is in one of them however slowly they are read afterwards.
+    QVector<QImage> watch(int durationMs) const;
     // Saves the whole screen's picture as folder/name.png, once animations and
     // asynchronous loaders have had time to settle.
     static bool keep(const QString& folder, const QString& name, int settleMs = 1500);
@@ -74,6 +80,9 @@ public:
     void stop();
     // What the program wrote to stderr, for the test's log.
     QByteArray errorOutput();
+    // Waits up to timeoutMs for a line holding `text` on the program's standard
+    // output and returns that line (empty when none came); later lines stay unread.
+    QByteArray waitForLine(const QByteArray& text, int timeoutMs);
 
 private:
     void startProcess();
@@ -82,6 +91,7 @@ private:
     QString programDir_;
     std::unique_ptr<QTemporaryDir> root_;
     std::unique_ptr<QProcess> process_;
+    QByteArray output_;
     QString chooser_;
     QString window_;
 };

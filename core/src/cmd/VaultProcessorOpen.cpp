@@ -58,8 +58,6 @@ void VaultProcessor::afterVaultOpened()
     StepTimer timer;
     manager.openOrCreateSecureSettings();
     timer.done("secure settings");
-    manager.refreshCachesOfOpenVaults();
-    timer.done("autofill caches");
     NotificationManager::instance().notify("opened", "master", compactJson({{"context", 1}}), Vault::kPrimaryUuid);
     timer.done("opened event");
     callHook(hooks.handleMasterPasswordUsed, "handleMasterPasswordUsed");
@@ -72,6 +70,9 @@ void VaultProcessor::afterVaultOpened()
     timer.done("identical passwords");
     callHook(hooks.retryPendingFaviconFetches, "retryPendingFaviconFetches");
     timer.done("site icons");
+    // Last: the steps above take the vaults' and the settings' locks, which a refresh holds a while.
+    manager.refreshCachesOfOpenVaults();
+    timer.done("autofill caches");
 }
 
 } // namespace Kelvra

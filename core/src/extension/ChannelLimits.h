@@ -18,8 +18,10 @@ struct ChannelLimits {
     // Open connections of one user (the owner of the peer's socket) and of all users.
     int connectionsPerUser = 16;
     int connections = 64;
-    // A connection that has not paired is closed after this long without a complete message.
+    // A connection that has not paired is closed after this long without a complete message,
+    // and at the latest this long after its first one, however often it sends.
     std::chrono::seconds unpairedIdle{300};
+    std::chrono::seconds pairingTime{300};
     // Time to complete the opening handshake.
     std::chrono::seconds handshake{10};
 };

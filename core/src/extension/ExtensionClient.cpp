@@ -69,6 +69,8 @@ ExtensionClient::~ExtensionClient() = default;
 
 std::string ExtensionClient::pairedIdentity() const { return pairing_->pairedIdentity(); }
 
+std::string ExtensionClient::storedPairing() const { return pairing_->storedPairing(); }
+
 std::string ExtensionClient::plain(const std::string& command, const nlohmann::json& payload) const
 {
     return makePlainEnvelope(command, payload);
@@ -138,6 +140,31 @@ bool ExtensionClient::passesBrowserCheckUnasked()
             BrowserFireWall::isAllowedBrowser(result, BrowserSRPStore::instance().getAllowedBrowsers()));
 }
 
+bool ExtensionClient::isCheckedBlocker()
+{
+    if (primaryInt(ExtensionWords::kAllowOnlyVerifiedBrowser, 1) == 0)
+        return BrowserFireWall::isKnownExtensionOrigin(peer_->origin);
+    nlohmann::json result;
+    {
+        std::lock_guard<std::mutex> lock(peerMutex_);
+        result = BrowserFireWall::startValidation(*peer_);
+    }
+    // The filter is no browser, so the browser table never names it: a system program of this
+    // user that carries a known extension's origin is all it can prove.
+    const int code = result.value(ExtensionWords::kCode, 7);
+    return code == BrowserFireWall::Verified || code == BrowserFireWall::NotVerified;
+}
+
+std::string ExtensionClient::reportBlocker(const std::string& message)
+{
+    pendingVerificationMessage_ = message;
+    // Any program can take the filter's name: the page, and its share of the page limit, only after the checks.
+    if (isCheckedBlocker() && mayPrompt())
+        tellAssistant(ExtensionWords::kExtensionBlockerProcess,
+                      compactJson({{"path", peer_->processPath}, {"process_name", peer_->processName}}), connectionId_);
+    return {};
+}
+
 std::string ExtensionClient::refuseTooDeep()
 {
     // Copying such a value would overflow the stack; no browser sends one.
@@ -164,14 +191,6 @@ std::string ExtensionClient::processMessage(const std::string& message)
             differentUser = BrowserFireWall::isDifferentUser(*peer_);
         }
         KLOG(LogDebug, kTag) << "process" << peer_->processName << "different user" << differentUser;
-        if (peer_->processName == kBlockerProcess) {
-            pendingVerificationMessage_ = message;
-            if (mayPrompt())
-                tellAssistant(ExtensionWords::kExtensionBlockerProcess,
-                              compactJson({{"path", peer_->processPath}, {"process_name", peer_->processName}}),
-                              connectionId_);
-            return {};
-        }
         if (differentUser) {
             KLOG(LogInfo, "Kelvra Browser Extension Server")
                 << "Received request from browser extension running in different user.";
@@ -180,6 +199,8 @@ std::string ExtensionClient::processMessage(const std::string& message)
             sendAndClose(ExtensionWords::kDisconnect);
             return {};
         }
+        if (peer_->processName == kBlockerProcess)
+            return reportBlocker(message);
         if (!envelope)
             return processOldProtocol(message);
     }
@@ -271,8 +292,9 @@ std::string ExtensionClient::refuseBrowser(int code, nlohmann::json result, bool
               {{ExtensionWords::kCode, code}, {ExtensionWords::kLogs, {{ExtensionWords::kBrowser, result}}}});
     if (!close)
         return text;
+    // Only an unknown origin closes here, and such a connection never raised a page: hiding the
+    // window would close the user's own search, at the will of any web page.
     sendAndClose(text);
-    tellAssistant(ExtensionWords::kHideHelper, "{}", connectionId_);
     return {};
 }
 

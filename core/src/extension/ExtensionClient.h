@@ -36,6 +36,8 @@ public:
     const std::string& connectionId() const { return connectionId_; }
     ClientState state() const { return state_; }
     std::string pairedIdentity() const;
+    // The stored pairing this connection is paired under or is proving right now; empty for none.
+    std::string storedPairing() const;
 
     std::string buildGreeting() const;
     std::string processMessage(const std::string& message);
@@ -72,6 +74,9 @@ private:
     // Whether the assistant may be shown a page for this connection now.
     bool mayPrompt();
     bool passesBrowserCheckUnasked();
+    // A web filter between browser and program: told to the user once it passed the process checks.
+    std::string reportBlocker(const std::string& message);
+    bool isCheckedBlocker();
     std::string refuseTooDeep();
     void closeAfterFailedProof();
 

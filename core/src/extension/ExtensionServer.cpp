@@ -158,15 +158,13 @@ int ExtensionServer::applicationState() const
 
 void ExtensionServer::disconnectClient(const std::string& name)
 {
-    endSessionsWhere([name](const ExtensionClient& client) {
-        return client.state() == ExtensionClient::ClientState::Paired && client.pairedIdentity() == name;
-    });
+    // A browser in the middle of proving the pairing is ended too, not only a paired one.
+    endSessionsWhere([name](const ExtensionClient& client) { return client.storedPairing() == name; });
 }
 
 void ExtensionServer::disconnectAllPaired()
 {
-    endSessionsWhere(
-        [](const ExtensionClient& client) { return client.state() == ExtensionClient::ClientState::Paired; });
+    endSessionsWhere([](const ExtensionClient& client) { return !client.storedPairing().empty(); });
 }
 
 void ExtensionServer::setLimits(const ChannelLimits& limits)

@@ -51,9 +51,9 @@ public:
     void setApplicationStateProvider(std::function<int()> provider);
     int applicationState() const;
 
-    // Ends every live connection paired under that identity, told "disconnect" first.
+    // Ends every live connection paired under that identity or proving it, told "disconnect" first.
     void disconnectClient(const std::string& name);
-    // Ends every live paired connection.
+    // Ends every live paired connection and every one proving a stored pairing.
     void disconnectAllPaired();
     // The limits of the listeners started from now on.
     void setLimits(const ChannelLimits& limits);

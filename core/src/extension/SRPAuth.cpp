@@ -53,6 +53,9 @@ void SRPAuth::restartExchange()
 {
     server_ = std::make_shared<KelvraSRPServer>();
     proofVerified_ = false;
+    resumedIdentity_.clear();
+    resumedSalt_.clear();
+    resumedVerifier_.reset();
 }
 
 std::string SRPAuth::process(const std::string& request, const std::string& info)
@@ -105,6 +108,9 @@ std::string SRPAuth::onPaired(const nlohmann::json& payload)
     // A store that lost the row between the reads cannot give a valid B.
     if (!verifier || !server_->setCredentials(id, salt, *verifier))
         return makeResponse("srp_not_paired", nlohmann::json::object(), false);
+    resumedIdentity_ = id;
+    resumedSalt_ = salt;
+    resumedVerifier_ = verifier;
     return step2Reply(textOf(payload, "A"), salt);
 }
 
@@ -188,9 +194,25 @@ bool SRPAuth::deriveSessionKey()
     return true;
 }
 
+bool SRPAuth::resumedPairingStillStored()
+{
+    auto& store = BrowserSRPStore::instance();
+    const auto verifier = store.getVerifier(resumedIdentity_);
+    return verifier && *verifier == *resumedVerifier_ && store.getSalt(resumedIdentity_) == resumedSalt_;
+}
+
 std::string SRPAuth::onSuccess(const std::string& info)
 {
-    if (!proofVerified_ || !deriveSessionKey())
+    if (!proofVerified_)
+        return makeResponse("srp_fail", nlohmann::json::object(), false);
+    // A pairing removed (or replaced) while its browser proved it is gone: only a new PIN brings it back.
+    if (resumedVerifier_ && !resumedPairingStillStored()) {
+        KLOG(LogInfo, kTag) << "the pairing was removed during its exchange";
+        restartExchange();
+        mustClose_ = true;
+        return makeResponse("srp_fail", nlohmann::json::object(), false);
+    }
+    if (!deriveSessionKey())
         return makeResponse("srp_fail", nlohmann::json::object(), false);
     proofVerified_ = false;
     const std::string identity = server_->getUsername();

@@ -27,6 +27,8 @@ public:
     int state() const { return state_; }
     // The SRP identity of the pairing; empty before state 1.
     const std::string& pairedIdentity() const { return pairedIdentity_; }
+    // The stored pairing this connection is paired under or is proving; empty for none.
+    const std::string& storedPairing() const { return pairedIdentity_.empty() ? resumedIdentity_ : pairedIdentity_; }
     // Set after a wrong proof: the connection must end.
     bool mustClose() const { return mustClose_; }
 
@@ -50,6 +52,7 @@ private:
     std::string step2Reply(const std::string& hexA, const std::string& saltText);
     void restartExchange();
     bool deriveSessionKey();
+    bool resumedPairingStillStored();
 
     std::string clientUuid_;
     int state_ = 0;
@@ -61,6 +64,10 @@ private:
     bool proofVerified_ = false;
     bool mustClose_ = false;
     std::string pairedIdentity_;
+    // An exchange that proves a stored pairing: its identity and the credentials it was begun with.
+    std::string resumedIdentity_;
+    std::string resumedSalt_;
+    std::shared_ptr<SecureString> resumedVerifier_;
 };
 
 } // namespace Kelvra

@@ -388,7 +388,7 @@ void WebsocketListener::afterMessage(const SessionPtr& session)
         if (session->paired)
             lws_set_timeout(session->wsi, NO_PENDING_TIMEOUT, 0);
         else
-            lws_set_timeout(session->wsi, PENDING_TIMEOUT_USER_OK, static_cast<int>(limits_.unpairedIdle.count()));
+            restartUnpairedTimer(session);
     }
     bool pause = false;
     {
@@ -399,6 +399,25 @@ void WebsocketListener::afterMessage(const SessionPtr& session)
     // A peer that does not read its replies is not read either, until they went out.
     if (pause)
         lws_rx_flow_control(session->wsi, 0);
+}
+
+void WebsocketListener::restartUnpairedTimer(const SessionPtr& session)
+{
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    if (session->firstMessage == steady_clock::time_point{})
+        session->firstMessage = now;
+    // Each message restarts the idle time, but none moves the end of the time to pair.
+    const auto left =
+        std::min<steady_clock::duration>(limits_.unpairedIdle, limits_.pairingTime - (now - session->firstMessage));
+    if (left <= steady_clock::duration::zero()) {
+        KLOG(LogInfo, kTag) << "no pairing in" << limits_.pairingTime.count() << "s, closing" << session->id;
+        lws_set_timeout(session->wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+        return;
+    }
+    // The library counts whole seconds.
+    lws_set_timeout(session->wsi, PENDING_TIMEOUT_USER_OK,
+                    static_cast<int>(duration_cast<seconds>(left + milliseconds(999)).count()));
 }
 
 bool WebsocketListener::admit(int fd)

@@ -62,6 +62,8 @@ private:
         int64_t uid = -1;
         bool paired = false;
         bool receivingPaused = false;
+        // When the first complete message came; unset before it.
+        std::chrono::steady_clock::time_point firstMessage{};
     };
     // A connection accepted whose opening handshake has not completed yet.
     struct Accepted {
@@ -81,6 +83,7 @@ private:
     bool admit(int fd);
     void onEstablished(const SessionPtr& session);
     void afterMessage(const SessionPtr& session);
+    void restartUnpairedTimer(const SessionPtr& session);
     void onReceive(const SessionPtr& session, const void* data, size_t len);
     int onWritable(const SessionPtr& session);
     void onClosed(const SessionPtr& session);

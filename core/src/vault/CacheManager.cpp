@@ -13,6 +13,13 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace Kelvra {
 
@@ -74,6 +81,18 @@ bool listContains(const nlohmann::json& list, const std::string& value)
         if (element.is_string() && element.get_ref<const std::string&>() == value)
             return true;
     return false;
+}
+
+// A refresh is work nobody waits for: on a busy machine the commands a user
+// waits for (the first list after an unlock) get the processor first.
+void yieldToUserCommands()
+{
+#ifdef __linux__
+    // On Linux a thread has a nice value of its own.
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10) != 0) {
+        KLOG(LogDebug, kTag) << "the refresh keeps the normal priority";
+    }
+#endif
 }
 
 std::string sha1Hex(const SecureString& text)
@@ -209,9 +228,14 @@ std::string CacheManager::getPackageItems(const std::string& package) const
 std::string CacheManager::mergeInto(const std::string& stored, const std::string& itemsJson) const
 {
     nlohmann::json list = parseList(stored);
-    for (const auto& element : parseList(itemsJson))
-        if (element.is_string() && !listContains(list, element.get<std::string>()))
-            list.push_back(element);
+    // A set of what the list holds keeps a merge into a long list linear.
+    std::unordered_set<std::string> held;
+    for (const auto& element : list)
+        if (element.is_string())
+            held.insert(element.get<std::string>());
+    for (auto& element : parseList(itemsJson))
+        if (element.is_string() && held.insert(element.get<std::string>()).second)
+            list.push_back(std::move(element));
     return compactJson(list);
 }
 
@@ -331,6 +355,7 @@ std::string CacheManager::runInBackground(std::function<std::string()> operation
         tasks_.push_back(std::async(std::launch::async, [operation = std::move(operation), key, running]() mutable {
             // Counted until the thread's work ends, not until its future goes.
             const auto counted = std::move(running);
+            yieldToUserCommands();
             CallbackRegistry::instance().postResult(key, operation());
         }));
     }

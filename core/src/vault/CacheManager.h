@@ -108,8 +108,8 @@ protected:
 private:
     sqlite3* vaultConnection() const;
     bool collect(sqlite3* vault, const std::vector<std::string>& itemUuids, CacheRows& out) const;
-    bool collectChangedSince(sqlite3* vault, int64_t threshold, std::vector<std::string>& changed,
-                             CacheRows& out) const;
+    // Takes the vault's lock itself, a share of the items at a time.
+    bool collectChangedSince(int64_t threshold, std::vector<std::string>& changed, CacheRows& out) const;
     bool writeCollected(sqlite3* settings, const CacheRows& rows);
     bool dropLocked(sqlite3* settings, const std::vector<std::string>& itemUuids);
     bool dropMembershipsLocked(sqlite3* settings, const char* table, const char* keyColumn,

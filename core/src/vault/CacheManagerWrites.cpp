@@ -35,6 +35,9 @@ std::unique_lock<std::recursive_mutex> lockOf(std::recursive_mutex* mutex)
     return mutex ? std::unique_lock<std::recursive_mutex>(*mutex) : std::unique_lock<std::recursive_mutex>();
 }
 
+// Items read under one hold of the vault's lock by a refresh.
+constexpr size_t kItemsPerShare = 250;
+
 // Up to this many uuids, only the lists whose text holds one of them are read.
 constexpr size_t kNarrowedDrops = 32;
 
@@ -85,39 +88,46 @@ bool CacheManager::collect(sqlite3* vault, const std::vector<std::string>& itemU
             KLOG(LogDebug, kTag) << "Error preparing addItem query " << 471 << db::errorText(vault);
             return false;
         }
-        while (s.step() == db::Statement::Step::Row)
-            out.add(s.text(0), s.text(1), s.text(2), s.text(3));
+        while (s.step() == db::Statement::Step::Row) {
+            // Only an address's or a package's value is read; a password's is not copied.
+            const std::string type = s.text(1);
+            const bool valued = type == "url" || type == ".Android#";
+            out.add(s.text(0), type, s.text(2), valued ? s.text(3) : std::string());
+        }
         return true;
     });
 }
 
-bool CacheManager::collectChangedSince(sqlite3* vault, int64_t threshold, std::vector<std::string>& changed,
-                                       CacheRows& out) const
+bool CacheManager::collectChangedSince(int64_t threshold, std::vector<std::string>& changed, CacheRows& out) const
 {
-    if (threshold > 0) {
-        // Every changed item, live or not: a trashed or edited one loses its old rows.
-        db::Statement s(vault, "SELECT uuid FROM item WHERE updated_at > ? OR field_updated_at > ?");
-        if (!s || !s.bind(1, threshold) || !s.bind(2, threshold)) {
+    // Every changed item, live or not: a trashed or edited one loses its old rows.
+    // With no threshold every item is read again.
+    std::vector<std::string> uuids;
+    {
+        auto guard = lockOf(vaultLock_);
+        sqlite3* vault = vaultConnection();
+        if (!vault)
+            return false;
+        db::Statement s(vault, threshold > 0 ? "SELECT uuid FROM item WHERE updated_at > ? OR field_updated_at > ?"
+                                             : "SELECT uuid FROM item");
+        if (!s || (threshold > 0 && (!s.bind(1, threshold) || !s.bind(2, threshold)))) {
             KLOG(LogDebug, kTag) << "Error preparing fillCacheFromDB query " << 173 << db::errorText(vault);
             return false;
         }
         while (s.step() == db::Statement::Step::Row)
-            changed.push_back(s.text(0));
+            uuids.push_back(s.text(0));
     }
-    db::Statement s(vault, threshold > 0 ? kLiveRows + " AND (item.updated_at > ? OR item.field_updated_at > ?);"
-                                         : kLiveRows + ";");
-    if (!s || (threshold > 0 && (!s.bind(1, threshold) || !s.bind(2, threshold)))) {
-        KLOG(LogDebug, kTag) << "Error preparing fillCacheFromDB query " << 173 << db::errorText(vault);
-        return false;
-    }
-    while (s.step() == db::Statement::Step::Row) {
-        std::string value = s.text(3);
-        const std::string type = s.text(1);
-        if (type == "password")
-            value.clear();
-        out.add(s.text(0), type, s.text(2), value);
-    }
-    return true;
+    // The vault's lock is taken per share of the items, so the user's own
+    // commands on the vault (the first list after an unlock) wait for one
+    // share at most, not for the whole refresh.
+    const bool read = db::forEachChunk(uuids, kItemsPerShare, [&](auto begin, auto end) {
+        auto guard = lockOf(vaultLock_);
+        sqlite3* vault = vaultConnection();
+        return vault && collect(vault, std::vector<std::string>(begin, end), out);
+    });
+    if (threshold > 0)
+        changed = std::move(uuids);
+    return read;
 }
 
 bool CacheManager::addCacheItem(const std::string& itemUuid, const nlohmann::json& hashes)
@@ -190,9 +200,12 @@ bool CacheManager::writeCollected(sqlite3* settings, const CacheRows& rows)
                                        {kPasswordHashes, item.second.passwordHashes}}) &&
              ok;
     for (const auto& package : rows.packages)
-        ok = writeListLocked(settings, kPackagesTable, "package", package.first, compactJson(package.second)) && ok;
+        ok =
+            writeListLocked(settings, kPackagesTable, "package", package.first, compactJson(package.second.toJson())) &&
+            ok;
     for (const auto& domain : rows.domains)
-        ok = writeListLocked(settings, kDomainsTable, "domain", domain.first, compactJson(domain.second)) && ok;
+        ok =
+            writeListLocked(settings, kDomainsTable, "domain", domain.first, compactJson(domain.second.toJson())) && ok;
     return ok;
 }
 
@@ -346,13 +359,9 @@ std::string CacheManager::fillCacheFromDB()
         return "ERROR";
     CacheRows rows = rowsToGather();
     std::vector<std::string> changed;
-    {
-        auto guard = lockOf(vaultLock_);
-        sqlite3* vault = vaultConnection();
-        // A refresh that could not read leaves the threshold, so the next one covers the same items.
-        if (!vault || !collectChangedSince(vault, threshold, changed, rows))
-            return "ERROR";
-    }
+    // A refresh that could not read leaves the threshold, so the next one covers the same items.
+    if (!collectChangedSince(threshold, changed, rows))
+        return "ERROR";
     if (threshold > 0 && changed.empty()) {
         refreshStart_.store(started - 1);
         return "";

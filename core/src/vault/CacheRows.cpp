@@ -14,14 +14,6 @@ namespace {
 constexpr const char* kPackageType = ".Android#";
 constexpr const char* kWww = "www.";
 
-void appendOnce(nlohmann::json& list, const std::string& uuid)
-{
-    for (const auto& element : list)
-        if (element == uuid)
-            return;
-    list.push_back(uuid);
-}
-
 bool feedsCache(const std::string& type)
 {
     return type == "username" || type == "email" || type == "password" || type == "url" || type == kPackageType;
@@ -43,11 +35,11 @@ void CacheRows::add(const std::string& itemUuid, const std::string& type, const 
         const std::string domain = domainOfUrl(std::string(value), hostname_);
         if (domain.empty())
             return;
-        appendOnce(domains.emplace(domain, nlohmann::json::array()).first->second, itemUuid);
+        domains[domain].add(itemUuid);
         if (domain.compare(0, 4, kWww) == 0 && domain.size() > 4)
-            appendOnce(domains.emplace(domain.substr(4), nlohmann::json::array()).first->second, itemUuid);
+            domains[domain.substr(4)].add(itemUuid);
     } else if (type == kPackageType) {
-        appendOnce(packages.emplace(std::string(value), nlohmann::json::array()).first->second, itemUuid);
+        packages[std::string(value)].add(itemUuid);
     }
 }
 

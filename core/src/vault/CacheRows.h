@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelvra {
@@ -16,6 +17,24 @@ struct PreparedItem;
 struct CacheItemHashes {
     std::vector<std::string> userNameHashes;
     std::vector<std::string> passwordHashes;
+};
+
+// The items of one domain or package, each once, in the order first added:
+// membership is a set lookup, so gathering many items of one site stays linear.
+class CacheUuidList {
+public:
+    void add(const std::string& uuid)
+    {
+        if (seen_.insert(uuid).second)
+            uuids_.push_back(uuid);
+    }
+    const std::vector<std::string>& uuids() const { return uuids_; }
+    // The stored form: a JSON array of the uuids.
+    nlohmann::json toJson() const { return nlohmann::json(uuids_); }
+
+private:
+    std::vector<std::string> uuids_;
+    std::unordered_set<std::string> seen_;
 };
 
 // The autofill cache rows that a set of item field rows makes, gathered
@@ -36,8 +55,8 @@ public:
     void addStored(const PreparedItem& prepared);
 
     std::map<std::string, CacheItemHashes> items;
-    std::map<std::string, nlohmann::json> packages;
-    std::map<std::string, nlohmann::json> domains;
+    std::map<std::string, CacheUuidList> packages;
+    std::map<std::string, CacheUuidList> domains;
 
 private:
     bool hostname_;

@@ -3,6 +3,7 @@
 #include "notify/ServiceHooks.h"
 #include "records/IconManager.h"
 #include "settings/SecureSettings.h"
+#include "settings/SettingsKey.h"
 #include "utils/Clock.h"
 #include "utils/Config.h"
 #include "utils/Log.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr const char* kTag = "VaultManger:";
 constexpr const char* kFileBaseName = "vault";
 constexpr const char* kSecureSettingsKey = "secure_settings";
+// The key SQLCipher derives from that passphrase for the present settings file (SettingsKey).
+constexpr const char* kSecureSettingsRawKey = "secure_settings_raw_key";
 constexpr const char* kIconFixKey = "custom-icon-fix-other-vaults";
 constexpr const char* kDefaultIcon = "vault/v3";
 
@@ -433,7 +436,37 @@ bool VaultManager::createSecureSettings(const std::string& path)
     auto password = SecureSettings::instance().create(path);
     if (!password)
         return false;
-    return primaryVault_->vaultSettings()->setPreference(kSecureSettingsKey, *password, Vault::kPrimaryUuid);
+    VaultSettings* preferences = primaryVault_->vaultSettings();
+    // The key kept for the old file opens nothing now; the next open derives the new one.
+    preferences->setPreference(kSecureSettingsRawKey, SecureString(), Vault::kPrimaryUuid);
+    return preferences->setPreference(kSecureSettingsKey, *password, Vault::kPrimaryUuid);
+}
+
+SecureSettings::OpenStatus VaultManager::openSecureSettingsWith(const std::string& path, const SecureString& passphrase)
+{
+    auto& settings = SecureSettings::instance();
+    VaultSettings* preferences = primaryVault_->vaultSettings();
+    // The kept key opens the file without a key derivation of its own.
+    const auto kept = preferences->getPreference(kSecureSettingsRawKey, Vault::kPrimaryUuid, "", true);
+    if (const auto rawKey = kept ? SettingsKey::rawKeyFor(*kept, passphrase) : nullptr) {
+        const auto status = settings.openDatabase(path, *rawKey);
+        if (status != SecureSettings::OpenStatus::WrongKey)
+            return status;
+        KLOG(LogDebug, kTag) << "the kept settings key no longer fits the file; it is derived again";
+    }
+    // Derived here once, the key opens the file as the passphrase would and is kept for the next open.
+    const auto derived = SettingsKey::derive(path, passphrase);
+    const auto rawKey = derived ? SettingsKey::rawKeyFor(*derived, passphrase) : nullptr;
+    if (rawKey) {
+        const auto status = settings.openDatabase(path, *rawKey);
+        if (status == SecureSettings::OpenStatus::Opened &&
+            !preferences->setPreference(kSecureSettingsRawKey, *derived, Vault::kPrimaryUuid)) {
+            KLOG(LogDebug, kTag) << "the settings key could not be kept; the next open derives it again";
+        }
+        if (status != SecureSettings::OpenStatus::WrongKey)
+            return status;
+    }
+    return settings.openDatabase(path, passphrase);
 }
 
 bool VaultManager::openOrCreateSecureSettings()
@@ -452,7 +485,7 @@ bool VaultManager::openOrCreateSecureSettings()
         if (ok)
             callHook(serviceHooks().checkForUpdateOnFirstStart, "checkForUpdateOnFirstStart");
     } else {
-        switch (SecureSettings::instance().openDatabase(path, *stored)) {
+        switch (openSecureSettingsWith(path, *stored)) {
         case SecureSettings::OpenStatus::Opened:
             ok = true;
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/SecureSettings.h"
 #include "utils/SecureMemory.h"
 #include "utils/SecureString.h"
 
@@ -81,6 +82,9 @@ private:
     std::string vaultFolder(const std::string& uuid) const;
     bool isRegistered(const std::string& uuid) const;
     bool createSecureSettings(const std::string& path);
+    // Opens the settings file with the key kept for it, else with the one
+    // derived from its passphrase (then kept), else with the passphrase itself.
+    SecureSettings::OpenStatus openSecureSettingsWith(const std::string& path, const SecureString& passphrase);
 
     mutable std::recursive_mutex mutex_;
     std::vector<VaultPtr> secondaryVaults_;

@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -45,9 +47,10 @@ struct ClientRun {
     std::string out;
 };
 
-ClientRun runClient(const std::string& arguments, const std::string& prefix = "")
+ClientRun runClient(const std::string& arguments, const std::string& prefix = "",
+                    const std::string& interpreter = "/usr/bin/python3")
 {
-    const std::string command = prefix + "/usr/bin/python3 extension/extension_client.py " + arguments;
+    const std::string command = prefix + interpreter + " extension/extension_client.py " + arguments;
     ClientRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -61,6 +64,41 @@ ClientRun runClient(const std::string& arguments, const std::string& prefix = ""
         run.out.pop_back();
     return run;
 }
+
+// The Python interpreter under another name, in a fresh folder below `parent` (removed with the
+// object): the client then runs as a program of that name and place.
+class RenamedInterpreter {
+public:
+    RenamedInterpreter(const std::string& parent, const std::string& name)
+    {
+        std::string pattern = parent + "/kelvra-test-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            return;
+        folder_ = pattern;
+        const std::string target = folder_ + "/" + name;
+        const std::filesystem::path python = std::filesystem::canonical("/usr/bin/python3");
+        std::error_code error;
+        std::filesystem::create_hard_link(python, target, error);
+        if (error && !std::filesystem::copy_file(python, target, error))
+            return;
+        if (chmod(target.c_str(), 0755) == 0)
+            path_ = target;
+    }
+    ~RenamedInterpreter()
+    {
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+    RenamedInterpreter(const RenamedInterpreter&) = delete;
+    RenamedInterpreter& operator=(const RenamedInterpreter&) = delete;
+    // Empty when it could not be made.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string folder_;
+    std::string path_;
+};
 
 // A listening TCP socket on 127.0.0.1:port, closed with the object.
 struct PortHolder {
@@ -266,6 +304,12 @@ protected:
         });
         if (name().rfind("HostilePeers", 0) == 0)
             server.setLimits(hostileLimits());
+        if (name().rfind("WithoutTheSizeLimit", 0) == 0) {
+            // What these cases send has to be stopped by its nesting, not by its size.
+            Kelvra::ChannelLimits limits;
+            limits.unpairedMessageBytes = limits.pairedMessageBytes;
+            server.setLimits(limits);
+        }
         std::promise<int32_t> bound;
         // The pairing case uses the program's own range and the port the server bound in it; the
         // others a free range of their own, so that the cases can run side by side.
@@ -310,6 +354,7 @@ protected:
         limits.connections = 6;
         limits.unpairedIdle = std::chrono::seconds(2);
         limits.handshake = limits.unpairedIdle;
+        limits.pairingTime = std::chrono::seconds(4);
         return limits;
     }
     std::vector<std::string> noteNames() const
@@ -437,13 +482,28 @@ TEST_F(ExtensionChannelTest, DeeplyNestedMessagesEndTheirConnectionAndTheProgram
     EXPECT_EQ(handled.load(), before + 2);
 }
 
+TEST_F(ExtensionChannelTest, WithoutTheSizeLimitAnOldExtensionsMessage300000LevelsDeepEndsOnlyItsConnection)
+{
+    const std::string key = pairedKey("ext-olddeep");
+    const int before = handled.load();
+    EXPECT_EQ(runClient(arguments("olddeep ext-olddeep " + key + " " + Kelvra::oldProtocolKey() + " " +
+                                  Kelvra::oldProtocolIv()))
+                  .status,
+              0);
+    // Three echo requests served; nothing of the deep message reached a handler or the assistant.
+    EXPECT_EQ(handled.load(), before + 3);
+    for (const auto& note : ChannelTest::AssistantRecorder::instance().notes())
+        EXPECT_NE(note.name, "old_extension_warning");
+}
+
 TEST_F(ExtensionChannelTest, HostilePeersAreBoundedWhileAPairedClientIsServed)
 {
     const auto limits = hostileLimits();
     const std::string key = pairedKey("ext-hostile");
     EXPECT_EQ(
         runClient(arguments("hostile ext-hostile " + key + " " + std::to_string(limits.connectionsPerUser) + " " +
-                            std::to_string(limits.connections) + " " + std::to_string(limits.unpairedIdle.count())))
+                            std::to_string(limits.connections) + " " + std::to_string(limits.unpairedIdle.count()) +
+                            " " + std::to_string(limits.pairingTime.count())))
             .status,
         0);
 }
@@ -470,6 +530,49 @@ TEST_F(ExtensionChannelTest, AnUnlockRequestWaitsForTheBrowserCheck)
     appState = 1; // the program runs with its primary vault closed
     EXPECT_EQ(runClient(arguments("unlockrequest")).status, 0);
     EXPECT_EQ(noteNames(), (std::vector<std::string>{"ask_browser_verification", "request_first_unlock"}));
+}
+
+TEST_F(ExtensionChannelTest, AWebPageIsTurnedAwayWithoutTouchingTheAssistantWindow)
+{
+    // The assistant may be open for the user's own search: a page that is refused neither shows it nor hides it.
+    EXPECT_EQ(runClient(arguments("webpage")).status, 0);
+    EXPECT_TRUE(noteNames().empty());
+    EXPECT_EQ(handled.load(), 0);
+}
+
+TEST_F(ExtensionChannelTest, TheWebFilterPageComesOnlyAfterTheProcessChecksAndWithinThePageLimit)
+{
+    const auto blockerPages = [] {
+        std::vector<json> pages;
+        for (const auto& note : ChannelTest::AssistantRecorder::instance().notes())
+            if (note.name == "extension_blocker_process")
+                pages.push_back(json::parse(note.data));
+        return pages;
+    };
+    // Any program of this user can take the filter's name: it raises no page and spends none of the limit.
+    TestSupport::TempDir scratch;
+    const RenamedInterpreter impostor(scratch.path(), "swi_fc.exe");
+    ASSERT_FALSE(impostor.path().empty());
+    EXPECT_EQ(runClient(arguments("blocker 8"), "", impostor.path()).status, 0);
+    EXPECT_TRUE(noteNames().empty());
+    EXPECT_EQ(runClient(arguments("pinflood")).status, 0);
+    const auto names = noteNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "ask_pin_user") +
+                  std::count(names.begin(), names.end(), "ask_browser_verification"),
+              Kelvra::PairingThrottle::kMaxFailures);
+
+    // The filter installed as a system program, with an extension's origin: its page, within the limit.
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to install a program below /usr";
+    const RenamedInterpreter filter("/usr/local/lib", "swi_fc.exe");
+    ASSERT_FALSE(filter.path().empty());
+    Kelvra::PairingThrottle::instance().reset();
+    ChannelTest::AssistantRecorder::instance().reset();
+    EXPECT_EQ(runClient(arguments("blocker 8"), "", filter.path()).status, 0);
+    const auto pages = blockerPages();
+    ASSERT_EQ(pages.size(), static_cast<size_t>(Kelvra::PairingThrottle::kMaxFailures));
+    EXPECT_EQ(pages[0], (json{{"path", filter.path()}, {"process_name", "swi_fc.exe"}}));
+    EXPECT_EQ(noteNames().size(), pages.size());
 }
 
 TEST(ChannelNetworkNamespace, AConnectionToAnotherAddressOfTheMachineIsRefused)

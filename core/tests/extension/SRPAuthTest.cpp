@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <regex>
 
 using Kelvra::SRPAuth;
@@ -215,4 +216,46 @@ TEST_F(SRPAuthTest, PinPagesAreBoundedLikeWrongProofs)
     EXPECT_EQ(auth.process(step1, kInfo), plainReply("srp_fail"));
     now += Kelvra::PairingThrottle::kWindow;
     EXPECT_EQ(auth.process(step1, kInfo), "");
+}
+
+TEST_F(SRPAuthTest, APairingRemovedWhileItsBrowserProvesItComesBackOnlyWithAPin)
+{
+    auto& store = Kelvra::BrowserSRPStore::instance();
+    // The pairing's stored credentials for the long-term key, as a first PIN pairing leaves them.
+    const std::string key = std::string(64, 'a');
+    const auto storeWithKey = [&store](const std::string& longTermKey, const std::string& salt) {
+        Kelvra::KelvraSRPServer engine;
+        engine.setUsername("ext-1");
+        ASSERT_TRUE(store.addSRPAuth(
+            "ext-1", salt, engine.generateVerifier(salt, *Kelvra::makeSecureString(longTermKey.c_str())), kInfo));
+    };
+    // The user removes the pairing, or removes it and pairs that browser again, between the proof and srp_success.
+    const std::function<void()> changes[] = {
+        [&store] { ASSERT_TRUE(store.removeUser("ext-1")); },
+        [&] {
+            ASSERT_TRUE(store.removeUser("ext-1"));
+            storeWithKey(std::string(64, 'b'), "C0FFEE");
+        },
+    };
+    for (const auto& change : changes) {
+        ASSERT_TRUE(store.removeAllUsers());
+        storeWithKey(key, "ABCDEF");
+        SRPAuth auth("conn-1");
+        SrpTest::Client client("ext-1", key);
+        const json step2 =
+            json::parse(auth.process(envelope("srp_paired", {{"A", client.hexA()}, {"id", "ext-1"}}), kInfo));
+        ASSERT_EQ(step2["command"], "srp_step2");
+        const std::string proof = client.proof(step2["payload"]["B"], step2["payload"]["s"]);
+        ASSERT_EQ(json::parse(auth.process(envelope("srp_step3", {{"M1", proof}}), kInfo))["command"], "srp_step4");
+        EXPECT_EQ(auth.storedPairing(), "ext-1");
+        change();
+        const std::string before = store.getSalt("ext-1");
+        EXPECT_EQ(auth.process(envelope("srp_success", json::object()), kInfo), plainReply("srp_fail"));
+        EXPECT_EQ(auth.state(), 0);
+        EXPECT_TRUE(auth.mustClose());
+        EXPECT_EQ(auth.encrypt("fill_item", json::object()), "");
+        // Nothing new was stored for it.
+        EXPECT_EQ(store.getSalt("ext-1"), before);
+        EXPECT_LE(store.getPairedBrowsers().size(), 1u);
+    }
 }

@@ -21,14 +21,19 @@ a failed check exits 1 with the reason on standard error.
                                                 is offered after the unlock; prints the last answer
   extension_client.py PORT deep ID KEY          messages nested too deeply, plain and sealed: each closes its
                                                 connection, and a new paired connection is served after them
-  extension_client.py PORT hostile ID KEY PER_USER TOTAL IDLE
+  extension_client.py PORT olddeep ID KEY OLDKEY OLDIV
+                                                an old extension's message 300,000 levels deep, without an
+                                                Origin header: it closes its connection, paired ones go on
+  extension_client.py PORT hostile ID KEY PER_USER TOTAL IDLE LIFE
                                                 floods of connections (of another user too when run as root),
-                                                an idle peer, a slow sender, an oversized message and a peer
-                                                that does not read, while a paired connection is served
-  extension_client.py PORT removal MODE PIN     two pairings and three live connections, then one is removed
-                                                ("one"), all are ("all") or the browser is ("browser")
+                                                an idle peer, a slow sender, a peer that trickles messages past
+                                                its time to pair, an oversized message and a peer that does
+                                                not read, while a paired connection is served
+  extension_client.py PORT removal MODE PIN     two pairings, three live connections and one reconnecting, then
+                                                one is removed ("one"), all are ("all") or the browser is ("browser")
   extension_client.py PORT pinflood             asks for the PIN page again and again
   extension_client.py PORT unlockrequest        asks for the unlock window (the program is closed)
+  extension_client.py PORT blocker COUNT        sends COUNT messages that go unanswered (run as the web filter)
 """
 import hashlib
 import json
@@ -115,8 +120,9 @@ class Session:
 
 
 def connect(port, origin=ORIGIN, sockopt=()):
-    ws = websocket.create_connection("ws://127.0.0.1:%d/" % port, origin=origin, subprotocols=["default"],
-                                     timeout=20, sockopt=sockopt)
+    """A connection with its greeting read; without an Origin header when origin is None."""
+    ws = websocket.create_connection("ws://127.0.0.1:%d/" % port, origin=origin, suppress_origin=origin is None,
+                                     subprotocols=["default"], timeout=20, sockopt=sockopt)
     raw = ws.recv()
     hello = json.loads(raw)
     expect(hello["command"] == "greetings", "no greeting first")
@@ -290,16 +296,21 @@ def scenario_fragments(port):
     ws.close()
 
 
-def scenario_old(port, key, iv):
+def old_sealed(key, iv, text):
+    """An old extension's message: the text under the old protocol's key, in base64."""
     from cryptography.hazmat.primitives import padding
     from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
     import base64
 
+    padder = padding.PKCS7(128).padder()
+    data = padder.update(text.encode()) + padder.finalize()
+    encryptor = Cipher(algorithms.AES(key.encode()), modes.CBC(iv.encode())).encryptor()
+    return base64.b64encode(encryptor.update(data) + encryptor.finalize()).decode()
+
+
+def scenario_old(port, key, iv):
     def sealed(obj):
-        padder = padding.PKCS7(128).padder()
-        data = padder.update(dump(obj).encode()) + padder.finalize()
-        encryptor = Cipher(algorithms.AES(key.encode()), modes.CBC(iv.encode())).encryptor()
-        return base64.b64encode(encryptor.update(data) + encryptor.finalize()).decode()
+        return old_sealed(key, iv, dump(obj))
 
     ws = connect(port)
     ws.send(sealed({"type": "connected"}))
@@ -449,6 +460,20 @@ def scenario_deep(port, ident, key):
     ws.close()
 
 
+def scenario_olddeep(port, ident, key, old_key, old_iv):
+    ws, session = reconnect(port, ident, key)
+    expect(served(ws, session), "paired connection not served")
+    # What once ended the program: no Origin header, the old extensions' key, 300,000 levels.
+    old = connect(port, origin=None)
+    old.send(old_sealed(old_key, old_iv, '{"type":"warning","data":%s}' % nested(300000)))
+    expect(closed_within(old, 20), "a deep old-protocol message did not close its connection")
+    expect(served(ws, session), "the paired connection was not served after the deep message")
+    again, again_session = reconnect(port, ident, key)
+    expect(served(again, again_session), "a new connection was not served after the deep message")
+    ws.close()
+    again.close()
+
+
 def open_flood(port, count):
     held = []
     for _ in range(count):
@@ -492,8 +517,8 @@ def socket_closed_within(sock, seconds):
     return False
 
 
-def scenario_hostile(port, ident, key, per_user, total, idle):
-    per_user, total, idle = int(per_user), int(total), float(idle)
+def scenario_hostile(port, ident, key, per_user, total, idle, life):
+    per_user, total, idle, life = int(per_user), int(total), float(idle), float(life)
     time.sleep(0.5)  # the pairing run's connection is gone
     ws, session = reconnect(port, ident, key)
     expect(served(ws, session), "paired connection not served")
@@ -544,6 +569,20 @@ def scenario_hostile(port, ident, key, per_user, total, idle):
     expect(socket_closed_within(half_open, 3), "an unfinished handshake was not closed")
     expect(served(ws, session), "paired connection not served after the slow peers")
 
+    # A peer that sends well within every idle time is still closed once its time to pair is over.
+    trickler = connect(port)
+    began, closed = time.time(), False
+    while not closed and time.time() - began < life + 3:
+        try:
+            trickler.sock.sendall(websocket.ABNF.create_frame("x", websocket.ABNF.OPCODE_TEXT).format())
+        except OSError:
+            closed = True
+            break
+        closed = socket_closed_within(trickler.sock, idle / 4)
+    expect(closed, "a peer trickling messages was not closed")
+    expect(time.time() - began >= life - 0.5, "a trickling peer was closed before its time to pair")
+    expect(served(ws, session), "paired connection not served after the trickling peer")
+
     # An unpaired peer's message over the limit ends its connection; one under it does not.
     big = connect(port)
     big.send(plain("srp_success", {"pad": "y" * 60000}))
@@ -588,13 +627,17 @@ def scenario_removal(port, mode, pin):
     c = connect(port)
     c.send(plain("srp_success", {}))
     expect(receive(c)["command"] == "srp_fail", "unpaired connection not answered")
+    # A browser of the first pairing, reconnecting: the program sent its B, the proof is still to come.
+    h = connect(port)
+    h.send(plain("srp_paired", {"A": format(pow(G, ib(os.urandom(32)), N), "X"), "id": "rm-a"}))
+    expect(receive(h)["command"] == "srp_step2", "no exchange for the stored pairing")
     removal = {"one": {"action": "delete_paired_browser", "data": {"username": "rm-a"}},
                "all": {"action": "delete_all_paired_browser", "data": {}},
                "browser": {"action": "delete_failed_browser",
                            "data": {"path": os.path.realpath("/proc/self/exe")}}}[mode]
     b.send(b_session.seal("remove", removal))
-    ended = {"one": ["a", "a2"], "all": ["a", "a2", "b"], "browser": ["a", "a2", "b", "c"]}[mode]
-    connections = {"a": a, "a2": a2, "b": b, "c": c}
+    ended = {"one": ["a", "a2", "h"], "all": ["a", "a2", "b", "h"], "browser": ["a", "a2", "b", "c", "h"]}[mode]
+    connections = {"a": a, "a2": a2, "b": b, "c": c, "h": h}
     for name in ended:
         expect(receive(connections[name]) == {"command": "disconnect", "encrypted": False, "payload": {}},
                "%s was not told to disconnect" % name)
@@ -618,11 +661,35 @@ def scenario_pinflood(port):
     print(" ".join(answers))
 
 
+def scenario_blocker(port, count):
+    ws = connect(port)
+    for i in range(int(count)):
+        ws.send(plain("srp_step1", {"A": "05", "id": "filter-%d" % i}))
+    # Held without an answer, and the connection stays open.
+    nothing_within(ws, 1.5)
+    ws.send(plain("srp_success", {}))
+    nothing_within(ws, 0.5)
+    ws.close()
+
+
 def scenario_unlockrequest(port):
     ws = connect(port)
     ws.send(plain("request_first_unlock", {}))
     nothing_within(ws, 1.5)
     ws.close()
+
+
+def scenario_webpage(port):
+    """A web page open in the user's browser: its origin is no extension's."""
+    for command in ("request_first_unlock", "kelvra_browser_action_click"):
+        ws = connect(port, origin="https://page.example")
+        ws.send(plain(command, {}))
+        refused = receive(ws)
+        expect(refused["command"] == "browser_not_trusted" and refused["payload"]["code"] == 2
+               and refused["payload"]["logs"]["browser"]["origin"] == "https://page.example",
+               "a web page was not refused: %s" % refused)
+        expect(receive(ws) == {"command": "disconnect", "encrypted": False, "payload": {}}, "no disconnect")
+        expect(closed_within(ws, 10), "the web page's connection stayed open")
 
 
 def main(args):
@@ -633,7 +700,8 @@ def main(args):
                  "unpaired": scenario_unpaired, "otheruser": scenario_otheruser, "fragments": scenario_fragments, "old": scenario_old,
                  "autofill": scenario_autofill, "heldsave": scenario_heldsave, "deep": scenario_deep,
                  "hostile": scenario_hostile, "removal": scenario_removal, "pinflood": scenario_pinflood,
-                 "unlockrequest": scenario_unlockrequest}
+                 "unlockrequest": scenario_unlockrequest, "blocker": scenario_blocker,
+                 "olddeep": scenario_olddeep, "webpage": scenario_webpage}
     scenarios[name](port, *rest)
     return 0
 

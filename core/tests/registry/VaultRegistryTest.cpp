@@ -263,6 +263,64 @@ TEST_F(VaultRegistry, SecureSettingsAreReplacedOnlyForAWrongKey)
     EXPECT_EQ(SecureSettings::instance().intForKey("kept", 0, "primary"), 7);
 }
 
+// The hexadecimal of the settings file's salt, its first 16 bytes.
+std::string saltHexOf(const std::string& path)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : readFile(path).substr(0, 16)) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+TEST_F(VaultRegistry, TheSettingsKeyIsKeptForTheFileAndTheFileStillOpensWithItsPassphrase)
+{
+    auto primary = createPrimary();
+    const std::string path = Config::getInstance().getSecureSettingsPath();
+    ASSERT_TRUE(SecureSettings::instance().setIntForKey("kept", 7, "primary"));
+    const auto passphrase = primary->vaultSettings()->getPreference("secure_settings", "primary", "", true);
+    ASSERT_TRUE(passphrase);
+    manager.closeSecureSettings();
+
+    // The first open keeps the key derived for this file: x'<key><salt>' and the passphrase's digest.
+    ASSERT_TRUE(manager.openOrCreateSecureSettings());
+    auto keptKey = [&] {
+        const auto kept = primary->vaultSettings()->getPreference("secure_settings_raw_key", "primary", "", true);
+        return kept ? std::string(kept->data(), kept->size()) : std::string();
+    };
+    const std::string kept = keptKey();
+    ASSERT_EQ(kept.size(), 99u + 64u);
+    EXPECT_EQ(kept.substr(0, 2), "x'");
+    EXPECT_EQ(kept.substr(66, 32), saltHexOf(path));
+    EXPECT_EQ(kept[98], '\'');
+    EXPECT_EQ(SecureSettings::instance().intForKey("kept", 0, "primary"), 7);
+
+    // The next open uses it, and the file is still the one the passphrase alone opens.
+    manager.closeSecureSettings();
+    ASSERT_TRUE(manager.openOrCreateSecureSettings());
+    EXPECT_EQ(SecureSettings::instance().intForKey("kept", 0, "primary"), 7);
+    manager.closeSecureSettings();
+    ASSERT_TRUE(SecureSettings::instance().open(path, *passphrase));
+    EXPECT_EQ(SecureSettings::instance().intForKey("kept", 0, "primary"), 7);
+    SecureSettings::instance().close();
+
+    // A file of the same passphrase with another salt (a copy put back): the
+    // kept key fails, a new one is derived and kept, nothing is replaced.
+    const std::string other = path + ".other";
+    ASSERT_TRUE(SecureSettings::instance().open(other, *passphrase));
+    ASSERT_TRUE(SecureSettings::instance().setIntForKey("kept", 9, "primary"));
+    SecureSettings::instance().close();
+    std::filesystem::rename(other, path);
+    ASSERT_TRUE(manager.openOrCreateSecureSettings());
+    EXPECT_EQ(SecureSettings::instance().intForKey("kept", 0, "primary"), 9);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+    EXPECT_EQ(keptKey().substr(66, 32), saltHexOf(path));
+    EXPECT_NE(keptKey(), kept);
+    manager.closeSecureSettings();
+}
+
 TEST_F(VaultRegistry, DeletingRestoringAndRemovingVaults)
 {
     auto primary = createPrimary();

@@ -54,6 +54,21 @@ TEST_F(FolderRemote, UploadMetadataAndDownloadAgreeOnTheRevision)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "vault bytes");
 }
 
+// Another device's file written in the same second is another revision; the same bytes again are not.
+TEST_F(FolderRemote, TheRevisionTellsFilesOfOneSecondApart)
+{
+    const std::string target = adaptor.rootPath() + "vault.kelvradbsync";
+    const auto revisionAt = [&](const std::string& bytes) {
+        writeFile(local / "up", bytes);
+        EXPECT_FALSE(parsed(adaptor.upload(2, "/vault.kelvradbsync", local / "up")).contains("error_code"));
+        std::filesystem::last_write_time(target, std::filesystem::file_time_type(std::chrono::seconds(0)));
+        return parsed(adaptor.getFileMeta(8, "/vault.kelvradbsync"))["revision"].get<std::string>();
+    };
+    const std::string first = revisionAt("from device A");
+    EXPECT_NE(revisionAt("from device B"), first);
+    EXPECT_EQ(revisionAt("from device A"), first);
+}
+
 TEST_F(FolderRemote, FailuresCarryTheirCodes)
 {
     EXPECT_EQ(parsed(adaptor.download(8, "/absent.kelvraattach", local / "x"))["error_code"], 404);

@@ -217,6 +217,13 @@ protected:
         ASSERT_EQ(::utime(to.c_str(), &times), 0);
     }
 
+    // The remote vault file's modification time, as a file system that keeps whole seconds leaves it.
+    void setRemoteTime(int64_t seconds) const
+    {
+        struct utimbuf times = {static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
+        ASSERT_EQ(::utime(remoteFile().c_str(), &times), 0);
+    }
+
     Device a, b;
     TestSupport::TempDir remote;
     // The remote both devices sync with: a folder unless a test names another.
@@ -619,6 +626,81 @@ TEST_F(TwoDevices, ARemoteChangedBetweenCheckAndUploadIsMergedAgain)
     EXPECT_EQ(nlohmann::json::parse(lastData)["sync_error_code_new"].get<int>() % 1000, 971) << lastData;
     EXPECT_EQ(contentOf(target), contentOf(fromB)) << "nothing was sent over the other device's file";
     interposed->beforeFileMeta = nullptr;
+}
+
+// A file system that keeps whole seconds gives two writes within one second the same time. The
+// device whose file was replaced in that second still learns of it: its next run merges the
+// other device's edit in, whichever order the two uploads came in.
+TEST_F(TwoDevices, TwoUploadsWithinOneSecondStayApart)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    {
+        auto vault = use(a);
+        setPassword(*vault, kItem, "from-a", currentTimeSeconds() + 1);
+        auto lock = vault->lock();
+        vault->markDirty(DirtyFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    const int64_t second = Utility::fileModificationTime(remoteFile());
+    {
+        auto vault = use(b);
+        setPassword(*vault, kItem, "from-b", currentTimeSeconds() + 2);
+        auto lock = vault->lock();
+        vault->markDirty(DirtyFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    setRemoteTime(second); // B's upload, as the folder keeps it: in A's second
+
+    auto vault = use(a);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    EXPECT_EQ(passwordOf(*vault, kItem), "from-b");
+    EXPECT_NE(historyOf(*vault, kItem).find("from-a"), std::string::npos) << historyOf(*vault, kItem);
+}
+
+// B's upload lands between A's revision check and A's upload, in the same second as A's: A's
+// file replaces B's. B's edit is only in B's vault then, and its next run must bring it back.
+TEST_F(TwoDevices, AnUploadOverwrittenInItsOwnSecondComesBack)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    TestSupport::TempDir kept;
+    const int64_t agreed = Utility::fileModificationTime(remoteFile());
+    ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "agreed", false));
+    {
+        auto vault = use(b);
+        setPassword(*vault, kItem, "from-b", currentTimeSeconds() + 1);
+        auto lock = vault->lock();
+        vault->markDirty(DirtyFields, true);
+    }
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    const int64_t secondOfB = Utility::fileModificationTime(remoteFile());
+    ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "from-b", false));
+    placeRemoteFile(kept.path() + "agreed", remoteFile(), agreed);
+
+    {
+        auto vault = use(a);
+        ASSERT_TRUE(vault->addItem(makeLogin(kSecond, "Mail", "m0", currentTimeSeconds())));
+    }
+    auto interposed = interpose();
+    const std::string target = remoteFile();
+    const std::string fromB = kept.path() + "from-b";
+    interposed->beforeUpload = [&](const std::string& path) {
+        if (path.find("vault.kelvradbsync") != std::string::npos)
+            placeRemoteFile(fromB, target, secondOfB);
+    };
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    interposed->beforeUpload = nullptr;
+    setRemoteTime(secondOfB); // A's upload, in B's second
+
+    {
+        auto vault = use(b);
+        ASSERT_EQ(sync(), "sync_done") << lastData;
+        EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
+        EXPECT_EQ(passwordOf(*vault, kItem), "from-b");
+    }
+    auto vault = use(a);
+    ASSERT_EQ(sync(), "sync_done") << lastData;
+    EXPECT_EQ(passwordOf(*vault, kItem), "from-b") << "B's edit reached A";
+    EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
 }
 
 // A "merge anyway" answer is for the copy the user was shown. When another vault's file replaces

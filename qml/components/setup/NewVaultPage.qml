@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../controls"
 import "../../globals"
+import "../changePassword"
 
 // The steps of a new vault: the password (with its strength and an optional key file), its
 // confirmation, and the wait while the core creates the vault.
@@ -16,7 +17,7 @@ SetupPage {
     readonly property bool firstVault: vaultName === ""
     readonly property alias creator: creator
     readonly property alias passwordField: passwordField
-    readonly property alias confirmField: confirmField
+    readonly property alias confirmField: confirmControl.secureField
     property var filePicker: null
 
     signal vaultCreated(bool success)
@@ -29,7 +30,7 @@ SetupPage {
         if (creator.error !== "")
             return
         creator.step()
-        confirmField.forceActiveFocus()
+        confirmControl.secureField.forceActiveFocus()
     }
 
     function picker() {
@@ -61,7 +62,7 @@ SetupPage {
     onBackPressed: {
         if (creator.pageNumber === 1) {
             creator.back()
-            confirmField.text = ""
+            confirmControl.resetPasswordField()
             passwordField.forceActiveFocus()
         } else if (creator.pageNumber === 0) {
             goBack()
@@ -82,7 +83,7 @@ SetupPage {
         vaultName: page.vaultName
         vaultIcon: page.vaultIcon
         newPassword: passwordField.pwdValidator.secureInput
-        confirmPassword: confirmField.pwdValidator.secureInput
+        confirmPassword: confirmControl.confirmPassword
         onCreateProcessStarted: if (typeof gUIState !== "undefined") gUIState.creatingNewVault = true
         onCreateProcessFinished: {
             if (typeof gUIState !== "undefined")
@@ -210,36 +211,19 @@ SetupPage {
             }
         }
 
-        // Step 1: the confirmation.
+        // Step 1: the confirmation, with the choice of keeping a further vault's password as an item.
         ColumnLayout {
             spacing: 10
-            Label {
-                text: page.firstVault
-                      ? qsTr("Please confirm your Master Password. It is advised to take a note of it and keep that in safe place.")
-                      : qsTr("Please verify your Vault password.")
-                wrapMode: Label.Wrap
+            ConfirmPasswordControl {
+                id: confirmControl
+                vaultName: page.vaultName
+                description: page.firstVault
+                             ? qsTr("Please confirm your Master Password. It is advised to take a note of it and keep that in safe place.")
+                             : qsTr("Please verify your Vault password.")
+                error: creator.error
+                continueEnable: creator.continueEnabled
                 Layout.fillWidth: true
-            }
-            SecureField {
-                id: confirmField
-                objectName: "confirmPasswordField"
-                placeholderText: qsTr("Confirm Master Password")
-                Keys.onReturnPressed: if (creator.continueEnabled) creator.done(false)
-                Keys.onEnterPressed: if (creator.continueEnabled) creator.done(false)
-            }
-            Label {
-                objectName: "confirmError"
-                text: creator.error
-                color: Theme.errorColor
-                visible: text !== ""
-                wrapMode: Label.Wrap
-                Layout.fillWidth: true
-            }
-            Button {
-                objectName: "doneButton"
-                text: qsTr("Done")
-                enabled: creator.continueEnabled
-                onClicked: creator.done(false)
+                onDone: creator.done(saveMp)
             }
             Item { Layout.fillHeight: true }
         }

@@ -14,14 +14,18 @@ Item {
     readonly property SystemPalette systemColors: SystemPalette { colorGroup: SystemPalette.Active }
     readonly property alias frame: frame
     readonly property alias progress: progress
+    readonly property alias picture: picture
 
     implicitWidth: vaultImageSize
     implicitHeight: vaultImageSize
 
     MaskedImage {
+        id: picture
+        objectName: "vaultPicture"
         anchors.fill: parent
         visible: root.vaultImageSource !== ""
-        source: root.vaultImageSource
+        masktype: "round"
+        imageSource: root.vaultImageSource
     }
     Rectangle {
         id: frame

@@ -212,10 +212,9 @@ KelvraPage {
         refreshVaultMeta()
         isPrimaryVault = vaultUUID === "primary"
         buildMenu()
-        if (!isPrimaryVault) {
-            syncSection.vaultUUID = vaultUUID
-            syncSection.refresh()
-        }
+        // The primary vault too: its section would otherwise ask for the sync of vault "".
+        syncSection.vaultUUID = vaultUUID
+        syncSection.refresh()
         if (setupSyncCloudId > 0)
             syncSection.setupSyncOfCloud(setupSyncCloudId)
     }

@@ -11,13 +11,14 @@ Popup {
 
     property bool isHelper: false
     property int menuPadding: KelvraStyle.style === "Fusion" ? 12 : 0
-    readonly property bool single: gVaultModel.rowCount() === 1
+    // The count property, not rowCount(): the pop-up is made before the first unlock lists the vaults.
+    readonly property bool single: gVaultModel.vaultCount === 1
     readonly property var rows: single ? gVaultModel : gVaultModel.proxyModel
     readonly property alias list: list
     signal addVaultClicked()
 
     padding: menuPadding
-    height: Math.min(48 * (gVaultModel.rowCount() + (single ? 1 : 2) - (isHelper ? 1 : 0)) + 2 * padding,
+    height: Math.min(48 * (gVaultModel.vaultCount + (single ? 1 : 2) - (isHelper ? 1 : 0)) + 2 * padding,
                      parent ? parent.height / 2 : 480)
     width: 280
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
@@ -64,7 +65,14 @@ Popup {
                 readonly property string uuid: root.uuidAt(index)
                 readonly property alias syncState: sync
                 VaultSyncState { id: sync }
-                onVisibleChanged: if (visible) sync.vaultUUID = uuid
+                // Each showing asks every row's sync state afresh.
+                Connections {
+                    target: root
+                    function onAboutToShow() {
+                        sync.vaultUUID = uuid
+                        sync.refresh()
+                    }
+                }
                 Component.onCompleted: {
                     sync.vaultUUID = uuid
                     sync.refresh()

@@ -38,9 +38,10 @@ QStringList types(const QVariantList& rows)
 
 QJsonObject itemReply(const QJsonArray& fields)
 {
-    return {{"success", true},
-            {"item",
-             QJsonObject{{"uuid", "i1"}, {"vault_uuid", "v1"}, {"title", "Shop"}, {"note", "n"}, {"fields", fields}}}};
+    return {
+        {"success", true},
+        {"item",
+         QJsonObject{{"uuid", "i1"}, {"vault_uuid", "v1"}, {"title", "Shop"}, {"note", "enc:n"}, {"fields", fields}}}};
 }
 
 class FixedClock : public Clock {

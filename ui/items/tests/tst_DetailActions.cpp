@@ -35,8 +35,8 @@ QJsonObject itemReply(const QJsonArray& fields, const QJsonObject& audit = {})
             {"item", QJsonObject{{"uuid", "i1"},
                                  {"vault_uuid", "v2"},
                                  {"title", "Bank"},
-                                 {"favorite", false},
-                                 {"auto_submit", false},
+                                 {"favorite", 0},
+                                 {"auto_submit", 0},
                                  {"fields", fields},
                                  {"audit", audit}}}};
 }

@@ -40,7 +40,7 @@ QJsonObject itemReply(const QString& uuid, const QJsonArray& fields, const QJson
                      {"note", ""},
                      {"created_at", 0},
                      {"field_updated_at", 0},
-                     {"favorite", true},
+                     {"favorite", 1},
                      {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
                      {"fields", fields}};
     for (auto it = extra.begin(); it != extra.end(); ++it)

@@ -27,7 +27,7 @@ QJsonObject itemReply(const QJsonArray& fields)
                                  {"vault_uuid", "v1"},
                                  {"title", "Shop"},
                                  {"note", ""},
-                                 {"icon", QJsonObject{{"type", 1}, {"file", "misc/login"}}},
+                                 {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
                                  {"fields", fields}}}};
 }
 

@@ -24,7 +24,7 @@ QJsonObject itemWith(const QJsonArray& fields)
             {"note", ""},
             {"template", "login.default"},
             {"category", "login"},
-            {"icon", QJsonObject{{"type", 1}, {"file", "misc/login"}}},
+            {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
             {"fields", fields}};
 }
 

@@ -73,7 +73,7 @@ private slots:
         templates = std::make_unique<TemplateModel>(services);
         editor = std::make_unique<EditTemplateModel>(services);
         fake->core->reply("template/get_template", QJsonObject{{"success", true}, {"template", storedTemplate()}});
-        fake->core->reply("utils/generate_uuid", QJsonObject{{"success", true}, {"uuid", "new-uuid"}});
+        fake->core->reply("utils/generate_uuid", QJsonObject{{"uuid", "new-uuid"}});
         fake->core->reply("template/add_template", QJsonObject{{"success", true}});
         fake->core->reply("template/update_template", QJsonObject{{"success", true}});
     }

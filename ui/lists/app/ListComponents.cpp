@@ -1,5 +1,7 @@
 #include "lists/app/ListComponents.h"
 
+#include "lists/app/FirstListFrame.h"
+
 #include "lists/items/ItemListModel.h"
 #include "lists/items/ItemListSortProxyModel.h"
 #include "lists/main/MainListModel.h"
@@ -9,6 +11,7 @@
 
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/time/Clock.h"
+#include "unlock/vault/PrimaryVault.h"
 
 #include "shell/app/Application.h"
 #include "shell/app/MainWindow.h"
@@ -60,6 +63,8 @@ void createWindowModels(MainWindow& window)
     window.rootContext()->setContextProperty("gMainListModel", mainList);
     gSidebar = sidebar;
     gMainList = mainList;
+    if (qEnvironmentVariableIsSet("KELVRA_REPORT_FIRST_FRAME") && services.primaryVault)
+        new FirstListFrame(window, *services.primaryVault, *mainList);
 }
 
 } // namespace

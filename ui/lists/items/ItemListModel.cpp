@@ -43,6 +43,21 @@ QString spacedCode(const QString& code)
     return code.left(middle) + ' ' + code.mid(middle);
 }
 
+// Rows carry the seed as the core's protected text: it is opened only to make
+// the code, and only the code leaves here.
+QString currentCode(const CommandProcessorUI* bridge, const QString& protectedSeed)
+{
+    if (!bridge || protectedSeed.isEmpty())
+        return {};
+    const CommandProcessorUI::Secret seed = bridge->decryptToSecureString(protectedSeed);
+    if (!seed || seed->size() == 0)
+        return {};
+    QString plain = QString::fromUtf8(seed->data(), static_cast<int>(seed->size()));
+    const QString code = bridge->generateTotp(plain);
+    plain.fill(QChar(0));
+    return code;
+}
+
 } // namespace
 
 ItemListModel::ItemListModel(CommandProcessorUI* bridge, Clock* clock, QObject* parent)
@@ -118,10 +133,8 @@ QVariant ItemListModel::roleValue(int position, int role) const
         return row.value("last_used");
     case UsageCountRole:
         return row.value("usage_count").toInt();
-    case TotpCodeRole: {
-        const QString key = row.value("totp").toString();
-        return spacedCode(bridge_ && !key.isEmpty() ? bridge_->generateTotp(key) : QString());
-    }
+    case TotpCodeRole:
+        return spacedCode(currentCode(bridge_, row.value("totp").toString()));
     case AttachmentsTextRole: {
         const int count = row.value("att_count").toInt();
         if (count > 1)

@@ -88,7 +88,12 @@ int ItemListSortProxyModel::compareTexts(const QString& a, const QString& b) con
 {
     if (a.isEmpty() || b.isEmpty())
         return a.compare(b);
-    return collator_.compare(a.normalized(QString::NormalizationForm_C), b.normalized(QString::NormalizationForm_C));
+    const QString left = a.normalized(QString::NormalizationForm_C);
+    const QString right = b.normalized(QString::NormalizationForm_C);
+    // The C locale collates by code unit, which put "eBay" after "Zed": the
+    // case-folded texts decide first, so titles keep one alphabet in any locale.
+    const int folded = collator_.compare(left.toCaseFolded(), right.toCaseFolded());
+    return folded != 0 ? folded : collator_.compare(left, right);
 }
 
 int ItemListSortProxyModel::compareTitles(const QModelIndex& left, const QModelIndex& right) const
@@ -174,9 +179,9 @@ QString ItemListSortProxyModel::subtitleText(const QModelIndex& source) const
     switch (subtitleMode_) {
     case SubtitleBySortType:
         if (sortType_ == 2)
-            return timeAgoText(source.data(Roles::CreatedAtRole).toUInt(), nowSeconds());
+            return shortTimeAgoText(source.data(Roles::CreatedAtRole).toUInt(), nowSeconds());
         if (sortType_ == 3)
-            return timeAgoText(source.data(Roles::FieldUpdatedAtRole).toUInt(), nowSeconds());
+            return shortTimeAgoText(source.data(Roles::FieldUpdatedAtRole).toUInt(), nowSeconds());
         return source.data(Roles::SubtitleRole).toString();
     case TotpCode:
         return source.data(Roles::TotpCodeRole).toString();

@@ -561,12 +561,25 @@ bool MainListModel::belongsToSelection(const QJsonObject& data, const QString& v
     case KelvraEnum::SidebarSelection_Audit:
         return qualifiesForAuditGroup(auditStatus(uuid, vault));
     case KelvraEnum::SidebarSelection_TOTP:
-        return services_.bridge && !services_.bridge->fetchFirstFieldValue(uuid, vault, "totp").isEmpty();
+        return !protectedSeed(uuid, vault).isEmpty();
     case KelvraEnum::SidebarSelection_Attachment:
         return services_.bridge && !services_.bridge->fetchItemAttachments(uuid, vault).isEmpty();
     default:
         return false;
     }
+}
+
+// A row keeps the one-time-code seed as the core's protected text, like the rows
+// of a list reply, so no plain seed reaches the screens or the drag data.
+QString MainListModel::protectedSeed(const QString& uuid, const QString& vault) const
+{
+    if (!services_.bridge)
+        return {};
+    const QString seed = services_.bridge->fetchFirstFieldProtectedValue(uuid, vault, "totp");
+    if (seed.isEmpty())
+        return {};
+    const CommandProcessorUI::Secret plain = services_.bridge->decryptToSecureString(seed);
+    return plain && plain->size() > 0 ? seed : QString();
 }
 
 void MainListModel::appendItems(const QVariantList& rows)
@@ -580,9 +593,10 @@ void MainListModel::appendItems(const QVariantList& rows)
         if (services_.bridge) {
             row.insert("url", services_.bridge->fetchFirstFieldValue(uuid, vault, "url"));
             if (selectionType_ == KelvraEnum::SidebarSelection_TOTP) {
-                row.insert("totp", services_.bridge->fetchFirstFieldValue(uuid, vault, "totp"));
-                if (row.value("totp").toString().isEmpty())
+                const QString seed = protectedSeed(uuid, vault);
+                if (seed.isEmpty())
                     continue;
+                row.insert("totp", seed);
             }
             if (selectionType_ == KelvraEnum::SidebarSelection_Attachment) {
                 const int attachments = services_.bridge->fetchItemAttachments(uuid, vault).size();

@@ -143,6 +143,7 @@ private:
     bool qualifiesForAuditGroup(const QJsonObject& status) const;
     bool belongsToSelection(const QJsonObject& data, const QString& vaultUUID) const;
     void appendItems(const QVariantList& rows);
+    QString protectedSeed(const QString& uuid, const QString& vault) const;
     void removeItems(const QVariantList& rows);
     void patchRows(const QVariantList& rows, const QJsonObject& data, bool selectAnnounced);
     bool handleFavicons(const QString& type, const QString& name, const QJsonObject& data);

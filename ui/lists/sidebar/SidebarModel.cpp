@@ -29,10 +29,11 @@ bool compareTitles(const QVariant& a, const QVariant& b)
     return a.toMap().value("title").toString().toUpper() < b.toMap().value("title").toString().toUpper();
 }
 
-// A merged node of the all-vaults view joins the uuids of its members with ",".
+// A merged node of the all-vaults view joins the uuids of its members with ",";
+// the screens name it by that whole text, the core's events by one member.
 bool uuidTextHas(const QString& joined, const QString& uuid)
 {
-    return !uuid.isEmpty() && joined.split(',').contains(uuid);
+    return !uuid.isEmpty() && (joined == uuid || joined.split(',').contains(uuid));
 }
 
 QJsonArray uuidsOf(const QVariantList& nodes)

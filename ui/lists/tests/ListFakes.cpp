@@ -1,5 +1,7 @@
 #include "ListFakes.h"
 
+#include "ScriptedReplyLog.h"
+
 #include <QJsonDocument>
 
 namespace {
@@ -93,7 +95,7 @@ void ListFakeCore::release(const QString& text)
     released_.notify_all();
 }
 
-QJsonObject ListFakeCore::answer(const QJsonObject& command)
+QJsonObject ListFakeCore::answer(const char* entry, const QJsonObject& command)
 {
     Reply reply;
     {
@@ -101,10 +103,16 @@ QJsonObject ListFakeCore::answer(const QJsonObject& command)
         commands_.append(command);
         reply = replies_.value(keyOf(command));
     }
-    return reply ? reply(command) : QJsonObject{{"success", false}, {"error", "not scripted"}};
+    if (!reply)
+        return QJsonObject{{"success", false}, {"error", "not scripted"}};
+    const QJsonObject answer = reply(command);
+    ScriptedReplyLog::record("ListFakeCore", entry, dump(command), dump(answer), [this](const std::string& text) {
+        return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr;
+    });
+    return answer;
 }
 
-std::string ListFakeCore::process(const std::string& request) { return dump(answer(parse(request))); }
+std::string ListFakeCore::process(const std::string& request) { return dump(answer("process", parse(request))); }
 
 std::string ListFakeCore::processWithSecret(const std::string& request, const Kelvra::SecureString&)
 {
@@ -113,7 +121,8 @@ std::string ListFakeCore::processWithSecret(const std::string& request, const Ke
 
 std::unique_ptr<Kelvra::SecureString> ListFakeCore::processCloud(const Kelvra::SecureString& request)
 {
-    return Kelvra::makeSecureString(dump(answer(parse(std::string(request.data(), request.size())))).c_str());
+    return Kelvra::makeSecureString(
+        dump(answer("processCloud", parse(std::string(request.data(), request.size())))).c_str());
 }
 
 Kelvra::NativeListResult ListFakeCore::processNativeList(const std::string& action, const std::string& data,
@@ -128,7 +137,13 @@ Kelvra::NativeListResult ListFakeCore::processNativeList(const std::string& acti
         released_.wait(lock, [&] { return !held_.contains(text); });
         reply = listReply_;
     }
-    return reply ? reply(request) : Kelvra::NativeListResult();
+    if (!reply)
+        return Kelvra::NativeListResult();
+    Kelvra::NativeListResult result = reply(request);
+    ScriptedReplyLog::recordList("ListFakeCore", action, data, vaultUuid, result, [this](const std::string& text) {
+        return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr;
+    });
+    return result;
 }
 
 std::string ListFakeCore::encryptSecret(const Kelvra::SecureString& secret)

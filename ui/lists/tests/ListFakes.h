@@ -58,7 +58,7 @@ public:
     void afterUnlock(bool) override {}
 
 private:
-    QJsonObject answer(const QJsonObject& command);
+    QJsonObject answer(const char* entry, const QJsonObject& command);
 
     mutable std::mutex mutex_;
     std::condition_variable released_;

@@ -260,5 +260,5 @@ void ListScreenHarness::script()
     fake_.core->reply("item/search_count", QJsonObject{{"success", true}, {"allitems", items}});
     fake_.core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
     fake_.core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 0}});
-    fake_.core->reply("utils/generate_uuid", QJsonObject{{"success", true}, {"uuid", "fresh"}});
+    fake_.core->reply("utils/generate_uuid", QJsonObject{{"uuid", "fresh"}});
 }

@@ -131,8 +131,12 @@ private slots:
         QFETCH(QString, shown);
         fake.core->reply("utils/generate_totp", reply);
         ItemListModel model(&fake.bridge, &clock);
-        model.setItems({itemRow("u-1", "Mail", {{"totp", "JBSWY3DPEHPK3PXP"}})});
+        // The row holds the seed protected, as the core lists it; the code is made from the plain seed.
+        const QString seed = fake.bridge.encryptToProtectedText(QString("JBSWY3DPEHPK3PXP"));
+        model.setItems({itemRow("u-1", "Mail", {{"totp", seed}})});
         QCOMPARE(model.index(0, 0).data(Roles::TotpCodeRole).toString(), shown);
+        QCOMPARE(fake.core->commands("utils/generate_totp").last().value("data").toObject().value("key").toString(),
+                 QString("JBSWY3DPEHPK3PXP"));
         // Every read asks again, so a refresh shows the current code.
         const int asked = fake.core->commands("utils/generate_totp").size();
         model.index(0, 0).data(Roles::TotpCodeRole);

@@ -138,6 +138,26 @@ private slots:
             QCOMPARE(list.column(Roles::SectionRole), sections);
     }
 
+    // The C locale collates by code unit; a title in lower case still sorts among its letter.
+    void titlesSortWithoutRegardToCase_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("C") << QLocale::c();
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    void titlesSortWithoutRegardToCase()
+    {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        SortedList list(&clock);
+        list.model.setItems({itemRow("1", "Zed"), itemRow("2", "eBay"), itemRow("3", "amazon"), itemRow("4", "Fab")});
+        list.proxy.handleCurrentSortType(1);
+        list.proxy.handleCurrentSortType(0);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(list.column(Roles::TitleRole), (QStringList{"amazon", "eBay", "Fab", "Zed"}));
+        QCOMPARE(list.column(Roles::SectionRole), (QStringList{"A", "E", "F", "Z"}));
+    }
+
     void sortTypeNoneKeepsTheKeyAndHasNoSections()
     {
         SortedList list(&clock);
@@ -206,8 +226,11 @@ private slots:
         ItemListSortProxyModel proxy(&selection, &clock);
         proxy.setSourceModel(&model);
         selection.setModel(&proxy);
-        model.setItems({itemRow(
-            "1", "Mail", {{"subtitle", "me@example.org"}, {"totp", "KEY"}, {"att_count", 2}, {"created_at", 0}})});
+        model.setItems({itemRow("1", "Mail",
+                                {{"subtitle", "me@example.org"},
+                                 {"totp", fake.bridge.encryptToProtectedText(QString("KEY"))},
+                                 {"att_count", 2},
+                                 {"created_at", 0}})});
         const QModelIndex row = proxy.index(0, 0);
         QCOMPARE(row.data(Roles::SubtitleRole).toString(), QString("me@example.org"));
         proxy.handleCurrentSortType(2);
@@ -216,6 +239,21 @@ private slots:
         QCOMPARE(proxy.index(0, 0).data(Roles::SubtitleRole).toString(), QString("246 810"));
         proxy.setSubtitleMode(ItemListSortProxyModel::AttachmentCount);
         QCOMPARE(proxy.index(0, 0).data(Roles::SubtitleRole).toString(), QString("2 Attachments"));
+    }
+
+    // A time before today shows as the short date and time the narrow list has room for.
+    void olderTimesShowInTheShortForm()
+    {
+        ItemListModel model(nullptr, &clock);
+        QItemSelectionModel selection;
+        ItemListSortProxyModel proxy(&selection, &clock);
+        proxy.setSourceModel(&model);
+        selection.setModel(&proxy);
+        const QDateTime created(QDate(2025, 3, 4), QTime(5, 6));
+        model.setItems({itemRow("1", "Mail", {{"created_at", int(created.toSecsSinceEpoch())}})});
+        proxy.handleCurrentSortType(2);
+        QCOMPARE(proxy.index(0, 0).data(Roles::SubtitleRole).toString(),
+                 QLocale::system().toString(created, QLocale::ShortFormat));
     }
 
     void aNewSortTypeClearsTheSelectionTheSameKeepsIt()

@@ -108,9 +108,10 @@ private slots:
         QVERIFY2(uiState, qPrintable(state.errorString()));
         uiState->setParent(engine);
         engine->rootContext()->setContextProperty("gUIState", uiState);
-        // The window is the main one and shows the detail of what is selected.
+        // The harness has no page stack: its page is the stack's first, which the
+        // program marks so. What the detail pane shows is left to the program: this
+        // window has none, and a fresh selection's menu waits for it as in the program.
         uiState->setProperty("mainVisible", true);
-        uiState->setProperty("itemVisible", true);
         QQmlComponent actions(engine, QUrl::fromLocalFile(LISTS_ACTIONS_QML));
         QObject* gActions = actions.create();
         QVERIFY2(gActions, qPrintable(actions.errorString()));
@@ -212,11 +213,8 @@ private slots:
     // to the breach-check service; declining sends nothing.
     void theCompromisedGroupAsksBeforeItChecks()
     {
-        harness->reply("audit/get_pwned_status", {{"success", true},
-                                                  {"totalCount", 998},
-                                                  {"pwnedCount", 0},
-                                                  {"toCheckCount", 998},
-                                                  {"isCheckedOnce", false}});
+        harness->reply("audit/get_pwned_status",
+                       {{"totalCount", 998}, {"pwnedCount", 0}, {"toCheckCount", 998}, {"isCheckedOnce", false}});
         QVERIFY(clickAt(call("sideRowCenter", "pwned")));
         QTRY_COMPARE(text("pwnedStatus"), QString("forFirstTimeUser"));
         keep("09-compromised-header");

@@ -330,6 +330,90 @@ private slots:
         const QJsonObject counts = command("item", "all_count", {{"folders", QJsonArray{tag}}});
         QCOMPARE(counts.value("folders").toObject().value(tag).toInt(), 4);
     }
+
+    // A tag of the same name in two vaults is one row of the all-vaults view;
+    // renaming it there renames it in each vault, and deleting it deletes both.
+    void aTagSharedByTwoVaultsIsEditedInEach()
+    {
+        const QString inPrimary = "dddddddd-0000-4000-8000-000000000001";
+        const QString inWork = "dddddddd-0000-4000-8000-000000000002";
+        for (const auto& [uuid, vault] : {std::pair{inPrimary, QString("primary")}, {inWork, kWork}})
+            QVERIFY(command("folder", "add_folder",
+                            {{"uuid", uuid},
+                             {"title", "Shared"},
+                             {"icon", "1008"},
+                             {"parent_uuid", ""},
+                             {"parent_vault_uuid", vault}},
+                            vault)
+                        .value("success")
+                        .toBool());
+        const auto titleIn = [this](const QString& vault, const QString& uuid) {
+            for (const QJsonValue& node : command("folder", "list", {}, vault).value("folders").toArray())
+                if (node.toObject().value("uuid").toString() == uuid)
+                    return node.toObject().value("title").toString();
+            return QString();
+        };
+        vaults->setActiveVaultUUID("all");
+        const auto mergedRow = [this] {
+            for (const QVariant& node : sidebar->getFolders())
+                if (node.toMap().value("uuid").toString().contains(','))
+                    return node.toMap();
+            return QVariantMap();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!mergedRow().isEmpty(), 10000);
+        const QString merged = mergedRow().value("uuid").toString();
+        QStringList members = merged.split(',');
+        members.sort();
+        QCOMPARE(members, (QStringList{inPrimary, inWork}));
+
+        QCOMPARE(sidebar->sidebarFolderRenamed(merged, "Common"), QString());
+        QCOMPARE(titleIn("primary", inPrimary), QString("Common"));
+        QCOMPARE(titleIn(kWork, inWork), QString("Common"));
+        QCOMPARE(sidebar->sidebarFolderIconChanged(merged, 1010), QString());
+        QCOMPARE(sidebar->sidebarFolderDeleteClicked(merged), QString());
+        QCOMPARE(titleIn("primary", inPrimary), QString());
+        QCOMPARE(titleIn(kWork, inWork), QString());
+        vaults->setActiveVaultUUID("primary");
+        QVERIFY(listed());
+    }
+
+    // The One-time Codes view shows the code of each item's seed, which its row
+    // keeps protected; an item added while the view is shown comes in the same way.
+    void theOneTimeCodesViewShowsTheCodesOfTheSeeds()
+    {
+        const QString seed = "JBSWY3DPEHPK3PXP";
+        const auto totpField = [this](const QString& value) {
+            return QJsonArray{QJsonObject{{"item_field_uid", 14},
+                                          {"label", "One-time code"},
+                                          {"orde", 1},
+                                          {"type", "totp"},
+                                          {"value", bridge->encryptToProtectedText(value)}}};
+        };
+        QVERIFY(addItem("eeeeeeee-0000-4000-8000-000000000001", "Codes one", totpField(seed)));
+        sidebar->sidebarItemSelected(KelvraEnum::SidebarSelection_TOTP, "totp", "", "One-time Codes");
+        QVERIFY(listed());
+        QTRY_VERIFY_WITH_TIMEOUT(proxy()->rowCount() > 0, 10000);
+        const int listedRows = proxy()->rowCount();
+        QVERIFY(addItem("eeeeeeee-0000-4000-8000-000000000002", "Codes two", totpField(seed)));
+        QTRY_COMPARE_WITH_TIMEOUT(proxy()->rowCount(), listedRows + 1, 10000);
+        int checked = 0;
+        for (int row = 0; row < proxy()->rowCount(); ++row) {
+            if (!title(row).startsWith("Codes"))
+                continue;
+            ++checked;
+            const QString before = bridge->generateTotp(seed);
+            const QString shown = proxy()->index(row, 0).data(ItemListModel::SubtitleRole).toString().remove(' ');
+            const QString after = bridge->generateTotp(seed);
+            QCOMPARE(before.size(), 6);
+            QVERIFY2(shown == before || shown == after, qPrintable(title(row) + ": " + shown + " != " + before));
+            const QVariantMap item = list->getItem(proxy()->index(row, 0).data(ItemListModel::UuidRole).toString());
+            QVERIFY(!item.value("totp").toString().contains(seed));
+            QCOMPARE(bridge->decryptToQString(item.value("totp").toString()), seed);
+        }
+        QCOMPARE(checked, 2);
+        sidebar->sidebarItemSelected(KelvraEnum::SidebarSelection_AllItems, "", "", "All Items");
+        QVERIFY(listed());
+    }
 };
 
 QTEST_MAIN(RealCoreTest)

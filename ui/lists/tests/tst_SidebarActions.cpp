@@ -64,7 +64,7 @@ private slots:
                                                             QJsonObject{{"vault_uuid", kWork}, {"vault_name", "w"}}}}});
         vaults->refresh();
         sidebar = std::make_unique<SidebarModel>(services, vaults.get());
-        fake->core->reply("utils/generate_uuid", QJsonObject{{"success", true}, {"uuid", "fresh-uuid"}});
+        fake->core->reply("utils/generate_uuid", QJsonObject{{"uuid", "fresh-uuid"}});
     }
     void cleanup()
     {

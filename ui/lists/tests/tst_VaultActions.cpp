@@ -80,7 +80,8 @@ private slots:
         };
         model = std::make_unique<VaultModel>(s);
         fake->core->reply("master/erase_all", QJsonObject{{"success", true}});
-        fake->core->reply("sync/erase_all", QJsonObject{{"success", true}});
+        // The cloud entry answers an erase with nothing.
+        fake->core->reply("sync/erase_all", QJsonObject());
     }
 
     // Erasing the backups too goes at once and removes only the backup
@@ -221,8 +222,8 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<int>("count");
-        QTest::newRow("three started") << QJsonObject{{"success", true}, {"synced_vault_count", 3}} << 3;
-        QTest::newRow("no count") << QJsonObject{{"success", false}} << 0;
+        QTest::newRow("three started") << QJsonObject{{"synced_vault_count", 3}} << 3;
+        QTest::newRow("no count") << QJsonObject() << 0;
     }
     void syncingAllVaultsCountsThroughTheBridge()
     {

@@ -55,13 +55,13 @@ int ownPropertyStart(const QMetaObject* meta) { return nativeBase(meta) ? native
 
 int ownMethodStart(const QMetaObject* meta) { return nativeBase(meta) ? nativeBase(meta)->methodCount() : 0; }
 
-bool isOwnChangeSignal(const QMetaMethod& method, const QMetaObject* standIn)
+bool isOwnChangeSignal(const QMetaMethod& method, const QMetaObject* standIn, int propertyStart)
 {
     const QByteArray name = method.name();
     if (method.methodType() != QMetaMethod::Signal || !name.endsWith("Changed") || method.parameterCount() > 1)
         return false;
     const int property = standIn->indexOfProperty(name.left(name.size() - 7).constData());
-    return property >= ownPropertyStart(standIn);
+    return property >= propertyStart;
 }
 
 QList<QMetaMethod> methodsNamed(const QMetaObject* real, const QByteArray& name)
@@ -98,11 +98,14 @@ QString compareMethod(const QString& name, const QMetaMethod& ours, const QMetaO
 
 } // namespace
 
-QStringList compareWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
-                            const QSet<QString>& standInOnly)
+namespace {
+
+// The stand-in's members from these indexes on are its own declaration.
+QStringList compareFrom(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
+                        const QSet<QString>& standInOnly, int propertyStart, int methodStart)
 {
     QStringList faults;
-    for (int i = ownPropertyStart(standIn); i < standIn->propertyCount(); ++i) {
+    for (int i = propertyStart; i < standIn->propertyCount(); ++i) {
         const QMetaProperty ours = standIn->property(i);
         const QString member = QString::fromLatin1(ours.name());
         const int index = real->indexOfProperty(ours.name());
@@ -121,9 +124,9 @@ QStringList compareWithReal(const QString& name, const QMetaObject* standIn, con
             faults << QString("%1.%2: property of type %3, the real one is %4")
                           .arg(name, member, ours.typeName(), real->property(index).typeName());
     }
-    for (int i = ownMethodStart(standIn); i < standIn->methodCount(); ++i) {
+    for (int i = methodStart; i < standIn->methodCount(); ++i) {
         const QMetaMethod ours = standIn->method(i);
-        if (isOwnChangeSignal(ours, standIn))
+        if (isOwnChangeSignal(ours, standIn, propertyStart))
             continue;
         if (standInOnly.contains(QString::fromLatin1(ours.name()))) {
             if (!methodsNamed(real, ours.name()).isEmpty())
@@ -136,6 +139,20 @@ QStringList compareWithReal(const QString& name, const QMetaObject* standIn, con
             faults << fault;
     }
     return faults;
+}
+
+} // namespace
+
+QStringList compareWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
+                            const QSet<QString>& standInOnly)
+{
+    return compareFrom(name, standIn, real, standInOnly, ownPropertyStart(standIn), ownMethodStart(standIn));
+}
+
+QStringList compareClassWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
+                                 const QSet<QString>& standInOnly)
+{
+    return compareFrom(name, standIn, real, standInOnly, standIn->propertyOffset(), standIn->methodOffset());
 }
 
 namespace {
@@ -379,6 +396,7 @@ QHash<QString, QString> pageProperties(const QString& qmlFolder)
 QList<QPair<QString, QString>> placedStandIns(const QStringList& folders)
 {
     static const QRegularExpression placed(R"re(\.(\w+)\s*=\s*Qt\.resolvedUrl\("(\w+\.qml)"\))re");
+    static const QRegularExpression heldStandIn(R"re(property\s+\w+\s+(\w+)\s*:\s*Qt\.resolvedUrl\("(\w+\.qml)"\))re");
     QList<QPair<QString, QString>> found;
     for (const QString& folder : folders) {
         QDirIterator files(folder, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
@@ -386,13 +404,26 @@ QList<QPair<QString, QString>> placedStandIns(const QStringList& folders)
             const QString path = files.next();
             if (!path.contains(QLatin1String("/tests/")))
                 continue;
-            auto matches = placed.globalMatch(readText(path));
-            while (matches.hasNext()) {
-                const auto match = matches.next();
-                const QString file = QFileInfo(path).dir().filePath(match.captured(2));
-                const QPair<QString, QString> entry(match.captured(1), file);
+            const QString text = readText(path);
+            const auto add = [&](const QString& property, const QString& name) {
+                const QString file = QFileInfo(path).dir().filePath(name);
+                const QPair<QString, QString> entry(property, file);
                 if (QFileInfo::exists(file) && !found.contains(entry))
                     found << entry;
+            };
+            auto matches = placed.globalMatch(text);
+            while (matches.hasNext()) {
+                const auto match = matches.next();
+                add(match.captured(1), match.captured(2));
+            }
+            // A stand-in held in a property of the test and handed over in a page's properties.
+            auto held = heldStandIn.globalMatch(text);
+            while (held.hasNext()) {
+                const auto match = held.next();
+                const QRegularExpression handed(QString(R"re(\b(\w+)\s*:\s*%1\b)re").arg(match.captured(1)));
+                auto uses = handed.globalMatch(text);
+                while (uses.hasNext())
+                    add(uses.next().captured(1), match.captured(2));
             }
         }
     }

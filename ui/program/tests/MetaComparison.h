@@ -16,6 +16,11 @@ struct QMetaObject;
 QStringList compareWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
                             const QSet<QString>& standInOnly);
 
+// The same for a stand-in written in C++: its own members are those its class
+// declares, above the class it derives from.
+QStringList compareClassWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
+                                 const QSet<QString>& standInOnly);
+
 // A use of a member of a context object found in the screens' sources:
 // `calls` is -1 for a read, else the number of arguments of the call.
 struct MemberUse {

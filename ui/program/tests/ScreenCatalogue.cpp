@@ -26,6 +26,78 @@ bool isPushLine(const QString& line)
     return line.contains(QLatin1String(".push(")) || line.contains(QLatin1String("pushScreen("));
 }
 
+// The position after the bracket that closes the one at `open`, skipping strings.
+int closing(const QString& text, int open)
+{
+    const QChar opening = text.at(open);
+    const QChar closingChar = opening == '(' ? ')' : opening == '{' ? '}' : ']';
+    int depth = 0;
+    QChar quote;
+    for (int i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == '"' || c == '\'' || c == '`')
+            quote = c;
+        else if (c == opening)
+            ++depth;
+        else if (c == closingChar && --depth == 0)
+            return i + 1;
+    }
+    return text.size();
+}
+
+// The arguments of a call, split at the commas outside brackets and strings.
+QStringList topLevelParts(const QString& inner, QChar separator)
+{
+    QStringList parts;
+    int depth = 0;
+    int start = 0;
+    QChar quote;
+    for (int i = 0; i < inner.size(); ++i) {
+        const QChar c = inner.at(i);
+        if (!quote.isNull()) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == '"' || c == '\'' || c == '`')
+            quote = c;
+        else if (c == '(' || c == '{' || c == '[')
+            ++depth;
+        else if (c == ')' || c == '}' || c == ']')
+            --depth;
+        else if (c == separator && depth == 0) {
+            parts << inner.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    parts << inner.mid(start).trimmed();
+    return parts;
+}
+
+// The keys of an object literal "{ a: 1, b: f(x) }".
+QStringList literalKeys(const QString& literal)
+{
+    QStringList keys;
+    if (!literal.startsWith('{') || !literal.endsWith('}'))
+        return keys;
+    static const QRegularExpression key(R"re(^["']?(\w+)["']?\s*:)re");
+    for (const QString& part : topLevelParts(literal.mid(1, literal.size() - 2), ',')) {
+        const auto match = key.match(part);
+        if (match.hasMatch())
+            keys << match.captured(1);
+    }
+    return keys;
+}
+
 } // namespace
 
 ScreenCatalogue::ScreenCatalogue(const QString& qmlFolder, const QString& codeFolder)
@@ -147,6 +219,73 @@ void ScreenCatalogue::readFile(const QString& path)
         const QString target = resolveType(path, text, type);
         if (!target.isEmpty() && target != path)
             addEdge(path, target, false, false);
+    }
+    readPassedProperties(path, text);
+}
+
+// What a page stack's push or a component's createObject is given to make: a
+// file path, a name of the page table, a property that holds a file, the id of
+// an inline Component or of a component made from a file.
+QString ScreenCatalogue::resolveTarget(const QString& from, const QString& text, const QString& argument,
+                                       bool screenName, QString* inlineBody) const
+{
+    const QString folder = QFileInfo(from).path();
+    const auto relative = [&](QString target) {
+        if (target.startsWith(QLatin1String("qrc:/qml/")))
+            return target.mid(9);
+        target = QDir::cleanPath(folder + "/" + target);
+        return target.startsWith("./") ? target.mid(2) : target;
+    };
+    static const QRegularExpression file(R"re(^(?:Qt\.resolvedUrl\()?"([^"]+\.qml)"\)?$)re");
+    static const QRegularExpression tableName(R"re(^(?:Screens\.url\()?"(\w+)"\)?$)re");
+    static const QRegularExpression identifier(R"re(^(?:\w+\.)?(\w+)$)re");
+    if (const auto match = file.match(argument); match.hasMatch())
+        return relative(match.captured(1));
+    if (const auto match = tableName.match(argument);
+        match.hasMatch() && (screenName || argument.startsWith("Screens")))
+        return table_.value(match.captured(1));
+    const auto match = identifier.match(argument);
+    if (!match.hasMatch())
+        return {};
+    const QString name = match.captured(1);
+    const QRegularExpression heldFile(QString(R"re(\b%1\s*:\s*(?:Qt\.resolvedUrl\()?"([^"]+\.qml)")re").arg(name));
+    if (const auto held = heldFile.match(text); held.hasMatch())
+        return relative(held.captured(1));
+    const QRegularExpression made(QString(R"re(\b%1\s*=\s*Qt\.createComponent\(\s*"([^"]+\.qml)")re").arg(name));
+    if (const auto component = made.match(text); component.hasMatch())
+        return relative(component.captured(1));
+    const QRegularExpression inlined(
+        QString(R"re(\bComponent\s*\{\s*id\s*:\s*%1\s*[;\n]\s*([A-Z]\w*)\s*\{)re").arg(name));
+    if (const auto component = inlined.match(text); component.hasMatch()) {
+        const int open = text.indexOf('{', component.capturedStart());
+        *inlineBody = text.mid(open, closing(text, open) - open);
+        return resolveType(from, text, component.captured(1));
+    }
+    return {};
+}
+
+void ScreenCatalogue::readPassedProperties(const QString& path, const QString& text)
+{
+    static const QRegularExpression call(R"re((?:([\w.]+)\.)?\b(push|replace|pushScreen|createObject)\s*\()re");
+    auto calls = call.globalMatch(text);
+    while (calls.hasNext()) {
+        const auto match = calls.next();
+        const int open = match.capturedEnd() - 1;
+        const QStringList arguments = topLevelParts(text.mid(open + 1, closing(text, open) - open - 2), ',');
+        const bool creates = match.captured(2) == QLatin1String("createObject");
+        if (arguments.size() < 2)
+            continue;
+        // An inline Component may declare more properties on the type it wraps.
+        QString body;
+        const QString target = creates ? resolveTarget(path, text, match.captured(1), false, &body)
+                                       : resolveTarget(path, text, arguments.at(0),
+                                                       match.captured(2) == QLatin1String("pushScreen"), &body);
+        if (target.isEmpty() || !target.endsWith(QLatin1String(".qml")))
+            continue;
+        for (const QString& key : literalKeys(arguments.at(1)))
+            if (!body.contains(QRegularExpression(QString(R"re(\bproperty\s+\w+\s+%1\b)re").arg(key))) &&
+                !passed_[target][key].contains(path))
+                passed_[target][key] << path;
     }
 }
 

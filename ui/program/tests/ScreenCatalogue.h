@@ -29,6 +29,9 @@ public:
     // the sources or not in the program's resources.
     QStringList missing() const { return missing_; }
     QStringList referrers(const QString& path) const;
+    // The properties that the files which push or create this one hand it, each
+    // with the file that does: name to "file".
+    QHash<QString, QStringList> passedProperties(const QString& path) const { return passed_.value(path); }
 
 private:
     void readTable();
@@ -37,6 +40,9 @@ private:
     void addEdge(const QString& from, const QString& to, bool pushed, bool onItsOwn = true);
     QString resolveType(const QString& from, const QString& text, const QString& type) const;
     QString resolveBareName(const QString& name) const;
+    void readPassedProperties(const QString& path, const QString& text);
+    QString resolveTarget(const QString& from, const QString& text, const QString& argument, bool screenName,
+                          QString* inlineBody) const;
 
     QString qmlFolder_;
     QHash<QString, QString> table_;
@@ -46,4 +52,5 @@ private:
     QSet<QString> madeOnItsOwn_;
     QStringList namedInCode_;
     QStringList missing_;
+    QHash<QString, QHash<QString, QStringList>> passed_;
 };

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -69,6 +70,17 @@ private slots:
         screenshot("road-4-vault-made");
     }
 
+    // The quick set-up shows over the new vault; the user asks for the sample items and is done.
+    void theQuickSetupAddsTheSampleItems()
+    {
+        const QImage shown = program.windowShot();
+        const QPoint popup((shown.width() - 480) / 2, (shown.height() - 520) / 2);
+        QVERIFY(program.clickAt(popup + QPoint(43, 294))); // "Sample Items"
+        screenshot("road-4a-quick-setup-samples", 800);
+        QVERIFY(program.clickAt(popup + QPoint(32, 370))); // the done button
+        screenshot("road-4b-quick-setup-done");
+    }
+
     void lockingAndUnlockingWithTheTypedPassword()
     {
         QVERIFY(program.focus());
@@ -124,6 +136,8 @@ private slots:
         QVERIFY(!unlock("not the password").value("success").toBool());
         const QJsonObject opened = unlock(kPassword);
         QVERIFY2(opened.value("success").toBool(), qPrintable(QJsonDocument(opened).toJson()));
+        const QJsonObject listed = bridge.sendCommand({{"type", "item"}, {"action", "list"}, {"data", QJsonObject()}});
+        QVERIFY2(!listed.value("items").toArray().isEmpty(), "the quick set-up's sample items are in the vault");
     }
 
     void cleanupTestCase()

@@ -187,6 +187,12 @@ class ProgramScreensTest : public QObject {
             faults << path + ": not created: " + component.errorString();
             return faults;
         }
+        // What its callers hand it must be something it has.
+        const QHash<QString, QStringList> passed = catalogue.passedProperties(path);
+        for (auto it = passed.begin(); it != passed.end(); ++it)
+            if (object->metaObject()->indexOfProperty(it.key().toUtf8().constData()) < 0)
+                faults << QString("%1: %2 hand(s) it a property \"%3\" that it does not have")
+                              .arg(path, it.value().join(", "), it.key());
         if (auto* item = qobject_cast<QQuickItem*>(object)) {
             item->setParentItem(host);
             item->setSize(host->size());
@@ -294,6 +300,10 @@ private slots:
             QVERIFY2(files.contains(expected), expected);
         QVERIFY(catalogue.isPushed("components/vaults/VaultPage.qml"));
         QVERIFY(catalogue.reachableFrom("helper/Helper.qml").contains("helper/HelperDetailPage.qml"));
+        // The properties the callers hand the screens are read from their calls.
+        QCOMPARE(catalogue.passedProperties("components/vaults/RemoveVault.qml").keys().size(), 2);
+        QVERIFY(catalogue.passedProperties("components/vaults/VaultPage.qml").contains("setupSyncCloudId"));
+        QVERIFY(catalogue.passedProperties("components/settings/ScreenPage.qml").contains("screenProperties"));
     }
 
     // The core's request to open the Nextcloud sign-in page reaches the browser.

@@ -3,7 +3,9 @@
 // program's context objects, the stand-in types against the registered types
 // of module Kelvra, the stand-in pages against the real pages; and every use
 // the screens make of a context object against that object's class.
+#include "FilePickerStandIns.h"
 #include "MetaComparison.h"
+#include "ScreenStandIns.h"
 
 #include "assistant/app/AssistantComponents.h"
 #include "assistant/app/HelperWindow.h"
@@ -15,6 +17,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -40,6 +45,17 @@ QSet<QString> standInOnly(QObject* standIn)
     QSet<QString> names;
     for (const QVariant& name : standIn->property("standInOnly").toList())
         names.insert(name.toString());
+    return names;
+}
+
+// The names of the members a stand-in declares itself.
+QSet<QString> memberNames(const QMetaObject* meta)
+{
+    QSet<QString> names;
+    for (int i = 0; i < meta->propertyCount(); ++i)
+        names.insert(QString::fromLatin1(meta->property(i).name()));
+    for (int i = 0; i < meta->methodCount(); ++i)
+        names.insert(QString::fromLatin1(meta->method(i).name()));
     return names;
 }
 
@@ -154,8 +170,10 @@ private slots:
     }
 
     // A stand-in page that a test puts in a page's place through one of its
-    // properties (page.iconChooserPage = "StandIn...qml") matches the file that
-    // property names in the program.
+    // properties (page.iconChooserPage = Qt.resolvedUrl("StandIn...qml"), or
+    // { iconChooserPage: standIn }) matches the file that property names in the
+    // program. A stand-in put in the place of several pages offers each member
+    // as at least one of them does.
     void theStandInPagesOfOtherTestsMatchTheirPages()
     {
         QStringList faults;
@@ -166,28 +184,98 @@ private slots:
         const QList<QPair<QString, QString>> standIns =
             placedStandIns({QStringLiteral(KELVRA_UI_DIR), QStringLiteral(KELVRA_QML_DIR)});
         QVERIFY(standIns.size() >= 5);
+        QMap<QString, QStringList> pagesOf;
         for (const auto& placed : standIns) {
-            const QString& property = placed.first;
-            const QString& file = placed.second;
-            const QString name = QFileInfo(file).fileName();
-            if (!defaults.contains(property)) {
-                faults << QString("%1: put in place of %2, which no page of the program has").arg(name, property);
+            const QString name = QFileInfo(placed.second).fileName();
+            if (!defaults.contains(placed.first))
+                faults << QString("%1: put in place of %2, which no page of the program has").arg(name, placed.first);
+            else if (!pagesOf[placed.second].contains(defaults.value(placed.first)))
+                pagesOf[placed.second] << defaults.value(placed.first);
+        }
+        QVERIFY(pagesOf.contains(QStringLiteral(KELVRA_UI_DIR "/lists/tests/screens/StandInPage.qml")));
+        for (auto it = pagesOf.begin(); it != pagesOf.end(); ++it) {
+            const QString name = QFileInfo(it.key()).fileName();
+            const auto standIn = create(QUrl::fromLocalFile(it.key()), faults);
+            if (!standIn)
                 continue;
+            // member -> its differences from each page, kept while no page offers it
+            QMap<QString, QStringList> unmatched;
+            QSet<QString> offered;
+            for (const QString& page : it.value()) {
+                QQmlComponent component(engine(), QUrl("qrc:/qml/" + page));
+                std::unique_ptr<QObject> real(component.beginCreate(qmlContext(stack)));
+                if (!real) {
+                    faults << name + ": " + component.errorString();
+                    continue;
+                }
+                if (auto* item = qobject_cast<QQuickItem*>(real.get()))
+                    item->setParentItem(host);
+                else
+                    real->setProperty("parent", QVariant::fromValue(host));
+                component.completeCreate();
+                QSet<QString> differing;
+                const QString label = name + " (" + page + ")";
+                for (const QString& fault :
+                     compareWithReal(label, standIn->metaObject(), real->metaObject(), standInOnly(standIn.get()))) {
+                    const QString member = fault.mid(label.size() + 1).section(':', 0, 0);
+                    differing.insert(member);
+                    unmatched[member] << fault;
+                }
+                for (const QString& member : memberNames(standIn->metaObject()))
+                    if (!differing.contains(member))
+                        offered.insert(member);
             }
-            const auto standIn = create(QUrl::fromLocalFile(file), faults);
-            QQmlComponent component(engine(), QUrl("qrc:/qml/" + defaults.value(property)));
-            std::unique_ptr<QObject> real(component.beginCreate(qmlContext(stack)));
-            if (!real || !standIn) {
-                faults << name + ": " + component.errorString();
-                continue;
-            }
-            if (auto* item = qobject_cast<QQuickItem*>(real.get()))
-                item->setParentItem(host);
+            for (auto member = unmatched.begin(); member != unmatched.end(); ++member)
+                if (!offered.contains(member.key()))
+                    faults << member.value();
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+
+    // The stand-ins that the screens' tests write in C++ for the program's objects
+    // and registered types.
+    void theCppStandInsMatchTheProgramsClasses()
+    {
+        struct Case {
+            QString name;
+            const QMetaObject* standIn;
+            QObject* real;
+            QSet<QString> standInOnly;
+        };
+        const auto registered = [this](const char* type) {
+            QQmlComponent probe(engine());
+            probe.setData(QString("import Kelvra 1.0\n%1 {}\n").arg(type).toUtf8(), QUrl());
+            return std::unique_ptr<QObject>(probe.create(mainContext()));
+        };
+        const auto validator = registered("PasswordValidator");
+        const auto picker = registered("FilePickerDialog");
+        QVERIFY(validator && picker);
+        const QList<Case> cases{
+            {"StubMainWindow (cMainWindow)",
+             &ScreenStandIns::StubMainWindow::staticMetaObject,
+             contextObject(mainContext(), "cMainWindow"),
+             {"calls"}},
+            {"StubAlertsManager (gAlertsManager)",
+             &ScreenStandIns::StubAlertsManager::staticMetaObject,
+             contextObject(mainContext(), "gAlertsManager"),
+             {"removed", "sent", "changed"}},
+            {"StubPreferences (cPreferences)",
+             &ScreenStandIns::StubPreferences::staticMetaObject,
+             contextObject(mainContext(), "cPreferences"),
+             {"installPageOpened", "changed"}},
+            {"StubPasswordValidator (PasswordValidator)",
+             &ScreenStandIns::StubPasswordValidator::staticMetaObject,
+             validator.get(),
+             {}},
+            {"ScriptedFilePicker (FilePickerDialog)", &ScriptedFilePicker::staticMetaObject, picker.get(), {}},
+            {"SettingsFilePicker (FilePickerDialog)", &SettingsFilePicker::staticMetaObject, picker.get(), {}},
+        };
+        QStringList faults;
+        for (const Case& c : cases) {
+            if (!c.real)
+                faults << c.name + ": the program has no such object";
             else
-                real->setProperty("parent", QVariant::fromValue(host));
-            component.completeCreate();
-            faults << compareWithReal(name + " (" + defaults.value(property) + ")", standIn->metaObject(),
-                                      real->metaObject(), standInOnly(standIn.get()));
+                faults << compareClassWithReal(c.name, c.standIn, c.real->metaObject(), c.standInOnly);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }

@@ -35,6 +35,13 @@
         QVERIFY2(shows(text, seen), qPrintable(QString(text) + " not in: " + seen));                                   \
     } while (false)
 
+// The same for a message that shows for a second only: an error of the lock page.
+#define EXPECT_FLASH(text)                                                                                             \
+    do {                                                                                                               \
+        QString seen;                                                                                                  \
+        QVERIFY2(flashes(text, seen), qPrintable(QString(text) + " not in: " + seen));                                 \
+    } while (false)
+
 namespace {
 
 const char kPassword[] = "Copper-Meadow-Lantern-71";
@@ -89,6 +96,17 @@ private:
         while (!(seen = screenText()).contains(text) && clock.elapsed() < timeoutMs)
             QTest::qWait(200);
         return seen.contains(text);
+    }
+
+    // Whether a message that shows for a second came up within the watch; seen is the last text read.
+    bool flashes(const QString& text, QString& seen, int watchMs = 6000) const
+    {
+        for (const QImage& frame : program.watch(watchMs)) {
+            seen = readText(frame, program.path(""));
+            if (seen.contains(text))
+                return true;
+        }
+        return false;
     }
 
     // The password field sits in the middle of the lock page, the PIN field above it
@@ -148,9 +166,16 @@ private slots:
     void aWrongPasswordIsRefusedAndTheRightOneUnlocks()
     {
         typeIntoLockPage("Copper-Meadow-Lantern-17");
-        EXPECT_TEXT("Incorrect Master Password.");
+        EXPECT_FLASH("Incorrect Master Password.");
+        // A refused password opens nothing and draws no list.
+        QVERIFY(program.waitForLine("unlock-ready", 0).isEmpty());
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-1-wrong-password"));
         typeIntoLockPage(kPassword);
+        // The unlock measurements' marks (KELVRA_REPORT_FIRST_FRAME), in their order.
+        QVERIFY(!program.waitForLine("unlock-ready", 20000).isEmpty());
+        QVERIFY(!program.waitForLine("list-asked", 20000).isEmpty());
+        QVERIFY(!program.waitForLine("list-rows", 20000).isEmpty());
+        QVERIFY(!program.waitForLine("first-list-frame", 20000).isEmpty());
         EXPECT_TEXT("No item selected");
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-2-unlocked"));
     }
@@ -161,6 +186,8 @@ private slots:
         EXPECT_TEXT("ready to start with last accessed");
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-3-locked-from-tool-bar"));
         typeIntoLockPage(kPassword);
+        // Every unlock is marked again.
+        QVERIFY(!program.waitForLine("first-list-frame", 20000).isEmpty());
         EXPECT_TEXT("No item selected");
     }
 
@@ -199,7 +226,7 @@ private slots:
         EXPECT_TEXT("ready to start with last accessed");
         QVERIFY(ProgramUnderX::keep(shots(), "unlock-7-pin-failed-master-password-asked"));
         typeIntoLockPage(kPin, kPinHeight);
-        EXPECT_TEXT("Incorrect Master Password.");
+        EXPECT_FLASH("Incorrect Master Password.");
         QTest::qWait(3000);
         typeIntoLockPage(kPassword, kPinHeight);
         EXPECT_TEXT("No item selected");

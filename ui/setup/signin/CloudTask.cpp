@@ -4,6 +4,7 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -23,13 +24,16 @@ void runCloudCommandOnPool(QObject* receiver, const QJsonObject& command,
                            std::function<void(const QJsonObject& reply)> done)
 {
     CommandProcessorUI* bridge = setupServices().bridge;
+    // The pool thread never reads the receiver: it may be destroyed on its own thread at any
+    // moment. The reply goes to the application object, and the receiver is looked at there.
     QPointer<QObject> target(receiver);
-    QThreadPool::globalInstance()->start([bridge, command, target, done = std::move(done)] {
+    QObject* application = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([bridge, command, target, application, done = std::move(done)] {
         const QJsonObject reply = bridge ? bridge->sendCloudCommand(command) : QJsonObject();
-        if (!target)
+        if (!application)
             return;
         QMetaObject::invokeMethod(
-            target.data(),
+            application,
             [target, done, reply] {
                 if (target)
                     done(reply);

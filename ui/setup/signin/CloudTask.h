@@ -7,7 +7,8 @@
 class QObject;
 
 // Sends one cloud command on Qt's global pool (it may wait on the network) and hands the
-// reply to `done` on `receiver`'s thread; nothing is delivered once `receiver` is gone.
+// reply to `done` on the application thread, where `receiver` lives; nothing is delivered once
+// `receiver` is gone.
 void runCloudCommandOnPool(QObject* receiver, const QJsonObject& command,
                            std::function<void(const QJsonObject& reply)> done);
 

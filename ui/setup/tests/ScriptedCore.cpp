@@ -1,5 +1,7 @@
 #include "ScriptedCore.h"
 
+#include "ScriptedReplyLog.h"
+
 #include "setup/services/SetupServices.h"
 
 #include <QJsonDocument>
@@ -42,7 +44,7 @@ void ScriptedSetupCore::clear()
     commands_.clear();
 }
 
-std::string ScriptedSetupCore::answer(const std::string& request, const QString& secret)
+std::string ScriptedSetupCore::answer(const char* entry, const std::string& request, const QString& secret)
 {
     Command command{parse(request), secret};
     // Commands with a secret carry no type: they go by their action.
@@ -54,19 +56,24 @@ std::string ScriptedSetupCore::answer(const std::string& request, const QString&
         commands_.append(command);
         reply = replies_.value(command.key());
     }
-    return text(reply ? reply(command) : QJsonObject{{"success", false}});
+    if (!reply)
+        return text(QJsonObject{{"success", false}});
+    const std::string answer = text(reply(command));
+    ScriptedReplyLog::record("ScriptedSetupCore", entry, request, answer,
+                             [this](const std::string& protectedText) { return decryptSecret(protectedText); });
+    return answer;
 }
 
-std::string ScriptedSetupCore::process(const std::string& request) { return answer(request, {}); }
+std::string ScriptedSetupCore::process(const std::string& request) { return answer("process", request, {}); }
 
 std::string ScriptedSetupCore::processWithSecret(const std::string& request, const Kelvra::SecureString& secret)
 {
-    return answer(request, QString::fromUtf8(secret.data(), static_cast<int>(secret.size())));
+    return answer("processWithSecret", request, QString::fromUtf8(secret.data(), static_cast<int>(secret.size())));
 }
 
 std::unique_ptr<Kelvra::SecureString> ScriptedSetupCore::processCloud(const Kelvra::SecureString& request)
 {
-    const std::string reply = answer(std::string(request.data(), request.size()), {});
+    const std::string reply = answer("processCloud", std::string(request.data(), request.size()), {});
     return std::make_unique<Kelvra::SecureString>(reply.data(), reply.size());
 }
 

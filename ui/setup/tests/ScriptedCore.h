@@ -47,7 +47,7 @@ public:
     void afterUnlock(bool) override {}
 
 private:
-    std::string answer(const std::string& request, const QString& secret);
+    std::string answer(const char* entry, const std::string& request, const QString& secret);
 
     mutable std::mutex mutex_;
     QMap<QString, Reply> replies_;

@@ -166,7 +166,7 @@ private slots:
         QFETCH(QString, uuid);
         QFETCH(QString, storedName);
         QFETCH(QString, storedIcon);
-        setup->core->reply("utils/generate_uuid", QJsonObject{{"success", true}, {"uuid", uuid}});
+        setup->core->reply("utils/generate_uuid", QJsonObject{{"uuid", uuid}});
         setup->core->reply("master/create", QJsonObject{{"success", true}, {"vault", QJsonObject()}});
         wizard->setVaultName(name);
         wizard->setVaultIcon("vault/v5");

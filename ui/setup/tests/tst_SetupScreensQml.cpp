@@ -5,6 +5,9 @@
 #include "SecretFieldDriver.h"
 
 #include "unlock/lock/ClipboardManager.h"
+#include "unlock/prompt/BasePasswordAuthenticator.h"
+#include "unlock/prompt/PasswordMismatchAuthenticator.h"
+#include "unlock/prompt/PromptServices.h"
 #include "unlock/secret/ProtectedText.h"
 #include "unlock/time/Clock.h"
 
@@ -122,6 +125,8 @@ class TestPreferences : public QObject {
     Q_PROPERTY(bool autorunAtSystemStartup MEMBER autorun_ NOTIFY changed)
     Q_PROPERTY(bool enableBrowserExtension MEMBER browserExtension_ NOTIFY changed)
     Q_PROPERTY(int installPagesOpened MEMBER installPagesOpened_)
+    // The password-mismatch page reads it to decide on biometric unlock.
+    Q_PROPERTY(QString encryptedPassword MEMBER encryptedPassword_ NOTIFY changed)
 public:
     Q_INVOKABLE void openInstallBrowserExtensionUrl() { ++installPagesOpened_; }
     Q_INVOKABLE void removeOneDriveMigratedVaultId(const QString&) {}
@@ -132,6 +137,7 @@ private:
     bool autorun_ = false;
     bool browserExtension_ = false;
     int installPagesOpened_ = 0;
+    QString encryptedPassword_;
 };
 
 class TestSecurePreferences : public QObject {
@@ -140,6 +146,7 @@ class TestSecurePreferences : public QObject {
     Q_PROPERTY(bool quickPinEnable MEMBER quickPinEnable_ NOTIFY changed)
 signals:
     void changed();
+    void errorEnablingBiometric(const QString& error);
 
 private:
     bool biometricEnable_ = false;
@@ -224,12 +231,22 @@ int main(int argc, char** argv)
     Preferences preferences(dir.path());
     KelvraStyle::registerKelvraStyle(&preferences);
     registerSetupQmlTypes();
+    qmlRegisterType<BasePasswordAuthenticator>("Kelvra", 1, 0, "BasePasswordAuthenticator");
+    qmlRegisterType<PasswordMismatchAuthenticator>("Kelvra", 1, 0, "PasswordMismatchAuthenticator");
     ScriptedSetup scripted;
+    // The password-mismatch page checks the remote copy's password through the scripted core.
+    PromptServices::current().cloudWithSecret = [&scripted](const QJsonObject& command,
+                                                            const CommandProcessorUI::Secret& secret) {
+        const std::string request = QJsonDocument(command).toJson(QJsonDocument::Compact).toStdString();
+        const std::string reply = secret ? scripted.core->processWithSecret(request, *secret) : std::string("{}");
+        return QJsonDocument::fromJson(QByteArray::fromStdString(reply)).object();
+    };
     ProtectedText::setBridge(&scripted.bridge);
     TestCore core(scripted);
     Setup setup(&core);
     const int failed = quick_test_main_with_setup(argc, argv, "ui_setup_qml_tests", SETUP_QML_TEST_DIR, &setup);
     ProtectedText::setBridge(nullptr);
+    PromptServices::current() = PromptServices();
     if (!qmlWarnings().isEmpty()) {
         std::fprintf(stderr, "FAIL: %d QML warning(s):\n%s\n", int(qmlWarnings().size()),
                      qPrintable(qmlWarnings().join('\n')));

@@ -2,6 +2,7 @@
 
 #include "setup/restore/RestoreHandler.h"
 #include "setup/services/SetupServices.h"
+#include "setup/signin/CloudTask.h"
 #include "setup/signin/SignInRedirect.h"
 #include "setup/sync/SyncHandler.h"
 
@@ -9,7 +10,11 @@
 #include <QJsonDocument>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,39 @@ private slots:
     {
         handler.reset();
         setup.reset();
+    }
+
+    // Receivers destroyed while their commands run get nothing, and the others get each reply
+    // once, on the application thread.
+    void aPoolReplyReachesOnlyLiveReceivers()
+    {
+        setup->core->reply("sync/get_sync", [](const ScriptedSetupCore::Command& command) {
+            QThread::usleep(static_cast<unsigned long>(command.request.value("data")["n"].toInt() % 7) * 150);
+            return QJsonObject{{"success", true}, {"n", command.request.value("data")["n"]}};
+        });
+        constexpr int kCount = 60;
+        std::vector<std::unique_ptr<QObject>> receivers;
+        QVector<int> delivered;
+        bool offThread = false;
+        for (int n = 0; n < kCount; ++n) {
+            receivers.push_back(std::make_unique<QObject>());
+            runCloudCommandOnPool(receivers.back().get(), cloudCommandObject("sync", "get_sync", {{"n", n}}),
+                                  [&delivered, &offThread](const QJsonObject& reply) {
+                                      offThread = offThread || QThread::currentThread() != qApp->thread();
+                                      delivered.append(reply.value("n").toInt());
+                                  });
+        }
+        for (int n = 0; n < kCount; n += 2) {
+            QThread::usleep(100);
+            receivers[static_cast<size_t>(n)].reset();
+        }
+        QThreadPool::globalInstance()->waitForDone(10000);
+        QTRY_COMPARE(delivered.size(), kCount / 2);
+        QTest::qWait(50);
+        std::sort(delivered.begin(), delivered.end());
+        for (int i = 0; i < delivered.size(); ++i)
+            QCOMPARE(delivered.at(i), 2 * i + 1);
+        QVERIFY(!offThread);
     }
 
     // What a get_sync reply shows, and that "all" asks nothing.

@@ -45,16 +45,22 @@ QVariantList CommandProcessorUI::fetchItemsListNow(const QString& action, const 
     return buildItemsList(action, data, vaultUuid).itemsList;
 }
 
-QString CommandProcessorUI::fetchFirstFieldValue(const QString& itemUuid, const QString& vaultUuid,
-                                                 const QString& fieldType) const
+QString CommandProcessorUI::fetchFirstFieldProtectedValue(const QString& itemUuid, const QString& vaultUuid,
+                                                          const QString& fieldType) const
 {
     const QJsonObject reply =
         sendCommand(command("item", "get_first_field_value",
                             {{"uuid", itemUuid}, {"vault_uuid", vaultUuid}, {"field_type", fieldType}}, vaultUuid));
-    if (!Shell::replySucceeded(reply))
+    return Shell::replySucceeded(reply) ? reply.value("value").toString() : QString();
+}
+
+QString CommandProcessorUI::fetchFirstFieldValue(const QString& itemUuid, const QString& vaultUuid,
+                                                 const QString& fieldType) const
+{
+    const QString protectedValue = fetchFirstFieldProtectedValue(itemUuid, vaultUuid, fieldType);
+    if (protectedValue.isEmpty())
         return {};
-    // The core hands the value out as protected text.
-    const Secret value = decryptToSecureString(reply.value("value").toString());
+    const Secret value = decryptToSecureString(protectedValue);
     return value ? QString::fromUtf8(value->c_str()) : QString();
 }
 

@@ -73,6 +73,9 @@ public:
     // One-command functions of the screens (CommandBuilders.cpp). Secrets of the
     // share functions ("key") and field values travel as protected text.
     QString fetchFirstFieldValue(const QString& itemUuid, const QString& vaultUuid, const QString& fieldType) const;
+    // The same value as the core hands it out, still protected.
+    QString fetchFirstFieldProtectedValue(const QString& itemUuid, const QString& vaultUuid,
+                                          const QString& fieldType) const;
     QVariantList fetchItemAttachments(const QString& itemUuid, const QString& vaultUuid) const;
     QString generateTotp(const QString& key) const;
     QString exportVault(const QString& vaultUuid, bool onlyItems, bool includeTrashed, bool includeArchived) const;

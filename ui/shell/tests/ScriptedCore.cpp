@@ -1,5 +1,7 @@
 #include "ScriptedCore.h"
 
+#include "ScriptedReplyLog.h"
+
 #include <QJsonDocument>
 
 #include <chrono>
@@ -16,7 +18,7 @@ void throwIf(bool nonStandard)
 
 } // namespace
 
-std::string ScriptedCore::answer(const std::string& request, const std::string& secret)
+std::string ScriptedCore::answer(const char* entry, const std::string& request, const std::string& secret)
 {
     // Counted outside the mutex, so two callers at once are seen.
     struct Call {
@@ -38,14 +40,22 @@ std::string ScriptedCore::answer(const std::string& request, const std::string& 
     if (commandMillis)
         std::this_thread::sleep_for(std::chrono::milliseconds(commandMillis));
     const QJsonObject parsed = QJsonDocument::fromJson(QByteArray::fromStdString(request)).object();
-    return reply ? reply(parsed, secret) : std::string();
+    if (!reply)
+        return std::string();
+    const std::string answer = reply(parsed, secret);
+    if (echoes)
+        ScriptedReplyLog::start();
+    else
+        ScriptedReplyLog::record("ScriptedCore", entry, request, answer,
+                                 [this](const std::string& text) { return decryptSecret(text); });
+    return answer;
 }
 
-std::string ScriptedCore::process(const std::string& request) { return answer(request, {}); }
+std::string ScriptedCore::process(const std::string& request) { return answer("process", request, {}); }
 
 std::string ScriptedCore::processWithSecret(const std::string& request, const Kelvra::SecureString& secret)
 {
-    return answer(request, std::string(secret.begin(), secret.end()));
+    return answer("processWithSecret", request, std::string(secret.begin(), secret.end()));
 }
 
 std::unique_ptr<Kelvra::SecureString> ScriptedCore::processCloud(const Kelvra::SecureString& request)
@@ -67,7 +77,15 @@ Kelvra::NativeListResult ScriptedCore::processNativeList(const std::string& acti
     }
     if (commandMillis)
         std::this_thread::sleep_for(std::chrono::milliseconds(commandMillis));
-    return listReply ? listReply(action, data, vaultUuid) : Kelvra::NativeListResult();
+    if (!listReply)
+        return Kelvra::NativeListResult();
+    Kelvra::NativeListResult result = listReply(action, data, vaultUuid);
+    if (echoes)
+        ScriptedReplyLog::start();
+    else
+        ScriptedReplyLog::recordList("ScriptedCore", action, data, vaultUuid, result,
+                                     [this](const std::string& text) { return decryptSecret(text); });
+    return result;
 }
 
 std::string ScriptedCore::processShare(const std::string& request, const std::string& vaultUuid)
@@ -76,7 +94,7 @@ std::string ScriptedCore::processShare(const std::string& request, const std::st
         std::lock_guard<std::mutex> lock(recordMutex_);
         shareVaults_.push_back(vaultUuid);
     }
-    return answer(request, {});
+    return answer("processShare", request, {});
 }
 
 std::unique_ptr<Kelvra::SecureString> ScriptedCore::processSecure(const std::string& action, const std::string&)

@@ -22,6 +22,10 @@ public:
     std::function<Kelvra::NativeListResult(const std::string&, const std::string&, const std::string&)> listReply;
     int commandMillis = 0;         // time each command spends inside the core
     bool throwNonStandard = false; // the secret, unlock and vault entries throw a non-std exception
+    // The bridge's own tests answer with echoes of the request, which the bridge
+    // hands on unread; such replies stand for no reply of the core and are not
+    // held against it.
+    bool echoes = false;
 
     std::string process(const std::string& request) override;
     std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
@@ -43,7 +47,7 @@ public:
     int maxConcurrentCalls() const { return maxCalls_; }
 
 private:
-    std::string answer(const std::string& request, const std::string& secret);
+    std::string answer(const char* entry, const std::string& request, const std::string& secret);
 
     mutable std::mutex recordMutex_;
     std::mutex commandMutex_;

@@ -84,8 +84,11 @@ private slots:
     {
         replyWith(R"({"success":true,"value":"enc:hunter2"})");
         QCOMPARE(bridge->fetchFirstFieldValue("i1", "v1", "password"), QString("hunter2"));
+        // The same value still protected, as list rows keep it.
+        QCOMPARE(bridge->fetchFirstFieldProtectedValue("i1", "v1", "password"), QString("enc:hunter2"));
         replyWith(R"({"value":"enc:hunter2"})");
         QCOMPARE(bridge->fetchFirstFieldValue("i1", "v1", "password"), QString());
+        QCOMPARE(bridge->fetchFirstFieldProtectedValue("i1", "v1", "password"), QString());
         replyWith(R"({"success":true,"attachments":[{"name":"a.txt"}]})");
         QCOMPARE(bridge->fetchItemAttachments("i1", "v1").size(), 1);
         replyWith(R"({"success":true})");

@@ -31,6 +31,7 @@ private slots:
     void init()
     {
         core = std::make_shared<ScriptedCore>();
+        core->echoes = true;
         bridge = std::make_unique<CommandProcessorUI>(core);
     }
 

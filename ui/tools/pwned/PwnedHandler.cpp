@@ -89,8 +89,8 @@ void PwnedHandler::checkQueuedPwnedPasswords(const QString& vaultUUID, bool scan
     setCurrentChecked(currentTotal_ - toCheck);
     // The core announces nothing for an empty queue or a refused start: the
     // check is over at once. Entries still queued from an earlier run do report.
-    // An accepted start is the request echoed with its counts, without "success".
-    if (refused(reply)) {
+    // A started check is answered with its counts alone; only a refusal says "success".
+    if (reply.isEmpty() || reply.value("success") == QJsonValue(false)) {
         setErrorOccurred(true);
         setRunning(false);
     } else if (toCheck == 0) {

@@ -1,5 +1,7 @@
 #include "ScriptedToolsCore.h"
 
+#include "ScriptedReplyLog.h"
+
 #include "unlock/secret/ProtectedText.h"
 
 #include <QJsonDocument>
@@ -31,7 +33,7 @@ void ScriptedToolsCore::clear()
     commands_.clear();
 }
 
-std::string ScriptedToolsCore::answer(const std::string& request, const QString& shareVault)
+std::string ScriptedToolsCore::answer(const char* entry, const std::string& request, const QString& shareVault)
 {
     Command recorded{QJsonDocument::fromJson(QByteArray::fromStdString(request)).object(), shareVault};
     Reply reply;
@@ -40,20 +42,25 @@ std::string ScriptedToolsCore::answer(const std::string& request, const QString&
         commands_.append(recorded);
         reply = replies_.value(recorded.key());
     }
-    const QJsonObject answer = reply ? reply(recorded) : QJsonObject();
-    return QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString();
+    if (!reply)
+        return "{}";
+    const std::string answer = QJsonDocument(reply(recorded)).toJson(QJsonDocument::Compact).toStdString();
+    ScriptedReplyLog::record("ScriptedToolsCore", entry, request, answer, [this](const std::string& text) {
+        return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr;
+    });
+    return answer;
 }
 
-std::string ScriptedToolsCore::process(const std::string& request) { return answer(request, {}); }
+std::string ScriptedToolsCore::process(const std::string& request) { return answer("process", request, {}); }
 
 std::string ScriptedToolsCore::processWithSecret(const std::string& request, const Kelvra::SecureString&)
 {
-    return answer(request, {});
+    return answer("processWithSecret", request, {});
 }
 
 std::string ScriptedToolsCore::processShare(const std::string& request, const std::string& vaultUuid)
 {
-    return answer(request, QString::fromStdString(vaultUuid));
+    return answer("processShare", request, QString::fromStdString(vaultUuid));
 }
 
 void ScriptedToolsCore::secret(const QString& action, const QString& vault, const std::string& value)

@@ -49,7 +49,7 @@ public:
     void afterUnlock(bool) override {}
 
 private:
-    std::string answer(const std::string& request, const QString& shareVault);
+    std::string answer(const char* entry, const std::string& request, const QString& shareVault);
 
     mutable std::mutex mutex_;
     QMap<QString, Reply> replies_;

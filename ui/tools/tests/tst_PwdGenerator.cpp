@@ -50,10 +50,11 @@ private slots:
             } else {
                 secret = QString(options.value("length").toInt(), 'x');
             }
-            return QJsonObject{{"success", true},
-                               {"generated", QJsonObject{{"password", "enc:" + secret},
-                                                         {"length", secret.size()},
-                                                         {"strength", QJsonObject{{"score", 3}}}}}};
+            // As the core does, only a random password comes with its length.
+            QJsonObject generatedReply{{"password", "enc:" + secret}, {"strength", QJsonObject{{"score", 3}}}};
+            if (!options.value("diceware").toBool())
+                generatedReply.insert("length", secret.size());
+            return QJsonObject{{"success", true}, {"generated", generatedReply}};
         });
     }
     void cleanup() { tools.reset(); }

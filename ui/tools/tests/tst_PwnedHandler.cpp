@@ -20,13 +20,8 @@ private slots:
     void init()
     {
         tools = std::make_unique<ScriptedTools>();
-        // The core echoes a request it accepts, a batch's with its counts added, and
-        // sends "success" only with a refusal.
-        tools->core->reply("audit/check_pwned_all", QJsonObject{{"vault_uuid", "V1"},
-                                                                {"recheck_all", true},
-                                                                {"pwned_checker_type", "HIBP"},
-                                                                {"totalCount", 5},
-                                                                {"toCheckCount", 4}});
+        tools->core->reply("audit/check_pwned_all", QJsonObject{{"totalCount", 5}, {"toCheckCount", 4}});
+        // The core echoes a request it accepts.
         tools->core->reply("audit/check_pwned", QJsonObject{{"uuid", "item-1"}});
         tools->core->reply("audit/retry_last_pwned", QJsonObject{{"vault_uuid", "V1"}});
     }
@@ -133,8 +128,7 @@ private slots:
     void anEmptyOrRefusedBatchEndsAtOnce()
     {
         PwnedHandler handler(&tools->bridge, &tools->events);
-        tools->core->reply("audit/check_pwned_all",
-                           QJsonObject{{"vault_uuid", "V1"}, {"totalCount", 0}, {"toCheckCount", 0}});
+        tools->core->reply("audit/check_pwned_all", QJsonObject{{"totalCount", 0}, {"toCheckCount", 0}});
         handler.checkQueuedPwnedPasswords("V1", false);
         QVERIFY(!handler.running());
         QVERIFY(handler.resultRecevied());
@@ -144,8 +138,7 @@ private slots:
         QVERIFY(!handler.running());
         QVERIFY(handler.errorOccurred());
         // Nothing new, but entries of an earlier run still queued: they report.
-        tools->core->reply("audit/check_pwned_all",
-                           QJsonObject{{"vault_uuid", "V1"}, {"totalCount", 0}, {"toCheckCount", 2}});
+        tools->core->reply("audit/check_pwned_all", QJsonObject{{"totalCount", 0}, {"toCheckCount", 2}});
         handler.checkQueuedPwnedPasswords("V1", false);
         QVERIFY(handler.running());
     }
@@ -166,8 +159,7 @@ private slots:
     void statusAndCheckerComeFromTheCore()
     {
         PwnedHandler::setConfiguredChecker("VOLPRAX");
-        tools->core->reply("audit/get_pwned_status",
-                           QJsonObject{{"success", true}, {"totalCount", 9}, {"toCheckCount", 2}});
+        tools->core->reply("audit/get_pwned_status", QJsonObject{{"totalCount", 9}, {"toCheckCount", 2}});
         PwnedHandler handler(&tools->bridge, &tools->events);
         QCOMPARE(handler.handlerUsed(), QString("VOLPRAX"));
         const QVariantMap status = handler.getLastPwnedStatus("V1");

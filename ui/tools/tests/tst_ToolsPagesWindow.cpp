@@ -297,7 +297,8 @@ private slots:
     // whole vault is checked a page further.
     void breachCheckShowsResultsAndFailures()
     {
-        tools.core->reply("audit/check_pwned", QJsonObject{{"success", true}});
+        // The core echoes a request it accepts.
+        tools.core->reply("audit/check_pwned", QJsonObject{{"uuid", "i-1"}});
         QVERIFY(show("tools/pwned/PwnedCheckPopup.qml",
                      {{"itemUUID", "i-1"}, {"vaultUUID", "primary"}, {"fieldUID", "20"}}));
         QVERIFY(waitFor("continueButton"));
@@ -322,10 +323,8 @@ private slots:
         QCOMPARE(textOf("continueButton"), QString("Retry"));
         keep("pwned-3-failed");
 
-        tools.core->reply("audit/get_pwned_status",
-                          QJsonObject{{"success", true}, {"totalCount", 3}, {"toCheckCount", 2}});
-        tools.core->reply("audit/check_pwned_all",
-                          QJsonObject{{"success", true}, {"totalCount", 3}, {"toCheckCount", 2}});
+        tools.core->reply("audit/get_pwned_status", QJsonObject{{"totalCount", 3}, {"toCheckCount", 2}});
+        tools.core->reply("audit/check_pwned_all", QJsonObject{{"totalCount", 3}, {"toCheckCount", 2}});
         QVERIFY(click("checkAllButton"));
         QVERIFY(waitFor("statusText"));
         QCOMPARE(
@@ -341,11 +340,11 @@ private slots:
         QTRY_COMPARE(textOf("errorText"), QString("Service unavailable"));
         QVERIFY(find("retryButton"));
         keep("pwned-5-batch-failed");
-        tools.core->reply("audit/retry_last_pwned", QJsonObject{{"success", true}});
+        tools.core->reply("audit/retry_last_pwned", QJsonObject());
         QVERIFY(click("retryButton"));
         QTRY_COMPARE(tools.core->commands("audit/retry_last_pwned").size(), 1);
         tools.core->reply("audit/get_pwned_status",
-                          QJsonObject{{"success", true}, {"totalCount", 3}, {"toCheckCount", 0}, {"pwnedCount", 1}});
+                          QJsonObject{{"totalCount", 3}, {"toCheckCount", 0}, {"pwnedCount", 1}});
         tools.inject("pwnd_partial_finish", "audit", {{"error", false}});
         QTRY_COMPARE(
             textOf("resultText"),

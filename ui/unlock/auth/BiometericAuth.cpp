@@ -34,6 +34,7 @@ BiometericAuth::BiometericAuth(const AuthServices& services, Hostbridge* hostbri
             if (services_.bridge && services_.preferences)
                 HelloKey::storeVaultKey(QString::fromLatin1(data), *services_.bridge, *services_.preferences);
         });
+        connectSetUpReplies(hostbridge);
     }
     // Switching biometric unlock off must not leave a key that still opens the vaults.
     if (services_.securePreferences && services_.preferences) {
@@ -44,6 +45,20 @@ BiometericAuth::BiometericAuth(const AuthServices& services, Hostbridge* hostbri
 }
 
 BiometericAuth::~BiometericAuth() = default;
+
+// The platform's answers to a set-up or a removal of the protected key: the switch is
+// stored once the key is kept, a failure reaches the screens' error line, and a
+// removed key is no longer offered.
+void BiometericAuth::connectSetUpReplies(Hostbridge* hostbridge)
+{
+    if (SecurePreferences* secure = services_.securePreferences) {
+        connect(hostbridge, &Hostbridge::biometricEnabled, secure, [secure] { secure->saveBiometricEnable(true); });
+        connect(hostbridge, &Hostbridge::errorEnablingBiometric, secure, &SecurePreferences::errorEnablingBiometric);
+    }
+    if (Preferences* preferences = services_.preferences)
+        connect(hostbridge, &Hostbridge::protectedSecretForgotten, preferences,
+                [preferences] { preferences->setEncryptedPassword(QString()); });
+}
 
 bool BiometericAuth::keyStored() const
 {

@@ -43,6 +43,7 @@ public slots:
 private:
     bool keyStored() const;
     QJsonObject masterCommand(const char* action) const;
+    void connectSetUpReplies(Hostbridge* hostbridge);
     void finishWithError();
     void openWithStoredKey(const QByteArray& data);
 

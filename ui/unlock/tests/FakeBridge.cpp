@@ -1,5 +1,7 @@
 #include "FakeBridge.h"
 
+#include "ScriptedReplyLog.h"
+
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -59,7 +61,7 @@ void FakeCore::clear()
     commands_.clear();
 }
 
-std::string FakeCore::answer(const std::string& request, bool withSecret, const QString& secret)
+std::string FakeCore::answer(const char* entry, const std::string& request, bool withSecret, const QString& secret)
 {
     RecordedCommand recorded{parse(request), withSecret, secret};
     Reply reply;
@@ -68,19 +70,26 @@ std::string FakeCore::answer(const std::string& request, bool withSecret, const 
         commands_.append(recorded);
         reply = replies_.value(recorded.key());
     }
-    return dump(reply ? reply(recorded) : QJsonObject());
+    if (!reply)
+        return dump(QJsonObject());
+    const std::string answer = dump(reply(recorded));
+    ScriptedReplyLog::record("FakeCore", entry, request, answer, [this](const std::string& text) {
+        return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr;
+    });
+    return answer;
 }
 
-std::string FakeCore::process(const std::string& request) { return answer(request, false, {}); }
+std::string FakeCore::process(const std::string& request) { return answer("process", request, false, {}); }
 
 std::string FakeCore::processWithSecret(const std::string& request, const Kelvra::SecureString& secret)
 {
-    return answer(request, true, QString::fromUtf8(secret.data(), static_cast<int>(secret.size())));
+    return answer("processWithSecret", request, true,
+                  QString::fromUtf8(secret.data(), static_cast<int>(secret.size())));
 }
 
 std::unique_ptr<Kelvra::SecureString> FakeCore::processCloud(const Kelvra::SecureString& request)
 {
-    const std::string reply = answer(std::string(request.data(), request.size()), false, {});
+    const std::string reply = answer("processCloud", std::string(request.data(), request.size()), false, {});
     return std::make_unique<Kelvra::SecureString>(reply.data(), reply.size());
 }
 

@@ -55,7 +55,7 @@ public:
     QVector<bool> afterUnlocks() const;
 
 private:
-    std::string answer(const std::string& request, bool withSecret, const QString& secret);
+    std::string answer(const char* entry, const std::string& request, bool withSecret, const QString& secret);
 
     mutable std::mutex mutex_;
     QMap<QString, Reply> replies_;

@@ -8,10 +8,6 @@
 #include <QFile>
 #include <QQmlContext>
 
-QString ScriptedFilePicker::answer;
-bool ScriptedFilePicker::sawWindowOpen = false;
-LoginAuthManager* ScriptedFilePicker::manager = nullptr;
-
 namespace {
 
 // The master password of the scripted core's vault, and its PIN's digest (of "1234").

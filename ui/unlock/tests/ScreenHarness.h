@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AuthFixture.h"
+#include "FilePickerStandIns.h"
 
 #include "unlock/auth/BiometericAuth.h"
 #include "unlock/auth/LoginAuthManager.h"
@@ -16,27 +17,6 @@
 #include <QQuickItem>
 
 #include <memory>
-
-// The file chooser of the unlock screens: answers what the test set and notes
-// whether the unlock page knew a window was open over it.
-class ScriptedFilePicker : public QQuickItem {
-    Q_OBJECT
-public:
-    static QString answer;
-    static bool sawWindowOpen;
-    static LoginAuthManager* manager;
-
-    Q_INVOKABLE void setFilters(const QStringList& filters) { filters_ = filters; }
-    Q_INVOKABLE QString selectFile(bool)
-    {
-        sawWindowOpen = manager && manager->externalWindowOpened();
-        return filters_ == QStringList{"Kelvra Keyfile (*.kelvrakey)"} ? answer : QString("wrong filter");
-    }
-    Q_INVOKABLE void close() {}
-
-private:
-    QStringList filters_;
-};
 
 // The icon provider: a plain square.
 class SquareIcons : public QQuickImageProvider {

@@ -11,8 +11,6 @@
 #include <QJsonDocument>
 #include <QQmlContext>
 
-QString SettingsFilePicker::answer;
-
 SettingsHarness::SettingsHarness() { build(); }
 
 SettingsHarness::~SettingsHarness() { PromptServices::current() = PromptServices(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AuthFixture.h"
+#include "FilePickerStandIns.h"
 
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/lock/ClipboardManager.h"
@@ -87,17 +88,6 @@ signals:
     void fetchingCount(bool inProgress);
     void faviconFinished(QVariant result);
     void faviconErrorOccured();
-};
-
-// The file chooser of the settings screens: answers what the test set.
-class SettingsFilePicker : public QQuickItem {
-    Q_OBJECT
-public:
-    static QString answer;
-    Q_INVOKABLE void setFilters(const QStringList&) {}
-    Q_INVOKABLE QString selectFile(bool) { return answer; }
-    Q_INVOKABLE QString saveFile(bool) { return answer; }
-    Q_INVOKABLE QString selectFolder(bool) { return answer; }
 };
 
 // The settings screens' context objects over the scripted core, and what the

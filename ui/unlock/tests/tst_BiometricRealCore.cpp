@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLibrary>
 #include <QProcess>
@@ -100,18 +101,41 @@ class BiometricRealCoreTest : public QObject {
         primary->updateFromStatus(created.value("primary_vault").toObject());
     }
 
-    // Sets the hello key up in the helper and lets the wrapper's reply store the sealed derived key.
-    void setUpProtectedKey()
+    // The library's export of that name; its replies go to the wrapper.
+    template <typename Function>
+    Function bridgeExport(const char* name)
     {
         QLibrary library(QStringLiteral(KELVRA_BRIDGE_DIR "/libHostbridge.so"));
-        QVERIFY(library.load());
+        if (!library.load())
+            return nullptr;
         gRelease = reinterpret_cast<deallocate_object_fn>(library.resolve("deallocate_object"));
-        const auto setKey = reinterpret_cast<hello_key_fn>(library.resolve("set_hello_key"));
-        QVERIFY(gRelease && setKey);
         gReceiver = hostbridge.get();
+        return gRelease ? reinterpret_cast<Function>(library.resolve(name)) : nullptr;
+    }
+    void askForSetUp()
+    {
+        const auto setKey = bridgeExport<hello_key_fn>("set_hello_key");
+        QVERIFY(setKey);
         const QByteArray key = HelloKey::publicKey();
         setKey(key.constData(), key.size(), false, setupCallback);
+    }
+    QString storedBiometricSwitch()
+    {
+        const QJsonObject read =
+            bridge->sendCommand({{"type", "settings"},
+                                 {"action", "get_security_settings"},
+                                 {"vault_uuid", "primary"},
+                                 {"data", QJsonObject{{"key", QJsonArray{"SP_TOUCH_ID_ENABLED"}}}}});
+        return read.value("value").toObject().value("SP_TOUCH_ID_ENABLED").toString();
+    }
+
+    // Sets the hello key up in the helper; the wrapper's reply stores the sealed derived key
+    // and switches biometric unlock on.
+    void setUpProtectedKey()
+    {
+        askForSetUp();
         QTRY_VERIFY_WITH_TIMEOUT(!preferences->encryptedPassword().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(secure->biometricEnable(), 5000);
     }
 
 private slots:
@@ -149,7 +173,8 @@ private slots:
         bio = new BiometericAuth(services, hostbridge.get(), manager.get());
         manager->setBiometricAuth(bio);
         connect(manager.get(), &LoginAuthManager::locked, primary.get(), &PrimaryVault::handlelock);
-        secure->setBiometricEnable(true);
+        QVERIFY(!secure->biometricEnable());
+        QCOMPARE(storedBiometricSwitch(), QString());
         setUpProtectedKey();
     }
     void cleanupTestCase()
@@ -159,6 +184,24 @@ private slots:
         helper.terminate();
         helper.waitForFinished(5000);
         ProtectedText::setBridge(nullptr);
+    }
+
+    // The set-up's answer is what switched biometric unlock on, and it is kept in the vault.
+    void theSetUpSwitchedBiometricUnlockOn() { QCOMPARE(storedBiometricSwitch(), QString("1")); }
+
+    // A refused set-up tells the screens why and changes nothing.
+    void aRefusedSetUpIsReported()
+    {
+        const QString sealed = preferences->encryptedPassword();
+        QSignalSpy errors(secure.get(), &SecurePreferences::errorEnablingBiometric);
+        setConsent("deny");
+        askForSetUp();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
+        QCOMPARE(errors.first().at(0).toString(),
+                 QString("Something went wrong while enabling Windows Hello. Error code: 200"));
+        QCOMPARE(preferences->encryptedPassword(), sealed);
+        QVERIFY(secure->biometricEnable());
+        setConsent("approve");
     }
 
     void theStoredValueHoldsNoPlainKey()
@@ -204,6 +247,17 @@ private slots:
             QVERIFY(!vaultsOpen());
         }
         QVERIFY(!hostbridge->windowsHelloActive());
+    }
+
+    // Once the platform has removed the hello key, the sealed value that needs it is
+    // forgotten too: locking leaves the vaults to the consent prompt.
+    void aRemovedHelloKeyIsForgotten()
+    {
+        QVERIFY(!preferences->encryptedPassword().isEmpty());
+        const auto remove = bridgeExport<delete_hello_key_fn>("delete_hello_key");
+        QVERIFY(remove);
+        remove(setupCallback);
+        QTRY_VERIFY_WITH_TIMEOUT(preferences->encryptedPassword().isEmpty(), 10000);
     }
 };
 

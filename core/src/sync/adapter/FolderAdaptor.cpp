@@ -1,10 +1,18 @@
 #include "sync/adapter/FolderAdaptor.h"
 
+#include "utils/FileDescriptor.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
 
 namespace Kelvra {
 
@@ -18,6 +26,44 @@ nlohmann::json failure(int state, int code) { return {{"error_state", state}, {"
 
 // A remote path names a file below the root; one that climbs out of it names nothing.
 bool staysBelowRoot(const std::string& remotePath) { return remotePath.find("..") == std::string::npos; }
+
+// SHA-256 of the file's bytes in lower-case hex (the first 128 bits); empty when it cannot be read.
+std::string contentDigest(const std::string& path)
+{
+    FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!in.isValid() || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+        return {};
+    std::vector<unsigned char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n)) != 1)
+            return {};
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1 || length < 16)
+        return {};
+    static const char* const kHex = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < 16; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0xf];
+    }
+    return text;
+}
+
+// A file system may keep only whole seconds (or two), so two devices that write within one
+// second leave the same time; the bytes tell their files apart. `bytes` is the file whose
+// content the caller holds: the copy it made or the one it sent.
+std::string revisionOf(int64_t modified, const std::string& bytes)
+{
+    return std::to_string(modified) + "-" + contentDigest(bytes);
+}
 
 // The folder and any missing parents.
 void createWithParents(const std::string& path)
@@ -72,7 +118,7 @@ std::string FolderAdaptor::download(int, const std::string& remotePath, const st
     if (!Utility::copyFile(source, localPath, false))
         return compactJson(failure(OperationDownload, kCopyFailed));
     return compactJson(
-        {{"error_state", OperationDownload}, {"revision", std::to_string(modified)}, {"modified", modified}});
+        {{"error_state", OperationDownload}, {"revision", revisionOf(modified, localPath)}, {"modified", modified}});
 }
 
 std::string FolderAdaptor::upload(int, const std::string& remotePath, const std::string& localPath)
@@ -87,8 +133,9 @@ std::string FolderAdaptor::upload(int, const std::string& remotePath, const std:
     const std::string destination = root + remotePath;
     if (!Utility::copyFile(localPath, destination, false))
         return compactJson(failure(OperationUpload, kCopyFailed));
-    return compactJson(
-        {{"error_state", OperationUpload}, {"revision", std::to_string(Utility::fileModificationTime(destination))}});
+    // The bytes sent, not those in the folder now: another device may already have replaced them.
+    return compactJson({{"error_state", OperationUpload},
+                        {"revision", revisionOf(Utility::fileModificationTime(destination), localPath)}});
 }
 
 // Deletes the file, so that a removed attachment does not stay in the folder for ever; a file
@@ -124,7 +171,7 @@ std::string FolderAdaptor::getFileMeta(int, const std::string& remotePath)
     if (modified < 0)
         return compactJson(failure(OperationFileMeta, kNotFound));
     return compactJson(
-        {{"error_state", OperationFileMeta}, {"modified", modified}, {"revision", std::to_string(modified)}});
+        {{"error_state", OperationFileMeta}, {"modified", modified}, {"revision", revisionOf(modified, path)}});
 }
 
 std::string FolderAdaptor::getFolderMeta(int, const std::string& remotePath)

@@ -7,7 +7,7 @@
 namespace Kelvra {
 
 // A folder of the file system as the remote: plain file copies below <chosen folder>/Kelvra/,
-// the file's modification time (decimal seconds) as its revision. No network. Every copy is
+// the file's modification time (decimal seconds) and a digest of its bytes as its revision. No network. Every copy is
 // written under a temporary name in the target's folder and renamed over the target once
 // complete, so another device reading the folder never finds half a vault.
 class FolderAdaptor : public RemoteAdaptor {

@@ -115,14 +115,11 @@ ColumnLayout {
         onPasswordMismatchErrorOccured: {
             if (!root.pageStack)
                 return
-            const prompt = root.pageStack.push(root.passwordMismatchPage, {
+            // The page leaves the stack by itself, on Back as after its result.
+            root.pageStack.push(root.passwordMismatchPage, {
                 cloudDisplayText: setupSyncHandler.cloudDisplayName, userDisplayText: setupSyncHandler.userDisplayInfo,
                 vaultUUID: root.vaultUUID, isKeyFileRequired: aKeyFileRequired,
                 isLocalLatestPassword: isLocalPasswordLatest, isFirstSync: isFirstSync })
-            if (!prompt)
-                return
-            prompt.result.connect(function () { root.pageStack.pop() })
-            prompt.backPressed.connect(function () { root.pageStack.pop() })
         }
         onDifferentVaultFoundOnCloud: {
             const differ = root.push("SyncDifferDBFoundPage.qml", { _cloudname: cloudDisplayName,

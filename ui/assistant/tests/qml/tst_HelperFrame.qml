@@ -238,7 +238,7 @@ TestCase {
 
         // An editor with unsaved edits outlives a hide; an untouched one does not.
         testProbe.reply("get_item", '{"success":true,"item":{"uuid":"i1","vault_uuid":"v1","title":"Shop","fields":[]}}')
-        testProbe.reply("check_update", '{"success":true,"changed":false}')
+        testProbe.reply("check_update", '{"changed":false}')
         stack().pop(null, StackView.Immediate)
         mouseClick(findChild(list, "detailButton0"))
         mouseClick(findChild(page(), "editButton"))
@@ -247,7 +247,7 @@ TestCase {
         compare(stack().depth, 1)
         mouseClick(findChild(list, "detailButton0"))
         mouseClick(findChild(page(), "editButton"))
-        testProbe.reply("check_update", '{"success":true,"changed":true}')
+        testProbe.reply("check_update", '{"changed":true}')
         cHelperUiContext.windowVisibleChanged(false)
         compare(page().objectName, "editPage")
         verify(testProbe.commands("check_update").length > 0)

@@ -43,7 +43,7 @@ TestCase {
     // Plain values read in clear, a sensitive one only when asked; each row copies its own value,
     // and the page's favourite, open, dock and Ctrl+C reach the model.
     function test_detailValuesAndActions() {
-        var item = { uuid: "i2", vault_uuid: "v1", title: "Mail", favorite: false, fields: [
+        var item = { uuid: "i2", vault_uuid: "v1", title: "Mail", favorite: 0, fields: [
             { type: "username", value: testProbe.protect("bob"), item_field_uid: 1, sensitive: 0 },
             { type: "password", value: testProbe.protect("s3cret"), item_field_uid: 2, sensitive: 1 },
             { type: "text", value: testProbe.protect("first"), item_field_uid: 3, sensitive: 0 },

@@ -62,7 +62,7 @@ Item {
             tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === 12 }, 5000)
         }
         function pwnedStatus(total, pwned, toCheck, checkedOnce) {
-            harness.reply("audit/get_pwned_status", { success: true, totalCount: total, pwnedCount: pwned,
+            harness.reply("audit/get_pwned_status", { totalCount: total, pwnedCount: pwned,
                                                        toCheckCount: toCheck, isCheckedOnce: checkedOnce })
         }
 
@@ -168,7 +168,7 @@ Item {
         function test_d_aCheckStartsAfterTheNoticeAndFollowsItsVault() {
             showAll()
             pwnedStatus(5, 0, 5, false)
-            harness.reply("audit/check_pwned_all", { success: true, totalCount: 5, toCheckCount: 5 })
+            harness.reply("audit/check_pwned_all", { totalCount: 5, toCheckCount: 5 })
             selectAudit("pwned")
             const header = page.listHeader.pwnedHeader
             header.continueCheck()
@@ -203,13 +203,13 @@ Item {
         function test_e_aRunningCheckIsStoppedOnlyWhenTheUserAgrees() {
             showAll()
             pwnedStatus(4, 0, 0, true)
-            harness.reply("audit/check_pwned_all", { success: true, totalCount: 4, toCheckCount: 4 })
+            harness.reply("audit/check_pwned_all", { totalCount: 4, toCheckCount: 4 })
             cPreferences.showInternetDialog = false
             selectAudit("pwned")
             const header = page.listHeader.pwnedHeader
             header.handler.checkQueuedPwnedPasswords("11111111-1111-4111-8111-111111111111", false)
             harness.clearCommands()
-            harness.reply("audit/check_pwned_all", { success: true, totalCount: 4, toCheckCount: 4 })
+            harness.reply("audit/check_pwned_all", { totalCount: 4, toCheckCount: 4 })
             header.handlePwnedClick(true)
             tryCompare(header.confirm, "opened", true)
             compare(header.confirm.objectName, "pwnedBusyWarning")

@@ -305,7 +305,7 @@ Item {
             verify(String(sent.path).indexOf("temp_cropped.png") >= 0)
 
             harness.reply("icon/save_icon", { success: true })
-            harness.reply("icon/get_all_custom_icons", { success: true, icons: [
+            harness.reply("icon/get_all_custom_icons", { icons: [
                 { path: "/icons/own.png", uuid: "own-icon", vault_uuid: "primary" }] })
             chooser.uploadImage()
             tryVerify(function () { return chooser.grid.count === 10 }, 5000)
@@ -328,9 +328,52 @@ Item {
             compare(harness.lastData("sync/get_sync").vault_uuid, window.work)
         }
 
+        // The primary vault's page asks for the primary vault's own sync and shows it.
+        function test_r_thePrimaryVaultsPageShowsItsOwnSync() {
+            harness.reply("sync/get_sync", { success: true, sync_enabled: 8, isError: false, running: false })
+            const page = openVault("primary")
+            compare(page.syncSection.setupSyncHandler.currentVaultUUID, "primary")
+            tryVerify(function () { return harness.commandCount("sync/get_sync") > 0 }, 3000)
+            compare(harness.lastData("sync/get_sync").vault_uuid, "primary")
+            verify(page.syncSection.syncOn)
+            verify(!page.syncSection.showSetup)
+            harness.reply("sync/get_sync", { success: true, sync_enabled: 0 })
+        }
+
+        // The switcher is made before the vaults are listed; it then holds every vault
+        // without scrolling, "All Vaults" first, and choosing a row makes it the active vault.
+        function test_s_theSwitcherFollowsTheVaultsListedAfterIt() {
+            harness.setVaults([{ vault_uuid: "primary", vault_items_count: 12 }])
+            const popup = createTemporaryObject(Qt.createComponent("qrc:/qml/components/vaults/VaultsPopup.qml"),
+                                                window, { modal: true })
+            verify(popup.single)
+            compare(popup.height - 2 * popup.padding, 2 * 48)
+            harness.setVaults([{ vault_uuid: "primary", vault_items_count: 12 },
+                               { vault_uuid: window.work, vault_name: "Work" },
+                               { vault_uuid: "33333333-3333-4333-8333-333333333333", vault_name: "Home" }])
+            verify(!popup.single)
+            compare(popup.height - 2 * popup.padding, 5 * 48)
+            popup.open()
+            tryCompare(popup, "opened", true)
+            compare(popup.list.count, 4)
+            // All Vaults, the primary vault, then the others by name.
+            const home = findNamed(popup.list.contentItem, "vaultRow_2")
+            verify(home !== null)
+            compare(home.uuid, "33333333-3333-4333-8333-333333333333")
+            mouseClick(home)
+            tryCompare(popup, "visible", false)
+            compare(gVaultModel.activeVaultUUID, "33333333-3333-4333-8333-333333333333")
+            compare(cPreferences.lastUsedVault, "33333333-3333-4333-8333-333333333333")
+            gVaultModel.setActiveVaultUUID("primary")
+            harness.setVaults([{ vault_uuid: "primary", vault_items_count: 12 },
+                               { vault_uuid: window.work, vault_name: "Work" }])
+        }
+
         function test_n_theSyncIconFollowsTheState() {
             const icon = createTemporaryObject(Qt.createComponent("qrc:/qml/components/vaults/VaultIcon.qml"), window,
                                                { vaultImageSource: "image://customicon/vault/v2.png" })
+            // A custom picture is square; the provider cuts it round.
+            compare(icon.picture.source.toString(), "image://customicon/vault/v2.png;round")
             verify(!icon.progress.visible)
             icon.syncState = 1
             verify(icon.progress.visible)

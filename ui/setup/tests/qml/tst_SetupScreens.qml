@@ -61,7 +61,8 @@ TestCase {
         keyClick(Qt.Key_Return)
         typeInto(page.confirmField, "abc")
         const created = signalSpy.createObject(test, { target: page, signalName: "vaultCreated" })
-        mouseClick(find(page, "doneButton"))
+        verify(!find(page, "saveMpBox").visible)
+        mouseClick(find(page, "confirmDone"))
         compare(page.creator.pageNumber, 2)
         tryCompare(created, "count", 1)
         compare(created.signalArguments[0][0], true)
@@ -71,6 +72,35 @@ TestCase {
         page.requestBack()
         compare(page.creator.pageNumber, 2)
         compare(stack.depth, 1)
+    }
+
+    // A further vault's password can be kept as an item of the primary vault: the choice on the
+    // confirmation step goes with the creation.
+    function test_newVaultKeepsItsPasswordAsAnItem_data() {
+        return [ { tag: "kept", save: true }, { tag: "not kept", save: false } ]
+    }
+    function test_newVaultKeepsItsPasswordAsAnItem(data) {
+        testCore.clear()
+        testCore.reply("utils/generate_uuid", { uuid: "5d1b2f0e-8c41-4b7a-9e3d-6a2c0f9b8e17" })
+        testCore.reply("master/create", { success: true, vault: {} })
+        const page = stackWith("NewVaultPage.qml", { vaultName: "Work", vaultIcon: "vault/v4" }).currentItem
+        typeInto(page.passwordField, "work pw")
+        keyClick(Qt.Key_Return)
+        compare(page.creator.pageNumber, 1)
+        const box = find(page, "saveMpBox")
+        verify(box.visible)
+        compare(box.text, "Save password of this vault in \"Primary\" Vault as, \"Kelvra Vault-Work\" for reference in future.")
+        typeInto(page.confirmField, "work pw")
+        if (data.save)
+            mouseClick(box)
+        compare(box.checked, data.save)
+        page.confirmField.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        // The creation runs on a worker thread of its own.
+        tryVerify(function () { return testCore.count("master/create") === 1 }, 5000)
+        compare(testCore.lastData("master/create").save_mp_as_item, data.save)
+        compare(testCore.lastData("master/create").vault_name, "Work")
+        compare(testCore.lastSecret("master/create"), "work pw")
     }
 
     function test_createFailureShowsOnTheLastStep() {
@@ -582,29 +612,53 @@ TestCase {
                 "It seems you purposely deleted data from Webdav. Continuing sync will upload data of \"Work\" vault to cloud.")
     }
 
-    function test_passwordMismatchAsksForTheOtherPassword() {
+    // The prompt for the remote copy's password, the real page: it alone leaves the stack, after
+    // its result as on Back, so the pages under it (the vault page and what opened it) stay.
+    function test_passwordMismatchAsksForTheOtherPassword_data() {
+        return [
+            { tag: "accepted, then Done", accept: true },
+            { tag: "Back", accept: false }
+        ]
+    }
+    function test_passwordMismatchAsksForTheOtherPassword(data) {
         testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: false })
+        testCore.reply("master/validate_master_password", { success: true })
         const stack = createTemporaryObject(stackComponent, test)
         const holder = createTemporaryObject(layoutComponent, test)
         tryCompare(holder.layout, "status", Loader.Ready)
         const section = holder.layout.item
         compare(find(section, "serviceIcon").iconText, "misc/webdav")
         section.pageStack = stack
-        section.passwordMismatchPage = Qt.resolvedUrl("StandInPasswordPrompt.qml")
-        stack.push(Qt.createQmlObject("import QtQuick 2.9; Item {}", test))
-        section.setupSyncHandler.passwordMismatchErrorOccured(true, false, true)
+        stack.z = 1 // over the section, as the page stack is over the vault page
+        stack.push(blankComponent)
+        const vaultPage = stack.push(blankComponent)
+        tryCompare(stack, "busy", false)
+        section.setupSyncHandler.passwordMismatchErrorOccured(false, false, true)
         tryCompare(stack, "busy", false)
         const prompt = stack.currentItem
-        compare(prompt.objectName, "StandInPasswordPrompt")
+        compare(prompt.objectName, "passwordMismatchPage")
+        compare(stack.depth, 3)
         compare(prompt.vaultUUID, "primary")
         compare(prompt.cloudDisplayText, section.setupSyncHandler.cloudDisplayName)
-        verify(prompt.isKeyFileRequired)
+        verify(!prompt.isKeyFileRequired)
         verify(!prompt.isLocalLatestPassword)
         verify(prompt.isFirstSync)
-        prompt.result(true)
-        tryCompare(stack, "depth", 1)
+        tryVerify(function () { return !prompt.freshActivation }, 2000, "prompt shown")
+        if (data.accept) {
+            typeInto(prompt.layout.secureField, "remote pw")
+            keyClick(Qt.Key_Return)
+            compare(testCore.lastSecret("master/validate_master_password"), "remote pw")
+            compare(testCore.lastData("master/validate_master_password").vault_uuid, "primary")
+            const done = find(prompt, "mismatchDone")
+            tryCompare(done, "visible", true)
+            mouseClick(done)
+        } else {
+            mouseClick(find(find(prompt, "titlebar"), "backButton"))
+        }
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 2)
+        compare(stack.currentItem, vaultPage)
     }
-
 
     // Back and Escape on the progress step leave the page where it is, also with a way back.
     function test_progressStepIgnoresBack() {

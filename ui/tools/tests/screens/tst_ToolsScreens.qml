@@ -174,7 +174,7 @@ Item {
             scriptedCore.reply("generator/update_recipe", { success: true })
             scriptedCore.reply("generator/add_history", { success: true })
             scriptedCore.reply("generator/generate", { success: true, generated: {
-                password: "enc:alpha-beta-gamma", length: 16, strength: { score: 4 } } })
+                password: "enc:alpha-beta-gamma", strength: { score: 4 } } })
         }
 
         function test_generatorShowsCopiesAndRemembersOnClose() {
@@ -235,7 +235,7 @@ Item {
         // Symbols that read as markup are shown as the password holds them.
         function test_generatorShowsMarkupSymbolsAsText() {
             scriptedCore.reply("generator/generate", { success: true, generated: {
-                password: "enc:ab<b>cd&lt;ef", length: 15, strength: { score: 4 } } })
+                password: "enc:ab<b>cd&lt;ef", strength: { score: 4 } } })
             const page = createTemporaryObject(generatorPage, root, { width: 400, height: 600 })
             const label = findChild(page, "secretLabel")
             compare(label.text, "ab<b>cd&lt;ef")
@@ -298,8 +298,8 @@ Item {
         }
 
         function test_checkAllShowsStatusAndProgress() {
-            scriptedCore.reply("audit/get_pwned_status", { success: true, totalCount: 10, toCheckCount: 4 })
-            scriptedCore.reply("audit/check_pwned_all", { success: true, totalCount: 4, toCheckCount: 4 })
+            scriptedCore.reply("audit/get_pwned_status", { totalCount: 10, toCheckCount: 4 })
+            scriptedCore.reply("audit/check_pwned_all", { totalCount: 4, toCheckCount: 4 })
             const page = createTemporaryObject(checkAllPage, root, { width: 440, height: 600 })
             compare(findChild(page, "statusText").text,
                     "Total Passwords: 10\nPasswords checked in last 24-Hours: 6\nNew passwords available to check: 4")
@@ -307,7 +307,7 @@ Item {
             verify(page.handler.running)
             scriptedCore.inject("pwnd_partial_result", "audit", { error: false })
             compare(findChild(page, "progressText").text, "1 out of 4 passwords have been checked…")
-            scriptedCore.reply("audit/get_pwned_status", { success: true, totalCount: 10, toCheckCount: 0, pwnedCount: 2 })
+            scriptedCore.reply("audit/get_pwned_status", { totalCount: 10, toCheckCount: 0, pwnedCount: 2 })
             scriptedCore.inject("pwnd_partial_finish", "audit", { error: false })
             verify(findChild(page, "resultText").visible)
             compare(findChild(page, "resultText").text,
@@ -316,8 +316,8 @@ Item {
 
         // An empty queue is over at once: every batch on the page shows its result, the second too.
         function test_checkAllShowsEachEmptyBatch() {
-            scriptedCore.reply("audit/get_pwned_status", { success: true, totalCount: 5, toCheckCount: 0, pwnedCount: 0 })
-            scriptedCore.reply("audit/check_pwned_all", { success: true, totalCount: 0, toCheckCount: 0 })
+            scriptedCore.reply("audit/get_pwned_status", { totalCount: 5, toCheckCount: 0, pwnedCount: 0 })
+            scriptedCore.reply("audit/check_pwned_all", { totalCount: 0, toCheckCount: 0 })
             const page = createTemporaryObject(checkAllPage, root, { width: 440, height: 600 })
             for (let batch = 1; batch <= 2; ++batch) {
                 mouseClick(findChild(page, "scanAllButton"))
@@ -340,7 +340,7 @@ Item {
         }
         function test_singleCheckShowsEveryFailure_data() { return failureRows() }
         function test_singleCheckShowsEveryFailure(row) {
-            scriptedCore.reply("audit/check_pwned", { success: true })
+            scriptedCore.reply("audit/check_pwned", { uuid: "i-1" })
             const page = createTemporaryObject(singlePage, root, { width: 440, height: 600, itemUUID: "i-1",
                                                                    vaultUUID: "primary", fieldUID: "20" })
             mouseClick(findChild(page, "continueButton"))
@@ -371,8 +371,8 @@ Item {
             return rows
         }
         function test_checkAllShowsEveryFailure(row) {
-            scriptedCore.reply("audit/get_pwned_status", { success: true, totalCount: 3, toCheckCount: 3 })
-            scriptedCore.reply("audit/check_pwned_all", { success: true, totalCount: 3, toCheckCount: 3 })
+            scriptedCore.reply("audit/get_pwned_status", { totalCount: 3, toCheckCount: 3 })
+            scriptedCore.reply("audit/check_pwned_all", { totalCount: 3, toCheckCount: 3 })
             const page = createTemporaryObject(checkAllPage, root, { width: 440, height: 600 })
             mouseClick(findChild(page, "continueButton"))
             scriptedCore.inject(row.event, "audit", row.result)
@@ -585,7 +585,7 @@ Item {
         function test_itemPageSharesItsItem() {
             scriptedCore.reply("sharing/get_shared_pwd", { success: true, list: [] })
             scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
-                                                          "plain-text": "", importable: "" })
+                                                          "plain-text": "" })
             mainPages.clear(StackView.Immediate)
             const page = createTemporaryObject(detailPage, root, { detailModel: fakeDetail.createObject(root) })
             mouseClick(findChild(page, "shareButton"))
@@ -699,7 +699,7 @@ Item {
             mouseClick(findChild(sharePage, "clipboardEntry"))
             verify(findChild(sharePage, "shareError").visible)
             scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
-                                                          "plain-text": "", importable: "" })
+                                                          "plain-text": "" })
             mouseClick(findChild(sharePage, "clipboardEntry"))
             verify(!findChild(sharePage, "shareError").visible)
             const item = scriptedCore.lastData("share/share_generate").share_data_options.items[0]
@@ -742,7 +742,7 @@ Item {
             const sharePage = createTemporaryObject(finalPage, root, { width: 440, height: 600, chooser: chooser,
                                                                    itemUUID: "i-1", vaultUUID: "primary" })
             scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
-                                                          "plain-text": "", importable: "" })
+                                                          "plain-text": "" })
             mouseClick(findChild(sharePage, "clipboardEntry"))
             compare(scriptedCore.lastData("share/share_generate").share_data_options.items[0].fields, [20, 30, 10])
         }
@@ -754,7 +754,7 @@ Item {
         function test_shareSaysProtectedOnlyWithAKey(row) {
             scriptedCore.reply("sharing/get_shared_pwd", { success: true, list: row.keys })
             scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
-                                                          "plain-text": "", importable: "" })
+                                                          "plain-text": "" })
             gSharePassphraseModel.retrievePreviousPasswords()
             const chooser = createTemporaryObject(fieldChooser, root, { width: 440, height: 600,
                                                                         fields: [{ uid: 10, label: "username" }] })

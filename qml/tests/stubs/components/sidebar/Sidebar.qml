@@ -4,4 +4,5 @@ Item {
     objectName: "Sidebar"
     signal showSidebar()
     signal hideSidebar()
+    signal showVaultPopup()
 }

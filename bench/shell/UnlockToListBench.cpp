@@ -1,0 +1,250 @@
+// From Enter on the unlock page to the first rows of the item list drawn, in
+// the real KelvraPortable under X, the password typed through xdotool, at 20
+// and 10,000 items (and 100,000 with KELVRA_BENCH_LARGE=1).
+// Each round starts the program afresh and times its first unlock, against
+// one bare key derivation of the vault's strength in this process. The
+// program marks its steps (KELVRA_REPORT_FIRST_FRAME=1) on the monotonic
+// clock: "unlock-ready" when the vault is open, "list-rows" when the list
+// holds rows, "first-list-frame" when they have been drawn.
+//
+// Waits on that road that the program prescribes, and that stay: the lock
+// page leaves the page stack through a pop transition of 200 ms (its entering
+// page holds its opacity for 200 ms, the leaving one fades in 100 ms); the
+// rows show while it runs, so it adds to "first draw" only what the frames
+// under it cost. Rows beyond the first 200 follow in steps of 200 every
+// 100 ms, after the first frame.
+#include "CoreConfigCommand.h"
+#include "ProgramUnderX.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/portable/PortableSettings.h"
+
+#include "records/Item.h"
+#include "utils/Crypto.h"
+#include "utils/Random.h"
+#include "utils/Uuid.h"
+#include "vault/ItemManager.h"
+#include "vault/Vault.h"
+#include "vault/VaultManager.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Kelvra;
+
+namespace {
+
+const char kPassword[] = "Copper-Meadow-Lantern-71";
+constexpr int kIterations = 100000; // what new vaults use
+constexpr int kRounds = 5;
+
+std::unique_ptr<SecureString> secure(const std::string& text) { return makeSecureString(text.c_str()); }
+
+// A login of six fields on a site of its own.
+std::unique_ptr<Item> makeLogin(int n)
+{
+    const std::string uuid = newUuidString();
+    auto item = std::make_unique<Item>(uuid, "primary", 1700000000, 1700000000, 1700000000,
+                                       "Login " + std::to_string(n), "", secure("note " + std::to_string(n)), Icon(),
+                                       n % 7 == 0, 0, 0, 1, "login", "login.default", 0, 0, 0);
+    const std::pair<const char*, std::string> fields[] = {
+        {"username", "user" + std::to_string(n)},
+        {"email", "user" + std::to_string(n) + "@example.com"},
+        {"password", "Pw-" + std::to_string(n * 7919) + "-horse"},
+        {"url", "https://site" + std::to_string(n) + ".org/login"},
+        {"totp", "JBSWY3DPEHPK3PXP"},
+        {"multiline", "line one\nline two " + std::to_string(n)},
+    };
+    int uid = 1;
+    for (const auto& f : fields) {
+        auto field = std::make_unique<ItemField>(uuid, uid, f.first, f.first, secure(f.second), 0, 0, 1, 1700000000,
+                                                 1700000000, uid, 0, 0, 0);
+        field->changed = true;
+        item->fields.push_back(std::move(field));
+        ++uid;
+    }
+    item->makeSubtitle();
+    return item;
+}
+
+// In a child process, so that every file of the core is closed before the program opens the folder.
+int seed(const QString& data, int count)
+{
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, data + "/").value("success").toBool() ||
+        !createPrimaryVault(bridge, kPassword).value("success").toBool())
+        return 3;
+    auto primary = VaultManager::instance().getPrimaryVault();
+    for (int held = 0; held < count;) {
+        std::vector<std::unique_ptr<Item>> batch;
+        for (int i = 0; i < 5000 && held < count; ++i)
+            batch.push_back(makeLogin(held++));
+        if (!primary->itemManager()->addItems(batch))
+            return 4;
+    }
+    return 0;
+}
+
+long long markOf(const QByteArray& line)
+{
+    const int space = line.lastIndexOf(' ');
+    return space < 0 ? -1 : line.mid(space + 1).toLongLong();
+}
+
+long long nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The program's peak resident memory (VmHWM) in KiB.
+long long peakKiB(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6));
+    return -1;
+}
+
+struct Round {
+    double toReady = 0; // Enter to the vault open: key derivation, the worker, the reply
+    double toAsked = 0; // then to the list's first command: the page change
+    double toRows = 0;  // then to the list holding rows: the first list
+    double toFrame = 0; // then to those rows drawn
+    double whole = 0;
+    long long peak = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Starts the program on its data folder and times its first unlock.
+bool unlockOnce(ProgramUnderX& program, Round& round, std::string& failure)
+{
+    if (!program.launch() || !program.findMainWindow()) {
+        failure = "the program showed no window";
+        return false;
+    }
+    QTest::qWait(1500);
+    const QImage locked = program.windowShot();
+    program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100));
+    program.focus();
+    program.type(QString::fromUtf8(kPassword), 8);
+    QTest::qWait(300);
+    const long long enter = nowMs();
+    program.key("Return");
+    const QByteArray ready = program.waitForLine("unlock-ready", 60000);
+    const QByteArray asked = program.waitForLine("list-asked", 60000);
+    const QByteArray rows = program.waitForLine("list-rows", 60000);
+    const QByteArray frame = program.waitForLine("first-list-frame", 60000);
+    if (frame.isEmpty()) {
+        failure = "no first-list-frame: " + program.errorOutput().right(2000).toStdString();
+        return false;
+    }
+    round.toReady = static_cast<double>(markOf(ready) - enter);
+    round.toAsked = static_cast<double>(markOf(asked) - markOf(ready));
+    round.toRows = static_cast<double>(markOf(rows) - markOf(asked));
+    round.toFrame = static_cast<double>(markOf(frame) - markOf(rows));
+    round.whole = static_cast<double>(markOf(frame) - enter);
+    // The list shown in full (its later rows come in steps) and the work after the unlock done.
+    QTest::qWait(3000);
+    round.peak = peakKiB(program.processId());
+    program.stop();
+    return true;
+}
+
+void BM_UnlockToList(benchmark::State& state)
+{
+    const int items = static_cast<int>(state.range(0));
+    ProgramUnderX program(KELVRA_PROGRAM_DIR);
+    if (!program.prepare()) {
+        state.SkipWithError("no portable folder");
+        return;
+    }
+    const int seededStatus =
+        QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data(), QString::number(items)});
+    if (seededStatus != 0) {
+        state.SkipWithError(("seeding failed: " + std::to_string(seededStatus)).c_str());
+        return;
+    }
+    PortableSettings(program.appFolder()).setLastAccessedPath(program.data());
+    const auto salt = randomBytes(Crypto::kSaltLength);
+    std::vector<double> kdf, ready, asked, rows, frame, whole;
+    long long peak = 0;
+    std::string failure;
+    // The first start does the one-time work of a new data folder; it is not counted.
+    Round warm;
+    if (!unlockOnce(program, warm, failure)) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto key = Crypto::kdf(kPassword, static_cast<int32_t>(std::strlen(kPassword)), nullptr, 0, salt->data,
+                               kIterations, true);
+        kdf.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        benchmark::DoNotOptimize(key);
+        Round round;
+        if (!unlockOnce(program, round, failure)) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        ready.push_back(round.toReady);
+        asked.push_back(round.toAsked);
+        rows.push_back(round.toRows);
+        frame.push_back(round.toFrame);
+        whole.push_back(round.whole);
+        peak = std::max(peak, round.peak);
+    }
+    const double floor = median(kdf);
+    state.counters["kdf_ms"] = floor;
+    state.counters["enter_to_ready_ms"] = median(ready);
+    state.counters["ready_to_asked_ms"] = median(asked);
+    state.counters["asked_to_rows_ms"] = median(rows);
+    state.counters["rows_to_frame_ms"] = median(frame);
+    state.counters["whole_ms"] = median(whole);
+    state.counters["whole_per_kdf"] = median(whole) / floor;
+    state.counters["vmhwm_mib"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(BM_UnlockToList)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--seed") == 0) {
+        QCoreApplication app(argc, argv);
+        return seed(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    }
+    QGuiApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("KELVRA_BENCH_LARGE"))
+        benchmark::RegisterBenchmark("BM_UnlockToList", BM_UnlockToList)
+            ->Arg(100000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

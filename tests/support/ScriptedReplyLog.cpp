@@ -1,0 +1,161 @@
+#include "ScriptedReplyLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <mutex>
+
+namespace ScriptedReplyLog {
+
+namespace {
+
+std::unique_ptr<Kelvra::SecureString> readProtected(const QString& text, const Unprotect& unprotect)
+{
+    try {
+        return unprotect(text.toStdString());
+    } catch (...) {
+        // A core that throws on a text does not take it as protected.
+        return nullptr;
+    }
+}
+
+// The request with each protected text replaced by its plain form, so that the
+// real core can be given its own protection of it.
+QJsonValue plainRequest(const QJsonValue& value, const Unprotect& unprotect)
+{
+    if (value.isString()) {
+        const auto plain = readProtected(value.toString(), unprotect);
+        if (!plain)
+            return value;
+        return QJsonObject{{"protected", QString::fromUtf8(plain->data(), static_cast<int>(plain->size()))}};
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& element : value.toArray())
+            out.append(plainRequest(element, unprotect));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            out.insert(it.key(), plainRequest(it.value(), unprotect));
+        return out;
+    }
+    return value;
+}
+
+QString programName()
+{
+    QFile self("/proc/self/exe");
+    return QFileInfo(self.symLinkTarget()).fileName();
+}
+
+// Each program starts its file afresh on its first reply, so the folder holds the
+// last run of every program.
+std::mutex fileMutex;
+bool started = false;
+
+} // namespace
+
+QString folder() { return QStringLiteral(KELVRA_SCRIPTED_REPLIES_DIR); }
+
+QJsonValue shapeOf(const QJsonValue& value, const Unprotect& unprotect)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        if (value.toString().isEmpty())
+            return "empty";
+        return readProtected(value.toString(), unprotect) ? "protected" : "text";
+    case QJsonValue::Double:
+        return "number";
+    case QJsonValue::Bool:
+        return "bool";
+    case QJsonValue::Array: {
+        QJsonArray shapes;
+        for (const QJsonValue& element : value.toArray()) {
+            const QJsonValue shape = shapeOf(element, unprotect);
+            if (!shapes.contains(shape))
+                shapes.append(shape);
+        }
+        return shapes;
+    }
+    case QJsonValue::Object: {
+        QJsonObject shapes;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            shapes.insert(it.key(), shapeOf(it.value(), unprotect));
+        return shapes;
+    }
+    default:
+        return "null";
+    }
+}
+
+void record(const char* core, const char* entry, const std::string& request, const std::string& reply,
+            const Unprotect& unprotect)
+{
+    const QJsonDocument answer = QJsonDocument::fromJson(QByteArray::fromStdString(reply));
+    const QJsonDocument asked = QJsonDocument::fromJson(QByteArray::fromStdString(request));
+    if (!answer.isObject() || !asked.isObject())
+        return;
+    const QJsonObject line{{"core", core},
+                           {"entry", entry},
+                           {"request", plainRequest(asked.object(), unprotect)},
+                           {"success", answer.object().value("success")},
+                           {"result", answer.object().value("result")},
+                           {"reply", shapeOf(answer.object(), unprotect)}};
+    std::lock_guard<std::mutex> lock(fileMutex);
+    QDir().mkpath(folder());
+    QFile file(folder() + "/" + programName() + ".jsonl");
+    if (!file.open(started ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    started = true;
+    file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+}
+
+QJsonObject listReply(const Kelvra::NativeListResult& result)
+{
+    QJsonArray rows;
+    for (const Kelvra::NativeListRow& row : result.rows) {
+        const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+        rows.append(QJsonObject{{"uuid", text(row.uuid)},
+                                {"vault_uuid", text(row.vault_uuid)},
+                                {"title", text(row.title)},
+                                {"category", text(row.category)},
+                                {"subtitle", text(row.subtitle)},
+                                {"fav_url", text(row.fav_url)},
+                                {"icon", text(row.icon)},
+                                {"url", text(row.url)},
+                                {"totp", text(row.totp)},
+                                {"initial", text(row.initial)}});
+    }
+    return {{"success", !result.error}, {"rows", rows}};
+}
+
+void recordList(const char* core, const std::string& action, const std::string& data, const std::string& vaultUuid,
+                const Kelvra::NativeListResult& result, const Unprotect& unprotect)
+{
+    const QJsonObject request{{"type", "native_list"},
+                              {"action", QString::fromStdString(action)},
+                              {"data", QJsonDocument::fromJson(QByteArray::fromStdString(data)).object()},
+                              {"vault_uuid", QString::fromStdString(vaultUuid)}};
+    record(core, "processNativeList", QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(),
+           QJsonDocument(listReply(result)).toJson(QJsonDocument::Compact).toStdString(), unprotect);
+}
+
+void start()
+{
+    std::lock_guard<std::mutex> lock(fileMutex);
+    if (started)
+        return;
+    started = true;
+    QFile::remove(folder() + "/" + programName() + ".jsonl");
+}
+
+} // namespace ScriptedReplyLog

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "cmd/NativeListResult.h"
+#include "utils/SecureString.h"
+
+#include <QJsonValue>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// What the scripted cores of the tests answered, kept so that a test can send the
+// same requests to the real core and hold the two replies' shapes side by side.
+// Each test program writes its own file, one JSON line per reply, into one folder:
+// the core's name, the entry, the request (protected texts in it as
+// {"protected": plain}), the reply's "success" and "result", and the
+// reply's shape.
+namespace ScriptedReplyLog {
+
+// A core's own reading of a protected text: null when the text is not one.
+using Unprotect = std::function<std::unique_ptr<Kelvra::SecureString>(const std::string&)>;
+
+// Records one reply of a scripted core; replies that are not a JSON object are
+// test traffic of the bridge itself and are left out.
+void record(const char* core, const char* entry, const std::string& request, const std::string& reply,
+            const Unprotect& unprotect);
+
+// Records one answer of the native list entry, as the request
+// {"type": "native_list", "action", "data", "vault_uuid"} and the reply
+// {"success", "rows": [each row's texts]}.
+void recordList(const char* core, const std::string& action, const std::string& data, const std::string& vaultUuid,
+                const Kelvra::NativeListResult& result, const Unprotect& unprotect);
+
+// The texts of a native list's answer as a reply object, as recordList writes it.
+QJsonObject listReply(const Kelvra::NativeListResult& result);
+
+// Starts the program's file afresh, once per process, without a reply: a program
+// whose replies are not recorded leaves no earlier run's replies behind.
+void start();
+
+// A value's shape: each text becomes "text", "protected" or "empty" (which shows
+// no protection either way), each number "number",
+// each truth value "bool", null "null"; objects keep their keys, arrays hold the
+// distinct shapes of their elements.
+QJsonValue shapeOf(const QJsonValue& value, const Unprotect& unprotect);
+
+// The folder the programs write into.
+QString folder();
+
+} // namespace ScriptedReplyLog

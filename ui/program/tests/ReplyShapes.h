@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QStringList>
+
+// Where the shape of a scripted reply (ScriptedReplyLog::shapeOf) departs from
+// the shape of the real core's reply to the same request: a key the real reply
+// lacks, another value type, or a text that one side protects and the other does
+// not. Each difference names its key as a path ("item.fields[].value"). Keys that
+// only the real reply has are no difference: a scripted reply may leave out what
+// its test does not read. An element of a scripted array is held against the
+// real element it matches best; an empty real array or object says nothing.
+QStringList shapeDifferences(const QJsonValue& scripted, const QJsonValue& real, const QString& path = QString());

@@ -1,0 +1,496 @@
+// The built program under X as a person sets up sync: the primary vault's own page, "Set up
+// Sync", "Folder Sync" and a folder typed into the folder dialog. The vault file appears in that
+// folder, and the vault it holds is read through the core and compared byte for byte. Then a
+// second data folder joins through the same folder, the two edit one password side by side,
+// and the same road is taken against WebDAV. Each step's screenshot is kept for review.
+#include "CoreConfigCommand.h"
+#include "ProgramUnderX.h"
+#include "RealCoreFixture.h"
+#include "WindowDriver.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/portable/PortableSettings.h"
+#include "utils/MemoryCipher.h"
+#include "utils/SecureString.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kPassword[] = "Harbor-Quilt-Violet-38";
+const char kItemUuid[] = "4e8d2c17-9a3b-4f60-b1d5-7c2e9f0a6b83";
+const char kItemTitle[] = "Tidewater \u00dcbersicht \"Sync\"";
+// The login's password as seeded, and as each device's user types it over that one.
+const char kSeededValue[] = "Lantern-Ferry-11";
+const char kFirstDeviceValue[] = "first \"device\" 7 <>&";
+const char kSecondDeviceValue[] = "second 'device' 9 %$!";
+
+QByteArray plainOf(const QString& protectedText)
+{
+    const auto secret = Kelvra::MemoryCipher::instance().decrypt(protectedText.toStdString());
+    return QByteArray(secret->data(), static_cast<int>(secret->size()));
+}
+
+// The text of a picture, as tesseract reads it.
+QString readText(const QImage& picture, const QString& folder)
+{
+    const QString file = folder + "/ocr.png";
+    if (!picture.convertToFormat(QImage::Format_Grayscale8).save(file))
+        return QStringLiteral("(no picture)");
+    QProcess tesseract;
+    // Its worker threads spin on a loaded machine.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMP_THREAD_LIMIT", "1");
+    tesseract.setProcessEnvironment(environment);
+    tesseract.start("tesseract", {file, "stdout"});
+    if (!tesseract.waitForFinished(60000))
+        return QStringLiteral("(tesseract ran on)");
+    return QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
+}
+
+// For a child process, so that this process's core stays on its own folder: the vault of a data
+// folder whose program has ended, opened by the core in a copy at `check`; its items' uuids and
+// titles written to `out` as JSON. 0 when done, else the step that failed.
+int writeTitles(const QString& data, const QString& check, const QString& out)
+{
+    QDir().mkpath(check + "temp");
+    QDir().mkpath(check + "Vaults/primary");
+    for (const char* name : {"vault.kelvradb", "vault.json"})
+        QFile::copy(data + "/Vaults/primary/" + name, check + "Vaults/primary/" + name);
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, check).value("success").toBool())
+        return 3;
+    if (!unlockPrimaryVault(bridge, kPassword).value("success").toBool())
+        return 4;
+    QJsonObject titles;
+    const QJsonObject listed = bridge.sendCommand({{"type", "item"}, {"action", "list"}, {"data", QJsonObject()}});
+    for (const QJsonValue& item : listed.value("items").toArray())
+        titles.insert(item.toObject().value("uuid").toString(), item.toObject().value("title"));
+    QFile file(out);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(titles).toJson()) > 0 ? 0 : 5;
+}
+
+// For a child process: the vault in a folder remote, restored by the core into a data folder at
+// `check` as a second device's restore does, opened with the master password; its items' uuids
+// and titles written to `out` as JSON. 0 when done, else the step that failed.
+int writeRestoredTitles(const QString& remoteFolder, const QString& check, const QString& out)
+{
+    QDir().mkpath(check + "temp");
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, check).value("success").toBool())
+        return 3;
+    const QString restorePath = check + "temp/restore/";
+    const QJsonObject asked = bridge.sendCloudCommand(
+        {{"type", "restore"},
+         {"action", "check_vault"},
+         {"data", QJsonObject{{"cloud_id", 8},
+                              {"userinfo", QJsonObject{{"auth_result_url", remoteFolder + "/"}}},
+                              {"restore_path", restorePath}}}});
+    if (!asked.value("success").toBool())
+        return 4;
+    // The download runs on the core's own thread; the vault's files come last.
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(restorePath + "vault.json").size() == 0 && clock.elapsed() < 30000)
+        QTest::qWait(100);
+    CommandProcessorUI::Secret secret = Kelvra::makeSecureString(kPassword);
+    const QJsonObject restored = bridge.sendCommandWithSecret(
+        {{"type", "master"},
+         {"action", "validate_restore_vault"},
+         {"data", QJsonObject{{"path", restorePath}, {"vault_name", ""}, {"save_mp_as_item", false}}}},
+        secret);
+    if (!restored.value("success").toBool())
+        return 5;
+    QJsonObject titles;
+    const QJsonObject listed = bridge.sendCommand({{"type", "item"}, {"action", "list"}, {"data", QJsonObject()}});
+    for (const QJsonValue& item : listed.value("items").toArray())
+        titles.insert(item.toObject().value("uuid").toString(), item.toObject().value("title"));
+    QFile file(out);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(titles).toJson()) > 0 ? 0 : 6;
+}
+
+// For a child process: the login's password in the vault of a data folder whose program has
+// ended, opened in a copy at `check`, written to `out` as JSON: "value" and the field's
+// "history", as plain text. 0 when done, else the step that failed.
+int writePassword(const QString& data, const QString& check, const QString& out)
+{
+    QDir().mkpath(check + "temp");
+    QDir().mkpath(check + "Vaults/primary");
+    for (const char* name : {"vault.kelvradb", "vault.json"})
+        QFile::copy(data + "/Vaults/primary/" + name, check + "Vaults/primary/" + name);
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, check).value("success").toBool())
+        return 3;
+    if (!unlockPrimaryVault(bridge, kPassword).value("success").toBool())
+        return 4;
+    const QJsonObject item =
+        bridge.sendCommand({{"type", "item"},
+                            {"action", "get_item"},
+                            {"data", QJsonObject{{"uuid", kItemUuid}, {"vault_uuid", "primary"}}}});
+    QJsonObject password;
+    for (const QJsonValue& field : item.value("item").toObject().value("fields").toArray())
+        if (field.toObject().value("type").toString() == "password")
+            password = field.toObject();
+    if (password.isEmpty())
+        return 5;
+    const QJsonObject history =
+        bridge.sendCommand({{"type", "item"},
+                            {"action", "get_item_field_history"},
+                            {"data", QJsonObject{{"uuid", kItemUuid},
+                                                 {"vault_uuid", "primary"},
+                                                 {"item_field_uid", password.value("item_field_uid")}}}});
+    QJsonArray earlier;
+    for (const QJsonValue& entry : history.value("history").toArray())
+        earlier.append(QString::fromUtf8(plainOf(entry.toObject().value("value").toString()).toHex()));
+    const QJsonObject result{{"value", QString::fromUtf8(plainOf(password.value("value").toString()).toHex())},
+                             {"history", earlier}};
+    QFile file(out);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(result).toJson()) > 0 ? 0 : 6;
+}
+
+} // namespace
+
+class SyncJourneyTest : public QObject {
+    Q_OBJECT
+
+private:
+    ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    ProgramUnderX second{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    ProgramUnderX third{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    QTemporaryDir davDir;
+    Apache apache;
+    int shot = 0;
+
+    QString remote() const { return program.path("remote"); }
+    QString remoteFile() const { return remote() + "/Kelvra/vault.kelvradbsync"; }
+
+    void screenshot(const QString& name, int waitMs = 1200)
+    {
+        QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
+                                    QString("sync-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
+    }
+    void click(const QPoint& point, int settleMs = 900, ProgramUnderX* on = nullptr)
+    {
+        QVERIFY((on ? on : &program)->clickAt(point));
+        QTest::qWait(settleMs);
+    }
+    void press(const QString& keys) { QVERIFY(program.key(keys)); }
+
+    // Settings, Vaults, the primary vault and "Set up Sync" (screenshots sync-02 to sync-05).
+    void openSetUpSync(ProgramUnderX& on, const QString& prefix)
+    {
+        QVERIFY(on.focus());
+        press("ctrl+comma");
+        screenshot(prefix + "settings");
+        click(QPoint(180, 27), 900, &on); // the Vaults tab
+        screenshot(prefix + "vaults");
+        click(QPoint(99, 130), 900, &on); // the primary vault's row
+        screenshot(prefix + "vault-page");
+        click(QPoint(75, 394), 900, &on); // "Set up Sync"
+        screenshot(prefix + "set-up-sync");
+    }
+
+    // Then "Folder Sync" and the shared folder typed into the folder dialog.
+    void setUpFolderSync(ProgramUnderX& on, const QString& prefix)
+    {
+        openSetUpSync(on, prefix);
+        click(QPoint(111, 420), 2000, &on); // "Folder Sync": the folder dialog opens with the focus
+        QVERIFY(on.type(remote(), 20));
+        screenshot(prefix + "folder-typed", 500);
+        press("Return");
+    }
+
+    // A program started on its data folder of last time, unlocked with the master password.
+    void launchAndUnlock(ProgramUnderX& on)
+    {
+        PortableSettings(on.appFolder()).setLastAccessedPath(on.data());
+        QVERIFY2(on.launch(), "the program showed no frame");
+        QVERIFY2(on.findMainWindow(), "no visible window named Kelvra");
+        QTest::qWait(700);
+        const QImage locked = on.windowShot();
+        click(QPoint(locked.width() / 2, locked.height() * 45 / 100), 300, &on);
+        QVERIFY(on.focus());
+        QVERIFY(on.type(QString::fromLatin1(kPassword), 8));
+        press("Return");
+        const QPoint probe(20, 80);
+        QTRY_VERIFY_WITH_TIMEOUT(on.windowShot().pixel(probe) != locked.pixel(probe), 60000);
+    }
+
+    // The login found by its title, opened in the editor with Ctrl+E, its password typed over
+    // and saved (screenshots of the editor before and after).
+    void editPassword(ProgramUnderX& on, const QString& prefix, const char* value)
+    {
+        QVERIFY(on.focus());
+        press("ctrl+f");
+        QVERIFY(on.type("Tidewater", 20));
+        QTest::qWait(1200);
+        press("ctrl+e");
+        QTest::qWait(1200);
+        press("Tab"); // from the title to the website-icon box
+        press("Tab"); // the password
+        press("ctrl+a");
+        QVERIFY(on.type(QString::fromLatin1(value), 20));
+        screenshot(prefix + "password-typed", 500);
+        // Past the note (Ctrl+Tab), the tag and attachment controls to Save.
+        press("Tab");
+        press("Tab");
+        press("ctrl+Tab");
+        for (int i = 0; i < 4; ++i)
+            press("Tab");
+        press("space");
+        screenshot(prefix + "saved", 2500);
+    }
+
+    static QByteArray digestOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                              : QByteArray();
+    }
+
+    // Once a file has changed from `before`, its digest when it has stayed the same for 3 seconds:
+    // a run's writes have ended.
+    static QByteArray settledAfter(const QString& path, const QByteArray& before)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray seen = before;
+        qint64 since = 0;
+        while (clock.elapsed() < 90000) {
+            const QByteArray now = digestOf(path);
+            if (now != seen) {
+                seen = now;
+                since = clock.elapsed();
+            } else if (seen != before && clock.elapsed() - since >= 3000) {
+                return seen;
+            }
+            QTest::qWait(250);
+        }
+        return QByteArray();
+    }
+
+    // What a child process of this test read through the core (see main): uuid to title, or the
+    // login's password.
+    static QJsonObject titlesFrom(const char* mode, const QString& from, const QString& check)
+    {
+        const QString listing = check + "titles.json";
+        QDir().mkpath(check);
+        if (QProcess::execute(QCoreApplication::applicationFilePath(), {mode, from, check, listing}) != 0)
+            return {};
+        QFile file(listing);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(program.prepare());
+        const int seeded = QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()});
+        QCOMPARE(seeded, 0);
+        QVERIFY(QDir().mkpath(remote()));
+        PortableSettings(program.appFolder()).setLastAccessedPath(program.data());
+        QVERIFY2(program.launch(), "the program showed no frame");
+        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
+        QTest::qWait(700);
+        const QImage locked = program.windowShot();
+        click(QPoint(locked.width() / 2, locked.height() * 45 / 100), 300);
+        QVERIFY(program.focus());
+        QVERIFY(program.type(QString::fromLatin1(kPassword), 8));
+        press("Return");
+        QTest::qWait(2500);
+        screenshot("unlocked");
+    }
+
+    void thePrimaryVaultSyncsToAFolderFromItsPage()
+    {
+        setUpFolderSync(program, "");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(remoteFile()).size() > 0, 30000);
+        screenshot("folder-synced", 2500);
+    }
+
+    // What went to the folder is this vault: restored from it by the core into a folder of its
+    // own, it opens with the master password and holds the login, its title byte for byte.
+    void theFolderHoldsTheVault()
+    {
+        program.stop();
+        QCOMPARE(titlesFrom("--restored-titles", remote(), program.path("check/")).value(kItemUuid).toString().toUtf8(),
+                 QByteArray(kItemTitle));
+    }
+
+    // A second data folder: a new user there makes a vault with the same master password, closes
+    // the quick set-up and syncs with the same folder. The first device's login arrives.
+    void aSecondDataFolderTakesTheVaultFromTheFolder()
+    {
+        QVERIFY(second.prepare());
+        QVERIFY2(second.start(), "no data-location chooser");
+        QVERIFY2(second.openRecentFolder(), "the program showed no frame");
+        QVERIFY2(second.findMainWindow(), "no visible window named Kelvra");
+        screenshot("second-welcome");
+        press("Return"); // "I am a New User" holds the focus
+        QTest::qWait(1500);
+        QVERIFY(second.type(QString::fromLatin1(kPassword), 8));
+        press("Return");
+        QTest::qWait(1500);
+        QVERIFY(second.type(QString::fromLatin1(kPassword), 8));
+        press("Return");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(second.data() + "/Vaults/primary/vault.kelvradb").size() > 0, 30000);
+        screenshot("second-quick-setup", 2500);
+        press("Escape");
+        setUpFolderSync(second, "second-");
+        // The vault page tells when the first run has ended.
+        QElapsedTimer clock;
+        clock.start();
+        QString seen;
+        while (!(seen = readText(second.windowShot(), second.path(""))).contains("A few seconds ago") &&
+               clock.elapsed() < 60000)
+            QTest::qWait(300);
+        QVERIFY2(seen.contains("A few seconds ago"), qPrintable(seen));
+        screenshot("second-synced", 300);
+        second.stop();
+        QCOMPARE(titlesFrom("--titles", second.data(), second.path("check/")).value(kItemUuid).toString().toUtf8(),
+                 QByteArray(kItemTitle));
+    }
+
+    // Both devices run at once and each user types another password over the same one. The first
+    // device's save goes up; the second device merges it with its own, later edit; Sync Now
+    // brings that to the first. Both end with the later value, the earlier one in the history.
+    void editsOnTwoDevicesEndInOneValue()
+    {
+        launchAndUnlock(program);
+        launchAndUnlock(second);
+        // The runs that follow the unlocks have nothing to carry, or end within these seconds.
+        QTest::qWait(8000);
+        QByteArray remoteNow = digestOf(remoteFile());
+        screenshot("edits-both-unlocked", 300);
+
+        editPassword(program, "first-", kFirstDeviceValue);
+        // A saved change goes up once the vault has been still for a few seconds.
+        remoteNow = settledAfter(remoteFile(), remoteNow);
+        QVERIFY2(!remoteNow.isEmpty(), "the first device's edit did not go up");
+
+        editPassword(second, "second-", kSecondDeviceValue);
+        remoteNow = settledAfter(remoteFile(), remoteNow);
+        QVERIFY2(!remoteNow.isEmpty(), "the second device's merge did not go up");
+        screenshot("second-merged", 300);
+
+        const QString vaultFile = program.data() + "/Vaults/primary/vault.kelvradb";
+        const QByteArray local = digestOf(vaultFile);
+        QVERIFY(program.focus());
+        press("ctrl+j");
+        QVERIFY2(!settledAfter(vaultFile, local).isEmpty(), "Sync Now brought nothing to the first device");
+        screenshot("first-synced", 300);
+        program.stop();
+        second.stop();
+
+        for (ProgramUnderX* device : {&program, &second}) {
+            const QJsonObject read = titlesFrom("--password", device->data(), device->path("check3/"));
+            QCOMPARE(QByteArray::fromHex(read.value("value").toString().toLatin1()), QByteArray(kSecondDeviceValue));
+            QByteArrayList history;
+            for (const QJsonValue& entry : read.value("history").toArray())
+                history.append(QByteArray::fromHex(entry.toString().toLatin1()));
+            QVERIFY2(history.contains(QByteArray(kFirstDeviceValue)), history.join(" | ").constData());
+        }
+    }
+
+    // The same road against WebDAV: Apache with mod_dav and Digest sign-in on 127.0.0.1 behind a
+    // self-signed certificate, which the user accepts by the fingerprint the program shows.
+    void aWebDAVServerWithItsOwnCertificate()
+    {
+        QVERIFY(apache.start(davDir.path(), true));
+        QVERIFY(third.prepare());
+        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", third.data()}), 0);
+        PortableSettings(third.appFolder()).setLastAccessedPath(third.data());
+        QVERIFY2(third.launch(), "the program showed no frame");
+        QVERIFY2(third.findMainWindow(), "no visible window named Kelvra");
+        QTest::qWait(700);
+        const QImage locked = third.windowShot();
+        click(QPoint(locked.width() / 2, locked.height() * 45 / 100), 300, &third);
+        QVERIFY(third.focus());
+        QVERIFY(third.type(QString::fromLatin1(kPassword), 8));
+        press("Return");
+        QTest::qWait(2500);
+        openSetUpSync(third, "webdav-");
+        click(QPoint(100, 320), 1500, &third); // "WebDAV": its address field has the focus
+        const QString digestUrl = QString(apache.url()).replace("/basic/", "/digest/");
+        QVERIFY(third.type(digestUrl, 20));
+        press("Tab");
+        QVERIFY(third.type("u", 20));
+        press("Tab");
+        QVERIFY(third.type("p", 20));
+        click(QPoint(41, 245), 3000, &third); // "Bypass SSL certificate verification": the certificate shows
+        screenshot("webdav-certificate");
+        click(QPoint(600, 201), 300, &third); // back in the password field
+        press("Return");
+        const QString uploaded = QString(apache.folder()).replace("/basic/", "/digest/") + "Kelvra/vault.kelvradbsync";
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(uploaded).size() > 0, 60000);
+        screenshot("webdav-synced", 2500);
+        third.stop();
+        // The server's file is the vault: restored from a copy of it, it holds the login.
+        const QString copy = third.path("davcopy");
+        QVERIFY(QDir().mkpath(copy + "/Kelvra"));
+        QVERIFY(QFile::copy(uploaded, copy + "/Kelvra/vault.kelvradbsync"));
+        QCOMPARE(titlesFrom("--restored-titles", copy, third.path("check/")).value(kItemUuid).toString().toUtf8(),
+                 QByteArray(kItemTitle));
+    }
+
+    void cleanupTestCase()
+    {
+        program.stop();
+        second.stop();
+        third.stop();
+        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n%s\n", program.errorOutput().constData(),
+                     second.errorOutput().constData());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
+        QCoreApplication app(argc, argv);
+        const QJsonObject password{
+            {"item_field_uid", 11},
+            {"label", "Password"},
+            {"type", "password"},
+            {"orde", 2},
+            {"sensitive", true},
+            {"value", QString::fromStdString(Kelvra::MemoryCipher::instance().encrypt(kSeededValue))}};
+        return seedPrimaryVaultWithLogin(QString::fromLocal8Bit(argv[2]), kPassword, kItemUuid,
+                                         QString::fromUtf8(kItemTitle), QJsonArray{password});
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--restored-titles") == 0) {
+        QCoreApplication app(argc, argv);
+        return writeRestoredTitles(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                   QString::fromLocal8Bit(argv[4]));
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--titles") == 0) {
+        QCoreApplication app(argc, argv);
+        return writeTitles(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           QString::fromLocal8Bit(argv[4]));
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--password") == 0) {
+        QCoreApplication app(argc, argv);
+        return writePassword(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             QString::fromLocal8Bit(argv[4]));
+    }
+    QGuiApplication app(argc, argv);
+    SyncJourneyTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SyncJourney.moc"
