@@ -28,6 +28,7 @@ var paths = {
     SharePage: "tools/share/SharePage.qml",
     SharingSettings: "tools/share/SharingSettings.qml",
     GeneratorPopup: "tools/generator/GeneratorPopup.qml",
+    PwnedCheckPopup: "tools/pwned/PwnedCheckPopup.qml",
     CategoryManagement: "components/sidebar/CategoryManagement.qml",
     BackupMenuActions: "tools/backup/BackupMenuActions.qml"
 }

@@ -27,11 +27,18 @@ Pane {
     // The share pop-up of the tools, over the main page stack.
     function share() {
         const fields = rows.filter(function (f) { return f.type !== "separator" && f.type !== "section" })
-                           .map(function (f) { return { uid: f.uid, label: f.label } })
+                           .map(function (f) { return { uid: f.item_field_uid, label: f.label } })
         const files = attachments.map(function (a) { return { uuid: a.uuid, name: a.name } })
         return gRootItem.gPageStack.push(Qt.resolvedUrl(Screens.url("SharePage")), {
             itemUUID: detailModel.getUUID(), vaultUUID: detailModel.itemVaultUUID, fields: fields, attachments: files })
     }
+
+    // The breach check of one password field, over the main page stack.
+    function checkCompromised(field) {
+        return gRootItem.gPageStack.push(Qt.resolvedUrl(Screens.url("PwnedCheckPopup")), {
+            itemUUID: detailModel.getUUID(), vaultUUID: detailModel.itemVaultUUID, fieldUID: String(field.item_field_uid) })
+    }
+    function isPassword(field) { return /password$/.test(field.type || "") }
 
     // The item's own menu: the Item menu's actions, on the item shown here.
     property var itemMenu: null
@@ -228,6 +235,13 @@ Pane {
                             height: visible ? implicitHeight : 0
                             text: revealButton.text
                             onTriggered: revealButton.clicked()
+                        }
+                        MenuItem {
+                            objectName: "checkCompromisedEntry"
+                            visible: page.isPassword(modelData) && typeof gRootItem !== "undefined"
+                            height: visible ? implicitHeight : 0
+                            text: qsTr("Check If Compromised")
+                            onTriggered: page.checkCompromised(modelData)
                         }
                     }
                 }

@@ -5,6 +5,7 @@ import QtQuick.Controls 2.3
 Item {
     id: popup
     objectName: "PwnedCheckPopup"
+    focus: true
     property string itemUUID: ""
     property string vaultUUID: "primary"
     property string fieldUID: ""

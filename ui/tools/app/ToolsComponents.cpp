@@ -9,6 +9,7 @@
 #include "tools/history/PasswordHistoryModel.h"
 #include "tools/import/PasswordImport.h"
 #include "tools/print/PrintModel.h"
+#include "tools/pwned/LoopbackRangeService.h"
 #include "tools/pwned/PwnedHandler.h"
 #include "tools/qr/QRCodeModel.h"
 #include "tools/share/PassphraseModel.h"
@@ -146,6 +147,7 @@ void install()
 {
     registerQmlTypes();
     useConfiguredPwnedChecker();
+    LoopbackRangeService::applyFromEnvironment();
     Application::addComponentInstaller(Application::Stage::AfterUtilities, createShareAndPrintComponents);
     Application::addComponentInstaller(Application::Stage::AfterUtilities, createToolsComponents);
 }

@@ -1,7 +1,10 @@
 #include "ScriptedToolsCore.h"
 
 #include "tools/app/ToolsComponents.h"
+#include "tools/pwned/LoopbackRangeService.h"
 #include "tools/pwned/PwnedHandler.h"
+
+#include "audit/AuditConfig.h"
 
 #include <QtTest>
 
@@ -85,6 +88,7 @@ private slots:
         PwnedHandler other(&tools->bridge, &tools->events);
         handler.checkQueuedPwnedPasswords("V1", true);
         QVERIFY(handler.running());
+        QVERIFY(!handler.errorOccurred());
         QCOMPARE(handler.currentTotal(), 5);
         QCOMPARE(handler.currentChecked(), 1);
         QCOMPARE(last("audit/check_pwned_all").value("recheck_all").toBool(), true);
@@ -175,6 +179,38 @@ private slots:
         screenHandler.checkQueuedPwnedPasswords("all", false);
         QCOMPARE(last("audit/check_pwned_all").value("pwned_checker_type").toString(), configured);
         PwnedHandler::setDefaultServices(nullptr, nullptr);
+    }
+
+    // A program under test sends its checks to a service on this machine, and never elsewhere.
+    void loopbackRangeServiceIsThisMachineOnly_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("port") << "http://127.0.0.1:8089" << true;
+        QTest::newRow("path") << "http://127.0.0.1:8089/canned/range" << true;
+        QTest::newRow("unset") << "" << false;
+        QTest::newRow("other host") << "http://10.0.0.1:8089" << false;
+        QTest::newRow("host named like it") << "http://127.0.0.1.example:80" << false;
+        QTest::newRow("user part") << "http://127.0.0.1:80@evil.example" << false;
+        QTest::newRow("no port") << "http://127.0.0.1" << false;
+        QTest::newRow("trailing slash") << "http://127.0.0.1:80/" << false;
+        QTest::newRow("query") << "http://127.0.0.1:80/x?y" << false;
+        QTest::newRow("https") << "https://127.0.0.1:443" << false;
+    }
+    void loopbackRangeServiceIsThisMachineOnly()
+    {
+        QFETCH(QString, base);
+        QFETCH(bool, taken);
+        Kelvra::AuditConfig::reset();
+        const std::string built = Kelvra::AuditConfig::firstRangeServiceBase();
+        qputenv("KELVRA_LOOPBACK_RANGE_SERVICE", base.toUtf8());
+        QCOMPARE(LoopbackRangeService::applyFromEnvironment(), taken);
+        qunsetenv("KELVRA_LOOPBACK_RANGE_SERVICE");
+        const std::string expected = taken ? base.toStdString() : built;
+        QCOMPARE(Kelvra::AuditConfig::firstRangeServiceBase(), expected);
+        if (taken)
+            QCOMPARE(Kelvra::AuditConfig::secondRangeServiceBase(), expected);
+        Kelvra::AuditConfig::reset();
     }
 };
 

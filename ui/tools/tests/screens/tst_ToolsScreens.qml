@@ -86,9 +86,10 @@ Item {
             property string itemTitle: "Bank"
             property string itemVaultUUID: "v-1"
             property var fieldsModel: QtObject {
-                readonly property var rows: [{ uid: 10, label: "username", type: "text", value: "enc:bob", sensitive: false },
-                                             { uid: 0, label: "Details", type: "section", value: "", sensitive: false },
-                                             { uid: 20, label: "password", type: "password", value: "enc:pw", sensitive: true }]
+                // The rows as the detail model holds them: the core's field objects.
+                readonly property var rows: [{ item_field_uid: 10, label: "username", type: "text", value: "enc:bob", sensitive: false },
+                                             { item_field_uid: 0, label: "Details", type: "section", value: "", sensitive: false },
+                                             { item_field_uid: 20, label: "password", type: "password", value: "enc:pw", sensitive: true }]
                 function rowCount() { return rows.length }
                 function get(i) { return rows[i] }
             }
@@ -533,6 +534,51 @@ Item {
             const none = createTemporaryObject(keyFilePage, root, { vaultUUID: "v-3" })
             verify(!none.keyfileModel)
             compare(none.qrsize, 45)
+        }
+
+        // A password's menu on the item page opens the breach check of that field over the main
+        // stack; other values offer no check.
+        function valueMenu(label) {
+            for (let i = 0; i < label.resources.length; ++i)
+                if (label.resources[i].objectName === "valueMenu_" + label.objectName.slice("detailValue_".length))
+                    return label.resources[i]
+            return null
+        }
+        function test_passwordMenuOpensTheBreachCheck() {
+            mainPages.clear(StackView.Immediate)
+            const page = createTemporaryObject(detailPage, root, { detailModel: fakeDetail.createObject(root) })
+            const userValue = findChild(page, "detailValue_username")
+            const userMenu = valueMenu(userValue)
+            waitForRendering(page)
+            mouseClick(userValue, 5, 5, Qt.RightButton)
+            tryVerify(function () { return userMenu.opened })
+            compare(userMenu.itemAt(2).objectName, "checkCompromisedEntry")
+            verify(!userMenu.itemAt(2).visible)
+            userMenu.close()
+            tryVerify(function () { return !userMenu.visible })
+            const passwordValue = findChild(page, "detailValue_password")
+            const menu = valueMenu(passwordValue)
+            mouseClick(passwordValue, 5, 5, Qt.RightButton)
+            tryVerify(function () { return menu.opened })
+            const entry = menu.itemAt(2)
+            compare(entry.text, "Check If Compromised")
+            verify(entry.visible)
+            // The menu lays its entries out once it shows: click where the entry has come to rest.
+            let last = null
+            tryVerify(function () {
+                const at = entry.mapToItem(null, 0, 0)
+                const resting = last !== null && at.x === last.x && at.y === last.y
+                last = at
+                return resting
+            })
+            mouseClick(entry)
+            settled(mainPages)
+            const popup = mainPages.currentItem
+            compare(popup.objectName, "PwnedCheckPopup")
+            compare(popup.itemUUID, "i-1")
+            compare(popup.vaultUUID, "v-1")
+            compare(popup.fieldUID, "20")
+            mainPages.clear(StackView.Immediate)
         }
 
         // The item page opens the share of its own item over the main stack.

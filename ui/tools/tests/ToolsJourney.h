@@ -1,0 +1,187 @@
+#pragma once
+// What the tools journeys share: typing as a person does into the built program, its unlock,
+// the pictures kept for review, and reading the vault it left through a core of the test's own.
+#include "CoreConfigCommand.h"
+#include "ProgramUnderX.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace ToolsJourney {
+
+inline bool setClipboard(const QString& text)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-i", "-selection", "clipboard"});
+    if (!xclip.waitForStarted(5000))
+        return false;
+    xclip.write(text.toUtf8());
+    xclip.closeWriteChannel();
+    return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
+}
+
+// xdotool types a character that has no key by lending it a spare key code, and the program
+// may read that key after the code is given back, so such a character goes in as a person
+// with no key for it enters it: copied, then pasted with Ctrl+V.
+inline bool typeText(const ProgramUnderX& program, const QString& text)
+{
+    QString plain;
+    const auto flush = [&] {
+        const bool typed = plain.isEmpty() || program.type(plain, 30);
+        plain.clear();
+        return typed;
+    };
+    for (const QChar c : text) {
+        if (c.unicode() < 128 && c != '\t') {
+            plain += c;
+            continue;
+        }
+        if (!flush() || !setClipboard(QString(c)) || !program.key("ctrl+v"))
+            return false;
+        QTest::qWait(100);
+    }
+    return flush();
+}
+
+// Unlocks the started program with its master password; true once the main page shows.
+inline bool unlock(ProgramUnderX& program, const char* password)
+{
+    if (!program.findMainWindow())
+        return false;
+    QTest::qWait(2000);
+    const QImage locked = program.windowShot();
+    if (!program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)) || !program.focus() ||
+        !typeText(program, QString::fromUtf8(password)) || !program.key("Return"))
+        return false;
+    // The lock page fills the window with one colour; the main page has a side bar of another.
+    const QPoint probe(20, 80);
+    for (int i = 0; i < 300; ++i) {
+        if (program.windowShot().pixel(probe) != locked.pixel(probe)) {
+            // The list and its models are still loading as the page appears.
+            QTest::qWait(1500);
+            return true;
+        }
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+// Waits until the window's picture at that point differs from what it was: a pop-up has come.
+inline bool waitForChangeAt(const ProgramUnderX& program, const QPoint& point, QRgb before, int timeoutMs = 20000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 200) {
+        if (program.windowShot().pixel(point) != before)
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+// A login as the item commands take it: a user name and a password, protected by the bridge.
+inline QJsonObject loginRecord(const CommandProcessorUI& bridge, const QString& uuid, const QString& title,
+                               const QString& user, const QString& password)
+{
+    const QJsonArray fields{QJsonObject{{"item_field_uid", 1},
+                                        {"orde", 1},
+                                        {"label", "Username"},
+                                        {"type", "username"},
+                                        {"value", bridge.encryptToProtectedText(user)}},
+                            QJsonObject{{"item_field_uid", 2},
+                                        {"orde", 2},
+                                        {"sensitive", 1},
+                                        {"label", "Password"},
+                                        {"type", "password"},
+                                        {"value", bridge.encryptToProtectedText(password)}}};
+    return {{"uuid", uuid},        {"vault_uuid", "primary"}, {"template", "login.default"},
+            {"category", "login"}, {"title", title},          {"fields", fields}};
+}
+
+// For a journey's child process, so that every file of the core is closed before the program
+// opens the folder: the primary vault on `data` with these items. 0 when done, else the step
+// that failed (3 to 5).
+inline int seedVault(const QString& data, const char* password,
+                     const std::function<QList<QJsonObject>(const CommandProcessorUI&)>& items)
+{
+    CommandProcessorUI bridge;
+    QDir().mkpath(data + "/temp");
+    if (!configureCore(bridge, data + "/", KELVRA_RESOURCES_DIR).value("success").toBool())
+        return 3;
+    if (!createPrimaryVault(bridge, password).value("success").toBool())
+        return 4;
+    for (const QJsonObject& item : items(bridge)) {
+        const QJsonObject added = bridge.sendCommand(
+            {{"type", "item"}, {"action", "add"}, {"vault_uuid", "primary"}, {"data", QJsonObject{{"item", item}}}});
+        if (!added.value("success").toBool())
+            return 5;
+    }
+    return 0;
+}
+
+// A core over a copy of the data folder the stopped program left, unlocked with its password.
+class VaultReader {
+public:
+    bool open(const ProgramUnderX& program, const char* password)
+    {
+        const QString folder = program.path("check/");
+        if (!QDir().mkpath(folder + "temp") || !copyTree(program.data(), folder))
+            return false;
+        if (!configureCore(bridge, folder, KELVRA_RESOURCES_DIR).value("success").toBool())
+            return false;
+        opened = unlockPrimaryVault(bridge, password);
+        return opened.value("success").toBool();
+    }
+
+    // The vaults, their databases with their journal files and the settings, as the program left them.
+    static bool copyTree(const QString& from, const QString& to)
+    {
+        const QDir source(from);
+        if (!QDir().mkpath(to))
+            return false;
+        for (const QFileInfo& entry :
+             source.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QString target = to + "/" + entry.fileName();
+            if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+                return false;
+        }
+        return true;
+    }
+
+    QJsonObject command(const QString& type, const QString& action, const QJsonObject& data = {},
+                        const QString& vault = "primary") const
+    {
+        return bridge.sendCommand({{"type", type}, {"action", action}, {"vault_uuid", vault}, {"data", data}});
+    }
+
+    // Title to uuid of the listed items.
+    QHash<QString, QString> items(const QString& vault = "primary") const
+    {
+        QHash<QString, QString> uuids;
+        for (const QJsonValue& row : command("item", "list", {}, vault).value("items").toArray())
+            uuids.insert(row.toObject().value("title").toString(), row.toObject().value("uuid").toString());
+        return uuids;
+    }
+
+    QJsonObject item(const QString& uuid, const QString& vault = "primary") const
+    {
+        return command("item", "get_item", {{"uuid", uuid}, {"vault_uuid", vault}}, vault).value("item").toObject();
+    }
+
+    QString plain(const QJsonValue& protectedText) const { return bridge.decryptToQString(protectedText.toString()); }
+
+    CommandProcessorUI bridge;
+    // The unlock's reply, with the vaults it opened.
+    QJsonObject opened;
+};
+
+} // namespace ToolsJourney

@@ -1,0 +1,299 @@
+// The built program under X imports files the test writes in each family's layout, through
+// ☰ → File → Import, the source list and the system file dialog. The vault is then read
+// through the core and every imported value compared byte for byte, the folders as tags.
+#include "ToolsJourney.h"
+
+#include "shell/app/CommandBuilders.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kPassword[] = "Cobalt-Orchard-Sleet-19";
+
+// One import: the file in its source's layout, where the source list and the format box
+// put it, and what each item must hold afterwards ("note" is the item's note, other keys
+// the first field of that type; "tags" the item's tags joined by "|").
+struct Import {
+    QString name;
+    QString file;
+    QString content;
+    int sourceRow;
+    int formatRow;
+    QList<QHash<QString, QString>> items;
+};
+
+QList<Import> imports()
+{
+    return {
+        {"chrome",
+         "chrome.csv",
+         QString::fromUtf8(
+             "name,url,username,password,note\n"
+             "\"Chrome \"\"Caf\u00e9\"\" \u20ac\",https://cafe.test/,\" anna \u00fc \",\"p\"\"w\t\u00fc\u20ac \","
+             "\"a note, with comma \"\n"),
+         2,
+         0,
+         {{{"title", QString::fromUtf8("Chrome \"Caf\u00e9\" \u20ac")},
+           {"url", "https://cafe.test/"},
+           {"username", QString::fromUtf8(" anna \u00fc ")},
+           {"password", QString::fromUtf8("p\"w\t\u00fc\u20ac ")},
+           {"field:note", "a note, with comma "},
+           {"tags", "Chrome Browser"}}}},
+        {"bitwarden-csv",
+         "bitwarden.csv",
+         QString::fromUtf8("folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,"
+                           "login_totp\n"
+                           "Work/Mail,,login,\"Bitwarden \"\"Wiki\"\" \u00fc\",\"note \"\"q\"\"\ttab \u20ac\",,0,"
+                           "https://wiki.example,\" al ice \",\"pw \"\"1\"\" \u20ac \",\n"),
+         1,
+         0,
+         {{{"title", QString::fromUtf8("Bitwarden \"Wiki\" \u00fc")},
+           {"url", "https://wiki.example"},
+           {"username", " al ice "},
+           {"password", QString::fromUtf8("pw \"1\" \u20ac ")},
+           {"note", QString::fromUtf8("note \"q\"\ttab \u20ac")},
+           {"tags", "Bitwarden|Work/Mail"}}}},
+        {"lastpass",
+         "lastpass.csv",
+         QString::fromUtf8(
+             "url,username,password,totp,extra,name,grouping,fav\n"
+             "https://lp.example,\" l\u00fc \",\"l\"\"p\t\u20ac \",,\"extra note \u20ac\",LastPass \u00fc,"
+             "Home\\Net,0\n"),
+         8,
+         0,
+         {{{"title", QString::fromUtf8("LastPass \u00fc")},
+           {"url", "https://lp.example"},
+           {"username", QString::fromUtf8(" l\u00fc ")},
+           {"password", QString::fromUtf8("l\"p\t\u20ac ")},
+           {"note", QString::fromUtf8("extra note \u20ac")},
+           {"tags", "Home:Net|LastPass"}}}},
+        {"keepass",
+         "keepass.xml",
+         QString::fromUtf8("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"
+                           "<KeePassFile><Meta><Generator>KeePass</Generator></Meta><Root><Group>"
+                           "<UUID>AAAAAAAAAAAAAAAAAAAAAA==</UUID><Name>Home</Name><Group>"
+                           "<UUID>AQEBAQEBAQEBAQEBAQEBAQ==</UUID><Name>Banking</Name><Entry>"
+                           "<UUID>AgICAgICAgICAgICAgICAg==</UUID>"
+                           "<String><Key>Title</Key><Value>KeePass &lt;\u20ac&gt;</Value></String>"
+                           "<String><Key>UserName</Key><Value> k\u00fc </Value></String>"
+                           "<String><Key>Password</Key><Value ProtectInMemory=\"True\">k&quot;p&amp;\t'\u20ac "
+                           "</Value></String>"
+                           "<String><Key>URL</Key><Value>https://kp.example</Value></String>"
+                           "<String><Key>Notes</Key><Value>line 1\nline \u00fc 2</Value></String>"
+                           "</Entry></Group></Group></Root></KeePassFile>\n"),
+         5,
+         0,
+         {{{"title", QString::fromUtf8("KeePass <\u20ac>")},
+           {"url", "https://kp.example"},
+           {"username", QString::fromUtf8(" k\u00fc ")},
+           {"password", QString::fromUtf8("k\"p&\t'\u20ac ")},
+           {"note", QString::fromUtf8("line 1\nline \u00fc 2")},
+           {"tags", "Home:Banking|Keepass"}}}},
+        {"bitwarden-json",
+         "bitwarden.json",
+         QString::fromUtf8(
+             "{\"encrypted\": false, \"folders\": [{\"id\": \"f-1\", \"name\": \"Travel\"}],\n"
+             " \"items\": [{\"id\": \"i-1\", \"organizationId\": null, \"folderId\": \"f-1\", \"type\": 1,"
+             " \"reprompt\": 0, \"name\": \"Bitwarden JSON \u20ac\", \"notes\": \" n \\\"\u00fc\\\" \","
+             " \"favorite\": false, \"login\": {\"uris\": [{\"match\": null, \"uri\": \"https://bj.example\"}],"
+             " \"username\": \"j\u00fc\", \"password\": \"j\\\"p\\t\u20ac \", \"totp\": null}}]}\n"),
+         1,
+         1,
+         {{{"title", QString::fromUtf8("Bitwarden JSON \u20ac")},
+           {"url", "https://bj.example"},
+           {"username", QString::fromUtf8("j\u00fc")},
+           {"password", QString::fromUtf8("j\"p\t\u20ac ")},
+           {"note", QString::fromUtf8(" n \"\u00fc\" ")},
+           {"tags", "Bitwarden|Travel"}}}},
+        {"generic-csv",
+         "logins.csv",
+         QString::fromUtf8("Title,Username,Password,URL,Note,Tags\n"
+                           "Generic \u00fc,g\u00fc,\" g\"\"p\t\u20ac \",https://g.example,\"gnote \u20ac\","
+                           "Work:Projects\n"),
+         15,
+         0,
+         {{{"title", QString::fromUtf8("Generic \u00fc")},
+           {"url", "https://g.example"},
+           {"username", QString::fromUtf8("g\u00fc")},
+           {"password", QString::fromUtf8(" g\"p\t\u20ac ")},
+           {"note", QString::fromUtf8("gnote \u20ac")},
+           {"tags", "Pre-formatted CSV|Work:Projects"}}}},
+    };
+}
+
+} // namespace
+
+class ImportJourneyTest : public QObject {
+    Q_OBJECT
+
+private:
+    ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    int shot = 0;
+
+    void screenshot(const QString& name, int waitMs = 1200)
+    {
+        QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
+                                    QString("import-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
+    }
+    void press(const QString& keys) { QVERIFY(program.key(keys)); }
+    void click(int x, int y) { QVERIFY(program.clickAt(QPoint(x, y))); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(program.prepare());
+        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}), 0);
+        QVERIFY2(program.start(), "no data-location chooser");
+        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
+        QVERIFY2(ToolsJourney::unlock(program, kPassword), "the main page did not show");
+        screenshot("unlocked", 1500);
+    }
+
+    // ☰ → File → one of its entries, by the entry's height in the File menu.
+    void fileMenu(int entryY)
+    {
+        QVERIFY(program.focus());
+        click(317, 569); // ☰
+        QTest::qWait(600);
+        click(334, 266); // File
+        QTest::qWait(600);
+        click(620, entryY);
+    }
+
+    QString write(const QString& name, const QByteArray& content)
+    {
+        const QString path = program.path(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return QString();
+        return path;
+    }
+
+    // Where the source list shows a row: eleven fit, the rest come into view scrolled to the end.
+    void chooseSource(int row)
+    {
+        if (row > 10) {
+            // The wheel, under the pointer that chose Import above the list.
+            QCOMPARE(QProcess::execute("xdotool", {"click", "--repeat", "12", "--delay", "30", "5"}), 0);
+            screenshot("sources-scrolled", 800);
+            click(200, 560 - (15 - row) * 44);
+        } else {
+            click(200, 105 + row * 44);
+        }
+    }
+
+    void eachFamilyThroughFileImport_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<Import> all = imports();
+        for (int i = 0; i < all.size(); ++i)
+            QTest::newRow(qPrintable(all.at(i).name)) << i;
+    }
+    void eachFamilyThroughFileImport()
+    {
+        QFETCH(int, index);
+        const Import job = imports().at(index);
+        const QString file = write(job.file, job.content.toUtf8());
+        QVERIFY(!file.isEmpty());
+        fileMenu(354); // Import
+        screenshot(job.name + "-sources", 1000);
+        chooseSource(job.sourceRow);
+        QTest::qWait(1000);
+        // The pre-formatted source shows a link above its type box, which moves the controls down.
+        const bool preformatted = job.name == "generic-csv";
+        const int boxY = preformatted ? 166 : 139;
+        if (job.formatRow > 0) {
+            click(533, boxY); // the format box
+            QTest::qWait(500);
+            click(533, boxY + job.formatRow * 40);
+            QTest::qWait(500);
+        }
+        click(preformatted ? 983 : 1001, boxY + 42); // Select File
+        QTest::qWait(1500);
+        QVERIFY(program.type(file, 10));
+        press("Return");
+        screenshot(job.name + "-chosen", 1000);
+        // Each page is waited for where it differs from the one before: the ready page has no
+        // Select File button, the success pop-up covers the page's middle.
+        const QPoint selectButton(preformatted ? 983 : 1001, boxY + 42);
+        const QRgb chooser = program.windowShot().pixel(selectButton);
+        click(1006, 560); // Continue: the helper reads the file
+        QVERIFY(ToolsJourney::waitForChangeAt(program, selectButton, chooser));
+        screenshot(job.name + "-ready", 800);
+        const QPoint done(737, 320);
+        const QRgb ready = program.windowShot().pixel(done);
+        click(1006, 560); // Continue: into the vault
+        QVERIFY(ToolsJourney::waitForChangeAt(program, done, ready));
+        screenshot(job.name + "-imported", 800);
+        click(done.x(), done.y()); // Done
+        QTest::qWait(1000);
+    }
+
+    void theVaultHoldsEveryImportedValue()
+    {
+        program.stop();
+        ToolsJourney::VaultReader vault;
+        QVERIFY(vault.open(program, kPassword));
+        const QHash<QString, QString> uuids = vault.items();
+        QStringList mismatches;
+        for (const Import& job : imports()) {
+            for (const QHash<QString, QString>& expected : job.items) {
+                const QString title = expected.value("title");
+                if (!uuids.contains(title)) {
+                    mismatches << job.name + ": no item \"" + title + "\" among " +
+                                      QStringList(uuids.keys()).join(" / ");
+                    continue;
+                }
+                const QJsonObject item = vault.item(uuids.value(title));
+                QHash<QString, QString> got;
+                got.insert("note", vault.plain(item.value("note")));
+                for (const QJsonValue& value : item.value("fields").toArray()) {
+                    const QJsonObject field = value.toObject();
+                    const QString type = field.value("type").toString();
+                    const QString key = type == "note" ? "field:note" : type;
+                    if (!got.contains(key))
+                        got.insert(key, vault.plain(field.value("value")));
+                }
+                QStringList tags;
+                const QJsonObject names = fetchFolderNames(uuids.value(title), "primary", &vault.bridge);
+                for (const QJsonValue& path : names.value("foldernames").toArray()) {
+                    QStringList titles;
+                    for (const QJsonValue& folder : path.toArray())
+                        titles << folder.toObject().value("title").toString();
+                    tags << titles.join(':');
+                }
+                tags.sort();
+                got.insert("tags", tags.join('|'));
+                for (auto want = expected.cbegin(); want != expected.cend(); ++want)
+                    if (want.key() != "title" && got.value(want.key()) != want.value())
+                        mismatches << QString("%1 / %2: got \"%3\", want \"%4\"")
+                                          .arg(job.name, want.key(), got.value(want.key()), want.value());
+            }
+        }
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join('\n')));
+    }
+
+    void cleanupTestCase()
+    {
+        program.stop();
+        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
+        QCoreApplication app(argc, argv);
+        return seedPrimaryVaultWithLogin(QString::fromLocal8Bit(argv[2]), kPassword,
+                                         "5b1c0e2a-7d4f-4e61-9a3b-2c8d1e0f4a7b", "Existing login");
+    }
+    QGuiApplication app(argc, argv);
+    ImportJourneyTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ImportJourney.moc"

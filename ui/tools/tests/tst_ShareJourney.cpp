@@ -1,0 +1,129 @@
+// The built program under X shares a login from its item page: the risk notice, the field
+// chooser with every field and "Copy to Clipboard". The link it put on the clipboard is then
+// opened through the core, which must find the login with every value byte for byte.
+#include "ToolsJourney.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kPassword[] = "Saffron-Glacier-Tide-27";
+const QString kTitle = QString::fromUtf8("Shared \"Caf\u00e9\" \u20ac");
+const QString kUser = QString::fromUtf8(" \u00fcser ");
+const QString kSecret = QString::fromUtf8(" p\"w\t\u20ac\u00fc ");
+const QString kUuid = QStringLiteral("6a5b4c3d-2e1f-4a0b-9c8d-7e6f5a4b3c2d");
+
+int seed(const QString& data)
+{
+    return ToolsJourney::seedVault(data, kPassword, [](const CommandProcessorUI& bridge) {
+        return QList<QJsonObject>{ToolsJourney::loginRecord(bridge, kUuid, kTitle, kUser, kSecret)};
+    });
+}
+
+QString clipboardText()
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard"});
+    xclip.waitForFinished(5000);
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+} // namespace
+
+class ShareJourneyTest : public QObject {
+    Q_OBJECT
+
+private:
+    ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    int shot = 0;
+    QString link;
+
+    void screenshot(const QString& name, int waitMs = 1200)
+    {
+        QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
+                                    QString("share-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
+    }
+    void press(const QString& keys) { QVERIFY(program.key(keys)); }
+    void click(int x, int y) { QVERIFY(program.clickAt(QPoint(x, y))); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(program.prepare());
+        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}), 0);
+        QVERIFY2(program.start(), "no data-location chooser");
+        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
+        QVERIFY2(ToolsJourney::unlock(program, kPassword), "the main page did not show");
+    }
+
+    void theItemPageSharesToTheClipboard()
+    {
+        QVERIFY(program.focus());
+        click(444, 145); // the list's first row, which the title sorts first
+        screenshot("found", 1500);
+        QVERIFY(ToolsJourney::setClipboard("something else"));
+        click(756, 259); // Share
+        screenshot("risk", 1500);
+        click(683, 214); // I Understand
+        screenshot("fields", 1500);
+        click(656, 277); // Share
+        screenshot("final", 1500);
+        click(707, 172); // Copy to Clipboard
+        screenshot("copied", 1000);
+        const QRegularExpression shareLink("kelvracard://share\\?\\S+");
+        QRegularExpressionMatch found;
+        QTRY_VERIFY2_WITH_TIMEOUT((found = shareLink.match(clipboardText())).hasMatch(), qPrintable(clipboardText()),
+                                  10000);
+        link = found.captured(0);
+    }
+
+    void theLinkHoldsTheLoginAsItIs()
+    {
+        program.stop();
+        ToolsJourney::VaultReader vault;
+        QVERIFY(vault.open(program, kPassword));
+        const QJsonObject preview = vault.bridge.shareLink(link, QString());
+        QVERIFY2(preview.value("success").toBool(), qPrintable(QJsonDocument(preview).toJson()));
+        QCOMPARE(preview.value("title").toString(), kTitle);
+        // Added beside the login it came from, as a person's "Add as New" does.
+        QVERIFY(vault.bridge.importSharedLink(link, {QJsonObject{{"uuid", kUuid}, {"addDuplicate", true}}}, "primary",
+                                              QString()));
+        QString added;
+        for (const QJsonValue& row : vault.command("item", "list").value("items").toArray())
+            if (row.toObject().value("title").toString() == kTitle && row.toObject().value("uuid").toString() != kUuid)
+                added = row.toObject().value("uuid").toString();
+        QVERIFY2(!added.isEmpty(), "the share added no item");
+        // The shared fields keep their uids; the template's own fields come beside them, empty.
+        QHash<QString, QString> values;
+        for (const QJsonValue& field : vault.item(added).value("fields").toArray())
+            values.insert(QString("%1/%2")
+                              .arg(field.toObject().value("type").toString())
+                              .arg(field.toObject().value("item_field_uid").toInt()),
+                          vault.plain(field.toObject().value("value")));
+        QCOMPARE(values.value("username/1"), kUser);
+        QCOMPARE(values.value("password/2"), kSecret);
+    }
+
+    void cleanupTestCase()
+    {
+        program.stop();
+        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
+        QCoreApplication app(argc, argv);
+        return seed(QString::fromLocal8Bit(argv[2]));
+    }
+    QGuiApplication app(argc, argv);
+    ShareJourneyTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ShareJourney.moc"
