@@ -956,6 +956,24 @@ Item {
             keyRelease(Qt.Key_Shift)
         }
 
+        // Ctrl and a row's number choose that row of the vault switcher.
+        function test_zi_ctrlAndANumberChooseAVault_data() {
+            return [ { tag: "Ctrl+2", key: Qt.Key_2, vault: "11111111-1111-4111-8111-111111111111" },
+                     { tag: "Ctrl+0", key: Qt.Key_0, vault: "all" },
+                     { tag: "Ctrl+1", key: Qt.Key_1, vault: "primary" } ]
+        }
+        function test_zi_ctrlAndANumberChooseAVault(data) {
+            const active = gVaultModel.activeVaultUUID
+            tryCompare(gVaultModel, "vaultCount", 2)
+            gVaultModel.setActiveVaultUUID(data.vault === "primary" ? "all" : "primary")
+            gUIState.mainVisible = true
+            page.list.listView.forceActiveFocus()
+            keyClick(data.key, Qt.ControlModifier)
+            compare(gVaultModel.activeVaultUUID, data.vault)
+            gUIState.mainVisible = false
+            gVaultModel.setActiveVaultUUID(active)
+        }
+
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
