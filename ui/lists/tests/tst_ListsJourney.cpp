@@ -1,9 +1,10 @@
 // The built program under X as a person finds, sorts and sorts out items: searching by
 // title, user name and a word of a note; every sort type; every sidebar group; the
-// vault switcher, Ctrl and a number choosing a vault, and the vault pictures; moving and copying an item to another vault
-// from the item's own menu; renaming a tag both vaults share; trashing, restoring and
-// deleting for good from the trash by menu and keys. The vaults are then read through
-// the core and every value compared byte for byte. Each step's screenshot is kept.
+// vault switcher, Ctrl and a number choosing a vault, and the vault pictures; moving
+// and copying an item to another vault from the item's own menu; renaming a tag both
+// vaults share; trashing, restoring and deleting for good from the trash by menu and
+// keys. The vaults are then read through the core and every value compared byte for
+// byte. Each step's screenshot is kept.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
 
