@@ -1,8 +1,9 @@
 // The built program under X is locked and unlocked the ways a person does it: a
 // wrong master password, the right one, the tool bar's lock button, a PIN set up
-// in the settings and failed until the master password is asked again, a master
-// the idle auto-lock and a second start that hands over to the first. What the
-// window shows is read from its picture.
+// in the settings and failed until the master password is asked again, the idle
+// auto-lock, a copied password that leaves the clipboard after the set
+// seconds and a second start that hands over to the first. What the window shows
+// is read from its picture, the clipboard through xclip.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
 #include "WindowDriver.h"
@@ -10,6 +11,7 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/portable/PortableSettings.h"
 
+#include "utils/MemoryCipher.h"
 #include "utils/SecureString.h"
 
 #include <QDir>
@@ -47,11 +49,36 @@ namespace {
 const char kPassword[] = "Copper-Meadow-Lantern-71";
 const char kItemUuid[] = "8c2f4a61-3b7e-4d90-a15c-6e0b9d3f7a24";
 const char kItemTitle[] = "Tidewater Access";
+// The login's password: symbols and a character outside ASCII, so that the copy is checked byte for byte.
+const char kItemPassword[] = "Sl\u00f8pe \"Quay\" 4<&>%$!";
 
-// The primary vault with one saved item, made in a child process.
+QByteArray plainOf(const QString& protectedText)
+{
+    const auto secret = Kelvra::MemoryCipher::instance().decrypt(protectedText.toStdString());
+    return QByteArray(secret->data(), static_cast<int>(secret->size()));
+}
+
+// The primary vault with one saved login and its password, made in a child process.
 int seedDataFolder(const QString& data)
 {
-    return seedPrimaryVaultWithLogin(data, kPassword, kItemUuid, QString::fromUtf8(kItemTitle));
+    const QJsonObject password{
+        {"item_field_uid", 11},
+        {"label", "Password"},
+        {"type", "password"},
+        {"orde", 2},
+        {"sensitive", true},
+        {"value", QString::fromStdString(Kelvra::MemoryCipher::instance().encrypt(kItemPassword))}};
+    return seedPrimaryVaultWithLogin(data, kPassword, kItemUuid, QString::fromUtf8(kItemTitle), QJsonArray{password});
+}
+
+// The system clipboard's text as another program reads it.
+QByteArray clipboardBytes()
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
+    if (!xclip.waitForFinished(5000))
+        return "(xclip ran on)";
+    return xclip.readAllStandardOutput();
 }
 
 // The text of a picture, as tesseract reads it (scaled up, for the small type of the window).
@@ -150,6 +177,9 @@ private:
     static const QPoint kCloseSettings;
     static const QPoint kPinBox;
     static const QPoint kIdleRow;
+    static const QPoint kClipboardSeconds;
+    static const QPoint kItemRow;
+    static constexpr int kClipboardDelaySeconds = 5;
 
 private slots:
     void initTestCase()
@@ -275,6 +305,37 @@ private slots:
         EXPECT_TEXT("No item selected");
     }
 
+    // The smallest delay the page's field takes in a few seconds of test; the clearing is
+    // timed from the moment the copy is seen, so it comes at most the set seconds later.
+    void aCopiedPasswordLeavesTheClipboardAfterTheSetSeconds()
+    {
+        openSecuritySettings();
+        scrollSecuritySettings();
+        click(kClipboardSeconds);
+        QVERIFY(program.key("ctrl+a"));
+        QVERIFY(program.type(QString::number(kClipboardDelaySeconds), 40));
+        // The field keeps its number when it loses the focus.
+        QVERIFY(program.key("Tab"));
+        QTest::qWait(600);
+        EXPECT_TEXT("Clear Content After");
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-12-clipboard-seconds-set", 300));
+        click(kCloseSettings);
+        click(kItemRow);
+        QTRY_VERIFY_WITH_TIMEOUT(!screenText().contains("No item selected"), 20000);
+        QVERIFY(program.key("shift+ctrl+p"));
+        QElapsedTimer sinceCopy;
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardBytes(), QByteArray(kItemPassword), 5000);
+        sinceCopy.start();
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-13-password-copied", 300));
+        QTest::qWait(2000);
+        QCOMPARE(clipboardBytes(), QByteArray(kItemPassword));
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardBytes(), QByteArray(), 20000);
+        const qint64 held = sinceCopy.elapsed();
+        QVERIFY2(held > (kClipboardDelaySeconds - 1) * 1000, qPrintable(QString("cleared after %1 ms").arg(held)));
+        QVERIFY2(held < (kClipboardDelaySeconds + 4) * 1000, qPrintable(QString("cleared after %1 ms").arg(held)));
+        QVERIFY(ProgramUnderX::keep(shots(), "unlock-14-clipboard-cleared", 300));
+    }
+
     void theSavedItemIsStillThere()
     {
         program.stop();
@@ -284,6 +345,11 @@ private slots:
         QVERIFY(
             QFile::copy(program.data() + "/Vaults/primary/vault.kelvradb", folder + "Vaults/primary/vault.kelvradb"));
         QFile::copy(program.data() + "/Vaults/primary/vault.json", folder + "Vaults/primary/vault.json");
+        // The secure settings, the clipboard's delay among them, are kept beside the vaults.
+        QVERIFY(QDir().mkpath(folder + ".settings"));
+        const QDir settingsFolder(program.data() + "/.settings");
+        for (const QString& name : settingsFolder.entryList(QDir::Files | QDir::Hidden))
+            QVERIFY(QFile::copy(settingsFolder.filePath(name), folder + ".settings/" + name));
         CommandProcessorUI bridge;
         const QJsonObject configured = configureCore(bridge, folder);
         QVERIFY2(configured.value("success").toBool(), qPrintable(QJsonDocument(configured).toJson()));
@@ -295,7 +361,21 @@ private slots:
                                 {"vault_uuid", "primary"},
                                 {"data", QJsonObject{{"uuid", kItemUuid}, {"vault_uuid", "primary"}}}});
         QVERIFY2(read.value("success").toBool(), qPrintable(QJsonDocument(read).toJson()));
-        QCOMPARE(read.value("item").toObject().value("title").toString().toUtf8(), QByteArray(kItemTitle));
+        const QJsonObject item = read.value("item").toObject();
+        QCOMPARE(item.value("title").toString().toUtf8(), QByteArray(kItemTitle));
+        QByteArray password;
+        for (const QJsonValue& field : item.value("fields").toArray())
+            if (field.toObject().value("type").toString() == "password")
+                password = plainOf(field.toObject().value("value").toString());
+        QCOMPARE(password, QByteArray(kItemPassword));
+        const QJsonObject settings =
+            bridge.sendCommand({{"type", "settings"},
+                                {"action", "get_security_settings"},
+                                {"vault_uuid", "primary"},
+                                {"data", QJsonObject{{"key", QJsonArray{"SP_CLEAR_CLIPBOARD_INTERVAL"}}}}});
+        QVERIFY2(settings.value("success").toBool(), qPrintable(QJsonDocument(settings).toJson()));
+        QCOMPARE(settings.value("value").toObject().value("SP_CLEAR_CLIPBOARD_INTERVAL").toString(),
+                 QString::number(kClipboardDelaySeconds));
     }
 
     void cleanup()
@@ -321,6 +401,9 @@ const QPoint UnlockJourneyTest::kSecurityTab(300, 27);
 const QPoint UnlockJourneyTest::kCloseSettings(28, 77);
 const QPoint UnlockJourneyTest::kPinBox(31, 349);
 const QPoint UnlockJourneyTest::kIdleRow(27, 179);
+const QPoint UnlockJourneyTest::kClipboardSeconds(260, 458);
+// The seeded login in the list (unlock-2-unlocked).
+const QPoint UnlockJourneyTest::kItemRow(447, 145);
 
 int main(int argc, char** argv)
 {

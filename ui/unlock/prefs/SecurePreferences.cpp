@@ -118,6 +118,13 @@ QString SecurePreferences::keyOf(Setting setting) { return kEntries[setting].key
 
 int SecurePreferences::clampInterval(int minutes) { return std::clamp(minutes, kMinInterval, kMaxInterval); }
 
+// A stored delay beyond the screen's range would overflow the timer's milliseconds
+// and the clipboard would never be cleared; a negative one clears soonest.
+int SecurePreferences::clampClipboardSeconds(int seconds)
+{
+    return seconds == 0 ? 0 : std::clamp(seconds, kMinClipboardSeconds, kMaxClipboardSeconds);
+}
+
 void SecurePreferences::resetToDefaults()
 {
     for (int s = 0; s < SettingCount; ++s)
@@ -161,6 +168,8 @@ void SecurePreferences::load()
         }
         if (isInterval(s))
             values_[s] = clampInterval(values_[s].toInt());
+        else if (s == ClearClipboardInterval)
+            values_[s] = clampClipboardSeconds(values_[s].toInt());
         // Compared with the value before the load, so that a listener also hears a
         // change back to the default.
         if (values_[s] != before[s])

@@ -106,6 +106,9 @@ public:
     // The auto-lock intervals, in minutes, are kept within these bounds.
     static constexpr int kMinInterval = 1;
     static constexpr int kMaxInterval = 9999;
+    // The clipboard's clearing delay, in seconds; 0 keeps the clipboard as it is.
+    static constexpr int kMinClipboardSeconds = 1;
+    static constexpr int kMaxClipboardSeconds = 999;
 
     SecurePreferences(CommandProcessorUI* bridge, QObject* parent = nullptr);
     ~SecurePreferences() override;
@@ -228,6 +231,7 @@ signals:
 
 private:
     static int clampInterval(int minutes);
+    static int clampClipboardSeconds(int seconds);
     bool boolAt(Setting s) const { return values_[s].toBool(); }
     int intAt(Setting s) const { return values_[s].toInt(); }
     QString textAt(Setting s) const { return values_[s].toString(); }

@@ -79,6 +79,20 @@ private slots:
             << "SP_AUTO_LOCK_INTERVAL" << QJsonValue("123456") << "autolockInterval" << QVariant(9999);
         QTest::newRow("interval kept") << "SP_AUTO_LOCK_INTERVAL" << QJsonValue("15") << "autolockInterval"
                                        << QVariant(15);
+        QTest::newRow("clipboard 0 keeps the clipboard")
+            << "SP_CLEAR_CLIPBOARD_INTERVAL" << QJsonValue("0") << "clearClipboardInterval" << QVariant(0);
+        QTest::newRow("clipboard 999 kept")
+            << "SP_CLEAR_CLIPBOARD_INTERVAL" << QJsonValue("999") << "clearClipboardInterval" << QVariant(999);
+        QTest::newRow("clipboard too long")
+            << "SP_CLEAR_CLIPBOARD_INTERVAL" << QJsonValue("1000") << "clearClipboardInterval" << QVariant(999);
+        QTest::newRow("clipboard past the timer's range")
+            << "SP_CLEAR_CLIPBOARD_INTERVAL" << QJsonValue("2147484") << "clearClipboardInterval" << QVariant(999);
+        QTest::newRow("clipboard largest int")
+            << "SP_CLEAR_CLIPBOARD_INTERVAL" << QJsonValue("2147483647") << "clearClipboardInterval" << QVariant(999);
+        QTest::newRow("clipboard negative")
+            << "SP_CLEAR_CLIPBOARD_INTERVAL" << QJsonValue("-5") << "clearClipboardInterval" << QVariant(1);
+        QTest::newRow("clipboard smallest int")
+            << "SP_CLEAR_CLIPBOARD_INTERVAL" << QJsonValue("-2147483648") << "clearClipboardInterval" << QVariant(1);
         QTest::newRow("list") << "SP_BROWSER_KEY_AUTOSAVE_EXCLUTION_LIST" << QJsonValue("a.com,b.com")
                               << "autosaveExclusionList" << QVariant("a.com,b.com");
         QTest::newRow("proxy user") << "SP_Network_proxyUsername" << QJsonValue("bob") << "proxyUsername"
