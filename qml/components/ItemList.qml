@@ -28,6 +28,8 @@ ListPane {
     property alias currentSelectedItem: listView.currentIndex
     readonly property alias listView: listView
     readonly property alias dragBadge: dragBadge
+    readonly property bool totpGroup: typeof gUIState !== "undefined"
+                                      && gUIState.selectedGroup === KelvraEnum.SidebarSelection_TOTP
 
     signal auxClicked(int index)
     signal contextActivated(point where)
@@ -153,6 +155,12 @@ ListPane {
         case Qt.Key_Delete:
             removeActivated()
             return true
+        case Qt.Key_Right:
+            // Taken here for Ctrl+Right too: the list sees the key before the pane.
+            modifier = ""
+            if (current >= 0)
+                navigateRight(current)
+            return true
         }
         return false
     }
@@ -165,11 +173,8 @@ ListPane {
         else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             itemActivated(listView.currentIndex)
             event.accepted = true
-        } else if (event.key === Qt.Key_Right && (event.modifiers & Qt.ControlModifier)) {
-            modifier = ""
-            if (listView.currentIndex >= 0)
-                navigateRight(listView.currentIndex)
-            event.accepted = true
+        } else if (event.key === Qt.Key_Right) {
+            event.accepted = processKeyPress(event.key, listView, itemHeight)
         }
     }
     Keys.onReleased: {
@@ -177,6 +182,13 @@ ListPane {
             modifier = ""
     }
     onActiveFocusChanged: if (!activeFocus) { modifier = ""; indexMove = 0 }
+    // A window hidden while Shift or Ctrl was down never sees the key's release.
+    Connections {
+        target: typeof gUIState !== "undefined" ? gUIState : null
+        function onMainVisibleChanged() { root.modifier = ""; root.indexMove = 0 }
+    }
+    // The empty-state picture has a variant per theme.
+    KelvraStyle.onThemeChanged: updateVisiblity(false)
 
     Connections {
         target: root.backend
@@ -281,6 +293,7 @@ ListPane {
                 width: parent.width - 68
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
+                    id: titleText
                     objectName: "itemTitle"
                     width: parent.width
                     text: model.title
@@ -297,6 +310,8 @@ ListPane {
                           ? "\u2022\u2022\u2022\u2022\u2022\u2022" : model.subtitle
                     elide: Text.ElideRight
                     color: row.content
+                    // A one-time code reads as large as the title.
+                    font.pointSize: root.totpGroup ? titleText.font.pointSize : titleText.font.pointSize - 1
                     visible: typeof cPreferences !== "undefined" && cPreferences.showSubtitle && model.subtitle !== ""
                 }
             }

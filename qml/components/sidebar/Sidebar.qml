@@ -5,6 +5,7 @@ import Kelvra 1.0
 import ".."
 import "../../controls"
 import "../vaults"
+import "../../actions/shortcutbuilder.js" as ShortcutBuilder
 
 // The full sidebar: the active vault's name, the tree and the pop-ups for
 // creating, renaming and deleting tags and categories and emptying the trash.
@@ -163,13 +164,25 @@ Page {
                     : gSidebarModel.sidebarCategoryIconChanged(iconChooser.targetUuid, id))
     }
 
-    Component.onCompleted: refreshVault()
+    // Ctrl+0 to Ctrl+9 choose the rows of the vault switcher, whose labels show them.
+    function rebuildVaultShortcuts() {
+        if (gVaultModel.vaultCount > 1)
+            ShortcutBuilder.rebuildVaultShortcuts(sidebarPage, gVaultModel.vaultCount)
+    }
+
+    Component.onCompleted: {
+        refreshVault()
+        rebuildVaultShortcuts()
+    }
     Connections {
         target: gVaultModel
         ignoreUnknownSignals: true
         function onActiveVaultUUIDChanged() { sidebarPage.refreshVault() }
         function onModelRefreshDone() { sidebarPage.refreshVault() }
-        function onVaultCountChanged() { sidebarPage.refreshVault() }
+        function onVaultCountChanged() {
+            sidebarPage.refreshVault()
+            sidebarPage.rebuildVaultShortcuts()
+        }
     }
     Timer { id: failureTimer; interval: 5000; onTriggered: sidebarPage.failureText = "" }
 

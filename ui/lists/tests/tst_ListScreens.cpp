@@ -41,7 +41,10 @@ QStringList& qmlWarnings()
 class Setup : public QObject {
     Q_OBJECT
 public:
-    explicit Setup(ListScreenHarness* harness) : harness_(harness) {}
+    Setup(ListScreenHarness* harness, Preferences* stylePreferences)
+        : harness_(harness), stylePreferences_(stylePreferences)
+    {
+    }
 
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
@@ -51,6 +54,8 @@ public slots:
                 qmlWarnings() << error.toString();
         });
         harness_->publish(engine->rootContext());
+        // The preferences the theme is read from, so a test can switch it as the settings do.
+        engine->rootContext()->setContextProperty("stylePreferences", stylePreferences_);
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         QObject* uiState = state.create();
         if (!uiState) {
@@ -71,6 +76,7 @@ public slots:
 
 private:
     ListScreenHarness* harness_;
+    Preferences* stylePreferences_;
 };
 
 int main(int argc, char** argv)
@@ -85,7 +91,7 @@ int main(int argc, char** argv)
     int failed = 0;
     {
         ListScreenHarness harness;
-        Setup setup(&harness);
+        Setup setup(&harness, &stylePreferences);
         failed = quick_test_main_with_setup(argc, argv, "ui_lists_screens_tests", LISTS_SCREENS_DIR, &setup);
     }
     if (!qmlWarnings().isEmpty()) {

@@ -1,9 +1,10 @@
 // The built program under X as a person finds, sorts and sorts out items: searching by
 // title, user name and a word of a note; every sort type; every sidebar group; the
-// vault switcher and the vault pictures; moving and copying an item to another vault
-// from the item's own menu; renaming a tag both vaults share; trashing, restoring and
-// deleting for good from the trash by menu and keys. The vaults are then read through
-// the core and every value compared byte for byte. Each step's screenshot is kept.
+// vault switcher, Ctrl and a number choosing a vault, and the vault pictures; moving
+// and copying an item to another vault from the item's own menu; renaming a tag both
+// vaults share; trashing, restoring and deleting for good from the trash by menu and
+// keys. The vaults are then read through the core and every value compared byte for
+// byte. Each step's screenshot is kept.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
 
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -254,6 +256,8 @@ private:
     static constexpr QPoint kConfirmButton{620, 327};
     static constexpr QPoint kSortBar{399, 72};
 
+    QColor primaryPicture;
+
     void screenshot(const QString& name, int waitMs = 1200)
     {
         QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
@@ -373,6 +377,7 @@ private slots:
         QVERIFY2(work.green() > work.red() + 40 && work.green() > work.blue() + 20, qPrintable(work.name()));
         click(kPrimaryRow, 1200);
         screenshot("primary-chosen");
+        primaryPicture = program.windowShot().pixelColor(kVaultPicture);
     }
 
     // Search finds by title, by user name and by a word of a note.
@@ -518,6 +523,25 @@ private slots:
         screenshot("tag-renaming", 300);
         press("Return");
         screenshot("tag-renamed", 1500);
+    }
+
+    // Ctrl and the number the switcher shows beside a vault choose that vault.
+    void ctrlAndANumberChooseAVault()
+    {
+        const auto pictureIs = [this](const std::function<bool(const QColor&)>& wanted) {
+            for (int attempt = 0; attempt < 30; ++attempt) {
+                if (wanted(program.windowShot().pixelColor(kVaultPicture)))
+                    return true;
+                QTest::qWait(100);
+            }
+            return false;
+        };
+        press("ctrl+2");
+        QVERIFY(pictureIs([](const QColor& c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 20; }));
+        screenshot("ctrl-2-work");
+        press("ctrl+1");
+        QVERIFY(pictureIs([this](const QColor& c) { return c == primaryPicture; }));
+        screenshot("ctrl-1-primary");
     }
 
     // The vaults hold what the window did, byte for byte.

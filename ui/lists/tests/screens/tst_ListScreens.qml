@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
+import KelvraStyle 1.0
 import "qrc:/qml/globals"
 import "qrc:/qml/components"
 
@@ -903,6 +904,76 @@ Item {
             list.destroy()
         }
 
+        // The empty-state picture follows a theme switched while the list is empty.
+        function test_zf_theEmptyPictureFollowsTheTheme() {
+            const list = themedEmptyList.createObject(window, { width: 300, height: 400 })
+            list.backend.loading = false
+            const picture = findNamed(list, "emptyPicture")
+            compare(String(picture.source), "image://customicon/empty-light.png")
+            stylePreferences.useDarkTheme = true
+            KelvraStyle.changeTheme()
+            compare(String(picture.source), "image://customicon/empty-dark.png")
+            stylePreferences.useDarkTheme = false
+            KelvraStyle.changeTheme()
+            compare(String(picture.source), "image://customicon/empty-light.png")
+            list.destroy()
+        }
+
+        // A one-time code as subtitle is as large as the title; other
+        // subtitles are a point smaller.
+        function test_zg_theSubtitleSizeByGroup_data() {
+            return [ { tag: "all items", group: KelvraEnum.SidebarSelection_AllItems, smaller: 1 },
+                     { tag: "one-time codes", group: KelvraEnum.SidebarSelection_TOTP, smaller: 0 } ]
+        }
+        function test_zg_theSubtitleSizeByGroup(data) {
+            showAll()
+            gUIState.selectedGroup = data.group
+            const title = findNamed(row(1), "itemTitle")
+            const subtitle = findNamed(row(1), "itemSubtitle")
+            compare(subtitle.font.pointSize, title.font.pointSize - data.smaller)
+            gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
+        }
+
+        // Right arrow hands the current row on, with or without Ctrl, and a
+        // hidden window forgets a held modifier.
+        function test_zh_rightArrowAndAHiddenWindow_data() {
+            return [ { tag: "Right", modifiers: Qt.NoModifier }, { tag: "Ctrl+Right", modifiers: Qt.ControlModifier } ]
+        }
+        function test_zh_rightArrowAndAHiddenWindow(data) {
+            showAll()
+            mouseClick(row(2))
+            const spy = signalSpy.createObject(test, { target: page.list, signalName: "navigateRight" })
+            keyClick(Qt.Key_Right, data.modifiers)
+            compare(spy.count, 1)
+            compare(spy.signalArguments[0][0], 2)
+            compare(page.list.modifier, "")
+            spy.target = null
+            keyPress(Qt.Key_Shift)
+            compare(page.list.modifier, "shift")
+            gUIState.mainVisible = !gUIState.mainVisible
+            compare(page.list.modifier, "")
+            gUIState.mainVisible = !gUIState.mainVisible
+            keyRelease(Qt.Key_Shift)
+        }
+
+        // Ctrl and a row's number choose that row of the vault switcher.
+        function test_zi_ctrlAndANumberChooseAVault_data() {
+            return [ { tag: "Ctrl+2", key: Qt.Key_2, vault: "11111111-1111-4111-8111-111111111111" },
+                     { tag: "Ctrl+0", key: Qt.Key_0, vault: "all" },
+                     { tag: "Ctrl+1", key: Qt.Key_1, vault: "primary" } ]
+        }
+        function test_zi_ctrlAndANumberChooseAVault(data) {
+            const active = gVaultModel.activeVaultUUID
+            tryCompare(gVaultModel, "vaultCount", 2)
+            gVaultModel.setActiveVaultUUID(data.vault === "primary" ? "all" : "primary")
+            gUIState.mainVisible = true
+            page.list.listView.forceActiveFocus()
+            keyClick(data.key, Qt.ControlModifier)
+            compare(gVaultModel.activeVaultUUID, data.vault)
+            gUIState.mainVisible = false
+            gVaultModel.setActiveVaultUUID(active)
+        }
+
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
@@ -920,6 +991,26 @@ Item {
                 property ListModel proxyModel: ListModel {}
                 signal reloadEmptyIndicator(bool searchActive)
                 function emptyIndicatorInfo() { return { icon: "image://customicon/empty.png", text: "Nothing in this tag" } }
+                function getSelectedIndexes() { return [] }
+                function getSelectedItemMetas() { return [] }
+                function deselectAll() {}
+                function selectIndex(index) {}
+                function toggleSelection(index) {}
+                function selectTill(from, to) {}
+            }
+        }
+    }
+    Component {
+        id: themedEmptyList
+        ItemList {
+            backend: QtObject {
+                property bool loading: true
+                property ListModel proxyModel: ListModel {}
+                signal reloadEmptyIndicator(bool searchActive)
+                function emptyIndicatorInfo() {
+                    return { icon: "image://customicon/empty-%1.png".arg(stylePreferences.useDarkTheme ? "dark" : "light"),
+                             text: "Nothing in this tag" }
+                }
                 function getSelectedIndexes() { return [] }
                 function getSelectedItemMetas() { return [] }
                 function deselectAll() {}
