@@ -117,7 +117,7 @@ Pane {
         historyField = field
         historyRevealed = false
         historyEntries = detailModel.getHistoryForFieldUid(field.item_field_uid)
-        historyError = historyEntries.length === 0 ? qsTr("The field's history could not be loaded.") : ""
+        historyError = historyEntries.length === 0 ? qsTr("This field has no earlier values.") : ""
     }
 
     function closeHistory() {
@@ -220,23 +220,31 @@ Pane {
                     twoFABox.item.setTwoFAalert()
             }
         }
-        Loader {
-            id: alertBox
-            objectName: "alertBoxLoader"
-            active: page.withWindowState
-            // Kept visible, so that the box's own visibility tells whether it shows.
-            Layout.preferredHeight: item && item.visible ? item.implicitHeight : 0
+        // Kept visible, so that the box's own visibility tells whether it shows; the loader
+        // gives the box its width only, the box its height.
+        Item {
             Layout.fillWidth: true
-            source: active ? Qt.resolvedUrl("../controls/prefs/PrefsAlertBox.qml") : ""
+            Layout.preferredHeight: alertBox.item && alertBox.item.visible ? alertBox.item.implicitHeight : 0
+            Loader {
+                id: alertBox
+                objectName: "alertBoxLoader"
+                width: parent.width
+                active: page.withWindowState
+                source: active ? Qt.resolvedUrl("../controls/prefs/PrefsAlertBox.qml") : ""
+            }
         }
-        Loader {
-            id: twoFABox
-            objectName: "twoFABoxLoader"
-            active: page.withWindowState
-            // Kept visible, so that the box's own visibility tells whether it shows.
-            Layout.preferredHeight: item && item.visible ? item.implicitHeight : 0
+        // Kept visible, so that the box's own visibility tells whether it shows; the loader
+        // gives the box its width only, the box its height.
+        Item {
             Layout.fillWidth: true
-            source: active ? Qt.resolvedUrl("../controls/prefs/PrefsTwoFABox.qml") : ""
+            Layout.preferredHeight: twoFABox.item && twoFABox.item.visible ? twoFABox.item.implicitHeight : 0
+            Loader {
+                id: twoFABox
+                objectName: "twoFABoxLoader"
+                width: parent.width
+                active: page.withWindowState
+                source: active ? Qt.resolvedUrl("../controls/prefs/PrefsTwoFABox.qml") : ""
+            }
         }
 
         RowLayout {
@@ -298,6 +306,12 @@ Pane {
                             text: qsTr("Copy")
                             onTriggered: page.copyValue(plain.text)
                         }
+                        // The item's reply leaves histories out: every value offers its own here.
+                        MenuItem {
+                            objectName: "historyEntry"
+                            text: qsTr("History")
+                            onTriggered: page.openHistory(modelData)
+                        }
                         MenuItem {
                             objectName: "revealValueEntry"
                             visible: revealButton.visible
@@ -320,12 +334,6 @@ Pane {
                     visible: !separator && !heading && (modelData.value || "") !== ""
                     text: qsTr("Copy")
                     onClicked: page.copyValue(plain.text)
-                }
-                Button {
-                    objectName: "history_" + (modelData.label || "")
-                    visible: !separator && !heading && !!modelData.history && modelData.history.length > 0
-                    text: qsTr("History")
-                    onClicked: page.openHistory(modelData)
                 }
                 Connections {
                     target: page.detailModel

@@ -36,8 +36,13 @@ Pane {
         flick.contentY = 0
         errorText = ""
         siteIconText = ""
+        focusAtLoad = page.Window.activeFocusItem
         focusTimer.restart()
     }
+
+    // Where the keys were when the item was loaded: a control of this page that kept them
+    // from the previous item (the Save that was pressed) is not the user going into a field.
+    property var focusAtLoad: null
 
     function holdsFocus() {
         for (let item = page.Window.activeFocusItem; item; item = item.parent)
@@ -52,7 +57,10 @@ Pane {
         id: focusTimer
         interval: 300
         // Not once the user has gone into a field of the page: the keys stay where they were typed.
-        onTriggered: if (page.visible && !page.holdsFocus()) titleField.forceActiveFocus()
+        onTriggered: {
+            if (page.visible && (!page.holdsFocus() || page.Window.activeFocusItem === page.focusAtLoad))
+                titleField.forceActiveFocus()
+        }
     }
 
     // The types a field can take, as the item page's type list offers them.

@@ -250,20 +250,34 @@ private:
         QFAIL(qPrintable(QString("no \"%1\" on the window: %2").arg(phrase, wordsText(words))));
     }
 
+    // A right click that far right of the last word of that text on the item page.
+    void rightClickRightOf(const QString& text, int dx)
+    {
+        QList<Word> words;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            words = screenWords();
+            for (int i = words.size() - 1; i >= 0; --i)
+                if (words.at(i).text == text && words.at(i).box.x() > 700) {
+                    const QRect box = words.at(i).box;
+                    QVERIFY(program.rightClickAt(QPoint(box.right() + dx, box.center().y())));
+                    return;
+                }
+            QTest::qWait(300);
+        }
+        QFAIL(qPrintable(QString("no \"%1\" on the item page: %2").arg(text, wordsText(words))));
+    }
+
     void clickButton(const QString& text, int nth = 0)
     {
         QString seen;
         QVERIFY2(clickWord(text, nth, &seen), qPrintable(QString("no \"%1\" on the window: %2").arg(text, seen)));
     }
 
+    // The vault's one login is the list's first row.
     void findLogin()
     {
         QVERIFY(program.focus());
-        press("ctrl+f");
-        press("ctrl+a");
-        typeText("Mail");
-        QTest::qWait(1500);
-        press("Return"); // to the list, on the found row
+        QVERIFY(program.clickAt(QPoint(600, 145)));
         QTest::qWait(800);
     }
 
@@ -273,6 +287,16 @@ private:
     {
         press("ctrl+e");
         QTest::qWait(1500);
+    }
+
+    static QString listedTitles(CommandProcessorUI& bridge)
+    {
+        QStringList titles;
+        const QJsonObject listed = bridge.sendCommand(
+            {{"type", "item"}, {"action", "list"}, {"vault_uuid", "primary"}, {"data", QJsonObject()}});
+        for (const QJsonValue& row : listed.value("items").toArray())
+            titles << row.toObject().value("title").toString();
+        return titles.join(" | ");
     }
 
     QJsonObject storedLogin(CommandProcessorUI& bridge)
@@ -394,7 +418,7 @@ private slots:
         STEP(typeText(newTag));
         STEP(press("Tab"));
         STEP(press("space")); // Add tag
-        STEP(press("Tab")); // the file field (the new tag's row sits above the tag field)
+        STEP(press("Tab"));   // the file field (the new tag's row sits above the tag field)
         STEP(typeText(program.path(attachmentName)));
         STEP(press("Tab"));
         STEP(press("space")); // Add attachment
@@ -419,6 +443,7 @@ private slots:
         STEP(press("ctrl+a"));
         STEP(typeText("Dropped title"));
         STEP(press("Escape"));
+        STEP(screenshot("escape-pressed", 1000));
         QString seen;
         QVERIFY2(shows("Do you want to save the changes?", seen), qPrintable(seen));
         STEP(screenshot("save-changes-asked", 300));
@@ -426,6 +451,8 @@ private slots:
         QTest::qWait(800);
         QVERIFY2(shows("Dropped title", seen), qPrintable(seen));
         STEP(screenshot("still-editing", 300));
+        // Back into the title field, where the edit was.
+        QVERIFY(program.clickAt(QPoint(893, 55)));
         STEP(press("Escape"));
         QVERIFY2(shows("Do you want to save the changes?", seen), qPrintable(seen));
         STEP(press("Left")); // No
@@ -449,6 +476,9 @@ private slots:
     void historyAndAttachmentsOnThePage()
     {
         STEP(screenshot("page-after-edit", 300));
+        // The password's value, right of its label on the item page, offers its history.
+        STEP(rightClickRightOf("Password", 90));
+        STEP(screenshot("value-menu", 600));
         STEP(clickButton("History"));
         STEP(screenshot("history", 800));
         STEP(clickButton("Restore"));
@@ -485,7 +515,7 @@ private slots:
         // added one, each with its options; Add Field; the note.
         STEP(press("Tab", 23));
         STEP(press("ctrl+Tab")); // the tag's Remove
-        press("Tab", 4);   // the tag field, Add tag, the first file's Remove, the second's
+        press("Tab", 4);         // the tag field, Add tag, the first file's Remove, the second's
         STEP(screenshot("second-file-focused", 300));
         STEP(press("space"));
         STEP(press("Tab", 2)); // Add attachment, Save
@@ -528,7 +558,7 @@ private slots:
         QVERIFY(configureCore(bridge, folder, KELVRA_RESOURCES_DIR).value("success").toBool());
         QVERIFY(unlockPrimaryVault(bridge, kPassword).value("success").toBool());
         const QJsonObject item = storedLogin(bridge);
-        QVERIFY2(!item.isEmpty(), "the login is not in the vault under its title");
+        QVERIFY2(!item.isEmpty(), qPrintable("the login is not in the vault under its title: " + listedTitles(bridge)));
         QCOMPARE(item.value("title").toString(), title);
         QCOMPARE(bridge.decryptToQString(item.value("note").toString()), QString::fromUtf8(kNote));
 
@@ -541,10 +571,9 @@ private slots:
             labels << field.value("label").toString();
             byLabel.insert(field.value("label").toString(), field);
         }
-        const QStringList expected{"Username",     "E-mail",           "Password",
-                                   "Website",      "ADDITIONAL DETAILS", "Phone number",
-                                   "One-time code", QString::fromUtf8(kLongLabel), "Security question",
-                                   addedLabel};
+        const QStringList expected{"Username",           "E-mail",       "Password",      "Website",
+                                   "ADDITIONAL DETAILS", "Phone number", "One-time code", QString::fromUtf8(kLongLabel),
+                                   "Security question",  addedLabel};
         QCOMPARE(labels, expected);
         const auto valueOf = [&](const QString& label) {
             return bridge.decryptToQString(byLabel.value(label).value("value").toString());
@@ -557,7 +586,14 @@ private slots:
         // The restored password is the old one; the typed one went into the history.
         QCOMPARE(valueOf("Password"), QString::fromUtf8(kOldPassword));
         QStringList history;
-        for (const QJsonValue& entry : byLabel.value("Password").value("history").toArray())
+        const QJsonObject earlier = bridge.sendCommand(
+            {{"type", "item"},
+             {"action", "get_item_field_history"},
+             {"vault_uuid", "primary"},
+             {"data", QJsonObject{{"uuid", item.value("uuid")},
+                                  {"vault_uuid", "primary"},
+                                  {"item_field_uid", byLabel.value("Password").value("item_field_uid")}}}});
+        for (const QJsonValue& entry : earlier.value("history").toArray())
             history << bridge.decryptToQString(entry.toObject().value("value").toString());
         QVERIFY2(history.contains(newPassword), qPrintable(history.join(" | ")));
 
@@ -578,10 +614,10 @@ private slots:
         }
         QCOMPARE(files, QStringList{renamedName});
         const QString out = program.path("from-core.bin");
-        const QJsonObject written = bridge.sendCommand(
-            {{"action", "get_data"},
-             {"type", "attachment"},
-             {"data", QJsonObject{{"uuid", kept}, {"path", out}, {"vault_uuid", "primary"}}}});
+        const QJsonObject written =
+            bridge.sendCommand({{"action", "get_data"},
+                                {"type", "attachment"},
+                                {"data", QJsonObject{{"uuid", kept}, {"path", out}, {"vault_uuid", "primary"}}}});
         QVERIFY2(written.value("success").toBool(), qPrintable(QJsonDocument(written).toJson()));
         QFile file(out);
         QVERIFY(file.open(QIODevice::ReadOnly));
