@@ -30,12 +30,6 @@ Pane {
             gUIState.itemVisible = false
     }
     onShowsItemChanged: tellItemVisible()
-    // While the editor shows, a page coming back to the top of the window's stack leaves the
-    // keys where the editor has them.
-    onEditingChanged: {
-        if (typeof gUIState !== "undefined")
-            gUIState.editVisible = editing
-    }
     Component.onCompleted: tellItemVisible()
 
     function leaveEditor() {
