@@ -1,7 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
-import QtQuick.Window 2.2
 import "../items"
 
 // The detail pane of the main page: the selected item's page, or its editor
@@ -55,21 +54,6 @@ Pane {
             messageText: qsTr("Do you want to save the changes?"),
             acceptButtonText: qsTr("Yes"),
             rejectButtonText: qsTr("No")
-        })
-        // Back in the editor, the keys return to where they were.
-        const focused = pane.Window.activeFocusItem
-        dialog.cancelled.connect(function () {
-            // Once the dialog has left the stack: the stack hands the keys to the page below
-            // when its transition ends.
-            const restore = function () {
-                if (gPageStack.busy)
-                    return
-                gPageStack.busyChanged.disconnect(restore)
-                if (focused)
-                    focused.forceActiveFocus()
-            }
-            gPageStack.busyChanged.connect(restore)
-            Qt.callLater(restore)
         })
         dialog.accepted.connect(function () { pane.editModel.saveAction() })
         dialog.rejected.connect(function () { pane.leaveEditor() })
