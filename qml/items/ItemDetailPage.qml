@@ -220,11 +220,12 @@ Pane {
                     twoFABox.item.setTwoFAalert()
             }
         }
-        // Kept visible, so that the box's own visibility tells whether it shows; the loader
-        // gives the box its width only, the box its height.
+        // The loader gives the box its width only, the box its height.
         Item {
             Layout.fillWidth: true
-            Layout.preferredHeight: alertBox.item && alertBox.item.visible ? alertBox.item.implicitHeight : 0
+            // Read from the box's state: its visibility follows this item's.
+            visible: !!alertBox.item && alertBox.item.priority >= 1 && alertBox.item.priority <= 6 && gUIState.itemVisible
+            Layout.preferredHeight: visible ? alertBox.item.implicitHeight : 0
             Loader {
                 id: alertBox
                 objectName: "alertBoxLoader"
@@ -233,11 +234,12 @@ Pane {
                 source: active ? Qt.resolvedUrl("../controls/prefs/PrefsAlertBox.qml") : ""
             }
         }
-        // Kept visible, so that the box's own visibility tells whether it shows; the loader
-        // gives the box its width only, the box its height.
+        // The loader gives the box its width only, the box its height.
         Item {
             Layout.fillWidth: true
-            Layout.preferredHeight: twoFABox.item && twoFABox.item.visible ? twoFABox.item.implicitHeight : 0
+            // Read from the box's state: its visibility follows this item's.
+            visible: !!twoFABox.item && twoFABox.item.shown
+            Layout.preferredHeight: visible ? twoFABox.item.implicitHeight : 0
             Loader {
                 id: twoFABox
                 objectName: "twoFABoxLoader"

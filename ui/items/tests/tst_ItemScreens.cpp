@@ -81,6 +81,9 @@ class ItemScreensTest : public QObject {
             const qreal bottom = top.y() + item->height();
             if (top.y() >= 0 && bottom <= view->height())
                 return true;
+            // A freshly opened editor moves to its title once: scrolling starts after that.
+            if (turn == 0)
+                QTest::qWait(400);
             const QPoint over = view->mapToGlobal(QPoint(qRound(top.x() + item->width() / 2), view->height() / 2));
             if (!xdotool({"mousemove", QString::number(over.x()), QString::number(over.y())}) ||
                 !xdotool({"click", top.y() < 0 ? "4" : "5"}))
