@@ -128,7 +128,9 @@ Pane {
     property var historyEntries: []
     property string historyError: ""
     property bool historyRevealed: false
-    readonly property bool historyConcealable: !!historyField && !!historyField.sensitive && hideSensitive
+    // Earlier one-time-code keys stay concealed: the page shows codes, never a key.
+    readonly property bool historyKeys: !!historyField && historyField.type === "totp"
+    readonly property bool historyConcealable: historyKeys || (!!historyField && !!historyField.sensitive && hideSensitive)
 
     function openHistory(field) {
         historyField = field
@@ -179,6 +181,28 @@ Pane {
     readonly property bool hideSensitive: typeof cSecurePreferences === "undefined" || cSecurePreferences.hideSensitive
     property bool noteRevealed: false
     readonly property bool noteConcealed: hideSensitive && !noteRevealed && !detailModel.showingPassword
+
+    // A one-time-code field holds the key; the page shows the code of the current
+    // period instead, made again when the period turns.
+    readonly property int totpPeriod: 30
+    property double totpNow: Date.now()
+    readonly property int totpStep: Math.floor(totpNow / 1000 / totpPeriod)
+    readonly property int totpSecondsLeft: totpPeriod - Math.floor(totpNow / 1000) % totpPeriod
+    readonly property bool showsOneTimeCode: rows.some(function (f) { return f.type === "totp" && (f.value || "") !== "" })
+
+    function oneTimeCode(key) {
+        if (key === "" || typeof gUtilityWorker === "undefined")
+            return ""
+        return gUtilityWorker.makeTotpofValue(key)
+    }
+
+    Timer {
+        interval: 1000
+        repeat: true
+        running: page.showsOneTimeCode && page.visible
+        triggeredOnStart: true
+        onTriggered: page.totpNow = Date.now()
+    }
 
     function concealable(field) { return !!field.sensitive || field.type === "ccNumber" }
 
@@ -314,12 +338,18 @@ Pane {
                     Layout.fillWidth: heading
                 }
                 property bool revealed: false
+                readonly property bool isOneTimeCode: modelData.type === "totp"
+                // The step is read so that a new period makes a new code.
+                readonly property string code: isOneTimeCode && page.totpStep >= 0 ? page.oneTimeCode(plain.text) : ""
+                readonly property string shownText: isOneTimeCode ? code : plain.text
                 readonly property bool concealed: page.concealable(modelData) && page.hideSensitive && !revealed
                                                   && !(!!modelData.sensitive && page.detailModel.showingPassword)
                 Label {
                     objectName: "detailValue_" + (modelData.label || "")
                     visible: !separator && !heading
-                    text: concealed ? page.concealedText(modelData, plain.text) : plain.text
+                    text: concealed ? page.concealedText(modelData, shownText)
+                          : isOneTimeCode && code === "" && (modelData.value || "") !== "" ? qsTr("Not a valid one-time-code key")
+                          : shownText
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                     SecureText { id: plain; data: modelData.value || "" }
@@ -336,7 +366,7 @@ Pane {
                         MenuItem {
                             objectName: "copyValueEntry"
                             text: qsTr("Copy")
-                            onTriggered: page.copyValue(plain.text)
+                            onTriggered: page.copyValue(shownText)
                         }
                         // The item's reply leaves histories out: every value offers its own here.
                         MenuItem {
@@ -360,6 +390,20 @@ Pane {
                         }
                     }
                 }
+                // Loaded only beside a code, as the alert boxes are: the control needs the program's style.
+                Loader {
+                    active: isOneTimeCode && code !== ""
+                    visible: active
+                    source: active ? Qt.resolvedUrl("../controls/TOTPControl.qml") : ""
+                    onLoaded: {
+                        item.objectName = "countdown_" + (modelData.label || "")
+                        item.size = 28
+                        item.lineWidth = 3
+                        item.text = Qt.binding(function () { return String(page.totpSecondsLeft) })
+                        item.arcEnd = Qt.binding(function () { return 360 * page.totpSecondsLeft / page.totpPeriod })
+                        item.colorCircle = Qt.binding(function () { return page.totpSecondsLeft <= 5 ? "#c62828" : "#2e7d32" })
+                    }
+                }
                 Button {
                     id: revealButton
                     objectName: "reveal_" + (modelData.label || "")
@@ -372,7 +416,8 @@ Pane {
                     objectName: "copy_" + (modelData.label || "")
                     visible: !separator && !heading && (modelData.value || "") !== ""
                     text: qsTr("Copy")
-                    onClicked: page.copyValue(plain.text)
+                    enabled: !isOneTimeCode || code !== ""
+                    onClicked: page.copyValue(shownText)
                 }
                 Connections {
                     target: page.detailModel
@@ -405,7 +450,7 @@ Pane {
                     }
                     Button {
                         objectName: "revealHistory"
-                        visible: page.historyConcealable
+                        visible: page.historyConcealable && !page.historyKeys
                         text: page.historyRevealed ? qsTr("Hide") : qsTr("Show")
                         onClicked: page.historyRevealed = !page.historyRevealed
                     }
