@@ -37,6 +37,28 @@ Pane {
             detailPage.refresh()
     }
 
+    // Leaving the editor with unsaved changes asks first: Yes saves (and leaves once
+    // stored), No drops the changes, Cancel stays in the editor.
+    function requestLeave() {
+        if (!editing)
+            return
+        if (!editModel.checkIfAnyUpdate()) {
+            leaveEditor()
+            return
+        }
+        if (typeof gPageStack === "undefined")
+            return
+        const dialog = gPageStack.push(Qt.resolvedUrl("../controls/EditConfirmationDialog.qml"), {
+            objectName: "saveChangesDialog",
+            titleText: qsTr("Warning"),
+            messageText: qsTr("Do you want to save the changes?"),
+            acceptButtonText: qsTr("Yes"),
+            rejectButtonText: qsTr("No")
+        })
+        dialog.accepted.connect(function () { pane.editModel.saveAction() })
+        dialog.rejected.connect(function () { pane.leaveEditor() })
+    }
+
     // The editor model reloads whenever it is handed an item to edit.
     Connections {
         target: pane.editModel
@@ -69,13 +91,13 @@ Pane {
             editModel: pane.editModel
             cancellable: true
             onSaved: pane.leaveEditor()
-            onCancelled: pane.leaveEditor()
+            onCancelled: pane.requestLeave()
         }
     }
 
     Keys.onEscapePressed: {
         if (editing)
-            leaveEditor()
+            requestLeave()
         else
             event.accepted = false
     }

@@ -24,6 +24,9 @@ Popup {
     dim: true
     padding: 10
     closePolicy: Popup.NoAutoClose
+    // The keys go to the popup while it is open: Return and Enter answer with its
+    // focused button, Escape as its reject button.
+    focus: true
 
     function doReject() {
         rejected()
@@ -39,7 +42,10 @@ Popup {
         }
     }
 
-    onOpened: gUIState.activePopup = root
+    onOpened: {
+        gUIState.activePopup = root
+        acceptButton.forceActiveFocus()
+    }
     onClosed: {
         if (gUIState.activePopup === root)
             gUIState.activePopup = null
@@ -47,6 +53,10 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 10
+        Keys.onEscapePressed: {
+            if (!root.showProgress)
+                root.doReject()
+        }
         RowLayout {
             Label {
                 text: root.titleText
@@ -80,6 +90,7 @@ Popup {
         RowLayout {
             spacing: 0
             PrefsButton {
+                id: rejectButton
                 objectName: "rejectButton"
                 text: root.rejectButtonText
                 enabled: !root.showProgress
@@ -90,6 +101,7 @@ Popup {
                 Keys.onEnterPressed: root.doReject()
             }
             PrefsButton {
+                id: acceptButton
                 objectName: "acceptButton"
                 text: root.acceptButtonText
                 enabled: !root.showProgress

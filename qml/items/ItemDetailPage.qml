@@ -24,6 +24,8 @@ Pane {
 
     signal editRequested()
 
+    readonly property bool withWindowState: typeof gSidebarModel !== "undefined" && typeof gUIState !== "undefined"
+
     // The share pop-up of the tools, over the main page stack.
     function share() {
         const fields = rows.filter(function (f) { return f.type !== "separator" && f.type !== "section" })
@@ -71,6 +73,8 @@ Pane {
             extras.push(detailModel.webFieldsModel.get(n))
         webFields = extras
         closeAttachment()
+        closeHistory()
+        attachmentActionError = ""
         noteRevealed = false
         flick.contentY = 0
     }
@@ -90,6 +94,64 @@ Pane {
         attachmentContent = ""
         attachmentError = ""
         loader.fetchData(detailModel.itemVaultUUID, attachment.uuid, contentKind(attachment))
+    }
+
+    // Asks where to write the attachment; the core writes it there.
+    property var filePicker: null
+    property string attachmentActionError: ""
+    function saveAttachment(attachment) {
+        if (!filePicker)
+            filePicker = Qt.createQmlObject("import Kelvra 1.0; FilePickerDialog {}", page, "filePicker")
+        filePicker.setTitle(qsTr("Save Attachment"))
+        filePicker.setFilters([qsTr("All files (*)")])
+        filePicker.setDefaultName(attachment.name)
+        const path = filePicker.saveFile(false)
+        if (path === "")
+            return
+        attachmentActionError = detailModel.attachmentsModel.saveToDisk(path, attachment.uuid)
+                ? "" : qsTr("%1 could not be saved.").arg(attachment.name)
+    }
+
+    function renameAttachment(attachment, name) {
+        if (name === "" || name === attachment.name)
+            return
+        if (detailModel.attachmentsModel.renameAttachment(name, attachment.uuid)) {
+            attachmentActionError = ""
+            detailModel.refreshCurrentItem()
+        } else {
+            attachmentActionError = qsTr("%1 could not be renamed.").arg(attachment.name)
+        }
+    }
+
+    // The earlier values of one field, newest first; Restore makes one of them the value again.
+    property var historyField: null
+    property var historyEntries: []
+    property string historyError: ""
+    property bool historyRevealed: false
+    // Earlier one-time-code keys stay concealed: the page shows codes, never a key.
+    readonly property bool historyKeys: !!historyField && historyField.type === "totp"
+    readonly property bool historyConcealable: historyKeys || (!!historyField && !!historyField.sensitive && hideSensitive)
+
+    function openHistory(field) {
+        historyField = field
+        historyRevealed = false
+        historyEntries = detailModel.getHistoryForFieldUid(field.item_field_uid)
+        historyError = historyEntries.length === 0 ? qsTr("This field has no earlier values.") : ""
+    }
+
+    function closeHistory() {
+        historyField = null
+        historyEntries = []
+        historyError = ""
+    }
+
+    function restoreHistory(entry) {
+        if (detailModel.restoreHistoryForField(historyField.item_field_uid, entry.history_index)) {
+            closeHistory()
+            detailModel.refreshCurrentItem()
+        } else {
+            historyError = qsTr("The earlier value could not be restored.")
+        }
     }
 
     function closeAttachment() {
@@ -119,6 +181,28 @@ Pane {
     readonly property bool hideSensitive: typeof cSecurePreferences === "undefined" || cSecurePreferences.hideSensitive
     property bool noteRevealed: false
     readonly property bool noteConcealed: hideSensitive && !noteRevealed && !detailModel.showingPassword
+
+    // A one-time-code field holds the key; the page shows the code of the current
+    // period instead, made again when the period turns.
+    readonly property int totpPeriod: 30
+    property double totpNow: Date.now()
+    readonly property int totpStep: Math.floor(totpNow / 1000 / totpPeriod)
+    readonly property int totpSecondsLeft: totpPeriod - Math.floor(totpNow / 1000) % totpPeriod
+    readonly property bool showsOneTimeCode: rows.some(function (f) { return f.type === "totp" && (f.value || "") !== "" })
+
+    function oneTimeCode(key) {
+        if (key === "" || typeof gUtilityWorker === "undefined")
+            return ""
+        return gUtilityWorker.makeTotpofValue(key)
+    }
+
+    Timer {
+        interval: 1000
+        repeat: true
+        running: page.showsOneTimeCode && page.visible
+        triggeredOnStart: true
+        onTriggered: page.totpNow = Date.now()
+    }
 
     function concealable(field) { return !!field.sensitive || field.type === "ccNumber" }
 
@@ -161,6 +245,51 @@ Pane {
         width: flick.width - 14
         spacing: 8
 
+        // The shown item's most important security finding, and the offer to keep a
+        // two-factor key for its site; both need the window's sidebar and state.
+        // The window tells that an item is on screen after the page has loaded it: the
+        // boxes, which show only then, look at the item again.
+        Connections {
+            target: page.withWindowState ? gUIState : null
+            ignoreUnknownSignals: true
+            function onItemVisibleChanged() {
+                if (!gUIState.itemVisible)
+                    return
+                if (alertBox.item)
+                    alertBox.item.setPriorityForAlertBox()
+                if (twoFABox.item)
+                    twoFABox.item.setTwoFAalert()
+            }
+        }
+        // The loader gives the box its width only, the box its height.
+        Item {
+            Layout.fillWidth: true
+            // Read from the box's state: its visibility follows this item's.
+            visible: !!alertBox.item && alertBox.item.priority >= 1 && alertBox.item.priority <= 6 && gUIState.itemVisible
+            Layout.preferredHeight: visible ? alertBox.item.implicitHeight : 0
+            Loader {
+                id: alertBox
+                objectName: "alertBoxLoader"
+                width: parent.width
+                active: page.withWindowState
+                source: active ? Qt.resolvedUrl("../controls/prefs/PrefsAlertBox.qml") : ""
+            }
+        }
+        // The loader gives the box its width only, the box its height.
+        Item {
+            Layout.fillWidth: true
+            // Read from the box's state: its visibility follows this item's.
+            visible: !!twoFABox.item && twoFABox.item.shown
+            Layout.preferredHeight: visible ? twoFABox.item.implicitHeight : 0
+            Loader {
+                id: twoFABox
+                objectName: "twoFABoxLoader"
+                width: parent.width
+                active: page.withWindowState
+                source: active ? Qt.resolvedUrl("../controls/prefs/PrefsTwoFABox.qml") : ""
+            }
+        }
+
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
@@ -198,19 +327,29 @@ Pane {
                 readonly property bool separator: modelData.type === "separator"
                 readonly property bool heading: modelData.type === "section"
                 Layout.fillWidth: true
+                // A long label is cut short rather than drawn over the value beside it.
                 Label {
                     visible: !separator
                     text: modelData.label || ""
                     font.bold: heading
+                    elide: Text.ElideRight
                     Layout.preferredWidth: 140
+                    Layout.maximumWidth: heading ? Number.POSITIVE_INFINITY : 140
+                    Layout.fillWidth: heading
                 }
                 property bool revealed: false
+                readonly property bool isOneTimeCode: modelData.type === "totp"
+                // The step is read so that a new period makes a new code.
+                readonly property string code: isOneTimeCode && page.totpStep >= 0 ? page.oneTimeCode(plain.text) : ""
+                readonly property string shownText: isOneTimeCode ? code : plain.text
                 readonly property bool concealed: page.concealable(modelData) && page.hideSensitive && !revealed
                                                   && !(!!modelData.sensitive && page.detailModel.showingPassword)
                 Label {
                     objectName: "detailValue_" + (modelData.label || "")
                     visible: !separator && !heading
-                    text: concealed ? page.concealedText(modelData, plain.text) : plain.text
+                    text: concealed ? page.concealedText(modelData, shownText)
+                          : isOneTimeCode && code === "" && (modelData.value || "") !== "" ? qsTr("Not a valid one-time-code key")
+                          : shownText
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                     SecureText { id: plain; data: modelData.value || "" }
@@ -227,7 +366,13 @@ Pane {
                         MenuItem {
                             objectName: "copyValueEntry"
                             text: qsTr("Copy")
-                            onTriggered: page.copyValue(plain.text)
+                            onTriggered: page.copyValue(shownText)
+                        }
+                        // The item's reply leaves histories out: every value offers its own here.
+                        MenuItem {
+                            objectName: "historyEntry"
+                            text: qsTr("History")
+                            onTriggered: page.openHistory(modelData)
                         }
                         MenuItem {
                             objectName: "revealValueEntry"
@@ -245,6 +390,20 @@ Pane {
                         }
                     }
                 }
+                // Loaded only beside a code, as the alert boxes are: the control needs the program's style.
+                Loader {
+                    active: isOneTimeCode && code !== ""
+                    visible: active
+                    source: active ? Qt.resolvedUrl("../controls/TOTPControl.qml") : ""
+                    onLoaded: {
+                        item.objectName = "countdown_" + (modelData.label || "")
+                        item.size = 28
+                        item.lineWidth = 3
+                        item.text = Qt.binding(function () { return String(page.totpSecondsLeft) })
+                        item.arcEnd = Qt.binding(function () { return 360 * page.totpSecondsLeft / page.totpPeriod })
+                        item.colorCircle = Qt.binding(function () { return page.totpSecondsLeft <= 5 ? "#c62828" : "#2e7d32" })
+                    }
+                }
                 Button {
                     id: revealButton
                     objectName: "reveal_" + (modelData.label || "")
@@ -257,7 +416,8 @@ Pane {
                     objectName: "copy_" + (modelData.label || "")
                     visible: !separator && !heading && (modelData.value || "") !== ""
                     text: qsTr("Copy")
-                    onClicked: page.copyValue(plain.text)
+                    enabled: !isOneTimeCode || code !== ""
+                    onClicked: page.copyValue(shownText)
                 }
                 Connections {
                     target: page.detailModel
@@ -267,6 +427,65 @@ Pane {
                     visible: separator
                     height: 1
                     color: "#d0d0d0"
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        Pane {
+            id: historyViewer
+            objectName: "historyViewer"
+            visible: page.historyField !== null
+            Layout.fillWidth: true
+            background: Rectangle { color: "#f4f4f4"; border.color: "#d0d0d0" }
+            ColumnLayout {
+                anchors.fill: parent
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        text: page.historyField ? qsTr("Earlier values of %1").arg(page.historyField.label) : ""
+                        font.bold: true
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Button {
+                        objectName: "revealHistory"
+                        visible: page.historyConcealable && !page.historyKeys
+                        text: page.historyRevealed ? qsTr("Hide") : qsTr("Show")
+                        onClicked: page.historyRevealed = !page.historyRevealed
+                    }
+                    Button { objectName: "closeHistory"; text: qsTr("Close"); onClicked: page.closeHistory() }
+                }
+                Repeater {
+                    model: page.historyEntries
+                    delegate: RowLayout {
+                        Layout.fillWidth: true
+                        Label {
+                            text: new Date(modelData.updated_at * 1000).toLocaleString(Qt.locale(), Locale.ShortFormat)
+                            opacity: 0.7
+                        }
+                        Label {
+                            objectName: "historyValue_" + index
+                            text: page.historyConcealable && !page.historyRevealed ? "\u2022\u2022\u2022\u2022\u2022\u2022"
+                                                                                 : oldValue.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                            SecureText { id: oldValue; data: modelData.value || "" }
+                        }
+                        Button {
+                            objectName: "restoreHistory_" + index
+                            text: qsTr("Restore")
+                            onClicked: page.restoreHistory(modelData)
+                        }
+                    }
+                }
+                Label {
+                    objectName: "historyError"
+                    visible: page.historyError !== ""
+                    text: page.historyError
+                    color: "#c62828"
+                    wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
             }
@@ -307,12 +526,66 @@ Pane {
 
         Repeater {
             model: page.attachments
-            delegate: Button {
-                objectName: "openAttachment_" + modelData.name
-                visible: page.contentKind(modelData) !== 0
-                text: qsTr("Open %1").arg(modelData.name)
-                onClicked: page.openAttachment(modelData)
+            // The name and size on one line, what can be done with the file below it.
+            delegate: ColumnLayout {
+                id: attachmentRow
+                property bool renaming: false
+                spacing: 2
+                Layout.fillWidth: true
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        visible: !attachmentRow.renaming
+                        text: modelData.name
+                        elide: Text.ElideMiddle
+                        Layout.fillWidth: true
+                    }
+                    TextField {
+                        id: nameEdit
+                        objectName: "attachmentNameEdit_" + modelData.name
+                        visible: attachmentRow.renaming
+                        Layout.fillWidth: true
+                        onAccepted: { attachmentRow.renaming = false; page.renameAttachment(modelData, text) }
+                        Keys.onEscapePressed: { attachmentRow.renaming = false; renameButton.forceActiveFocus() }
+                    }
+                    Label {
+                        text: page.detailModel.attachmentsModel.getStringFromSize(modelData.size || 0)
+                        opacity: 0.7
+                    }
+                }
+                RowLayout {
+                    Button {
+                        objectName: "openAttachment_" + modelData.name
+                        visible: page.contentKind(modelData) !== 0
+                        text: qsTr("Open")
+                        onClicked: page.openAttachment(modelData)
+                    }
+                    Button {
+                        objectName: "saveAttachment_" + modelData.name
+                        text: qsTr("Save to File")
+                        onClicked: page.saveAttachment(modelData)
+                    }
+                    Button {
+                        id: renameButton
+                        objectName: "renameAttachment_" + modelData.name
+                        text: qsTr("Rename")
+                        onClicked: {
+                            nameEdit.text = modelData.name
+                            attachmentRow.renaming = true
+                            nameEdit.forceActiveFocus()
+                            nameEdit.selectAll()
+                        }
+                    }
+                }
             }
+        }
+        Label {
+            objectName: "attachmentActionError"
+            visible: page.attachmentActionError !== ""
+            text: page.attachmentActionError
+            color: "#c62828"
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
         }
 
         Pane {

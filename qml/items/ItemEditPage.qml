@@ -29,14 +29,20 @@ Pane {
 
     function refresh() {
         fields = editModel.fieldsModel.items()
+        fieldTypes = listFieldTypes()
         refreshLists()
         titleField.text = editModel.itemTitle
         noteField.load(editModel.itemNote)
         flick.contentY = 0
         errorText = ""
         siteIconText = ""
+        focusAtLoad = page.Window.activeFocusItem
         focusTimer.restart()
     }
+
+    // Where the keys were when the item was loaded: a control of this page that kept them
+    // from the previous item (the Save that was pressed) is not the user going into a field.
+    property var focusAtLoad: null
 
     function holdsFocus() {
         for (let item = page.Window.activeFocusItem; item; item = item.parent)
@@ -51,7 +57,88 @@ Pane {
         id: focusTimer
         interval: 300
         // Not once the user has gone into a field of the page: the keys stay where they were typed.
-        onTriggered: if (page.visible && !page.holdsFocus()) titleField.forceActiveFocus()
+        onTriggered: {
+            if (page.visible && (!page.holdsFocus() || page.Window.activeFocusItem === page.focusAtLoad))
+                titleField.forceActiveFocus()
+        }
+    }
+
+    // The types a field can take, as the item page's type list offers them.
+    property var fieldTypes: []
+    readonly property var typesModel: detailModel ? detailModel.fieldTypesModel : null
+    function listFieldTypes() {
+        // The card types are offered for cards only.
+        if (typesModel)
+            typesModel.showCCTypes = editModel.itemCategoryUUID === "creditcard"
+        const types = []
+        for (let i = 0; typesModel && i < typesModel.rowCount(); ++i)
+            types.push(typesModel.get(i))
+        return types
+    }
+
+    // The rows are drawn from a copy of the field list, taken again after every change
+    // to the list itself; the keys then go back to the row that changed.
+    function reloadFields(focusRow, focusValue) {
+        fields = editModel.fieldsModel.items()
+        if (focusRow === undefined)
+            return
+        Qt.callLater(function () {
+            const row = fieldRows.itemAt(Math.min(focusRow, fieldRows.count - 1))
+            if (!row)
+                return
+            if (focusValue)
+                row.focusValue()
+            else
+                row.focusOptions()
+        })
+    }
+
+    // The field as the editor holds it now, typed values included.
+    function currentField(index) { return editModel.fieldsModel.items()[index] }
+
+    function fieldData(field, changes) {
+        const data = { label: field.label, value: field.value, type: field.type, sensitive: field.sensitive,
+                       expiry: field.expiry, excluded: field.excluded }
+        for (const key in changes)
+            data[key] = changes[key]
+        return data
+    }
+
+    function addField(typeIndex) {
+        const type = typesModel.typeForIndex(typeIndex)
+        editModel.fieldsModel.append({ type: type, label: fieldTypes[typeIndex].value, value: "",
+                                       item_field_uid: editModel.fieldsModel.generateCustomUIDforNewField() })
+        const at = editModel.fieldsModel.items().length - 1
+        if (typesModel.isTypeOnIndexShouldBeSensitive(typeIndex))
+            editModel.fieldsModel.setFieldData(at, fieldData(currentField(at), { sensitive: 1 }))
+        reloadFields(at, true)
+    }
+
+    function removeField(index) {
+        editModel.fieldsModel.remove(index)
+        reloadFields(index)
+    }
+
+    function moveField(index, step) {
+        const uids = fields.map(function (f) { return f.item_field_uid })
+        const to = index + step
+        if (to < 0 || to >= uids.length)
+            return
+        uids.splice(to, 0, uids.splice(index, 1)[0])
+        editModel.fieldsModel.arrangeFieldWithOrderUUIDs(uids)
+        reloadFields(to)
+    }
+
+    function changeFieldType(index, typeIndex) {
+        const sensitive = typesModel.isTypeOnIndexShouldBeSensitive(typeIndex) ? 1 : 0
+        editModel.fieldsModel.setFieldData(index, fieldData(currentField(index), { type: typesModel.typeForIndex(typeIndex),
+                                                                             sensitive: sensitive }))
+        reloadFields(index)
+    }
+
+    function renameField(index, label) {
+        editModel.fieldsModel.setFieldData(index, fieldData(currentField(index), { label: label }))
+        reloadFields(index)
     }
 
     // Typed text becomes protected text before it reaches the field list.
@@ -188,26 +275,149 @@ Pane {
         }
 
         Repeater {
+            id: fieldRows
             model: page.fields
-            delegate: RowLayout {
-                Layout.fillWidth: true
-                Label { text: modelData.label || ""; Layout.preferredWidth: 140 }
-                TextField {
-                    id: valueField
-                    objectName: "fieldEdit_" + (modelData.label || "")
-                    visible: modelData.type !== "section"
-                    echoMode: modelData.sensitive ? TextInput.Password : TextInput.Normal
-                    Layout.fillWidth: true
-                    function showProtected(value) { shown.data = value; text = shown.text; shown.setText("") }
-                    Component.onCompleted: showProtected(modelData.value || "")
-                    onTextEdited: page.storeValue(index, text)
-                    SecureText { id: shown }
+            // In a narrow editor the label goes above its value, which keeps the width of the form.
+            delegate: GridLayout {
+                id: fieldRow
+                readonly property bool heading: modelData.type === "section"
+                readonly property bool stacked: form.width < 480 && !heading
+                columns: stacked ? 1 : 2
+                columnSpacing: 5
+                rowSpacing: 2
+                property bool renaming: false
+                function focusOptions() { optionsButton.forceActiveFocus(Qt.TabFocusReason) }
+                function focusValue() { valueField.forceActiveFocus(Qt.TabFocusReason) }
+                function startRenaming() {
+                    labelEdit.text = modelData.label || ""
+                    renaming = true
+                    labelEdit.forceActiveFocus()
+                    labelEdit.selectAll()
                 }
-                Button {
-                    objectName: "generate_" + (modelData.label || "")
-                    visible: modelData.type === "password"
-                    text: qsTr("Generate")
-                    onClicked: page.openGenerator(index, valueField)
+                Layout.fillWidth: true
+                // A long label is cut short rather than drawn over the value beside it.
+                Label {
+                    visible: !fieldRow.renaming
+                    text: modelData.label || ""
+                    font.bold: fieldRow.heading
+                    elide: Text.ElideRight
+                    Layout.preferredWidth: fieldRow.stacked ? -1 : 140
+                    Layout.maximumWidth: fieldRow.heading || fieldRow.stacked ? Number.POSITIVE_INFINITY : 140
+                    Layout.fillWidth: fieldRow.heading || fieldRow.stacked
+                }
+                TextField {
+                    id: labelEdit
+                    objectName: "labelEdit_" + (modelData.label || "")
+                    visible: fieldRow.renaming
+                    Layout.preferredWidth: 140
+                    Layout.fillWidth: fieldRow.heading || fieldRow.stacked
+                    onAccepted: { fieldRow.renaming = false; page.renameField(index, text) }
+                    Keys.onEscapePressed: { fieldRow.renaming = false; fieldRow.focusOptions() }
+                    onActiveFocusChanged: if (!activeFocus) fieldRow.renaming = false
+                }
+                RowLayout {
+                    Layout.fillWidth: !fieldRow.heading
+                    TextField {
+                        id: valueField
+                        objectName: "fieldEdit_" + (modelData.label || "")
+                        visible: !fieldRow.heading
+                        echoMode: modelData.sensitive ? TextInput.Password : TextInput.Normal
+                        Layout.fillWidth: true
+                        function showProtected(value) { shown.data = value; text = shown.text; shown.setText("") }
+                        Component.onCompleted: showProtected(modelData.value || "")
+                        onTextEdited: page.storeValue(index, text)
+                        SecureText { id: shown }
+                    }
+                    Button {
+                        objectName: "generate_" + (modelData.label || "")
+                        visible: modelData.type === "password"
+                        text: qsTr("Generate")
+                        onClicked: page.openGenerator(index, valueField)
+                    }
+                    Button {
+                        id: optionsButton
+                        objectName: "fieldOptions_" + (modelData.label || "")
+                        text: "\u2026"
+                        Layout.preferredWidth: 40
+                        Accessible.name: qsTr("Field options")
+                        ToolTip.visible: hovered
+                        ToolTip.text: qsTr("Field options")
+                        onClicked: optionsMenu.open()
+                        Menu {
+                            id: optionsMenu
+                            // The keys start above the first entry each time.
+                            onAboutToShow: currentIndex = -1
+                            objectName: "fieldMenu_" + (modelData.label || "")
+                            y: optionsButton.height
+                            MenuItem {
+                                objectName: "moveFieldUp"
+                                text: qsTr("Move Field Up")
+                                enabled: index > 0
+                                onTriggered: page.moveField(index, -1)
+                            }
+                            MenuItem {
+                                objectName: "moveFieldDown"
+                                text: qsTr("Move Field Down")
+                                enabled: index < page.fields.length - 1
+                                onTriggered: page.moveField(index, 1)
+                            }
+                            MenuItem {
+                                objectName: "renameField"
+                                text: qsTr("Rename Field")
+                                onTriggered: fieldRow.startRenaming()
+                            }
+                            Menu {
+                                id: typeMenu
+                                // The keys start above the first entry each time.
+                                onAboutToShow: currentIndex = -1
+                                objectName: "fieldTypeMenu"
+                                title: qsTr("Change Type")
+                                enabled: !fieldRow.heading && page.fieldTypes.length > 0
+                                Instantiator {
+                                    model: page.fieldTypes
+                                    delegate: MenuItem {
+                                        text: modelData.value
+                                        checkable: true
+                                        checked: modelData.key === fieldRow.fieldType
+                                        onTriggered: page.changeFieldType(fieldRow.fieldIndex, index)
+                                    }
+                                    onObjectAdded: typeMenu.insertItem(index, object)
+                                    onObjectRemoved: typeMenu.removeItem(object)
+                                }
+                            }
+                            MenuItem {
+                                objectName: "removeField"
+                                text: qsTr("Remove Field")
+                                onTriggered: page.removeField(index)
+                            }
+                        }
+                    }
+                }
+                readonly property int fieldIndex: index
+                readonly property string fieldType: modelData.type || ""
+            }
+        }
+
+        Button {
+            id: addFieldButton
+            objectName: "addFieldButton"
+            text: qsTr("Add Field")
+            enabled: page.fieldTypes.length > 0
+            onClicked: addFieldMenu.open()
+            Menu {
+                id: addFieldMenu
+                // The keys start above the first entry each time.
+                onAboutToShow: currentIndex = -1
+                objectName: "addFieldMenu"
+                y: addFieldButton.height
+                Instantiator {
+                    model: page.fieldTypes
+                    delegate: MenuItem {
+                        text: modelData.value
+                        onTriggered: page.addField(index)
+                    }
+                    onObjectAdded: addFieldMenu.insertItem(index, object)
+                    onObjectRemoved: addFieldMenu.removeItem(object)
                 }
             }
         }
@@ -251,6 +461,19 @@ Pane {
         }
 
         Label { objectName: "editTags"; text: qsTr("Tags: %1").arg(page.tags.join(", ")) }
+        Repeater {
+            model: page.tags
+            delegate: RowLayout {
+                Layout.fillWidth: true
+                Label { text: modelData; elide: Text.ElideRight; Layout.fillWidth: true }
+                Button {
+                    objectName: "removeTag_" + modelData
+                    text: qsTr("Remove")
+                    // The keys go on to the tag field before this row goes.
+                    onClicked: { tagField.forceActiveFocus(); page.editModel.tagsModel.remove(index); page.refreshLists() }
+                }
+            }
+        }
         RowLayout {
             Layout.fillWidth: true
             TextField { id: tagField; objectName: "tagField"; placeholderText: qsTr("New tag"); Layout.fillWidth: true }
@@ -262,6 +485,18 @@ Pane {
         }
 
         Label { objectName: "editAttachments"; text: qsTr("Attachments: %1").arg(page.attachments.join(", ")) }
+        Repeater {
+            model: page.attachments
+            delegate: RowLayout {
+                Layout.fillWidth: true
+                Label { text: modelData; elide: Text.ElideRight; Layout.fillWidth: true }
+                Button {
+                    objectName: "removeAttachment_" + modelData
+                    text: qsTr("Remove")
+                    onClicked: { fileField.forceActiveFocus(); page.editModel.attachmentsModel.remove(index); page.refreshLists() }
+                }
+            }
+        }
         RowLayout {
             Layout.fillWidth: true
             TextField { id: fileField; objectName: "fileField"; placeholderText: qsTr("File to attach"); Layout.fillWidth: true }

@@ -161,6 +161,29 @@ TestCase {
     }
 
     SignalSpy { id: popupAcceptedSpy; signalName: "accepted" }
+    SignalSpy { id: popupRejectedSpy; signalName: "rejected" }
+
+    // Opened, the popup takes the keys: Return answers with the accept button, Escape rejects.
+    function test_confirmPopupAnsweredFromTheKeyboard_data() {
+        return [ { tag: "Return", key: Qt.Key_Return, accepted: 1, rejected: 0 },
+                 { tag: "Enter", key: Qt.Key_Enter, accepted: 1, rejected: 0 },
+                 { tag: "Escape", key: Qt.Key_Escape, accepted: 0, rejected: 1 } ]
+    }
+
+    function test_confirmPopupAnsweredFromTheKeyboard(row) {
+        const popup = createTemporaryObject(popupComponent, testCase, { titleText: "Warning" })
+        popupAcceptedSpy.clear()
+        popupRejectedSpy.clear()
+        popupAcceptedSpy.target = popup
+        popupRejectedSpy.target = popup
+        popup.open()
+        tryCompare(popup, "opened", true)
+        tryVerify(function () { return findChild(popup, "acceptButton").activeFocus })
+        keyClick(row.key)
+        compare(popupAcceptedSpy.count, row.accepted)
+        compare(popupRejectedSpy.count, row.rejected)
+        tryCompare(popup, "visible", false)
+    }
 
     function test_toastClosesOneSecondAfterItOpened() {
         const toast = createTemporaryObject(toastComponent, testCase, { title: "first" })

@@ -104,18 +104,25 @@ SettingsPageBase {
             Keys.onReturnPressed: confirmField.forceActiveFocus()
             Keys.onEnterPressed: confirmField.forceActiveFocus()
         }
+        // The strength row keeps its place while it is empty, so the confirm field
+        // below does not move as the first password is typed.
         RowLayout {
-            visible: change.passwordStrength >= 0
+            objectName: "strengthRow"
             Layout.fillWidth: true
+            Layout.preferredHeight: Math.max(strengthBar.implicitHeight, strengthLabel.implicitHeight)
             ProgressBar {
+                id: strengthBar
                 objectName: "strengthBar"
+                visible: change.passwordStrength >= 0
                 from: 0
                 to: 4
                 value: Math.max(0, change.passwordStrength)
                 Layout.fillWidth: true
             }
             PasswordStrengthLabel {
+                id: strengthLabel
                 objectName: "strengthLabel"
+                visible: change.passwordStrength >= 0
                 score: change.passwordStrength
             }
         }

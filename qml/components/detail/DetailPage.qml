@@ -16,7 +16,7 @@ Page {
 
     function goBack() {
         if (pane.editing)
-            pane.leaveEditor()
+            pane.requestLeave()
         else
             hideDetail()
     }

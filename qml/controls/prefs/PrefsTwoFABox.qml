@@ -14,6 +14,8 @@ Rectangle {
     id: root
 
     property var twoFAmodel: []
+    // Whether the offer stands, whatever the visibility of the box's parent.
+    property bool shown: false
     property string helpLink: ""
     property var keyPopover: null
     readonly property alias saveButton: saveButton
@@ -45,8 +47,9 @@ Rectangle {
         const firstFinding = gDetailModel.showAlertPriority() === 7
         const inTwoFAGroup = gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Audit
                 && gSidebarModel.selectedUUID === "twoFA"
-        visible = !gDetailModel.isTOTPExists() && !gDetailModel.isTwoFAExists() && offered
+        shown = !gDetailModel.isTOTPExists() && !gDetailModel.isTwoFAExists() && offered
                 && (firstFinding || inTwoFAGroup)
+        visible = shown
     }
 
     function field(type, label, protectedValue) {
@@ -59,6 +62,7 @@ Rectangle {
         const record = field(".twoFA", qsTr("2FA"), secret.data)
         secret.setText("")
         gEditModel.addTwoFAtoItem(gDetailModel.getUUID(), gDetailModel.itemVaultUUID, record)
+        shown = false
         visible = false
     }
 
@@ -76,6 +80,7 @@ Rectangle {
     }
 
     function saveKey(key) {
+        shown = false
         secret.setText(key)
         const record = field("totp", qsTr("One-time Code"), secret.data)
         secret.setText("")
@@ -96,8 +101,10 @@ Rectangle {
     Connections {
         target: gUIState
         function onItemVisibleChanged() {
-            if (!gUIState.itemVisible)
+            if (!gUIState.itemVisible) {
+                root.shown = false
                 root.visible = false
+            }
         }
     }
     Connections {

@@ -199,8 +199,16 @@ QVariantList DetailModel::getHistoryForFieldUid(int fieldUid)
         "get_item_field_history", {{"uuid", selectedMeta_.value("uuid").toString()}, {"item_field_uid", fieldUid}});
     if (!Shell::replySucceeded(reply))
         return {};
-    QVariantList history = reply.value("history").toArray().toVariantList();
-    std::sort(history.begin(), history.end(), [](const QVariant& a, const QVariant& b) {
+    // Restoring names an entry by its place in the core's list, which need not be newest first
+    // (a merge keeps the oldest first): each entry keeps that place through the sort.
+    QVariantList history;
+    const QJsonArray stored = reply.value("history").toArray();
+    for (int i = 0; i < stored.size(); ++i) {
+        QVariantMap entry = stored.at(i).toObject().toVariantMap();
+        entry.insert("history_index", i);
+        history.append(entry);
+    }
+    std::stable_sort(history.begin(), history.end(), [](const QVariant& a, const QVariant& b) {
         return a.toMap().value("updated_at").toLongLong() > b.toMap().value("updated_at").toLongLong();
     });
     return history;

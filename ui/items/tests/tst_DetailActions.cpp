@@ -285,9 +285,14 @@ private slots:
                                                              QJsonObject{{"value", "b"}, {"updated_at", 200}}}}});
         const QVariantList history = model->getHistoryForFieldUid(1);
         QStringList order;
-        for (const QVariant& entry : history)
+        QList<int> places;
+        for (const QVariant& entry : history) {
             order.append(entry.toMap().value("value").toString());
+            places.append(entry.toMap().value("history_index", -1).toInt());
+        }
         QCOMPARE(order, (QStringList{"c", "b", "a"}));
+        // What a restore must name: each entry's place in the core's own list.
+        QCOMPARE(places, (QList<int>{1, 2, 0}));
         const QJsonObject data = lastData("item/get_item_field_history");
         QCOMPARE(data.value("uuid").toString(), QString("i1"));
         QCOMPARE(data.value("item_field_uid").toInt(), 1);

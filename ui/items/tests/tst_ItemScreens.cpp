@@ -70,10 +70,32 @@ class ItemScreensTest : public QObject {
         return process.waitForFinished(5000) && process.exitCode() == 0;
     }
 
+    // A control beyond the window's edge is brought in with the mouse wheel over its
+    // column, as a person scrolls the page to it.
+    bool scrollIntoView(QQuickItem* item)
+    {
+        for (int turn = 0; turn < 60; ++turn) {
+            // Where the last change has put it: the layout moves it when the window next draws.
+            QTest::qWait(120);
+            const QPointF top = item->mapToScene(QPointF(0, 0));
+            const qreal bottom = top.y() + item->height();
+            if (top.y() >= 0 && bottom <= view->height())
+                return true;
+            // A freshly opened editor moves to its title once: scrolling starts after that.
+            if (turn == 0)
+                QTest::qWait(400);
+            const QPoint over = view->mapToGlobal(QPoint(qRound(top.x() + item->width() / 2), view->height() / 2));
+            if (!xdotool({"mousemove", QString::number(over.x()), QString::number(over.y())}) ||
+                !xdotool({"click", top.y() < 0 ? "4" : "5"}))
+                return false;
+        }
+        return false;
+    }
+
     bool click(const QString& name)
     {
         QQuickItem* item = find(name);
-        if (!item)
+        if (!item || !scrollIntoView(item))
             return false;
         // A second click on the same spot within the interval would be a double click.
         if (name == lastClicked_)

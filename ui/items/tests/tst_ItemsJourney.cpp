@@ -165,15 +165,19 @@ private:
             const QJsonObject field = fields.at(i).toObject();
             const QString type = field.value("type").toString();
             const QString key = fieldKey(field.value("label").toString(), seen);
-            if (type == "section")
+            if (type == "section") {
+                press("Tab"); // the heading's options button
                 continue;
+            }
             const QString value = valueFor(item, i, type);
             press("Tab");
             typeText(value);
             values.insert(key, value);
             if (type == "password")
                 press("Tab"); // its Generate button
+            press("Tab");     // its options button
         }
+        press("Tab"); // Add Field
         press("Tab");
         const QStringList lines = note.split('\n');
         for (int i = 0; i < lines.size(); ++i) {

@@ -96,6 +96,7 @@ Item {
             property var attachmentsModel: QtObject {
                 function rowCount() { return 1 }
                 function get(i) { return { uuid: "a-1", name: "scan.pdf", type: "file" } }
+                function getStringFromSize(size) { return size + " B" }
             }
             readonly property var emptyModel: QtObject {
                 function rowCount() { return 0 }
@@ -544,6 +545,12 @@ Item {
                     return label.resources[i]
             return null
         }
+        function menuEntry(menu, name) {
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).objectName === name)
+                    return menu.itemAt(i)
+            return null
+        }
         function test_passwordMenuOpensTheBreachCheck() {
             mainPages.clear(StackView.Immediate)
             const page = createTemporaryObject(detailPage, root, { detailModel: fakeDetail.createObject(root) })
@@ -552,15 +559,15 @@ Item {
             waitForRendering(page)
             mouseClick(userValue, 5, 5, Qt.RightButton)
             tryVerify(function () { return userMenu.opened })
-            compare(userMenu.itemAt(2).objectName, "checkCompromisedEntry")
-            verify(!userMenu.itemAt(2).visible)
+            verify(menuEntry(userMenu, "checkCompromisedEntry") !== null)
+            verify(!menuEntry(userMenu, "checkCompromisedEntry").visible)
             userMenu.close()
             tryVerify(function () { return !userMenu.visible })
             const passwordValue = findChild(page, "detailValue_password")
             const menu = valueMenu(passwordValue)
             mouseClick(passwordValue, 5, 5, Qt.RightButton)
             tryVerify(function () { return menu.opened })
-            const entry = menu.itemAt(2)
+            const entry = menuEntry(menu, "checkCompromisedEntry")
             compare(entry.text, "Check If Compromised")
             verify(entry.visible)
             // The menu lays its entries out once it shows: click where the entry has come to rest.

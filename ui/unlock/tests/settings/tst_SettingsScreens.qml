@@ -590,8 +590,13 @@ TestCase {
         const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
         const label = child(page, "strengthLabel")
         verify(!label.visible)
+        const confirm = child(page, "confirmPassword")
+        const confirmY = confirm.mapToItem(page, 0, 0).y
         typeInto(page.newField, "ab")
         verify(label.visible)
+        // The confirm field stays where it was: a click aimed at it still lands on it.
+        waitForRendering(page)
+        compare(confirm.mapToItem(page, 0, 0).y, confirmY)
         compare(label.label.text, "Weak")
         compare(child(page, "strengthBar").value, 1)
         harness.reply("master/estimate", {success: true, strength: {score: 4}})

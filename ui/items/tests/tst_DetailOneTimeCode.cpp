@@ -1,0 +1,216 @@
+// The item page over the real core: a login's one-time-code field shows the
+// code of the current period with its countdown, and never the key it is made from.
+#include "items/app/ItemsComponents.h"
+#include "items/editor/EditModel.h"
+#include "items/icons/CustomIconProvider.h"
+#include "items/models/EditFieldsModel.h"
+#include "items/page/AttachmentData.h"
+#include "items/page/DetailModel.h"
+
+#include "unlock/app/UnlockComponents.h"
+#include "unlock/lock/ClipboardManager.h"
+#include "unlock/secret/ProtectedText.h"
+
+#include "shell/bridge/CommandProcessorUI.h"
+#include "shell/bridge/NotificationManagerUI.h"
+#include "shell/prefs/Preferences.h"
+#include "shell/style/KelvraStyle.h"
+#include "shell/worker/UtilityWorker.h"
+
+#include "RealVault.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kKey = QStringLiteral("JBSWY3DPEHPK3PXP");
+const QString kNewKey = QStringLiteral("GEZDGNBVGY3TQOJQ");
+const QString kLabel = QStringLiteral("One-time code");
+
+} // namespace
+
+class DetailOneTimeCodeTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir root;
+    std::unique_ptr<CommandProcessorUI> bridge;
+    std::unique_ptr<NotificationManagerUI> events;
+    std::unique_ptr<DetailModel> detail;
+    std::unique_ptr<EditModel> editor;
+    std::unique_ptr<UtilityWorker> utility;
+    std::unique_ptr<ClipboardManager> clipboard;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<QQuickView> view;
+    QList<QQmlError> warnings;
+    QString uuid;
+
+    // Searched in the visual tree: the items a Repeater makes are not the QObject children of anything.
+    static QQuickItem* find(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* find(const QString& name) const { return find(view->rootObject(), name); }
+    QString text(const QString& name) const
+    {
+        QQuickItem* item = find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+
+    // What the page's items show; the decrypters hold the plain value for the page and draw nothing.
+    static void collectTexts(QQuickItem* item, QStringList* texts)
+    {
+        if (!item->inherits("SecureText"))
+            texts->append(item->objectName() + ": " + item->property("text").toString());
+        for (QQuickItem* child : item->childItems())
+            collectTexts(child, texts);
+    }
+
+    QString coreCode(const QString& key = kKey) const { return bridge->generateTotp(key); }
+
+    // Stores `key` in the editor's one-time-code field and saves the item.
+    bool saveKey(const QString& key)
+    {
+        bool hasCodeField = false;
+        for (int i = 0; i < editor->fieldsModel()->rowCount(); ++i)
+            if (editor->fieldsModel()->get(i).toMap().value("type") == "totp") {
+                editor->fieldsModel()->setValue(i, bridge->encryptToProtectedText(key));
+                hasCodeField = true;
+            }
+        QSignalSpy saved(editor.get(), &EditModel::saveSucceeded);
+        editor->saveAction();
+        return hasCodeField && saved.count() == 1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        bridge = std::make_unique<CommandProcessorUI>();
+        ProtectedText::setBridge(bridge.get());
+        AttachmentData::setCommandBridge(bridge.get());
+        preferences = std::make_unique<Preferences>(root.path());
+        KelvraStyle::registerKelvraStyle(preferences.get());
+        UnlockComponents::registerQmlTypes();
+        ItemsComponents::registerQmlTypes();
+        events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
+        QString error;
+        QVERIFY2(createRealVault(*bridge, root.path(), &error), qPrintable(error));
+        ItemServices services;
+        services.bridge = bridge.get();
+        services.events = events.get();
+        services.tempFolder = root.path() + "/temp/";
+        detail = std::make_unique<DetailModel>(services);
+        editor = std::make_unique<EditModel>(services);
+        utility = std::make_unique<UtilityWorker>(bridge.get());
+        clipboard = std::make_unique<ClipboardManager>(nullptr, nullptr);
+
+        editor->showEditPageWithTemplate("login.default", "primary");
+        uuid = editor->itemMap().value("uuid").toString();
+        editor->setItemTitle("Mail");
+        QVERIFY(saveKey(kKey));
+        QVERIFY(!coreCode().isEmpty());
+
+        view = std::make_unique<QQuickView>();
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(600, 700);
+        view->engine()->addImageProvider("customicon", new CustomIconProvider(bridge.get(), root.path() + "/icons/"));
+        view->rootContext()->setContextProperty("gDetailModel", detail.get());
+        view->rootContext()->setContextProperty("gUtilityWorker", utility.get());
+        view->rootContext()->setContextProperty("gClipboardManager", clipboard.get());
+        connect(view->engine(), &QQmlEngine::warnings, this,
+                [this](const QList<QQmlError>& list) { warnings += list; });
+        view->setSource(QUrl::fromLocalFile(QString(KELVRA_QML_DIR) + "/items/ItemDetailPage.qml"));
+        QVERIFY(view->rootObject());
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        detail->handleItemSelected(QVariantMap{{"uuid", uuid}, {"vault_uuid", "primary"}});
+        QTRY_COMPARE(text("detailTitle"), QString("Mail"));
+    }
+
+    void showsTheCoreCodeWithItsCountdown()
+    {
+        const QString name = "detailValue_" + kLabel;
+        QTRY_VERIFY(!text(name).isEmpty());
+        // At a turn of the period the page and the core may read different steps.
+        QTRY_COMPARE(text(name), coreCode());
+        QCOMPARE(text(name).size(), 6);
+
+        QQuickItem* countdown = find("countdown_" + kLabel);
+        QVERIFY(countdown);
+        QVERIFY(countdown->isVisible());
+        const int left = countdown->property("text").toInt();
+        QVERIFY2(left >= 1 && left <= 30, qPrintable(QString::number(left)));
+
+        QStringList texts;
+        collectTexts(view->rootObject(), &texts);
+        for (const QString& shown : texts)
+            QVERIFY2(!shown.contains(kKey, Qt::CaseInsensitive), qPrintable(shown));
+    }
+
+    void copyPutsTheCodeOnTheClipboard()
+    {
+        QGuiApplication::clipboard()->clear();
+        QQuickItem* copy = find("copy_" + kLabel);
+        QVERIFY(copy);
+        QTRY_COMPARE(text("detailValue_" + kLabel), coreCode());
+        QVERIFY(QMetaObject::invokeMethod(copy, "clicked"));
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY(copied != kKey);
+        QCOMPARE(copied, coreCode());
+    }
+
+    // The code is made again when the period turns, without the item being opened again.
+    void aNewPeriodShowsTheNewCode()
+    {
+        const qint64 step = QDateTime::currentSecsSinceEpoch() / 30;
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() / 30 > step, 32000);
+        QTRY_COMPARE_WITH_TIMEOUT(text("detailValue_" + kLabel), coreCode(), 3000);
+        QCOMPARE(view->rootObject()->property("totpStep").toLongLong(), QDateTime::currentSecsSinceEpoch() / 30);
+    }
+
+    // A changed key shows its own code; the earlier key stays concealed in the field's history.
+    void historyConcealsEarlierKeys()
+    {
+        editor->showEditPageWithUUID(uuid, "primary");
+        QVERIFY(saveKey(kNewKey));
+        QTRY_COMPARE(text("detailValue_" + kLabel), coreCode(kNewKey));
+
+        QQuickItem* value = find("detailValue_" + kLabel);
+        QVERIFY(value);
+        QObject* menu = value->findChild<QObject*>("valueMenu_" + kLabel);
+        QVERIFY(menu);
+        QObject* history = menu->findChild<QObject*>("historyEntry");
+        QVERIFY(history);
+        QVERIFY(QMetaObject::invokeMethod(history, "triggered"));
+        QTRY_VERIFY(find("historyViewer")->isVisible());
+        QVERIFY(find("historyValue_0"));
+        QCOMPARE(text("historyValue_0"), QString(6, QChar(0x2022)));
+        QVERIFY(!find("revealHistory")->isVisible());
+
+        QStringList texts;
+        collectTexts(view->rootObject(), &texts);
+        for (const QString& shown : texts)
+            QVERIFY2(!shown.contains(kKey, Qt::CaseInsensitive) && !shown.contains(kNewKey, Qt::CaseInsensitive),
+                     qPrintable(shown));
+    }
+
+    void cleanupTestCase()
+    {
+        view.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.isEmpty() ? QString() : warnings.first().toString()));
+    }
+};
+
+QTEST_MAIN(DetailOneTimeCodeTest)
+#include "tst_DetailOneTimeCode.moc"
