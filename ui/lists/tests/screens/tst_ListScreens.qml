@@ -320,7 +320,10 @@ Item {
             cDeviceInfo.mode = data.mode
             mouseClick(row(0))
             gUIState.mainVisible = true
-            gUIState.itemVisible = true
+            // The one-time code is copied only while the detail pane shows the item; this
+            // harness has no pane, so it stands in for it there alone.
+            if (data.copied)
+                gUIState.itemVisible = true
             gUIState.selectedGroup = data.group
             if (data.group === KelvraEnum.SidebarSelection_Trash)
                 gSidebarModel.sidebarItemSelected(data.group, "trash", "", "Trash")
