@@ -77,12 +77,8 @@ void recordMessage(QtMsgType type, const QMessageLogContext&, const QString& mes
 // program opens the folder.
 int seedDataFolder(const QString& data)
 {
-    CommandProcessorUI bridge;
     QDir().mkpath(data + "/temp");
-    if (!configureCore(bridge, data + "/").value("success").toBool())
-        return 3;
-    const QJsonObject created = createPrimaryVault(bridge, kPassword);
-    return created.value("success").toBool() ? 0 : 4;
+    return seedPrimaryVaultWithLogin(data, kPassword, "7d1c9e52-0b4a-4f3e-9a61-5c2f8e0d4b17", "Harbour Login");
 }
 
 // The portable folder of a person's drive: the program in Kelvra/App, the data
@@ -255,17 +251,27 @@ class ProgramScreensTest : public QObject {
         return files;
     }
 
-private slots:
-    void initTestCase()
-    {
-        window = Application::mainWindow()->window();
-        QVERIFY(window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        mainStack = window->findChild<QQuickItem*>("mainStack");
-        QVERIFY(mainStack);
+    QObject* uiState() const { return qvariant_cast<QObject*>(window->property("uiState")); }
 
-        // The vault is unlocked as a person does it, with the typed password.
+    // List rows are items of the scene without a QObject parent, so they are looked up by item.
+    static QQuickItem* findItem(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findItem(child, name))
+                return found;
+        return nullptr;
+    }
+
+    QPoint centreOf(QQuickItem* item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+    // The vault is unlocked as a person does it, with the typed password.
+    void unlockByTyping()
+    {
         QQuickItem* screen = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (screen = window->findChild<QQuickItem*>("masterPasswordScreen")) && screen->isVisible(), 20000);
@@ -277,10 +283,21 @@ private slots:
             QTest::keyClick(window.data(), *key);
         QTest::keyClick(window.data(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(UnlockComponents::primaryVault()->state(), KelvraEnum::VaultState_Ready, 60000);
-        QObject* uiState = qvariant_cast<QObject*>(window->property("uiState"));
-        QVERIFY(uiState);
-        QTRY_VERIFY_WITH_TIMEOUT(!uiState->property("locked").toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!uiState()->property("locked").toBool(), 20000);
         QTest::qWait(1500);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        window = Application::mainWindow()->window();
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        mainStack = window->findChild<QQuickItem*>("mainStack");
+        QVERIFY(mainStack);
+        QVERIFY(uiState());
+        unlockByTyping();
     }
 
     void everyNamedScreenFileExists()
@@ -304,6 +321,62 @@ private slots:
         QCOMPARE(catalogue.passedProperties("components/vaults/RemoveVault.qml").keys().size(), 2);
         QVERIFY(catalogue.passedProperties("components/vaults/VaultPage.qml").contains("setupSyncCloudId"));
         QVERIFY(catalogue.passedProperties("components/settings/ScreenPage.qml").contains("screenProperties"));
+    }
+
+    // A right click on a fresh row of the wide layout selects it; the detail pane shows the
+    // item and tells the window so, the menu offers the item's actions, and Ctrl+E opens
+    // the item's editor.
+    void aSelectedRowsActionsAct()
+    {
+        resize(1100, "desktop");
+        QObject* state = uiState();
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = findItem(window->contentItem(), "itemRow_0")) && row->isVisible(), 10000);
+        auto* list = window->findChild<QQuickItem*>("mainList");
+        auto* pane = window->findChild<QQuickItem*>("rightSidePane");
+        QVERIFY(list && pane);
+        QVERIFY(!state->property("itemVisible").toBool());
+        window->requestActivate();
+        QTest::mouseClick(window.data(), Qt::RightButton, {}, centreOf(row));
+        QTRY_VERIFY(state->property("itemVisible").toBool());
+        QVERIFY(state->property("singleItemEditable").toBool());
+        QObject* menu = nullptr;
+        QTRY_VERIFY((menu = qvariant_cast<QObject*>(list->property("contextMenu"))) &&
+                    menu->property("opened").toBool());
+        QVariant names;
+        QVERIFY(QMetaObject::invokeMethod(list, "menuEntryNames", Q_RETURN_ARG(QVariant, names)));
+        QVERIFY2(names.toStringList().value(0) == "editAction", qPrintable(names.toStringList().join(", ")));
+        QMetaObject::invokeMethod(menu, "close");
+        QTRY_VERIFY(!menu->property("visible").toBool());
+
+        QTest::keyClick(window.data(), Qt::Key_E, Qt::ControlModifier);
+        QTRY_VERIFY(pane->property("editing").toBool());
+        // Cancel on an unchanged item leaves the editor without asking.
+        QQuickItem* cancel = nullptr;
+        QTRY_VERIFY((cancel = findItem(pane, "cancelEditButton")) && cancel->isVisible());
+        QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(cancel));
+        QTRY_VERIFY(!pane->property("editing").toBool());
+        QVERIFY(state->property("itemVisible").toBool());
+    }
+
+    // Ctrl+L locks: the window state follows the vault and an open About page closes;
+    // the typed password opens the vault again.
+    void lockingClosesTheAboutPage()
+    {
+        QObject* state = uiState();
+        QVERIFY(!state->property("locked").toBool());
+        auto* actions = qvariant_cast<QObject*>(window->property("gActions"));
+        QVERIFY(actions);
+        auto* about = qvariant_cast<QObject*>(actions->property("aboutAction"));
+        QVERIFY(about);
+        QMetaObject::invokeMethod(about, "trigger");
+        QTRY_VERIFY(state->property("aboutVisible").toBool());
+        window->requestActivate();
+        QTest::keyClick(window.data(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(state->property("locked").toBool(), 10000);
+        QTRY_VERIFY(!state->property("aboutVisible").toBool());
+        QCOMPARE(UnlockComponents::primaryVault()->state(), KelvraEnum::VaultState_Locked);
+        unlockByTyping();
     }
 
     // The core's request to open the Nextcloud sign-in page reaches the browser.

@@ -320,7 +320,10 @@ Item {
             cDeviceInfo.mode = data.mode
             mouseClick(row(0))
             gUIState.mainVisible = true
-            gUIState.itemVisible = true
+            // The one-time code is copied only while the detail pane shows the item; this
+            // harness has no pane, so it stands in for it there alone.
+            if (data.copied)
+                gUIState.itemVisible = true
             gUIState.selectedGroup = data.group
             if (data.group === KelvraEnum.SidebarSelection_Trash)
                 gSidebarModel.sidebarItemSelected(data.group, "trash", "", "Trash")
@@ -419,13 +422,12 @@ Item {
             gSidebarModel.sidebarItemSelected(data.type, data.uuid, "", data.tag)
             gActions.setEnabled(data.enabled)
             gUIState.mainVisible = true
-            gUIState.itemVisible = true
+            // No detail pane here: the fresh selection's menu comes once it stops waiting for one.
             page.list.openContextMenu(Qt.point(10, 10))
+            tryVerify(function () { return !page.list.menuPending && page.list.contextMenu && page.list.contextMenu.opened }, 2000)
             compare(page.list.menuEntryNames(), data.entries)
-            tryCompare(page.list.contextMenu, "opened", true)
             page.list.contextMenu.close()
             gActions.setEnabled()
-            gUIState.itemVisible = false
             gUIState.mainVisible = false
         }
 

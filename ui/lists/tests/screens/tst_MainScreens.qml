@@ -359,11 +359,11 @@ Item {
             tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() > 0 }, 5000)
             gMainListModel.selectIndex(0)
             gUIState.mainVisible = true
-            gUIState.itemVisible = true
+            // No detail pane here: the fresh selection's menu comes once it stops waiting for one.
             page.list.openContextMenu(Qt.point(10, 10))
+            tryVerify(function () { return !page.list.menuPending && page.list.contextMenu && page.list.contextMenu.opened }, 2000)
             verify(page.list.menuEntryNames().indexOf("exportAttachmentsEntry") >= 0)
             page.list.contextMenu.close()
-            gUIState.itemVisible = false
             gUIState.mainVisible = false
             page.list.chooseFolder = function () { return "" }
             page.list.exportAttachments()
