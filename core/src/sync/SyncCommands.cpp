@@ -241,8 +241,11 @@ std::string findVaultWithSameAccount(const nlohmann::json& account, int type)
             const int n = settings.intForKey("sync_enabled", 0, uuid);
             if (n <= 1)
                 continue;
+            // One unreadable stored account must not hide the readable ones from the search.
             const std::string stored = storedUserInfo(uuid);
-            synced.push_back({uuid, n, stored.empty() ? Json::object() : Json::parse(stored)});
+            Json parsed = stored.empty() ? Json::object() : Json::parse(stored, nullptr, false);
+            if (!parsed.is_discarded())
+                synced.push_back({uuid, n, std::move(parsed)});
         }
         const auto userInfo = account.find("user_info");
         if (userInfo != account.end() && !userInfo->is_null()) {

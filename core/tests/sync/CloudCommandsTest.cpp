@@ -163,6 +163,16 @@ TEST_F(Commands, AccountCheckAndRenewal)
     EXPECT_EQ(command("restore", "check_vault",
                       {{"cloud_id", 13}, {"restore_path", root.path() + "r/"}, {"userinfo", webdav}}),
               R"({"error_code":-984,"success":false,"vault_uuid":"primary"})");
+    // Another vault's stored account that cannot be read, of another service, hides nothing.
+    const auto other = VaultManager::instance().createNewVault("Other", "7d1c9e52-4a3b-4f6e-9c08-2b5a7e1f3d64", "",
+                                                               *secure("pw2"), "", nullptr, 1000);
+    ASSERT_TRUE(other);
+    settings.setIntForKey("sync_enabled", 8, other->getUUID());
+    const std::string unreadable = "{\"auth_result_url\": ";
+    settings.setVaultUserInfo(SecureString(unreadable.data(), unreadable.size()), other->getUUID());
+    EXPECT_EQ(findVaultWithSameAccount(webdav, 9), "primary");
+    EXPECT_EQ(command("sync", "enable_sync", {{"vault_uuid", other->getUUID()}, {"cloud_id", 9}, {"userinfo", webdav}}),
+              R"({"error_code":-984,"success":false,"vault_uuid":"primary"})");
 
     auto manager = SyncManager::create("primary", primary->folderPath(), std::make_shared<SyncTest::FakeAdaptor>());
     ASSERT_TRUE(CloudCommandProcessor::getInstance().addSyncManager("primary", manager));
