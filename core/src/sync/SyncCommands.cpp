@@ -154,11 +154,8 @@ Json enableSync(Processor& processor, const Json& data)
         created->stop();
         created = processor.getSyncManager(uuid);
     }
-    if (created && data.value("sync_force_upload", false)) {
-        created->cloudManager()->setUploadPrecondition(std::nullopt);
-        created->resumeSyncFromCopyLocalToCloud();
-    }
-    if (created)
+    // A forced upload is the first run; a run scheduled now would abort it.
+    if (created && !(data.value("sync_force_upload", false) && created->uploadLocalCopyToCloud()))
         created->scheduleSync(1);
     SecureSettings::instance().setIntForKey("sync_enabled", type, uuid);
     storeUserInfo(uuid, text);
@@ -321,8 +318,7 @@ void installSyncCommands(CloudCommandProcessor& processor)
                              return Json{{"success", manager.overwriteCloudWithLocal()}};
                          }));
     processor.setHandler("sync", "upload_local_copy_to_cloud", withManager([](SyncManager& manager, const Json&) {
-                             manager.cloudManager()->setUploadPrecondition(std::nullopt);
-                             manager.resumeSyncFromCopyLocalToCloud();
+                             manager.uploadLocalCopyToCloud();
                              return Json{{"success", true}};
                          }));
     processor.setHandler("sync", "initiate_merge_database", withManager([](SyncManager& manager, const Json&) {

@@ -182,6 +182,32 @@ TEST_F(Commands, AccountCheckAndRenewal)
     EXPECT_FALSE(manager->mergeRequested()) << "a new account is checked for relation again";
 }
 
+// The local copy sent up on the user's word ("sync_force_upload") is a run of its own: an upload
+// that takes longer than a second is not overtaken by a run "enable_sync" starts, and its
+// revision is kept.
+TEST_F(Commands, AForcedUploadIsARunOfItsOwn)
+{
+    auto fake = std::make_shared<SyncTest::FakeAdaptor>();
+    fake->script("upload", {R"({"revision":"r7","error_state":5})"});
+    auto manager = SyncManager::create("primary", primary->folderPath(), fake);
+    ASSERT_TRUE(CloudCommandProcessor::getInstance().addSyncManager("primary", manager));
+    fake->hold();
+    EXPECT_EQ(
+        command(
+            "sync", "enable_sync",
+            {{"vault_uuid", "primary"}, {"cloud_id", 8}, {"userinfo", folderAccount()}, {"sync_force_upload", true}}),
+        R"({"success":true})");
+    SyncTest::spinFor(2500);
+    fake->release();
+    ASSERT_TRUE(SyncTest::spinUntil([&] { return events()->dataOf("sync_done") != "<none>"; }, 15000));
+    EXPECT_EQ(manager->cloudManager()->getMetaString("revision"), "r7");
+    int uploads = 0;
+    for (const auto& call : fake->calls())
+        uploads += call.operation == "upload" ? 1 : 0;
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(primary->dirtyMask(), DirtyClean);
+}
+
 // Actions that no handler lists: each command type answers with its own text.
 TEST_F(Commands, UnlistedActions)
 {
