@@ -318,8 +318,7 @@ void installSyncCommands(CloudCommandProcessor& processor)
                              return Json{{"success", manager.overwriteCloudWithLocal()}};
                          }));
     processor.setHandler("sync", "upload_local_copy_to_cloud", withManager([](SyncManager& manager, const Json&) {
-                             manager.uploadLocalCopyToCloud();
-                             return Json{{"success", true}};
+                             return Json{{"success", manager.uploadLocalCopyToCloud()}};
                          }));
     processor.setHandler("sync", "initiate_merge_database", withManager([](SyncManager& manager, const Json&) {
                              manager.setMergeRequested();
