@@ -314,6 +314,19 @@ TestCase {
         verify(stack.dismissable)
     }
 
+    // While a sign-in runs, a click outside the host of the service chooser does not close it.
+    function test_setUpSyncHoldsTheHostOpenWhileRunning() {
+        const handler = syncHandlerComponent.createObject(test)
+        const stack = createTemporaryObject(dismissStackComponent, test)
+        stack.push(Qt.resolvedUrl(screens + "sync/SetupSyncPage.qml"), { syncHandler: handler })
+        tryCompare(stack, "busy", false)
+        handler.running = true
+        verify(!stack.dismissable)
+        handler.running = false
+        verify(stack.dismissable)
+        handler.destroy()
+    }
+
     // The downloaded vault's password is asked on the unlock screens' prompt; its answer
     // finishes the restore and leaves the restore page in place.
     function test_restorePromptAnswer() {
