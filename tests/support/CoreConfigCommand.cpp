@@ -45,7 +45,7 @@ QJsonObject unlockPrimaryVault(const CommandProcessorUI& bridge, const char* pas
 }
 
 int seedPrimaryVaultWithLogin(const QString& data, const char* password, const QString& uuid, const QString& title,
-                              const QJsonArray& fields)
+                              const QJsonArray& fields, const std::function<int(const CommandProcessorUI&)>& more)
 {
     CommandProcessorUI bridge;
     if (!configureCore(bridge, data + "/").value("success").toBool())
@@ -60,5 +60,5 @@ int seedPrimaryVaultWithLogin(const QString& data, const char* password, const Q
         std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
         return 5;
     }
-    return 0;
+    return more ? more(bridge) : 0;
 }

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+
 class CommandProcessorUI;
 
 // The "config" command that puts a test's core on a data root ending with "/".
@@ -22,7 +24,9 @@ QJsonObject unlockPrimaryVault(const CommandProcessorUI& bridge, const char* pas
 
 // For a program test's child process, so that every file of the core is closed before the program
 // opens the folder: configures the core on `data`, creates the primary vault with this password and
-// adds one login under this uuid and title, empty or with these fields (values as protected text).
-// 0 when done, else the step that failed (3 to 5).
+// adds one login under this uuid and title, empty or with these fields (values as protected text);
+// then `more` adds what else the test wants, returning 0 or the step that failed.
+// 0 when done, else the step that failed (3 to 5, or that of `more`).
 int seedPrimaryVaultWithLogin(const QString& data, const char* password, const QString& uuid, const QString& title,
-                              const QJsonArray& fields = QJsonArray());
+                              const QJsonArray& fields = QJsonArray(),
+                              const std::function<int(const CommandProcessorUI&)>& more = {});

@@ -154,11 +154,8 @@ Json enableSync(Processor& processor, const Json& data)
         created->stop();
         created = processor.getSyncManager(uuid);
     }
-    if (created && data.value("sync_force_upload", false)) {
-        created->cloudManager()->setUploadPrecondition(std::nullopt);
-        created->resumeSyncFromCopyLocalToCloud();
-    }
-    if (created)
+    // A forced upload is the first run; a run scheduled now would abort it.
+    if (created && !(data.value("sync_force_upload", false) && created->uploadLocalCopyToCloud()))
         created->scheduleSync(1);
     SecureSettings::instance().setIntForKey("sync_enabled", type, uuid);
     storeUserInfo(uuid, text);
@@ -241,8 +238,11 @@ std::string findVaultWithSameAccount(const nlohmann::json& account, int type)
             const int n = settings.intForKey("sync_enabled", 0, uuid);
             if (n <= 1)
                 continue;
+            // One unreadable stored account must not hide the readable ones from the search.
             const std::string stored = storedUserInfo(uuid);
-            synced.push_back({uuid, n, stored.empty() ? Json::object() : Json::parse(stored)});
+            Json parsed = stored.empty() ? Json::object() : Json::parse(stored, nullptr, false);
+            if (!parsed.is_discarded())
+                synced.push_back({uuid, n, std::move(parsed)});
         }
         const auto userInfo = account.find("user_info");
         if (userInfo != account.end() && !userInfo->is_null()) {
@@ -318,9 +318,7 @@ void installSyncCommands(CloudCommandProcessor& processor)
                              return Json{{"success", manager.overwriteCloudWithLocal()}};
                          }));
     processor.setHandler("sync", "upload_local_copy_to_cloud", withManager([](SyncManager& manager, const Json&) {
-                             manager.cloudManager()->setUploadPrecondition(std::nullopt);
-                             manager.resumeSyncFromCopyLocalToCloud();
-                             return Json{{"success", true}};
+                             return Json{{"success", manager.uploadLocalCopyToCloud()}};
                          }));
     processor.setHandler("sync", "initiate_merge_database", withManager([](SyncManager& manager, const Json&) {
                              manager.setMergeRequested();

@@ -409,6 +409,19 @@ bool SyncManager::resumeSyncFromCopyLocalToCloud()
     return steps && steps->resumeSyncFromCopyLocalToCloud(*this);
 }
 
+// Begun outside a run, the upload's result would belong to whichever run started next and be
+// dropped by it.
+bool SyncManager::uploadLocalCopyToCloud()
+{
+    if (!isIdleSyncState(state_) || disabled_)
+        return false;
+    beginRun();
+    emitSyncStarted();
+    setState(SyncOverwritingCloud);
+    cloudManager_->setUploadPrecondition(std::nullopt);
+    return resumeSyncFromCopyLocalToCloud();
+}
+
 bool SyncManager::startMerge()
 {
     auto steps = syncRunSteps();

@@ -56,6 +56,8 @@ public:
     int attachmentDownloadStatus(const std::string& attachmentUuid);
     bool overwriteCloudWithLocal();
     bool resumeSyncFromCopyLocalToCloud();
+    // The local copy replaces the cloud's, as a run of its own; false while another run goes on.
+    bool uploadLocalCopyToCloud();
     bool startMerge();
 
     bool isRunning() const;

@@ -163,6 +163,16 @@ TEST_F(Commands, AccountCheckAndRenewal)
     EXPECT_EQ(command("restore", "check_vault",
                       {{"cloud_id", 13}, {"restore_path", root.path() + "r/"}, {"userinfo", webdav}}),
               R"({"error_code":-984,"success":false,"vault_uuid":"primary"})");
+    // Another vault's stored account that cannot be read, of another service, hides nothing.
+    const auto other = VaultManager::instance().createNewVault("Other", "7d1c9e52-4a3b-4f6e-9c08-2b5a7e1f3d64", "",
+                                                               *secure("pw2"), "", nullptr, 1000);
+    ASSERT_TRUE(other);
+    settings.setIntForKey("sync_enabled", 8, other->getUUID());
+    const std::string unreadable = "{\"auth_result_url\": ";
+    settings.setVaultUserInfo(SecureString(unreadable.data(), unreadable.size()), other->getUUID());
+    EXPECT_EQ(findVaultWithSameAccount(webdav, 9), "primary");
+    EXPECT_EQ(command("sync", "enable_sync", {{"vault_uuid", other->getUUID()}, {"cloud_id", 9}, {"userinfo", webdav}}),
+              R"({"error_code":-984,"success":false,"vault_uuid":"primary"})");
 
     auto manager = SyncManager::create("primary", primary->folderPath(), std::make_shared<SyncTest::FakeAdaptor>());
     ASSERT_TRUE(CloudCommandProcessor::getInstance().addSyncManager("primary", manager));
@@ -170,6 +180,32 @@ TEST_F(Commands, AccountCheckAndRenewal)
     EXPECT_EQ(command("sync", "enable_sync", {{"vault_uuid", "primary"}, {"cloud_id", 9}, {"userinfo", webdav}}),
               R"({"success":true})");
     EXPECT_FALSE(manager->mergeRequested()) << "a new account is checked for relation again";
+}
+
+// The local copy sent up on the user's word ("sync_force_upload") is a run of its own: an upload
+// that takes longer than a second is not overtaken by a run "enable_sync" starts, and its
+// revision is kept.
+TEST_F(Commands, AForcedUploadIsARunOfItsOwn)
+{
+    auto fake = std::make_shared<SyncTest::FakeAdaptor>();
+    fake->script("upload", {R"({"revision":"r7","error_state":5})"});
+    auto manager = SyncManager::create("primary", primary->folderPath(), fake);
+    ASSERT_TRUE(CloudCommandProcessor::getInstance().addSyncManager("primary", manager));
+    fake->hold();
+    EXPECT_EQ(
+        command(
+            "sync", "enable_sync",
+            {{"vault_uuid", "primary"}, {"cloud_id", 8}, {"userinfo", folderAccount()}, {"sync_force_upload", true}}),
+        R"({"success":true})");
+    SyncTest::spinFor(2500);
+    fake->release();
+    ASSERT_TRUE(SyncTest::spinUntil([&] { return events()->dataOf("sync_done") != "<none>"; }, 15000));
+    EXPECT_EQ(manager->cloudManager()->getMetaString("revision"), "r7");
+    int uploads = 0;
+    for (const auto& call : fake->calls())
+        uploads += call.operation == "upload" ? 1 : 0;
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(primary->dirtyMask(), DirtyClean);
 }
 
 // Actions that no handler lists: each command type answers with its own text.

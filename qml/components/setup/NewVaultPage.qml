@@ -78,8 +78,23 @@ SetupPage {
         }
     }
 
+    // From the confirmation on, a click outside the host (the add-vault pop-up) must not drop the
+    // typed password or a creation under way.
+    function holdHost(held) {
+        let host = pageStack
+        if (host && !host.disableDismissActions)
+            host = host.parent
+        if (host && host.enableDismissActions && host.disableDismissActions) {
+            if (held)
+                host.disableDismissActions()
+            else
+                host.enableDismissActions()
+        }
+    }
+
     NewVaultCreator {
         id: creator
+        onPageNumberChanged: page.holdHost(pageNumber > 0)
         vaultName: page.vaultName
         vaultIcon: page.vaultIcon
         newPassword: passwordField.pwdValidator.secureInput

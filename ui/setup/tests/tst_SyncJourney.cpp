@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +31,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -44,7 +46,144 @@ const char kSecondDeviceValue[] = "second 'device' 9 %$!";
 QByteArray plainOf(const QString& protectedText)
 {
     const auto secret = Kelvra::MemoryCipher::instance().decrypt(protectedText.toStdString());
-    return QByteArray(secret->data(), static_cast<int>(secret->size()));
+    return secret ? QByteArray(secret->data(), static_cast<int>(secret->size())) : QByteArray("(not protected text)");
+}
+
+// A second item, whose values are the ones a careless copy would change: spaces at either end,
+// quotes and text outside ASCII; a tab and a line break where the core keeps them as typed (a
+// password and a multi-line field: single-line values and titles drop them on entry). Its
+// attachment is above the inline limit, so it travels as a file of its own.
+const char kLedgerUuid[] = "b2f0c6a4-5d1e-4c37-9e8a-0a7d3f61c295";
+const char kLedgerTitle[] = "  Harbour ledger \"\u20ac\" '\u00fc'  ";
+const char kAttachmentUuid[] = "c3a1e5f7-2b4d-4e68-8f0a-1d3c5e7a9b24";
+const char kAttachmentName[] = " scan \"\u00fc\" \u20ac.bin ";
+
+struct SeededField {
+    int uid;
+    const char* label;
+    const char* type;
+    const char* value;
+};
+const SeededField kLedgerFields[] = {
+    {10, "Username", "username", "  \u00fcber \"quoted\" 'user'  "},
+    {11, "Password", "password", " 'single' \"double\"\t\u20ac\u00fc end\t "},
+    {12, "E-mail", "email", " me+\u00fc@example.test "},
+    {13, "Website", "url", " https://example.test/\u00fc?q=\"a b\"&x=\u20ac "},
+    {1001, " Custom \"label\" \u20ac ", "multiline", "\tline one  \r\nline two\t\u00fc\u20ac  \n"},
+};
+
+// Every byte value, in an order no compression or text mode leaves alone.
+QByteArray attachmentBytes()
+{
+    QByteArray bytes(5000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xff);
+    return bytes;
+}
+
+// Adds the second item and its attachment on a seeding core (see main). 0 when done, else the step.
+int seedLedger(const CommandProcessorUI& bridge, const QString& data)
+{
+    QJsonArray fields;
+    int order = 1;
+    for (const SeededField& seeded : kLedgerFields)
+        fields.append(
+            QJsonObject{{"item_field_uid", seeded.uid},
+                        {"label", QString::fromUtf8(seeded.label)},
+                        {"type", seeded.type},
+                        {"orde", order++},
+                        {"sensitive", std::strcmp(seeded.type, "password") == 0},
+                        {"value", QString::fromStdString(Kelvra::MemoryCipher::instance().encrypt(seeded.value))}});
+    const QJsonObject record{{"uuid", kLedgerUuid},
+                             {"vault_uuid", "primary"},
+                             {"template", "login.default"},
+                             {"category", "login"},
+                             {"title", QString::fromUtf8(kLedgerTitle)},
+                             {"fields", fields}};
+    if (!bridge
+             .sendCommand({{"type", "item"},
+                           {"action", "add"},
+                           {"vault_uuid", "primary"},
+                           {"data", QJsonObject{{"item", record}}}})
+             .value("success")
+             .toBool())
+        return 6;
+    const QString source = data + "/ledger-scan.bin";
+    QFile file(source);
+    const QByteArray bytes = attachmentBytes();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return 7;
+    file.close();
+    const QJsonObject attachment{{"path", source},
+                                 {"name", QString::fromUtf8(kAttachmentName)},
+                                 {"uuid", kAttachmentUuid},
+                                 {"mime", "application/octet-stream"},
+                                 {"item_uuid", kLedgerUuid},
+                                 {"updated_at", QDateTime::currentSecsSinceEpoch()},
+                                 {"orde", 0},
+                                 {"size", bytes.size()}};
+    const QJsonObject added =
+        bridge.sendCommand({{"type", "attachment"},
+                            {"action", "add_attachment"},
+                            {"data", QJsonObject{{"vault_uuid", "primary"}, {"attachments", QJsonArray{attachment}}}}});
+    QFile::remove(source);
+    if (!added.value("success").toBool()) {
+        std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
+        return 8;
+    }
+    return 0;
+}
+
+// For a child process: the second item in the vault of a data folder whose program has ended,
+// opened in a copy at `check` with its attachment files, written to `out` as JSON: its title,
+// each field's label and value by uid, its attachments' names and the first one's bytes (hex).
+// 0 when done, else the step that failed.
+int writeLedger(const QString& data, const QString& check, const QString& out)
+{
+    const QString vault = data + "/Vaults/primary/";
+    QDir().mkpath(check + "temp");
+    QDir().mkpath(check + "Vaults/primary");
+    for (const QString& name : QDir(vault).entryList({"vault.kelvradb", "vault.json", "*.kelvraattach"}, QDir::Files))
+        QFile::copy(vault + name, check + "Vaults/primary/" + name);
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, check).value("success").toBool())
+        return 3;
+    if (!unlockPrimaryVault(bridge, kPassword).value("success").toBool())
+        return 4;
+    const QJsonObject item = bridge
+                                 .sendCommand({{"type", "item"},
+                                               {"action", "get_item"},
+                                               {"data", QJsonObject{{"uuid", kLedgerUuid}, {"vault_uuid", "primary"}}}})
+                                 .value("item")
+                                 .toObject();
+    if (item.isEmpty())
+        return 5;
+    QJsonObject fields;
+    for (const QJsonValue& value : item.value("fields").toArray()) {
+        const QJsonObject field = value.toObject();
+        fields.insert(QString::number(field.value("item_field_uid").toInt()),
+                      QJsonObject{{"label", field.value("label")},
+                                  {"value", QString::fromLatin1(plainOf(field.value("value").toString()).toHex())}});
+    }
+    const QJsonObject listed =
+        bridge.sendCommand({{"type", "attachment"},
+                            {"action", "get_for_item"},
+                            {"data", QJsonObject{{"uuid", kLedgerUuid}, {"vault_uuid", "primary"}}}});
+    QJsonArray names;
+    for (const QJsonValue& attachment : listed.value("attachments").toArray())
+        names.append(attachment.toObject().value("name"));
+    const QJsonObject fetched =
+        bridge.sendCommand({{"type", "attachment"},
+                            {"action", "fetch_attachment"},
+                            {"data", QJsonObject{{"uuid", kAttachmentUuid}, {"vault_uuid", "primary"}}}});
+    const QByteArray bytes = QByteArray::fromBase64(fetched.value("data").toString().toLatin1());
+    const QJsonObject result{{"title", QString::fromLatin1(item.value("title").toString().toUtf8().toHex())},
+                             {"fields", fields},
+                             {"attachments", names},
+                             {"fetched", fetched.value("success")},
+                             {"bytes", QString::fromLatin1(bytes.toHex())}};
+    QFile file(out);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(result).toJson()) > 0 ? 0 : 6;
 }
 
 // The text of a picture, as tesseract reads it.
@@ -179,6 +318,7 @@ private:
 
     QString remote() const { return program.path("remote"); }
     QString remoteFile() const { return remote() + "/Kelvra/vault.kelvradbsync"; }
+    QString remoteAttachment() const { return remote() + "/Kelvra/" + kAttachmentUuid + ".kelvraattach"; }
 
     void screenshot(const QString& name, int waitMs = 1200)
     {
@@ -321,6 +461,8 @@ private slots:
     {
         setUpFolderSync(program, "");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(remoteFile()).size() > 0, 30000);
+        // The attachment goes up as a file of its own, after the vault.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(remoteAttachment()).size() > 0, 30000);
         screenshot("folder-synced", 2500);
     }
 
@@ -362,9 +504,28 @@ private slots:
             QTest::qWait(300);
         QVERIFY2(seen.contains("A few seconds ago"), qPrintable(seen));
         screenshot("second-synced", 300);
+        // The attachment's file follows the vault.
+        const QString attachment = second.data() + "/Vaults/primary/" + kAttachmentUuid + ".kelvraattach";
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(attachment).size() > 0, 30000);
+        QTest::qWait(1000);
         second.stop();
         QCOMPARE(titlesFrom("--titles", second.data(), second.path("check/")).value(kItemUuid).toString().toUtf8(),
                  QByteArray(kItemTitle));
+
+        // Every value of the second item, and its attachment, byte for byte.
+        const QJsonObject ledger = titlesFrom("--ledger", second.data(), second.path("check2/"));
+        QCOMPARE(QByteArray::fromHex(ledger.value("title").toString().toLatin1()), QByteArray(kLedgerTitle));
+        const QJsonObject fields = ledger.value("fields").toObject();
+        QCOMPARE(fields.size(), int(std::size(kLedgerFields)));
+        for (const SeededField& seeded : kLedgerFields) {
+            const QJsonObject field = fields.value(QString::number(seeded.uid)).toObject();
+            QCOMPARE(field.value("label").toString().toUtf8(), QByteArray(seeded.label));
+            QCOMPARE(QByteArray::fromHex(field.value("value").toString().toLatin1()), QByteArray(seeded.value));
+        }
+        QCOMPARE(ledger.value("attachments").toArray().size(), 1);
+        QCOMPARE(ledger.value("attachments").toArray().at(0).toString().toUtf8(), QByteArray(kAttachmentName));
+        QVERIFY(ledger.value("fetched").toBool());
+        QVERIFY(QByteArray::fromHex(ledger.value("bytes").toString().toLatin1()) == attachmentBytes());
     }
 
     // Both devices run at once and each user types another password over the same one. The first
@@ -470,8 +631,15 @@ int main(int argc, char** argv)
             {"orde", 2},
             {"sensitive", true},
             {"value", QString::fromStdString(Kelvra::MemoryCipher::instance().encrypt(kSeededValue))}};
-        return seedPrimaryVaultWithLogin(QString::fromLocal8Bit(argv[2]), kPassword, kItemUuid,
-                                         QString::fromUtf8(kItemTitle), QJsonArray{password});
+        const QString data = QString::fromLocal8Bit(argv[2]);
+        return seedPrimaryVaultWithLogin(
+            data, kPassword, kItemUuid, QString::fromUtf8(kItemTitle), QJsonArray{password},
+            [&data](const CommandProcessorUI& bridge) { return seedLedger(bridge, data); });
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--ledger") == 0) {
+        QCoreApplication app(argc, argv);
+        return writeLedger(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           QString::fromLocal8Bit(argv[4]));
     }
     if (argc == 5 && std::strcmp(argv[1], "--restored-titles") == 0) {
         QCoreApplication app(argc, argv);

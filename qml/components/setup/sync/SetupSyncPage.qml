@@ -105,9 +105,23 @@ SetupPage {
     StackView.onActivated: if (!activatedOnce) { activatedOnce = true; pageActivatedFirst() }
     StackView.onDeactivated: if (syncHandler) syncHandler.running = false
 
+    // The host (the add-vault pop-up or the settings panel) stays open while a sign-in runs.
+    function holdHost(held) {
+        let host = pageStack
+        if (host && !host.disableDismissActions)
+            host = host.parent
+        if (host && host.enableDismissActions && host.disableDismissActions) {
+            if (held)
+                host.disableDismissActions()
+            else
+                host.enableDismissActions()
+        }
+    }
+
     Connections {
         target: page.syncHandler
         ignoreUnknownSignals: true
+        function onRunningChanged() { page.holdHost(page.syncHandler.running) }
         function onAuthMessageReceivedFromURI(isAuthUrlReceived, errorText) {
             if (!isAuthUrlReceived) {
                 page.rowsVisible = false

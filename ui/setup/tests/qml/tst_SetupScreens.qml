@@ -314,6 +314,36 @@ TestCase {
         verify(stack.dismissable)
     }
 
+    // From the confirmation step on, a click outside the new vault's host does not close it; Back
+    // to the password step frees it again.
+    function test_newVaultHoldsTheHostOpenFromTheConfirmation() {
+        testCore.clear()
+        const stack = createTemporaryObject(dismissStackComponent, test)
+        const page = stack.push(Qt.resolvedUrl(screens + "NewVaultPage.qml"), { vaultName: "Work" })
+        tryCompare(stack, "busy", false)
+        verify(stack.dismissable)
+        typeInto(page.passwordField, "work pw")
+        keyClick(Qt.Key_Return)
+        compare(page.creator.pageNumber, 1)
+        verify(!stack.dismissable)
+        page.backPressed()
+        compare(page.creator.pageNumber, 0)
+        verify(stack.dismissable)
+    }
+
+    // While a sign-in runs, a click outside the host of the service chooser does not close it.
+    function test_setUpSyncHoldsTheHostOpenWhileRunning() {
+        const handler = syncHandlerComponent.createObject(test)
+        const stack = createTemporaryObject(dismissStackComponent, test)
+        stack.push(Qt.resolvedUrl(screens + "sync/SetupSyncPage.qml"), { syncHandler: handler })
+        tryCompare(stack, "busy", false)
+        handler.running = true
+        verify(!stack.dismissable)
+        handler.running = false
+        verify(stack.dismissable)
+        handler.destroy()
+    }
+
     // The downloaded vault's password is asked on the unlock screens' prompt; its answer
     // finishes the restore and leaves the restore page in place.
     function test_restorePromptAnswer() {
