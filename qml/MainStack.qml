@@ -570,6 +570,17 @@ Item {
 
     function openNewItem(templateUUID) { gEditModel.showEditPageWithTemplate(templateUUID, newItemVault()) }
 
+    // An editor on screen holding changes takes the request and asks about them first;
+    // with none, the action runs at once.
+    signal editorLeaveRequested(var action)
+    property bool editorLeaveTaken: false
+    function afterLeavingEditor(action) {
+        editorLeaveTaken = false
+        editorLeaveRequested(action)
+        if (!editorLeaveTaken)
+            action()
+    }
+
     function openTemplatePicker() {
         const page = pushScreen("TemplatePicker", { vaultUUID: newItemVault() })
         if (!page)
@@ -583,19 +594,23 @@ Item {
 
     Connections {
         target: gActions.newItemAction
-        function onTriggerDelayed() { gRootItem.openTemplatePicker() }
+        function onTriggerDelayed() { gRootItem.afterLeavingEditor(gRootItem.openTemplatePicker) }
     }
     Connections {
         target: gActions.newLoginAction
-        function onTriggerDelayed() { gRootItem.openNewItem("login.default") }
+        function onTriggerDelayed() { gRootItem.afterLeavingEditor(function () { gRootItem.openNewItem("login.default") }) }
     }
     Connections {
         target: gActions.editAction
-        function onTriggerDelayed() { gDetailModel.showEdit() }
+        function onTriggerDelayed() { gRootItem.afterLeavingEditor(function () { gDetailModel.showEdit() }) }
     }
     Connections {
         target: gActions.duplicateAction
-        function onTriggerDelayed() { gEditModel.showEditPageForDuplicate(gDetailModel.getUUID(), gDetailModel.itemVaultUUID) }
+        function onTriggerDelayed() {
+            gRootItem.afterLeavingEditor(function () {
+                gEditModel.showEditPageForDuplicate(gDetailModel.getUUID(), gDetailModel.itemVaultUUID)
+            })
+        }
     }
 
     Connections {

@@ -35,19 +35,29 @@ Pane {
         editing = false
         if (detailModel && detailModel.showingItem)
             detailPage.refresh()
+        const next = afterLeave
+        afterLeave = null
+        if (next)
+            next()
     }
 
+    // What the user asked for while the editor held changes: it runs once the editor is left.
+    property var afterLeave: null
+
     // Leaving the editor with unsaved changes asks first: Yes saves (and leaves once
-    // stored), No drops the changes, Cancel stays in the editor.
-    function requestLeave() {
+    // stored), No drops the changes, Cancel stays in the editor. `then` runs once it is left.
+    function requestLeave(then) {
         if (!editing)
             return
+        afterLeave = then || null
         if (!editModel.checkIfAnyUpdate()) {
             leaveEditor()
             return
         }
-        if (typeof gPageStack === "undefined")
+        if (typeof gPageStack === "undefined") {
+            afterLeave = null
             return
+        }
         const dialog = gPageStack.push(Qt.resolvedUrl("../controls/EditConfirmationDialog.qml"), {
             objectName: "saveChangesDialog",
             titleText: qsTr("Warning"),
@@ -57,12 +67,28 @@ Pane {
         })
         dialog.accepted.connect(function () { pane.editModel.saveAction() })
         dialog.rejected.connect(function () { pane.leaveEditor() })
+        dialog.cancelled.connect(function () { pane.afterLeave = null })
+    }
+
+    // Another item about to take the editor's place (New Item, Edit, Duplicate) asks the
+    // editor on screen first, so its changes are not dropped unasked.
+    Connections {
+        target: typeof gRootItem !== "undefined" ? gRootItem : null
+        ignoreUnknownSignals: true
+        function onEditorLeaveRequested(action) {
+            if (gRootItem.editorLeaveTaken || !pane.editing || !pane.visible)
+                return
+            gRootItem.editorLeaveTaken = true
+            pane.requestLeave(action)
+        }
     }
 
     // The editor model reloads whenever it is handed an item to edit.
     Connections {
         target: pane.editModel
         function onReload() { pane.editing = true }
+        // A refused save stays in the editor, and what was to follow it is not done.
+        function onSaveFailed() { pane.afterLeave = null }
     }
 
     // A selection made while editing keeps the editor, so no edit is lost.

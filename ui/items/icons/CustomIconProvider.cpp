@@ -14,6 +14,18 @@ QString after(const QString& text, const QString& marker) { return text.mid(text
 
 QPixmap iconPixmap(const QString& path, const QSize& size) { return QIcon(path).pixmap(size); }
 
+// A built-in icon's name comes with the item (imports, sync, shares): it must name a
+// file inside the icon folder, so no part of it may climb out or start from the root.
+bool staysInFolder(const QString& name)
+{
+    if (name.isEmpty() || name.contains('\\'))
+        return false;
+    for (const QString& part : name.split('/'))
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+    return true;
+}
+
 } // namespace
 
 CustomIconProvider::CustomIconProvider(CommandProcessorUI* bridge, const QString& customIconFolder)
@@ -54,7 +66,9 @@ QPixmap CustomIconProvider::makePixmap(const QString& name, const QSize& size)
 {
     QPixmap pixmap;
     if (name.startsWith("asset_")) {
-        pixmap = iconPixmap(customIconFolder_ + "item/" + after(name, "asset_") + ".png", size);
+        const QString asset = after(name, "asset_");
+        if (staysInFolder(asset))
+            pixmap = iconPixmap(customIconFolder_ + "item/" + asset + ".png", size);
         if (pixmap.isNull())
             pixmap = iconPixmap(customIconFolder_ + "item/misc/login.png", size);
     } else if (name.startsWith("customuuid_")) {

@@ -471,6 +471,36 @@ private slots:
         STEP(screenshot("changes-saved", 1500));
     }
 
+    // New Login while the editor holds changes asks the same question first: Cancel keeps
+    // the editor with its changes, No drops them and opens the new login.
+    void anotherItemWhileEditingAsks()
+    {
+        QVERIFY(program.focus());
+        STEP(openEditor());
+        STEP(press("ctrl+a"));
+        STEP(typeText("Dropped title"));
+        STEP(press("shift+ctrl+n"));
+        STEP(screenshot("new-login-while-editing", 1000));
+        QString seen;
+        QVERIFY2(shows("Do you want to save the changes?", seen), qPrintable(seen));
+        STEP(press("Escape")); // Cancel
+        QTest::qWait(800);
+        QVERIFY2(shows("Dropped title", seen), qPrintable(seen));
+        QVERIFY(program.clickAt(QPoint(893, 55)));
+        STEP(press("shift+ctrl+n"));
+        QVERIFY2(shows("Do you want to save the changes?", seen), qPrintable(seen));
+        STEP(press("Left")); // No
+        STEP(press("Return"));
+        QTest::qWait(1500);
+        STEP(screenshot("new-login-opened", 300));
+        QVERIFY2(!wordsText(screenWords()).contains("Dropped"), "the dropped title is still shown");
+        // The new login is unchanged: Escape leaves it without a question.
+        STEP(press("Escape"));
+        QTest::qWait(1000);
+        QVERIFY2(!wordsText(screenWords()).contains("save the changes"), "leaving an unchanged login asked");
+        STEP(screenshot("new-login-left", 300));
+    }
+
     // On the item page: the old password comes back from the field's history, and the
     // attached file is written to a chosen file and renamed.
     void historyAndAttachmentsOnThePage()

@@ -387,6 +387,29 @@ private slots:
         QCOMPARE(refused.pixelColor(10, 5).rgb(), QColor(216, 216, 216).rgb());
     }
 
+    // An icon name from item data that climbs out of the icon folder draws the default icon,
+    // never the picture it points at.
+    void assetNamesStayInTheIconFolder()
+    {
+        const QString icons = dir.filePath("confined") + "/";
+        QVERIFY(writePng(icons + "item/misc/login.png", solid(QColor(0, 200, 0))));
+        QVERIFY(writePng(icons + "item/web/shop.png", solid(QColor(0, 0, 255))));
+        QVERIFY(writePng(dir.filePath("outside.png"), solid(QColor(255, 0, 0))));
+        FakeBridge fake;
+        CustomIconProvider provider(&fake.bridge, icons);
+        const QVector<QPair<QString, QColor>> cases = {
+            {"asset_web/shop", QColor(0, 0, 255)},
+            {"asset_../../outside", QColor(0, 200, 0)},
+            {"asset_web/../../../outside", QColor(0, 200, 0)},
+            {"asset_/" + dir.filePath("outside"), QColor(0, 200, 0)},
+        };
+        for (const auto& c : cases) {
+            QSize size;
+            const QImage image = provider.requestPixmap(c.first, &size, QSize()).toImage();
+            QVERIFY2(image.pixelColor(20, 20).rgb() == c.second.rgb(), qPrintable(c.first));
+        }
+    }
+
     void fontIconsAreRecoloured_data()
     {
         QTest::addColumn<QString>("svg");

@@ -445,8 +445,11 @@ private slots:
         QSignalSpy spyB(&b, &KelvraStyle::themeChanged);
         preferences.setUseDarkTheme(true);
         a.changeTheme();
+        // Site icons are drawn on the tile of the theme in use.
+        QCOMPARE(faviconImageUrl("shop.example"), QString("image://favicon/shop.example/dark"));
         preferences.setUseDarkTheme(false);
         a.changeTheme();
+        QCOMPARE(faviconImageUrl("shop.example"), QString("image://favicon/shop.example/light"));
         QCOMPARE(spyA.count(), 2);
         QCOMPARE(spyB.count(), 2);
         QCOMPARE(spyB.at(0).at(0).toString(), QString("dark"));

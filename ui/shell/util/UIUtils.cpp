@@ -170,7 +170,8 @@ QString faviconImageUrl(const QString& domain)
 {
     if (domain.isEmpty())
         return {};
-    return QString("image://favicon/%1/%2").arg(domain, KelvraStyle::styleName());
+    // The site-icon provider draws the tile for the theme named last.
+    return QString("image://favicon/%1/%2").arg(domain, KelvraStyle::currentTheme());
 }
 
 QString iconImageUrl(const QVariantMap& icon, const QString& vaultUuid)
