@@ -302,6 +302,7 @@ Pane {
                         : page.detailModel.itemIconPath
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "detailTitle"
                 text: page.detailModel.showingItem ? page.detailModel.itemTitle : qsTr("No item selected")
                 font.pixelSize: 20
@@ -329,6 +330,7 @@ Pane {
                 Layout.fillWidth: true
                 // A long label is cut short rather than drawn over the value beside it.
                 Label {
+                    textFormat: Text.PlainText
                     visible: !separator
                     text: modelData.label || ""
                     font.bold: heading
@@ -345,6 +347,7 @@ Pane {
                 readonly property bool concealed: page.concealable(modelData) && page.hideSensitive && !revealed
                                                   && !(!!modelData.sensitive && page.detailModel.showingPassword)
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "detailValue_" + (modelData.label || "")
                     visible: !separator && !heading
                     text: concealed ? page.concealedText(modelData, shownText)
@@ -443,6 +446,7 @@ Pane {
                 RowLayout {
                     Layout.fillWidth: true
                     Label {
+                        textFormat: Text.PlainText
                         text: page.historyField ? qsTr("Earlier values of %1").arg(page.historyField.label) : ""
                         font.bold: true
                         elide: Text.ElideRight
@@ -461,6 +465,7 @@ Pane {
                     delegate: RowLayout {
                         Layout.fillWidth: true
                         Label {
+                            textFormat: Text.PlainText
                             text: new Date(modelData.updated_at * 1000).toLocaleString(Qt.locale(), Locale.ShortFormat)
                             opacity: 0.7
                         }
@@ -481,6 +486,7 @@ Pane {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "historyError"
                     visible: page.historyError !== ""
                     text: page.historyError
@@ -492,6 +498,7 @@ Pane {
         }
 
         Label {
+            textFormat: Text.PlainText
             text: qsTr("Notes")
             font.bold: true
             visible: notePlain.length > 0
@@ -515,11 +522,13 @@ Pane {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "detailTags"
             text: qsTr("Tags: %1").arg(page.tags.join(", "))
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "detailAttachments"
             text: qsTr("Attachments: %1").arg(page.attachments.map(function(a) { return a.name }).join(", "))
         }
@@ -535,6 +544,7 @@ Pane {
                 RowLayout {
                     Layout.fillWidth: true
                     Label {
+                        textFormat: Text.PlainText
                         visible: !attachmentRow.renaming
                         text: modelData.name
                         elide: Text.ElideMiddle
@@ -549,6 +559,7 @@ Pane {
                         Keys.onEscapePressed: { attachmentRow.renaming = false; renameButton.forceActiveFocus() }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         text: page.detailModel.attachmentsModel.getStringFromSize(modelData.size || 0)
                         opacity: 0.7
                     }
@@ -580,6 +591,7 @@ Pane {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "attachmentActionError"
             visible: page.attachmentActionError !== ""
             text: page.attachmentActionError
@@ -599,6 +611,7 @@ Pane {
                 RowLayout {
                     Layout.fillWidth: true
                     Label {
+                        textFormat: Text.PlainText
                         text: page.openedAttachment ? page.openedAttachment.name : ""
                         font.bold: true
                         Layout.fillWidth: true
@@ -623,6 +636,7 @@ Pane {
                     Layout.maximumWidth: 240
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "attachmentError"
                     visible: page.attachmentError !== ""
                     text: page.attachmentError
@@ -633,6 +647,7 @@ Pane {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "webformHeading"
             visible: page.detailModel.webformExists
             text: qsTr("Saved web form")
@@ -643,7 +658,7 @@ Pane {
             delegate: RowLayout {
                 readonly property string caption: modelData.label !== "" ? modelData.label : qsTr("(unnamed input)")
                 Layout.fillWidth: true
-                Label { text: caption; Layout.preferredWidth: 140 }
+                Label { textFormat: Text.PlainText; text: caption; Layout.preferredWidth: 140 }
                 // The page shows the mapping; the form is changed on the editor's web-form page.
                 CheckBox {
                     objectName: "webformCheck_" + modelData.label
@@ -652,6 +667,7 @@ Pane {
                     enabled: false
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "webformChoice_" + modelData.label
                     visible: modelData.type === "combobox"
                     text: modelData.value === undefined || modelData.value === null
@@ -663,6 +679,7 @@ Pane {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "webFieldsHeading"
             visible: page.webFields.length > 0
             text: qsTr("Web fields")
@@ -672,8 +689,9 @@ Pane {
             model: page.webFields
             delegate: RowLayout {
                 Layout.fillWidth: true
-                Label { text: modelData.label || ""; Layout.preferredWidth: 140 }
+                Label { textFormat: Text.PlainText; text: modelData.label || ""; Layout.preferredWidth: 140 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "webFieldValue_" + (modelData.label || "")
                     text: modelData.sensitive ? "\u2022\u2022\u2022\u2022\u2022\u2022" : plainWebValue.text
                     Layout.fillWidth: true

@@ -237,7 +237,7 @@ Pane {
         width: flick.width - 14
         spacing: 4
 
-        Label { text: page.editModel.pageTitle; font.pixelSize: 20; font.bold: true }
+        Label { textFormat: Text.PlainText; text: page.editModel.pageTitle; font.pixelSize: 20; font.bold: true }
 
         TextField {
             id: titleField
@@ -297,6 +297,7 @@ Pane {
                 Layout.fillWidth: true
                 // A long label is cut short rather than drawn over the value beside it.
                 Label {
+                    textFormat: Text.PlainText
                     visible: !fieldRow.renaming
                     text: modelData.label || ""
                     font.bold: fieldRow.heading
@@ -422,7 +423,7 @@ Pane {
             }
         }
 
-        Label { text: qsTr("Notes") }
+        Label { textFormat: Text.PlainText; text: qsTr("Notes") }
         TextArea {
             id: noteField
             objectName: "noteField"
@@ -460,12 +461,12 @@ Pane {
             SecureText { id: noteShown }
         }
 
-        Label { objectName: "editTags"; text: qsTr("Tags: %1").arg(page.tags.join(", ")) }
+        Label { textFormat: Text.PlainText; objectName: "editTags"; text: qsTr("Tags: %1").arg(page.tags.join(", ")) }
         Repeater {
             model: page.tags
             delegate: RowLayout {
                 Layout.fillWidth: true
-                Label { text: modelData; elide: Text.ElideRight; Layout.fillWidth: true }
+                Label { textFormat: Text.PlainText; text: modelData; elide: Text.ElideRight; Layout.fillWidth: true }
                 Button {
                     objectName: "removeTag_" + modelData
                     text: qsTr("Remove")
@@ -484,12 +485,12 @@ Pane {
             }
         }
 
-        Label { objectName: "editAttachments"; text: qsTr("Attachments: %1").arg(page.attachments.join(", ")) }
+        Label { textFormat: Text.PlainText; objectName: "editAttachments"; text: qsTr("Attachments: %1").arg(page.attachments.join(", ")) }
         Repeater {
             model: page.attachments
             delegate: RowLayout {
                 Layout.fillWidth: true
-                Label { text: modelData; elide: Text.ElideRight; Layout.fillWidth: true }
+                Label { textFormat: Text.PlainText; text: modelData; elide: Text.ElideRight; Layout.fillWidth: true }
                 Button {
                     objectName: "removeAttachment_" + modelData
                     text: qsTr("Remove")
@@ -508,6 +509,7 @@ Pane {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "saveError"
             visible: page.errorText !== ""
             text: page.errorText

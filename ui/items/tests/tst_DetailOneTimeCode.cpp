@@ -1,5 +1,6 @@
 // The item page over the real core: a login's one-time-code field shows the
-// code of the current period with its countdown, and never the key it is made from.
+// code of the current period with its countdown, and never the key it is made from;
+// values that look like markup are shown as they were typed.
 #include "items/app/ItemsComponents.h"
 #include "items/editor/EditModel.h"
 #include "items/icons/CustomIconProvider.h"
@@ -26,6 +27,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -203,6 +205,36 @@ private slots:
         for (const QString& shown : texts)
             QVERIFY2(!shown.contains(kKey, Qt::CaseInsensitive) && !shown.contains(kNewKey, Qt::CaseInsensitive),
                      qPrintable(shown));
+    }
+
+    // A synced or shared value is outside input: markup in it is text, and an image
+    // it names is never fetched.
+    void markupInValuesIsShownAsTyped()
+    {
+        QTcpServer images;
+        QVERIFY(images.listen(QHostAddress::LocalHost));
+        const QString markup =
+            QString("<b>Mail</b><img src=\"http://127.0.0.1:%1/seen.png\">").arg(images.serverPort());
+        editor->showEditPageWithUUID(uuid, "primary");
+        editor->setItemTitle(markup);
+        bool hasUserName = false;
+        for (int i = 0; i < editor->fieldsModel()->rowCount(); ++i)
+            if (editor->fieldsModel()->get(i).toMap().value("type") == "username") {
+                editor->fieldsModel()->setValue(i, bridge->encryptToProtectedText(markup));
+                hasUserName = true;
+            }
+        QVERIFY(hasUserName);
+        QSignalSpy saved(editor.get(), &EditModel::saveSucceeded);
+        editor->saveAction();
+        QCOMPARE(saved.count(), 1);
+        QTRY_COMPARE(text("detailTitle"), markup);
+        for (const QString& name : {QString("detailTitle"), QString("detailValue_Username")}) {
+            QQuickItem* label = find(name);
+            QVERIFY2(label, qPrintable(name));
+            QTRY_COMPARE(label->property("text").toString(), markup);
+        }
+        QTest::qWait(1500);
+        QVERIFY2(!images.hasPendingConnections(), "the page fetched an image named in a value");
     }
 
     void cleanupTestCase()
