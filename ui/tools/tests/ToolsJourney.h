@@ -9,14 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace ToolsJourney {
 
@@ -29,6 +33,14 @@ inline bool setClipboard(const QString& text)
     xclip.write(text.toUtf8());
     xclip.closeWriteChannel();
     return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
+}
+
+inline QString clipboardText()
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard"});
+    xclip.waitForFinished(5000);
+    return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
 // xdotool types a character that has no key by lending it a spare key code, and the program
@@ -75,6 +87,59 @@ inline bool unlock(ProgramUnderX& program, const char* password)
         QTest::qWait(200);
     }
     return false;
+}
+
+// Starts the program on the folder the journey's own --seed child filled and unlocks it.
+// Empty once the main page shows, else the step that failed.
+inline QString startUnlocked(ProgramUnderX& program, const char* password)
+{
+    if (!program.prepare())
+        return "no portable folder";
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}) != 0)
+        return "the vault was not seeded";
+    if (!program.start())
+        return "no data-location chooser";
+    if (!program.openRecentFolder())
+        return "the program showed no frame";
+    if (!unlock(program, password))
+        return "the main page did not show";
+    return {};
+}
+
+// Stops the program and leaves what it wrote to stderr in the test's log.
+inline void stopAndReport(ProgramUnderX& program)
+{
+    program.stop();
+    std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
+}
+
+// A journey's pictures, numbered in the order taken and kept for review.
+class Shots {
+public:
+    explicit Shots(QString journey) : journey_(std::move(journey)) {}
+
+    bool take(const QString& name, int waitMs)
+    {
+        return ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
+                                   QString("%1-%2-%3").arg(journey_).arg(++count_, 2, 10, QChar('0')).arg(name),
+                                   waitMs);
+    }
+
+private:
+    QString journey_;
+    int count_ = 0;
+};
+
+// ☰ → File → one of its entries, by the entry's height in the File menu.
+inline bool fileMenu(const ProgramUnderX& program, int entryY)
+{
+    if (!program.focus() || !program.clickAt(QPoint(317, 569))) // ☰
+        return false;
+    QTest::qWait(600);
+    if (!program.clickAt(QPoint(334, 266))) // File
+        return false;
+    QTest::qWait(600);
+    return program.clickAt(QPoint(620, entryY));
 }
 
 // Waits until the window's picture at that point differs from what it was: a pop-up has come.
@@ -183,5 +248,19 @@ public:
     // The unlock's reply, with the vaults it opened.
     QJsonObject opened;
 };
+
+// A journey's main: run as `--seed <data folder>` it fills the folder through `seed` in a child
+// of its own, else it runs the journey's test object.
+template <class Journey>
+int run(int argc, char** argv, const std::function<int(const QString&)>& seed)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
+        QCoreApplication app(argc, argv);
+        return seed(QString::fromLocal8Bit(argv[2]));
+    }
+    QGuiApplication app(argc, argv);
+    Journey test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 } // namespace ToolsJourney
