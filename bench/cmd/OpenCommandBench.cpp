@@ -4,6 +4,7 @@
 // the one derivation that the stored credentials leave necessary. Then the
 // first list after "open" against a list with nothing running beside it.
 
+#include "BenchItems.h"
 #include "cmd/CommandProcessor.h"
 #include "cmd/ItemProcessor.h"
 #include "cmd/NativeListResult.h"
@@ -121,34 +122,7 @@ struct RootRemover {
     }
 };
 
-std::unique_ptr<SecureString> secure(const std::string& text) { return makeSecureString(text.c_str()); }
-
-// A login of six fields on a site of its own.
-std::unique_ptr<Item> makeLogin(int n)
-{
-    const std::string uuid = newUuidString();
-    auto item = std::make_unique<Item>(uuid, "primary", 1700000000, 1700000000, 1700000000,
-                                       "Login " + std::to_string(n), "", secure("note " + std::to_string(n)), Icon(),
-                                       n % 7 == 0, 0, 0, 1, "login", "login.default", 0, 0, 0);
-    const std::pair<const char*, std::string> fields[] = {
-        {"username", "user" + std::to_string(n)},
-        {"email", "user" + std::to_string(n) + "@example.com"},
-        {"password", "Pw-" + std::to_string(n * 7919) + "-horse"},
-        {"url", "https://site" + std::to_string(n) + ".org/login"},
-        {"totp", "JBSWY3DPEHPK3PXP"},
-        {"multiline", "line one\nline two " + std::to_string(n)},
-    };
-    int uid = 1;
-    for (const auto& f : fields) {
-        auto field = std::make_unique<ItemField>(uuid, uid, f.first, f.first, secure(f.second), 0, 0, 1, 1700000000,
-                                                 1700000000, uid, 0, 0, 0);
-        field->changed = true;
-        item->fields.push_back(std::move(field));
-        ++uid;
-    }
-    item->makeSubtitle();
-    return item;
-}
+using BenchItems::secure;
 
 // Brings the open primary vault to `count` items.
 void growPrimaryTo(int count)
@@ -158,7 +132,7 @@ void growPrimaryTo(int count)
     while (held < count) {
         std::vector<std::unique_ptr<Item>> batch;
         for (int i = 0; i < 5000 && held < count; ++i)
-            batch.push_back(makeLogin(held++));
+            batch.push_back(BenchItems::sixFieldLogin(held++));
         primary->itemManager()->addItems(batch);
     }
 }
