@@ -2,46 +2,26 @@
 // What the tools journeys share: typing as a person does into the built program, its unlock,
 // the pictures kept for review, and reading the vault it left through a core of the test's own.
 #include "CoreConfigCommand.h"
+#include "JourneyMain.h"
 #include "ProgramUnderX.h"
+#include "XClipboard.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
 
 namespace ToolsJourney {
-
-inline bool setClipboard(const QString& text)
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-i", "-selection", "clipboard"});
-    if (!xclip.waitForStarted(5000))
-        return false;
-    xclip.write(text.toUtf8());
-    xclip.closeWriteChannel();
-    return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
-}
-
-inline QString clipboardText()
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-o", "-selection", "clipboard"});
-    xclip.waitForFinished(5000);
-    return QString::fromUtf8(xclip.readAllStandardOutput());
-}
 
 // xdotool types a character that has no key by lending it a spare key code, and the program
 // may read that key after the code is given back, so such a character goes in as a person
@@ -59,7 +39,7 @@ inline bool typeText(const ProgramUnderX& program, const QString& text)
             plain += c;
             continue;
         }
-        if (!flush() || !setClipboard(QString(c)) || !program.key("ctrl+v"))
+        if (!flush() || !XClipboard::set(QString(c)) || !program.key("ctrl+v"))
             return false;
         QTest::qWait(100);
     }
@@ -104,13 +84,6 @@ inline QString startUnlocked(ProgramUnderX& program, const char* password)
     if (!unlock(program, password))
         return "the main page did not show";
     return {};
-}
-
-// Stops the program and leaves what it wrote to stderr in the test's log.
-inline void stopAndReport(ProgramUnderX& program)
-{
-    program.stop();
-    std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
 }
 
 // A journey's pictures, numbered in the order taken and kept for review.
@@ -248,19 +221,5 @@ public:
     // The unlock's reply, with the vaults it opened.
     QJsonObject opened;
 };
-
-// A journey's main: run as `--seed <data folder>` it fills the folder through `seed` in a child
-// of its own, else it runs the journey's test object.
-template <class Journey>
-int run(int argc, char** argv, const std::function<int(const QString&)>& seed)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
-        QCoreApplication app(argc, argv);
-        return seed(QString::fromLocal8Bit(argv[2]));
-    }
-    QGuiApplication app(argc, argv);
-    Journey test;
-    return QTest::qExec(&test, argc, argv);
-}
 
 } // namespace ToolsJourney

@@ -164,9 +164,9 @@ private slots:
         }
     }
 
-    void cleanupTestCase() { ToolsJourney::stopAndReport(program); }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
-int main(int argc, char** argv) { return ToolsJourney::run<BreachCheckJourneyTest>(argc, argv, seed); }
+int main(int argc, char** argv) { return JourneyMain::run<BreachCheckJourneyTest>(argc, argv, seed); }
 
 #include "tst_BreachCheckJourney.moc"

@@ -172,9 +172,9 @@ private slots:
         QCOMPARE(values.value("password"), kSecret);
     }
 
-    void cleanupTestCase() { ToolsJourney::stopAndReport(program); }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
-int main(int argc, char** argv) { return ToolsJourney::run<ExportBackupJourneyTest>(argc, argv, seed); }
+int main(int argc, char** argv) { return JourneyMain::run<ExportBackupJourneyTest>(argc, argv, seed); }
 
 #include "tst_ExportBackupJourney.moc"

@@ -31,7 +31,7 @@ private slots:
     // Escape closes the pop-up.
     void theToolBarGeneratorCopies()
     {
-        QVERIFY(ToolsJourney::setClipboard("something else"));
+        QVERIFY(XClipboard::set("something else"));
         const QPoint copyButton(1008, 123);
         const QRgb before = program.windowShot().pixel(copyButton);
         click(61, 569); // the tool bar's generator
@@ -40,9 +40,9 @@ private slots:
         // Copy sits below the password, which takes one line or two.
         click(copyButton.x(), copyButton.y());
         QTest::qWait(500);
-        if (ToolsJourney::clipboardText() == "something else")
+        if (XClipboard::text() == "something else")
             click(copyButton.x(), copyButton.y() + 23);
-        QTRY_VERIFY_WITH_TIMEOUT((generated = ToolsJourney::clipboardText()) != "something else", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((generated = XClipboard::text()) != "something else", 5000);
         QVERIFY(generated.size() >= 8);
         press("Escape");
         screenshot("closed", 1000);
@@ -60,12 +60,12 @@ private slots:
         QCOMPARE(passwords, QStringList{generated});
     }
 
-    void cleanupTestCase() { ToolsJourney::stopAndReport(program); }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
 int main(int argc, char** argv)
 {
-    return ToolsJourney::run<GeneratorJourneyTest>(argc, argv, [](const QString& data) {
+    return JourneyMain::run<GeneratorJourneyTest>(argc, argv, [](const QString& data) {
         return ToolsJourney::seedVault(data, kPassword, [](const CommandProcessorUI&) { return QList<QJsonObject>(); });
     });
 }

@@ -255,12 +255,12 @@ private slots:
         QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join('\n')));
     }
 
-    void cleanupTestCase() { ToolsJourney::stopAndReport(program); }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
 int main(int argc, char** argv)
 {
-    return ToolsJourney::run<ImportJourneyTest>(argc, argv, [](const QString& data) {
+    return JourneyMain::run<ImportJourneyTest>(argc, argv, [](const QString& data) {
         return seedPrimaryVaultWithLogin(data, kPassword, "5b1c0e2a-7d4f-4e61-9a3b-2c8d1e0f4a7b", "Existing login");
     });
 }

@@ -46,7 +46,7 @@ private slots:
         QVERIFY(program.focus());
         click(444, 145); // the list's first row, which the title sorts first
         screenshot("found", 1500);
-        QVERIFY(ToolsJourney::setClipboard("something else"));
+        QVERIFY(XClipboard::set("something else"));
         click(756, 259); // Share
         screenshot("risk", 1500);
         click(683, 214); // I Understand
@@ -57,8 +57,8 @@ private slots:
         screenshot("copied", 1000);
         const QRegularExpression shareLink("kelvracard://share\\?\\S+");
         QRegularExpressionMatch found;
-        QTRY_VERIFY2_WITH_TIMEOUT((found = shareLink.match(ToolsJourney::clipboardText())).hasMatch(),
-                                  qPrintable(ToolsJourney::clipboardText()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT((found = shareLink.match(XClipboard::text())).hasMatch(),
+                                  qPrintable(XClipboard::text()), 10000);
         link = found.captured(0);
     }
 
@@ -89,9 +89,9 @@ private slots:
         QCOMPARE(values.value("password/2"), kSecret);
     }
 
-    void cleanupTestCase() { ToolsJourney::stopAndReport(program); }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
-int main(int argc, char** argv) { return ToolsJourney::run<ShareJourneyTest>(argc, argv, seed); }
+int main(int argc, char** argv) { return JourneyMain::run<ShareJourneyTest>(argc, argv, seed); }
 
 #include "tst_ShareJourney.moc"
