@@ -4,6 +4,7 @@
 // the one derivation that the stored credentials leave necessary. Then the
 // first list after "open" against a list with nothing running beside it.
 
+#include "BenchItems.h"
 #include "cmd/CommandProcessor.h"
 #include "cmd/ItemProcessor.h"
 #include "cmd/NativeListResult.h"
@@ -121,34 +122,7 @@ struct RootRemover {
     }
 };
 
-std::unique_ptr<SecureString> secure(const std::string& text) { return makeSecureString(text.c_str()); }
-
-// A login of six fields on a site of its own.
-std::unique_ptr<Item> makeLogin(int n)
-{
-    const std::string uuid = newUuidString();
-    auto item = std::make_unique<Item>(uuid, "primary", 1700000000, 1700000000, 1700000000,
-                                       "Login " + std::to_string(n), "", secure("note " + std::to_string(n)), Icon(),
-                                       n % 7 == 0, 0, 0, 1, "login", "login.default", 0, 0, 0);
-    const std::pair<const char*, std::string> fields[] = {
-        {"username", "user" + std::to_string(n)},
-        {"email", "user" + std::to_string(n) + "@example.com"},
-        {"password", "Pw-" + std::to_string(n * 7919) + "-horse"},
-        {"url", "https://site" + std::to_string(n) + ".org/login"},
-        {"totp", "JBSWY3DPEHPK3PXP"},
-        {"multiline", "line one\nline two " + std::to_string(n)},
-    };
-    int uid = 1;
-    for (const auto& f : fields) {
-        auto field = std::make_unique<ItemField>(uuid, uid, f.first, f.first, secure(f.second), 0, 0, 1, 1700000000,
-                                                 1700000000, uid, 0, 0, 0);
-        field->changed = true;
-        item->fields.push_back(std::move(field));
-        ++uid;
-    }
-    item->makeSubtitle();
-    return item;
-}
+using BenchItems::secure;
 
 // Brings the open primary vault to `count` items.
 void growPrimaryTo(int count)
@@ -158,7 +132,7 @@ void growPrimaryTo(int count)
     while (held < count) {
         std::vector<std::unique_ptr<Item>> batch;
         for (int i = 0; i < 5000 && held < count; ++i)
-            batch.push_back(makeLogin(held++));
+            batch.push_back(BenchItems::sixFieldLogin(held++));
         primary->itemManager()->addItems(batch);
     }
 }
@@ -181,20 +155,32 @@ size_t listPrimary()
         .rows.size();
 }
 
-// "open" at 20 and 10,000 items: at most 1.2 times one bare derivation.
-void BM_OpenCommandAgainstBareKdf(benchmark::State& state)
+struct LockAndOpen {
+    std::string lock;
+    std::string open;
+};
+
+// Opens the primary vault and brings it to `items` items; the commands that lock and open it.
+LockAndOpen openPrimaryWith(int items, const SecureString& password)
 {
     static RootRemover remover;
-    const int items = static_cast<int>(state.range(0));
     root();
-    auto& core = CommandProcessor::instance();
-    const SecureString password(kPassword);
-    const std::string lock = command("master", "lock_closed", nlohmann::json::object());
-    const std::string open = command("master", "open", nlohmann::json::object());
-    expectSuccess(core.processWithSecret(open, password));
+    LockAndOpen commands{command("master", "lock_closed", nlohmann::json::object()),
+                         command("master", "open", nlohmann::json::object())};
+    expectSuccess(CommandProcessor::instance().processWithSecret(commands.open, password));
     growPrimaryTo(items);
     // An unlock meets a file last written a while ago.
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    return commands;
+}
+
+// "open" at 20 and 10,000 items: at most 1.2 times one bare derivation.
+void BM_OpenCommandAgainstBareKdf(benchmark::State& state)
+{
+    const int items = static_cast<int>(state.range(0));
+    auto& core = CommandProcessor::instance();
+    const SecureString password(kPassword);
+    const LockAndOpen commands = openPrimaryWith(items, password);
     const auto salt = randomBytes(Crypto::kSaltLength);
     std::vector<double> kdf;
     std::vector<double> opened;
@@ -202,7 +188,7 @@ void BM_OpenCommandAgainstBareKdf(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         settle();
-        expectSuccess(core.process(lock));
+        expectSuccess(core.process(commands.lock));
         // The first unlock of a session opens the settings database too.
         SecureSettings::instance().close();
         state.ResumeTiming();
@@ -210,7 +196,7 @@ void BM_OpenCommandAgainstBareKdf(benchmark::State& state)
         auto key = Crypto::kdf(kPassword, static_cast<int32_t>(std::strlen(kPassword)), nullptr, 0, salt->data,
                                kIterations, true);
         const auto t1 = std::chrono::steady_clock::now();
-        const std::string reply = core.processWithSecret(open, password);
+        const std::string reply = core.processWithSecret(commands.open, password);
         opened.push_back(since(t1));
         kdf.push_back(std::chrono::duration<double>(t1 - t0).count());
         benchmark::DoNotOptimize(key);
@@ -239,24 +225,18 @@ BENCHMARK(BM_OpenCommandAgainstBareKdf)->Arg(20)->Arg(10000)->Unit(benchmark::kM
 // over: at most 1.2 times.
 void BM_FirstListAfterOpenAgainstIdleList(benchmark::State& state)
 {
-    static RootRemover remover;
     const int items = static_cast<int>(state.range(0));
-    root();
     auto& core = CommandProcessor::instance();
     const SecureString password(kPassword);
-    const std::string lock = command("master", "lock_closed", nlohmann::json::object());
-    const std::string open = command("master", "open", nlohmann::json::object());
-    expectSuccess(core.processWithSecret(open, password));
-    growPrimaryTo(items);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    const LockAndOpen commands = openPrimaryWith(items, password);
     std::vector<double> first;
     std::vector<double> idle;
     // Each list is the first after its own unlock: the same pages are still to be read from the file.
     auto unlock = [&] {
         settle();
-        expectSuccess(core.process(lock));
+        expectSuccess(core.process(commands.lock));
         SecureSettings::instance().close();
-        expectSuccess(core.processWithSecret(open, password));
+        expectSuccess(core.processWithSecret(commands.open, password));
     };
     for (auto _ : state) {
         unlock();

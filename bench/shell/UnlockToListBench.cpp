@@ -19,6 +19,7 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/portable/PortableSettings.h"
 
+#include "BenchItems.h"
 #include "records/Item.h"
 #include "utils/Crypto.h"
 #include "utils/Random.h"
@@ -54,34 +55,7 @@ const char kPassword[] = "Copper-Meadow-Lantern-71";
 constexpr int kIterations = 100000; // what new vaults use
 constexpr int kRounds = 5;
 
-std::unique_ptr<SecureString> secure(const std::string& text) { return makeSecureString(text.c_str()); }
-
-// A login of six fields on a site of its own.
-std::unique_ptr<Item> makeLogin(int n)
-{
-    const std::string uuid = newUuidString();
-    auto item = std::make_unique<Item>(uuid, "primary", 1700000000, 1700000000, 1700000000,
-                                       "Login " + std::to_string(n), "", secure("note " + std::to_string(n)), Icon(),
-                                       n % 7 == 0, 0, 0, 1, "login", "login.default", 0, 0, 0);
-    const std::pair<const char*, std::string> fields[] = {
-        {"username", "user" + std::to_string(n)},
-        {"email", "user" + std::to_string(n) + "@example.com"},
-        {"password", "Pw-" + std::to_string(n * 7919) + "-horse"},
-        {"url", "https://site" + std::to_string(n) + ".org/login"},
-        {"totp", "JBSWY3DPEHPK3PXP"},
-        {"multiline", "line one\nline two " + std::to_string(n)},
-    };
-    int uid = 1;
-    for (const auto& f : fields) {
-        auto field = std::make_unique<ItemField>(uuid, uid, f.first, f.first, secure(f.second), 0, 0, 1, 1700000000,
-                                                 1700000000, uid, 0, 0, 0);
-        field->changed = true;
-        item->fields.push_back(std::move(field));
-        ++uid;
-    }
-    item->makeSubtitle();
-    return item;
-}
+using BenchItems::secure;
 
 // In a child process, so that every file of the core is closed before the program opens the folder.
 int seed(const QString& data, int count)
@@ -94,7 +68,7 @@ int seed(const QString& data, int count)
     for (int held = 0; held < count;) {
         std::vector<std::unique_ptr<Item>> batch;
         for (int i = 0; i < 5000 && held < count; ++i)
-            batch.push_back(makeLogin(held++));
+            batch.push_back(BenchItems::sixFieldLogin(held++));
         if (!primary->itemManager()->addItems(batch))
             return 4;
     }

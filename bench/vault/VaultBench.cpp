@@ -1,5 +1,6 @@
 // Item store throughput on a real vault file, and the cost of unlocking a
 // vault against that of its key derivation alone.
+#include "BenchItems.h"
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "utils/Crypto.h"
@@ -31,7 +32,7 @@ constexpr int kBatchItems = 5000;
 constexpr int kVaultItems = 10000;
 constexpr int kUnlockIterations = 100000;
 
-std::unique_ptr<SecureString> secure(const std::string& text) { return makeSecureString(text.c_str()); }
+using BenchItems::secure;
 
 class ScratchDir {
 public:
@@ -69,14 +70,7 @@ ScratchDir& scratch()
 // A login of 8 fields, 2 of them passwords; `sites` distinct web addresses among all items.
 std::unique_ptr<Item> makeItem(int n, int sites = 500)
 {
-    const std::string uuid = newUuidString();
-    auto item = std::make_unique<Item>(uuid, "primary", 1700000000, 1700000000, 1700000000, "Site " + std::to_string(n),
-                                       "", secure("note " + std::to_string(n)), Icon(), n % 7 == 0, 0, 0, 1, "login",
-                                       "login.default", 0, n % 11, 0);
-    const struct {
-        const char* type;
-        std::string value;
-    } fields[] = {
+    const std::pair<const char*, std::string> fields[] = {
         {"username", "user" + std::to_string(n)},
         {"email", "user" + std::to_string(n) + "@example.com"},
         {"password", "Pw-" + std::to_string(n * 7919) + "-horse"},
@@ -86,16 +80,7 @@ std::unique_ptr<Item> makeItem(int n, int sites = 500)
         {"phone", "+44 20 7946 " + std::to_string(1000 + n % 9000)},
         {"multiline", "line one\nline two " + std::to_string(n)},
     };
-    int uid = 1;
-    for (const auto& f : fields) {
-        auto field = std::make_unique<ItemField>(uuid, uid, f.type, f.type, secure(f.value), 0, 0, 1, 1700000000,
-                                                 1700000000, uid, 0, 0, 0);
-        field->changed = true;
-        item->fields.push_back(std::move(field));
-        ++uid;
-    }
-    item->makeSubtitle();
-    return item;
+    return BenchItems::login("Site " + std::to_string(n), n, n % 11, fields);
 }
 
 std::vector<std::unique_ptr<Item>> makeItems(int count, int first = 0, int sites = 500)

@@ -123,17 +123,19 @@ bool ExtensionClient::mayPrompt()
     return false;
 }
 
+nlohmann::json ExtensionClient::validatePeer()
+{
+    std::lock_guard<std::mutex> lock(peerMutex_);
+    return BrowserFireWall::startValidation(*peer_);
+}
+
 bool ExtensionClient::passesBrowserCheckUnasked()
 {
     if (state_ != ClientState::Connected)
         return true;
     if (primaryInt(ExtensionWords::kAllowOnlyVerifiedBrowser, 1) == 0)
         return BrowserFireWall::isKnownExtensionOrigin(peer_->origin);
-    nlohmann::json result;
-    {
-        std::lock_guard<std::mutex> lock(peerMutex_);
-        result = BrowserFireWall::startValidation(*peer_);
-    }
+    const nlohmann::json result = validatePeer();
     const int code = result.value(ExtensionWords::kCode, 7);
     return code == BrowserFireWall::Verified ||
            (code == BrowserFireWall::NotVerified &&
@@ -144,11 +146,7 @@ bool ExtensionClient::isCheckedBlocker()
 {
     if (primaryInt(ExtensionWords::kAllowOnlyVerifiedBrowser, 1) == 0)
         return BrowserFireWall::isKnownExtensionOrigin(peer_->origin);
-    nlohmann::json result;
-    {
-        std::lock_guard<std::mutex> lock(peerMutex_);
-        result = BrowserFireWall::startValidation(*peer_);
-    }
+    const nlohmann::json result = validatePeer();
     // The filter is no browser, so the browser table never names it: a system program of this
     // user that carries a known extension's origin is all it can prove.
     const int code = result.value(ExtensionWords::kCode, 7);
@@ -309,11 +307,7 @@ std::string ExtensionClient::processVerifyMessage(const std::string& message)
         state_ = ClientState::Verified;
         return processMessage(message);
     }
-    nlohmann::json result;
-    {
-        std::lock_guard<std::mutex> lock(peerMutex_);
-        result = BrowserFireWall::startValidation(*peer_);
-    }
+    nlohmann::json result = validatePeer();
     const int code = result.value(ExtensionWords::kCode, 7);
     KLOG(LogDebug, kTag) << "validation code" << code;
     switch (code) {

@@ -73,6 +73,8 @@ private:
     void holdForUnlock(const std::string& message);
     // Whether the assistant may be shown a page for this connection now.
     bool mayPrompt();
+    // The fire wall's verdict on the peer's process, taken while the getters are held off.
+    nlohmann::json validatePeer();
     bool passesBrowserCheckUnasked();
     // A web filter between browser and program: told to the user once it passed the process checks.
     std::string reportBlocker(const std::string& message);

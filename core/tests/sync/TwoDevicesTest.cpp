@@ -224,6 +224,37 @@ protected:
         ASSERT_EQ(::utime(remoteFile().c_str(), &times), 0);
     }
 
+    // The device changes the login's password, dated that many seconds ahead, and syncs it.
+    void uploadPasswordChange(Device& device, const std::string& password, int secondsAhead)
+    {
+        {
+            auto vault = use(device);
+            setPassword(*vault, kItem, password, currentTimeSeconds() + secondsAhead);
+            auto lock = vault->lock();
+            vault->markDirty(DirtyFields, true);
+        }
+        ASSERT_EQ(sync(), "sync_done") << lastData;
+    }
+
+    // Both devices hold the login; B changes its password and uploads, keeping its file in
+    // `kept` as "from-b" and the second of its upload in `secondOfB`. A has not seen that upload:
+    // the remote holds again the file both agreed on ("agreed", of the second `agreed`), and A
+    // adds a login of its own.
+    void bUploadsUnseenByA(const TestSupport::TempDir& kept, int64_t& agreed, int64_t& secondOfB)
+    {
+        connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+        agreed = Utility::fileModificationTime(remoteFile());
+        ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "agreed", false));
+        ASSERT_NO_FATAL_FAILURE(uploadPasswordChange(b, "from-b", 1));
+        secondOfB = Utility::fileModificationTime(remoteFile());
+        ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "from-b", false));
+        placeRemoteFile(kept.path() + "agreed", remoteFile(), agreed);
+        {
+            auto vault = use(a);
+            ASSERT_TRUE(vault->addItem(makeLogin(kSecond, "Mail", "m0", currentTimeSeconds())));
+        }
+    }
+
     Device a, b;
     TestSupport::TempDir remote;
     // The remote both devices sync with: a folder unless a test names another.
@@ -292,13 +323,7 @@ private:
 TEST_F(TwoDevices, WritesDuringAMergeOutliveTheInstallOfItsCopy)
 {
     connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
-    {
-        auto vault = use(a);
-        setPassword(*vault, kItem, "from-a", currentTimeSeconds() + 1);
-        auto lock = vault->lock();
-        vault->markDirty(DirtyFields, true);
-    }
-    ASSERT_EQ(sync(), "sync_done") << lastData;
+    ASSERT_NO_FATAL_FAILURE(uploadPasswordChange(a, "from-a", 1));
 
     auto vault = use(b);
     setSyncRunSteps(std::make_shared<WriteDuringMerge>(syncRunSteps(), [&] {
@@ -479,13 +504,7 @@ TEST_F(TwoDevices, RowsWrittenIntoTheCloudCopyGoUpFromACleanVault)
         auto lock = vault->lock();
         vault->markDirty(DirtyClean, false);
     }
-    {
-        auto vault = use(b);
-        setPassword(*vault, kItem, "from-b", currentTimeSeconds() + 1);
-        auto lock = vault->lock();
-        vault->markDirty(DirtyFields, true);
-    }
-    ASSERT_EQ(sync(), "sync_done") << lastData; // b
+    ASSERT_NO_FATAL_FAILURE(uploadPasswordChange(b, "from-b", 1));
     use(a);
     ASSERT_EQ(sync(), "sync_done") << lastData;
     auto vault = use(b);
@@ -575,25 +594,10 @@ TEST_F(TwoDevices, UnrelatedVaultsMergeOnlyWhenAsked)
 // A remote that changes before every upload ends the run with 971 instead of looping.
 TEST_F(TwoDevices, ARemoteChangedBetweenCheckAndUploadIsMergedAgain)
 {
-    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
     TestSupport::TempDir kept;
-    const int64_t agreed = Utility::fileModificationTime(remoteFile());
-    ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "agreed", false));
-    {
-        auto vault = use(b);
-        setPassword(*vault, kItem, "from-b", currentTimeSeconds() + 1);
-        auto lock = vault->lock();
-        vault->markDirty(DirtyFields, true);
-    }
-    ASSERT_EQ(sync(), "sync_done") << lastData;
-    ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "from-b", false));
-    // A has not seen B's upload yet: the remote holds the file both agreed on.
-    placeRemoteFile(kept.path() + "agreed", remoteFile(), agreed);
-
-    {
-        auto vault = use(a);
-        ASSERT_TRUE(vault->addItem(makeLogin(kSecond, "Mail", "m0", currentTimeSeconds())));
-    }
+    int64_t agreed = 0;
+    int64_t secondOfB = 0;
+    ASSERT_NO_FATAL_FAILURE(bUploadsUnseenByA(kept, agreed, secondOfB));
     auto interposed = interpose();
     const std::string target = remoteFile();
     const std::string fromB = kept.path() + "from-b";
@@ -634,21 +638,9 @@ TEST_F(TwoDevices, ARemoteChangedBetweenCheckAndUploadIsMergedAgain)
 TEST_F(TwoDevices, TwoUploadsWithinOneSecondStayApart)
 {
     connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
-    {
-        auto vault = use(a);
-        setPassword(*vault, kItem, "from-a", currentTimeSeconds() + 1);
-        auto lock = vault->lock();
-        vault->markDirty(DirtyFields, true);
-    }
-    ASSERT_EQ(sync(), "sync_done") << lastData;
+    ASSERT_NO_FATAL_FAILURE(uploadPasswordChange(a, "from-a", 1));
     const int64_t second = Utility::fileModificationTime(remoteFile());
-    {
-        auto vault = use(b);
-        setPassword(*vault, kItem, "from-b", currentTimeSeconds() + 2);
-        auto lock = vault->lock();
-        vault->markDirty(DirtyFields, true);
-    }
-    ASSERT_EQ(sync(), "sync_done") << lastData;
+    ASSERT_NO_FATAL_FAILURE(uploadPasswordChange(b, "from-b", 2));
     setRemoteTime(second); // B's upload, as the folder keeps it: in A's second
 
     auto vault = use(a);
@@ -661,25 +653,10 @@ TEST_F(TwoDevices, TwoUploadsWithinOneSecondStayApart)
 // file replaces B's. B's edit is only in B's vault then, and its next run must bring it back.
 TEST_F(TwoDevices, AnUploadOverwrittenInItsOwnSecondComesBack)
 {
-    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
     TestSupport::TempDir kept;
-    const int64_t agreed = Utility::fileModificationTime(remoteFile());
-    ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "agreed", false));
-    {
-        auto vault = use(b);
-        setPassword(*vault, kItem, "from-b", currentTimeSeconds() + 1);
-        auto lock = vault->lock();
-        vault->markDirty(DirtyFields, true);
-    }
-    ASSERT_EQ(sync(), "sync_done") << lastData;
-    const int64_t secondOfB = Utility::fileModificationTime(remoteFile());
-    ASSERT_TRUE(Utility::copyFile(remoteFile(), kept.path() + "from-b", false));
-    placeRemoteFile(kept.path() + "agreed", remoteFile(), agreed);
-
-    {
-        auto vault = use(a);
-        ASSERT_TRUE(vault->addItem(makeLogin(kSecond, "Mail", "m0", currentTimeSeconds())));
-    }
+    int64_t agreed = 0;
+    int64_t secondOfB = 0;
+    ASSERT_NO_FATAL_FAILURE(bUploadsUnseenByA(kept, agreed, secondOfB));
     auto interposed = interpose();
     const std::string target = remoteFile();
     const std::string fromB = kept.path() + "from-b";

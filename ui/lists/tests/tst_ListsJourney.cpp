@@ -6,7 +6,9 @@
 // keys. The vaults are then read through the core and every value compared byte for
 // byte. Each step's screenshot is kept.
 #include "CoreConfigCommand.h"
+#include "JourneyMain.h"
 #include "ProgramUnderX.h"
+#include "XClipboard.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 
@@ -26,7 +28,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -132,25 +133,6 @@ int seedDataFolder(const QString& data)
     if (!addTag(bridge, kSharedInPrimary, "primary") || !addTag(bridge, kSharedInWork, kWork))
         return 8;
     return 0;
-}
-
-bool setClipboard(const QString& text)
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-i", "-selection", "clipboard"});
-    if (!xclip.waitForStarted(5000))
-        return false;
-    xclip.write(text.toUtf8());
-    xclip.closeWriteChannel();
-    return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
-}
-
-QString clipboardText()
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-o", "-selection", "clipboard"});
-    xclip.waitForFinished(5000);
-    return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
 // The text of a picture, as tesseract reads it.
@@ -297,7 +279,7 @@ private:
                 QVERIFY(program.type(QString(c), 30));
                 continue;
             }
-            QVERIFY(setClipboard(QString(c)));
+            QVERIFY(XClipboard::set(QString(c)));
             press("ctrl+v");
             QTest::qWait(100);
         }
@@ -318,15 +300,15 @@ private:
     // The user name of the selected item, as Shift+Ctrl+U copies it.
     QString copiedUsername()
     {
-        if (!setClipboard(kNoName))
+        if (!XClipboard::set(kNoName))
             return "(xclip failed)";
         QTest::qWait(700);
         press("shift+ctrl+u");
         QElapsedTimer clock;
         clock.start();
-        while (clipboardText() == kNoName && clock.elapsed() < 1500)
+        while (XClipboard::text() == kNoName && clock.elapsed() < 1500)
             QTest::qWait(100);
-        return clipboardText();
+        return XClipboard::text();
     }
 
     // The list from top to bottom, read as the user names the rows copy.
@@ -592,22 +574,9 @@ private slots:
         QCOMPARE(tagTitle(kWork, kSharedInWork), QString::fromUtf8(kRenamedTag));
     }
 
-    void cleanupTestCase()
-    {
-        program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
-    }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
-        QCoreApplication app(argc, argv);
-        return seedDataFolder(QString::fromLocal8Bit(argv[2]));
-    }
-    QGuiApplication app(argc, argv);
-    ListsJourneyTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return JourneyMain::run<ListsJourneyTest>(argc, argv, seedDataFolder); }
 
 #include "tst_ListsJourney.moc"

@@ -1,5 +1,7 @@
 #include "MetaComparison.h"
 
+#include "QmlSourceText.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -157,65 +159,12 @@ QStringList compareClassWithReal(const QString& name, const QMetaObject* standIn
 
 namespace {
 
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// The position after the bracket that closes the one at `open`, skipping strings.
-int closing(const QString& text, int open, QChar opening, QChar closingChar)
-{
-    int depth = 0;
-    QChar quote;
-    for (int i = open; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == '"' || c == '\'' || c == '`')
-            quote = c;
-        else if (c == opening)
-            ++depth;
-        else if (c == closingChar && --depth == 0)
-            return i + 1;
-    }
-    return text.size();
-}
-
 // The number of arguments between the parentheses at `open`.
 int argumentCount(const QString& text, int open)
 {
-    const int end = closing(text, open, '(', ')');
+    const int end = QmlSourceText::closing(text, open);
     const QString inside = text.mid(open + 1, end - open - 2).trimmed();
-    if (inside.isEmpty())
-        return 0;
-    int count = 1;
-    int depth = 0;
-    QChar quote;
-    for (int i = 0; i < inside.size(); ++i) {
-        const QChar c = inside.at(i);
-        if (!quote.isNull()) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == '"' || c == '\'' || c == '`')
-            quote = c;
-        else if (c == '(' || c == '[' || c == '{')
-            ++depth;
-        else if (c == ')' || c == ']' || c == '}')
-            --depth;
-        else if (c == ',' && depth == 0)
-            ++count;
-    }
-    return count;
+    return inside.isEmpty() ? 0 : QmlSourceText::topLevelParts(inside, ',').size();
 }
 
 QString place(const QString& file, const QString& text, int at)
@@ -232,7 +181,7 @@ void addHandlers(const QString& file, const QString& text, const QStringList& ob
     while (blocks.hasNext()) {
         const auto block = blocks.next();
         const int open = block.capturedEnd() - 1;
-        const QString body = text.mid(open, closing(text, open, '{', '}') - open);
+        const QString body = text.mid(open, QmlSourceText::closing(text, open) - open);
         const auto named = target.match(body);
         if (!named.hasMatch() || !objects.contains(named.captured(1)))
             continue;
@@ -261,7 +210,7 @@ QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects
         const QString relative = path.mid(qmlFolder.size() + 1);
         if (relative.startsWith(QLatin1String("tests/")))
             continue;
-        const QString text = readText(path);
+        const QString text = QmlSourceText::read(path);
         auto found = member.globalMatch(text);
         while (found.hasNext()) {
             const auto match = found.next();
@@ -297,7 +246,7 @@ QStringList placedTypes(const QString& qmlFolder)
     static const QRegularExpression placed(R"re((?<![\w.])([A-Z]\w*)\s*\{)re");
     QSet<QString> types;
     for (const QString& path : screenFiles(qmlFolder)) {
-        auto found = placed.globalMatch(readText(path));
+        auto found = placed.globalMatch(QmlSourceText::read(path));
         while (found.hasNext())
             types.insert(found.next().captured(1));
     }
@@ -311,7 +260,7 @@ QList<MemberUse> idUses(const QString& qmlFolder, const QStringList& types)
     QList<MemberUse> uses;
     const QRegularExpression declared(QString(R"re((?<![\w.])(%1)\s*\{\s*id\s*:\s*(\w+))re").arg(types.join('|')));
     for (const QString& path : screenFiles(qmlFolder)) {
-        const QString text = readText(path);
+        const QString text = QmlSourceText::read(path);
         const QString relative = path.mid(qmlFolder.size() + 1);
         auto declarations = declared.globalMatch(text);
         while (declarations.hasNext()) {
@@ -379,7 +328,7 @@ QHash<QString, QString> pageProperties(const QString& qmlFolder)
         const QString path = files.next();
         if (path.contains(QLatin1String("/tests/")))
             continue;
-        auto matches = named.globalMatch(readText(path));
+        auto matches = named.globalMatch(QmlSourceText::read(path));
         while (matches.hasNext()) {
             const auto match = matches.next();
             QString target = match.captured(2);
@@ -404,7 +353,7 @@ QList<QPair<QString, QString>> placedStandIns(const QStringList& folders)
             const QString path = files.next();
             if (!path.contains(QLatin1String("/tests/")))
                 continue;
-            const QString text = readText(path);
+            const QString text = QmlSourceText::read(path);
             const auto add = [&](const QString& property, const QString& name) {
                 const QString file = QFileInfo(path).dir().filePath(name);
                 const QPair<QString, QString> entry(property, file);

@@ -1,5 +1,7 @@
 #include "ScreenCatalogue.h"
 
+#include "QmlSourceText.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,12 +9,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 QString lineAt(const QString& text, int at)
 {
@@ -26,63 +22,6 @@ bool isPushLine(const QString& line)
     return line.contains(QLatin1String(".push(")) || line.contains(QLatin1String("pushScreen("));
 }
 
-// The position after the bracket that closes the one at `open`, skipping strings.
-int closing(const QString& text, int open)
-{
-    const QChar opening = text.at(open);
-    const QChar closingChar = opening == '(' ? ')' : opening == '{' ? '}' : ']';
-    int depth = 0;
-    QChar quote;
-    for (int i = open; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == '"' || c == '\'' || c == '`')
-            quote = c;
-        else if (c == opening)
-            ++depth;
-        else if (c == closingChar && --depth == 0)
-            return i + 1;
-    }
-    return text.size();
-}
-
-// The arguments of a call, split at the commas outside brackets and strings.
-QStringList topLevelParts(const QString& inner, QChar separator)
-{
-    QStringList parts;
-    int depth = 0;
-    int start = 0;
-    QChar quote;
-    for (int i = 0; i < inner.size(); ++i) {
-        const QChar c = inner.at(i);
-        if (!quote.isNull()) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == '"' || c == '\'' || c == '`')
-            quote = c;
-        else if (c == '(' || c == '{' || c == '[')
-            ++depth;
-        else if (c == ')' || c == '}' || c == ']')
-            --depth;
-        else if (c == separator && depth == 0) {
-            parts << inner.mid(start, i - start).trimmed();
-            start = i + 1;
-        }
-    }
-    parts << inner.mid(start).trimmed();
-    return parts;
-}
-
 // The keys of an object literal "{ a: 1, b: f(x) }".
 QStringList literalKeys(const QString& literal)
 {
@@ -90,7 +29,7 @@ QStringList literalKeys(const QString& literal)
     if (!literal.startsWith('{') || !literal.endsWith('}'))
         return keys;
     static const QRegularExpression key(R"re(^["']?(\w+)["']?\s*:)re");
-    for (const QString& part : topLevelParts(literal.mid(1, literal.size() - 2), ',')) {
+    for (const QString& part : QmlSourceText::topLevelParts(literal.mid(1, literal.size() - 2), ',')) {
         const auto match = key.match(part);
         if (match.hasMatch())
             keys << match.captured(1);
@@ -116,7 +55,7 @@ ScreenCatalogue::ScreenCatalogue(const QString& qmlFolder, const QString& codeFo
 void ScreenCatalogue::readTable()
 {
     static const QRegularExpression entry(R"re((\w+)\s*:\s*"([^"]+\.qml)")re");
-    auto found = entry.globalMatch(readText(qmlFolder_ + "screens.js"));
+    auto found = entry.globalMatch(QmlSourceText::read(qmlFolder_ + "screens.js"));
     while (found.hasNext()) {
         const auto match = found.next();
         table_.insert(match.captured(1), match.captured(2));
@@ -157,7 +96,7 @@ QString ScreenCatalogue::resolveType(const QString& from, const QString& text, c
 
 void ScreenCatalogue::readFile(const QString& path)
 {
-    const QString text = readText(qmlFolder_ + path);
+    const QString text = QmlSourceText::read(qmlFolder_ + path);
     const QString folder = QFileInfo(path).path();
     const bool table = path == QLatin1String("screens.js");
 
@@ -258,7 +197,7 @@ QString ScreenCatalogue::resolveTarget(const QString& from, const QString& text,
         QString(R"re(\bComponent\s*\{\s*id\s*:\s*%1\s*[;\n]\s*([A-Z]\w*)\s*\{)re").arg(name));
     if (const auto component = inlined.match(text); component.hasMatch()) {
         const int open = text.indexOf('{', component.capturedStart());
-        *inlineBody = text.mid(open, closing(text, open) - open);
+        *inlineBody = text.mid(open, QmlSourceText::closing(text, open) - open);
         return resolveType(from, text, component.captured(1));
     }
     return {};
@@ -271,7 +210,8 @@ void ScreenCatalogue::readPassedProperties(const QString& path, const QString& t
     while (calls.hasNext()) {
         const auto match = calls.next();
         const int open = match.capturedEnd() - 1;
-        const QStringList arguments = topLevelParts(text.mid(open + 1, closing(text, open) - open - 2), ',');
+        const QStringList arguments =
+            QmlSourceText::topLevelParts(text.mid(open + 1, QmlSourceText::closing(text, open) - open - 2), ',');
         const bool creates = match.captured(2) == QLatin1String("createObject");
         if (arguments.size() < 2)
             continue;
@@ -298,7 +238,7 @@ void ScreenCatalogue::readCode(const QString& codeFolder)
         const QString file = files.next();
         if (file.contains(QLatin1String("/tests/")))
             continue;
-        auto literals = quoted.globalMatch(readText(file));
+        auto literals = quoted.globalMatch(QmlSourceText::read(file));
         while (literals.hasNext()) {
             const QString name = resolveBareName(literals.next().captured(1));
             if (!name.isEmpty() && !namedInCode_.contains(name))

@@ -95,6 +95,24 @@ class StandInsTest : public QObject {
         return object;
     }
 
+    // The program's page at this path of the qml folder, made in the main stack's context and
+    // shown in `host`; null, with the component's errors, when it cannot be made.
+    std::unique_ptr<QObject> realPage(const QString& page, QQuickItem* stack, QQuickItem* host, QString& error) const
+    {
+        QQmlComponent component(engine(), QUrl("qrc:/qml/" + page));
+        std::unique_ptr<QObject> real(component.beginCreate(qmlContext(stack)));
+        if (!real) {
+            error = component.errorString();
+            return nullptr;
+        }
+        if (auto* item = qobject_cast<QQuickItem*>(real.get()))
+            item->setParentItem(host);
+        else
+            real->setProperty("parent", QVariant::fromValue(host));
+        component.completeCreate();
+        return real;
+    }
+
 private slots:
     void theContextStandInsMatchTheProgramsObjects()
     {
@@ -153,17 +171,12 @@ private slots:
                 continue;
             }
             const auto standIn = create(QUrl::fromLocalFile(kStubs + path), faults);
-            QQmlComponent component(engine(), QUrl("qrc:/qml/" + path));
-            std::unique_ptr<QObject> real(component.beginCreate(qmlContext(stack)));
+            QString error;
+            const auto real = realPage(path, stack, host, error);
             if (!real || !standIn) {
-                faults << path + ": " + component.errorString();
+                faults << path + ": " + error;
                 continue;
             }
-            if (auto* item = qobject_cast<QQuickItem*>(real.get()))
-                item->setParentItem(host);
-            else
-                real->setProperty("parent", QVariant::fromValue(host));
-            component.completeCreate();
             faults << compareWithReal(path, standIn->metaObject(), real->metaObject(), standInOnly(standIn.get()));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
@@ -202,17 +215,12 @@ private slots:
             QMap<QString, QStringList> unmatched;
             QSet<QString> offered;
             for (const QString& page : it.value()) {
-                QQmlComponent component(engine(), QUrl("qrc:/qml/" + page));
-                std::unique_ptr<QObject> real(component.beginCreate(qmlContext(stack)));
+                QString error;
+                const auto real = realPage(page, stack, host, error);
                 if (!real) {
-                    faults << name + ": " + component.errorString();
+                    faults << name + ": " + error;
                     continue;
                 }
-                if (auto* item = qobject_cast<QQuickItem*>(real.get()))
-                    item->setParentItem(host);
-                else
-                    real->setProperty("parent", QVariant::fromValue(host));
-                component.completeCreate();
                 QSet<QString> differing;
                 const QString label = name + " (" + page + ")";
                 for (const QString& fault :

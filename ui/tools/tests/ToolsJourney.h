@@ -2,7 +2,9 @@
 // What the tools journeys share: typing as a person does into the built program, its unlock,
 // the pictures kept for review, and reading the vault it left through a core of the test's own.
 #include "CoreConfigCommand.h"
+#include "JourneyMain.h"
 #include "ProgramUnderX.h"
+#include "XClipboard.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 
@@ -17,19 +19,9 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace ToolsJourney {
-
-inline bool setClipboard(const QString& text)
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-i", "-selection", "clipboard"});
-    if (!xclip.waitForStarted(5000))
-        return false;
-    xclip.write(text.toUtf8());
-    xclip.closeWriteChannel();
-    return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
-}
 
 // xdotool types a character that has no key by lending it a spare key code, and the program
 // may read that key after the code is given back, so such a character goes in as a person
@@ -47,7 +39,7 @@ inline bool typeText(const ProgramUnderX& program, const QString& text)
             plain += c;
             continue;
         }
-        if (!flush() || !setClipboard(QString(c)) || !program.key("ctrl+v"))
+        if (!flush() || !XClipboard::set(QString(c)) || !program.key("ctrl+v"))
             return false;
         QTest::qWait(100);
     }
@@ -75,6 +67,52 @@ inline bool unlock(ProgramUnderX& program, const char* password)
         QTest::qWait(200);
     }
     return false;
+}
+
+// Starts the program on the folder the journey's own --seed child filled and unlocks it.
+// Empty once the main page shows, else the step that failed.
+inline QString startUnlocked(ProgramUnderX& program, const char* password)
+{
+    if (!program.prepare())
+        return "no portable folder";
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}) != 0)
+        return "the vault was not seeded";
+    if (!program.start())
+        return "no data-location chooser";
+    if (!program.openRecentFolder())
+        return "the program showed no frame";
+    if (!unlock(program, password))
+        return "the main page did not show";
+    return {};
+}
+
+// A journey's pictures, numbered in the order taken and kept for review.
+class Shots {
+public:
+    explicit Shots(QString journey) : journey_(std::move(journey)) {}
+
+    bool take(const QString& name, int waitMs)
+    {
+        return ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
+                                   QString("%1-%2-%3").arg(journey_).arg(++count_, 2, 10, QChar('0')).arg(name),
+                                   waitMs);
+    }
+
+private:
+    QString journey_;
+    int count_ = 0;
+};
+
+// ☰ → File → one of its entries, by the entry's height in the File menu.
+inline bool fileMenu(const ProgramUnderX& program, int entryY)
+{
+    if (!program.focus() || !program.clickAt(QPoint(317, 569))) // ☰
+        return false;
+    QTest::qWait(600);
+    if (!program.clickAt(QPoint(334, 266))) // File
+        return false;
+    QTest::qWait(600);
+    return program.clickAt(QPoint(620, entryY));
 }
 
 // Waits until the window's picture at that point differs from what it was: a pop-up has come.

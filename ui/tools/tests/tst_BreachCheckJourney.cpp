@@ -5,12 +5,8 @@
 #include "ToolsJourney.h"
 
 #include <QCryptographicHash>
-#include <QGuiApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -88,13 +84,9 @@ class BreachCheckJourneyTest : public QObject {
 private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
     FakeRangeService service;
-    int shot = 0;
+    ToolsJourney::Shots shots{"breach"};
 
-    void screenshot(const QString& name, int waitMs = 1200)
-    {
-        QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
-                                    QString("breach-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
-    }
+    void screenshot(const QString& name, int waitMs = 1200) { QVERIFY(shots.take(name, waitMs)); }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
     void click(int x, int y) { QVERIFY(program.clickAt(QPoint(x, y))); }
 
@@ -104,11 +96,8 @@ private slots:
         QVERIFY(service.listen());
         // The program's breach checks go to this test's service.
         qputenv("KELVRA_LOOPBACK_RANGE_SERVICE", service.base().toLatin1());
-        QVERIFY(program.prepare());
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}), 0);
-        QVERIFY2(program.start(), "no data-location chooser");
-        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
-        QVERIFY2(ToolsJourney::unlock(program, kPassword), "the main page did not show");
+        const QString failed = ToolsJourney::startUnlocked(program, kPassword);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         screenshot("unlocked", 1500);
     }
 
@@ -175,22 +164,9 @@ private slots:
         }
     }
 
-    void cleanupTestCase()
-    {
-        program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
-    }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
-        QCoreApplication app(argc, argv);
-        return seed(QString::fromLocal8Bit(argv[2]));
-    }
-    QGuiApplication app(argc, argv);
-    BreachCheckJourneyTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return JourneyMain::run<BreachCheckJourneyTest>(argc, argv, seed); }
 
 #include "tst_BreachCheckJourney.moc"

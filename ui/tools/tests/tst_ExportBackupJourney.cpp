@@ -4,11 +4,7 @@
 #include "ToolsJourney.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QRegularExpression>
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -32,35 +28,18 @@ class ExportBackupJourneyTest : public QObject {
 
 private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
-    int shot = 0;
+    ToolsJourney::Shots shots{"export"};
 
-    void screenshot(const QString& name, int waitMs = 1200)
-    {
-        QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
-                                    QString("export-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
-    }
+    void screenshot(const QString& name, int waitMs = 1200) { QVERIFY(shots.take(name, waitMs)); }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
     void click(int x, int y) { QVERIFY(program.clickAt(QPoint(x, y))); }
-
-    // ☰ → File → one of its entries, by the entry's height in the File menu.
-    void fileMenu(int entryY)
-    {
-        QVERIFY(program.focus());
-        click(317, 569); // ☰
-        QTest::qWait(600);
-        click(334, 266); // File
-        QTest::qWait(600);
-        click(620, entryY);
-    }
+    void fileMenu(int entryY) { QVERIFY(ToolsJourney::fileMenu(program, entryY)); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}), 0);
-        QVERIFY2(program.start(), "no data-location chooser");
-        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
-        QVERIFY2(ToolsJourney::unlock(program, kPassword), "the main page did not show");
+        const QString failed = ToolsJourney::startUnlocked(program, kPassword);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         screenshot("unlocked", 1500);
     }
 
@@ -193,22 +172,9 @@ private slots:
         QCOMPARE(values.value("password"), kSecret);
     }
 
-    void cleanupTestCase()
-    {
-        program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
-    }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
-        QCoreApplication app(argc, argv);
-        return seed(QString::fromLocal8Bit(argv[2]));
-    }
-    QGuiApplication app(argc, argv);
-    ExportBackupJourneyTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return JourneyMain::run<ExportBackupJourneyTest>(argc, argv, seed); }
 
 #include "tst_ExportBackupJourney.moc"

@@ -5,11 +5,6 @@
 
 #include "shell/app/CommandBuilders.h"
 
-#include <QGuiApplication>
-
-#include <cstdio>
-#include <cstring>
-
 namespace {
 
 const char kPassword[] = "Cobalt-Orchard-Sleet-19";
@@ -132,36 +127,19 @@ class ImportJourneyTest : public QObject {
 
 private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
-    int shot = 0;
+    ToolsJourney::Shots shots{"import"};
 
-    void screenshot(const QString& name, int waitMs = 1200)
-    {
-        QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
-                                    QString("import-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
-    }
+    void screenshot(const QString& name, int waitMs = 1200) { QVERIFY(shots.take(name, waitMs)); }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
     void click(int x, int y) { QVERIFY(program.clickAt(QPoint(x, y))); }
+    void fileMenu(int entryY) { QVERIFY(ToolsJourney::fileMenu(program, entryY)); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}), 0);
-        QVERIFY2(program.start(), "no data-location chooser");
-        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
-        QVERIFY2(ToolsJourney::unlock(program, kPassword), "the main page did not show");
+        const QString failed = ToolsJourney::startUnlocked(program, kPassword);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         screenshot("unlocked", 1500);
-    }
-
-    // ☰ → File → one of its entries, by the entry's height in the File menu.
-    void fileMenu(int entryY)
-    {
-        QVERIFY(program.focus());
-        click(317, 569); // ☰
-        QTest::qWait(600);
-        click(334, 266); // File
-        QTest::qWait(600);
-        click(620, entryY);
     }
 
     QString write(const QString& name, const QByteArray& content)
@@ -277,23 +255,14 @@ private slots:
         QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join('\n')));
     }
 
-    void cleanupTestCase()
-    {
-        program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
-    }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
-        QCoreApplication app(argc, argv);
-        return seedPrimaryVaultWithLogin(QString::fromLocal8Bit(argv[2]), kPassword,
-                                         "5b1c0e2a-7d4f-4e61-9a3b-2c8d1e0f4a7b", "Existing login");
-    }
-    QGuiApplication app(argc, argv);
-    ImportJourneyTest test;
-    return QTest::qExec(&test, argc, argv);
+    return JourneyMain::run<ImportJourneyTest>(argc, argv, [](const QString& data) {
+        return seedPrimaryVaultWithLogin(data, kPassword, "5b1c0e2a-7d4f-4e61-9a3b-2c8d1e0f4a7b", "Existing login");
+    });
 }
 
 #include "tst_ImportJourney.moc"

@@ -3,11 +3,7 @@
 // opened through the core, which must find the login with every value byte for byte.
 #include "ToolsJourney.h"
 
-#include <QGuiApplication>
 #include <QRegularExpression>
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -24,14 +20,6 @@ int seed(const QString& data)
     });
 }
 
-QString clipboardText()
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-o", "-selection", "clipboard"});
-    xclip.waitForFinished(5000);
-    return QString::fromUtf8(xclip.readAllStandardOutput());
-}
-
 } // namespace
 
 class ShareJourneyTest : public QObject {
@@ -39,25 +27,18 @@ class ShareJourneyTest : public QObject {
 
 private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
-    int shot = 0;
+    ToolsJourney::Shots shots{"share"};
     QString link;
 
-    void screenshot(const QString& name, int waitMs = 1200)
-    {
-        QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR),
-                                    QString("share-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
-    }
+    void screenshot(const QString& name, int waitMs = 1200) { QVERIFY(shots.take(name, waitMs)); }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
     void click(int x, int y) { QVERIFY(program.clickAt(QPoint(x, y))); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}), 0);
-        QVERIFY2(program.start(), "no data-location chooser");
-        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
-        QVERIFY2(ToolsJourney::unlock(program, kPassword), "the main page did not show");
+        const QString failed = ToolsJourney::startUnlocked(program, kPassword);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void theItemPageSharesToTheClipboard()
@@ -65,7 +46,7 @@ private slots:
         QVERIFY(program.focus());
         click(444, 145); // the list's first row, which the title sorts first
         screenshot("found", 1500);
-        QVERIFY(ToolsJourney::setClipboard("something else"));
+        QVERIFY(XClipboard::set("something else"));
         click(756, 259); // Share
         screenshot("risk", 1500);
         click(683, 214); // I Understand
@@ -76,8 +57,8 @@ private slots:
         screenshot("copied", 1000);
         const QRegularExpression shareLink("kelvracard://share\\?\\S+");
         QRegularExpressionMatch found;
-        QTRY_VERIFY2_WITH_TIMEOUT((found = shareLink.match(clipboardText())).hasMatch(), qPrintable(clipboardText()),
-                                  10000);
+        QTRY_VERIFY2_WITH_TIMEOUT((found = shareLink.match(XClipboard::text())).hasMatch(),
+                                  qPrintable(XClipboard::text()), 10000);
         link = found.captured(0);
     }
 
@@ -108,22 +89,9 @@ private slots:
         QCOMPARE(values.value("password/2"), kSecret);
     }
 
-    void cleanupTestCase()
-    {
-        program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
-    }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
-        QCoreApplication app(argc, argv);
-        return seed(QString::fromLocal8Bit(argv[2]));
-    }
-    QGuiApplication app(argc, argv);
-    ShareJourneyTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return JourneyMain::run<ShareJourneyTest>(argc, argv, seed); }
 
 #include "tst_ShareJourney.moc"
