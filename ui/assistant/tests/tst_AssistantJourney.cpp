@@ -1,7 +1,8 @@
 // The built program under X with the repository's extension client as the browser: the user
 // lets the unknown browser connect and types the PIN it shows into the assistant, saves the
-// login the browser offers from the assistant's Add page and picks it from the assistant's list
-// to fill it. The login's odd characters reach the vault and come back to the browser unchanged.
+// login the browser offers from the assistant's Add page, picks it from the assistant's list to
+// fill it, and types a note into it in the assistant's editor. The odd characters of the login
+// and the note reach the vault, and the login's come back to the browser, unchanged.
 #include "ScreenText.h"
 #include "ToolsJourney.h"
 
@@ -19,6 +20,7 @@ const char kPin[] = "5820";
 // Spaces at both ends, both quotes, a tab, ü and €.
 const QString kUser = QString::fromUtf8(" \"J\xC3\xBCrgen\" O'Neil\t\xE2\x82\xAC ");
 const QString kSecret = QString::fromUtf8("  pa\"ss\tw\xE2\x82\xACrd '\xC3\xBC' ");
+const QString kNote = QString::fromUtf8(" Door \"B\"\tcode 'M\xC3\xBC' 5\xE2\x82\xAC ");
 
 QString xdotoolOutput(const QStringList& arguments)
 {
@@ -173,9 +175,44 @@ private slots:
         const QRect row = waitForPhrase("Example");
         QVERIFY2(!row.isEmpty(), "the assistant lists no login of the site");
         screenshot("list");
-        QVERIFY(clickOnScreen(row.center(), 2));
-        QVERIFY2(browserReached("filled"), "the browser was not filled as saved");
+        // A double click while the list still settles may go unseen: the user tries again while
+        // the assistant still shows.
+        bool filled = false;
+        for (int attempt = 0; attempt < 3 && !filled; ++attempt) {
+            if (attempt > 0 && waitForPhrase("Example", false, 100, 1000).isEmpty())
+                break;
+            QVERIFY(clickOnScreen(row.center(), 2));
+            filled = browserReached("filled", 5000);
+        }
+        QVERIFY2(filled || browserReached("filled"), "the browser was not filled as saved");
         screenshot("filled");
+    }
+
+    // The list's row opens the login's page, whose Edit takes a note.
+    void aNoteIsTypedInTheAssistantsEditor()
+    {
+        QVERIFY(browserReached("asked again"));
+        // The picked row stays highlighted.
+        const QRect row = waitForPhrase("Example", false, 100);
+        screenshot("list-again");
+        QVERIFY2(!row.isEmpty(), "the second toolbar click showed no list");
+        const QRect area = assistantArea();
+        QVERIFY(clickOnScreen(QPoint(area.right() - 45, row.bottom())));
+        const QRect edit = waitForPhrase("Edit", true);
+        screenshot("detail-page");
+        QVERIFY2(!edit.isEmpty(), "no Edit on the login's page");
+        QVERIFY(clickOnScreen(edit.center()));
+        const QRect note = waitForPhrase("Note", false, 170);
+        screenshot("edit-page");
+        QVERIFY2(!note.isEmpty(), "no note field in the editor");
+        QVERIFY(clickOnScreen(note.center()));
+        QVERIFY(ToolsJourney::typeText(program, kNote));
+        const QRect save = waitForPhrase("Save", false, 60);
+        screenshot("note-typed");
+        QVERIFY(!save.isEmpty());
+        QVERIFY(clickOnScreen(save.center()));
+        QVERIFY2(waitForPhrase("Save", false, 60, 5000).isEmpty(), "the editor stayed open");
+        screenshot("note-saved");
     }
 
     void theVaultHoldsTheLoginAsTyped()
@@ -197,6 +234,7 @@ private slots:
         }
         QCOMPARE(users, QStringList{kUser});
         QCOMPARE(secrets, QStringList{kSecret});
+        QCOMPARE(vault.plain(item.value("note")), kNote);
     }
 
     void cleanupTestCase()

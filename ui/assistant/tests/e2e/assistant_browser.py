@@ -6,7 +6,7 @@ running program, then offering a login typed into a site's form and asking for i
 
 USER and PASSWORD come hex-encoded (UTF-8), so that spaces and tabs arrive as they are.
 Each step prints one line once it is done ("pairing", "paired", "offered", "saved",
-"asked", "filled"); the test that drives the assistant's window waits for them. A failed
+"asked", "filled", "asked again"); the test that drives the assistant's window waits for them. A failed
 check exits 1 with the reason on standard error.
 """
 import os
@@ -78,4 +78,10 @@ ext.expect(fill.get("uuid") == "t1", "filled into another tab: %s" % fill.get("u
 ext.expect(secure.get("user_name") == USER, "filled user name %r" % secure.get("user_name"))
 ext.expect(secure.get("password") == PASSWORD, "filled password %r" % secure.get("password"))
 step("filled")
+
+# The toolbar button once more; the connection then stays open while the user edits the
+# login in the assistant, until the test closes this program's input.
+ws.send(session.seal("kelvra_browser_action_click", {"url": SITE, "uuid": "t2", "tabID": 4}))
+step("asked again")
+sys.stdin.read()
 ws.close()
