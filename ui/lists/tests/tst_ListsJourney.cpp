@@ -8,6 +8,7 @@
 #include "CoreConfigCommand.h"
 #include "JourneyMain.h"
 #include "ProgramUnderX.h"
+#include "ScreenText.h"
 #include "XClipboard.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
@@ -228,7 +229,8 @@ private:
     static constexpr QPoint kFirstRow{434, 145};
     static constexpr QPoint kCategoriesHeader{60, 130};
     static constexpr QPoint kItemMenuButton{1040, 28};
-    static constexpr QPoint kAddToVaultEntry{852, 504};
+    // The item page's title row, with its menu button, stands this far above the first value.
+    static constexpr int kTitleAboveUsername = 42;
     static constexpr QPoint kCopyButton{480, 276};
     static constexpr QPoint kMoveButton{417, 276};
     static constexpr QPoint kRenameEntry{99, 161};
@@ -480,9 +482,16 @@ private slots:
         for (const char* title : {"amazon", "eBay"}) {
             search(title);
             press("Return");
-            click(kItemMenuButton, 1000);
+            // An alert box over the title moves the button and its menu down: both are found by their words.
+            const ScreenText page(program.windowShot(), program.path(""));
+            const QRect userName = page.find("Username", true);
+            QVERIFY2(!userName.isEmpty(), qPrintable(page.text()));
+            click(QPoint(kItemMenuButton.x(), userName.center().y() - kTitleAboveUsername), 1000);
             screenshot(QString("item-menu-%1").arg(title), 300);
-            click(kAddToVaultEntry, 1500);
+            const ScreenText menu(program.windowShot(), program.path(""));
+            const QRect entry = menu.find("Add to Vault");
+            QVERIFY2(!entry.isEmpty(), qPrintable(menu.text()));
+            click(entry.center(), 1500);
             screenshot(QString("add-to-vault-%1").arg(title), 300);
             click(QByteArray(title) == "amazon" ? kCopyButton : kMoveButton, 3000);
             screenshot(QString("added-to-vault-%1").arg(title));
