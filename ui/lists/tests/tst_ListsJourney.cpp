@@ -484,7 +484,7 @@ private slots:
             press("Return");
             // An alert box over the title moves the button and its menu down: both are found by their words.
             const ScreenText page(program.windowShot(), program.path(""));
-            const QRect userName = page.find("Username", true);
+            const QRect userName = page.find("Username");
             QVERIFY2(!userName.isEmpty(), qPrintable(page.text()));
             click(QPoint(kItemMenuButton.x(), userName.center().y() - kTitleAboveUsername), 1000);
             screenshot(QString("item-menu-%1").arg(title), 300);
