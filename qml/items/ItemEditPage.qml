@@ -37,8 +37,19 @@ Pane {
         errorText = ""
         siteIconText = ""
         focusAtLoad = page.Window.activeFocusItem
+        opening = true
+        takeKeys()
         focusTimer.restart()
     }
+
+    // From loading until the stack has settled, keys typed into the shown editor go to the title,
+    // not to a control the stack hands the focus to meanwhile.
+    property bool opening: false
+    function takeKeys() {
+        if (page.visible && (!page.holdsFocus() || page.Window.activeFocusItem === page.focusAtLoad))
+            titleField.forceActiveFocus()
+    }
+    onVisibleChanged: if (opening) takeKeys()
 
     // Where the keys were when the item was loaded: a control of this page that kept them
     // from the previous item (the Save that was pressed) is not the user going into a field.
@@ -58,8 +69,8 @@ Pane {
         interval: 300
         // Not once the user has gone into a field of the page: the keys stay where they were typed.
         onTriggered: {
-            if (page.visible && (!page.holdsFocus() || page.Window.activeFocusItem === page.focusAtLoad))
-                titleField.forceActiveFocus()
+            page.takeKeys()
+            page.opening = false
         }
     }
 
@@ -216,7 +227,9 @@ Pane {
         ignoreUnknownSignals: true
         function onActiveFocusItemChanged() {
             const item = page.Window.activeFocusItem
-            if (item && page.visible && page.isInForm(item))
+            if (page.opening && page.visible && (!page.holdsFocus() || item === page))
+                titleField.forceActiveFocus()
+            else if (item && page.visible && page.isInForm(item))
                 page.ensureVisible(item)
         }
     }

@@ -70,6 +70,14 @@ class ItemScreensTest : public QObject {
         return process.waitForFinished(5000) && process.exitCode() == 0;
     }
 
+    static bool pageMoving(const QQuickItem* item)
+    {
+        for (const QQuickItem* above = item->parentItem(); above; above = above->parentItem())
+            if (above->inherits("QQuickFlickable") && above->property("moving").toBool())
+                return true;
+        return false;
+    }
+
     // A control beyond the window's edge is brought in with the mouse wheel over its
     // column, as a person scrolls the page to it.
     bool scrollIntoView(QQuickItem* item)
@@ -79,8 +87,9 @@ class ItemScreensTest : public QObject {
             QTest::qWait(120);
             const QPointF top = item->mapToScene(QPointF(0, 0));
             const qreal bottom = top.y() + item->height();
+            // A wheel turn glides on: a press while the page still moves only stops it.
             if (top.y() >= 0 && bottom <= view->height())
-                return true;
+                return QTest::qWaitFor([&] { return !pageMoving(item); }, 5000);
             // A freshly opened editor moves to its title once: scrolling starts after that.
             if (turn == 0)
                 QTest::qWait(400);

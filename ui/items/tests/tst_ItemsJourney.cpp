@@ -6,6 +6,7 @@
 // is kept for review.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
+#include "ScreenText.h"
 
 #include "items/editor/EditModel.h"
 #include "items/models/EditFieldsModel.h"
@@ -144,6 +145,23 @@ private:
         flush();
     }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
+
+    // Where the item page's button of the row labelled `label` stands, read off the window as a person
+    // reads it: the label in the item pane (the right third of the window), then the button on the label's line.
+    bool findRowButton(const QString& label, const QString& button, QPoint* at) const
+    {
+        const QImage shot = program.windowShot();
+        const QRect pane(shot.width() * 2 / 3, 0, shot.width() - shot.width() * 2 / 3, shot.height());
+        const QRect row = ScreenText(shot.copy(pane), program.path("")).find(label);
+        if (row.isEmpty())
+            return false;
+        const QRect band(pane.left(), row.top() + row.height() / 2 - 22, pane.width(), 44);
+        const QRect box = ScreenText(shot.copy(band), program.path("")).find(button);
+        if (box.isEmpty())
+            return false;
+        *at = band.topLeft() + box.center();
+        return true;
+    }
 
     static QString valueFor(int item, int field, const QString& type)
     {
@@ -284,9 +302,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), loginPassword, 5000);
         screenshot("password-copied-by-key", 300);
 
-        // Where the wide window at its first size puts the password's row.
-        const QPoint passwordValue(904, 172);
-        const QPoint passwordCopy(1031, 172);
+        // The password's row as the item page shows it: the alert boxes above the fields come and go.
+        QPoint passwordCopy;
+        QVERIFY2(findRowButton("Password", "Copy", &passwordCopy), "no Copy button on the password's row");
+        const QPoint passwordValue(passwordCopy.x() - 127, passwordCopy.y());
         QVERIFY(setClipboard("something else"));
         QVERIFY(program.clickAt(passwordCopy));
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), loginPassword, 5000);
@@ -295,7 +314,7 @@ private slots:
         QVERIFY(setClipboard("something else"));
         QVERIFY(program.rightClickAt(passwordValue));
         screenshot("password-menu", 600);
-        QVERIFY(program.clickAt(QPoint(920, 192))); // the menu's Copy, below the pointer
+        QVERIFY(program.clickAt(passwordValue + QPoint(16, 20))); // the menu's Copy, below the pointer
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), loginPassword, 5000);
         screenshot("password-copied-by-menu", 300);
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString(), 60000);
