@@ -2,6 +2,7 @@
 // serves on 127.0.0.1: one password from its field's menu on the item page, then the whole
 // vault from that check's "Check All" page. The vault is then read through the core: the
 // breached field is marked, and every password has been checked.
+#include "ScreenText.h"
 #include "ToolsJourney.h"
 
 #include <QCryptographicHash>
@@ -85,10 +86,31 @@ private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
     FakeRangeService service;
     ToolsJourney::Shots shots{"breach"};
+    static constexpr int kButtonThreshold = 150;
 
     void screenshot(const QString& name, int waitMs = 1200) { QVERIFY(shots.take(name, waitMs)); }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
-    void click(int x, int y) { QVERIFY(program.clickAt(QPoint(x, y))); }
+    void click(const QPoint& point) { QVERIFY(program.clickAt(point)); }
+
+    // Where the phrase stands in the window (within the area, when one is given), read as a
+    // person reads it; waits a while, as a menu or page shows after a moment. Every other try
+    // reads a black and white picture: type on the buttons' grey is misread otherwise.
+    QRect seek(const QString& phrase, const QRect& area = {})
+    {
+        QString read;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const QImage window = program.windowShot();
+            const QRect within = area.isEmpty() ? window.rect() : area & window.rect();
+            const ScreenText text(window.copy(within), program.path(""), attempt % 2 ? kButtonThreshold : 0);
+            const QRect found = text.find(phrase);
+            if (!found.isEmpty())
+                return found.translated(within.topLeft());
+            read = text.text();
+            QTest::qWait(300);
+        }
+        qWarning().noquote() << "no" << phrase << "in:" << read;
+        return {};
+    }
 
 private slots:
     void initTestCase()
@@ -106,13 +128,30 @@ private slots:
     void onePasswordFromItsMenu()
     {
         QVERIFY(program.focus());
-        click(444, 145); // the list's first row, which the title sorts first
+        const QRect row = seek("Breached login");
+        QVERIFY2(!row.isEmpty(), "no list row for the breached login");
+        click(row.center());
         screenshot("found", 1500);
-        QVERIFY(program.rightClickAt(QPoint(904, 121)));
+        // Alert boxes over the title move the values down, and the list has a Password
+        // category: the field is found below the user name, in the page's value column.
+        const QRect userName = seek("Username");
+        QVERIFY2(!userName.isEmpty(), "the item page shows no user name");
+        const QImage page = program.windowShot();
+        const QRect values(userName.left() - 4, userName.top() - 4, page.width() - userName.left() + 4,
+                           page.height() - userName.top() + 4);
+        const QRect userValue = seek("ann", values);
+        QVERIFY2(!userValue.isEmpty(), "the item page shows no user name value");
+        const QRect password = seek("Password", values.adjusted(0, userName.height() + 8, 0, 0));
+        QVERIFY2(!password.isEmpty(), "the item page shows no password");
+        QVERIFY(program.rightClickAt(QPoint(userValue.left() + 8, password.center().y())));
         screenshot("password-menu", 600);
-        click(960, 228); // the menu's last entry
+        const QRect entry = seek("Check If Compromised");
+        QVERIFY2(!entry.isEmpty(), "the password's menu offers no check");
+        click(entry.center());
         screenshot("check-opened", 1200);
-        click(668, 157); // Continue
+        const QRect proceed = seek("Continue");
+        QVERIFY2(!proceed.isEmpty(), "the check offers no Continue");
+        click(proceed.center());
         screenshot("checking", 300);
         QTRY_COMPARE_WITH_TIMEOUT(service.prefixes().size(), 1, 20000);
         QCOMPARE(service.prefixes().first(), QString::fromLatin1(sha1(kBreached).left(5).toLower()));
@@ -125,13 +164,21 @@ private slots:
     // its Continue checks the other one, and Done ends on the list of compromised items.
     void theVaultFromCheckAll()
     {
-        click(762, 204); // Check All, below the result
+        const QRect checkAll = seek("Check All");
+        QVERIFY2(!checkAll.isEmpty(), "the result offers no Check All");
+        click(checkAll.center());
+        // The vault's page is told from the one-password page by its own button.
+        QVERIFY2(!seek("Scan All Passwords").isEmpty(), "Check All did not open the vault's check");
         screenshot("check-all", 1500);
-        click(668, 271); // Continue
+        const QRect proceed = seek("Continue");
+        QVERIFY2(!proceed.isEmpty(), "the vault's check offers no Continue");
+        click(proceed.center());
         QTRY_COMPARE_WITH_TIMEOUT(service.prefixes().size(), 2, 3000);
         QCOMPARE(service.prefixes().last(), QString::fromLatin1(sha1(kSafe).left(5).toLower()));
         screenshot("all-checked", 1500);
-        click(917, 282); // Done
+        const QRect done = seek("Done");
+        QVERIFY2(!done.isEmpty(), "the vault's check offers no Done");
+        click(done.center());
         screenshot("compromised-list", 1500);
     }
 
