@@ -6,6 +6,7 @@
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
 #include "RealCoreFixture.h"
+#include "ScreenText.h"
 #include "WindowDriver.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
@@ -382,18 +383,18 @@ private:
         QTest::qWait(1200);
         press("ctrl+e");
         QTest::qWait(1200);
-        press("Tab"); // from the title to the website-icon box
-        press("Tab"); // the password
+        // The editor opens with the keys in the title; the password is the next box after the
+        // website-icon check box. Save is found by its word: each field row now has more buttons,
+        // and the note takes Tab as a character, so a count of Tab presses to it goes astray.
+        press("Tab");
+        press("Tab");
         press("ctrl+a");
         QVERIFY(on.type(QString::fromLatin1(value), 20));
         screenshot(prefix + "password-typed", 500);
-        // Past the note (Ctrl+Tab), the tag and attachment controls to Save.
-        press("Tab");
-        press("Tab");
-        press("ctrl+Tab");
-        for (int i = 0; i < 4; ++i)
-            press("Tab");
-        press("space");
+        const ScreenText typed(on.windowShot(), on.path(""));
+        const QRect save = typed.find("Save");
+        QVERIFY2(!save.isEmpty(), qPrintable(typed.text()));
+        click(save.center(), 300, &on);
         screenshot(prefix + "saved", 2500);
     }
 
