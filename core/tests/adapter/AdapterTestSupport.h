@@ -32,17 +32,34 @@ public:
     struct Tls {};
     explicit Apache(int proxyPort = 0)
     {
-        std::vector<std::string> args{"--dir", dir_.path()};
+        args_ = {"--dir", dir_.path()};
         if (proxyPort)
-            args.insert(args.end(), {"--proxy", std::to_string(proxyPort)});
-        server_ = std::make_unique<ScriptServer>("apache_dav.py", args);
+            args_.insert(args_.end(), {"--proxy", std::to_string(proxyPort)});
+        server_ = std::make_unique<ScriptServer>("apache_dav.py", args_);
     }
     // HTTPS only, with a certificate of its own that no authority signed.
     explicit Apache(Tls, int proxyPort = 0)
     {
-        std::vector<std::string> args{"--dir", dir_.path(), "--tls"};
+        args_ = {"--dir", dir_.path(), "--tls"};
         if (proxyPort)
-            args.insert(args.end(), {"--proxy", std::to_string(proxyPort)});
+            args_.insert(args_.end(), {"--proxy", std::to_string(proxyPort)});
+        server_ = std::make_unique<ScriptServer>("apache_dav.py", args_);
+    }
+    // Ends the httpd process at once, as a crash or a pulled plug would.
+    void kill() const
+    {
+        std::ifstream in(dir_.path() + "/httpd.pid");
+        pid_t pid = 0;
+        if (in >> pid && pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+    // A new httpd on the same port, serving the same folders.
+    void restart()
+    {
+        const int port = server_->port();
+        server_.reset();
+        std::vector<std::string> args = args_;
+        args.insert(args.end(), {"--port", std::to_string(port)});
         server_ = std::make_unique<ScriptServer>("apache_dav.py", args);
     }
     std::string origin() const
@@ -58,6 +75,7 @@ public:
 
 private:
     TestSupport::TempDir dir_;
+    std::vector<std::string> args_;
     std::unique_ptr<ScriptServer> server_;
 };
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A throw-away Apache httpd with mod_dav on 127.0.0.1, for the WebDAV adaptor tests.
 
-Usage:  python3 apache_dav.py --dir DIR [--proxy PORT] [--tls]
+Usage:  python3 apache_dav.py --dir DIR [--proxy PORT] [--tls] [--port PORT]
 Writes its own configuration, password files and document root below DIR, starts
-/usr/sbin/apache2 in the foreground on a free port (as the user "nobody" when started by
+/usr/sbin/apache2 in the foreground on a free port (or on PORT, to come back where it was) (as the user "nobody" when started by
 root) and prints one JSON line when it answers:
   {"port": P, "root": "DIR/dav", "error_log": "DIR/error.log", "scheme": "http" or "https"}
 With --tls it speaks HTTPS only, with a fresh self-signed certificate (DIR/server.crt), as the
@@ -126,8 +126,8 @@ Alias /plain "{d}/www"
 """.format(d=d, modules=modules, port=port, dav=dav, proxied=proxied)
 
 
-def prepare(d, proxy, tls):
-    port = free_port()
+def prepare(d, proxy, tls, fixed):
+    port = fixed or free_port()
     if tls and not os.path.exists(d + "/server.crt"):
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/server.key",
                         "-out", d + "/server.crt", "-days", "2", "-subj", "/CN=127.0.0.1"],
@@ -174,12 +174,13 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--proxy", type=int, default=0)
     parser.add_argument("--tls", action="store_true")
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     d = os.path.abspath(args.dir)
     env = dict(os.environ, APACHE_RUN_DIR=d + "/run", APACHE_LOG_DIR=d)
     # Another server may take the free port before Apache binds it: then try another one.
     for attempt in range(3):
-        port = prepare(d, args.proxy, args.tls)
+        port = prepare(d, args.proxy, args.tls, args.port)
         command = unprivileged(d) + ["/usr/sbin/apache2", "-X", "-f", d + "/httpd.conf"]
         process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=open(d + "/stderr.log", "w"))
         if wait_until_listening(port, process, 30):

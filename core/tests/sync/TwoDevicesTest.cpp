@@ -1071,4 +1071,48 @@ TEST_F(TwoDevicesOverWebDAV, ADeletionAndAPasswordChangeReachTheOtherDevice)
     }
 }
 
+// Over WebDAV: the server dies (SIGKILL) as A's run is about to upload, and comes back on the
+// same port and folder. The run ends in an error, not in success; the next runs carry every
+// change A had acknowledged to B, values exact, and A's vault keeps them.
+TEST_F(TwoDevicesOverWebDAV, AServerKilledAndRestartedMidRunLosesNothingAcknowledged)
+{
+    connectBoth([](Vault& v) { ASSERT_TRUE(v.addItem(makeLogin(kItem, "Bank", "p0"))); });
+    {
+        auto vault = use(a);
+        setPassword(*vault, kItem, "from-a", currentTimeSeconds() + 1);
+        ASSERT_TRUE(vault->addItem(makeLogin(kSecond, "Mail", "m0", currentTimeSeconds())));
+        auto lock = vault->lock();
+        vault->markDirty(DirtyItemsAndFields, true);
+    }
+    const std::string before = contentOf(serverFile("vault.kelvradbsync"));
+    auto interposed = interpose();
+    std::atomic<int> kills{0};
+    interposed->beforeUpload = [&](const std::string&) {
+        if (kills++ == 0)
+            server->kill();
+    };
+    ASSERT_EQ(sync(), "sync_error") << lastData;
+    EXPECT_EQ(kills.load(), 1) << "the run stopped at its first failed upload";
+    interposed->beforeUpload = nullptr;
+    EXPECT_EQ(contentOf(serverFile("vault.kelvradbsync")), before) << "nothing half-written on the server";
+
+    server->restart();
+    {
+        auto vault = use(a);
+        ASSERT_EQ(sync(), "sync_done") << lastData;
+        EXPECT_EQ(passwordOf(*vault, kItem), "from-a");
+        EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
+    }
+    {
+        auto vault = use(b);
+        ASSERT_EQ(sync(), "sync_done") << lastData;
+        EXPECT_EQ(passwordOf(*vault, kItem), "from-a");
+        EXPECT_NE(historyOf(*vault, kItem).find("p0"), std::string::npos) << historyOf(*vault, kItem);
+        EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
+    }
+    auto vault = use(a);
+    EXPECT_EQ(passwordOf(*vault, kItem), "from-a");
+    EXPECT_EQ(passwordOf(*vault, kSecond), "m0");
+}
+
 } // namespace
