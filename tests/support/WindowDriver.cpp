@@ -1,7 +1,10 @@
 #include "WindowDriver.h"
 
+#include <QHash>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QVector>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -61,12 +64,60 @@ bool reaches(QQuickWindow* window, QQuickItem* item)
     return false;
 }
 
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// Key codes the display leaves unbound in xmodmap's listing, highest first.
+QList<int> unboundKeyCodes(const QString& listing)
+{
+    QList<int> codes;
+    static const QRegularExpression unbound(R"(^keycode\s+(\d+)\s*=\s*$)", QRegularExpression::MultilineOption);
+    for (auto match = unbound.globalMatch(listing); match.hasNext();)
+        codes.prepend(match.next().captured(1).toInt());
+    return codes;
+}
+
+// xdotool types a character the keymap lacks by binding it to a spare key for the moment of
+// the press; a busy program that reads the keymap only after that moment takes the next
+// character's binding instead ("€ü" arrived as "üü"). Bound here for good, such characters
+// are pressed as any other key. The display forgets the bindings when it resets (its last
+// client gone), so they are checked before each use.
+void bindForGood(const QString& text)
+{
+    const QVector<uint> codes = text.toUcs4();
+    if (std::all_of(codes.begin(), codes.end(), [](uint code) { return code < 0x80; }))
+        return;
+    static QHash<QString, QHash<uint, int>> keyOfOn;
+    QHash<uint, int>& keyOf = keyOfOn[qEnvironmentVariable("DISPLAY")];
+    QList<int> spare = unboundKeyCodes(run("xmodmap", {"-pke"}));
+    if (std::any_of(keyOf.begin(), keyOf.end(), [&](int key) { return spare.contains(key); }))
+        keyOf.clear();
+    QStringList bindings;
+    for (const uint code : codes) {
+        // The lowest few spare keys stay free for xdotool's own use.
+        if (code < 0x80 || keyOf.contains(code) || spare.size() <= 4)
+            continue;
+        keyOf.insert(code, spare.first());
+        bindings << "-e" << QString("keycode %1 = U%2").arg(spare.takeFirst()).arg(code, 4, 16, QChar('0'));
+    }
+    if (!bindings.isEmpty())
+        run("xmodmap", bindings);
+}
+
 } // namespace
 
 WindowDriver::WindowDriver(QQuickWindow* window) : window_(window) {}
 
 bool WindowDriver::xdotool(const QStringList& arguments)
 {
+    if (arguments.value(0) == "type")
+        bindForGood(arguments.last());
     QProcess tool;
     tool.start("xdotool", arguments);
     return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
