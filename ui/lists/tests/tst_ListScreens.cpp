@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QTemporaryDir>
@@ -35,6 +36,17 @@ QStringList& qmlWarnings()
     static QStringList warnings;
     return warnings;
 }
+
+// The item page is another part's screen: beside the main page its stand-in shows.
+class DetailPaneInterceptor : public QQmlAbstractUrlInterceptor {
+public:
+    QUrl intercept(const QUrl& url, DataType type) override
+    {
+        if (type == QmlFile && url.scheme() == "qrc" && url.path() == "/qml/components/RightSidePane.qml")
+            return QUrl::fromLocalFile(LISTS_DETAIL_PANE_QML);
+        return url;
+    }
+};
 
 } // namespace
 
@@ -54,6 +66,7 @@ public slots:
                 qmlWarnings() << error.toString();
         });
         harness_->publish(engine->rootContext());
+        engine->setUrlInterceptor(&interceptor_);
         // The preferences the theme is read from, so a test can switch it as the settings do.
         engine->rootContext()->setContextProperty("stylePreferences", stylePreferences_);
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
@@ -77,6 +90,7 @@ public slots:
 private:
     ListScreenHarness* harness_;
     Preferences* stylePreferences_;
+    DetailPaneInterceptor interceptor_;
 };
 
 int main(int argc, char** argv)
@@ -85,6 +99,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
+    // The main page keeps its pane widths in the settings of the run's own folder.
+    QCoreApplication::setOrganizationName("KelvraTests");
+    QCoreApplication::setOrganizationDomain("tests.kelvra.io");
+    QCoreApplication::setApplicationName("ui_lists_screens_tests");
     Preferences stylePreferences(settings.path());
     KelvraStyle::registerKelvraStyle(&stylePreferences);
     ListScreenHarness::registerQmlTypes();
