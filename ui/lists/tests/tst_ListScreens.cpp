@@ -1,5 +1,6 @@
 // The main page and the sidebar as Qt Quick tests over the real list, sidebar
 // and vault models and the scripted core; any QML warning fails the run.
+#include "DetailPaneInterceptor.h"
 #include "ListScreenHarness.h"
 
 #include "lists/app/ListComponents.h"
@@ -19,7 +20,6 @@
 #include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlContext>
-#include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QTemporaryDir>
@@ -36,17 +36,6 @@ QStringList& qmlWarnings()
     static QStringList warnings;
     return warnings;
 }
-
-// The item page is another part's screen: beside the main page its stand-in shows.
-class DetailPaneInterceptor : public QQmlAbstractUrlInterceptor {
-public:
-    QUrl intercept(const QUrl& url, DataType type) override
-    {
-        if (type == QmlFile && url.scheme() == "qrc" && url.path() == "/qml/components/RightSidePane.qml")
-            return QUrl::fromLocalFile(LISTS_DETAIL_PANE_QML);
-        return url;
-    }
-};
 
 } // namespace
 
@@ -90,7 +79,7 @@ public slots:
 private:
     ListScreenHarness* harness_;
     Preferences* stylePreferences_;
-    DetailPaneInterceptor interceptor_;
+    DetailPaneInterceptor interceptor_{QUrl::fromLocalFile(LISTS_DETAIL_PANE_QML)};
 };
 
 int main(int argc, char** argv)

@@ -1,6 +1,8 @@
 // The sidebar and the main page, on the program's main page stack, in a real
 // window under Xvfb driven with xdotool over a vault of 1,000 items: search,
-// sort, multi-select and move to trash. The screenshots are kept in screenshots/ for review.
+// sort, multi-select and move to trash. The screenshots are kept in
+// screenshots/ for review.
+#include "DetailPaneInterceptor.h"
 #include "ListScreenHarness.h"
 
 #include "lists/app/ListComponents.h"
@@ -18,7 +20,6 @@
 #include <QJsonArray>
 #include <QMetaProperty>
 #include <QProcess>
-#include <QQmlAbstractUrlInterceptor>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -39,24 +40,13 @@ QStringList& qmlWarnings()
 
 QString windowFile(const QString& name) { return QFileInfo(LISTS_WINDOW_QML).dir().filePath(name); }
 
-// The item page is another part's screen: a stand-in takes its place beside the list.
-class DetailPaneInterceptor : public QQmlAbstractUrlInterceptor {
-public:
-    QUrl intercept(const QUrl& url, DataType type) override
-    {
-        if (type == QmlFile && url.scheme() == "qrc" && url.path() == "/qml/components/RightSidePane.qml")
-            return QUrl::fromLocalFile(windowFile("DetailPaneStandIn.qml"));
-        return url;
-    }
-};
-
 } // namespace
 
 class ListWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ListScreenHarness> harness;
     std::unique_ptr<QQuickView> view;
-    DetailPaneInterceptor interceptor;
+    DetailPaneInterceptor interceptor{QUrl::fromLocalFile(windowFile("DetailPaneStandIn.qml"))};
     VersionInfo versionInfo;
     QString window;
 
