@@ -269,12 +269,14 @@ class ProgramScreensTest : public QObject {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
 
-    void clickShown(const QString& name)
+    bool clickShown(const QString& name)
     {
         QQuickItem* item = nullptr;
-        QTRY_VERIFY2((item = findItem(window->contentItem(), name)) && item->isVisible(), qPrintable(name));
+        if (!QTest::qWaitFor([&] { return (item = findItem(window->contentItem(), name)) && item->isVisible(); }))
+            return false;
         window->requestActivate();
         QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(item));
+        return true;
     }
 
     // The entry of that text of an open menu; the menus are Qt Quick's here.
@@ -289,11 +291,14 @@ class ProgramScreensTest : public QObject {
         return nullptr;
     }
 
-    void chooseFromMenu(QObject* menu, const QString& text)
+    bool chooseFromMenu(QObject* menu, const QString& text)
     {
         QQuickItem* entry = nullptr;
-        QTRY_VERIFY2(menu && menu->property("opened").toBool() && (entry = menuEntry(menu, text)), qPrintable(text));
+        if (!QTest::qWaitFor(
+                [&] { return menu && menu->property("opened").toBool() && (entry = menuEntry(menu, text)); }))
+            return false;
         QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(entry));
+        return true;
     }
 
     // The vault is unlocked as a person does it, with the typed password.
@@ -393,15 +398,15 @@ private slots:
         QObject* state = uiState();
         QVERIFY(!state->property("locked").toBool());
         // About, from the Help menu of the tool bar's menu.
-        clickShown("menuButton");
+        QVERIFY(clickShown("menuButton"));
         QQuickItem* bar = findItem(window->contentItem(), "mainToolBar");
         QVERIFY(bar);
         QObject* menu = nullptr;
         QTRY_VERIFY((menu = qvariant_cast<QObject*>(bar->property("menu"))));
-        chooseFromMenu(menu, "Help");
+        QVERIFY(chooseFromMenu(menu, "Help"));
         QQuickItem* help = menuEntry(menu, "Help");
         QVERIFY(help);
-        chooseFromMenu(qvariant_cast<QObject*>(help->property("subMenu")), "About");
+        QVERIFY(chooseFromMenu(qvariant_cast<QObject*>(help->property("subMenu")), "About"));
         QTRY_VERIFY(state->property("aboutVisible").toBool());
         QTRY_VERIFY(!menu->property("visible").toBool());
         window->requestActivate();
@@ -432,7 +437,7 @@ private slots:
         auto* vaults = qvariant_cast<QObject*>(mainStack->property("vaultsPopup"));
         QVERIFY(vaults);
         // The vault switcher: the sidebar's header with the active vault.
-        clickShown("vaultHeader");
+        QVERIFY(clickShown("vaultHeader"));
         QTRY_VERIFY(vaults->property("opened").toBool());
         auto* create = vaults->findChild<QQuickItem*>("createVault");
         QVERIFY(create && create->isVisible());
