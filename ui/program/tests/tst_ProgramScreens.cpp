@@ -297,6 +297,8 @@ class ProgramScreensTest : public QObject {
         if (!QTest::qWaitFor(
                 [&] { return menu && menu->property("opened").toBool() && (entry = menuEntry(menu, text)); }))
             return false;
+        // An opened menu, a submenu most, is placed once more after it shows; a click before misses.
+        QTest::qWait(300);
         QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(entry));
         return true;
     }
