@@ -36,13 +36,14 @@ TestCase {
         gPageStack.pop(null, StackView.Immediate)
     }
 
+    // Escape closes the page (locking closes it too: the program's screens test locks with Ctrl+L).
     function test_aboutVisibleFollowsThePage() {
         const popup = gPageStack.push(aboutComponent, {}, StackView.Immediate)
         tryCompare(gUIState, "aboutVisible", true)
         compare(findChild(popup, "appName").text, cVersionInfo.appname)
-        gUIState.locked = true
+        popup.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
         tryCompare(gPageStack, "depth", 1)
         tryCompare(gUIState, "aboutVisible", false)
-        gUIState.locked = false
     }
 }

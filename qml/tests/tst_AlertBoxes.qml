@@ -14,7 +14,36 @@ TestCase {
     width: 600
     height: 600
 
-    UIState { id: gUIState }
+    // The program's main window: its state is the boxes', and it shows an item once
+    // the detail model has one to show.
+    property var programWindow: null
+    readonly property var gUIState: programWindow ? programWindow.uiState : null
+
+    function initTestCase() {
+        const component = Qt.createComponent("qrc:/qml/Kelvra.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        programWindow = component.createObject(null)
+        verify(programWindow)
+    }
+
+    function cleanupTestCase() { programWindow.destroy() }
+
+    function showItem() {
+        if (!gUIState.itemVisible)
+            gDetailModel.showDetailPage("item-1", "primary")
+        tryCompare(gUIState, "itemVisible", true)
+    }
+
+    // The detail page's way back to the list.
+    function leaveItem() {
+        const page = programWindow.mainStack.gPageStack.currentItem
+        compare(page.objectName, "DetailPage")
+        page.hideDetail()
+        compare(gUIState.itemVisible, false)
+    }
+
+    function selectGroup(type, uuid) { gSidebarModel.sidebarItemSelected(type, uuid, "", "") }
+
     Item {
         id: gRootItem
         anchors.fill: parent
@@ -25,9 +54,8 @@ TestCase {
     Component { id: twoFAComponent; PrefsTwoFABox {} }
 
     function init() {
-        gUIState.itemVisible = true
-        gSidebarModel.selectedType = KelvraEnum.SidebarSelection_AllItems
-        gSidebarModel.selectedUUID = ""
+        showItem()
+        selectGroup(KelvraEnum.SidebarSelection_AllItems, "")
         gDetailModel.alertPriority = 8
         gDetailModel.auditGroups = []
         gDetailModel.twoFA = []
@@ -72,14 +100,13 @@ TestCase {
     function test_auditGroupShowsItsOwnFinding() {
         gDetailModel.alertPriority = 2
         gDetailModel.auditGroups = ["weak", "breached"]
-        gSidebarModel.selectedType = KelvraEnum.SidebarSelection_Audit
-        gSidebarModel.selectedUUID = "weak"
+        selectGroup(KelvraEnum.SidebarSelection_Audit, "weak")
         const box = createTemporaryObject(alertComponent, testCase)
         compare(box.title, "Weak Password")
-        gSidebarModel.selectedType = KelvraEnum.SidebarSelection_AllItems
+        selectGroup(KelvraEnum.SidebarSelection_AllItems, "")
         gDetailModel.reload()
         compare(box.title, "Breached Website")
-        gUIState.itemVisible = false
+        leaveItem()
         verify(!box.visible)
     }
 
@@ -87,7 +114,7 @@ TestCase {
         gDetailModel.alertPriority = 3
         const box = createTemporaryObject(alertComponent, testCase)
         verify(box.visible)
-        gSidebarModel.selectedUUID = "trash"
+        selectGroup(KelvraEnum.SidebarSelection_Trash, "trash")
         gDetailModel.alertPriority = 1
         gDetailModel.reload()
         compare(box.title, "Weak Password")

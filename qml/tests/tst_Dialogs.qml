@@ -2,8 +2,8 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Window 2.3
 import QtTest 1.2
+import Kelvra 1.0
 import "qrc:/qml/controls"
-import "qrc:/qml/globals"
 
 TestCase {
     id: testCase
@@ -13,7 +13,42 @@ TestCase {
     width: 800
     height: 600
 
-    UIState { id: gUIState }
+    // The program's main window beside the dialogs: its state is theirs, and
+    // locking is its Ctrl+L.
+    property var window: null
+    readonly property var gUIState: window ? window.uiState : null
+
+    function initTestCase() {
+        const component = Qt.createComponent("qrc:/qml/Kelvra.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window && window.mainStack)
+        // Its page stack belongs to the window; the dialogs here go on the test's own.
+        window.mainStack.gPageStack.pop(null, StackView.Immediate)
+        activateTestWindow()
+    }
+
+    function activateTestWindow() {
+        testCase.Window.window.requestActivate()
+        tryVerify(function () { return testCase.Window.active })
+    }
+
+    function cleanupTestCase() { window.destroy() }
+
+    // The autolocker's request locks the vault, as the core does.
+    Connections {
+        target: cAutolocker
+        function onLockCallsChanged() { cPrimaryVault.state = KelvraEnum.VaultState_Locked }
+    }
+
+    function lockByShortcut() {
+        window.requestActivate()
+        tryCompare(window, "active", true)
+        keyClick(Qt.Key_L, Qt.ControlModifier)
+        tryCompare(gUIState, "locked", true, 1000)
+        activateTestWindow()
+    }
+
     Item {
         id: gRootItem
         anchors.fill: parent
@@ -35,7 +70,9 @@ TestCase {
 
     function init() {
         gPageStack.pop(null, StackView.Immediate)
-        gUIState.locked = false
+        cPrimaryVault.state = KelvraEnum.VaultState_Ready
+        window.mainStack.gPageStack.pop(null, StackView.Immediate)
+        compare(gUIState.locked, false)
         acceptedSpy.clear()
         rejectedSpy.clear()
         cancelledSpy.clear()
@@ -155,7 +192,7 @@ TestCase {
         compare(spy.signalArguments[0][0], false)
         tryCompare(popup, "visible", row.open)
         if (row.open) {
-            gUIState.locked = true
+            lockByShortcut()
             tryCompare(popup, "visible", false)
         }
     }
@@ -199,7 +236,7 @@ TestCase {
     function test_lockClosesTheToast() {
         const toast = createTemporaryObject(toastComponent, testCase, { title: "x" })
         toast.open()
-        gUIState.locked = true
+        lockByShortcut()
         tryCompare(toast, "visible", false, 500)
     }
 }

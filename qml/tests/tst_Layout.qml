@@ -35,7 +35,30 @@ TestCase {
 
     SignalSpy { id: vaultPopupSpy; signalName: "showVaultPopup" }
 
-    function cleanup() { cDeviceInfo.mode = "desktop" }
+    // The program's main window sets the layout mode from its width.
+    property var programWindow: null
+    readonly property var modeWidths: ({ desktop: 1200, tab: 700, mobile: 500 })
+
+    function initTestCase() {
+        const component = Qt.createComponent("qrc:/qml/Kelvra.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        programWindow = component.createObject(null)
+        verify(programWindow)
+        testCase.Window.window.requestActivate()
+        tryVerify(function () { return testCase.Window.active })
+    }
+
+    function cleanupTestCase() { programWindow.destroy() }
+
+    function resizeWindowFor(mode) {
+        // From a width beside the target one, so that the window tells its width again.
+        programWindow.width = modeWidths[mode] + 1
+        tryCompare(programWindow, "width", modeWidths[mode] + 1)
+        programWindow.width = modeWidths[mode]
+        tryCompare(cDeviceInfo, "mode", mode)
+    }
+
+    function cleanup() { resizeWindowFor("desktop") }
 
     function pane(layout, name) { return findChild(layout, name) }
 
@@ -45,17 +68,17 @@ TestCase {
         compare(sidebar.parent, pane(layout, "sidePaneDesktop"))
         compare(small.parent, null)
         verify(!layout.drawer.interactive)
-        cDeviceInfo.mode = "tab"
+        resizeWindowFor("tab")
         compare(sidebar.parent, pane(layout, "drawerPane"))
         compare(small.parent, pane(layout, "sidePaneTab"))
         compare(pane(layout, "masterPane").parent, pane(layout, "masterPaneTab"))
         verify(layout.drawer.interactive)
-        cDeviceInfo.mode = "mobile"
+        resizeWindowFor("mobile")
         compare(small.parent, pane(layout, "sidePaneMobile"))
         compare(pane(layout, "masterPane").parent, pane(layout, "masterPaneMobile"))
         compare(pane(layout, "detailPane").parent, pane(layout, "detailPaneTab"))
         verify(!pane(layout, "splitterTab").visible)
-        cDeviceInfo.mode = "desktop"
+        resizeWindowFor("desktop")
         compare(small.parent, null)
         verify(!layout.drawer.interactive)
         compare(pane(layout, "detailPane").parent, pane(layout, "detailPaneDesktop"))
@@ -81,12 +104,12 @@ TestCase {
         const small = pane(layout, "sidePaneSmall").item
         small.showVaultPopup()
         compare(vaultPopupSpy.count, 0)
-        cDeviceInfo.mode = "tab"
+        resizeWindowFor("tab")
         small.showVaultPopup()
         compare(vaultPopupSpy.count, 1)
         compare(vaultPopupSpy.signalArguments[0][0],
                 pane(layout, "sidePaneTab").width + pane(layout, "masterPaneTab").width)
-        cDeviceInfo.mode = "mobile"
+        resizeWindowFor("mobile")
         small.showVaultPopup()
         compare(vaultPopupSpy.signalArguments[1][0], pane(layout, "mobilePane").width)
     }
@@ -102,7 +125,7 @@ TestCase {
 
     function test_drawerClosesWhenTheVaultLocks() {
         const layout = createTemporaryObject(layoutComponent, testCase)
-        cDeviceInfo.mode = "tab"
+        resizeWindowFor("tab")
         pane(layout, "sidePaneSmall").item.showSidebar()
         tryCompare(layout.drawer, "opened", true)
         cPrimaryVault.state = KelvraEnum.VaultState_Locked

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import QtQuick.Window 2.3
 import QtTest 1.2
 import KelvraStyle 1.0
 import "qrc:/qml/controls"
@@ -31,6 +32,29 @@ TestCase {
     Component { id: edgeComponent; EdgePopup { visibleWidth: 300 } }
     SignalSpy { id: activatedSpy; signalName: "pageActivated" }
     SignalSpy { id: deactivatedSpy; signalName: "pageDeactivated" }
+
+    // The program's main window sets the layout mode from its width.
+    property var programWindow: null
+    readonly property var modeWidths: ({ desktop: 1200, tab: 700, mobile: 500 })
+
+    function initTestCase() {
+        const component = Qt.createComponent("qrc:/qml/Kelvra.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        programWindow = component.createObject(null)
+        verify(programWindow)
+        testCase.Window.window.requestActivate()
+        tryVerify(function () { return testCase.Window.active })
+    }
+
+    function cleanupTestCase() { programWindow.destroy() }
+
+    function resizeWindowFor(mode) {
+        // From a width beside the target one, so that the window tells its width again.
+        programWindow.width = modeWidths[mode] + 1
+        tryCompare(programWindow, "width", modeWidths[mode] + 1)
+        programWindow.width = modeWidths[mode]
+        tryCompare(cDeviceInfo, "mode", mode)
+    }
 
     function init() { gPageStack.pop(null, StackView.Immediate) }
 
@@ -145,11 +169,11 @@ TestCase {
     }
 
     function test_fieldContainerArrangement(row) {
-        cDeviceInfo.mode = row.mode
+        resizeWindowFor(row.mode)
         const container = createTemporaryObject(containerComponent, testCase, { isHelper: row.helper })
         container.width = row.width
         compare(container.sidebyside, row.besides)
-        cDeviceInfo.mode = "desktop"
+        resizeWindowFor("desktop")
     }
 
     Component {

@@ -33,10 +33,13 @@ TestCase {
         cPrimaryVault.state = KelvraEnum.VaultState_Ready
         stack.pop(null, StackView.Immediate)
         tryCompare(stack, "busy", false)
+        // A second root window of an earlier test shares the device information:
+        // a resize of this one sets the mode from its own width again.
+        window.width = 1100
+        tryCompare(window, "width", 1100)
         window.width = 1200
         tryCompare(window, "width", 1200)
-        wait(0)
-        cDeviceInfo.mode = "desktop"
+        tryCompare(cDeviceInfo, "mode", "desktop")
     }
 
     function top() { return stack.currentItem }
@@ -311,7 +314,8 @@ TestCase {
     }
 
     function test_mobileModeMovesTheDetailOntoTheStack(row) {
-        ui.selectedGroup = row.group
+        gSidebarModel.sidebarItemSelected(row.group, "", "", "Logins")
+        compare(ui.selectedGroup, row.group)
         const calls = gDetailModel.showDetailCalls
         window.width = 500
         tryCompare(cDeviceInfo, "mode", "mobile")
@@ -319,7 +323,7 @@ TestCase {
         compare(window.title, "Logins")
         window.width = 1200
         tryCompare(window, "title", "Kelvra")
-        ui.selectedGroup = KelvraEnum.SidebarSelection_AllItems
+        gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "", "", "Logins")
     }
 
     function test_backupConfirmation() {

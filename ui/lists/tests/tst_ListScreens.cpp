@@ -1,5 +1,6 @@
 // The main page and the sidebar as Qt Quick tests over the real list, sidebar
 // and vault models and the scripted core; any QML warning fails the run.
+#include "DetailPaneInterceptor.h"
 #include "ListScreenHarness.h"
 
 #include "lists/app/ListComponents.h"
@@ -54,6 +55,7 @@ public slots:
                 qmlWarnings() << error.toString();
         });
         harness_->publish(engine->rootContext());
+        engine->setUrlInterceptor(&interceptor_);
         // The preferences the theme is read from, so a test can switch it as the settings do.
         engine->rootContext()->setContextProperty("stylePreferences", stylePreferences_);
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
@@ -77,6 +79,7 @@ public slots:
 private:
     ListScreenHarness* harness_;
     Preferences* stylePreferences_;
+    DetailPaneInterceptor interceptor_{QUrl::fromLocalFile(LISTS_DETAIL_PANE_QML)};
 };
 
 int main(int argc, char** argv)
@@ -85,6 +88,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
+    // The main page keeps its pane widths in the settings of the run's own folder.
+    QCoreApplication::setOrganizationName("KelvraTests");
+    QCoreApplication::setOrganizationDomain("tests.kelvra.io");
+    QCoreApplication::setApplicationName("ui_lists_screens_tests");
     Preferences stylePreferences(settings.path());
     KelvraStyle::registerKelvraStyle(&stylePreferences);
     ListScreenHarness::registerQmlTypes();

@@ -1,6 +1,8 @@
-// The sidebar and the main page in a real window under Xvfb, driven with
-// xdotool over a vault of 1,000 items: search, sort, multi-select and move to
-// trash. The screenshots are kept in screenshots/ for review.
+// The sidebar and the main page, on the program's main page stack, in a real
+// window under Xvfb driven with xdotool over a vault of 1,000 items: search,
+// sort, multi-select and move to trash. The screenshots are kept in
+// screenshots/ for review.
+#include "DetailPaneInterceptor.h"
 #include "ListScreenHarness.h"
 
 #include "lists/app/ListComponents.h"
@@ -10,10 +12,13 @@
 
 #include "shell/enums/KelvraEnum.h"
 #include "shell/style/KelvraStyle.h"
+#include "shell/version/VersionInfo.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -33,12 +38,16 @@ QStringList& qmlWarnings()
     return warnings;
 }
 
+QString windowFile(const QString& name) { return QFileInfo(LISTS_WINDOW_QML).dir().filePath(name); }
+
 } // namespace
 
 class ListWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ListScreenHarness> harness;
     std::unique_ptr<QQuickView> view;
+    DetailPaneInterceptor interceptor{QUrl::fromLocalFile(windowFile("DetailPaneStandIn.qml"))};
+    VersionInfo versionInfo;
     QString window;
 
     QObject* root() const { return view->rootObject(); }
@@ -103,23 +112,23 @@ private slots:
                 qmlWarnings() << error.toString();
         });
         harness->publish(engine->rootContext());
-        QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
-        QObject* uiState = state.create();
-        QVERIFY2(uiState, qPrintable(state.errorString()));
-        uiState->setParent(engine);
-        engine->rootContext()->setContextProperty("gUIState", uiState);
-        // The harness has no page stack: its page is the stack's first, which the
-        // program marks so. What the detail pane shows is left to the program: this
-        // window has none, and a fresh selection's menu waits for it as in the program.
-        uiState->setProperty("mainVisible", true);
-        QQmlComponent actions(engine, QUrl::fromLocalFile(LISTS_ACTIONS_QML));
-        QObject* gActions = actions.create();
-        QVERIFY2(gActions, qPrintable(actions.errorString()));
-        gActions->setParent(engine);
-        engine->rootContext()->setContextProperty("gActions", gActions);
+        engine->setUrlInterceptor(&interceptor);
+        engine->rootContext()->setContextProperty("cVersionInfo", &versionInfo);
+        QQmlComponent standIns(engine, QUrl::fromLocalFile(windowFile("ShellStandIns.qml")));
+        QObject* shell = standIns.create();
+        QVERIFY2(shell, qPrintable(standIns.errorString()));
+        shell->setParent(engine);
+        const QMetaObject* meta = shell->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            engine->rootContext()->setContextProperty(meta->property(i).name(), meta->property(i).read(shell));
         view->setTitle("Kelvra lists window");
         view->setSource(QUrl::fromLocalFile(LISTS_WINDOW_QML));
         QVERIFY2(view->status() == QQuickView::Ready, qPrintable(qmlWarnings().join('\n')));
+        // The page stack shows the main page, and says so itself.
+        QTRY_VERIFY(root()->property("page").value<QObject*>());
+        QObject* uiState = root()->property("uiState").value<QObject*>();
+        QVERIFY(uiState);
+        QVERIFY(uiState->property("mainVisible").toBool());
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         view->requestActivate();
@@ -269,6 +278,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
+    // The main page keeps its pane widths in the settings of the run's own folder.
+    QCoreApplication::setOrganizationName("KelvraTests");
+    QCoreApplication::setOrganizationDomain("tests.kelvra.io");
+    QCoreApplication::setApplicationName("ui_lists_window_tests");
     Preferences stylePreferences(settings.path());
     KelvraStyle::registerKelvraStyle(&stylePreferences);
     ListScreenHarness::registerQmlTypes();

@@ -269,6 +269,40 @@ class ProgramScreensTest : public QObject {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
 
+    bool clickShown(const QString& name)
+    {
+        QQuickItem* item = nullptr;
+        if (!QTest::qWaitFor([&] { return (item = findItem(window->contentItem(), name)) && item->isVisible(); }))
+            return false;
+        window->requestActivate();
+        QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(item));
+        return true;
+    }
+
+    // The entry of that text of an open menu; the menus are Qt Quick's here.
+    static QQuickItem* menuEntry(QObject* menu, const QString& text)
+    {
+        for (int i = 0; menu && i < menu->property("count").toInt(); ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+            if (entry && entry->isVisible() && entry->property("text").toString().remove('&') == text)
+                return entry;
+        }
+        return nullptr;
+    }
+
+    bool chooseFromMenu(QObject* menu, const QString& text)
+    {
+        QQuickItem* entry = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return menu && menu->property("opened").toBool() && (entry = menuEntry(menu, text)); }))
+            return false;
+        // An opened menu, a submenu most, is placed once more after it shows; a click before misses.
+        QTest::qWait(300);
+        QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(entry));
+        return true;
+    }
+
     // The vault is unlocked as a person does it, with the typed password.
     void unlockByTyping()
     {
@@ -359,18 +393,24 @@ private slots:
         QVERIFY(state->property("itemVisible").toBool());
     }
 
-    // Ctrl+L locks: the window state follows the vault and an open About page closes;
-    // the typed password opens the vault again.
+    // Ctrl+L locks: the window state follows the vault and the About page, opened from
+    // the Help menu, closes; the typed password opens the vault again.
     void lockingClosesTheAboutPage()
     {
         QObject* state = uiState();
         QVERIFY(!state->property("locked").toBool());
-        auto* actions = qvariant_cast<QObject*>(window->property("gActions"));
-        QVERIFY(actions);
-        auto* about = qvariant_cast<QObject*>(actions->property("aboutAction"));
-        QVERIFY(about);
-        QMetaObject::invokeMethod(about, "trigger");
+        // About, from the Help menu of the tool bar's menu.
+        QVERIFY(clickShown("menuButton"));
+        QQuickItem* bar = findItem(window->contentItem(), "mainToolBar");
+        QVERIFY(bar);
+        QObject* menu = nullptr;
+        QTRY_VERIFY((menu = qvariant_cast<QObject*>(bar->property("menu"))));
+        QVERIFY(chooseFromMenu(menu, "Help"));
+        QQuickItem* help = menuEntry(menu, "Help");
+        QVERIFY(help);
+        QVERIFY(chooseFromMenu(qvariant_cast<QObject*>(help->property("subMenu")), "About"));
         QTRY_VERIFY(state->property("aboutVisible").toBool());
+        QTRY_VERIFY(!menu->property("visible").toBool());
         window->requestActivate();
         QTest::keyClick(window.data(), Qt::Key_L, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(state->property("locked").toBool(), 10000);
@@ -392,13 +432,14 @@ private slots:
         QCOMPARE(sink.opened, (QStringList{"https://cloud.example.org/login/v2/flow/abc"}));
     }
 
-    // "Create New" of the vault list opens the pop-up for a further vault over
+    // "Create New" of the vault switcher opens the pop-up for a further vault over
     // the window, and closing it takes it away again.
     void createNewOpensTheAddVaultPopup()
     {
         auto* vaults = qvariant_cast<QObject*>(mainStack->property("vaultsPopup"));
         QVERIFY(vaults);
-        QMetaObject::invokeMethod(vaults, "open");
+        // The vault switcher: the sidebar's header with the active vault.
+        QVERIFY(clickShown("vaultHeader"));
         QTRY_VERIFY(vaults->property("opened").toBool());
         auto* create = vaults->findChild<QQuickItem*>("createVault");
         QVERIFY(create && create->isVisible());

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
 import "../../../../qml/globals"
+import "../window"
 
 // The main page's headers, its tool bar, the change of category, the category
 // management and the export of attachments over the real models and the
@@ -12,12 +13,46 @@ Item {
     width: 900
     height: 700
 
+    // The program's main window, with the sidebar and the main page on its page stack;
+    // it sets the layout mode from its width.
+    property var programWindow: null
     property var page: null
     property var sidebar: null
 
+    // What the main window binds to beyond the list models.
+    ShellStandIns { id: shell }
+    readonly property var cMainWindow: shell.cMainWindow
+    readonly property var cAutolocker: shell.cAutolocker
+    readonly property var cTouchBar: shell.cTouchBar
+    readonly property var gClipboardManager: shell.gClipboardManager
+    readonly property var gAlertsManager: shell.gAlertsManager
+    readonly property var gShareImporter: shell.gShareImporter
+    readonly property var gExtensionHandler: shell.gExtensionHandler
+    readonly property var gPrintModel: shell.gPrintModel
+    readonly property var gDetailModel: shell.gDetailModel
+    readonly property var gEditModel: shell.gEditModel
+    readonly property QtObject cVersionInfo: QtObject {
+        property bool isPortable: true
+        property bool isStoreVersion: false
+    }
+
     Component.onCompleted: {
-        sidebar = Qt.createComponent("qrc:/qml/components/sidebar/Sidebar.qml").createObject(window, { width: 260, height: 700 })
-        page = Qt.createComponent("qrc:/qml/components/main/MainPage.qml").createObject(window, { x: 260, width: 640, height: 700 })
+        const component = Qt.createComponent("qrc:/qml/Kelvra.qml")
+        programWindow = component.createObject(null, { height: 700 })
+        // The stack shows itself once a first page has come in; the vault is open from the start here.
+        programWindow.mainStack.visible = true
+        const layout = programWindow.mainStack.gPageStack.get(0)
+        sidebar = test.findNamed(layout, "sidePane").item
+        page = test.findNamed(layout, "masterPane").item
+    }
+    Component.onDestruction: programWindow.destroy()
+
+    function resizeWindowFor(mode) {
+        const width = mode === "desktop" ? 1200 : 500
+        programWindow.width = width + 1
+        test.tryCompare(programWindow, "width", width + 1)
+        programWindow.width = width
+        test.tryCompare(cDeviceInfo, "mode", mode)
     }
 
     readonly property string ownCategory: "c0ffee00-0000-4000-8000-000000000001"
@@ -57,6 +92,18 @@ Item {
             gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Audit, uuid, "", uuid)
             compare(gSidebarModel.selectedUUID, uuid)
         }
+        function row(index) { return findNamed(page.list.listView.contentItem, "itemRow_" + index) }
+        // A click on the first row and a Ctrl+click on the second, in the program's window.
+        function selectRows(first, second) {
+            programWindow.requestActivate()
+            tryCompare(programWindow, "active", true)
+            tryVerify(function () { return row(second) !== null }, 2000)
+            mouseClick(row(first))
+            keyPress(Qt.Key_Control)
+            mouseClick(row(second))
+            keyRelease(Qt.Key_Control)
+            compare(gMainListModel.getSelectedIndexes().sort(), [first, second])
+        }
         function showAll() {
             gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
             tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === 12 }, 5000)
@@ -65,6 +112,8 @@ Item {
             harness.reply("audit/get_pwned_status", { totalCount: total, pwnedCount: pwned,
                                                        toCheckCount: toCheck, isCheckedOnce: checkedOnce })
         }
+
+        function initTestCase() { window.resizeWindowFor("desktop") }
 
         function init() {
             harness.clearCommands()
@@ -248,12 +297,12 @@ Item {
             compare(triggered.count, 1)
             compare(locks.count, 1)
             verify(!findNamed(bar, "generatorButton").enabled)
-            cDeviceInfo.mode = "mobile"
+            window.resizeWindowFor("mobile")
             verify(bar.menuButtonVisible)
             cDeviceInfo.showGlobalMenu = true
             verify(!bar.menuButtonVisible)
             cDeviceInfo.showGlobalMenu = false
-            cDeviceInfo.mode = "desktop"
+            window.resizeWindowFor("desktop")
         }
 
         // The chosen category reaches the core with the selected rows.
@@ -261,8 +310,7 @@ Item {
             gSidebarModel.fetchAndReloadAll()
             tryVerify(function () { return gSidebarModel.getCategories().length >= 2 }, 5000)
             showAll()
-            gMainListModel.selectIndex(1)
-            gMainListModel.selectIndex(2)
+            selectRows(1, 2)
             harness.reply("item/change_item_category", { success: true })
             page.list.openChangeCategory()
             const popup = page.list.changeCategory
@@ -357,14 +405,14 @@ Item {
         function test_l_attachmentsAreExportedToTheChosenFolder() {
             gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Attachment, "attachment_items", "", "Attachments")
             tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() > 0 }, 5000)
-            gMainListModel.selectIndex(0)
-            gUIState.mainVisible = true
-            // No detail pane here: the fresh selection's menu comes once it stops waiting for one.
-            page.list.openContextMenu(Qt.point(10, 10))
+            // A right click on the first row; no item page here: the fresh selection's
+            // menu comes once it stops waiting for one.
+            tryVerify(function () { return row(0) !== null }, 2000)
+            mouseClick(row(0), 10, 10, Qt.RightButton)
             tryVerify(function () { return !page.list.menuPending && page.list.contextMenu && page.list.contextMenu.opened }, 2000)
             verify(page.list.menuEntryNames().indexOf("exportAttachmentsEntry") >= 0)
+            compare(gMainListModel.getSelectedIndexes(), [0])
             page.list.contextMenu.close()
-            gUIState.mainVisible = false
             page.list.chooseFolder = function () { return "" }
             page.list.exportAttachments()
             compare(harness.commandCount("attachment/export_attachment"), 0)

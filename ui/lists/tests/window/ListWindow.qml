@@ -1,16 +1,30 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
+import "qrc:/qml"
+import "qrc:/qml/globals"
 
-// The sidebar beside the main page, as the window test drives them.
+// The main page stack of the program, as the main window holds it: the sidebar
+// beside the main page, as the window test drives them.
 Rectangle {
-    id: root
+    id: mainWindow
     width: 1000
     height: 720
     color: "white"
 
-    property var sidebar: sidebarLoader.item
-    property var page: pageLoader.item
+    // What the page stack sets of the window it sits in.
+    property string title: windowTitle
+    property string windowTitle: "Kelvra"
 
+    UIState { id: gUIState }
+    readonly property alias uiState: gUIState
+    WindowActions { id: gActions }
+    MainStack { id: mainStack; anchors.fill: parent }
+
+    // The stack's first page: sidebar, main page and item page side by side.
+    property var layout: null
+    readonly property var sidebar: layout ? findNamed(layout, "sidePane").item : null
+    readonly property var page: layout ? findNamed(layout, "masterPane").item : null
+    Component.onCompleted: layout = mainStack.gPageStack.get(0)
     // Window coordinates of the centre of a list row, or (-1, -1).
     function rowCenter(index) {
         const item = page.list.listView.itemAtIndex(index)
@@ -93,19 +107,6 @@ Rectangle {
         return page.list.backend.proxyModel.data(page.list.backend.proxyModel.index(index, 0), 258)
     }
 
-    Loader {
-        id: sidebarLoader
-        width: 260
-        height: parent.height
-        source: "qrc:/qml/components/sidebar/Sidebar.qml"
-    }
-    Loader {
-        id: pageLoader
-        x: 260
-        width: parent.width - 260
-        height: parent.height
-        source: "qrc:/qml/components/main/MainPage.qml"
-    }
     StackView {
         id: vaultStack
         objectName: "vaultStack"
