@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -442,8 +443,9 @@ private slots:
         bool found = false;
         while (!found && clock.elapsed() < 15000) {
             seen = screenText();
+            // The code shows as two groups of three; the reader may take the gap for a dot.
             for (const QString& code : currentCodes())
-                found = found || seen.contains(code.left(3) + " " + code.mid(3));
+                found = found || seen.contains(QRegularExpression(code.left(3) + "[ .,]?" + code.mid(3)));
         }
         QVERIFY2(found, qPrintable(codes.join(",") + " not in: " + seen));
     }
