@@ -189,6 +189,20 @@ inline QString importThroughFileMenu(const ProgramUnderX& program, Shots& shots,
     return {};
 }
 
+// A person switching to the program from elsewhere: the keyboard goes to the screen's root
+// window and back, so the program becomes inactive and then active again.
+inline bool switchBackTo(const ProgramUnderX& program)
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--maxdepth", "0", "--name", ""});
+    search.waitForFinished(5000);
+    const QString root = QString::fromLocal8Bit(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+    if (root.isEmpty() || QProcess::execute("xdotool", {"windowfocus", root}) != 0)
+        return false;
+    QTest::qWait(500);
+    return program.focus();
+}
+
 // A login as the item commands take it: a user name and a password, protected by the bridge.
 inline QJsonObject loginRecord(const CommandProcessorUI& bridge, const QString& uuid, const QString& title,
                                const QString& user, const QString& password)
