@@ -1,6 +1,8 @@
 // The built program under X writes a vault out the ways a person can: File → Export as JSON,
-// CSV and text, and File → Backup; then the item goes to the trash and File → Restore brings the
-// backup back. The written files are read here and the vault through the core, byte for byte.
+// CSV and text, File → Print into a PDF file, and File → Backup; then the item goes to the trash
+// and File → Restore brings the backup back, and a second program reads the JSON export into its
+// new vault through File → Import. The written files are read here and the vaults through the
+// core, byte for byte.
 #include "ToolsJourney.h"
 
 #include <QFileInfo>
@@ -125,8 +127,13 @@ private slots:
         click(327, 248); // All items in the vault
         QVERIFY(ToolsJourney::waitForChangeAt(program, next, hidden));
         screenshot("print-vault", 500);
+        // The master-password page takes the place of the chosen scope's mark (not of Next, which
+        // the pointer lights up).
+        const QPoint chosen(327, 248);
+        const QRgb scopes = program.windowShot().pixel(chosen);
         click(next.x(), next.y());
-        QTest::qWait(1200);
+        QVERIFY(ToolsJourney::waitForChangeAt(program, chosen, scopes));
+        QTest::qWait(500);
         QVERIFY(ToolsJourney::typeText(program, kPassword));
         press("Return");
         const QString dialog = ToolsJourney::waitForWindow("^Print$");

@@ -1,6 +1,7 @@
 // The built program under X imports files the test writes in each family's layout, through
-// ☰ → File → Import, the source list and the system file dialog. The vault is then read
-// through the core and every imported value compared byte for byte, the folders as tags.
+// ☰ → File → Import, the source list and the system file dialog (for 1Password, the folder of
+// the export and its attachments). The vault is then read through the core and every imported
+// value compared byte for byte, the folders as tags, the attachment's bytes as they lay.
 #include "ToolsJourney.h"
 
 #include "shell/app/CommandBuilders.h"
