@@ -126,6 +126,21 @@ inline bool waitForChangeAt(const ProgramUnderX& program, const QPoint& point, Q
     return false;
 }
 
+// ☰ → File → that entry, until the pop-up it opens covers the side bar's first row; a loaded
+// machine may let a click land before the menu is there, so the menu is tried again.
+inline bool openFromFileMenu(const ProgramUnderX& program, int entryY)
+{
+    const QPoint sideBar(20, 80);
+    const QRgb before = program.windowShot().pixel(sideBar);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (fileMenu(program, entryY) && waitForChangeAt(program, sideBar, before, 8000))
+            return true;
+        program.key("Escape");
+        QTest::qWait(500);
+    }
+    return false;
+}
+
 // The visible window whose title matches, such as a dialog the program opens as a window of its
 // own, once it shows; empty when none came in time.
 inline QString waitForWindow(const QString& titlePattern, int timeoutMs = 20000)
@@ -155,9 +170,9 @@ inline bool focusWindow(const QString& window)
 inline QString importThroughFileMenu(const ProgramUnderX& program, Shots& shots, const QString& name, int sourceRow,
                                      const QString& file)
 {
-    if (!fileMenu(program, 354)) // Import
+    if (!openFromFileMenu(program, 354)) // Import
         return "no File → Import";
-    QTest::qWait(1000);
+    QTest::qWait(500);
     shots.take(name + "-sources", 300);
     const QPoint selectButton(1001, 181);
     const QRgb list = program.windowShot().pixel(selectButton);

@@ -60,8 +60,8 @@ private slots:
     {
         const QStringList formats{"json", "csv", "txt"};
         for (int row = 0; row < formats.size(); ++row) {
-            fileMenu(397); // Export
-            QTest::qWait(1500);
+            QVERIFY(ToolsJourney::openFromFileMenu(program, 397)); // Export
+            QTest::qWait(800);
             if (row > 0) {
                 click(942, 123); // the format box, whose list the keys walk
                 QTest::qWait(500);
@@ -120,8 +120,8 @@ private slots:
     // system printer the print dialog offers a PDF file, named here, which must hold the item.
     void printThroughFilePrint()
     {
-        fileMenu(441); // Print
-        screenshot("print-scopes", 1000);
+        QVERIFY(ToolsJourney::openFromFileMenu(program, 441)); // Print
+        screenshot("print-scopes", 800);
         const QPoint next(412, 384); // below the vault picker that the vault scope shows
         const QRgb hidden = program.windowShot().pixel(next);
         click(327, 248); // All items in the vault

@@ -187,7 +187,6 @@ private:
     void screenshot(const QString& name, int waitMs = 1200) { QVERIFY(shots.take(name, waitMs)); }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
     void click(int x, int y) { QVERIFY(program.clickAt(QPoint(x, y))); }
-    void fileMenu(int entryY) { QVERIFY(ToolsJourney::fileMenu(program, entryY)); }
 
 private slots:
     void initTestCase()
@@ -238,8 +237,8 @@ private slots:
             QVERIFY(!write(folder + "/" + beside.key(), beside.value()).isEmpty());
         if (!job.beside.isEmpty())
             file = program.path(folder);
-        fileMenu(354); // Import
-        screenshot(job.name + "-sources", 1000);
+        QVERIFY(ToolsJourney::openFromFileMenu(program, 354)); // Import
+        screenshot(job.name + "-sources", 800);
         chooseSource(job.sourceRow);
         QTest::qWait(1000);
         // The pre-formatted source shows a link above its type box, which moves the controls down.

@@ -111,6 +111,8 @@ private slots:
         const QString failed = ToolsJourney::startUnlocked(receiver, kPassword, {"empty"});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         ToolsJourney::Shots receiverShots("share-psk-receive");
+        const QPoint sideBar(20, 80);
+        const QRgb mainPage = receiver.windowShot().pixel(sideBar);
         QVERIFY(XClipboard::set(link));
         QVERIFY(ToolsJourney::switchBackTo(receiver));
         QVERIFY(receiverShots.take("offered", 2000));
@@ -121,7 +123,10 @@ private slots:
         QVERIFY(receiver.clickAt(QPoint(354, 311))); // Continue
         QVERIFY(receiverShots.take("add-asked", 1500));
         QVERIFY(receiver.clickAt(QPoint(406, 182))); // Yes
-        QVERIFY(receiverShots.take("added", 1500));
+        // Added, the pop-up and the clipboard question before it are gone: the main page shows.
+        const auto mainPageShows = [&] { return receiver.windowShot().pixel(sideBar) == mainPage; };
+        QTRY_VERIFY_WITH_TIMEOUT(mainPageShows(), 10000);
+        QVERIFY(receiverShots.take("added", 800));
         receiver.stop();
         const QJsonArray items = ToolsJourney::itemsOf(receiver, "read");
         QVERIFY2(items.size() == 1, qPrintable(QJsonDocument(items).toJson()));
