@@ -75,7 +75,8 @@ inline QString startUnlocked(ProgramUnderX& program, const char* password, const
 {
     if (!program.prepare())
         return "no portable folder";
-    if (QProcess::execute(QCoreApplication::applicationFilePath(), QStringList{"--seed", program.data()} + seedWords) != 0)
+    const QStringList seedArguments = QStringList{"--seed", program.data()} + seedWords;
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), seedArguments) != 0)
         return "the vault was not seeded";
     if (!program.start())
         return "no data-location chooser";
@@ -336,9 +337,8 @@ inline int dumpVault(const QString& data, const char* password, const QString& o
             field.insert("value", vault.plain(field.value("value")));
             fields.append(field);
         }
-        items.append(QJsonObject{{"title", item.value("title")},
-                                 {"note", vault.plain(item.value("note"))},
-                                 {"fields", fields}});
+        items.append(
+            QJsonObject{{"title", item.value("title")}, {"note", vault.plain(item.value("note"))}, {"fields", fields}});
     }
     QFile file(out);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(items).toJson()) <= 0)

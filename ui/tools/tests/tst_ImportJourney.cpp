@@ -46,15 +46,17 @@ QString pifRecords()
                           "\"title\":\"Work \u00fc\",\"createdAt\":1577836800,\"updatedAt\":1577836800}"),
         QString::fromUtf8("{\"uuid\":\"0F1E2D3C4B5A69788796A5B4C3D2E1F0\",\"typeName\":\"system.folder.Regular\","
                           "\"title\":\"Mail \u20ac\",\"folderUuid\":\"A1B2C3D4E5F60718293A4B5C6D7E8F90\"}"),
-        QString::fromUtf8("{\"uuid\":\"11112222333344445555666677778888\",\"typeName\":\"webforms.WebForm\","
-                          "\"title\":\"1Password \\\"Caf\u00e9\\\" \u20ac\",\"folderUuid\":\"0F1E2D3C4B5A69788796A5B4C3D2E1F0\","
-                          "\"createdAt\":1577836800,\"updatedAt\":1577923200,\"secureContents\":{\"URLs\":[{\"label\":"
-                          "\"website\",\"url\":\"https://op.example/login\"}],\"fields\":[{\"designation\":\"username\","
-                          "\"name\":\"email\",\"type\":\"T\",\"value\":\" \u00fc ser \"},{\"designation\":\"password\","
-                          "\"name\":\"password\",\"type\":\"P\",\"value\":\" p\\\"w\\t\u20ac \"}],"
-                          "\"notesPlain\":\"note \\\"q\\\"\\ttab \u20ac\u00fc \"}}"),
+        QString::fromUtf8(
+            "{\"uuid\":\"11112222333344445555666677778888\",\"typeName\":\"webforms.WebForm\","
+            "\"title\":\"1Password \\\"Caf\u00e9\\\" \u20ac\",\"folderUuid\":\"0F1E2D3C4B5A69788796A5B4C3D2E1F0\","
+            "\"createdAt\":1577836800,\"updatedAt\":1577923200,\"secureContents\":{\"URLs\":[{\"label\":"
+            "\"website\",\"url\":\"https://op.example/login\"}],\"fields\":[{\"designation\":\"username\","
+            "\"name\":\"email\",\"type\":\"T\",\"value\":\" \u00fc ser \"},{\"designation\":\"password\","
+            "\"name\":\"password\",\"type\":\"P\",\"value\":\" p\\\"w\\t\u20ac \"}],"
+            "\"notesPlain\":\"note \\\"q\\\"\\ttab \u20ac\u00fc \"}}"),
         QString::fromUtf8("{\"uuid\":\"99990000AAAABBBBCCCCDDDDEEEEFFFF\",\"typeName\":\"securenotes.SecureNote\","
-                          "\"title\":\"Note \u00fc \u20ac\",\"createdAt\":1577836800,\"updatedAt\":1577923200,\"openContents\":{\"tags\":[\"Tag \u00fc\"]},"
+                          "\"title\":\"Note \u00fc \u20ac\",\"createdAt\":1577836800,\"updatedAt\":1577923200,"
+                          "\"openContents\":{\"tags\":[\"Tag \u00fc\"]},"
                           "\"secureContents\":{\"notesPlain\":\" secret \\\"note\\\"\\t\u20ac \"}}"),
     };
     return records.join("\n***5642bee8-a5ff-11dc-8314-0800200c9a66***\n") + "\n";
@@ -321,15 +323,16 @@ private slots:
         QVERIFY2(vault.opened.value("success").toBool(), "the vault was not read");
         const QString uuid = vault.items().value(kPifLogin);
         QVERIFY(!uuid.isEmpty());
-        const QJsonObject listed = vault.command("attachment", "get_for_item", {{"uuid", uuid}, {"vault_uuid", "primary"}});
+        const QJsonObject listed =
+            vault.command("attachment", "get_for_item", {{"uuid", uuid}, {"vault_uuid", "primary"}});
         const QJsonArray attachments = listed.value("attachments").toArray();
         QVERIFY2(attachments.size() == 1, qPrintable(QJsonDocument(listed).toJson()));
         const QJsonObject attachment = attachments.first().toObject();
         QCOMPARE(attachment.value("name").toString(), kPifAttachment);
         const QString out = program.path("attachment-from-core.bin");
-        const QJsonObject written = vault.command(
-            "attachment", "get_data",
-            {{"uuid", attachment.value("uuid").toString()}, {"path", out}, {"vault_uuid", "primary"}});
+        const QJsonObject written =
+            vault.command("attachment", "get_data",
+                          {{"uuid", attachment.value("uuid").toString()}, {"path", out}, {"vault_uuid", "primary"}});
         QVERIFY2(written.value("success").toBool(), qPrintable(QJsonDocument(written).toJson()));
         QFile file(out);
         QVERIFY(file.open(QIODevice::ReadOnly));
