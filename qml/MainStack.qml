@@ -92,13 +92,15 @@ Item {
     }
 
     // A share link found on the clipboard is added only when the user agrees.
+    // The pop-up follows the question's own close: pushed first, it would keep
+    // the question beneath it, shown again once the item is added.
     function showSharedOnClipboardDialog() {
         return gPageStack.push(confirmationComponent, {
             objectName: "sharedOnClipboardDialog",
             messageText: qsTr("Kelvra has found an item on the clipboard."),
             acceptButtonText: qsTr("Continue to Add"),
             rejectButtonText: qsTr("Cancel"),
-            acceptAction: handleItemShared,
+            acceptAction: function () { Qt.callLater(handleItemShared) },
             rejectAction: function () { gShareImporter.discardCurrentItem() }
         })
     }

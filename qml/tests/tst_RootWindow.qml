@@ -306,6 +306,8 @@ TestCase {
             tryVerify(function () { return stack.currentItem.objectName === row.page })
         else
             tryCompare(stack, "depth", 1, 1000)
+        // The question is gone, not left beneath the pop-up to show again once the item is added.
+        verify(!stack.find(function (item) { return item.objectName === "sharedOnClipboardDialog" }))
     }
 
     function test_mobileModeMovesTheDetailOntoTheStack_data() {

@@ -23,11 +23,11 @@ inline void stopAndReport(ProgramUnderX& program)
 
 // Run as `--seed <data folder>` it fills the folder through `seed`, in a process of its own so
 // that every file of the core is closed before the program opens the folder; else it runs the
-// journey's test object.
+// journey's test object. Words after the folder are the seed's to read from the arguments.
 template <class Journey>
 int run(int argc, char** argv, const std::function<int(const QString&)>& seed)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
+    if (argc >= 3 && std::strcmp(argv[1], "--seed") == 0) {
         QCoreApplication app(argc, argv);
         return seed(QString::fromLocal8Bit(argv[2]));
     }

@@ -69,13 +69,14 @@ inline bool unlock(ProgramUnderX& program, const char* password)
     return false;
 }
 
-// Starts the program on the folder the journey's own --seed child filled and unlocks it.
-// Empty once the main page shows, else the step that failed.
-inline QString startUnlocked(ProgramUnderX& program, const char* password)
+// Starts the program on the folder the journey's own --seed child filled and unlocks it; the
+// seed reads `seedWords` after the folder. Empty once the main page shows, else the step that failed.
+inline QString startUnlocked(ProgramUnderX& program, const char* password, const QStringList& seedWords = {})
 {
     if (!program.prepare())
         return "no portable folder";
-    if (QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}) != 0)
+    const QStringList seedArguments = QStringList{"--seed", program.data()} + seedWords;
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), seedArguments) != 0)
         return "the vault was not seeded";
     if (!program.start())
         return "no data-location chooser";
@@ -126,6 +127,98 @@ inline bool waitForChangeAt(const ProgramUnderX& program, const QPoint& point, Q
     return false;
 }
 
+// ☰ → File → that entry, until the pop-up it opens covers the side bar's first row; a loaded
+// machine may let a click land before the menu is there, so the menu is tried again.
+inline bool openFromFileMenu(const ProgramUnderX& program, int entryY)
+{
+    const QPoint sideBar(20, 80);
+    const QRgb before = program.windowShot().pixel(sideBar);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (fileMenu(program, entryY) && waitForChangeAt(program, sideBar, before, 8000))
+            return true;
+        program.key("Escape");
+        QTest::qWait(500);
+    }
+    return false;
+}
+
+// The visible window whose title matches, such as a dialog the program opens as a window of its
+// own, once it shows; empty when none came in time.
+inline QString waitForWindow(const QString& titlePattern, int timeoutMs = 20000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 200) {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--name", titlePattern});
+        search.waitForFinished(5000);
+        const QString found = QString::fromLocal8Bit(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+        if (!found.isEmpty())
+            return found;
+        QTest::qWait(200);
+    }
+    return {};
+}
+
+// Without a window manager the keyboard follows the focus given here.
+inline bool focusWindow(const QString& window)
+{
+    return QProcess::execute("xdotool", {"windowraise", window}) == 0 &&
+           QProcess::execute("xdotool", {"windowfocus", "--sync", window}) == 0;
+}
+
+// ☰ → File → Import of one file from the source at that row of the source list, in the source's
+// first format, into the one vault there is. Empty once the success pop-up is closed, else the
+// step that failed.
+inline QString importThroughFileMenu(const ProgramUnderX& program, Shots& shots, const QString& name, int sourceRow,
+                                     const QString& file)
+{
+    if (!openFromFileMenu(program, 354)) // Import
+        return "no File → Import";
+    QTest::qWait(500);
+    shots.take(name + "-sources", 300);
+    const QPoint selectButton(1001, 181);
+    const QRgb list = program.windowShot().pixel(selectButton);
+    if (!program.clickAt(QPoint(200, 105 + sourceRow * 44)) || !waitForChangeAt(program, selectButton, list))
+        return "the source was not chosen";
+    QTest::qWait(500);
+    if (!program.clickAt(selectButton))
+        return "no Select File";
+    QTest::qWait(1500);
+    if (!program.type(file, 10) || !program.key("Return"))
+        return "the file dialog took no path";
+    shots.take(name + "-chosen", 1000);
+    // The ready page has no Select File button; the success pop-up covers the page's middle.
+    const QRgb chooser = program.windowShot().pixel(selectButton);
+    if (!program.clickAt(QPoint(1006, 560)) || !waitForChangeAt(program, selectButton, chooser))
+        return "the file was not read";
+    shots.take(name + "-ready", 800);
+    const QPoint done(737, 320);
+    const QRgb ready = program.windowShot().pixel(done);
+    if (!program.clickAt(QPoint(1006, 560)))
+        return "no Continue";
+    const bool finished = waitForChangeAt(program, done, ready, 60000);
+    shots.take(name + "-imported", 800);
+    if (!finished)
+        return "the import did not finish";
+    if (!program.clickAt(done))
+        return "no Done";
+    QTest::qWait(1000);
+    return {};
+}
+
+// A person switching to the program from elsewhere: the keyboard goes to the screen's root
+// window and back, so the program becomes inactive and then active again.
+inline bool switchBackTo(const ProgramUnderX& program)
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--maxdepth", "0", "--name", ""});
+    search.waitForFinished(5000);
+    const QString root = QString::fromLocal8Bit(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+    if (root.isEmpty() || QProcess::execute("xdotool", {"windowfocus", root}) != 0)
+        return false;
+    QTest::qWait(500);
+    return program.focus();
+}
+
 // A login as the item commands take it: a user name and a password, protected by the bridge.
 inline QJsonObject loginRecord(const CommandProcessorUI& bridge, const QString& uuid, const QString& title,
                                const QString& user, const QString& password)
@@ -171,8 +264,13 @@ class VaultReader {
 public:
     bool open(const ProgramUnderX& program, const char* password)
     {
-        const QString folder = program.path("check/");
-        if (!QDir().mkpath(folder + "temp") || !copyTree(program.data(), folder))
+        return openCopy(program.data(), program.path("check/"), password);
+    }
+
+    // The core is one a process, so a second program's vault is read in a child of its own.
+    bool openCopy(const QString& data, const QString& folder, const char* password)
+    {
+        if (!QDir().mkpath(folder + "temp") || !copyTree(data, folder))
             return false;
         if (!configureCore(bridge, folder, KELVRA_RESOURCES_DIR).value("success").toBool())
             return false;
@@ -221,5 +319,41 @@ public:
     // The unlock's reply, with the vaults it opened.
     QJsonObject opened;
 };
+
+// For a journey's child process: every item of the primary vault a stopped program left in
+// `data`, title, note and fields with their values in the clear, written as JSON to `out`. As
+// the core is one a process, this reads a second program's vault. 0 when done.
+inline int dumpVault(const QString& data, const char* password, const QString& out)
+{
+    VaultReader vault;
+    if (!vault.openCopy(data, data + "-check/", password))
+        return 3;
+    QJsonArray items;
+    for (const QString& uuid : vault.items().values()) {
+        const QJsonObject item = vault.item(uuid);
+        QJsonArray fields;
+        for (const QJsonValue& value : item.value("fields").toArray()) {
+            QJsonObject field = value.toObject();
+            field.insert("value", vault.plain(field.value("value")));
+            fields.append(field);
+        }
+        items.append(
+            QJsonObject{{"title", item.value("title")}, {"note", vault.plain(item.value("note"))}, {"fields", fields}});
+    }
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(items).toJson()) <= 0)
+        return 4;
+    return 0;
+}
+
+// The items dumpVault wrote for the stopped program, read through the journey's child.
+inline QJsonArray itemsOf(const ProgramUnderX& program, const char* seedWord)
+{
+    const QString out = program.path("items.json");
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data(), seedWord, out}) != 0)
+        return {};
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
+}
 
 } // namespace ToolsJourney

@@ -1,6 +1,8 @@
 // The built program under X writes a vault out the ways a person can: File → Export as JSON,
-// CSV and text, and File → Backup; then the item goes to the trash and File → Restore brings the
-// backup back. The written files are read here and the vault through the core, byte for byte.
+// CSV and text, File → Print into a PDF file, and File → Backup; then the item goes to the trash
+// and File → Restore brings the backup back, and a second program reads the JSON export into its
+// new vault through File → Import. The written files are read here and the vaults through the
+// core, byte for byte.
 #include "ToolsJourney.h"
 
 #include <QFileInfo>
@@ -13,9 +15,17 @@ const QString kTitle = QString::fromUtf8("Export \"Caf\u00e9\" \u20ac");
 const QString kUser = QString::fromUtf8(" \u00fcser ");
 const QString kSecret = QString::fromUtf8(" p\"w\t\u20ac\u00fc ");
 
+// The second program's vault, into which the export is read, starts empty; "read" has that
+// vault read once the program has stopped.
 int seed(const QString& data)
 {
-    return ToolsJourney::seedVault(data, kPassword, [](const CommandProcessorUI& bridge) {
+    const QStringList words = QCoreApplication::arguments().mid(3);
+    if (words.value(0) == "read")
+        return ToolsJourney::dumpVault(data, kPassword, words.value(1));
+    const bool empty = words.value(0) == "empty";
+    return ToolsJourney::seedVault(data, kPassword, [empty](const CommandProcessorUI& bridge) {
+        if (empty)
+            return QList<QJsonObject>();
         return QList<QJsonObject>{
             ToolsJourney::loginRecord(bridge, "3f2a1b0c-9d8e-4f7a-8b6c-5d4e3f2a1b0c", kTitle, kUser, kSecret)};
     });
@@ -29,6 +39,7 @@ class ExportBackupJourneyTest : public QObject {
 private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
     ToolsJourney::Shots shots{"export"};
+    ProgramUnderX receiver{QStringLiteral(KELVRA_PROGRAM_DIR)};
 
     void screenshot(const QString& name, int waitMs = 1200) { QVERIFY(shots.take(name, waitMs)); }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
@@ -49,8 +60,8 @@ private slots:
     {
         const QStringList formats{"json", "csv", "txt"};
         for (int row = 0; row < formats.size(); ++row) {
-            fileMenu(397); // Export
-            QTest::qWait(1500);
+            QVERIFY(ToolsJourney::openFromFileMenu(program, 397)); // Export
+            QTest::qWait(800);
             if (row > 0) {
                 click(942, 123); // the format box, whose list the keys walk
                 QTest::qWait(500);
@@ -103,6 +114,52 @@ private slots:
         const QString text = QString::fromUtf8(txt.readAll());
         for (const QString& value : {kTitle, kUser, kSecret})
             QVERIFY2(text.contains(value), qPrintable(text));
+    }
+
+    // File → Print, every item of the vault, let out only after the master password; with no
+    // system printer the print dialog offers a PDF file, named here, which must hold the item.
+    void printThroughFilePrint()
+    {
+        QVERIFY(ToolsJourney::openFromFileMenu(program, 441)); // Print
+        screenshot("print-scopes", 800);
+        const QPoint next(412, 384); // below the vault picker that the vault scope shows
+        const QRgb hidden = program.windowShot().pixel(next);
+        click(327, 248); // All items in the vault
+        QVERIFY(ToolsJourney::waitForChangeAt(program, next, hidden));
+        screenshot("print-vault", 500);
+        // The master-password page takes the place of the chosen scope's mark (not of Next, which
+        // the pointer lights up).
+        const QPoint chosen(327, 248);
+        const QRgb scopes = program.windowShot().pixel(chosen);
+        click(next.x(), next.y());
+        QVERIFY(ToolsJourney::waitForChangeAt(program, chosen, scopes));
+        QTest::qWait(500);
+        QVERIFY(ToolsJourney::typeText(program, kPassword));
+        press("Return");
+        const QString dialog = ToolsJourney::waitForWindow("^Print$");
+        QVERIFY2(!dialog.isEmpty(), "no print dialog");
+        QVERIFY(ToolsJourney::focusWindow(dialog));
+        screenshot("print-dialog", 800);
+        const QString pdf = program.path("printed.pdf");
+        press("alt+f"); // Output file
+        press("ctrl+a");
+        QVERIFY(program.type(pdf, 10));
+        screenshot("print-file-named", 300);
+        press("Return"); // Print
+        QString text;
+        const auto printed = [&] {
+            QProcess reader;
+            reader.start("pdftotext", {"-layout", pdf, "-"});
+            reader.waitForFinished(10000);
+            text = QString::fromUtf8(reader.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+            return reader.exitCode() == 0 && text.contains(kTitle);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(printed(), qPrintable(text), 20000);
+        screenshot("printed", 800);
+        // A PDF keeps no leading or trailing blanks and shows a tab as a gap.
+        for (const QString& value : {kUser, kSecret})
+            for (const QString& part : value.trimmed().split('\t'))
+                QVERIFY2(text.contains(part), qPrintable(part + " not in\n" + text));
     }
 
     // File → Backup writes every vault into the archive named in the save dialog, and says so.
@@ -172,7 +229,33 @@ private slots:
         QCOMPARE(values.value("password"), kSecret);
     }
 
-    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
+    // The JSON export goes into a new vault, a second program's, through File → Import and the
+    // program's own source; the item arrives there with every value byte for byte.
+    void theJsonExportImportsIntoANewVault()
+    {
+        const QString failed = ToolsJourney::startUnlocked(receiver, kPassword, {"empty"});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        ToolsJourney::Shots receiverShots("export-json-import");
+        const QString imported =
+            ToolsJourney::importThroughFileMenu(receiver, receiverShots, "kelvra", 4, program.path("out.json"));
+        QVERIFY2(imported.isEmpty(), qPrintable(imported));
+        receiver.stop();
+        const QJsonArray items = ToolsJourney::itemsOf(receiver, "read");
+        QVERIFY2(items.size() == 1, qPrintable(QJsonDocument(items).toJson()));
+        const QJsonObject item = items.first().toObject();
+        QCOMPARE(item.value("title").toString(), kTitle);
+        QHash<QString, QString> values;
+        for (const QJsonValue& field : item.value("fields").toArray())
+            values.insert(field.toObject().value("type").toString(), field.toObject().value("value").toString());
+        QCOMPARE(values.value("username"), kUser);
+        QCOMPARE(values.value("password"), kSecret);
+    }
+
+    void cleanupTestCase()
+    {
+        JourneyMain::stopAndReport(receiver);
+        JourneyMain::stopAndReport(program);
+    }
 };
 
 int main(int argc, char** argv) { return JourneyMain::run<ExportBackupJourneyTest>(argc, argv, seed); }

@@ -1,6 +1,7 @@
 // The built program under X imports files the test writes in each family's layout, through
-// ☰ → File → Import, the source list and the system file dialog. The vault is then read
-// through the core and every imported value compared byte for byte, the folders as tags.
+// ☰ → File → Import, the source list and the system file dialog (for 1Password, the folder of
+// the export and its attachments). The vault is then read through the core and every imported
+// value compared byte for byte, the folders as tags, the attachment's bytes as they lay.
 #include "ToolsJourney.h"
 
 #include "shell/app/CommandBuilders.h"
@@ -19,7 +20,47 @@ struct Import {
     int sourceRow;
     int formatRow;
     QList<QHash<QString, QString>> items;
+    // Files written beside `file`, by their paths relative to its folder; with any, the
+    // source's chooser picks that folder rather than the file.
+    QHash<QString, QByteArray> beside = {};
 };
+
+// Every byte value, so that no byte of an attachment is lost or turned on its way in.
+QByteArray attachmentBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 600; ++i)
+        bytes.append(static_cast<char>((i * 37 + i / 256) & 0xff));
+    return bytes + QString::fromUtf8(" \u20ac\u00fc\t\"q\" ").toUtf8();
+}
+
+const QString kPifAttachment = QString::fromUtf8("receipt \u00fc.bin");
+const QString kPifLogin = QString::fromUtf8("1Password \"Caf\u00e9\" \u20ac");
+
+// A 1Password export folder: data.1pif, its records one a line between marker lines, and the
+// files of an item below attachments/<the item's uuid>/.
+QString pifRecords()
+{
+    const QStringList records{
+        QString::fromUtf8("{\"uuid\":\"A1B2C3D4E5F60718293A4B5C6D7E8F90\",\"typeName\":\"system.folder.Regular\","
+                          "\"title\":\"Work \u00fc\",\"createdAt\":1577836800,\"updatedAt\":1577836800}"),
+        QString::fromUtf8("{\"uuid\":\"0F1E2D3C4B5A69788796A5B4C3D2E1F0\",\"typeName\":\"system.folder.Regular\","
+                          "\"title\":\"Mail \u20ac\",\"folderUuid\":\"A1B2C3D4E5F60718293A4B5C6D7E8F90\"}"),
+        QString::fromUtf8(
+            "{\"uuid\":\"11112222333344445555666677778888\",\"typeName\":\"webforms.WebForm\","
+            "\"title\":\"1Password \\\"Caf\u00e9\\\" \u20ac\",\"folderUuid\":\"0F1E2D3C4B5A69788796A5B4C3D2E1F0\","
+            "\"createdAt\":1577836800,\"updatedAt\":1577923200,\"secureContents\":{\"URLs\":[{\"label\":"
+            "\"website\",\"url\":\"https://op.example/login\"}],\"fields\":[{\"designation\":\"username\","
+            "\"name\":\"email\",\"type\":\"T\",\"value\":\" \u00fc ser \"},{\"designation\":\"password\","
+            "\"name\":\"password\",\"type\":\"P\",\"value\":\" p\\\"w\\t\u20ac \"}],"
+            "\"notesPlain\":\"note \\\"q\\\"\\ttab \u20ac\u00fc \"}}"),
+        QString::fromUtf8("{\"uuid\":\"99990000AAAABBBBCCCCDDDDEEEEFFFF\",\"typeName\":\"securenotes.SecureNote\","
+                          "\"title\":\"Note \u00fc \u20ac\",\"createdAt\":1577836800,\"updatedAt\":1577923200,"
+                          "\"openContents\":{\"tags\":[\"Tag \u00fc\"]},"
+                          "\"secureContents\":{\"notesPlain\":\" secret \\\"note\\\"\\t\u20ac \"}}"),
+    };
+    return records.join("\n***5642bee8-a5ff-11dc-8314-0800200c9a66***\n") + "\n";
+}
 
 QList<Import> imports()
 {
@@ -117,6 +158,21 @@ QList<Import> imports()
            {"password", QString::fromUtf8(" g\"p\t\u20ac ")},
            {"note", QString::fromUtf8("gnote \u20ac")},
            {"tags", "Pre-formatted CSV|Work:Projects"}}}},
+        {"1password-pif",
+         "pif/data.1pif",
+         pifRecords(),
+         0,
+         0,
+         {{{"title", kPifLogin},
+           {"url", "https://op.example/login"},
+           {"username", QString::fromUtf8(" \u00fc ser ")},
+           {"password", QString::fromUtf8(" p\"w\t\u20ac ")},
+           {"note", QString::fromUtf8("note \"q\"\ttab \u20ac\u00fc ")},
+           {"tags", QString::fromUtf8("1Password|Work \u00fc:Mail \u20ac")}},
+          {{"title", QString::fromUtf8("Note \u00fc \u20ac")},
+           {"note", QString::fromUtf8(" secret \"note\"\t\u20ac ")},
+           {"tags", QString::fromUtf8("1Password|Tag \u00fc")}}},
+         {{"attachments/11112222333344445555666677778888/" + kPifAttachment, attachmentBytes()}}},
     };
 }
 
@@ -128,11 +184,11 @@ class ImportJourneyTest : public QObject {
 private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
     ToolsJourney::Shots shots{"import"};
+    ToolsJourney::VaultReader vault;
 
     void screenshot(const QString& name, int waitMs = 1200) { QVERIFY(shots.take(name, waitMs)); }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
     void click(int x, int y) { QVERIFY(program.clickAt(QPoint(x, y))); }
-    void fileMenu(int entryY) { QVERIFY(ToolsJourney::fileMenu(program, entryY)); }
 
 private slots:
     void initTestCase()
@@ -146,7 +202,8 @@ private slots:
     {
         const QString path = program.path(name);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) ||
+            file.write(content) != content.size())
             return QString();
         return path;
     }
@@ -175,10 +232,15 @@ private slots:
     {
         QFETCH(int, index);
         const Import job = imports().at(index);
-        const QString file = write(job.file, job.content.toUtf8());
+        QString file = write(job.file, job.content.toUtf8());
         QVERIFY(!file.isEmpty());
-        fileMenu(354); // Import
-        screenshot(job.name + "-sources", 1000);
+        const QString folder = QFileInfo(job.file).path();
+        for (auto beside = job.beside.cbegin(); beside != job.beside.cend(); ++beside)
+            QVERIFY(!write(folder + "/" + beside.key(), beside.value()).isEmpty());
+        if (!job.beside.isEmpty())
+            file = program.path(folder);
+        QVERIFY(ToolsJourney::openFromFileMenu(program, 354)); // Import
+        screenshot(job.name + "-sources", 800);
         chooseSource(job.sourceRow);
         QTest::qWait(1000);
         // The pre-formatted source shows a link above its type box, which moves the controls down.
@@ -205,8 +267,9 @@ private slots:
         const QPoint done(737, 320);
         const QRgb ready = program.windowShot().pixel(done);
         click(1006, 560); // Continue: into the vault
-        QVERIFY(ToolsJourney::waitForChangeAt(program, done, ready));
+        const bool finished = ToolsJourney::waitForChangeAt(program, done, ready, 60000);
         screenshot(job.name + "-imported", 800);
+        QVERIFY(finished);
         click(done.x(), done.y()); // Done
         QTest::qWait(1000);
     }
@@ -214,7 +277,6 @@ private slots:
     void theVaultHoldsEveryImportedValue()
     {
         program.stop();
-        ToolsJourney::VaultReader vault;
         QVERIFY(vault.open(program, kPassword));
         const QHash<QString, QString> uuids = vault.items();
         QStringList mismatches;
@@ -253,6 +315,28 @@ private slots:
             }
         }
         QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join('\n')));
+    }
+
+    // The 1Password item's file came in with it, every byte as it lay beside the export.
+    void theImportedAttachmentIsTheFileAsItWas()
+    {
+        QVERIFY2(vault.opened.value("success").toBool(), "the vault was not read");
+        const QString uuid = vault.items().value(kPifLogin);
+        QVERIFY(!uuid.isEmpty());
+        const QJsonObject listed =
+            vault.command("attachment", "get_for_item", {{"uuid", uuid}, {"vault_uuid", "primary"}});
+        const QJsonArray attachments = listed.value("attachments").toArray();
+        QVERIFY2(attachments.size() == 1, qPrintable(QJsonDocument(listed).toJson()));
+        const QJsonObject attachment = attachments.first().toObject();
+        QCOMPARE(attachment.value("name").toString(), kPifAttachment);
+        const QString out = program.path("attachment-from-core.bin");
+        const QJsonObject written =
+            vault.command("attachment", "get_data",
+                          {{"uuid", attachment.value("uuid").toString()}, {"path", out}, {"vault_uuid", "primary"}});
+        QVERIFY2(written.value("success").toBool(), qPrintable(QJsonDocument(written).toJson()));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), attachmentBytes());
     }
 
     void cleanupTestCase() { JourneyMain::stopAndReport(program); }

@@ -1,6 +1,7 @@
-// The built program under X shares a login from its item page: the risk notice, the field
-// chooser with every field and "Copy to Clipboard". The link it put on the clipboard is then
-// opened through the core, which must find the login with every value byte for byte.
+// The built program under X saves a pre-shared key in its settings and shares a login from its
+// item page with it: the risk notice, the field chooser with every field and the key, and "Copy
+// to Clipboard". A second program then finds the link on the clipboard, asks for the key and adds
+// the login, which its core must hold with every value byte for byte.
 #include "ToolsJourney.h"
 
 #include <QRegularExpression>
@@ -12,10 +13,20 @@ const QString kTitle = QString::fromUtf8("Shared \"Caf\u00e9\" \u20ac");
 const QString kUser = QString::fromUtf8(" \u00fcser ");
 const QString kSecret = QString::fromUtf8(" p\"w\t\u20ac\u00fc ");
 const QString kUuid = QStringLiteral("6a5b4c3d-2e1f-4a0b-9c8d-7e6f5a4b3c2d");
+const QString kRecipient = QString::fromUtf8("Team \u00fc");
+const QString kKey = QStringLiteral("Key \"of\" Team-42");
 
+// The second program, which receives the share, starts with an empty vault; "read" has that
+// vault read once the program has stopped.
 int seed(const QString& data)
 {
-    return ToolsJourney::seedVault(data, kPassword, [](const CommandProcessorUI& bridge) {
+    const QStringList words = QCoreApplication::arguments().mid(3);
+    if (words.value(0) == "read")
+        return ToolsJourney::dumpVault(data, kPassword, words.value(1));
+    const bool empty = words.value(0) == "empty";
+    return ToolsJourney::seedVault(data, kPassword, [empty](const CommandProcessorUI& bridge) {
+        if (empty)
+            return QList<QJsonObject>();
         return QList<QJsonObject>{ToolsJourney::loginRecord(bridge, kUuid, kTitle, kUser, kSecret)};
     });
 }
@@ -28,6 +39,7 @@ class ShareJourneyTest : public QObject {
 private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
     ToolsJourney::Shots shots{"share"};
+    ProgramUnderX receiver{QStringLiteral(KELVRA_PROGRAM_DIR)};
     QString link;
 
     void screenshot(const QString& name, int waitMs = 1200) { QVERIFY(shots.take(name, waitMs)); }
@@ -41,6 +53,31 @@ private slots:
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
+    // The gear → Advanced → Pre-Shared Keys → + saves a key under its recipient's name.
+    void aKeyIsSavedInTheSettings()
+    {
+        QVERIFY(program.focus());
+        click(84, 569); // the side bar's gear
+        QTest::qWait(1500);
+        click(736, 27); // Advanced
+        QTest::qWait(1200);
+        click(82, 159); // Pre-Shared Keys
+        screenshot("psk-list", 1200);
+        click(1033, 79); // +
+        QTest::qWait(1200);
+        click(533, 93); // Recipient
+        QVERIFY(ToolsJourney::typeText(program, kRecipient));
+        click(453, 165); // Key
+        QVERIFY(ToolsJourney::typeText(program, kKey));
+        screenshot("psk-typed", 500);
+        click(44, 210); // Save
+        screenshot("psk-saved", 1500);
+        click(28, 22); // back to the settings
+        QTest::qWait(1000);
+        click(28, 78); // and out of them
+        QTest::qWait(1000);
+    }
+
     void theItemPageSharesToTheClipboard()
     {
         QVERIFY(program.focus());
@@ -51,7 +88,9 @@ private slots:
         screenshot("risk", 1500);
         click(683, 214); // I Understand
         screenshot("fields", 1500);
-        click(656, 277); // Share
+        click(641, 237); // Encrypt with PSK
+        screenshot("fields-psk", 1000);
+        click(656, 316); // Share, below the key chooser the box shows
         screenshot("final", 1500);
         click(707, 172); // Copy to Clipboard
         screenshot("copied", 1000);
@@ -62,34 +101,53 @@ private slots:
         link = found.captured(0);
     }
 
-    void theLinkHoldsTheLoginAsItIs()
+    // A second program finds the link on the clipboard as it is unlocked; its share pop-up asks
+    // for the key and adds the login to its own vault.
+    void aSecondProgramAddsTheSharedLogin()
     {
         program.stop();
-        ToolsJourney::VaultReader vault;
-        QVERIFY(vault.open(program, kPassword));
-        const QJsonObject preview = vault.bridge.shareLink(link, QString());
-        QVERIFY2(preview.value("success").toBool(), qPrintable(QJsonDocument(preview).toJson()));
-        QCOMPARE(preview.value("title").toString(), kTitle);
-        // Added beside the login it came from, as a person's "Add as New" does.
-        QVERIFY(vault.bridge.importSharedLink(link, {QJsonObject{{"uuid", kUuid}, {"addDuplicate", true}}}, "primary",
-                                              QString()));
-        QString added;
-        for (const QJsonValue& row : vault.command("item", "list").value("items").toArray())
-            if (row.toObject().value("title").toString() == kTitle && row.toObject().value("uuid").toString() != kUuid)
-                added = row.toObject().value("uuid").toString();
-        QVERIFY2(!added.isEmpty(), "the share added no item");
+        // The stopped program took its clipboard along; the link is put back as a person pastes it.
+        QVERIFY(XClipboard::set(link));
+        const QString failed = ToolsJourney::startUnlocked(receiver, kPassword, {"empty"});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        ToolsJourney::Shots receiverShots("share-psk-receive");
+        const QPoint sideBar(20, 80);
+        const QRgb mainPage = receiver.windowShot().pixel(sideBar);
+        QVERIFY(XClipboard::set(link));
+        QVERIFY(ToolsJourney::switchBackTo(receiver));
+        QVERIFY(receiverShots.take("offered", 2000));
+        QVERIFY(receiver.clickAt(QPoint(472, 318))); // Continue to Add
+        QVERIFY(receiverShots.take("key-asked", 1500));
+        QVERIFY(receiver.clickAt(QPoint(501, 182))); // the key
+        QVERIFY(ToolsJourney::typeText(receiver, kKey));
+        QVERIFY(receiver.clickAt(QPoint(354, 311))); // Continue
+        QVERIFY(receiverShots.take("add-asked", 1500));
+        QVERIFY(receiver.clickAt(QPoint(406, 182))); // Yes
+        // Added, the pop-up and the clipboard question before it are gone: the main page shows.
+        const auto mainPageShows = [&] { return receiver.windowShot().pixel(sideBar) == mainPage; };
+        QTRY_VERIFY_WITH_TIMEOUT(mainPageShows(), 10000);
+        QVERIFY(receiverShots.take("added", 800));
+        receiver.stop();
+        const QJsonArray items = ToolsJourney::itemsOf(receiver, "read");
+        QVERIFY2(items.size() == 1, qPrintable(QJsonDocument(items).toJson()));
+        const QJsonObject item = items.first().toObject();
+        QCOMPARE(item.value("title").toString(), kTitle);
         // The shared fields keep their uids; the template's own fields come beside them, empty.
         QHash<QString, QString> values;
-        for (const QJsonValue& field : vault.item(added).value("fields").toArray())
+        for (const QJsonValue& field : item.value("fields").toArray())
             values.insert(QString("%1/%2")
                               .arg(field.toObject().value("type").toString())
                               .arg(field.toObject().value("item_field_uid").toInt()),
-                          vault.plain(field.toObject().value("value")));
+                          field.toObject().value("value").toString());
         QCOMPARE(values.value("username/1"), kUser);
         QCOMPARE(values.value("password/2"), kSecret);
     }
 
-    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
+    void cleanupTestCase()
+    {
+        JourneyMain::stopAndReport(receiver);
+        JourneyMain::stopAndReport(program);
+    }
 };
 
 int main(int argc, char** argv) { return JourneyMain::run<ShareJourneyTest>(argc, argv, seed); }
