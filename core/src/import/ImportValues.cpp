@@ -25,10 +25,11 @@ int32_t integer(const json& object, const char* key, int32_t fallback)
     return static_cast<int32_t>(it->get<int64_t>());
 }
 
+// A helper writes null for a time its source lacks; that is no time, not a wrongly typed one.
 int64_t time64(const json& object, const char* key, int64_t fallback)
 {
     const auto it = object.find(key);
-    return it == object.end() ? fallback : it->get<int64_t>();
+    return it == object.end() || it->is_null() ? fallback : it->get<int64_t>();
 }
 
 bool has(const json& object, const char* key) { return object.is_object() && object.contains(key); }

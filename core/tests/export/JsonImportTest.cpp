@@ -9,6 +9,7 @@
 #include "records/Folder.h"
 #include "records/Template.h"
 #include "settings/SecureSettings.h"
+#include "utils/Clock.h"
 #include "vault/LoginCacheManager.h"
 
 #include <algorithm>
@@ -349,6 +350,23 @@ TEST_F(JsonImport, DefaultsUidsOrdersAndSkippedEntries)
     const auto icon = primary->iconManager()->getIconData("1c0a1c0a-0000-4000-8000-00000000000b");
     ASSERT_TRUE(icon);
     EXPECT_EQ(textOf(icon.get()), std::string("\x0a\x0b\x0c")) << "decoding stops at the first other character";
+}
+
+TEST_F(JsonImport, NullTimesOfAnItemAndItsFieldsTakeTheirDefaults)
+{
+    const int64_t before = currentTimeSeconds();
+    const json document = json::parse(R"({"items":[
+        {"title":"No times","template_type":"login.default","createdAt":null,"updated_at":null,
+         "fields":[{"uid":11,"value":"pw","updated_at":null,"value_updated_at":null}]},
+        {"title":"Created only","template_type":"misc.other","createdAt":7,"updated_at":null}]})");
+    ASSERT_TRUE(Importer().importJson2Vault(document, primary));
+    auto items = itemsByTitle(*primary);
+    ASSERT_EQ(items.size(), 2u);
+    const Item& untimed = *items.at("No times");
+    EXPECT_GE(untimed.metaUpdatedAt, before) << "no update time: the import's";
+    EXPECT_EQ(untimed.createdAt, untimed.metaUpdatedAt) << "no creation time: the update time";
+    EXPECT_EQ(plain(items.at("No times")->getFieldByUid(11).value.get()), "pw");
+    EXPECT_EQ(items.at("Created only")->createdAt, 7);
 }
 
 TEST_F(JsonImport, RepeatedImportsTagMatchingAndAttachmentEntries)
