@@ -341,6 +341,14 @@ private slots:
     void aNewTemplateIsMadeInItsCategory()
     {
         const QStringList before = customUuids();
+        // The row the new template takes the place of: a built-in one, whose menu has no Edit.
+        QCOMPARE(pickerTitles("finance").value(0), QString("Bank account"));
+        QVERIFY(click("templateOptions_finance.bankaccount"));
+        QTRY_VERIFY(find("editTemplateItem"));
+        QVERIFY(!find("editTemplateItem")->isEnabled());
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!find("editTemplateItem"));
+
         QVERIFY(click("newTemplateButton"));
         QVERIFY(click("newTemplateIn_finance"));
         QTRY_VERIFY(find("templateEditPage"));
