@@ -17,6 +17,7 @@ FocusScope {
     property var categories: []
     // The row whose menu is open.
     property int menuRow: -1
+    property string failureText: ""
 
     focus: true
 
@@ -82,7 +83,6 @@ FocusScope {
         else
             failureText = qsTr("The template could not be deleted.")
     }
-    property string failureText: ""
 
     function openRowMenu(index, item, x, y) {
         if (index < 0 || index >= templateRows.count)
