@@ -397,6 +397,29 @@ private slots:
         search("");
     }
 
+    // Delete pressed while a search is still on its way asks about the row selected then; the
+    // search then selects another row, and the question about the first one is withdrawn:
+    // accepting it would trash the row now selected.
+    void aQuestionDoesNotOutliveItsSelection()
+    {
+        search("Bakery");
+        FIND(page, "Bakery", itemPane());
+        press("ctrl+f");
+        press("ctrl+a");
+        QVERIFY(program.type("Twin B", 20));
+        press("Return");
+        press("Delete");
+        FIND(found, "twin.b", itemPane());
+        // The delayed question has had its time to show.
+        QTest::qWait(1500);
+        const ScreenText shown(program.windowShot(), program.path(""));
+        screenshot("question-after-search", 0);
+        QVERIFY2(!shown.contains("move Bakery to trash"), qPrintable(shown.text()));
+        // A question about the row now selected is fine; it is not taken up.
+        press("Escape");
+        search("");
+    }
+
     // Next Group walks the sidebar from All Items; each group lists exactly its items, an empty one
     // says so.
     void everySidebarGroupListsItsItems()
