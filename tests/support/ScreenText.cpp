@@ -96,9 +96,16 @@ ScreenText::ScreenText(const QImage& picture, const QString& scratchFolder, int 
 
 QRect ScreenText::find(const QString& phrase, bool wholeLine) const
 {
+    const QVector<QRect> boxes = findAll(phrase, wholeLine);
+    return boxes.isEmpty() ? QRect() : boxes.first();
+}
+
+QVector<QRect> ScreenText::findAll(const QString& phrase, bool wholeLine) const
+{
+    QVector<QRect> boxes;
     const QStringList wanted = phrase.split(' ', Qt::SkipEmptyParts);
     if (wanted.isEmpty())
-        return {};
+        return boxes;
     for (int start = 0; start + wanted.size() <= words_.size(); ++start) {
         QRect box;
         int matched = 0;
@@ -110,7 +117,7 @@ QRect ScreenText::find(const QString& phrase, bool wholeLine) const
             return at >= 0 && at < words_.size() && words_.at(at).line == words_.at(start).line;
         };
         if (matched == wanted.size() && (!wholeLine || !sameLine(start + matched)))
-            return box;
+            boxes.append(box);
     }
-    return {};
+    return boxes;
 }

@@ -30,6 +30,8 @@ public:
     // With wholeLine, only a phrase that ends its line counts: a label, not the start of a
     // sentence (what stands before it may be a check box read as a mark).
     QRect find(const QString& phrase, bool wholeLine = false) const;
+    // Every such box, in reading order: the same label may stand in more than one part of a window.
+    QVector<QRect> findAll(const QString& phrase, bool wholeLine = false) const;
 
 private:
     QString text_;

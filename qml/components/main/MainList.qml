@@ -47,11 +47,29 @@ ItemList {
         return metas.length === 1 ? metas[0].title : ""
     }
 
+    // The uuids of the items the open question names.
+    property var askedItems: []
+
+    function selectedUuids() {
+        return gMainListModel.getSelectedItemMetas().map(function (meta) { return meta.vault_uuid + "/" + meta.uuid })
+    }
+
+    function stillAsked() { return JSON.stringify(selectedUuids()) === JSON.stringify(askedItems) }
+
+    // A selection that turns to other items under the open question (a search landing after
+    // Delete) withdraws it: accepting would act on items it does not name. A reload empties the
+    // selection only until it is restored.
+    function withdrawStaleQuestion() {
+        if (confirm.opened && selectedUuids().length > 0 && !stillAsked())
+            confirm.close()
+    }
+
     // The delete action asks first; in Trash it deletes for good.
     function askDelete() {
         const count = gMainListModel.getSelectedItemMetas().length
         if (count === 0)
             return
+        askedItems = selectedUuids()
         const title = selectedTitle()
         if (inTrash)
             confirm.messageText = count === 1 ? qsTr("Are you sure you want to permanently delete %1?").arg(title)
@@ -60,6 +78,8 @@ ItemList {
             confirm.messageText = count === 1 ? qsTr("Are you sure you want to move %1 to trash?").arg(title)
                                               : qsTr("Are you sure you want to move %1 items to trash?").arg(count)
         confirm.acceptAction = function () {
+            if (!root.stillAsked())
+                return
             if (root.inTrash)
                 gMainListModel.deleteSelectedItems()
             else
@@ -94,6 +114,8 @@ ItemList {
 
     Connections {
         target: gMainListModel
+        function onSelectedIndexChanged() { root.withdrawStaleQuestion() }
+        function onShowDetailForItemMeta() { root.withdrawStaleQuestion() }
         function onActionFinished(action, success) {
             const queue = root.pendingToasts[action]
             if (queue && queue.length > 0)

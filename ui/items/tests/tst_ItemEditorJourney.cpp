@@ -571,8 +571,18 @@ private slots:
         STEP(press("Left", 2)); // Yes
         STEP(press("Return"));
         STEP(screenshot("narrow-saved", 1500));
+        QVERIFY2(shows("Back", seen), qPrintable("no item page after saving: " + seen));
         QVERIFY(program.clickAt(QPoint(21, 24))); // Back
-        STEP(screenshot("narrow-list", 1500));
+        // The list, with its sort bar, in place of the page.
+        for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 20000; QTest::qWait(300)) {
+            if (!clock.isValid())
+                clock.start();
+            seen = wordsText(screenWords());
+            if (seen.contains("Sort By:") && !seen.contains("Back"))
+                break;
+        }
+        QVERIFY2(seen.contains("Sort By:") && !seen.contains("Back"), qPrintable("Back left no list: " + seen));
+        STEP(screenshot("narrow-list", 0));
     }
 
     void theVaultHoldsEveryValue()

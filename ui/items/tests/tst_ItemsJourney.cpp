@@ -15,6 +15,7 @@
 #include "shell/bridge/CommandProcessorUI.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -161,6 +162,24 @@ private:
             return false;
         *at = band.topLeft() + box.center();
         return true;
+    }
+
+    // Waits until the narrow window shows an item's page, with Back above the item's rows, or the
+    // list, with its sort bar and no Back; seen is what it showed last.
+    bool narrowShows(bool page, QString& seen) const
+    {
+        for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 20000; QTest::qWait(300)) {
+            if (!clock.isValid())
+                clock.start();
+            const ScreenText text(program.windowShot(), program.path(""));
+            seen = text.text();
+            // The arrow before Back may read as part of the word.
+            const bool back = text.text().contains("Back");
+            const bool rows = !text.find("Username").isEmpty();
+            if (page ? back && rows : !back && !rows && !text.find("Sort By:").isEmpty())
+                return true;
+        }
+        return false;
     }
 
     static QString valueFor(int item, int field, const QString& type)
@@ -346,11 +365,17 @@ private slots:
         typeText("Login \"");
         QTest::qWait(1500);
         QVERIFY(program.resize(500, 594));
-        screenshot("narrow-detail", 2000);
+        QString seen;
+        QVERIFY2(narrowShows(true, seen), qPrintable("no item page: " + seen));
+        screenshot("narrow-detail", 0);
         QVERIFY(program.clickAt(QPoint(21, 24))); // Back
-        screenshot("narrow-list", 1500);
+        QVERIFY2(narrowShows(false, seen), qPrintable("Back left no list: " + seen));
+        screenshot("narrow-list", 0);
         QVERIFY(program.clickAt(QPoint(250, 150))); // the first row
-        screenshot("narrow-tapped", 1500);
+        QVERIFY2(narrowShows(true, seen), qPrintable("the tap showed no item page: " + seen));
+        // The tapped row's own item: the login found, with its password's row.
+        QVERIFY2(seen.contains("Login") && seen.contains("Password"), qPrintable(seen));
+        screenshot("narrow-tapped", 0);
     }
 
     void theVaultHoldsEveryTypedValue()
@@ -384,7 +409,8 @@ private slots:
         for (auto item = typedFields.cbegin(); item != typedFields.cend(); ++item) {
             if (item.key() == "Throwaway login")
                 continue;
-            QVERIFY2(uuids.contains(item.key()), qPrintable(item.key()));
+            QVERIFY2(uuids.contains(item.key()),
+                     qPrintable(item.key() + " not among: " + QStringList(uuids.keys()).join(" | ")));
             const QJsonObject got = bridge.sendCommand(
                 {{"type", "item"},
                  {"action", "get_item"},

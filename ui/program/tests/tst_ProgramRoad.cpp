@@ -1,13 +1,16 @@
 // The built program under X as a person meets it: the first start on a chosen data folder,
-// the first vault made with the keyboard, locking and unlocking with the typed password.
+// the first vault made with the keyboard, locking and unlocking with the typed password; in
+// another first start the new vault's empty list.
 // The vault it made is then opened by the core with that password, and each step's
 // screenshot is kept for review.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
+#include "ScreenText.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -41,6 +44,21 @@ private:
     }
 
     void typeText(const QString& text) { QVERIFY(program.type(text)); }
+
+    // Waits until that program's window shows the phrase; seen is what it showed last.
+    bool showsOn(const ProgramUnderX& shown, const QString& phrase, QString& seen, int timeoutMs = 20000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            seen = ScreenText(shown.windowShot(), program.path("")).text();
+            if (seen.contains(phrase))
+                return true;
+            QTest::qWait(300);
+        } while (clock.elapsed() < timeoutMs);
+        return false;
+    }
+
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
 
 private slots:
@@ -138,6 +156,32 @@ private slots:
         QVERIFY2(opened.value("success").toBool(), qPrintable(QJsonDocument(opened).toJson()));
         const QJsonObject listed = bridge.sendCommand({{"type", "item"}, {"action", "list"}, {"data", QJsonObject()}});
         QVERIFY2(!listed.value("items").toArray().isEmpty(), "the quick set-up's sample items are in the vault");
+    }
+
+    // Another first start, where the user leaves the quick set-up without the sample items: the new
+    // vault's list is empty and says what will appear there.
+    void aFirstVaultWithoutSamplesShowsTheEmptyList()
+    {
+        ProgramUnderX fresh{QStringLiteral(KELVRA_PROGRAM_DIR)};
+        QVERIFY(fresh.prepare());
+        QVERIFY2(fresh.start(), "no data-location chooser");
+        QVERIFY2(fresh.openRecentFolder(), "the program showed no frame");
+        QVERIFY2(fresh.findMainWindow(), "no visible window named Kelvra");
+        QString seen;
+        // The welcome page; its "I am a New User" holds the focus.
+        QVERIFY2(showsOn(fresh, "Restore from Cloud", seen), qPrintable(seen));
+        QVERIFY(fresh.key("Return"));
+        QVERIFY2(showsOn(fresh, "set a Master Password", seen), qPrintable(seen));
+        QVERIFY(fresh.type(kPassword) && fresh.key("Return"));
+        QVERIFY2(showsOn(fresh, "Confirm Master Password", seen), qPrintable(seen));
+        QVERIFY(fresh.type(kPassword) && fresh.key("Return"));
+        QVERIFY2(showsOn(fresh, "Quick Setup", seen, 60000), qPrintable(seen));
+        const QImage shown = fresh.windowShot();
+        const QPoint popup((shown.width() - 480) / 2, (shown.height() - 520) / 2);
+        QVERIFY(fresh.clickAt(popup + QPoint(32, 370))); // the done button, Sample Items left off
+        QVERIFY2(showsOn(fresh, "of each category combined", seen), qPrintable("no empty list: " + seen));
+        screenshot("road-9-empty-list", 0);
+        fresh.stop();
     }
 
     void cleanupTestCase()
