@@ -445,12 +445,15 @@ private slots:
             for (const QJsonValue& entry : category.toObject().value("items").toArray())
                 QVERIFY2(addItem(entry.toObject().value("uid").toString()),
                          qPrintable(entry.toObject().value("uid").toString()));
-        // A second vault, which the primary one keeps the password of.
-        const QJsonObject second = parse(core_->processWithSecret(dump({{"type", "master"},
-                                                                        {"action", "create"},
-                                                                        {"vault_uuid", kSecondVault},
-                                                                        {"data", QJsonObject{{"vault_name", "Second"}}}}),
-                                                                  *secret));
+        // A second vault with a key file, both of which the primary one keeps.
+        const QString keyFile = path + "second.kelvrakey";
+        QVERIFY(send("generator", "generate_keyfile", {{"path", keyFile}}).value("success").toBool());
+        const QJsonObject second = parse(core_->processWithSecret(
+            dump({{"type", "master"},
+                  {"action", "create"},
+                  {"vault_uuid", kSecondVault},
+                  {"data", QJsonObject{{"vault_name", "Second"}, {"keyfile", keyFile}}}}),
+            *secret));
         QVERIFY2(second.value("success").toBool(), QJsonDocument(second).toJson().constData());
         // A file attached to the login.
         QFile file(path + "scan.txt");
