@@ -21,19 +21,7 @@ TestCase {
     function addNewTag(text) { addedTags.push(text) }
     function fieldFocused(field) { focusedField = field }
 
-    QtObject {
-        id: tagBackend
-        property var tags: [ { icon: "", path: "Work:Projects", parent_uuid: "p" },
-                             { icon: "", path: "Work:Private", parent_uuid: "p" },
-                             { icon: "", path: "Home", parent_uuid: "" } ]
-        property var carried: ["Work:Private"]
-        property QtObject tagsModel: QtObject {
-            function isTagPresent(path) { return tagBackend.carried.indexOf(path) >= 0 }
-        }
-        function getMatchingTags(text, parentPath) {
-            return tags.filter(function (t) { return t.path.indexOf(parentPath + text) === 0 })
-        }
-    }
+    StandInTagCompletion { id: tagBackend }
 
     Component { id: fieldComponent; AutoCompleteTextField { width: 300; backend: tagBackend } }
 

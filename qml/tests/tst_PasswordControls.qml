@@ -10,15 +10,7 @@ TestCase {
     name: "PasswordControls"
     when: windowShown
 
-    // Serves characters one at a time, as the secure text object does.
-    Component {
-        id: secretComponent
-        QtObject {
-            property string value
-            readonly property int length: value.length
-            function at(i) { return value.charAt(i) }
-        }
-    }
+    Component { id: secretComponent; StandInSecureText {} }
     Component {
         id: labelComponent
         PasswordLabel {}
@@ -60,7 +52,7 @@ TestCase {
     }
 
     function test_maskedShowsEightDots(row) {
-        const secret = createTemporaryObject(secretComponent, testCase, { value: row.value })
+        const secret = createTemporaryObject(secretComponent, testCase, { text: row.value })
         const label = createTemporaryObject(labelComponent, testCase, { secureText: secret, masked: true })
         compare(shownText(label), "••••••••")
         label.masked = false
@@ -70,7 +62,7 @@ TestCase {
     }
 
     function test_eachLabelHoldsOneCharacter() {
-        const secret = createTemporaryObject(secretComponent, testCase, { value: "s3cret" })
+        const secret = createTemporaryObject(secretComponent, testCase, { text: "s3cret" })
         const label = createTemporaryObject(labelComponent, testCase, { secureText: secret })
         const labels = characterLabels(label)
         compare(labels.length, 6)
@@ -86,7 +78,7 @@ TestCase {
     }
 
     function test_colourByCharacterClass(row) {
-        const secret = createTemporaryObject(secretComponent, testCase, { value: "a1B!" })
+        const secret = createTemporaryObject(secretComponent, testCase, { text: "a1B!" })
         const label = createTemporaryObject(labelComponent, testCase, { secureText: secret, setColors: true })
         setTheme(row.dark)
         const labels = characterLabels(label)
@@ -97,7 +89,7 @@ TestCase {
     }
 
     function test_maskedLabelsUseTextColour() {
-        const secret = createTemporaryObject(secretComponent, testCase, { value: "1" })
+        const secret = createTemporaryObject(secretComponent, testCase, { text: "1" })
         const label = createTemporaryObject(labelComponent, testCase,
                                             { secureText: secret, setColors: true, masked: true, textColor: "#123456" })
         compare(String(characterLabels(label)[0].color), "#123456")

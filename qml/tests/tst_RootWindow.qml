@@ -348,13 +348,7 @@ TestCase {
         compare(top().rejectButtonText, "")
     }
 
-    // The menu's file picker, answering a file to save to.
-    QtObject {
-        id: savingDialog
-        function setDefaultName(name) {}
-        function setFilters(filters) {}
-        function saveFile(remember) { return "/tmp/all.kelvrabackup" }
-    }
+    StandInSavingDialog { id: savingDialog }
 
     function test_printToasts() {
         gPrintModel.printerNotAvailable()

@@ -149,6 +149,25 @@ void recordList(const char* core, const std::string& action, const std::string& 
            QJsonDocument(listReply(result)).toJson(QJsonDocument::Compact).toStdString(), unprotect);
 }
 
+QJsonObject secureReply(const Kelvra::SecureString* secret)
+{
+    if (!secret)
+        return {{"success", false}};
+    return {{"success", true}, {"secret", secret->empty() ? "" : "a secret"}};
+}
+
+void recordSecure(const char* core, const std::string& action, const std::string& vaultUuid,
+                  const Kelvra::SecureString* secret)
+{
+    const QJsonObject request{{"type", "secure"},
+                              {"action", QString::fromStdString(action)},
+                              {"vault_uuid", QString::fromStdString(vaultUuid)},
+                              {"data", QJsonObject()}};
+    record(core, "processSecure", QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(),
+           QJsonDocument(secureReply(secret)).toJson(QJsonDocument::Compact).toStdString(),
+           [](const std::string&) { return nullptr; });
+}
+
 void start()
 {
     std::lock_guard<std::mutex> lock(fileMutex);

@@ -31,6 +31,15 @@ void record(const char* core, const char* entry, const std::string& request, con
 void recordList(const char* core, const std::string& action, const std::string& data, const std::string& vaultUuid,
                 const Kelvra::NativeListResult& result, const Unprotect& unprotect);
 
+// Records one answer of the secure entry, as the request
+// {"type": "secure", "action", "vault_uuid"} and the reply {"success", "secret"}:
+// whether a secret came back, and whether it was empty. The secret itself is not written.
+void recordSecure(const char* core, const std::string& action, const std::string& vaultUuid,
+                  const Kelvra::SecureString* secret);
+
+// A secure answer as a reply object, as recordSecure writes it.
+QJsonObject secureReply(const Kelvra::SecureString* secret);
+
 // The texts of a native list's answer as a reply object, as recordList writes it.
 QJsonObject listReply(const Kelvra::NativeListResult& result);
 

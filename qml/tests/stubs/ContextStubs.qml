@@ -58,7 +58,7 @@ QtObject {
         property int clearRecentCalls: 0
         property var uuids: ["all", "primary", "v2", "v3"]
         property QtObject proxyModel: QtObject {
-            function getVaultUUIDForIndex(i) { return gVaultModel.uuids[i] }
+            function getVaultUUIDForIndex(index) { return gVaultModel.uuids[index] }
         }
         signal erasedAllData()
         signal onedriveMigrateComplete()

@@ -1,3 +1,4 @@
+#include "HelperStandIns.h"
 #include "RealVault.h"
 #include "assistant/item/HelperEditModel.h"
 #include "assistant/item/Helperdetailmodel.h"
@@ -41,17 +42,6 @@ void click(QQuickView& view, QQuickItem* item)
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
-
-// What the detail page's dock button reads of the assistant window.
-class WindowState : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool sticked MEMBER sticked NOTIFY stickedChanged)
-public:
-    bool sticked = false;
-    Q_INVOKABLE void hide() {}
-signals:
-    void stickedChanged();
-};
 
 } // namespace
 
@@ -107,7 +97,7 @@ private slots:
         Helperdetailmodel detail(Helperdetailmodel::Services{&bridge_, {}});
         detail.handleItemSelected({{"uuid", editor.item().value("uuid")}, {"vault_uuid", "primary"}}, "c1");
         QQuickView view;
-        WindowState window;
+        HelperStandIns::HelperWindow window;
         view.rootContext()->setContextProperty("cHelperWindow", &window);
         view.rootContext()->setContextProperty("cHelperDetailModel", &detail);
         show(view, detail, "HelperDetailPage.qml");

@@ -1,4 +1,5 @@
 #include "CoreFixture.h"
+#include "HelperStandIns.h"
 #include "HelperFixture.h"
 #include "QmlWarnings.h"
 
@@ -44,35 +45,35 @@
 
 namespace {
 
-// What the pages reach of the window, and what they sent to the browser channel.
+// What the pages asked of the window and the rest of the program, and what they
+// sent to the browser channel; the objects the pages reach stand apart.
 class Probe : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int hides MEMBER hides NOTIFY changed)
-    Q_PROPERTY(bool sticked MEMBER sticked NOTIFY changed)
-    Q_PROPERTY(bool isTrayActive MEMBER isTrayActive NOTIFY changed)
-    Q_PROPERTY(QStringList calls MEMBER calls NOTIFY changed)
+    Q_PROPERTY(int hides READ hides NOTIFY changed)
+    Q_PROPERTY(bool sticked READ sticked WRITE setSticked NOTIFY changed)
+    Q_PROPERTY(bool isTrayActive READ isTrayActive WRITE setIsTrayActive NOTIFY changed)
+    Q_PROPERTY(QStringList calls READ calls NOTIFY changed)
 public:
-    explicit Probe(HelperFixture* fixture) : fixture_(fixture) {}
-    int hides = 0;
-    bool sticked = false;
-    bool isTrayActive = false;
-    // What the pages asked of the rest of the program, in order.
-    QStringList calls;
-
-    Q_INVOKABLE void hideToShowMainWindow() { record("hideToShowMainWindow"); }
-    Q_INVOKABLE void setVisible(bool visible) { record(visible ? "showMain" : "hideMain"); }
-    Q_INVOKABLE void appLocked() { record("appLocked"); }
-    void record(const QString& call)
+    explicit Probe(HelperFixture* fixture) : fixture_(fixture)
     {
-        calls << call;
-        emit changed();
+        connect(&record, &HelperStandIns::CallRecord::changed, this, &Probe::changed);
+        connect(&window, &HelperStandIns::HelperWindow::hidden, this, &Probe::changed);
+        connect(&window, &HelperStandIns::HelperWindow::stickedChanged, this, &Probe::changed);
+        connect(&window, &HelperStandIns::HelperWindow::isTrayActiveChanged, this, &Probe::changed);
     }
+    HelperStandIns::CallRecord record;
+    HelperStandIns::HelperWindow window{&record};
+    HelperStandIns::MainWindow mainWindow{&record};
+    HelperStandIns::Autolocker autolocker{&record};
+    HelperStandIns::VaultList vaultList;
 
-    Q_INVOKABLE void hide()
-    {
-        ++hides;
-        emit changed();
-    }
+    int hides() const { return window.hides; }
+    bool sticked() const { return window.sticked; }
+    void setSticked(bool sticked) { window.setProperty("sticked", sticked); }
+    bool isTrayActive() const { return window.isTrayActive; }
+    void setIsTrayActive(bool active) { window.setProperty("isTrayActive", active); }
+    QStringList calls() const { return record.calls; }
+
     // The addresses the pages asked the utility worker to open reach the
     // desktop services, which hand them here.
     Q_INVOKABLE void recordOpened(const QUrl& url) { opened << url.toString(); }
@@ -132,8 +133,7 @@ public:
     }
     // The vaults the vault pickers offer, as the vault list gives them; none means
     // the primary vault alone.
-    Q_INVOKABLE QVariantList getAllExistingVault() const { return vaults; }
-    Q_INVOKABLE void setVaults(const QVariantList& list) { vaults = list; }
+    Q_INVOKABLE void setVaults(const QVariantList& list) { vaultList.vaults = list; }
     void setCore(CoreFixture* core) { core_ = core; }
     void setVault(PrimaryVault* vault) { vault_ = vault; }
     // The vault as the pages and the dispatcher see it.
@@ -151,11 +151,11 @@ public:
         fixture_->sent.clear();
         opened.clear();
         fixture_->context.setState(KelvraEnum::HelperState_None);
-        hides = 0;
-        vaults.clear();
-        sticked = false;
-        isTrayActive = false;
-        calls.clear();
+        window.hides = 0;
+        vaultList.vaults.clear();
+        window.sticked = false;
+        window.isTrayActive = false;
+        record.calls.clear();
         fixture_->vaultState = KelvraEnum::VaultState_Ready;
         if (vault_)
             vault_->setState(KelvraEnum::VaultState_Ready);
@@ -170,7 +170,6 @@ private:
     CoreFixture* core_ = nullptr;
     PrimaryVault* vault_ = nullptr;
     QStringList opened;
-    QVariantList vaults;
 };
 
 AlertsManager::Services alertServices(CoreFixture& core, Preferences* preferences)
@@ -244,7 +243,7 @@ public:
         for (QObject* page :
              std::initializer_list<QObject*>{&pair, &authorize, &antivirus, &list, &saveUpdate, &updatePassword,
                                              &addUrl, &confirmUpdate, &changePassword, &detail})
-            connect(page, SIGNAL(hideWindow()), &probe, SLOT(hide()));
+            connect(page, SIGNAL(hideWindow()), &probe.window, SLOT(hide()));
         connect(&detail, &Helperdetailmodel::showEditPage, &edit, &HelperEditModel::showEditPageWithUUID);
     }
 
@@ -255,7 +254,7 @@ public slots:
         QQmlContext* context = engine->rootContext();
         context->setContextProperty("cRootWindowWidth", 360);
         context->setContextProperty("cRootWindowHeight", 400);
-        context->setContextProperty("cHelperWindow", &probe);
+        context->setContextProperty("cHelperWindow", &probe.window);
         context->setContextProperty("testProbe", &probe);
         for (const char* scheme : {"http", "https"})
             QDesktopServices::setUrlHandler(scheme, &probe, "recordOpened");
@@ -277,13 +276,13 @@ public slots:
         context->setContextProperty("cSecurePreferences", &securePreferences);
         context->setContextProperty("cPrimaryVault", &vault);
         context->setContextProperty("cBranding", &branding);
-        context->setContextProperty("cMainWindow", &probe);
-        context->setContextProperty("cAutolocker", &probe);
+        context->setContextProperty("cMainWindow", &probe.mainWindow);
+        context->setContextProperty("cAutolocker", &probe.autolocker);
         context->setContextProperty("gUtilityWorker", &worker);
         context->setContextProperty("gAlertsManager", &alerts);
         context->setContextProperty("gClipboardManager", clipboard.get());
         context->setContextProperty("gPasswordHistoryModel", &passwordHistory);
-        context->setContextProperty("gVaultModel", &probe);
+        context->setContextProperty("gVaultModel", &probe.vaultList);
         context->setContextProperty("gDetailModel", &itemDetail);
     }
 };

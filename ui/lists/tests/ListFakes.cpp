@@ -69,9 +69,9 @@ std::unique_ptr<Kelvra::SecureString> ListFakeCore::processSecure(const std::str
 {
     std::lock_guard<std::mutex> guard(mutex_);
     const QString key = QString::fromStdString(action) + "/" + QString::fromStdString(vault);
-    if (!secrets_.contains(key))
-        return nullptr;
-    return Kelvra::makeSecureString(secrets_.value(key).toUtf8().constData());
+    auto secret = secrets_.contains(key) ? Kelvra::makeSecureString(secrets_.value(key).toUtf8().constData()) : nullptr;
+    ScriptedReplyLog::recordSecure("ListFakeCore", action, vault, secret.get());
+    return secret;
 }
 
 void ListFakeCore::clear()

@@ -9,6 +9,9 @@
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QMetaProperty>
+#include <QMetaType>
+#include <QObject>
+#include <QVariant>
 #include <QRegularExpression>
 
 namespace {
@@ -111,7 +114,7 @@ QStringList compareFrom(const QString& name, const QMetaObject* standIn, const Q
         const QMetaProperty ours = standIn->property(i);
         const QString member = QString::fromLatin1(ours.name());
         const int index = real->indexOfProperty(ours.name());
-        if (member == QLatin1String("standInOnly"))
+        if (member == QLatin1String("standInOnly") || member == QLatin1String("standsFor"))
             continue;
         if (standInOnly.contains(member)) {
             if (index >= 0 || !methodsNamed(real, ours.name()).isEmpty())
@@ -149,6 +152,51 @@ QStringList compareWithReal(const QString& name, const QMetaObject* standIn, con
                             const QSet<QString>& standInOnly)
 {
     return compareFrom(name, standIn, real, standInOnly, ownPropertyStart(standIn), ownMethodStart(standIn));
+}
+
+namespace {
+
+QSet<QString> ownBookkeeping(const QObject* standIn)
+{
+    QSet<QString> names;
+    for (const QVariant& name : standIn->property("standInOnly").toList())
+        names.insert(name.toString());
+    return names;
+}
+
+// Objects nest no deeper than a model in a model in a context object.
+QStringList compareNested(const QString& name, QObject* standIn, const QMetaObject* real, QObject* realObject,
+                          int depth)
+{
+    const QSet<QString> bookkeeping = ownBookkeeping(standIn);
+    QStringList faults = compareWithReal(name, standIn->metaObject(), real, bookkeeping);
+    if (depth >= 3)
+        return faults;
+    const QMetaObject* meta = standIn->metaObject();
+    for (int i = ownPropertyStart(meta); i < meta->propertyCount(); ++i) {
+        const QMetaProperty ours = meta->property(i);
+        auto* nested = qvariant_cast<QObject*>(ours.read(standIn));
+        const int index = real->indexOfProperty(ours.name());
+        if (!nested || nested == standIn || index < 0 || bookkeeping.contains(QString::fromLatin1(ours.name())))
+            continue;
+        const QMetaProperty theirs = real->property(index);
+        QObject* realNested = realObject ? qvariant_cast<QObject*>(theirs.read(realObject)) : nullptr;
+        const QMetaObject* realMeta = realNested ? realNested->metaObject() : QMetaType::metaObjectForType(theirs.userType());
+        const QString label = name + "." + QString::fromLatin1(ours.name());
+        if (!realMeta)
+            faults << QString("%1: holds an object, the real property of type %2 holds none")
+                          .arg(label, theirs.typeName());
+        else
+            faults << compareNested(label, nested, realMeta, realNested, depth + 1);
+    }
+    return faults;
+}
+
+} // namespace
+
+QStringList compareObjectWithReal(const QString& name, QObject* standIn, QObject* real)
+{
+    return compareNested(name, standIn, real->metaObject(), real, 1);
 }
 
 QStringList compareClassWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
@@ -374,6 +422,27 @@ QList<QPair<QString, QString>> placedStandIns(const QStringList& folders)
                 while (uses.hasNext())
                     add(uses.next().captured(1), match.captured(2));
             }
+        }
+    }
+    return found;
+}
+
+QList<QPair<QString, QString>> standInFiles(const QStringList& folders)
+{
+    static const QRegularExpression declared(R"re(\bproperty\s+string\s+standsFor\s*:\s*"([^"]+)")re");
+    QList<QPair<QString, QString>> found;
+    for (const QString& folder : folders) {
+        QDirIterator files(folder, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (!path.contains(QLatin1String("/tests/")))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const auto match = declared.match(QString::fromUtf8(file.readAll()));
+            if (match.hasMatch())
+                found << qMakePair(path, match.captured(1));
         }
     }
     return found;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
 struct QMetaObject;
 
 // How a test's stand-in differs from the class it stands for: each of its own
@@ -15,6 +16,13 @@ struct QMetaObject;
 // the stand-in's own bookkeeping and must not exist in the real class.
 QStringList compareWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
                             const QSet<QString>& standInOnly);
+
+// The same for a stand-in object against the object it stands for, and on into
+// each object its own properties hold: a stand-in's nested object is held against
+// the object the real one's property of that name holds, or against that
+// property's class while it holds none. A nested stand-in names its own
+// bookkeeping in its own `standInOnly`.
+QStringList compareObjectWithReal(const QString& name, QObject* standIn, QObject* real);
 
 // The same for a stand-in written in C++: its own members are those its class
 // declares, above the class it derives from.
@@ -52,3 +60,7 @@ QHash<QString, QString> pageProperties(const QString& qmlFolder);
 // The stand-ins that the tests below the folders put in a page's place through
 // one of its properties: (property, stand-in file).
 QList<QPair<QString, QString>> placedStandIns(const QStringList& folders);
+
+// The stand-in files below the folders' tests that name what they stand for in
+// their `standsFor`: (file, what it stands for).
+QList<QPair<QString, QString>> standInFiles(const QStringList& folders);

@@ -29,6 +29,8 @@
 namespace {
 
 constexpr const char* kPassword = "scripted-replies-master";
+// The vault that items are moved and copied to, and whose secrets the secure entry gives.
+constexpr const char* kSecondVault = "5ec0bd00-0000-4000-8000-000000000002";
 
 // A request is asked again with the vault's uuid, the vault's password and an
 // item of the vault in place of the ones its test made up.
@@ -47,20 +49,12 @@ struct Recorded {
 // with the reason. They are not sent, as their answer would hang on what the
 // requests before them left; each must still be recorded.
 const QMap<QString, QString> kNotReplayed{
-    {"attachment/get_data", "the vault holds no attachment"},
     {"backup/backup_vault", "scripted only as a failure, which a writable folder does not give"},
-    {"folder/delete_folder", "the folder is one of the test's own"},
     {"icon/copy_icon_vault", "the icon is a custom one the vault does not hold"},
     {"item/add_or_update_totp_field", "the item and its field are the test's own"},
-    {"item/copy_items_to_vault", "it needs a second vault"},
-    {"item/move_items_to_vault", "it needs a second vault"},
     {"item/count", "scripted only as a failure, which an open vault does not give"},
     {"item/exclude_item_audit", "scripted only as a failure, which an open vault does not give"},
-    {"item/restore_history_field", "the vault holds no field history"},
-    // not yet understood: the core refuses the PIN the unlock prompt sends on the replay's vault
-    {"master/enable_pin", "refused on this vault"},
     {"master/validate_master_password", "the cloud's own entry answers it, for a vault that syncs"},
-    {"share/share_import_file", "the shared file is the test's own"},
     {"template/add_category", "scripted as a failure, and as a success for a category the vault holds"},
     {"template/delete_category", "the category is one of the test's own"},
     // The test renames a field through EditTemplateModel::setFieldData, which empties the
@@ -91,6 +85,8 @@ const QMap<QPair<QString, QString>, QStringList> kDeliberate{
     // a "success" that is no truth value is no success
     {{"ui_items_custom_icons_tests", "icon/delete_icon"}, {"success"}},
     {{"ui_items_template_models_tests", "template/delete_template"}, {"success"}},
+    // a key the program did not ask for, and a value that is no text, leave the default
+    {{"ui_unlock_secure_preferences_tests", "settings/get_security_settings"}, {"value"}},
 };
 
 bool missing(const QString& difference) { return difference.endsWith(QLatin1String(": not in the real reply")); }
@@ -119,9 +115,10 @@ bool ofAnotherState(const QString& key, const QString& difference)
 // Requests that would leave the vault unusable for the ones after them go last.
 bool endsTheVault(const QString& key)
 {
+    // A data folder moved or changed to one of the test's own leaves the core without the vault.
     static const QStringList last{"master/erase_all",       "master/erase_vault",         "master/lock",
                                   "master/change_password", "sync/clear_data_from_cloud", "vault/empty_trash",
-                                  "item/move_trash"};
+                                  "item/move_trash",        "config/change_rootpath",     "config/update_rootpath"};
     return last.contains(key);
 }
 
@@ -174,6 +171,10 @@ class ScriptedRepliesTest : public QObject {
     std::shared_ptr<Shell::CoreEntry> core_ = Shell::makeKelvraCoreEntry();
     std::map<QString, QString> itemOfCategory_;
     QSet<QString> knownIds_;
+    QString attachmentUuid_;
+    QString loginTemplate_;
+    QString lastAdded_;
+    int folders_ = 0;
     bool creates_ = false;    // the request makes something new
     bool namesItems_ = false; // the request's uuids name items
 
@@ -239,6 +240,9 @@ class ScriptedRepliesTest : public QObject {
         if (!added.value("success").toBool())
             return false;
         const QString category = item.value("category").toString();
+        lastAdded_ = item.value("uuid").toString();
+        if (category == QLatin1String("login") && loginTemplate_.isEmpty())
+            loginTemplate_ = templateUuid;
         if (!itemOfCategory_.count(category))
             itemOfCategory_[category] = item.value("uuid").toString();
         knownIds_ << category << templateUuid << item.value("uuid").toString();
@@ -279,6 +283,81 @@ class ScriptedRepliesTest : public QObject {
         return value;
     }
 
+
+    // What the vault must hold before a request of these is sent again, put in the
+    // request in place of the test's own: an attachment, a tag, a field's history,
+    // a second vault.
+    using Preparation = void (ScriptedRepliesTest::*)(QJsonObject& data, const Recorded& recorded);
+    const std::map<QString, Preparation> preparations_{
+        {"attachment/get_data", &ScriptedRepliesTest::withAttachment},
+        {"folder/delete_folder", &ScriptedRepliesTest::withNewFolder},
+        {"item/restore_history_field", &ScriptedRepliesTest::withFieldHistory},
+        {"item/move_items_to_vault", &ScriptedRepliesTest::movedToSecondVault},
+        {"item/copy_items_to_vault", &ScriptedRepliesTest::toSecondVault},
+    };
+
+    // The data is written to a file of the replay's own, as the test's folder is gone.
+    void withAttachment(QJsonObject& data, const Recorded&)
+    {
+        data["uuid"] = attachmentUuid_;
+        data["vault_uuid"] = "primary";
+        if (data.contains("path"))
+            data["path"] = root_.path() + "/out " + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    void withNewFolder(QJsonObject& data, const Recorded&)
+    {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        send("folder", "add_folder",
+             {{"uuid", uuid},
+              {"title", QString("To delete %1").arg(++folders_)},
+              {"icon", "tag"},
+              {"parent_uuid", ""},
+              {"parent_vault_uuid", "primary"}});
+        data["uuid"] = uuid;
+        data["vault_uuid"] = "primary";
+    }
+    // A login of its own whose password changed once, so that its old value is in
+    // its history: the requests before have changed the other login's fields.
+    void withFieldHistory(QJsonObject& data, const Recorded&)
+    {
+        if (!addItem(loginTemplate_))
+            return;
+        const QString login = lastAdded_;
+        const QJsonObject item =
+            send("item", "get_item", {{"uuid", login}, {"vault_uuid", "primary"}}).value("item").toObject();
+        int uid = -1;
+        for (const QJsonValue& field : item.value("fields").toArray())
+            if (uid < 0 && field.toObject().value("type").toString() == QLatin1String("password"))
+                uid = field.toObject().value("item_field_uid").toInt();
+        const QJsonObject changed{{"item_field_uid", uid}, {"value", protect("changed password")}};
+        send("item", "update_fields_only", {{"item", QJsonObject{{"uuid", login}, {"fields", QJsonArray{changed}}}}});
+        data["uuid"] = login;
+        data["vault_uuid"] = "primary";
+        data["item_field_uid"] = uid;
+        data["history_index"] = 0;
+    }
+    // A failure is asked of a vault the core does not have, which is how it fails.
+    void toSecondVault(QJsonObject& data, const Recorded& recorded)
+    {
+        data["vault_uuid"] = recorded.success == QJsonValue(false) ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                                   : QString(kSecondVault);
+    }
+    // A login of its own is moved, so the one that the other requests name stays.
+    void movedToSecondVault(QJsonObject& data, const Recorded& recorded)
+    {
+        toSecondVault(data, recorded);
+        if (!addItem(loginTemplate_))
+            return;
+        QJsonArray metas = data.value("item_meta_list").toArray();
+        for (int i = 0; i < metas.size(); ++i) {
+            QJsonObject meta = metas.at(i).toObject();
+            meta["uuid"] = lastAdded_;
+            meta["vault_uuid"] = "primary";
+            metas[i] = meta;
+        }
+        data["item_meta_list"] = metas;
+    }
+
     QJsonObject realReply(const Recorded& recorded)
     {
         const QString type = recorded.request.value("type").toString();
@@ -287,7 +366,17 @@ class ScriptedRepliesTest : public QObject {
         namesItems_ = type == QLatin1String("item") || type == QLatin1String("attachment") ||
                       type == QLatin1String("audit") || type == QLatin1String("utils") ||
                       type == QLatin1String("share");
-        const std::string request = dump(adapted(recorded.request, QString()).toObject());
+        QJsonObject adaptedRequest = adapted(recorded.request, QString()).toObject();
+        const auto preparation = preparations_.find(recorded.key());
+        if (preparation != preparations_.end()) {
+            QJsonObject data = adaptedRequest.value("data").toObject();
+            (this->*preparation->second)(data, recorded);
+            adaptedRequest["data"] = data;
+        }
+        // The secure entry gives the secrets of a vault the primary one keeps them for.
+        if (recorded.entry == "processSecure" && recorded.request.value("vault_uuid") != QLatin1String("primary"))
+            adaptedRequest["vault_uuid"] = kSecondVault;
+        const std::string request = dump(adaptedRequest);
         // A vault command of an earlier request may have closed the vault.
         if (type == QLatin1String("master"))
             unlock();
@@ -302,6 +391,17 @@ class ScriptedRepliesTest : public QObject {
                                                              dump(asked.value("data").toObject()),
                                                              asked.value("vault_uuid").toString().toStdString());
                 return ScriptedReplyLog::listReply(result);
+            }
+            if (recorded.entry == "processSecure") {
+                const QJsonObject asked = parse(request);
+                try {
+                    const auto secret = core_->processSecure(action.toStdString(),
+                                                             asked.value("vault_uuid").toString().toStdString());
+                    return ScriptedReplyLog::secureReply(secret.get());
+                } catch (const std::exception&) {
+                    // The program's bridge takes a refusal as no secret.
+                    return ScriptedReplyLog::secureReply(nullptr);
+                }
             }
             if (recorded.entry == "processShare")
                 return parse(core_->processShare(request, "primary"));
@@ -345,6 +445,33 @@ private slots:
             for (const QJsonValue& entry : category.toObject().value("items").toArray())
                 QVERIFY2(addItem(entry.toObject().value("uid").toString()),
                          qPrintable(entry.toObject().value("uid").toString()));
+        // A second vault with a key file, both of which the primary one keeps.
+        const QString keyFile = path + "second.kelvrakey";
+        QVERIFY(send("generator", "generate_keyfile", {{"path", keyFile}}).value("success").toBool());
+        const QJsonObject second = parse(core_->processWithSecret(
+            dump({{"type", "master"},
+                  {"action", "create"},
+                  {"vault_uuid", kSecondVault},
+                  {"data", QJsonObject{{"vault_name", "Second"}, {"keyfile", keyFile}}}}),
+            *secret));
+        QVERIFY2(second.value("success").toBool(), QJsonDocument(second).toJson().constData());
+        // A file attached to the login.
+        QFile file(path + "scan.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("scanned") > 0);
+        file.close();
+        attachmentUuid_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QJsonObject attached = send(
+            "attachment", "add_attachment",
+            {{"vault_uuid", "primary"},
+             {"attachments", QJsonArray{QJsonObject{{"name", "scan.txt"},
+                                                    {"uuid", attachmentUuid_},
+                                                    {"mime", "text/plain"},
+                                                    {"item_uuid", itemOfCategory_.at("login")},
+                                                    {"updated_at", 1},
+                                                    {"orde", 0},
+                                                    {"size", 0},
+                                                    {"path", path + "scan.txt"}}}}});
+        QVERIFY2(attached.value("success").toBool(), QJsonDocument(attached).toJson().constData());
         const QJsonObject categories = send("template", "get_categories", {{"hidden_categories", QJsonArray()}});
         for (const QJsonValue& category : categories.value("categories").toArray())
             QVERIFY2(itemOfCategory_.count(category.toObject().value("uuid").toString()),
@@ -362,6 +489,7 @@ private slots:
         QSet<QString> asked;
         QMap<QString, QString> unanswered;
         QSet<QString> compared;
+        QSet<QString> answeredAsScripted;
         QStringList faults;
         const ScriptedReplyLog::Unprotect real = [this](const std::string& text) {
             return unprotects(text) ? core_->decryptSecret(text) : nullptr;
@@ -390,14 +518,23 @@ private slots:
                 return (ours.isBool() && theirs.isBool() && ours != theirs) ||
                        (theirs == QJsonValue(false) && !ours.isBool());
             };
+            // A request that the real core answers as scripted at one time is answered.
+            const QString asking = key;
             if (disagree(one.success, answer.value("success")) || disagree(one.result, answer.value("result"))) {
-                if (!compared.contains(key))
-                    unanswered[key] =
-                        one.program + ": " + QJsonDocument(answer).toJson(QJsonDocument::Compact).left(300);
+                if (!answeredAsScripted.contains(asking))
+                    unanswered[asking] = key + " (" + one.program + ", " + one.entry +
+                                         "): " + QJsonDocument(answer).toJson(QJsonDocument::Compact).left(300);
                 continue;
             }
+            answeredAsScripted.insert(asking);
+            unanswered.remove(asking);
             compared.insert(key);
-            unanswered.remove(key);
+            // No reply at all is no shape that any scripted reply has.
+            if (answer.isEmpty() && !one.reply.isEmpty()) {
+                faults << QString("%1 %2 (%3, %4): the real core gives no reply")
+                              .arg(one.core, key, one.program, one.entry);
+                continue;
+            }
             // Two failures may have different causes, and a failure says more or less by its cause.
             const bool failures = one.success == QJsonValue(false) || one.result == QJsonValue(false);
             for (const QString& difference : shapeDifferences(one.reply, shape))
@@ -408,7 +545,7 @@ private slots:
         }
         faults.removeDuplicates();
         for (auto it = unanswered.begin(); it != unanswered.end(); ++it)
-            faults << QString("%1: the real core does not answer as scripted: %2").arg(it.key(), it.value());
+            faults << QString("the real core does not answer as scripted: %1").arg(it.value());
         for (auto it = kNotReplayed.begin(); it != kNotReplayed.end(); ++it)
             if (!keys.contains(it.key()))
                 faults << QString("%1: listed as not replayed, but no scripted core answers it").arg(it.key());

@@ -4,8 +4,13 @@
 // of module Kelvra, the stand-in pages against the real pages; and every use
 // the screens make of a context object against that object's class.
 #include "FilePickerStandIns.h"
+#include "HelperStandIns.h"
 #include "MetaComparison.h"
 #include "ScreenStandIns.h"
+#include "SettingsStandIns.h"
+#include "SetupStandIns.h"
+#include "ShellStandIns.h"
+#include "ToolsStandIns.h"
 
 #include "assistant/app/AssistantComponents.h"
 #include "assistant/app/HelperWindow.h"
@@ -72,6 +77,13 @@ QObject* contextObject(QQmlContext* context, const QString& name)
     return context ? qvariant_cast<QObject*>(context->contextProperty(name)) : nullptr;
 }
 
+// The object of this name in the main window's context, else in the assistant's.
+QObject* programObject(const QString& name)
+{
+    QObject* object = contextObject(mainContext(), name);
+    return object ? object : contextObject(assistantContext(), name);
+}
+
 // The whole list goes to stderr, as the test's own message is cut short.
 QString failures(const QStringList& faults)
 {
@@ -113,6 +125,31 @@ class StandInsTest : public QObject {
         return real;
     }
 
+    // The program's object that `standsFor` names; one made for the purpose is kept in `made`.
+    QObject* realFor(const QString& standsFor, std::unique_ptr<QObject>& made, QString& error) const
+    {
+        if (standsFor.contains('#')) {
+            QQuickItem* host = Application::mainWindow()->window()->contentItem();
+            auto* stack = Application::mainWindow()->window()->findChild<QQuickItem*>("mainStack");
+            made = realPage(standsFor.section('#', 0, 0), stack, host, error);
+            QObject* found = made ? contextObject(qmlContext(made.get()), standsFor.section('#', 1)) : nullptr;
+            if (made && !found)
+                error = "the program's file has no object of this id";
+            return found;
+        }
+        if (QObject* object = programObject(standsFor))
+            return object;
+        QObject* root = Application::mainWindow()->window();
+        if (auto* held = qvariant_cast<QObject*>(root->property(standsFor.toLatin1().constData())))
+            return held;
+        QQmlComponent probe(engine());
+        probe.setData(QString("import Kelvra 1.0\n%1 {}\n").arg(standsFor).toUtf8(), QUrl());
+        made.reset(probe.create(mainContext()));
+        if (!made)
+            error = "no context object, main window's object or registered type of this name";
+        return made.get();
+    }
+
 private slots:
     void theContextStandInsMatchTheProgramsObjects()
     {
@@ -130,7 +167,7 @@ private slots:
                 faults << name + ": the program has no context object of this name";
                 continue;
             }
-            faults << compareWithReal(name, standIn->metaObject(), real->metaObject(), standInOnly(standIn));
+            faults << compareObjectWithReal(name, standIn, real);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }
@@ -151,7 +188,7 @@ private slots:
             }
             const auto standIn = create(QUrl::fromLocalFile(file.filePath()), faults);
             if (standIn)
-                faults << compareWithReal(type, standIn->metaObject(), real->metaObject(), standInOnly(standIn.get()));
+                faults << compareObjectWithReal(type, standIn.get(), real.get());
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }
@@ -240,6 +277,32 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }
 
+    // A stand-in that a test writes in a file of its own names what it stands for
+    // (`standsFor`): a context object, an object the main window's root holds, a
+    // type registered in module Kelvra, or "file.qml#id", an object of one of the
+    // program's files; each is held against that object, nested objects as well.
+    void theStandInFilesMatchWhatTheyStandFor()
+    {
+        QStringList faults;
+        const QList<QPair<QString, QString>> standIns =
+            standInFiles({QStringLiteral(KELVRA_UI_DIR), QStringLiteral(KELVRA_QML_DIR)});
+        QVERIFY(standIns.size() >= 10);
+        for (const auto& file : standIns) {
+            const QString name = QString("%1 (%2)").arg(QFileInfo(file.first).fileName(), file.second);
+            const auto standIn = create(QUrl::fromLocalFile(file.first), faults);
+            if (!standIn)
+                continue;
+            std::unique_ptr<QObject> made;
+            QString error;
+            QObject* real = realFor(file.second, made, error);
+            if (!real)
+                faults << name + ": " + error;
+            else
+                faults << compareObjectWithReal(name, standIn.get(), real);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+
     // The stand-ins that the screens' tests write in C++ for the program's objects
     // and registered types.
     void theCppStandInsMatchTheProgramsClasses()
@@ -258,18 +321,19 @@ private slots:
         const auto validator = registered("PasswordValidator");
         const auto picker = registered("FilePickerDialog");
         QVERIFY(validator && picker);
+        const auto object = [](const char* name) { return programObject(QString::fromLatin1(name)); };
         const QList<Case> cases{
             {"StubMainWindow (cMainWindow)",
              &ScreenStandIns::StubMainWindow::staticMetaObject,
-             contextObject(mainContext(), "cMainWindow"),
+             object("cMainWindow"),
              {"calls"}},
             {"StubAlertsManager (gAlertsManager)",
              &ScreenStandIns::StubAlertsManager::staticMetaObject,
-             contextObject(mainContext(), "gAlertsManager"),
+             object("gAlertsManager"),
              {"removed", "sent", "changed"}},
             {"StubPreferences (cPreferences)",
              &ScreenStandIns::StubPreferences::staticMetaObject,
-             contextObject(mainContext(), "cPreferences"),
+             object("cPreferences"),
              {"installPageOpened", "changed"}},
             {"StubPasswordValidator (PasswordValidator)",
              &ScreenStandIns::StubPasswordValidator::staticMetaObject,
@@ -277,6 +341,72 @@ private slots:
              {}},
             {"ScriptedFilePicker (FilePickerDialog)", &ScriptedFilePicker::staticMetaObject, picker.get(), {}},
             {"SettingsFilePicker (FilePickerDialog)", &SettingsFilePicker::staticMetaObject, picker.get(), {}},
+            {"HelperStandIns::HelperWindow (cHelperWindow)",
+             &HelperStandIns::HelperWindow::staticMetaObject,
+             object("cHelperWindow"),
+             {"hides"}},
+            {"HelperStandIns::MainWindow (cMainWindow)",
+             &HelperStandIns::MainWindow::staticMetaObject,
+             object("cMainWindow"),
+             {}},
+            {"HelperStandIns::Autolocker (cAutolocker)",
+             &HelperStandIns::Autolocker::staticMetaObject,
+             object("cAutolocker"),
+             {}},
+            {"HelperStandIns::VaultList (gVaultModel)",
+             &HelperStandIns::VaultList::staticMetaObject,
+             object("gVaultModel"),
+             {}},
+            {"SetupStandIns::TestVaults (gVaultModel)",
+             &SetupStandIns::TestVaults::staticMetaObject,
+             object("gVaultModel"),
+             {"sampleDataAdded"}},
+            {"SetupStandIns::TestPreferences (cPreferences)",
+             &SetupStandIns::TestPreferences::staticMetaObject,
+             object("cPreferences"),
+             {"installPagesOpened", "changed"}},
+            {"SetupStandIns::TestSecurePreferences (cSecurePreferences)",
+             &SetupStandIns::TestSecurePreferences::staticMetaObject,
+             object("cSecurePreferences"),
+             {"changed"}},
+            {"SetupStandIns::TestLoginAuth (cLoginAuthManager)",
+             &SetupStandIns::TestLoginAuth::staticMetaObject,
+             object("cLoginAuthManager"),
+             {"available", "changed"}},
+            {"SettingsVaultModel (gVaultModel)",
+             &SettingsVaultModel::staticMetaObject,
+             object("gVaultModel"),
+             {"reloads", "erasesAsked", "refuseErase"}},
+            {"SettingsPassphrases (gSharePassphraseModel)",
+             &SettingsPassphrases::staticMetaObject,
+             object("gSharePassphraseModel"),
+             {"retrieved"}},
+            {"SettingsSidebar (gSidebarModel)", &SettingsSidebar::staticMetaObject, object("gSidebarModel"), {}},
+            {"SettingsFavicons (cFaviconHandler)",
+             &SettingsFavicons::staticMetaObject,
+             object("cFaviconHandler"),
+             {"statusAsked"}},
+            {"ToolsStandIns::Clipboard (gClipboardManager)",
+             &ToolsStandIns::Clipboard::staticMetaObject,
+             object("gClipboardManager"),
+             {"lastText", "copies", "copied"}},
+            {"ToolsStandIns::HelperList (cHelperListModel)",
+             &ToolsStandIns::HelperList::staticMetaObject,
+             object("cHelperListModel"),
+             {}},
+            {"ToolsStandIns::UtilityWorker (gUtilityWorker)",
+             &ToolsStandIns::UtilityWorker::staticMetaObject,
+             object("gUtilityWorker"),
+             {}},
+            {"ToolsStandIns::MainList (gMainListModel)",
+             &ToolsStandIns::MainList::staticMetaObject,
+             object("gMainListModel"),
+             {}},
+            {"ToolsStandIns::FilePicker (FilePickerDialog)", &ToolsStandIns::FilePicker::staticMetaObject, picker.get(), {}},
+            {"ShellStandIns::PrimaryVault (cPrimaryVault)",
+             &ShellStandIns::PrimaryVault::staticMetaObject,
+             object("cPrimaryVault"),
+             {}},
         };
         QStringList faults;
         for (const Case& c : cases) {

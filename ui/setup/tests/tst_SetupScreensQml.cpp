@@ -1,6 +1,7 @@
 #include "RealCoreFixture.h"
 #include "ScriptedCore.h"
 #include "SetupQmlTypes.h"
+#include "SetupStandIns.h"
 
 #include "SecretFieldDriver.h"
 
@@ -107,68 +108,6 @@ private:
     std::unique_ptr<ScriptServer> tlsServer_;
 };
 
-// The vault list as the screens ask it for names, answered from the scripted vault list.
-class TestVaults : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int sampleDataAdded MEMBER sampleDataAdded_)
-public:
-    Q_INVOKABLE QString getVaultNameForUUID(const QString& uuid) const { return vaultNameForUuid(uuid); }
-    Q_INVOKABLE void addSampleData() { ++sampleDataAdded_; }
-
-private:
-    int sampleDataAdded_ = 0;
-};
-
-// The settings the quick set-up switches, as the screens reach them; the test reads and sets them.
-class TestPreferences : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool autorunAtSystemStartup MEMBER autorun_ NOTIFY changed)
-    Q_PROPERTY(bool enableBrowserExtension MEMBER browserExtension_ NOTIFY changed)
-    Q_PROPERTY(int installPagesOpened MEMBER installPagesOpened_)
-    // The password-mismatch page reads it to decide on biometric unlock.
-    Q_PROPERTY(QString encryptedPassword MEMBER encryptedPassword_ NOTIFY changed)
-public:
-    Q_INVOKABLE void openInstallBrowserExtensionUrl() { ++installPagesOpened_; }
-    Q_INVOKABLE void removeOneDriveMigratedVaultId(const QString&) {}
-signals:
-    void changed();
-
-private:
-    bool autorun_ = false;
-    bool browserExtension_ = false;
-    int installPagesOpened_ = 0;
-    QString encryptedPassword_;
-};
-
-class TestSecurePreferences : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool biometricEnable MEMBER biometricEnable_ NOTIFY changed)
-    Q_PROPERTY(bool quickPinEnable MEMBER quickPinEnable_ NOTIFY changed)
-signals:
-    void changed();
-    void errorEnablingBiometric(const QString& error);
-
-private:
-    bool biometricEnable_ = false;
-    bool quickPinEnable_ = false;
-};
-
-// The biometric sign-in as the quick set-up sees it: its name and description, and whether
-// the device offers it.
-class TestLoginAuth : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QVariantMap biometericInfo MEMBER biometericInfo_ NOTIFY changed)
-    Q_PROPERTY(bool available MEMBER available_ NOTIFY changed)
-public:
-    Q_INVOKABLE bool biometricAvailable() const { return available_; }
-signals:
-    void changed();
-
-private:
-    QVariantMap biometericInfo_;
-    bool available_ = false;
-};
-
 class Setup : public QObject {
     Q_OBJECT
 public:
@@ -203,10 +142,10 @@ private:
     TestCore* core_;
     DeviceInfo deviceInfo_{KelvraStyle::styleName()};
     VersionInfo versionInfo_;
-    TestVaults vaults_;
-    TestPreferences preferences_;
-    TestSecurePreferences securePreferences_;
-    TestLoginAuth loginAuth_;
+    SetupStandIns::TestVaults vaults_;
+    SetupStandIns::TestPreferences preferences_;
+    SetupStandIns::TestSecurePreferences securePreferences_;
+    SetupStandIns::TestLoginAuth loginAuth_;
     SecretFieldDriver secretFieldDriver_;
     ClipboardManager clipboard_{nullptr, &Clock::system()};
     std::unique_ptr<QObject> uiState_;

@@ -4,7 +4,9 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -64,7 +66,12 @@ std::unique_ptr<Kelvra::SecureString> ScriptedCore::processCloud(const Kelvra::S
         std::lock_guard<std::mutex> lock(recordMutex_);
         requests_.emplace_back(request.begin(), request.end());
     }
-    return cloudReply ? cloudReply() : nullptr;
+    auto reply = cloudReply ? cloudReply() : nullptr;
+    if (reply && !echoes)
+        ScriptedReplyLog::record("ScriptedCore", "processCloud", std::string(request.begin(), request.end()),
+                                 std::string(reply->begin(), reply->end()),
+                                 [this](const std::string& text) { return decryptSecret(text); });
+    return reply;
 }
 
 Kelvra::NativeListResult ScriptedCore::processNativeList(const std::string& action, const std::string& data,
@@ -97,12 +104,17 @@ std::string ScriptedCore::processShare(const std::string& request, const std::st
     return answer("processShare", request, {});
 }
 
-std::unique_ptr<Kelvra::SecureString> ScriptedCore::processSecure(const std::string& action, const std::string&)
+std::unique_ptr<Kelvra::SecureString> ScriptedCore::processSecure(const std::string& action, const std::string& vault)
 {
     throwIf(throwNonStandard);
-    if (action == "get_derived_key_for_vault")
-        throw std::runtime_error("Cannot open PRIMARY vault");
-    return Kelvra::makeSecureString(("secret-of-" + action).c_str());
+    static const char* const kActions[] = {"get_derived_key_for_vault", "get_mp_for_vault", "get_keyfile_for_vault"};
+    if (std::find(std::begin(kActions), std::end(kActions), action) == std::end(kActions))
+        throw std::runtime_error("Wrong action called for processSecure(): " + action);
+    const auto found = secrets.find(action + "/" + vault);
+    auto secret = found == secrets.end() ? nullptr : Kelvra::makeSecureString(found->second.c_str());
+    if (!echoes)
+        ScriptedReplyLog::recordSecure("ScriptedCore", action, vault, secret.get());
+    return secret;
 }
 
 std::string ScriptedCore::encryptSecret(const Kelvra::SecureString& secret)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     std::function<std::unique_ptr<Kelvra::SecureString>()> cloudReply;
     // The native list's answer to (action, data text, vault uuid).
     std::function<Kelvra::NativeListResult(const std::string&, const std::string&, const std::string&)> listReply;
+    // The secure entry's secrets by "action/vault uuid"; as the real core, it gives
+    // none for a vault it keeps nothing of, and refuses an action it does not know.
+    std::map<std::string, std::string> secrets;
     int commandMillis = 0;         // time each command spends inside the core
     bool throwNonStandard = false; // the secret, unlock and vault entries throw a non-std exception
     // The bridge's own tests answer with echoes of the request, which the bridge

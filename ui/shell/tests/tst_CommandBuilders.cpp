@@ -56,6 +56,9 @@ private slots:
     {
         QFETCH(Builder, builder);
         QFETCH(QString, expected);
+        // Only the request is asked here: the core answers nothing, as it answers some of them.
+        replyWith("null");
+        core->cloudReply = [] { return Kelvra::makeSecureString(""); };
         builder(*bridge);
         QCOMPARE(core->requests().size(), size_t(1));
         QCOMPARE(parsed(core->requests().front()), json(expected.toUtf8().constData()));
@@ -114,6 +117,8 @@ private slots:
     void eraseAllAnnouncesBeforeTheCoreErases()
     {
         replyWith(R"({"success":false})");
+        // The cloud's erase answers an empty text, as the core's does.
+        core->cloudReply = [] { return Kelvra::makeSecureString(""); };
         size_t requestsAtNotice = 0;
         // Heard where every screen hears events, without the core's delayed repost.
         NotificationManagerUI events(bridge.get());
@@ -137,6 +142,7 @@ private slots:
         QCOMPARE(parsed(requests.at(0)).value("type").toString(), QString("sync"));
         QCOMPARE(parsed(requests.at(1)), json(R"({"type":"master","action":"erase_all","data":{}})"));
         replyWith(R"({"success":true})");
+        core->cloudReply = [] { return Kelvra::makeSecureString(""); };
         bridge->eraseAllVaults([&](bool ok) { results.push_back(ok); });
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), size_t(2), 5000);
         QCOMPARE(results[1], true);

@@ -89,11 +89,12 @@ private slots:
         QCOMPARE(reply.value("error_code").toInt(), -990);
         QVERIFY(reply.value("error").toString().endsWith("boom"));
 
+        core->secrets["get_mp_for_vault/v-2"] = "password of v-2";
         QVERIFY(!bridge->getDerivedKeyForVault("primary"));
-        const auto password = bridge->getMasterPasswordForVault("primary");
+        const auto password = bridge->getMasterPasswordForVault("v-2");
         QVERIFY(password);
-        QCOMPARE(QString::fromStdString(std::string(password->begin(), password->end())),
-                 QString("secret-of-get_mp_for_vault"));
+        QCOMPARE(QString::fromStdString(std::string(password->begin(), password->end())), QString("password of v-2"));
+        QVERIFY(!bridge->getMasterPasswordForVault("primary"));
 
         bool called = false;
         bridge->runInBackground({{"type", "item"}, {"action", "all_count"}}, this,

@@ -1,5 +1,7 @@
 // The tray icon's clicks, the floating window, the clipboard text and the file
 // picker, on the offscreen platform.
+#include "ShellStandIns.h"
+
 #include "shell/app/FilePickerDialog.h"
 #include "shell/platform/ClipboardLibrary.h"
 #include "shell/platform/ClipboardText.h"
@@ -48,13 +50,6 @@ void acceptWithName(QFileDialog& dialog, const QString& name)
     dialog.findChild<QLineEdit*>("fileNameEdit")->setText(name);
     static_cast<QDialog&>(dialog).accept();
 }
-
-// Stands for the primary vault, whose state changes reach every picker.
-class VaultStateStandIn : public QObject {
-    Q_OBJECT
-signals:
-    void stateChanged(KelvraEnum::VaultState state);
-};
 
 } // namespace
 
@@ -353,9 +348,9 @@ private slots:
 
     void theVaultsLockClosesAnOpenDialog()
     {
-        VaultStateStandIn vault;
+        ShellStandIns::PrimaryVault vault;
         FilePickerDialog::setVaultStateSource([&vault](FilePickerDialog* picker) {
-            QObject::connect(&vault, &VaultStateStandIn::stateChanged, picker, &FilePickerDialog::handleLock);
+            QObject::connect(&vault, &ShellStandIns::PrimaryVault::stateChanged, picker, &FilePickerDialog::handleLock);
         });
         FilePickerDialog picker;
         FilePickerDialog::setVaultStateSource({});

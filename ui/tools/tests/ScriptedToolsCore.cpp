@@ -77,9 +77,9 @@ std::unique_ptr<Kelvra::SecureString> ScriptedToolsCore::processSecure(const std
     std::lock_guard<std::mutex> guard(mutex_);
     commands_.append(Command{QJsonObject{{"type", "secure"}, {"action", query}, {"vault_uuid", vaultUuid}}, {}});
     const auto found = secrets_.constFind(query + "/" + vaultUuid);
-    if (found == secrets_.constEnd())
-        return nullptr;
-    return Kelvra::makeSecureString(found->c_str());
+    auto secret = found == secrets_.constEnd() ? nullptr : Kelvra::makeSecureString(found->c_str());
+    ScriptedReplyLog::recordSecure("ScriptedToolsCore", action, vault, secret.get());
+    return secret;
 }
 
 std::string ScriptedToolsCore::encryptSecret(const Kelvra::SecureString& secret)

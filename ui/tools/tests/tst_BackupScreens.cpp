@@ -3,6 +3,7 @@
 #include "FakeBridge.h"
 #include "QmlWarnings.h"
 #include "SecretFieldDriver.h"
+#include "ToolsStandIns.h"
 
 #include "tools/app/ToolsComponents.h"
 #include "tools/backup/AutoBackupManager.h"
@@ -40,25 +41,6 @@
 
 #include <memory>
 
-// The file chooser of the screens: answers what the test set and keeps the filters.
-class ScriptedPicker : public QQuickItem {
-    Q_OBJECT
-public:
-    static QString answer;
-    static QStringList lastFilters;
-    static QString lastDefaultName;
-    Q_INVOKABLE void setFilters(const QStringList& filters) { lastFilters = filters; }
-    Q_INVOKABLE void setDefaultName(const QString& name) { lastDefaultName = name; }
-    Q_INVOKABLE void setTitle(const QString&) {}
-    Q_INVOKABLE QString selectFile(bool) { return answer; }
-    Q_INVOKABLE QString selectFolder(bool) { return answer; }
-    Q_INVOKABLE QString saveFile(bool) { return answer; }
-    Q_INVOKABLE void close() {}
-};
-QString ScriptedPicker::answer;
-QStringList ScriptedPicker::lastFilters;
-QString ScriptedPicker::lastDefaultName;
-
 // The controllers of the tools screens over the scripted core, rebuilt for
 // every test case, and what the tests ask of the core beside the screens.
 class ToolsHarness : public QObject {
@@ -95,9 +77,9 @@ public:
     // Fresh controllers over an empty backup folder; published before the old ones go.
     Q_INVOKABLE void reset()
     {
-        ScriptedPicker::answer.clear();
-        ScriptedPicker::lastFilters.clear();
-        ScriptedPicker::lastDefaultName.clear();
+        ToolsStandIns::FilePicker::answer.clear();
+        ToolsStandIns::FilePicker::lastFilters.clear();
+        ToolsStandIns::FilePicker::lastDefaultName.clear();
         auto folder = std::make_unique<QTemporaryDir>();
         auto next = std::make_unique<Controllers>(folder->path());
         next->preferences.setBackupFolderPath(folder->path() + "/Backups/");
@@ -164,9 +146,9 @@ public:
         return file.open(QIODevice::WriteOnly);
     }
     Q_INVOKABLE bool fileExists(const QString& path) const { return QFile::exists(path); }
-    Q_INVOKABLE void setDialogAnswer(const QString& path) { ScriptedPicker::answer = path; }
-    Q_INVOKABLE QStringList dialogFilters() const { return ScriptedPicker::lastFilters; }
-    Q_INVOKABLE QString dialogDefaultName() const { return ScriptedPicker::lastDefaultName; }
+    Q_INVOKABLE void setDialogAnswer(const QString& path) { ToolsStandIns::FilePicker::answer = path; }
+    Q_INVOKABLE QStringList dialogFilters() const { return ToolsStandIns::FilePicker::lastFilters; }
+    Q_INVOKABLE QString dialogDefaultName() const { return ToolsStandIns::FilePicker::lastDefaultName; }
     Q_INVOKABLE void setAutomaticBackup(bool on) { c->preferences.setEnableAutomaticBackup(on); }
     // The import helper as a shell script that the next import runs.
     Q_INVOKABLE bool setHelper(const QString& script) const
@@ -227,7 +209,7 @@ int main(int argc, char** argv)
     Preferences stylePreferences(settings.path());
     KelvraStyle::registerKelvraStyle(&stylePreferences);
     qmlRegisterType<KelvraEnum>("Kelvra", 1, 0, "KelvraEnum");
-    qmlRegisterType<ScriptedPicker>("Kelvra", 1, 0, "FilePickerDialog");
+    qmlRegisterType<ToolsStandIns::FilePicker>("Kelvra", 1, 0, "FilePickerDialog");
     UnlockComponents::registerQmlTypes();
     ToolsComponents::registerQmlTypes();
     ToolsHarness harness;

@@ -1,4 +1,5 @@
 #include "ScriptedToolsCore.h"
+#include "ToolsStandIns.h"
 #include "WindowDriver.h"
 
 #include "tools/app/ToolsComponents.h"
@@ -48,17 +49,6 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
         gWarnings << message;
 }
 
-// What the pages hand to the rest of the program: opened addresses and the
-// main list's selection.
-class Surroundings : public QObject {
-    Q_OBJECT
-public:
-    Q_INVOKABLE void openUrl(const QString& url) { opened << url; }
-    Q_INVOKABLE QVariantList getSelectedItemMetas() const { return {QVariantMap{{"uuid", "s-1"}}}; }
-    Q_INVOKABLE QVariantList getItems() const { return {QVariantMap{{"uuid", "s-1"}}, QVariantMap{{"uuid", "s-2"}}}; }
-    QStringList opened;
-};
-
 } // namespace
 
 // The export, print, breach-check and key-file pages in a real window under
@@ -68,7 +58,8 @@ class ToolsPagesWindowTest : public QObject {
     Q_OBJECT
     QTemporaryDir folder;
     ScriptedTools tools;
-    Surroundings surroundings;
+    ToolsStandIns::UtilityWorker worker;
+    ToolsStandIns::MainList mainList;
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<PrimaryVault> primary;
     std::unique_ptr<SecurePreferences> secure;
@@ -193,8 +184,8 @@ private slots:
         context->setContextProperty("cVersionInfo", &versionInfo);
         context->setContextProperty("gVaultModel", vaults.get());
         context->setContextProperty("gPrintModel", print.get());
-        context->setContextProperty("gUtilityWorker", &surroundings);
-        context->setContextProperty("gMainListModel", &surroundings);
+        context->setContextProperty("gUtilityWorker", &worker);
+        context->setContextProperty("gMainListModel", &mainList);
         qInstallMessageHandler(collectWarnings);
         view->setSource(QUrl::fromLocalFile(HARNESS_QML));
         QCOMPARE(view->status(), QQuickView::Ready);
@@ -304,7 +295,7 @@ private slots:
         QVERIFY(waitFor("continueButton"));
         keep("pwned-1-single");
         QVERIFY(click("learnMore"));
-        QTRY_COMPARE(surroundings.opened, QStringList{breachHelpAddress()});
+        QTRY_COMPARE(worker.opened, QStringList{breachHelpAddress()});
 
         QVERIFY(click("continueButton"));
         QTRY_COMPARE(tools.core->commands("audit/check_pwned").size(), 1);

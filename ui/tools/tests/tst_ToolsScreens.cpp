@@ -1,4 +1,5 @@
 #include "QmlWarnings.h"
+#include "ToolsStandIns.h"
 #include "ScriptedToolsCore.h"
 #include "items/app/ItemsComponents.h"
 #include "items/icons/FontIconProvider.h"
@@ -31,33 +32,6 @@
 #include <QtQuickTest>
 
 namespace {
-
-// What the screens put on the clipboard.
-class ClipboardStub : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString lastText MEMBER lastText_ NOTIFY copied)
-    Q_PROPERTY(int copies MEMBER copies_ NOTIFY copied)
-public:
-    Q_INVOKABLE void copyTextToClipboard(const QString& text, bool = false)
-    {
-        lastText_ = text;
-        ++copies_;
-        emit copied();
-    }
-signals:
-    void copied();
-
-private:
-    QString lastText_;
-    int copies_ = 0;
-};
-
-// The assistant's list: the site of the page the browser shows.
-class HelperListStub : public QObject {
-    Q_OBJECT
-public:
-    Q_INVOKABLE QString getCurrentDomain() const { return QStringLiteral("bank.example"); }
-};
 
 // The scripted core as the screen tests drive it.
 class CoreControl : public QObject {
@@ -146,8 +120,8 @@ public slots:
 public:
     ScriptedTools tools;
     CoreControl control{tools};
-    ClipboardStub clipboard;
-    HelperListStub helperList;
+    ToolsStandIns::Clipboard clipboard;
+    ToolsStandIns::HelperList helperList;
     PassphraseModel passphrases{&tools.bridge};
     PasswordHistoryModel history{&tools.bridge};
     std::unique_ptr<ShareImporter> importer;

@@ -1,4 +1,5 @@
 #include "RealCore.h"
+#include "ToolsStandIns.h"
 
 #include "tools/app/ToolsComponents.h"
 #include "tools/generator/PwdGenerator.h"
@@ -41,14 +42,6 @@ bool xdotool(const QStringList& arguments)
     return tool.waitForFinished(10000) && tool.exitCode() == 0;
 }
 
-// What the share screens put on the clipboard.
-class Clipboard : public QObject {
-    Q_OBJECT
-public:
-    Q_INVOKABLE void copyTextToClipboard(const QString& text, bool = false) { lastText = text; }
-    QString lastText;
-};
-
 } // namespace
 
 // The generator and the share screens in a real window under X, driven by
@@ -57,7 +50,7 @@ public:
 class ToolsWindowTest : public QObject {
     Q_OBJECT
     RealCore core;
-    Clipboard clipboard;
+    ToolsStandIns::Clipboard clipboard;
     std::unique_ptr<PassphraseModel> passphrases;
     std::unique_ptr<PasswordHistoryModel> history;
     std::unique_ptr<ShareImporter> importer;

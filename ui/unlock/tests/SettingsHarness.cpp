@@ -72,7 +72,7 @@ void SettingsHarness::reset()
     vaultModel.erases.clear();
     vaultModel.eraseRefusal.clear();
     passphrases.retrieved = 0;
-    signalSource.statusAsked = 0;
+    favicons.statusAsked = 0;
     build();
     // The stand-in is published again before the vault list goes.
     vaultList_.reset();
@@ -89,8 +89,8 @@ void SettingsHarness::publish(QQmlContext* context)
     context->setContextProperty("cVersionInfo", &versionInfo);
     context->setContextProperty("cBranding", &branding);
     context->setContextProperty("gVaultModel", &vaultModel);
-    context->setContextProperty("gSidebarModel", &signalSource);
-    context->setContextProperty("cFaviconHandler", &signalSource);
+    context->setContextProperty("gSidebarModel", &sidebar);
+    context->setContextProperty("cFaviconHandler", &favicons);
     context->setContextProperty("gUtilityWorker", &utilityWorker);
     context->setContextProperty("gClipboardManager", &clipboard);
     context->setContextProperty("gSharePassphraseModel", &passphrases);

@@ -2,6 +2,7 @@
 
 #include "AuthFixture.h"
 #include "FilePickerStandIns.h"
+#include "SettingsStandIns.h"
 
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/lock/ClipboardManager.h"
@@ -19,76 +20,6 @@
 #include <memory>
 
 class VaultModel;
-
-// The vault list as the settings screens see it.
-class SettingsVaultModel : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int vaultCount MEMBER vaultCount NOTIFY vaultCountChanged)
-    Q_PROPERTY(bool erasingEverything MEMBER erasingEverything NOTIFY erasingEverythingChanged)
-    Q_PROPERTY(int reloads MEMBER reloads NOTIFY vaultCountChanged)
-public:
-    Q_INVOKABLE void handleAppLockState(bool locked)
-    {
-        if (!locked)
-            ++reloads;
-    }
-    Q_INVOKABLE QString getVaultNameForUUID(const QString&) const { return "Work"; }
-    // Answers at once: erased, or refused with the message set.
-    Q_INVOKABLE void eraseAll(bool eraseBackups)
-    {
-        erases.append(eraseBackups);
-        if (eraseRefusal.isEmpty())
-            emit erasedAllData();
-        else
-            emit eraseAllFailed(eraseRefusal);
-    }
-    Q_INVOKABLE QVariantList erasesAsked() const { return erases; }
-    Q_INVOKABLE void refuseErase(const QString& message) { eraseRefusal = message; }
-    QVariantList erases;
-    QString eraseRefusal;
-    int vaultCount = 1;
-    bool erasingEverything = false;
-    int reloads = 0;
-signals:
-    void vaultCountChanged();
-    void erasingEverythingChanged();
-    void erasedAllData();
-    void eraseAllFailed(QString message);
-};
-
-// The saved pre-shared keys as the settings open them: none.
-class SettingsPassphrases : public QStringListModel {
-    Q_OBJECT
-    Q_PROPERTY(int retrieved MEMBER retrieved NOTIFY retrievedChanged)
-public:
-    Q_INVOKABLE void retrievePreviousPasswords()
-    {
-        ++retrieved;
-        emit retrievedChanged();
-    }
-    int retrieved = 0;
-signals:
-    void retrievedChanged();
-};
-
-// The sidebar's and the site-icon fetcher's signals the Customize page follows.
-class SettingsSignals : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int statusAsked MEMBER statusAsked NOTIFY statusAskedChanged)
-public:
-    Q_INVOKABLE QVariantMap getFavIconStatus()
-    {
-        ++statusAsked;
-        emit statusAskedChanged();
-        return {};
-    }
-    int statusAsked = 0;
-signals:
-    void statusAskedChanged();
-    void fetchingCount(bool inProgress);
-    void faviconFinished(QVariant result);
-    void faviconErrorOccured();
-};
 
 // The settings screens' context objects over the scripted core, and what the
 // tests ask of the core and the stores.
@@ -137,7 +68,8 @@ public:
     VersionInfo versionInfo;
     Branding branding;
     SettingsVaultModel vaultModel;
-    SettingsSignals signalSource;
+    SettingsSidebar sidebar;
+    SettingsFavicons favicons;
     SettingsPassphrases passphrases;
     FakeBridge workerBridge;
     UtilityWorker utilityWorker{&workerBridge.bridge};

@@ -5,6 +5,8 @@ import "qrc:/qml/actions"
 // The item actions that the list's menu offers, each switched on or off by the
 // test itself; their triggers reach the list as the program's actions do.
 QtObject {
+    readonly property string standsFor: "gActions"
+    readonly property var standInOnly: ["setEnabled"]
     property DelayedAction editAction: DelayedAction { objectName: "editAction"; text: "Edit" }
     property DelayedAction duplicateAction: DelayedAction { objectName: "duplicateAction"; text: "Duplicate" }
     property DelayedAction favoriteAction: DelayedAction { objectName: "favoriteAction"; text: "Add to Favorite" }

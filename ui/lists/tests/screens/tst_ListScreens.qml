@@ -987,55 +987,17 @@ Item {
     Component { id: signalSpy; SignalSpy {} }
     Component {
         id: emptyList
-        ItemList {
-            backend: QtObject {
-                property bool loading: true
-                property ListModel proxyModel: ListModel {}
-                signal reloadEmptyIndicator(bool searchActive)
-                function emptyIndicatorInfo() { return { icon: "image://customicon/empty.png", text: "Nothing in this tag" } }
-                function getSelectedIndexes() { return [] }
-                function getSelectedItemMetas() { return [] }
-                function deselectAll() {}
-                function selectIndex(index) {}
-                function toggleSelection(index) {}
-                function selectTill(from, to) {}
-            }
-        }
+        ItemList { backend: StandInListBackend {} }
     }
     Component {
         id: themedEmptyList
         ItemList {
-            backend: QtObject {
-                property bool loading: true
-                property ListModel proxyModel: ListModel {}
-                signal reloadEmptyIndicator(bool searchActive)
-                function emptyIndicatorInfo() {
-                    return { icon: "image://customicon/empty-%1.png".arg(stylePreferences.useDarkTheme ? "dark" : "light"),
-                             text: "Nothing in this tag" }
-                }
-                function getSelectedIndexes() { return [] }
-                function getSelectedItemMetas() { return [] }
-                function deselectAll() {}
-                function selectIndex(index) {}
-                function toggleSelection(index) {}
-                function selectTill(from, to) {}
+            backend: StandInListBackend {
+                emptyIcon: "image://customicon/empty-%1.png".arg(stylePreferences.useDarkTheme ? "dark" : "light")
             }
         }
     }
     Component { id: toolbarMenu; Menu { MenuItem { text: "Settings" } } }
-    QtObject {
-        id: stubActions
-        property QtObject editAction: QtObject {
-            property int triggers: 0
-            function trigger() { ++triggers }
-        }
-    }
-    QtObject {
-        id: stubDetail
-        property bool totpExists: false
-        property var copied: []
-        property int shown: 0
-        function copyFirstFieldOfType(type) { copied.push(type) }
-        function showDetail() { ++shown }
-    }
+    StandInEditAction { id: stubActions }
+    StandInRowDetail { id: stubDetail }
 }

@@ -57,13 +57,7 @@ Item {
 
     readonly property string ownCategory: "c0ffee00-0000-4000-8000-000000000001"
 
-    QtObject {
-        id: stubActions
-        property Action newItemAction: Action { text: "New Item" }
-        property Action lockAction: Action { text: "Lock" }
-        property Action generatePasswordAction: Action { text: "Generate Password"; enabled: false }
-        property Action settingsAction: Action { text: "Settings" }
-    }
+    StandInMainActions { id: stubActions }
 
     TestCase {
         id: test

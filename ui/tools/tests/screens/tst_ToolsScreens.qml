@@ -40,26 +40,9 @@ Item {
     Component { id: sharingSettings; SharingSettings {} }
     Component { id: changePasswordPage; ChangePwdHelper { width: 360; height: 500 } }
 
-    // The assistant's change-password handler: records the password it is to fill.
-    Component {
-        id: fakeChangeHandler
-        QtObject {
-            property string selectedVaultUUID: ""
-            property string domain: "bank.example"
-            property string headerText: ""
-            property var proxyModel: []
-            property string filled: ""
-            function emptyIndicatorInfo() { return { text: "" } }
-            function handleItemSelctedAtIndex(index) {}
-            function handleFillPassword(password) { filled = password; return true }
-        }
-    }
+    Component { id: fakeChangeHandler; StandInChangePwdHandler {} }
 
-    // The main list: one item selected of two listed.
-    property QtObject gMainListModel: QtObject {
-        function getSelectedItemMetas() { return [{ uuid: "s-1" }] }
-        function getItems() { return [{ uuid: "s-1" }, { uuid: "s-2" }] }
-    }
+    property QtObject gMainListModel: StandInMainListModel {}
     Component { id: printPopup; PrintPopup { width: 600; height: 600 } }
 
     // The main page stack other screens push the tools' pages on.
@@ -72,81 +55,9 @@ Item {
         StackView { id: mainPages; anchors.fill: parent }
     }
 
-    // An item page's model: a login with a user name, a password and one file.
-    Component {
-        id: fakeDetail
-        QtObject {
-            signal reload()
-            property bool showingItem: true
-            property bool canShare: true
-            property bool readOnly: false
-            property bool showingPassword: false
-            property int visiblePasswordCount: 0
-            property string itemNote: ""
-            property string itemTitle: "Bank"
-            property string itemVaultUUID: "v-1"
-            property var fieldsModel: QtObject {
-                // The rows as the detail model holds them: the core's field objects.
-                readonly property var rows: [{ item_field_uid: 10, label: "username", type: "text", value: "enc:bob", sensitive: false },
-                                             { item_field_uid: 0, label: "Details", type: "section", value: "", sensitive: false },
-                                             { item_field_uid: 20, label: "password", type: "password", value: "enc:pw", sensitive: true }]
-                function rowCount() { return rows.length }
-                function get(i) { return rows[i] }
-            }
-            property var attachmentsModel: QtObject {
-                function rowCount() { return 1 }
-                function get(i) { return { uuid: "a-1", name: "scan.pdf", type: "file" } }
-                function getStringFromSize(size) { return size + " B" }
-            }
-            readonly property var emptyModel: QtObject {
-                function rowCount() { return 0 }
-                function get(i) { return {} }
-            }
-            property var webformModel: emptyModel
-            property var webFieldsModel: emptyModel
-            property bool webformExists: false
-            property string itemIconPath: ""
-            property string itemIconFavIconPath: ""
-            function getTags() { return [] }
-            function getUUID() { return "i-1" }
-            function showEdit() {}
-        }
-    }
+    Component { id: fakeDetail; StandInDetailModel {} }
 
-    // An item editor's model with a user name and a password field.
-    Component {
-        id: fakeEdit
-        QtObject {
-            signal reload()
-            signal saveFailed(string message)
-            signal saveSucceeded()
-            signal showFavIconErrorMessageWithTitle(string message, string title)
-            signal showFavIconFetchInProgress()
-            property string pageTitle: "Edit"
-            property string itemTitle: "Bank"
-            property bool favIconIsInUse: false
-            property string itemIconPath: ""
-            property string itemIconFavIconPath: ""
-            property var stored: ({})
-            property var fieldsModel: QtObject {
-                function items() {
-                    return [{ label: "username", type: "text", value: "enc:bob", sensitive: false },
-                            { label: "password", type: "password", value: "enc:old", sensitive: true }]
-                }
-                function setValue(index, value) { const s = stored; s[index] = value; stored = s }
-            }
-            property var tagsModel: QtObject { function rowCount() { return 1 } function get(i) { return { value: "" } } }
-            property var attachmentsModel: QtObject {
-                signal attachmentIsLarge(string path)
-                signal attachmentCouldNotRead(string path)
-                function rowCount() { return 0 }
-                function get(i) { return {} }
-            }
-            function setItemTitle(title) {}
-            function useFavicon(use) {}
-            function saveAction() {}
-        }
-    }
+    Component { id: fakeEdit; StandInEditModel {} }
 
     TestCase {
         name: "ToolsScreens"

@@ -1129,9 +1129,9 @@ TestCase {
         compare(cFaviconHandler.statusAsked, data.on ? 1 : 0)
         const line = child(page, "iconStatus")
         // An earlier report must not outlive a later one that clears the line.
-        cFaviconHandler.faviconErrorOccured()
+        cFaviconHandler.faviconErrorOccured({})
         if (data.report === null)
-            cFaviconHandler.faviconErrorOccured()
+            cFaviconHandler.faviconErrorOccured({})
         else
             cFaviconHandler.faviconFinished(data.report)
         compare(line.visible, data.text !== "")

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "setup/services/VaultNames.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+// What the set-up screens' tests put in place of the program's objects; the
+// program's screens test holds each against the class it stands for.
+namespace SetupStandIns {
+
+// The vault list as the screens ask it for names, answered from the scripted vault list.
+class TestVaults : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int sampleDataAdded MEMBER sampleDataAdded_)
+public:
+    Q_INVOKABLE QString getVaultNameForUUID(const QString& uuid) const { return vaultNameForUuid(uuid); }
+    Q_INVOKABLE void addSampleData() { ++sampleDataAdded_; }
+
+private:
+    int sampleDataAdded_ = 0;
+};
+
+// The settings the quick set-up switches, as the screens reach them; the test reads and sets them.
+class TestPreferences : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool autorunAtSystemStartup MEMBER autorun_ NOTIFY changed)
+    Q_PROPERTY(bool enableBrowserExtension MEMBER browserExtension_ NOTIFY changed)
+    Q_PROPERTY(int installPagesOpened MEMBER installPagesOpened_)
+    // The password-mismatch page reads it to decide on biometric unlock.
+    Q_PROPERTY(QString encryptedPassword MEMBER encryptedPassword_ NOTIFY changed)
+public:
+    Q_INVOKABLE void openInstallBrowserExtensionUrl() { ++installPagesOpened_; }
+    Q_INVOKABLE void removeOneDriveMigratedVaultId(const QString& vaultUUID) { Q_UNUSED(vaultUUID) }
+signals:
+    void changed();
+
+private:
+    bool autorun_ = false;
+    bool browserExtension_ = false;
+    int installPagesOpened_ = 0;
+    QString encryptedPassword_;
+};
+
+class TestSecurePreferences : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool biometricEnable MEMBER biometricEnable_ NOTIFY changed)
+    Q_PROPERTY(bool quickPinEnable MEMBER quickPinEnable_ NOTIFY changed)
+signals:
+    void changed();
+    void errorEnablingBiometric(const QString& error);
+
+private:
+    bool biometricEnable_ = false;
+    bool quickPinEnable_ = false;
+};
+
+// The biometric sign-in as the quick set-up sees it: its name and description, and whether
+// the device offers it.
+class TestLoginAuth : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap biometericInfo MEMBER biometericInfo_ NOTIFY changed)
+    Q_PROPERTY(bool available MEMBER available_ NOTIFY changed)
+public:
+    Q_INVOKABLE bool biometricAvailable() const { return available_; }
+signals:
+    void changed();
+
+private:
+    QVariantMap biometericInfo_;
+    bool available_ = false;
+};
+
+} // namespace SetupStandIns

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QStringListModel>
+#include <QVariantList>
+#include <QVariantMap>
+
+// What the settings screens' tests put in place of the program's objects; the
+// program's screens test holds each against the class it stands for.
+
+// The vault list as the settings screens see it.
+class SettingsVaultModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int vaultCount MEMBER vaultCount NOTIFY vaultCountChanged)
+    Q_PROPERTY(bool erasingEverything MEMBER erasingEverything NOTIFY erasingEverythingChanged)
+    Q_PROPERTY(int reloads MEMBER reloads NOTIFY vaultCountChanged)
+public:
+    Q_INVOKABLE void handleAppLockState(bool locked)
+    {
+        if (!locked)
+            ++reloads;
+    }
+    Q_INVOKABLE QString getVaultNameForUUID(const QString& uuid) const { return (void)uuid, "Work"; }
+    // Answers at once: erased, or refused with the message set.
+    Q_INVOKABLE void eraseAll(bool eraseBackups)
+    {
+        erases.append(eraseBackups);
+        if (eraseRefusal.isEmpty())
+            emit erasedAllData();
+        else
+            emit eraseAllFailed(eraseRefusal);
+    }
+    Q_INVOKABLE QVariantList erasesAsked() const { return erases; }
+    Q_INVOKABLE void refuseErase(const QString& message) { eraseRefusal = message; }
+    QVariantList erases;
+    QString eraseRefusal;
+    int vaultCount = 1;
+    bool erasingEverything = false;
+    int reloads = 0;
+signals:
+    void vaultCountChanged();
+    void erasingEverythingChanged();
+    void erasedAllData();
+    void eraseAllFailed(QString message);
+};
+
+// The saved pre-shared keys as the settings open them: none.
+class SettingsPassphrases : public QStringListModel {
+    Q_OBJECT
+    Q_PROPERTY(int retrieved MEMBER retrieved NOTIFY retrievedChanged)
+public:
+    Q_INVOKABLE void retrievePreviousPasswords()
+    {
+        ++retrieved;
+        emit retrievedChanged();
+    }
+    int retrieved = 0;
+signals:
+    void retrievedChanged();
+};
+
+// The sidebar's signal the Customize page follows (gSidebarModel).
+class SettingsSidebar : public QObject {
+    Q_OBJECT
+signals:
+    void fetchingCount(bool inProgress);
+};
+
+// The site-icon fetcher as the Customize page asks and follows it (cFaviconHandler).
+class SettingsFavicons : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int statusAsked MEMBER statusAsked NOTIFY statusAskedChanged)
+public:
+    Q_INVOKABLE QJsonObject getFavIconStatus()
+    {
+        ++statusAsked;
+        emit statusAskedChanged();
+        return {};
+    }
+    int statusAsked = 0;
+signals:
+    void statusAskedChanged();
+    void faviconFinished(QJsonObject result);
+    void faviconErrorOccured(QJsonObject error);
+};
