@@ -49,11 +49,11 @@ private slots:
         QVERIFY(XClipboard::set("something else"));
         click(756, 259); // Share
         screenshot("risk", 1500);
-        click(683, 214); // I Understand
+        click(683, 231); // I Understand
         screenshot("fields", 1500);
-        click(656, 277); // Share
+        click(656, 298); // Share
         screenshot("final", 1500);
-        click(707, 172); // Copy to Clipboard
+        click(707, 189); // Copy to Clipboard
         screenshot("copied", 1000);
         const QRegularExpression shareLink("kelvracard://share\\?\\S+");
         QRegularExpressionMatch found;
