@@ -62,7 +62,6 @@ TestCase {
     function test_othersNoteMovesNoRow() {
         const open = openSource("Pre-formatted CSV")
         const pick = findChild(open.chooser, "pickButton")
-        const note = findChild(open.chooser, "othersNote")
         const before = pick.mapToItem(open.page, 0, 0).y
         const formats = findChild(open.chooser, "formatBox")
         mouseClick(formats)
@@ -75,8 +74,11 @@ TestCase {
         mouseClick(entry)
         tryVerify(function () { return !formats.popup.visible })
         compare(open.chooser.importer.shortName, "generic-csv-other")
-        verify(note.visible && note.opacity === 1)
+        // The layout places its rows anew on the next frame.
+        waitForRendering(open.chooser)
         compare(pick.mapToItem(open.page, 0, 0).y, before)
+        const note = findChild(open.chooser, "othersNote")
+        verify(note.visible && note.opacity === 1)
     }
 
     function test_helperFailuresStayOnTheChooser_data() {
