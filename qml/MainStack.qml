@@ -80,6 +80,14 @@ Item {
 
     function handleItemShared() { pushScreen("SharedItemPopup") }
 
+    // A link found on the clipboard asks first, however long it waited for the main page.
+    function offerSharedItem() {
+        if (gShareImporter.hasFoundOnClipboard)
+            showSharedOnClipboardDialog()
+        else
+            handleItemShared()
+    }
+
     // A pop-up of its own over the window, not a page of the stack: it is
     // opened, and destroyed once closed.
     function openAddVault() {
@@ -289,7 +297,14 @@ Item {
             gPageStack.safePush(screen("VaultPopup"), { vaultUUID: uuid })
     }
 
+    // Links and help pages that no web browser opened are told here.
+    readonly property var tellUnopened: function () {
+        gPageStack.showMainToast(qsTr("The page could not be opened. Please check that a web browser is installed."))
+    }
+    Component.onDestruction: LinkText.clearUnopenedHandler(tellUnopened)
+
     Component.onCompleted: {
+        LinkText.setUnopenedHandler(tellUnopened)
         syncHandler = createTypeObject("SyncHandler")
         fileDialog = createTypeObject("FilePickerDialog")
         backupActions = createScreenObject("BackupMenuActions", { pushScreen: pushScreen, popScreen: popScreen,
@@ -461,7 +476,7 @@ Item {
         if (!gUIState.mainVisible)
             return
         if (gShareImporter.state !== KelvraEnum.ShareImporterStateNone) {
-            handleItemShared()
+            offerSharedItem()
         } else if (showOneDriveMigrated) {
             showOneDriveMigrated = false
             showOneDriveMigratedDialog()
@@ -519,10 +534,7 @@ Item {
             if (gPageStack.find(function (item) {
                 return item.objectName === "SharedItemPopup" || item.objectName === "sharedOnClipboardDialog" }))
                 return
-            if (gShareImporter.hasFoundOnClipboard)
-                gRootItem.showSharedOnClipboardDialog()
-            else
-                gRootItem.handleItemShared()
+            gRootItem.offerSharedItem()
         }
     }
 

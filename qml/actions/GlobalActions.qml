@@ -2,12 +2,19 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import Kelvra 1.0
 import "../globals"
+import "../globals/links.js" as LinkText
 
 // Every command of the main window's menus, tool bars and shortcuts, as one
 // action each; the screens that do the work connect to the actions.
 QtObject {
     id: actions
     objectName: "globalActions"
+
+    // A help page the desktop could not open is told, as a link's is.
+    function openPage(url) {
+        if (!gUtilityWorker.openUrl(url))
+            LinkText.tellUnopened(url)
+    }
 
     function toggleShownPasswords() {
         if (gDetailModel.visiblePasswordCount > 0) {
@@ -66,25 +73,25 @@ QtObject {
         objectName: "blogAction"
         text: qsTr("Blog")
         enabled: true
-        onTriggered: gUtilityWorker.openUrl(Links.blog)
+        onTriggered: actions.openPage(Links.blog)
     }
     property Action forumAction: Action {
         objectName: "forumAction"
         text: qsTr("Support Forum")
         enabled: true
-        onTriggered: gUtilityWorker.openUrl(Links.forum)
+        onTriggered: actions.openPage(Links.forum)
     }
     property Action twitterAction: Action {
         objectName: "twitterAction"
         text: qsTr("Twitter")
         enabled: true
-        onTriggered: gUtilityWorker.openUrl(Links.twitter)
+        onTriggered: actions.openPage(Links.twitter)
     }
     property Action facebookAction: Action {
         objectName: "facebookAction"
         text: qsTr("Facebook")
         enabled: true
-        onTriggered: gUtilityWorker.openUrl(Links.facebook)
+        onTriggered: actions.openPage(Links.facebook)
     }
     property Action bugReportAction: Action {
         objectName: "bugReportAction"

@@ -22,8 +22,30 @@ function anchor(address, text, color) {
             + escapeHtml(text) + "</b></a>"
 }
 
+// Who tells the user that an address did not open (the main window); the
+// latest one set answers. Without one, a failure stays silent.
+var unopenedHandlers = []
+
+function setUnopenedHandler(handler) {
+    unopenedHandlers.push(handler)
+}
+
+// Taken back by the one who set it, when it goes.
+function clearUnopenedHandler(handler) {
+    unopenedHandlers = unopenedHandlers.filter(function (h) { return h !== handler })
+}
+
+function tellUnopened(url) {
+    if (unopenedHandlers.length > 0)
+        unopenedHandlers[unopenedHandlers.length - 1](url)
+}
+
+// The desktop opens the address; when it cannot (no web browser), the user is told.
 function openExternal(url) {
     if (!isOpenable(url))
         return false
-    return Qt.openUrlExternally(url)
+    const opened = Qt.openUrlExternally(url)
+    if (!opened)
+        tellUnopened(url)
+    return opened
 }

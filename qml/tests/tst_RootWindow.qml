@@ -5,6 +5,7 @@ import QtTest 1.2
 import Qt.labs.settings 1.0
 import Kelvra 1.0
 import KelvraStyle 1.0
+import "qrc:/qml/globals/links.js" as LinkText
 
 TestCase {
     id: testCase
@@ -286,6 +287,44 @@ TestCase {
         stack.pop()
         gShareImporter.state = KelvraEnum.ShareImporterStateNone
         compare(stack.depth, 1)
+    }
+
+    // A help page or a link the desktop could not open (no web browser) is told.
+    function test_unopenedPageIsTold() {
+        const toast = window.mainStack.mainToast
+        const told = "The page could not be opened. Please check that a web browser is installed."
+        gUtilityWorker.opens = false
+        window.gActions.forumAction.trigger()
+        tryVerify(function () { return toast.opened })
+        compare(toast.title, told)
+        toast.close()
+        tryVerify(function () { return !toast.visible })
+        gUtilityWorker.opens = true
+        window.gActions.forumAction.trigger()
+        wait(50)
+        verify(!toast.visible)
+        // Offscreen there is no desktop to open an address with.
+        verify(!LinkText.openExternal("https://example.org/formats"))
+        tryVerify(function () { return toast.opened })
+        compare(toast.title, told)
+        toast.close()
+        tryVerify(function () { return !toast.visible })
+    }
+
+    // A link found on the clipboard while the vault was locked asks first, once the main page shows.
+    function test_clipboardLinkFoundWhileLockedAsksAfterTheUnlock() {
+        cPrimaryVault.state = KelvraEnum.VaultState_Locked
+        compare(top().objectName, "LoginPage")
+        gShareImporter.hasFoundOnClipboard = true
+        gShareImporter.state = KelvraEnum.ShareImporterAddItem
+        compare(top().objectName, "LoginPage")
+        cPrimaryVault.state = KelvraEnum.VaultState_Ready
+        stack.pop()
+        tryVerify(function () { return stack.currentItem.objectName === "sharedOnClipboardDialog" })
+        top().reject()
+        tryCompare(stack, "depth", 1, 1000)
+        gShareImporter.hasFoundOnClipboard = false
+        gShareImporter.state = KelvraEnum.ShareImporterStateNone
     }
 
     function test_itemFoundOnTheClipboard_data() {

@@ -2,7 +2,8 @@ import QtQuick 2.12
 import QtQuick.Controls 2.3
 import "../../tools/print"
 
-// The print page over the main page stack.
+// The print page over the main page stack. Escape leaves like Cancel, and
+// first steps back from the master-password page.
 Item {
     id: popup
     objectName: "PrintPopup"
@@ -16,6 +17,15 @@ Item {
             popup.StackView.view.pop()
     }
 
+    focus: true
+    Component.onCompleted: forceActiveFocus()
+    Keys.onEscapePressed: {
+        if (stack.depth > 1)
+            stack.pop()
+        else
+            popup.close()
+    }
+
     MasterPasswordGate { id: gate; stack: stack }
 
     Rectangle { anchors.fill: parent; color: "#40000000"; MouseArea { anchors.fill: parent } }
@@ -27,6 +37,8 @@ Item {
         StackView {
             id: stack
             anchors.fill: parent
+            // Back from the master-password page, the field that held the keys is gone.
+            onCurrentItemChanged: if (depth === 1) popup.forceActiveFocus()
             initialItem: PrintPage {
                 selectedItems: popup.selectedItems
                 listedItems: popup.listedItems

@@ -37,10 +37,12 @@ QtObject {
         function clearTextFromClipbard() { ++clears }
     }
     property QtObject gUtilityWorker: QtObject {
-        readonly property var standInOnly: ["opened", "previousData"]
+        readonly property var standInOnly: ["opened", "opens", "previousData"]
         property var opened: []
+        // False: a desktop without a web browser.
+        property bool opens: true
         property bool previousData: false
-        function openUrl(aUrl) { opened.push(aUrl) }
+        function openUrl(aUrl) { opened.push(aUrl); return opens }
         function bugReportAction() {}
         function contactUsAction() {}
         function mailToSupport(email) {}
@@ -144,6 +146,7 @@ QtObject {
     property QtObject gShareImporter: QtObject {
         readonly property var standInOnly: ["discarded"]
         property int state: KelvraEnum.ShareImporterStateNone
+        property bool hasFoundOnClipboard: false
         property int discarded: 0
         function discardCurrentItem() { discarded++ }
     }

@@ -76,7 +76,8 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton { objectName: "backButton"; text: qsTr("Back"); onClicked: page.close() }
-            Label { text: page.title; font.bold: true; Layout.fillWidth: true }
+            // In a narrow pane the title gives way to the buttons beside it.
+            Label { objectName: "generatorTitle"; text: page.title; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
             ToolButton {
                 objectName: "regenerateButton"
                 text: qsTr("Generate")
@@ -89,6 +90,7 @@ Page {
                 Menu {
                     id: menu
                     MenuItem {
+                        objectName: "historyEntry"
                         text: qsTr("History")
                         onTriggered: if (page.pageStack) page.pageStack.push(historyPage, { canFill: LaunchType.fills(page.launchType) })
                     }
@@ -178,5 +180,13 @@ Page {
         }
     }
 
-    ToolTip { id: toast; objectName: "toast"; timeout: 1500; function show(text) { toast.text = text; toast.open() } }
+    // At the foot of the page: a tool tip's own place is above its parent, over the header.
+    ToolTip {
+        id: toast
+        objectName: "toast"
+        timeout: 1500
+        x: (parent.width - width) / 2
+        y: parent.height - height - 16
+        function show(text) { toast.text = text; toast.open() }
+    }
 }

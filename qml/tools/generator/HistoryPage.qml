@@ -61,10 +61,16 @@ Page {
             delegate: ItemDelegate {
                 width: entries.width
                 contentItem: RowLayout {
+                    // In a narrow pane the texts give way, so that Copy and Fill stay in reach.
                     ColumnLayout {
                         Layout.fillWidth: true
-                        Label { text: "••••••••" }
-                        Label { text: modelData.domain !== "" ? modelData.domain + " · " + modelData.updateTime : modelData.updateTime }
+                        Layout.minimumWidth: 0
+                        Label { Layout.fillWidth: true; elide: Text.ElideRight; text: "••••••••" }
+                        Label {
+                            Layout.fillWidth: true
+                            elide: Text.ElideRight
+                            text: modelData.domain !== "" ? modelData.domain + " · " + modelData.updateTime : modelData.updateTime
+                        }
                     }
                     Button {
                         objectName: "copyButton"

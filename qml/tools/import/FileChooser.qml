@@ -92,8 +92,13 @@ Page {
             Layout.fillWidth: true
             model: chooser.source.formats.map(function (f) { return f.name })
         }
+        // Its place is kept while another type is chosen, so that the file row does not move.
         Label {
-            visible: chooser.format.key === "generic-csv-other"
+            objectName: "othersNote"
+            Layout.fillWidth: true
+            visible: chooser.source.formats.some(function (f) { return f.key === "generic-csv-other" })
+            opacity: chooser.format.key === "generic-csv-other" ? 1 : 0
+            wrapMode: Text.WordWrap
             text: qsTr("Items for CSV type \"Others\" will be added to the Miscellaneous category.")
         }
         RowLayout {

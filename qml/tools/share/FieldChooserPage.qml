@@ -60,7 +60,6 @@ Page {
             x: 16; y: 16
             width: parent.width - 32
             spacing: 6
-            Label { text: page.title; font.bold: true; font.pixelSize: 18 }
             Label { text: qsTr("Select the Fields You Want to Share"); font.bold: true }
             Switch {
                 objectName: "allFields"

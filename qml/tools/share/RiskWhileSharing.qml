@@ -12,7 +12,6 @@ Page {
         anchors.fill: parent
         anchors.margins: 16
         spacing: 10
-        Label { text: page.title; font.bold: true; font.pixelSize: 18 }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap

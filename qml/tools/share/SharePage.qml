@@ -4,6 +4,8 @@ import QtQuick.Layouts 1.3
 
 // Shares the shown item: the risk notice (until it is accepted for good),
 // the choice of fields, note, attachments and key, then mail or clipboard.
+// Back and Escape step back to the choice; Close, and Escape on the first
+// step, leave.
 Item {
     id: share
     objectName: "SharePage"
@@ -19,11 +21,20 @@ Item {
         if (share.StackView.view && share.StackView.status === StackView.Active)
             share.StackView.view.pop()
     }
+    function back() {
+        if (stack.depth > 1)
+            stack.pop()
+        else
+            close()
+    }
 
+    focus: true
     Component.onCompleted: {
         gSharePassphraseModel.retrievePreviousPasswords()
         stack.push(riskAccepted ? chooserPage : riskPage)
+        forceActiveFocus()
     }
+    Keys.onEscapePressed: back()
 
     Component {
         id: riskPage
@@ -53,6 +64,42 @@ Item {
         width: Math.min(parent.width, 440)
         height: parent.height
         padding: 0
-        StackView { id: stack; objectName: "sharePages"; anchors.fill: parent }
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 16
+                Layout.bottomMargin: 0
+                Button {
+                    objectName: "shareBackButton"
+                    visible: stack.depth > 1
+                    text: qsTr("Back")
+                    onClicked: share.back()
+                }
+                Label {
+                    objectName: "shareTitle"
+                    Layout.fillWidth: true
+                    text: stack.currentItem ? stack.currentItem.title : ""
+                    elide: Text.ElideRight
+                    font.bold: true
+                    font.pixelSize: 18
+                }
+                Button {
+                    objectName: "closeShareButton"
+                    text: qsTr("Close")
+                    onClicked: share.close()
+                }
+            }
+            StackView {
+                id: stack
+                objectName: "sharePages"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                // The control that held the keys may leave with its step: the panel takes them back for Escape.
+                onCurrentItemChanged: share.forceActiveFocus()
+            }
+        }
     }
 }

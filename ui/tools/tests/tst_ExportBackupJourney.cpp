@@ -63,27 +63,28 @@ private slots:
             QVERIFY(ToolsJourney::openFromFileMenu(program, 397)); // Export
             QTest::qWait(800);
             if (row > 0) {
-                click(942, 123); // the format box, whose list the keys walk
+                click(942, 173); // the format box, whose list the keys walk
                 QTest::qWait(500);
                 for (int down = 0; down < row; ++down)
                     press("Down");
                 press("Return");
                 QTest::qWait(500);
             }
-            // Below the box, the other formats warn that attachments stay behind.
+            // Below the panel's title row; below the box, the other formats warn that attachments
+            // stay behind.
             const int shift = row > 0 ? 24 : 0;
-            click(1012, 248 + shift); // Browse
+            click(1012, 298 + shift); // Browse
             QTest::qWait(1500);
             QVERIFY(program.type(program.path("out." + formats.at(row)), 10));
             press("Return");
             screenshot(formats.at(row) + "-located", 800);
-            click(659, 292 + shift); // Export
+            click(659, 342 + shift); // Export
             QTest::qWait(1200);
             QVERIFY(ToolsJourney::typeText(program, kPassword));
             press("Return");
             screenshot(formats.at(row) + "-exported", 1500);
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(program.path("out." + formats.at(row))).size() > 0, 10000);
-            click(654, 80); // Done
+            click(654, 130); // Done
             QTest::qWait(800);
         }
     }

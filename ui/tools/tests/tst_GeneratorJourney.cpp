@@ -102,7 +102,7 @@ private slots:
         QStringList listed;
         for (const int rowY : {88, 88 + kHistoryRowHeight}) {
             QVERIFY(XClipboard::set("something else"));
-            click(961, rowY); // the row's Copy
+            click(1009, rowY); // the row's Copy
             QString copied;
             QTRY_VERIFY_WITH_TIMEOUT((copied = XClipboard::text()) != "something else", 5000);
             listed << copied;

@@ -252,14 +252,16 @@ private slots:
             click(533, boxY + job.formatRow * 40);
             QTest::qWait(500);
         }
-        click(preformatted ? 983 : 1001, boxY + 42); // Select File
+        // Below the box the pre-formatted source keeps a line for its note on "Others".
+        const int fileRowY = boxY + (preformatted ? 69 : 42);
+        click(preformatted ? 983 : 1001, fileRowY); // Select File
         QTest::qWait(1500);
         QVERIFY(program.type(file, 10));
         press("Return");
         screenshot(job.name + "-chosen", 1000);
         // Each page is waited for where it differs from the one before: the ready page has no
         // Select File button, the success pop-up covers the page's middle.
-        const QPoint selectButton(preformatted ? 983 : 1001, boxY + 42);
+        const QPoint selectButton(preformatted ? 983 : 1001, fileRowY);
         const QRgb chooser = program.windowShot().pixel(selectButton);
         click(1006, 560); // Continue: the helper reads the file
         QVERIFY(ToolsJourney::waitForChangeAt(program, selectButton, chooser));

@@ -86,13 +86,13 @@ private slots:
         QVERIFY(XClipboard::set("something else"));
         click(756, 259); // Share
         screenshot("risk", 1500);
-        click(683, 214); // I Understand
+        click(683, 231); // I Understand
         screenshot("fields", 1500);
-        click(641, 237); // Encrypt with PSK
+        click(641, 258); // Encrypt with PSK
         screenshot("fields-psk", 1000);
-        click(656, 316); // Share, below the key chooser the box shows
+        click(656, 337); // Share, below the key chooser the box shows
         screenshot("final", 1500);
-        click(707, 172); // Copy to Clipboard
+        click(707, 189); // Copy to Clipboard
         screenshot("copied", 1000);
         const QRegularExpression shareLink("kelvracard://share\\?\\S+");
         QRegularExpressionMatch found;

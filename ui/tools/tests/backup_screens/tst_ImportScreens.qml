@@ -58,6 +58,29 @@ TestCase {
         compare(findChild(other.chooser, "pickButton").text, "Select File")
     }
 
+    // Choosing "Other Miscellaneous" shows its note in a place kept for it: the file row stays put.
+    function test_othersNoteMovesNoRow() {
+        const open = openSource("Pre-formatted CSV")
+        const pick = findChild(open.chooser, "pickButton")
+        const before = pick.mapToItem(open.page, 0, 0).y
+        const formats = findChild(open.chooser, "formatBox")
+        mouseClick(formats)
+        tryVerify(function () { return formats.popup.opened })
+        // The last entry, chosen as a person does from the open list.
+        formats.popup.contentItem.positionViewAtEnd()
+        const entry = formats.popup.contentItem.itemAtIndex(formats.count - 1)
+        verify(entry)
+        compare(entry.text, "Other Miscellaneous")
+        mouseClick(entry)
+        tryVerify(function () { return !formats.popup.visible })
+        compare(open.chooser.importer.shortName, "generic-csv-other")
+        // The layout places its rows anew on the next frame.
+        waitForRendering(open.chooser)
+        compare(pick.mapToItem(open.page, 0, 0).y, before)
+        const note = findChild(open.chooser, "othersNote")
+        verify(note.visible && note.opacity === 1)
+    }
+
     function test_helperFailuresStayOnTheChooser_data() {
         return [
             { tag: "warning on standard error", script: "echo oops >&2; exit 3", text: "Something went wrong. Error -9992" },

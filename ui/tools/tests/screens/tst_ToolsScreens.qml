@@ -44,6 +44,7 @@ Item {
 
     property QtObject gMainListModel: StandInMainListModel {}
     Component { id: printPopup; PrintPopup { width: 600; height: 600 } }
+    Component { id: exportPopup; ExportPopUpPage {} }
 
     // The main page stack other screens push the tools' pages on.
     Item {
@@ -130,6 +131,44 @@ Item {
             keyClick(Qt.Key_Escape)
             tryVerify(function () { return !popup.visible })
             compare(scriptedCore.count("generator/add_history"), added + 1, "nothing copied, nothing recorded")
+        }
+
+        // History → Clear on its page empties the history, and a password copied before stays out
+        // of it when the generator closes.
+        function test_historyClearedOnItsPageStaysEmpty() {
+            scriptedCore.reply("generator/get_history", { success: true, history: [
+                { value: "enc:older", domain: "", uuid: "h-1", updated_at: 1 }] })
+            scriptedCore.reply("generator/delete_history", { success: true })
+            const popup = createTemporaryObject(generatorPopup, root)
+            popup.open()
+            tryVerify(function () { return popup.opened })
+            const generator = findChild(popup.contentItem, "GeneratorPage")
+            const added = scriptedCore.count("generator/add_history")
+            mouseClick(findChild(generator, "resultActionButton"))
+            mouseClick(findChild(generator.header, "menuButton"))
+            const entry = findMenuEntry(generator, "historyEntry")
+            let last = null
+            tryVerify(function () {
+                const at = entry.mapToItem(null, 0, 0)
+                const resting = entry.visible && last !== null && at.x === last.x && at.y === last.y
+                last = at
+                return resting
+            })
+            mouseClick(entry)
+            let history = null
+            tryVerify(function () { return (history = findChild(popup.contentItem, "HistoryPage")) !== null
+                                           && !history.StackView.view.busy })
+            const cleared = scriptedCore.count("generator/delete_history")
+            mouseClick(findChild(history, "clearButton"))
+            const question = resourceNamed(history, "clearQuestion")
+            tryVerify(function () { return question.opened })
+            mouseClick(findChild(question.footer, "clearContinue"))
+            compare(scriptedCore.count("generator/delete_history"), cleared + 1)
+            scriptedCore.reply("generator/get_history", { success: true, history: [] })
+            tryVerify(function () { return generator.StackView.status === StackView.Active })
+            mouseClick(findChild(generator.header, "backButton"))
+            tryVerify(function () { return !popup.visible })
+            compare(scriptedCore.count("generator/add_history"), added, "the copy made before the clearing came back")
         }
 
         function test_generatorSwitchesToRandomAndShowsTheFailure() {
@@ -499,12 +538,35 @@ Item {
             mainPages.clear(StackView.Immediate)
         }
 
+        // The export panel and the print pop-up over the main stack, as their menu entries push
+        // them: the export panel names itself and closes; Escape leaves both.
+        function test_exportAndPrintAreLeft() {
+            mainPages.clear(StackView.Immediate)
+            mainPages.push(placeholder, {}, StackView.Immediate)
+            mainPages.push(exportPopup)
+            settled(mainPages)
+            const panel = mainPages.currentItem
+            compare(findChild(panel, "exportTitle").text, "Export")
+            mouseClick(findChild(panel, "closeExportButton"))
+            tryCompare(mainPages, "depth", 1)
+            for (const popup of [exportPopup, printPopup]) {
+                mainPages.push(popup)
+                settled(mainPages)
+                keyClick(Qt.Key_Escape)
+                tryCompare(mainPages, "depth", 1)
+                settled(mainPages)
+            }
+            mainPages.clear(StackView.Immediate)
+        }
+
         // The item page opens the share of its own item over the main stack.
         function test_itemPageSharesItsItem() {
             scriptedCore.reply("sharing/get_shared_pwd", { success: true, list: [] })
             scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
                                                           "plain-text": "" })
             mainPages.clear(StackView.Immediate)
+            // Over the main page, as in the program: the share pops itself off.
+            mainPages.push(placeholder, {}, StackView.Immediate)
             const page = createTemporaryObject(detailPage, root, { detailModel: fakeDetail.createObject(root) })
             mouseClick(findChild(page, "shareButton"))
             settled(mainPages)
@@ -518,6 +580,18 @@ Item {
             settled(pages)
             mouseClick(findChild(pages.currentItem, "shareButton"))
             settled(pages)
+            // Back, and Escape, step back to the choice; Escape there and Close leave.
+            compare(pages.currentItem.objectName, "FinalSharePage")
+            mouseClick(findChild(share, "shareBackButton"))
+            settled(pages)
+            compare(pages.currentItem.objectName, "FieldChooserPage")
+            mouseClick(findChild(pages.currentItem, "shareButton"))
+            settled(pages)
+            keyClick(Qt.Key_Escape)
+            settled(pages)
+            compare(pages.currentItem.objectName, "FieldChooserPage")
+            mouseClick(findChild(pages.currentItem, "shareButton"))
+            settled(pages)
             mouseClick(findChild(pages.currentItem, "clipboardEntry"))
             const item = scriptedCore.lastData("share/share_generate").share_data_options.items[0]
             compare(item.uuid, "i-1")
@@ -525,6 +599,21 @@ Item {
             compare(item.fields, [10, 20])
             compare(item.attachments, ["a-1"])
             compare(gClipboardManager.lastText.indexOf("kelvracard://share?data=1&tag=t") > 0, true)
+            tryCompare(mainPages, "depth", 1)
+            settled(mainPages)
+            for (const leave of ["escape", "close"]) {
+                mouseClick(findChild(page, "shareButton"))
+                settled(mainPages)
+                const again = mainPages.currentItem
+                compare(again.objectName, "SharePage")
+                settled(findChild(again, "sharePages"))
+                if (leave === "escape")
+                    keyClick(Qt.Key_Escape)
+                else
+                    mouseClick(findChild(again, "closeShareButton"))
+                tryCompare(mainPages, "depth", 1)
+                settled(mainPages)
+            }
             mainPages.clear(StackView.Immediate)
         }
 
@@ -545,6 +634,72 @@ Item {
             compare(model.stored[1], "enc:alpha-beta-gamma")
             compare(findChild(page, "fieldEdit_password").text, "alpha-beta-gamma")
             compare(scriptedCore.count("generator/add_history"), added + 1)
+        }
+
+        // In the editor's narrow pane the generator's title gives way to Generate, and "Copied to
+        // Clipboard" shows below the header rather than over it.
+        function test_narrowGeneratorKeepsItsHeaderClear() {
+            scriptedCore.reply("generator/get_history", { success: true, history: [
+                { value: "enc:older", domain: "", uuid: "h-1", updated_at: 1 }] })
+            // Below the window's top, as the editor's pane is under the menu bar.
+            const page = createTemporaryObject(editPage, root, { y: 120, width: 260, editModel: fakeEdit.createObject(root) })
+            mouseClick(findChild(page, "generate_password"))
+            const popup = page.generatorPopup
+            tryVerify(function () { return popup.opened })
+            const generator = findChild(popup.contentItem, "GeneratorPage")
+            const title = findChild(generator.header, "generatorTitle")
+            const generate = findChild(generator.header, "regenerateButton")
+            waitForRendering(generator)
+            verify(title.truncated)
+            verify(title.mapToItem(generator, title.contentWidth, 0).x <= generate.mapToItem(generator, 0, 0).x,
+                   "the title runs under Generate")
+
+            mouseClick(findChild(generator.header, "menuButton"))
+            const entry = findMenuEntry(generator, "historyEntry")
+            tryVerify(function () { return entry.visible })
+            // The menu lays its entries out once it shows: click where the entry has come to rest.
+            let last = null
+            tryVerify(function () {
+                const at = entry.mapToItem(null, 0, 0)
+                const resting = last !== null && at.x === last.x && at.y === last.y
+                last = at
+                return resting
+            })
+            mouseClick(entry)
+            let history = null
+            tryVerify(function () { return (history = findChild(popup.contentItem, "HistoryPage")) !== null
+                                           && history.StackView.status === StackView.Active })
+            // A stack takes no clicks while a page moves in.
+            tryVerify(function () { return !history.StackView.view.busy })
+            let copy = null
+            tryVerify(function () { return (copy = findChild(history, "copyButton")) !== null && copy.visible })
+            mouseClick(copy)
+            compare(gClipboardManager.lastText, "older")
+            const toast = resourceNamed(generator, "toast")
+            tryVerify(function () { return toast.opened })
+            // Where it is drawn, after the pop-up kept it inside the window.
+            const top = toast.background.mapToItem(generator, 0, 0).y
+            verify(top >= generator.header.height, "the tool tip covers the header at " + top)
+            toast.close()
+        }
+        // A pop-up declared in a page or a button: among the resources of it or its content.
+        function resourceNamed(item, name) {
+            for (const holder of [item, item.contentItem]) {
+                for (let i = 0; holder && i < holder.resources.length; ++i)
+                    if (holder.resources[i].objectName === name)
+                        return holder.resources[i]
+            }
+            return null
+        }
+        function findMenuEntry(generator, name) {
+            const button = findChild(generator.header, "menuButton")
+            for (let i = 0; i < button.resources.length; ++i) {
+                const menu = button.resources[i]
+                for (let j = 0; menu.count !== undefined && j < menu.count; ++j)
+                    if (menu.itemAt(j).objectName === name)
+                        return menu.itemAt(j)
+            }
+            return null
         }
 
         // The assistant's new password comes from the generator as plain text for the site.
