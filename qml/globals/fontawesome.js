@@ -140,3 +140,8 @@ var categoryIcons = {
     "1044": "category/2fa",
     "1045": "category/breached"
 };
+
+// The icons that stand for the icon-font characters the controllers name.
+var glyphs = {
+    "\uF010": "toolbar/search"
+};

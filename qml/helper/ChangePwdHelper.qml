@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import "../globals/fontawesome.js" as FontAwesome
 import "../screens.js" as Screens
 import "../tools/generator/GeneratorLaunchType.js" as LaunchType
 
@@ -11,6 +12,15 @@ Item {
     objectName: "changePwdPage"
     property var handler: cChangePwdHandler
     property bool generating: false
+    readonly property var emptyInfo: handler.emptyIndicatorInfo()
+
+    signal openDetail()
+
+    // The login's own page over this one, answering this page's browser.
+    function showDetail(index) {
+        cHelperDetailModel.handleItemSelected(page.handler.getItem(index), page.handler.clientUUID())
+        page.openDetail()
+    }
 
     // The tools' generator hands its password over as plain text for the site's
     // form; its fill answers the browser at once.
@@ -84,18 +94,41 @@ Item {
                 objectName: "changeRow" + index
                 width: list.width
                 text: model.title
+                Keys.onReturnPressed: page.showDetail(index)
                 onDoubleClicked: {
                     page.handler.handleItemSelctedAtIndex(index)
                     passwordField.text = ""
                     page.generating = true
                     page.openGenerator()
                 }
+                ToolButton {
+                    objectName: "changeDetailButton" + index
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\u203A"
+                    onClicked: page.showDetail(index)
+                }
             }
-            Label {
-                objectName: "changeEmpty"
+            Column {
                 anchors.centerIn: parent
+                spacing: 8
                 visible: list.count === 0
-                text: page.handler.emptyIndicatorInfo().text
+                Image {
+                    objectName: "changeEmptyIcon"
+                    readonly property string iconName: FontAwesome.glyphs[page.emptyInfo.icon] !== undefined
+                                                       ? FontAwesome.glyphs[page.emptyInfo.icon] : ""
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 48
+                    height: 48
+                    sourceSize: Qt.size(48, 48)
+                    source: iconName.length > 0 ? "image://fonticon/" + iconName + ";" + emptyText.color : ""
+                }
+                Label {
+                    id: emptyText
+                    objectName: "changeEmpty"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: page.emptyInfo.text
+                }
             }
         }
         ColumnLayout {

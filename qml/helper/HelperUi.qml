@@ -144,7 +144,7 @@ Item {
     Component { id: blockerPage; SophosWarningPage {} }
     Component { id: addPage; AddHelper {} }
     Component { id: updatePage; UpdateHelper {} }
-    Component { id: changePwdPage; ChangePwdHelper {} }
+    Component { id: changePwdPage; ChangePwdHelper { onOpenDetail: host.pushPage("detail") } }
     Component { id: addUrlPage; AddUrlHelper {} }
     Component { id: updatePwdPage; UpdatePwdHelper {} }
     Component { id: confirmUpdatePage; ConfirmUpdateHelper {} }

@@ -34,10 +34,11 @@ namespace {
 
 const QUrl kHelperQml(QStringLiteral("qrc:/qml/helper/Helper.qml"));
 
+// The window's rectangle with its last column and row inclusive, as the placement takes it.
 QPoint fitted(const QPoint& where)
 {
-    return FloatingWindow::fitOnScreen(where.x(), where.y(), where.x() + HelperPlacement::kWidth,
-                                       where.y() + HelperPlacement::kHeight);
+    return FloatingWindow::fitOnScreen(where.x(), where.y(), where.x() + HelperPlacement::kWidth - 1,
+                                       where.y() + HelperPlacement::kHeight - 1);
 }
 
 QScreen* screenAt(const QPoint& point)

@@ -241,8 +241,10 @@ void MessagingHelper::launchUrl(QVariantMap itemMeta, QString clientUUID)
 {
     SecureJson data = object();
     data["selectedItem"] = SiteDomain::variantMapToSecureJson(itemMeta);
-    if (clientUUID.isEmpty()) {
-        // The user's own choice outside any browser request: the channel opens the item's site.
+    // A page kept open past its browser's request (a pinned item page) answers no one:
+    // the user's choice is then their own, outside any request.
+    if (clientUUID.isEmpty() || clientUUID != pending_) {
+        // The channel opens the item's site.
         services_.send("launch_login", data, QString());
         return;
     }

@@ -85,6 +85,7 @@ signals:
 public slots:
     void handleHelperNotification(QString name, SecureJson dataObject, QString clientUUID);
     void handlePrimaryVaultStateChanged(KelvraEnum::VaultState state);
+    // Fills the page of the request `clientUUID` while it is open; else the channel opens the item's site.
     void launchUrl(QVariantMap itemMeta, QString clientUUID);
     void handleOpenItemUrlForAutofill(QVariantMap itemMeta);
     void handleHelperWindowVisibleChanged(bool visible);

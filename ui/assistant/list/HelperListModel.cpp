@@ -151,6 +151,7 @@ void HelperListModel::handleShowLoginsForAutofill(SecureJson dataObject, QString
 
 void HelperListModel::loadSiteLogins()
 {
+    newRequest();
     if (!services_.bridge)
         return;
     updateWithItems(
@@ -168,14 +169,16 @@ void HelperListModel::loadSiteLoginsInBackground()
     const QString url = pageUrl_;
     const QString vault = activeVault();
     const bool hostname = matchHostname();
-    runTask([self, bridge, domain, url, vault, hostname] {
+    const QString request = newRequest();
+    runTask([self, bridge, domain, url, vault, hostname, request] {
         const QVariantList rows = SiteDomain::matchLoginsForSite(*bridge, domain, url, vault, hostname);
         if (!self)
             return;
         QMetaObject::invokeMethod(
             self.data(),
-            [self, rows] {
-                if (self)
+            [self, rows, request] {
+                // A search typed or a list chosen meanwhile is newer than this reload.
+                if (self && self->lastRequestUuid_ == request)
                     self->updateWithItems(rows, QString());
             },
             Qt::QueuedConnection);
@@ -200,6 +203,7 @@ void HelperListModel::showForExtension(const QString& clientUuid, ListMode mode,
     setIsHttpOnly(false);
     emit showWindow(cursor());
     listMode_ = mode;
+    newRequest();
     if (!services_.bridge)
         return;
     const QString vault = activeVault();
@@ -249,10 +253,15 @@ void HelperListModel::requestList(const QJsonObject& data, const QString& action
                               {"vault_uuid", activeVault()},
                               {"action", action.isEmpty() ? QStringLiteral("list_native") : action},
                               {"data", data}};
-    lastRequestUuid_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString request = newRequest();
     if (services_.bridge && services_.preferences)
-        requestItemsListForHelper(*services_.bridge, *services_.preferences, command, lastRequestUuid_,
-                                  KelvraEnum::None);
+        requestItemsListForHelper(*services_.bridge, *services_.preferences, command, request, KelvraEnum::None);
+}
+
+QString HelperListModel::newRequest()
+{
+    lastRequestUuid_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return lastRequestUuid_;
 }
 
 void HelperListModel::showRecents()

@@ -139,6 +139,8 @@ private:
     void takeRequest(const QString& clientUuid, const SecureJson& payload);
     // The list of recent items for that request (none), with no site's logins left.
     void resetToRecents(const QString& clientUuid);
+    // Every list about to be installed gets a new id: an answer of an older one is then dropped.
+    QString newRequest();
     void requestList(const QJsonObject& data, const QString& action);
     void loadSiteLogins();
     void loadSiteLoginsInBackground();

@@ -105,7 +105,8 @@ void SaveUpdateHandler::handleUpdate()
         return;
     }
     request_["selectedItem"] = SiteDomain::variantMapToSecureJson(selected_);
-    forgetMatches();
+    // The matches stay until the next request replaces them: an update the channel could
+    // not store brings the page back as the user left it.
     setErrorText(QString());
     messaging_->sendSaveUpdateItemSelected(request_, client_);
     emit hideWindow();

@@ -1,8 +1,10 @@
 // The built program under X with the repository's extension client as the browser: the user
 // lets the unknown browser connect and types the PIN it shows into the assistant, saves the
 // login the browser offers from the assistant's Add page, picks it from the assistant's list to
-// fill it, and types a note into it in the assistant's editor. The odd characters of the login
-// and the note reach the vault, and the login's come back to the browser, unchanged.
+// fill it, types a note into it in the assistant's editor, makes a new login with a note there,
+// and changes the first login's password from the change-password page. The odd characters of
+// the logins and the notes reach the vault, and the login's come back to the browser,
+// unchanged; the old password stays in the password's history.
 #include "ScreenText.h"
 #include "ToolsJourney.h"
 
@@ -21,6 +23,8 @@ const char kPin[] = "5820";
 const QString kUser = QString::fromUtf8(" \"J\xC3\xBCrgen\" O'Neil\t\xE2\x82\xAC ");
 const QString kSecret = QString::fromUtf8("  pa\"ss\tw\xE2\x82\xACrd '\xC3\xBC' ");
 const QString kNote = QString::fromUtf8(" Door \"B\"\tcode 'M\xC3\xBC' 5\xE2\x82\xAC ");
+const QString kNewTitle = QStringLiteral("Garden Shed");
+const QString kNewNote = QString::fromUtf8("  Gate \"7\"\t'Gr\xC3\xBCn' 3\xE2\x82\xAC  ");
 
 QString xdotoolOutput(const QStringList& arguments)
 {
@@ -48,6 +52,8 @@ private:
     QByteArray browserOutput;
     QString assistant;
     int shot = 0;
+    // The password the change-password page generated, as the browser received it.
+    QString changedPassword;
 
     void screenshot(const QString& name)
     {
@@ -74,6 +80,35 @@ private:
         std::fprintf(stderr, "BROWSER STDERR:\n%s\n", browser.readAllStandardError().constData());
         return false;
     }
+
+    // The value of the browser's next "key VALUE" line (VALUE hex-encoded UTF-8); empty when none came.
+    QString browserValue(const QByteArray& key, int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            browserOutput += browser.readAllStandardOutput();
+            const int at = browserOutput.indexOf(key + ' ');
+            const int end = at < 0 ? -1 : browserOutput.indexOf('\n', at);
+            if (end >= 0) {
+                const QByteArray hex = browserOutput.mid(at + key.size() + 1, end - at - key.size() - 1);
+                browserOutput.remove(0, end + 1);
+                return QString::fromUtf8(QByteArray::fromHex(hex));
+            }
+            if (browser.state() == QProcess::NotRunning)
+                break;
+            browser.waitForReadyRead(100);
+        }
+        std::fprintf(stderr, "BROWSER STDERR:\n%s\n", browser.readAllStandardError().constData());
+        return {};
+    }
+
+    // The browser's next step, asked for on its input.
+    bool tellBrowser(const QByteArray& step) { return browser.write(step + '\n') == step.size() + 1; }
+
+    // The user clicks the browser's toolbar button, in the page left of the assistant: the
+    // assistant's list or page opens at the pointer.
+    bool clickInBrowser(const QByteArray& step) { return xdotool({"mousemove", "300", "300"}) && tellBrowser(step); }
 
     // The program's visible window beside its main one: the assistant, wherever it shows.
     QRect assistantArea()
@@ -116,6 +151,19 @@ private:
         return {};
     }
 
+    // Waits until the assistant no longer shows the phrase (a page closed).
+    bool waitUntilGone(const QString& phrase, int threshold, int timeoutMs = 15000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            if (waitForPhrase(phrase, false, threshold, 1).isEmpty())
+                return true;
+            QTest::qWait(300);
+        }
+        return false;
+    }
+
     bool focusAssistant() const
     {
         return xdotool({"windowraise", assistant}) && xdotool({"windowfocus", "--sync", assistant});
@@ -125,6 +173,32 @@ private:
     {
         return focusAssistant() && xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())}) &&
                xdotool({"click", "--repeat", QString::number(clicks), "--delay", "80", "1"});
+    }
+
+    bool waitUntilHidden(int timeoutMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            if (assistantArea().isEmpty())
+                return true;
+            QTest::qWait(200);
+        }
+        return false;
+    }
+
+    // Double clicks the row until the phrase that its double click brings shows; a double click
+    // while the list still settles may go unseen.
+    QRect doubleClickUntil(const QRect& row, const QString& phrase, bool wholeLine, int threshold)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!clickOnScreen(row.center(), 2))
+                return {};
+            const QRect found = waitForPhrase(phrase, wholeLine, threshold, 5000);
+            if (!found.isEmpty())
+                return found;
+        }
+        return {};
     }
 
 private slots:
@@ -211,30 +285,102 @@ private slots:
         screenshot("note-typed");
         QVERIFY(!save.isEmpty());
         QVERIFY(clickOnScreen(save.center()));
-        QVERIFY2(waitForPhrase("Save", false, 60, 5000).isEmpty(), "the editor stayed open");
+        QVERIFY2(waitUntilGone("Save", 60), "the editor stayed open");
         screenshot("note-saved");
     }
 
-    void theVaultHoldsTheLoginAsTyped()
+    // Back in the main window the assistant goes away; the browser's toolbar brings its list
+    // back, whose Add New opens the editor on a new login with its note.
+    void aNewLoginWithANoteIsSavedFromTheAssistantsEditor()
+    {
+        QVERIFY(program.focus());
+        QVERIFY2(waitUntilHidden(), "the assistant stayed open beside the main window");
+        QVERIFY(clickInBrowser("list"));
+        QVERIFY(browserReached("asked for the list"));
+        const QRect add = waitForPhrase("Add New");
+        screenshot("list-to-add");
+        QVERIFY2(!add.isEmpty(), "no Add New on the list");
+        QVERIFY(clickOnScreen(add.center()));
+        const QRect title = waitForPhrase("Add Title", false, 170);
+        screenshot("new-login");
+        QVERIFY2(!title.isEmpty(), "no editor for a new login");
+        QVERIFY(clickOnScreen(title.center()));
+        QVERIFY(ToolsJourney::typeText(program, kNewTitle));
+        const QRect note = waitForPhrase("Note", false, 170);
+        QVERIFY2(!note.isEmpty(), "no note field in the new login's editor");
+        QVERIFY(clickOnScreen(note.center()));
+        QVERIFY(ToolsJourney::typeText(program, kNewNote));
+        const QRect save = waitForPhrase("Save", false, 60);
+        screenshot("new-login-typed");
+        QVERIFY(!save.isEmpty());
+        QVERIFY(clickOnScreen(save.center()));
+        QVERIFY2(waitUntilGone("Save", 60), "the new login's editor stayed open");
+        screenshot("new-login-saved");
+    }
+
+    // The browser asks for the change-password page; the login's double click opens the
+    // generator, whose Fill hands the new password to the browser. The site's changed password
+    // comes back as a capture, confirmed on the assistant's update page.
+    void thePasswordIsChangedFromTheChangePasswordPage()
+    {
+        QVERIFY(clickInBrowser("change"));
+        QVERIFY(browserReached("change asked"));
+        const QRect page = waitForPhrase("Change Password");
+        screenshot("change-page");
+        QVERIFY2(!page.isEmpty(), "no change-password page");
+        const QRect row = waitForPhrase("Example");
+        QVERIFY2(!row.isEmpty(), "the change-password page lists no login");
+        const QRect fill = doubleClickUntil(row, "Fill", true, 60);
+        screenshot("change-generator");
+        QVERIFY2(!fill.isEmpty(), "no generator for the chosen login");
+        QVERIFY(clickOnScreen(fill.center()));
+        changedPassword = browserValue("generated");
+        QVERIFY2(!changedPassword.isEmpty(), "the browser got no generated password");
+        QVERIFY(browserReached("change captured"));
+        QVERIFY2(!waitForPhrase("Confirm Password Change").isEmpty(), "no update page for the changed password");
+        const QRect update = waitForPhrase("Update", true, 60);
+        screenshot("change-confirm");
+        QVERIFY(!update.isEmpty());
+        QVERIFY(clickOnScreen(update.center()));
+        QVERIFY2(browserReached("updated"), "the changed password was never stored");
+        screenshot("change-stored");
+    }
+
+    void theVaultHoldsTheLoginsAsTyped()
     {
         program.stop();
         ToolsJourney::VaultReader vault;
         QVERIFY(vault.open(program, kPassword));
         const QHash<QString, QString> items = vault.items();
-        QCOMPARE(items.size(), 1);
-        const QJsonObject item = vault.item(items.begin().value());
+        QCOMPARE(items.size(), 2);
+        QVERIFY(items.contains("Example") && items.contains(kNewTitle));
+        const QJsonObject item = vault.item(items.value("Example"));
         QStringList users;
         QStringList secrets;
+        int passwordUid = -1;
         for (const QJsonValue& field : item.value("fields").toArray()) {
             const QString type = field.toObject().value("type").toString();
-            if (type == "username")
+            if (type == "username") {
                 users << vault.plain(field.toObject().value("value"));
-            else if (type == "password")
+            } else if (type == "password") {
                 secrets << vault.plain(field.toObject().value("value"));
+                passwordUid = field.toObject().value("item_field_uid").toInt();
+            }
         }
         QCOMPARE(users, QStringList{kUser});
-        QCOMPARE(secrets, QStringList{kSecret});
+        QCOMPARE(secrets, QStringList{changedPassword});
         QCOMPARE(vault.plain(item.value("note")), kNote);
+        const QJsonObject history = vault.command(
+            "item", "get_item_field_history",
+            {{"uuid", items.value("Example")}, {"vault_uuid", "primary"}, {"item_field_uid", passwordUid}});
+        QStringList old;
+        for (const QJsonValue& entry : history.value("history").toArray())
+            old << vault.plain(entry.toObject().value("value"));
+        QCOMPARE(old, QStringList{kSecret});
+
+        const QJsonObject added = vault.item(items.value(kNewTitle));
+        QCOMPARE(added.value("template").toString(), QString("login.default"));
+        QCOMPARE(vault.plain(added.value("note")), kNewNote);
     }
 
     void cleanupTestCase()

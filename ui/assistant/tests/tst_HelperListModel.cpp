@@ -407,6 +407,61 @@ private slots:
         f.core->listReply = reply;
     }
 
+    // A list installed at once (a page's logins, cards) is newer than the recent items that the
+    // hide before it asked for: their late answer does not replace it.
+    void aListInstalledAtOnceOutlivesTheAnswerAskedBefore_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("a page's logins") << "show_logins"
+                                         << "{\"url\":\"https://example.com/\"}" << QStringList{"e1"};
+        QTest::newRow("cards") << "show_creditcards"
+                               << "{}" << QStringList{"card1"};
+    }
+
+    void aListInstalledAtOnceOutlivesTheAnswerAskedBefore()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, payload);
+        QFETCH(QStringList, shown);
+        ListFixture f;
+        f.rows["recent:"] = {row("r1")};
+        f.rows["match_url:example.com"] = {row("e1")};
+        f.rows["category:creditcard"] = {row("card1")};
+        // The hide asks for the recent items off this thread; the browser's request comes before they do.
+        f.list->handleHelperWindowVisibleChanged(false);
+        f.helper.deliver(request, payload.toUtf8().constData(), "c1");
+        QCOMPARE(f.shownUuids(), shown);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.shownUuids(), shown);
+    }
+
+    // The site's logins reloaded after a cleared search never land over a search typed meanwhile.
+    void aLateSiteReloadDoesNotReplaceANewerSearch()
+    {
+        ListFixture f;
+        f.rows["match_url:example.com"] = {row("e1")};
+        f.rows[":ab"] = {row("ab1")};
+        f.rows[":x"] = {row("x1")};
+        f.helper.deliver("show_logins", "{\"url\":\"https://example.com/\"}", "c1");
+        f.list->handleSearchFieldTextChanged("ab");
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), QStringList{"ab1"}, 5000);
+        f.rows["match_url:example.com"] = {row("e1"), row("e2")};
+        QStringList installed;
+        const QMetaObject::Connection watch = connect(f.list.get(), &HelperListModel::reloadEmptyIndicator, this,
+                                                      [&] { installed << f.shownUuids().join(','); });
+        f.list->handleSearchFieldTextChanged(QString());
+        f.list->handleSearchFieldTextChanged("x");
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), QStringList{"x1"}, 5000);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        disconnect(watch);
+        QCOMPARE(f.shownUuids(), QStringList{"x1"});
+        QVERIFY2(!installed.contains("e1,e2"), qPrintable(installed.join(" | ")));
+    }
+
     // The generated password answers the browser whose generator is open; a
     // generator opened on the list's page answers the list's browser; after a
     // hide nobody's request is open.

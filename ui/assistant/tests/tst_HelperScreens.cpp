@@ -18,6 +18,7 @@
 #include "assistant/pages/AuthorizeHandler.h"
 #include "assistant/pages/PairHandler.h"
 #include "items/app/ItemsComponents.h"
+#include "items/icons/FontIconProvider.h"
 #include "items/page/DetailModel.h"
 #include "items/services/ItemServices.h"
 #include "shell/app/QmlRegistration.h"
@@ -245,12 +246,14 @@ public:
                                              &addUrl, &confirmUpdate, &changePassword, &detail})
             connect(page, SIGNAL(hideWindow()), &probe.window, SLOT(hide()));
         connect(&detail, &Helperdetailmodel::showEditPage, &edit, &HelperEditModel::showEditPageWithUUID);
+        connect(&detail, &Helperdetailmodel::openUrlRequested, fixture.messaging.get(), &MessagingHelper::launchUrl);
     }
 
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         QmlWarnings::collect(engine);
+        engine->addImageProvider("fonticon", new FontIconProvider);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty("cRootWindowWidth", 360);
         context->setContextProperty("cRootWindowHeight", 400);

@@ -102,6 +102,28 @@ private slots:
         QCOMPARE(aboutToShow.count(), 0);
     }
 
+    // A point outside the available area (a tray icon on a panel) moves the whole window into it:
+    // its last column 10 pixels in from the right edge, its last row on the bottom edge.
+    void showFitsTheWindowIntoTheArea_data()
+    {
+        QTest::addColumn<QPoint>("beyond"); // how far past the area's right and bottom edges
+        QTest::addColumn<QPoint>("fitted"); // where the window lands, from the area's right and bottom
+        QTest::newRow("past the corner") << QPoint(5, 5) << QPoint(-369, -399);
+        QTest::newRow("on the right edge's first column out") << QPoint(1, -500) << QPoint(-369, -500);
+        QTest::newRow("below the bottom") << QPoint(-600, 20) << QPoint(-600, -399);
+    }
+
+    void showFitsTheWindowIntoTheArea()
+    {
+        QFETCH(QPoint, beyond);
+        QFETCH(QPoint, fitted);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(area.width() > 600 && area.height() > 400);
+        window->show(area.bottomRight() + beyond);
+        QVERIFY(window->isWindowVisible());
+        QCOMPARE(position(), area.bottomRight() + fitted);
+    }
+
     void hideAndItsTwin()
     {
         QSignalSpy hidden(window.get(), &HelperWindow::hidden);
@@ -202,6 +224,13 @@ private slots:
         heard = channel.take();
         QCOMPARE(heard.size(), 1);
         QVERIFY2(heard[0].startsWith("autofill_login c2 "), qPrintable(heard[0]));
+
+        // The page pinned past its request: its site is opened for the user, not dropped.
+        window->detailModel()->handleUrlCicked(5, QString());
+        heard = channel.take();
+        QCOMPARE(heard.size(), 1);
+        QVERIFY2(heard[0].startsWith("launch_login  "), qPrintable(heard[0]));
+        QVERIFY2(heard[0].contains("\"item_field_uid\":5"), qPrintable(heard[0]));
         window.reset();
     }
 

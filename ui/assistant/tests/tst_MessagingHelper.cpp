@@ -518,7 +518,8 @@ private slots:
     }
 
     // A page of browser A answered after browser B asked for a page of its own:
-    // A's request has ended, so its answer goes nowhere; B's request stays open.
+    // A's request has ended, so its answer goes nowhere (an item's site that the user
+    // opens from it is opened for the user alone); B's request stays open.
     void answerToAnEndedRequestIsDropped_data()
     {
         QTest::addColumn<QString>("newer");
@@ -539,15 +540,16 @@ private slots:
         f.messaging->sendGeneratedPassword({{"generated_password", "x"}}, "c1");
         f.messaging->launchUrl(item, "c1");
         f.messaging->sendBrowserVerificationResponse(true, "c1", SecureJson::object());
-        QVERIFY(f.sent.isEmpty());
+        QCOMPARE(f.sent.size(), 1);
+        QCOMPARE(f.sent[0].name + " " + f.sent[0].client, QString("launch_login "));
         QVERIFY(f.recent.isEmpty());
         QCOMPARE(f.messaging->pendingClientUuid(), QString("c2"));
         f.messaging->sendAutofillLogin(item, SecureJson(), false, "c2");
-        QCOMPARE(f.sent.size(), 1);
-        QCOMPARE(f.sent[0].client, QString("c2"));
+        QCOMPARE(f.sent.size(), 2);
+        QCOMPARE(f.sent[1].client, QString("c2"));
         // Answered: a second answer to the same request goes nowhere either.
         f.messaging->sendAutofillLogin(item, SecureJson(), false, "c2");
-        QCOMPARE(f.sent.size(), 1);
+        QCOMPARE(f.sent.size(), 2);
     }
 
     // An answer the channel refuses (a text that is not UTF-8) leaves the request open, and nothing is recorded.
@@ -570,18 +572,20 @@ private slots:
         HelperFixture f;
         const QVariantMap item{{"uuid", "i1"}, {"vault_uuid", "v1"}, {"title", "Mail"}};
         f.messaging->handleOpenItemUrlForAutofill(item);
-        // A browser with no open request hears nothing.
+        // A page kept past its browser's request answers no browser: the channel opens the site.
         f.messaging->launchUrl(item, "c9");
-        QCOMPARE(f.sent.size(), 1);
         f.deliver("show_logins", "{}", "c9");
         f.messaging->launchUrl(item, "c9");
-        QCOMPARE(f.sent.size(), 2);
-        QCOMPARE(f.sent[0].name, QString("launch_login"));
-        QCOMPARE(f.sent[0].client, QString());
-        QCOMPARE(f.sent[1].name, QString("autofill_login"));
-        QCOMPARE(f.sent[1].client, QString("c9"));
-        QCOMPARE(QString::fromStdString(f.sent[1].data),
+        // Another browser's request ends c9's.
+        f.deliver("show_logins", "{}", "c2");
+        f.messaging->launchUrl(item, "c9");
+        QStringList sent;
+        for (const SentAnswer& a : f.sent)
+            sent << a.name + " " + a.client;
+        QCOMPARE(sent, (QStringList{"launch_login ", "launch_login ", "autofill_login c9", "launch_login "}));
+        QCOMPARE(QString::fromStdString(f.sent[2].data),
                  QString("{\"selectedItem\":{\"title\":\"Mail\",\"uuid\":\"i1\",\"vault_uuid\":\"v1\"}}"));
+        QCOMPARE(f.sent[1].data, f.sent[2].data);
         QCOMPARE(f.recent, QStringList{"i1@v1"});
     }
 

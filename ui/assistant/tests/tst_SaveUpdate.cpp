@@ -149,7 +149,15 @@ private slots:
         QCOMPARE(f.helper.sent[0].client, QString("c1"));
         QVERIFY(QString::fromStdString(f.helper.sent[0].data).contains("\"selectedItem\":{"));
         QVERIFY(QString::fromStdString(f.helper.sent[0].data).contains("\"uuid\":\"u3\""));
-        QVERIFY(f.handler->matchingItems().isEmpty());
+        // Kept for a failure the channel may report; the next request replaces them.
+        QCOMPARE(f.handler->matchingItems().size(), 3);
+        QCOMPARE(f.handler->selectedItem().value("uuid").toString(), QString("u3"));
+        f.helper.deliver("save_update_item",
+                         "{\"match_items\":[{\"title\":\"D\",\"uuid\":\"u4\",\"vault_uuid\":\"v1\"}],"
+                         "\"item\":{\"fields\":[]}}",
+                         "c2");
+        QCOMPARE(f.handler->matchingItems().size(), 1);
+        QCOMPARE(f.handler->selectedItem().value("uuid").toString(), QString("u4"));
     }
 
     void updateWithAnEmptyCapturedPasswordIsRefused()

@@ -6,8 +6,12 @@ running program, then offering a login typed into a site's form and asking for i
 
 USER and PASSWORD come hex-encoded (UTF-8), so that spaces and tabs arrive as they are.
 Each step prints one line once it is done ("pairing", "paired", "offered", "saved",
-"asked", "filled", "asked again"); the test that drives the assistant's window waits for them. A failed
-check exits 1 with the reason on standard error.
+"asked", "filled", "asked again"); the test that drives the assistant's window waits for them.
+Then each line on standard input is one more step: "list" clicks the toolbar button again
+("asked for the list"); "change" asks for the change-password page on the site ("change asked"),
+takes the generated password the assistant fills in ("generated HEX", UTF-8), submits it as the
+site's changed password ("change captured") and waits until the vault holds it ("updated").
+A failed check exits 1 with the reason on standard error.
 """
 import os
 import subprocess
@@ -83,5 +87,45 @@ step("filled")
 # login in the assistant, until the test closes this program's input.
 ws.send(session.seal("kelvra_browser_action_click", {"url": SITE, "uuid": "t2", "tabID": 4}))
 step("asked again")
-sys.stdin.read()
+
+
+def stored(secure):
+    for _ in range(240):
+        found = ext.request(ws, session, "check_duplicate", {"type": "update_login", "url": SITE,
+                                                             "secure_data": secure}, "check_duplicate_result")
+        if found.get("exists_status") == 2:
+            return True
+        time.sleep(0.25)
+    return False
+
+
+def ask_list():
+    ws.send(session.seal("kelvra_browser_action_click", {"url": SITE, "uuid": "t3", "tabID": 4}))
+    step("asked for the list")
+
+
+def change_password():
+    ws.send(session.seal("kelvra_browser_action_click",
+                         {"url": SITE, "uuid": "t4", "tabID": 4, "isChangePassword": True}))
+    step("change asked")
+    message = ext.receive(ws, 120)
+    ext.expect(message["command"] == "generated_password_result", "the change answered with %s" % message["command"])
+    answer = session.unseal(message)
+    new = answer.get("generated_password")
+    ext.expect(isinstance(new, str) and new and new != PASSWORD, "generated password %r" % new)
+    ext.expect(answer.get("item_uuid"), "the generated password names no login")
+    print("generated " + new.encode().hex(), flush=True)
+    # The site's form took the new password; its submission is captured as a changed password.
+    change = {"type": "update_password", "url": SITE,
+              "secure_data": {"item_uuid": answer["item_uuid"], "vault_uuid": answer.get("vault_uuid"),
+                              "user_name": USER, "password": PASSWORD, "newPassword": new}}
+    ws.send(session.seal("save_item", change))
+    step("change captured")
+    ext.expect(stored({"user_name": USER, "password": new}), "the new password was never stored")
+    step("updated")
+
+
+steps = {"list": ask_list, "change": change_password}
+for line in sys.stdin:
+    steps[line.strip()]()
 ws.close()

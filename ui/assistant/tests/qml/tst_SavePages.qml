@@ -175,6 +175,63 @@ TestCase {
         compare(testProbe.hides, 1)
     }
 
+    // No login of the site: the page says so under its picture.
+    function test_changePasswordEmptyStateShowsItsIcon() {
+        cHelperUiContext.windowVisibleChanged(false)
+        testProbe.listRows([])
+        testProbe.deliver("show_change_password", '{"url":"https://nothing.example.org/account"}', "c9")
+        compare(page().objectName, "changePwdPage")
+        compare(findChild(page(), "changeEmpty").text, "No Login Item Found.")
+        var icon = findChild(page(), "changeEmptyIcon")
+        verify(icon !== null)
+        verify(icon.visible)
+        compare(icon.iconName, "toolbar/search")
+        tryCompare(icon, "status", Image.Ready)
+    }
+
+    // A login's own page opens over the change-password page; its site opens for this page's browser.
+    function test_changePasswordRowShowsTheLoginsPage() {
+        cHelperUiContext.windowVisibleChanged(false)
+        testProbe.listRows([{ uuid: "u1", vault_uuid: "primary", title: "Shop" }])
+        testProbe.reply("get_item", JSON.stringify({ success: true, item: { uuid: "u1", vault_uuid: "primary",
+            title: "Shop", fields: [{ type: "url", value: testProbe.protect("https://shop.example.org"),
+                                      item_field_uid: 5, sensitive: 0 }] } }))
+        testProbe.reply("get_folder_names", '{"success":true,"foldernames":[]}')
+        testProbe.deliver("show_change_password", '{"url":"https://shop.example.org/account"}', "c9")
+        compare(page().objectName, "changePwdPage")
+        mouseClick(findChild(page(), "changeDetailButton0"))
+        tryCompare(page(), "objectName", "detailPage")
+        compare(findChild(page(), "detailTitle").text, "Shop")
+        mouseClick(findChild(page(), "launchButton"))
+        var sent = testProbe.sent()
+        compare(sent.length, 1)
+        compare(sent[0].name, "autofill_login")
+        compare(sent[0].client, "c9")
+        compare(JSON.parse(sent[0].data).selectedItem.uuid, "u1")
+        mouseClick(findChild(page(), "backButton"))
+        compare(page().objectName, "changePwdPage")
+    }
+
+    // A failed update comes back over the page as it was: its matches and the notice.
+    function test_failedUpdateKeepsThePagesMatches() {
+        testProbe.deliver("save_update_item",
+            '{"match_items":[{"title":"A","uuid":"u1","vault_uuid":"v1"},{"title":"B","uuid":"u2","vault_uuid":"v1"}],' +
+            '"item":{"fields":[]},"payload":{"secure_data":{"username":"bob","password":"pw2"}}}', "c1")
+        tryCompare(page(), "objectName", "updatePage")
+        mouseClick(findChild(page(), "updateButton"))
+        compare(testProbe.sent().length, 1)
+        compare(testProbe.hides, 1)
+        // The window hid; the channel then says the item was not stored.
+        cHelperUiContext.windowVisibleChanged(false)
+        testProbe.deliver("save_update_failed", '{"item_uuid":"u1","vault_uuid":"v1"}', "c1")
+        compare(page().objectName, "updatePage")
+        verify(findChild(loader.item, "failureNotice").visible)
+        compare(findChild(page(), "updateHeader").text,
+                "We have found 2 existing items with matching credentials. Do you wish to update any?")
+        compare(findChild(page(), "matchingItems").count, 2)
+        cHelperUiContext.windowVisibleChanged(false)
+    }
+
     function choose(comboBox, index) {
         mouseClick(comboBox)
         tryCompare(comboBox.popup, "opened", true)
