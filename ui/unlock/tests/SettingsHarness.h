@@ -75,6 +75,7 @@ signals:
 class SettingsSignals : public QObject {
     Q_OBJECT
     Q_PROPERTY(int statusAsked MEMBER statusAsked NOTIFY statusAskedChanged)
+    Q_PROPERTY(int retriesAsked MEMBER retriesAsked NOTIFY retriesAskedChanged)
 public:
     Q_INVOKABLE QVariantMap getFavIconStatus()
     {
@@ -82,9 +83,17 @@ public:
         emit statusAskedChanged();
         return {};
     }
+    Q_INVOKABLE QVariantMap retryFavicons()
+    {
+        ++retriesAsked;
+        emit retriesAskedChanged();
+        return {{"success", true}};
+    }
     int statusAsked = 0;
+    int retriesAsked = 0;
 signals:
     void statusAskedChanged();
+    void retriesAskedChanged();
     void fetchingCount(bool inProgress);
     void faviconFinished(QVariant result);
     void faviconErrorOccured();
