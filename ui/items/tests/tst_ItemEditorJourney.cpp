@@ -366,11 +366,14 @@ private slots:
         QVERIFY2(shows("Weak Password", seen), qPrintable(seen));
     }
 
-    // The window's copy key copies the password and says so, as the page's Copy does.
+    // The window's copy keys copy and say so, as the page's Copy does; the notice does not
+    // hold back the next key.
     void theCopyKeySaysItCopied()
     {
         QVERIFY(setClipboard("before"));
         QVERIFY(program.focus());
+        STEP(press("shift+ctrl+u"));
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString::fromUtf8(kUsername), 3000);
         STEP(press("shift+ctrl+p"));
         // The notice shows for a second: the pictures are read afterwards.
         QList<QImage> shots;
