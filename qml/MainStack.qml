@@ -565,6 +565,8 @@ Item {
     Connections {
         target: gDetailModel
         function onShowDetailPage() { gRootItem.pushDetailPage(false) }
+        // The page's Copy buttons and the window's copy keys alike.
+        function onContentCopiedToClipboard() { gPageStack.showMainToast(qsTr("Copied to Clipboard")) }
     }
     // An editor opened from the list, a menu or a key needs the page there.
     Connections {
@@ -576,13 +578,20 @@ Item {
     }
 
 
-    // New items go to the vault on show; with all vaults shown, to the primary one.
+    // New items go to the vault on show; with all vaults shown, to the vault the user chose
+    // to always save to while it is there, else to the primary one.
     function newItemVault() {
         const active = gVaultModel.activeVaultUUID
-        return !active || active === "all" ? "primary" : active
+        if (active && active !== "all")
+            return active
+        const chosen = cPreferences.alwaysSaveToVault
+        return chosen && gVaultModel.getIndexForVaultUUID(chosen) >= 0 ? chosen : "primary"
     }
 
-    function openNewItem(templateUUID) { gEditModel.showEditPageWithTemplate(templateUUID, newItemVault()) }
+    function openNewItem(templateUUID) {
+        gEditModel.setIsDuplicate(false)
+        gEditModel.showEditPageWithTemplate(templateUUID, newItemVault())
+    }
 
     // An editor on screen holding changes takes the request and asks about them first;
     // with none, the action runs at once.
@@ -622,6 +631,7 @@ Item {
         target: gActions.duplicateAction
         function onTriggerDelayed() {
             gRootItem.afterLeavingEditor(function () {
+                gEditModel.setIsDuplicate(true)
                 gEditModel.showEditPageForDuplicate(gDetailModel.getUUID(), gDetailModel.itemVaultUUID)
             })
         }

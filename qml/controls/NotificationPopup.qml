@@ -8,6 +8,9 @@ Popup {
     id: popup
 
     property string title: ""
+    // It goes by itself: a popup that Escape could close would hold back the window's
+    // shortcuts, such as a second copy key, while it shows.
+    closePolicy: Popup.NoAutoClose
     property alias color: label.color
 
     background: Rectangle {

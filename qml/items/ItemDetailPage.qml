@@ -219,14 +219,15 @@ Pane {
             return
         gClipboardManager.copyTextToClipboard(plainText, false)
         detailModel.contentCopiedToClipboard()
-        if (typeof gPageStack !== "undefined" && gPageStack.showMainToast)
-            gPageStack.showMainToast(qsTr("Copied to Clipboard"))
     }
 
     // A revealed value counts towards the shown passwords, which Hide Passwords resets.
     function reveal(shown) {
         detailModel.visiblePasswordCount = Math.max(0, detailModel.visiblePasswordCount + (shown ? 1 : -1))
     }
+
+    // The style's colour of text, for values drawn in another one only while they are links.
+    Label { id: styleText; visible: false }
 
     SecureText { id: notePlain; data: page.detailModel.showingItem ? (page.detailModel.itemNote || "") : "" }
 
@@ -346,6 +347,8 @@ Pane {
                 readonly property string shownText: isOneTimeCode ? code : plain.text
                 readonly property bool concealed: page.concealable(modelData) && page.hideSensitive && !revealed
                                                   && !(!!modelData.sensitive && page.detailModel.showingPassword)
+                // A shown e-mail address is a link that starts a message to it.
+                readonly property bool mailLink: modelData.type === "email" && !concealed && shownText !== ""
                 Label {
                     textFormat: Text.PlainText
                     objectName: "detailValue_" + (modelData.label || "")
@@ -353,15 +356,24 @@ Pane {
                     text: concealed ? page.concealedText(modelData, shownText)
                           : isOneTimeCode && code === "" && (modelData.value || "") !== "" ? qsTr("Not a valid one-time-code key")
                           : shownText
+                    color: mailLink ? "#2a82f8" : styleText.color
+                    font.underline: mailLink
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                     SecureText { id: plain; data: modelData.value || "" }
                     // A right click on a value offers what its buttons do.
                     MouseArea {
+                        objectName: "valueArea_" + (modelData.label || "")
                         anchors.fill: parent
-                        acceptedButtons: Qt.RightButton
+                        acceptedButtons: mailLink ? Qt.LeftButton | Qt.RightButton : Qt.RightButton
+                        cursorShape: mailLink ? Qt.PointingHandCursor : Qt.ArrowCursor
                         enabled: (modelData.value || "") !== ""
-                        onClicked: valueMenu.popup()
+                        onClicked: {
+                            if (mouse.button === Qt.RightButton)
+                                valueMenu.popup()
+                            else
+                                page.detailModel.handleEmailClicked(plain.text)
+                        }
                     }
                     Menu {
                         id: valueMenu
@@ -370,6 +382,13 @@ Pane {
                             objectName: "copyValueEntry"
                             text: qsTr("Copy")
                             onTriggered: page.copyValue(shownText)
+                        }
+                        MenuItem {
+                            objectName: "sendMailEntry"
+                            visible: mailLink
+                            height: visible ? implicitHeight : 0
+                            text: qsTr("Send E-mail")
+                            onTriggered: page.detailModel.handleEmailClicked(plain.text)
                         }
                         // The item's reply leaves histories out: every value offers its own here.
                         MenuItem {
@@ -697,6 +716,20 @@ Pane {
                     Layout.fillWidth: true
                     SecureText { id: plainWebValue; data: modelData.value || "" }
                 }
+            }
+        }
+
+        // A login with a user name, a password and an address can be sent as soon as it is filled in.
+        Switch {
+            id: autoSubmitSwitch
+            objectName: "autoSubmitSwitch"
+            visible: !!page.detailModel.showingItem && !!page.detailModel.autosubmitVisible
+            text: qsTr("Auto-submit login")
+            // The page shows what the vault holds: a refused change puts the switch back.
+            checked: !!page.detailModel.autosubmitLogin
+            onToggled: {
+                page.detailModel.setItemAutoSubmitLogin(checked)
+                checked = Qt.binding(function () { return !!page.detailModel.autosubmitLogin })
             }
         }
 

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import QtQuick.Window 2.2
 import Kelvra 1.0
+import "../components/vaults"
 import "../screens.js" as Screens
 import "../tools/generator/GeneratorLaunchType.js" as LaunchType
 
@@ -33,6 +34,9 @@ Pane {
         refreshLists()
         titleField.text = editModel.itemTitle
         noteField.load(editModel.itemNote)
+        tagSuggestions = []
+        iconPickerOpen = false
+        showVault()
         flick.contentY = 0
         errorText = ""
         siteIconText = ""
@@ -115,11 +119,25 @@ Pane {
         return data
     }
 
+    // The section a field is added to, by its number; empty: at the end of the item.
+    property string addToSection: ""
+    function openAddFieldMenu(section, under) {
+        addToSection = section
+        addFieldMenu.popup(under, 0, under.height)
+    }
+
     function addField(typeIndex) {
         const type = typesModel.typeForIndex(typeIndex)
-        editModel.fieldsModel.append({ type: type, label: fieldTypes[typeIndex].value, value: "",
-                                       item_field_uid: editModel.fieldsModel.generateCustomUIDforNewField() })
-        const at = editModel.fieldsModel.items().length - 1
+        const field = { type: type, label: fieldTypes[typeIndex].value, value: "",
+                        item_field_uid: editModel.fieldsModel.generateCustomUIDforNewField() }
+        // A field added to a section goes to the top of it.
+        if (addToSection !== "")
+            editModel.fieldsModel.appendInSection(field, addToSection)
+        else
+            editModel.fieldsModel.append(field)
+        const at = addToSection !== "" ? editModel.fieldsModel.indexOfUuid(addToSection) + 1
+                                       : editModel.fieldsModel.items().length - 1
+        addToSection = ""
         if (typesModel.isTypeOnIndexShouldBeSensitive(typeIndex))
             editModel.fieldsModel.setFieldData(at, fieldData(currentField(at), { sensitive: 1 }))
         reloadFields(at, true)
@@ -160,6 +178,55 @@ Pane {
     }
 
     SecureText { id: crypto }
+
+    // A new item can go to any vault; an item that is stored, or a copy, stays in its own.
+    readonly property var vaultList: typeof gVaultModel !== "undefined" ? gVaultModel : null
+    readonly property bool vaultChoice: !!vaultList && vaultList.vaultCount > 1 && !editModel.isUpdate
+                                        && !editModel.isDuplicate
+    function showVault() {
+        if (vaultChoice)
+            vaultPicker.currentIndex = Math.max(0, vaultList.getIndexForVaultUUID(editModel.itemVaultUUID))
+    }
+    function chooseVault(index) { editModel.changeVaultUUID(vaultList.getVaultUUIDForIndex(index)) }
+
+    // Tags of the vaults that begin with what is typed after the last ":", below the tag typed
+    // before it; the item's own tags are not offered again.
+    property var tagSuggestions: []
+    function suggestTags(text) {
+        const cut = text.lastIndexOf(":")
+        const found = text.trim() === "" ? [] : editModel.getMatchingTags(text.substring(cut + 1), text.substring(0, cut + 1))
+        tagSuggestions = found.map(function (tag) { return tag.path })
+                              .filter(function (path) { return !editModel.tagsModel.isTagPresent(path) })
+    }
+    function addTag(text) {
+        editModel.tagsModel.append(text)
+        tagField.text = ""
+        tagSuggestions = []
+        refreshLists()
+    }
+
+    // The attachments are shown in their order; a move renumbers them all.
+    function moveAttachment(index, step) {
+        const to = index + step
+        if (to < 0 || to >= attachments.length)
+            return
+        const uuids = attachments.map(function (a) { return a.uuid })
+        uuids.splice(to, 0, uuids.splice(index, 1)[0])
+        editModel.attachmentsModel.rearrangeWithOrderedUUids(uuids)
+        refreshLists()
+        Qt.callLater(function () {
+            const row = attachmentRows.itemAt(to)
+            if (row)
+                row.focusOptions()
+        })
+    }
+    function removeAttachment(index) {
+        fileField.forceActiveFocus()
+        editModel.attachmentsModel.remove(editModel.attachmentsModel.indexOfUuid(attachments[index].uuid))
+        refreshLists()
+    }
+
+    property bool iconPickerOpen: false
 
     // The tools' generator fills a password field with protected text; one
     // generator serves the page's fields and goes with the page.
@@ -205,6 +272,20 @@ Pane {
         onDone: page.webformOpen = false
     }
 
+    Loader {
+        objectName: "itemIconPickerLoader"
+        anchors.fill: parent
+        active: page.iconPickerOpen
+        visible: active
+        sourceComponent: ItemIconPicker {
+            editModel: page.editModel
+            onDone: {
+                page.iconPickerOpen = false
+                iconButton.forceActiveFocus()
+            }
+        }
+    }
+
     // Brings a control the user moved to into view; the form is taller than a small window.
     function ensureVisible(control) {
         const top = control.mapToItem(form, 0, 0).y
@@ -238,7 +319,7 @@ Pane {
         id: flick
         objectName: "editFlickable"
         anchors.fill: parent
-        visible: !page.webformOpen
+        visible: !page.webformOpen && !page.iconPickerOpen
         contentWidth: width
         contentHeight: form.height
         clip: true
@@ -261,11 +342,30 @@ Pane {
         }
 
         RowLayout {
+            visible: page.vaultChoice
+            Label { textFormat: Text.PlainText; text: qsTr("Vault") }
+            VaultPicker {
+                id: vaultPicker
+                objectName: "editVaultPicker"
+                model: page.vaultList
+                showShortcut: false
+                onActivated: page.chooseVault(index)
+            }
+        }
+
+        RowLayout {
             Layout.fillWidth: true
             Image {
                 objectName: "itemIcon"
                 sourceSize: Qt.size(32, 32)
                 source: page.editModel.favIconIsInUse ? page.editModel.itemIconFavIconPath : page.editModel.itemIconPath
+            }
+            Button {
+                id: iconButton
+                objectName: "changeIconButton"
+                text: qsTr("Change Icon")
+                enabled: typeof gIconModel !== "undefined"
+                onClicked: page.iconPickerOpen = true
             }
             CheckBox {
                 objectName: "siteIconBox"
@@ -380,6 +480,15 @@ Pane {
                                 text: qsTr("Rename Field")
                                 onTriggered: fieldRow.startRenaming()
                             }
+                            // Only a section takes fields; elsewhere the entry is neither shown nor reached by keys.
+                            MenuItem {
+                                objectName: "addFieldToSection_" + (modelData.label || "")
+                                text: qsTr("Add Field Here")
+                                visible: fieldRow.heading
+                                enabled: fieldRow.heading && page.fieldTypes.length > 0
+                                height: visible ? implicitHeight : 0
+                                onTriggered: page.openAddFieldMenu(String(modelData.item_field_uid), optionsButton)
+                            }
                             Menu {
                                 id: typeMenu
                                 // The keys start above the first entry each time.
@@ -417,16 +526,18 @@ Pane {
             objectName: "addFieldButton"
             text: qsTr("Add Field")
             enabled: page.fieldTypes.length > 0
-            onClicked: addFieldMenu.open()
+            onClicked: page.openAddFieldMenu("", addFieldButton)
             Menu {
                 id: addFieldMenu
                 // The keys start above the first entry each time.
                 onAboutToShow: currentIndex = -1
                 objectName: "addFieldMenu"
-                y: addFieldButton.height
+                // Closed without a choice: the next Add Field goes to the end again.
+                onClosed: Qt.callLater(function () { if (!addFieldMenu.opened) page.addToSection = "" })
                 Instantiator {
                     model: page.fieldTypes
                     delegate: MenuItem {
+                        objectName: "addType_" + modelData.key
                         text: modelData.value
                         onTriggered: page.addField(index)
                     }
@@ -490,24 +601,95 @@ Pane {
         }
         RowLayout {
             Layout.fillWidth: true
-            TextField { id: tagField; objectName: "tagField"; placeholderText: qsTr("New tag"); Layout.fillWidth: true }
+            TextField {
+                id: tagField
+                objectName: "tagField"
+                placeholderText: qsTr("New tag")
+                Layout.fillWidth: true
+                onTextEdited: page.suggestTags(text)
+                // Down goes to the tags offered below.
+                Keys.onDownPressed: {
+                    const first = tagSuggestionRows.itemAt(0)
+                    if (first)
+                        first.forceActiveFocus(Qt.TabFocusReason)
+                    else
+                        event.accepted = false
+                }
+            }
             Button {
                 objectName: "addTagButton"
                 text: qsTr("Add tag")
-                onClicked: { page.editModel.tagsModel.append(tagField.text); tagField.text = ""; page.refreshLists() }
+                onClicked: page.addTag(tagField.text)
+            }
+        }
+        Repeater {
+            id: tagSuggestionRows
+            model: page.tagSuggestions
+            delegate: ItemDelegate {
+                objectName: "tagSuggestion_" + modelData
+                text: modelData
+                Layout.fillWidth: true
+                highlighted: activeFocus
+                onClicked: { tagField.forceActiveFocus(); page.addTag(modelData) }
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Keys.onUpPressed: {
+                    const above = index > 0 ? tagSuggestionRows.itemAt(index - 1) : tagField
+                    above.forceActiveFocus(Qt.TabFocusReason)
+                }
+                Keys.onDownPressed: {
+                    const below = tagSuggestionRows.itemAt(index + 1)
+                    if (below)
+                        below.forceActiveFocus(Qt.TabFocusReason)
+                }
             }
         }
 
-        Label { textFormat: Text.PlainText; objectName: "editAttachments"; text: qsTr("Attachments: %1").arg(page.attachments.join(", ")) }
+        Label {
+            textFormat: Text.PlainText
+            objectName: "editAttachments"
+            text: qsTr("Attachments: %1").arg(page.attachments.map(function (a) { return a.name }).join(", "))
+        }
         Repeater {
+            id: attachmentRows
             model: page.attachments
             delegate: RowLayout {
+                function focusOptions() { attachmentOptions.forceActiveFocus(Qt.TabFocusReason) }
                 Layout.fillWidth: true
-                Label { textFormat: Text.PlainText; text: modelData; elide: Text.ElideRight; Layout.fillWidth: true }
+                Label { textFormat: Text.PlainText; text: modelData.name; elide: Text.ElideRight; Layout.fillWidth: true }
                 Button {
-                    objectName: "removeAttachment_" + modelData
-                    text: qsTr("Remove")
-                    onClicked: { fileField.forceActiveFocus(); page.editModel.attachmentsModel.remove(index); page.refreshLists() }
+                    id: attachmentOptions
+                    objectName: "attachmentOptions_" + modelData.name
+                    text: "\u2026"
+                    Layout.preferredWidth: 40
+                    Accessible.name: qsTr("Attachment options")
+                    ToolTip.visible: hovered
+                    ToolTip.text: qsTr("Attachment options")
+                    onClicked: attachmentMenu.open()
+                    Menu {
+                        id: attachmentMenu
+                        objectName: "attachmentMenu_" + modelData.name
+                        // The keys start above the first entry each time.
+                        onAboutToShow: currentIndex = -1
+                        y: attachmentOptions.height
+                        MenuItem {
+                            objectName: "moveAttachmentUp_" + modelData.name
+                            text: qsTr("Move Up")
+                            enabled: index > 0
+                            onTriggered: page.moveAttachment(index, -1)
+                        }
+                        MenuItem {
+                            objectName: "moveAttachmentDown_" + modelData.name
+                            text: qsTr("Move Down")
+                            enabled: index < page.attachments.length - 1
+                            onTriggered: page.moveAttachment(index, 1)
+                        }
+                        MenuItem {
+                            objectName: "removeAttachment_" + modelData.name
+                            text: qsTr("Remove")
+                            onTriggered: page.removeAttachment(index)
+                        }
+                    }
                 }
             }
         }
@@ -562,7 +744,9 @@ Pane {
         tags = tagRows
         var files = []
         for (var j = 0; j < editModel.attachmentsModel.rowCount(); ++j)
-            files.push(editModel.attachmentsModel.get(j).name)
+            files.push(editModel.attachmentsModel.get(j))
+        // A move renumbers the rows where they are.
+        files.sort(function (a, b) { return (a.orde || 0) - (b.orde || 0) })
         attachments = files
     }
 }

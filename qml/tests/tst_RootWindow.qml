@@ -170,6 +170,24 @@ TestCase {
         compare(stack.depth, 1)
     }
 
+    // With every vault shown, a new item goes to the vault chosen to always save to, while it exists.
+    function test_newItemsGoToTheVaultChosenToSaveTo_data() {
+        return [ { tag: "all vaults, one chosen", active: "all", saved: "v2", vault: "v2" },
+                 { tag: "all vaults, the chosen one gone", active: "all", saved: "gone", vault: "primary" },
+                 { tag: "one vault shown", active: "v3", saved: "v2", vault: "v3" } ]
+    }
+
+    function test_newItemsGoToTheVaultChosenToSaveTo(row) {
+        gEditModel.opened = []
+        gVaultModel.activeVaultUUID = row.active
+        cPreferences.alwaysSaveToVault = row.saved
+        window.gActions.newLoginAction.trigger()
+        tryVerify(function () { return gEditModel.opened.length === 1 }, 1000)
+        compare(gEditModel.opened[0].vault, row.vault)
+        gVaultModel.activeVaultUUID = "primary"
+        cPreferences.alwaysSaveToVault = "primary"
+    }
+
     // The actions tell Trash by the sidebar's selection.
     function test_theSidebarSelectionReachesTheActions() {
         gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Trash, "", "", "Trashed")

@@ -127,22 +127,39 @@ SettingsPageBase {
             checked = Qt.binding(function () { return cSecurePreferences.useFavIcon })
         }
     }
-    Label {
-        objectName: "iconStatus"
+    property bool iconsMissing: false
+    RowLayout {
         visible: cSecurePreferences.useFavIcon && page.iconStatus !== ""
-        text: page.iconStatus
-        wrapMode: Text.WordWrap
         Layout.fillWidth: true
+        Label {
+            objectName: "iconStatus"
+            text: page.iconStatus
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+        }
+        // Sites whose icon was not found are looked up again, all of them.
+        Button {
+            objectName: "retryIcons"
+            visible: page.iconsMissing
+            text: qsTr("Retry")
+            onClicked: {
+                page.iconStatus = ""
+                page.iconsMissing = false
+                cFaviconHandler.retryFavicons()
+            }
+        }
     }
     Connections {
         target: cFaviconHandler
         function onFaviconFinished(result) {
+            page.iconsMissing = result.notFound > 0
             if (result.total === 0 || result.downloaded === result.total)
                 page.iconStatus = ""
             if (result.notFound > 0)
                 page.iconStatus = qsTr("Icons not found for %1 sites.").arg(result.notFound)
         }
         function onFaviconErrorOccured() {
+            page.iconsMissing = false
             page.iconStatus = qsTr("No internet connectivity. Kelvra will automatically set website icons when it connects to the internet.")
         }
     }

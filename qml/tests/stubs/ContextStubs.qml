@@ -65,6 +65,8 @@ QtObject {
         signal erasedAllData()
         signal onedriveMigrateComplete()
         function setActiveVaultUUID(uuid) { activeVaultUUID = uuid }
+        // The rows have no "all": the proxy adds it in front.
+        function getIndexForVaultUUID(uuid) { const at = uuids.indexOf(uuid); return at > 0 ? at - 1 : -1 }
         function syncNowForAllVaults() { ++syncNowCalls }
         function clearRecentItems() { ++clearRecentCalls }
         function handleAppLockState(locked) {}
@@ -119,6 +121,8 @@ QtObject {
         signal reload()
         property var added: []
         property var opened: []
+        property bool isDuplicate: false
+        function setIsDuplicate(duplicate) { isDuplicate = duplicate }
         function showEditPageWithTemplate(templateType, vaultUUID) { opened.push({ template: templateType, vault: vaultUUID }) }
         property QtObject fieldsModel: QtObject {
             function generateCustomUIDforNewField() { return 9001 }

@@ -1,8 +1,9 @@
 // The built program under X as a person edits a login: a new password (the old one goes
 // into the field's history, from where it is restored), a field added, renamed, given
 // another type and moved, another removed, a tag added and one removed, a 5 kB file
-// attached, saved back to disk, renamed and removed; leaving the editor with changes asks
-// first. Then the same login is edited in a 500 px wide window. The vault is read
+// attached, saved back to disk, renamed, moved and removed; a picture of one's own becomes its
+// icon; leaving the editor with changes asks first; the copy keys say what they did. Then the
+// same login is edited in a 500 px wide window. The vault is read
 // through the core at the end and every value compared byte for byte.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
@@ -76,6 +77,14 @@ int seedVault(const QString& data)
     editor.tagsModel()->append(kOldTag);
     editor.saveAction();
     return editor.isUpdate() ? 0 : 5;
+}
+
+QString clipboardText()
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard"});
+    return xclip.waitForFinished(5000) && xclip.exitCode() == 0 ? QString::fromUtf8(xclip.readAllStandardOutput())
+                                                                 : QString();
 }
 
 bool setClipboard(const QString& text)
@@ -281,8 +290,8 @@ private:
         QTest::qWait(800);
     }
 
-    // The editor opens on its title; Tab goes on through the website-icon box, then each
-    // field's value (a password's Generate button after it) and its options button.
+    // The editor opens on its title; Tab goes on through Change Icon, the website-icon box, then
+    // each field's value (a password's Generate button after it) and its options button.
     void openEditor()
     {
         press("ctrl+e");
@@ -357,6 +366,31 @@ private slots:
         QVERIFY2(shows("Weak Password", seen), qPrintable(seen));
     }
 
+    // The window's copy keys copy and say so, as the page's Copy does; the notice does not
+    // hold back the next key.
+    void theCopyKeySaysItCopied()
+    {
+        QVERIFY(setClipboard("before"));
+        QVERIFY(program.focus());
+        STEP(press("shift+ctrl+u"));
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString::fromUtf8(kUsername), 3000);
+        STEP(press("shift+ctrl+p"));
+        // The notice shows for a second: the pictures are read afterwards.
+        QList<QImage> shots;
+        for (int i = 0; i < 6; ++i) {
+            QTest::qWait(150);
+            shots << program.windowShot();
+        }
+        QString seen;
+        bool found = false;
+        for (const QImage& shot : shots) {
+            seen = wordsText(readWords(shot, program.path("")));
+            found = found || seen.contains("Copied to Clipboard");
+        }
+        QVERIFY2(found, qPrintable(seen));
+        QCOMPARE(clipboardText(), QString::fromUtf8(kOldPassword));
+    }
+
     // One editor session: a new password, a field removed, one moved, one added, renamed and
     // given another type, a note with a tab, the old tag removed and a new one added, two
     // files attached; then Save.
@@ -366,8 +400,8 @@ private slots:
         QVERIFY(WindowDriver::xdotool({"mousemove", "0", "0"}));
         STEP(openEditor());
         STEP(screenshot("editor-opened", 300));
-        // Title, icon box, Username, its options, E-mail, its options, Password.
-        STEP(press("Tab", 6));
+        // Title, Change Icon, icon box, Username, its options, E-mail, its options, Password.
+        STEP(press("Tab", 7));
         STEP(press("ctrl+a"));
         STEP(typeText(newPassword));
         // Generate, options, Website, options, the heading's options, Phone, options, One-time
@@ -535,22 +569,61 @@ private slots:
         STEP(screenshot("attachment-renamed", 1200));
     }
 
-    // A later session removes the second file.
-    void removingAnAttachment()
+    // A later session moves the second file above the first, then removes it from there.
+    void movingAndRemovingAnAttachment()
     {
         QVERIFY(program.focus());
         STEP(openEditor());
-        // Title, icon box, then the fields: Username, E-mail, Password (with Generate), Website,
-        // the heading, Phone, One-time code, the long-labelled one, Security question and the
-        // added one, each with its options; Add Field; the note.
-        STEP(press("Tab", 23));
+        // Title, Change Icon, icon box, then the fields: Username, E-mail, Password (with
+        // Generate), Website, the heading, Phone, One-time code, the long-labelled one, Security
+        // question and the added one, each with its options; Add Field; the note.
+        STEP(press("Tab", 24));
         STEP(press("ctrl+Tab")); // the tag's Remove
-        press("Tab", 4);         // the tag field, Add tag, the first file's Remove, the second's
+        press("Tab", 4);         // the tag field, Add tag, the first file's options, the second's
         STEP(screenshot("second-file-focused", 300));
         STEP(press("space"));
+        STEP(screenshot("attachment-menu", 600));
+        STEP(press("Down")); // Move Up
+        STEP(press("Return"));
+        STEP(screenshot("attachment-moved-up", 600));
+        // The keys stay on the moved file's options, now the first: Move Up is greyed out.
+        STEP(press("space"));
+        STEP(press("Down", 2)); // Move Down, Remove
+        STEP(press("Return"));
         STEP(press("Tab", 2)); // Add attachment, Save
         STEP(press("space"));
         STEP(screenshot("file-removed", 1500));
+    }
+
+    // A picture from a file, cut to a square, becomes the login's icon.
+    void aPictureBecomesTheIcon()
+    {
+        QImage picture(90, 60, QImage::Format_ARGB32);
+        picture.fill(QColor(30, 120, 200));
+        QVERIFY(picture.save(program.path("face.png")));
+        QVERIFY(program.focus());
+        STEP(openEditor());
+        STEP(press("Tab")); // Change Icon
+        STEP(press("space"));
+        STEP(screenshot("icon-picker", 1000));
+        STEP(press("shift+Tab", 2)); // from the search field: Close, Add Image
+        STEP(press("space"));
+        QTest::qWait(1500);
+        STEP(screenshot("image-dialog", 300));
+        STEP(press("ctrl+a"));
+        STEP(typeText(program.path("face.png")));
+        STEP(press("Return"));
+        QTest::qWait(1500);
+        QVERIFY(program.focus());
+        STEP(screenshot("icon-chosen", 600));
+        // The keys are back on Change Icon. On to Save: the icon box and the fields with their
+        // buttons, Add Field, the note; then the tag's Remove, the tag field, Add tag, the file's
+        // options, the file field, Add attachment, Save.
+        STEP(press("Tab", 23));
+        STEP(press("ctrl+Tab"));
+        STEP(press("Tab", 6));
+        STEP(press("space"));
+        STEP(screenshot("icon-saved", 1500));
     }
 
     // A 500 px wide window: the list, the item's page, its editor, saved, and back to the list.
@@ -561,7 +634,7 @@ private slots:
         STEP(screenshot("narrow-detail", 2000));
         STEP(openEditor());
         STEP(screenshot("narrow-editor", 300));
-        STEP(press("Tab", 2)); // the icon box, Username
+        STEP(press("Tab", 3)); // Change Icon, the icon box, Username
         STEP(press("ctrl+a"));
         STEP(typeText(narrowUsername));
         STEP(screenshot("narrow-typed", 300));
@@ -653,6 +726,14 @@ private slots:
             kept = row.value("uuid").toString();
         }
         QCOMPARE(files, QStringList{renamedName});
+        // The icon is the picture added, kept in the login's vault.
+        const QJsonObject icon = item.value("icon").toObject();
+        const QJsonObject icons = bridge.sendCommand({{"type", "icon"},
+                                                      {"action", "get_all_custom_icons"},
+                                                      {"vault_uuid", "all"},
+                                                      {"data", QJsonObject{{"type", 0}}}});
+        QCOMPARE(icons.value("icons").toArray().size(), 1);
+        QCOMPARE(icon.value("uuid").toString(), icons.value("icons").toArray().at(0).toObject().value("uuid").toString());
         const QString out = program.path("from-core.bin");
         const QJsonObject written =
             bridge.sendCommand({{"action", "get_data"},

@@ -4,7 +4,9 @@
 #include "items/app/ItemsComponents.h"
 #include "items/editor/EditModel.h"
 #include "items/icons/AsyncImageProvider.h"
+#include "items/icons/CustomIconModel.h"
 #include "items/icons/CustomIconProvider.h"
+#include "items/icons/IconModel.h"
 #include "items/icons/SiteIconCache.h"
 #include "items/models/EditFieldsModel.h"
 #include "items/models/WebFieldModel.h"
@@ -12,11 +14,17 @@
 #include "items/page/AttachmentData.h"
 #include "items/page/DetailModel.h"
 
+#include "lists/services/ListServices.h"
+#include "lists/vaults/VaultModel.h"
+
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/secret/ProtectedText.h"
+#include "unlock/time/Clock.h"
+#include "unlock/vault/PrimaryVault.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
+#include "shell/prefs/Preferences.h"
 
 #include "IconService.h"
 #include "RealVault.h"
@@ -26,6 +34,7 @@
 #include "shell/bridge/BridgeJson.h"
 #include "utils/ZipArchive.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -39,9 +48,26 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// What the page asks the desktop to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
+
+const char kWorkVault[] = "d6c1f0a2-51b3-4c07-9e0f-2a7b3c4d5e6f";
+
 class ItemScreensTest : public QObject {
     Q_OBJECT
     QTemporaryDir root;
+    OpenedUrls desktop;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<PrimaryVault> primary;
+    std::unique_ptr<VaultModel> vaults;
+    std::unique_ptr<CustomIconModel> customIcons;
+    std::unique_ptr<IconModel> catalogue;
     std::unique_ptr<CommandProcessorUI> bridge;
     std::unique_ptr<NotificationManagerUI> events;
     std::unique_ptr<DetailModel> detail;
@@ -61,7 +87,8 @@ class ItemScreensTest : public QObject {
                 return found;
         return nullptr;
     }
-    QQuickItem* find(const QString& name) const { return find(view->rootObject(), name); }
+    // Over the whole window: menus open in its overlay, beside the root item.
+    QQuickItem* find(const QString& name) const { return find(view->contentItem(), name); }
 
     static bool xdotool(const QStringList& arguments)
     {
@@ -103,7 +130,14 @@ class ItemScreensTest : public QObject {
 
     bool click(const QString& name)
     {
-        QQuickItem* item = find(name);
+        // A menu or a page opened by the click before shows once the window has read that click.
+        QQuickItem* item = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                item = find(name);
+                return item && item->isVisible();
+            },
+            5000);
         if (!item || !scrollIntoView(item))
             return false;
         // A second click on the same spot within the interval would be a double click.
@@ -155,6 +189,35 @@ class ItemScreensTest : public QObject {
             .toObject();
     }
 
+    QJsonObject storedItemIn(const QString& uuid, const QString& vault)
+    {
+        return bridge
+            ->sendCommand({{"type", "item"},
+                           {"action", "get_item"},
+                           {"data", QJsonObject{{"uuid", uuid}, {"vault_uuid", vault}}},
+                           {"vault_uuid", vault}})
+            .value("item")
+            .toObject();
+    }
+
+    QStringList storedLabels()
+    {
+        QList<QJsonObject> fields;
+        for (const QJsonValue& field : storedItem().value("fields").toArray())
+            if (field.toObject().value("deleted").toInt() == 0 && !field.toObject().value("type").toString().startsWith('.'))
+                fields << field.toObject();
+        std::sort(fields.begin(), fields.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value("orde").toInt() < b.value("orde").toInt();
+        });
+        QStringList labels;
+        for (const QJsonObject& field : fields)
+            labels << field.value("label").toString();
+        return labels;
+    }
+
+    // Types the text into whatever has the keys.
+    static bool typeKeys(const QString& text) { return xdotool({"type", "--delay", "20", text}); }
+
     QStringList storedFormInputs()
     {
         const QJsonObject reply =
@@ -182,6 +245,30 @@ private slots:
         QVERIFY2(createRealVault(*bridge, root.path(), &error), qPrintable(error));
         // The program's built-in icons, where the program's start unpacks them.
         QVERIFY(Kelvra::ZipArchive(KELVRA_ASSETS_ZIP).extractAll(root.path().toStdString()));
+        QDesktopServices::setUrlHandler("mailto", &desktop, "open");
+        // A second vault, for a new item to go to.
+        CommandProcessorUI::Secret password = Kelvra::makeSecureString("work horse");
+        QVERIFY(bridge
+                    ->sendCommandWithSecret({{"type", "master"},
+                                             {"action", "create"},
+                                             {"vault_uuid", kWorkVault},
+                                             {"data", QJsonObject{{"vault_name", "Work"}}}},
+                                            password)
+                    .value("success")
+                    .toBool());
+        preferences = std::make_unique<Preferences>(root.path());
+        primary = std::make_unique<PrimaryVault>(preferences.get());
+        ListServices lists;
+        lists.bridge = bridge.get();
+        lists.events = events.get();
+        lists.preferences = preferences.get();
+        lists.primaryVault = primary.get();
+        lists.clock = &Clock::system();
+        vaults = std::make_unique<VaultModel>(lists);
+        vaults->refresh();
+        QCOMPARE(vaults->vaultCount(), 2);
+        customIcons = std::make_unique<CustomIconModel>(bridge.get());
+        catalogue = std::make_unique<IconModel>(QString(KELVRA_RESOURCES_DIR) + "/cardicons.json");
         ItemServices services;
         services.bridge = bridge.get();
         services.events = events.get();
@@ -206,6 +293,9 @@ private slots:
         view->engine()->addImageProvider("favicon", new AsyncImageProvider(root.path() + "/fav/"));
         view->rootContext()->setContextProperty("gDetailModel", detail.get());
         view->rootContext()->setContextProperty("gEditModel", editor.get());
+        view->rootContext()->setContextProperty("gVaultModel", vaults.get());
+        view->rootContext()->setContextProperty("gCustomIconModel", customIcons.get());
+        view->rootContext()->setContextProperty("gIconModel", catalogue.get());
         connect(view->engine(), &QQmlEngine::warnings, this,
                 [this](const QList<QQmlError>& list) { warnings += list; });
         view->setSource(QUrl::fromLocalFile(QString(ITEMS_QML_DIR) + "/ItemScreens.qml"));
@@ -528,6 +618,168 @@ private slots:
         screenshot("13-editor-scrolled-to-save.png");
         view->resize(before);
         view->setResizeMode(QQuickView::SizeViewToRootObject);
+        editor->showEditPageWithUUID(itemUuid, "primary");
+    }
+
+    // An e-mail address on the page starts a message; a login with an address can be set
+    // to be sent once it is filled in, and the vault keeps that.
+    void theMailLinkAndTheAutoSubmitSwitch()
+    {
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(typeInto("fieldEdit_E-mail", "bob@example.com"));
+        QVERIFY(typeInto("fieldEdit_Website", "https://bank.example.com"));
+        QSignalSpy saved(editor.get(), &EditModel::saveSucceeded);
+        QVERIFY(click("saveButton"));
+        QTRY_COMPARE(saved.count(), 1);
+        detail->handleItemSelected(QVariantMap{{"uuid", itemUuid}, {"vault_uuid", "primary"}});
+        QTRY_COMPARE(text("detailValue_E-mail"), QString("bob@example.com"));
+
+        desktop.opened.clear();
+        QVERIFY(click("detailValue_E-mail"));
+        QTRY_COMPARE(desktop.opened, QStringList{"mailto:bob@example.com"});
+
+        QTRY_VERIFY(find("autoSubmitSwitch") && find("autoSubmitSwitch")->isVisible());
+        const bool before = storedItem().value("auto_submit").toVariant().toBool();
+        QCOMPARE(find("autoSubmitSwitch")->property("checked").toBool(), before);
+        for (const bool after : {!before, before}) {
+            QVERIFY(click("autoSubmitSwitch"));
+            QTRY_COMPARE(storedItem().value("auto_submit").toVariant().toBool(), after);
+            QTRY_COMPARE(find("autoSubmitSwitch")->property("checked").toBool(), after);
+            if (after != before)
+                screenshot("14-mail-link-and-auto-submit.png");
+        }
+    }
+
+    // A field added to a section goes to the top of it and is stored there.
+    void aFieldIsAddedToASection()
+    {
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(click("fieldOptions_ADDITIONAL DETAILS"));
+        QVERIFY(click("addFieldToSection_ADDITIONAL DETAILS"));
+        QVERIFY(click("addType_text"));
+        // The new field's value has the keys.
+        QTRY_VERIFY(find("fieldEdit_Text") && find("fieldEdit_Text")->hasActiveFocus());
+        QVERIFY(typeKeys("Room 12"));
+        QTRY_COMPARE(text("fieldEdit_Text"), QString("Room 12"));
+        QSignalSpy saved(editor.get(), &EditModel::saveSucceeded);
+        QVERIFY(click("saveButton"));
+        QTRY_COMPARE(saved.count(), 1);
+        const QStringList labels = storedLabels();
+        const int section = labels.indexOf("ADDITIONAL DETAILS");
+        QVERIFY2(section >= 0 && labels.value(section + 1) == "Text", qPrintable(labels.join(" | ")));
+        QCOMPARE(labels.value(section + 2), QString("Phone number"));
+        // Add Field afterwards adds at the end again.
+        QVERIFY(click("addFieldButton"));
+        QVERIFY(click("addType_text"));
+        QTRY_COMPARE(editor->fieldsModel()->items().last().toMap().value("label").toString(), QString("Text"));
+        editor->showEditPageWithUUID(itemUuid, "primary");
+    }
+
+    // Attachments move in the editor's menu and keep their new order.
+    void attachmentsAreReordered()
+    {
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QTRY_COMPARE(text("editAttachments"), QString("Attachments: receipt.txt, badge.png"));
+        QVERIFY(click("attachmentOptions_badge.png"));
+        QVERIFY(click("moveAttachmentUp_badge.png"));
+        QTRY_COMPARE(text("editAttachments"), QString("Attachments: badge.png, receipt.txt"));
+        QSignalSpy saved(editor.get(), &EditModel::saveSucceeded);
+        QVERIFY(click("saveButton"));
+        QTRY_COMPARE(saved.count(), 1);
+        detail->handleItemSelected(QVariantMap{{"uuid", itemUuid}, {"vault_uuid", "primary"}});
+        QTRY_COMPARE(text("detailAttachments"), QString("Attachments: badge.png, receipt.txt"));
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QTRY_COMPARE(text("editAttachments"), QString("Attachments: badge.png, receipt.txt"));
+    }
+
+    // Typing a tag offers the vault's tags that begin so, but not the item's own.
+    void tagsAreOfferedWhileTyping()
+    {
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QTRY_VERIFY(text("editTags").contains("Travel"));
+        QVERIFY(typeInto("tagField", "tra"));
+        QTest::qWait(300);
+        QVERIFY(!find("tagSuggestion_Travel"));
+        QVERIFY(click("removeTag_Travel"));
+        QTRY_VERIFY(!text("editTags").contains("Travel"));
+        QVERIFY(typeInto("tagField", "tRa"));
+        QTRY_VERIFY(find("tagSuggestion_Travel") && find("tagSuggestion_Travel")->isVisible());
+        screenshot("15-tag-offered.png");
+        QVERIFY(click("tagSuggestion_Travel"));
+        QTRY_VERIFY(text("editTags").contains("Travel"));
+        QCOMPARE(text("tagField"), QString());
+        QVERIFY(!find("tagSuggestion_Travel"));
+    }
+
+    // A new item can be put into another vault; a stored one shows no choice.
+    void aNewItemChoosesItsVault()
+    {
+        QVERIFY(find("editVaultPicker") && !find("editVaultPicker")->isVisible());
+        editor->showEditPageWithTemplate("login.default", "primary");
+        QTRY_VERIFY(find("editVaultPicker")->isVisible());
+        QCOMPARE(find("editVaultPicker")->property("currentIndex").toInt(), 0);
+        QVERIFY(typeInto("titleField", "Payroll"));
+        QVERIFY(click("editVaultPicker"));
+        QVERIFY(click("vaultChoice_1"));
+        QTRY_COMPARE(editor->itemVaultUUID(), QString(kWorkVault));
+        const QString uuid = editor->itemMap().value("uuid").toString();
+        QSignalSpy saved(editor.get(), &EditModel::saveSucceeded);
+        QVERIFY(click("saveButton"));
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(storedItemIn(uuid, kWorkVault).value("title").toString(), QString("Payroll"));
+        QVERIFY(storedItemIn(uuid, "primary").isEmpty());
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QTRY_VERIFY(!find("editVaultPicker")->isVisible());
+    }
+
+    // The icon is one of the program's own, found by name, or one of the user's; the user's
+    // can be deleted, and an item using it goes back to a built-in one.
+    void theItemIconIsChosen()
+    {
+        QImage picture(60, 40, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 40, 40));
+        const QString picturePath = root.filePath("mine.png");
+        QVERIFY(picture.save(picturePath));
+        QVERIFY(customIcons->saveCustomIcon(picturePath, 0, "primary"));
+        const QString custom = customIcons->getAllCustomIconsForItems().value(0).toMap().value("uuid").toString();
+        QVERIFY(!custom.isEmpty());
+
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(click("changeIconButton"));
+        QTRY_VERIFY(find("itemIconPicker") && find("itemIconPicker")->isVisible());
+        QVERIFY(typeInto("iconSearch", "bank"));
+        QTRY_VERIFY(find("icon_misc/bank"));
+        QVERIFY(!find("icon_misc/login"));
+        screenshot("16-icon-picker.png");
+        QVERIFY(click("icon_misc/bank"));
+        QTRY_VERIFY(!find("itemIconPicker"));
+        QVERIFY(find("itemIcon")->property("source").toString().endsWith("asset_misc/bank"));
+        QSignalSpy saved(editor.get(), &EditModel::saveSucceeded);
+        QVERIFY(click("saveButton"));
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(storedItem().value("icon").toObject().value("image").toObject().value("file").toString(),
+                 QString("misc/bank"));
+
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(click("changeIconButton"));
+        QVERIFY(click("customIcon_0"));
+        QTRY_VERIFY(!find("itemIconPicker"));
+        QVERIFY(find("itemIcon")->property("source").toString().contains(custom));
+        QVERIFY(click("saveButton"));
+        QTRY_COMPARE(saved.count(), 2);
+        QCOMPARE(storedItem().value("icon").toObject().value("uuid").toString(), custom);
+
+        QVERIFY(click("changeIconButton"));
+        QVERIFY(click("deleteCustomIcon_0"));
+        QVERIFY(click("confirmDeleteIcon"));
+        QTRY_VERIFY(!find("customIcon_0"));
+        QVERIFY(customIcons->getAllCustomIconsForItems().isEmpty());
+        // The icons under the pointer show their names above the buttons: the pointer goes first.
+        const QPoint away = view->mapToGlobal(QPoint(2, 2));
+        QVERIFY(xdotool({"mousemove", QString::number(away.x()), QString::number(away.y())}));
+        QVERIFY(click("closeIconPicker"));
+        QTRY_VERIFY(!find("itemIconPicker"));
+        QVERIFY(!find("itemIcon")->property("source").toString().contains(custom));
         editor->showEditPageWithUUID(itemUuid, "primary");
     }
 

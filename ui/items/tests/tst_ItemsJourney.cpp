@@ -197,6 +197,7 @@ private:
         // A new item's title starts as its template's name.
         press("ctrl+a");
         typeText(title);
+        press("Tab"); // Change Icon
         press("Tab"); // the website-icon box
         for (int i = 0; i < fields.size(); ++i) {
             const QJsonObject field = fields.at(i).toObject();

@@ -591,8 +591,15 @@ void SidebarModel::handleFolderEvent(const QString& name, const QJsonObject& dat
         fetchFoldersNow(true);
         const QVariantMap folder = getFolderVariantForUUID(uuid);
         emit folderAdded(parent, uuid, indexOfFolder(uuid, parent), folder);
-        selectedUUID_ = folder.value("uuid").toString();
-        emit selectedUUIDChanged(selectedUUID_);
+        // The new tag becomes the selection as a whole: its uuid alone under another group's
+        // type would highlight nothing and leave the list on that group.
+        if (folder.isEmpty()) {
+            selectedUUID_.clear();
+            emit selectedUUIDChanged(selectedUUID_);
+            return;
+        }
+        sidebarItemSelected(KelvraEnum::SidebarSelection_Folders, folder.value("uuid").toString(),
+                            folder.value("vault_uuid").toString(), folder.value("title").toString());
     } else if (name == "folder_removed") {
         fetchFoldersNow(true);
         emit folderRemoved(parent, uuid);

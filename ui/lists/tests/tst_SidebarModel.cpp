@@ -212,7 +212,10 @@ private slots:
     void tagsAddedInQuickSuccessionAllAppear()
     {
         QVERIFY(fullReload());
+        // Shown before: an audit group, whose headers go once the new tag is selected.
+        sidebar->sidebarItemSelected(KelvraEnum::SidebarSelection_Audit, "weak", "", "Weak");
         QSignalSpy added(sidebar.get(), &SidebarModel::folderAdded);
+        QSignalSpy selected(sidebar.get(), &SidebarModel::itemSelected);
         QJsonArray tags = kTags;
         for (const char* uuid : {"t-new1", "t-new2"}) {
             tags.append(tag(uuid, QString("New %1").arg(uuid)));
@@ -223,6 +226,12 @@ private slots:
         QCOMPARE(added.at(1).at(3).toMap().value("uuid").toString(), QString("t-new2"));
         QCOMPARE(added.at(1).at(2).toInt(), 2);
         QCOMPARE(sidebar->selectedUUID(), QString("t-new2"));
+        QCOMPARE(sidebar->selectedType(), int(KelvraEnum::SidebarSelection_Folders));
+        QCOMPARE(sidebar->selectedTitle(), QString("New t-new2"));
+        // The list follows to the new tag of its vault.
+        QCOMPARE(selected.count(), 2);
+        QCOMPARE(selected.last().at(1).toString(), QString("t-new2"));
+        QCOMPARE(selected.last().at(2).toString(), QString("primary"));
         QCOMPARE(sidebar->getFolders().size(), 4);
     }
 

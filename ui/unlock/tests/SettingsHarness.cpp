@@ -73,6 +73,7 @@ void SettingsHarness::reset()
     vaultModel.eraseRefusal.clear();
     passphrases.retrieved = 0;
     favicons.statusAsked = 0;
+    favicons.retriesAsked = 0;
     build();
     // The stand-in is published again before the vault list goes.
     vaultList_.reset();

@@ -71,6 +71,7 @@ signals:
 class SettingsFavicons : public QObject {
     Q_OBJECT
     Q_PROPERTY(int statusAsked MEMBER statusAsked NOTIFY statusAskedChanged)
+    Q_PROPERTY(int retriesAsked MEMBER retriesAsked NOTIFY retriesAskedChanged)
 public:
     Q_INVOKABLE QJsonObject getFavIconStatus()
     {
@@ -78,9 +79,17 @@ public:
         emit statusAskedChanged();
         return {};
     }
+    Q_INVOKABLE QJsonObject retryFavicons()
+    {
+        ++retriesAsked;
+        emit retriesAskedChanged();
+        return {{"success", true}};
+    }
     int statusAsked = 0;
+    int retriesAsked = 0;
 signals:
     void statusAskedChanged();
+    void retriesAskedChanged();
     void faviconFinished(QJsonObject result);
     void faviconErrorOccured(QJsonObject error);
 };

@@ -1137,6 +1137,14 @@ TestCase {
         compare(line.visible, data.text !== "")
         if (data.text !== "")
             compare(line.text, data.text)
+        // Sites left without an icon are offered a new look-up of every site's icon.
+        const retry = child(page, "retryIcons")
+        compare(retry.visible, data.on && !!data.report && data.report.notFound > 0)
+        if (!retry.visible)
+            return
+        mouseClick(retry)
+        compare(cFaviconHandler.retriesAsked, 1)
+        verify(!line.visible)
     }
 
     // The dark theme needs the modern style: its box shows once the page is
