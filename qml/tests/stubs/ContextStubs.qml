@@ -66,7 +66,7 @@ QtObject {
         signal onedriveMigrateComplete()
         function setActiveVaultUUID(uuid) { activeVaultUUID = uuid }
         // The rows have no "all": the proxy adds it in front.
-        function getIndexForVaultUUID(uuid) { const at = uuids.indexOf(uuid); return at > 0 ? at - 1 : -1 }
+        function getIndexForVaultUUID(vaultUUID) { const at = uuids.indexOf(vaultUUID); return at > 0 ? at - 1 : -1 }
         function syncNowForAllVaults() { ++syncNowCalls }
         function clearRecentItems() { ++clearRecentCalls }
         function handleAppLockState(locked) {}
@@ -122,7 +122,7 @@ QtObject {
         property var added: []
         property var opened: []
         property bool isDuplicate: false
-        function setIsDuplicate(duplicate) { isDuplicate = duplicate }
+        function setIsDuplicate(isDuplicate) { this.isDuplicate = isDuplicate }
         function showEditPageWithTemplate(templateType, vaultUUID) { opened.push({ template: templateType, vault: vaultUUID }) }
         property QtObject fieldsModel: QtObject {
             function generateCustomUIDforNewField() { return 9001 }

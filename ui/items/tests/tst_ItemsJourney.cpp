@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -122,29 +123,8 @@ private:
                                     QString("journey-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
     }
 
-    // xdotool types a character that has no key by lending it a spare key code, and the
-    // program may read that key after the code is given back, so such a character goes in
-    // as a person with no key for it enters it: copied, then pasted with Ctrl+V.
-    void typeText(const QString& text)
-    {
-        QString plain;
-        const auto flush = [&] {
-            if (!plain.isEmpty())
-                QVERIFY(program.type(plain, 30));
-            plain.clear();
-        };
-        for (const QChar c : text) {
-            if (c.unicode() < 128) {
-                plain += c;
-                continue;
-            }
-            flush();
-            QVERIFY(setClipboard(QString(c)));
-            QVERIFY(program.key("ctrl+v"));
-            QTest::qWait(100);
-        }
-        flush();
-    }
+    // Characters outside ASCII are typed too: the window driver binds each to a key of its own first.
+    void typeText(const QString& text) { QVERIFY(program.type(text, 30)); }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
 
     // Where the item page's button of the row labelled `label` stands, read off the window as a person
@@ -181,6 +161,24 @@ private:
         }
         return false;
     }
+
+    // Waits, up to a limit, until the window shows one of the phrases (or, with shown false, none of
+    // them): on a busy machine a page may take seconds to come or go, and keys sent before it is there
+    // go astray. The screen reader can miss a phrase, so the caller goes on after the limit.
+    void awaitWindow(const QStringList& phrases, bool shown = true, int limitMs = 15000) const
+    {
+        for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < limitMs; QTest::qWait(200)) {
+            if (!clock.isValid())
+                clock.start();
+            const ScreenText text(program.windowShot(), program.path(""));
+            const bool any = std::any_of(phrases.begin(), phrases.end(),
+                                         [&](const QString& phrase) { return !text.find(phrase, true).isEmpty(); });
+            if (any == shown)
+                return;
+        }
+    }
+    // The editor's heading and its first box, as the reader takes them.
+    static QStringList editorShown() { return {"Add", "Website icon"}; }
 
     static QString valueFor(int item, int field, const QString& type)
     {
@@ -237,6 +235,7 @@ private:
     {
         screenshot(name + "-filled", 300);
         press("space");
+        awaitWindow(editorShown(), false);
         screenshot(name + "-saved");
     }
 
@@ -274,13 +273,16 @@ private slots:
             const QString category = row.value("category").toString();
             QVERIFY(program.focus());
             press("ctrl+n");
+            awaitWindow({"New Item"});
             if (i == 0)
                 screenshot("picker", 1500);
             else
-                QTest::qWait(1200);
+                QTest::qWait(600);
             for (int down = 0; down < row.value("row").toInt(); ++down)
                 press("Down");
             press("Return");
+            awaitWindow({"New Item"}, false);
+            awaitWindow(editorShown());
             if (i == 0)
                 screenshot("editor-opened", 1200);
             else
@@ -302,6 +304,7 @@ private slots:
     {
         QVERIFY(program.focus());
         press("shift+ctrl+n");
+        awaitWindow(editorShown());
         QTest::qWait(1200);
         const QJsonArray fields = templates.at(0).toObject().value("fields").toArray();
         QCOMPARE(templates.at(0).toObject().value("uuid").toString(), QString("login.default"));
@@ -324,7 +327,8 @@ private slots:
 
         // The password's row as the item page shows it: the alert boxes above the fields come and go.
         QPoint passwordCopy;
-        QVERIFY2(findRowButton("Password", "Copy", &passwordCopy), "no Copy button on the password's row");
+        QTRY_VERIFY2_WITH_TIMEOUT(findRowButton("Password", "Copy", &passwordCopy),
+                                  "no Copy button on the password's row", 15000);
         const QPoint passwordValue(passwordCopy.x() - 127, passwordCopy.y());
         QVERIFY(setClipboard("something else"));
         QVERIFY(program.clickAt(passwordCopy));

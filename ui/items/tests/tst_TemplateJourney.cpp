@@ -37,17 +37,6 @@ int seedVault(const QString& data)
     return createPrimaryVault(bridge, kPassword).value("success").toBool() ? 0 : 4;
 }
 
-bool setClipboard(const QString& text)
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-i", "-selection", "clipboard"});
-    if (!xclip.waitForStarted(5000))
-        return false;
-    xclip.write(text.toUtf8());
-    xclip.closeWriteChannel();
-    return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
-}
-
 struct Field {
     QString label;
     QString type;
@@ -90,28 +79,8 @@ private:
                                     QString("template-%1-%2").arg(++shot, 2, 10, QChar('0')).arg(name), waitMs));
     }
 
-    // A character without a key goes in as a person with no key for it enters it: copied,
-    // then pasted with Ctrl+V.
-    void typeText(const QString& text)
-    {
-        QString plain;
-        const auto flush = [&] {
-            if (!plain.isEmpty())
-                QVERIFY(program.type(plain, 30));
-            plain.clear();
-        };
-        for (const QChar c : text) {
-            if (c.unicode() < 128) {
-                plain += c;
-                continue;
-            }
-            flush();
-            QVERIFY(setClipboard(QString(c)));
-            QVERIFY(program.key("ctrl+v"));
-            QTest::qWait(100);
-        }
-        flush();
-    }
+    // Characters outside ASCII are typed too: the window driver binds each to a key of its own first.
+    void typeText(const QString& text) { QVERIFY(program.type(text, 30)); }
     void press(const QString& keys, int times = 1)
     {
         for (int i = 0; i < times; ++i) {
@@ -156,7 +125,7 @@ private:
     {
         STEP(press("ctrl+a"));
         STEP(typeText(title));
-        STEP(press("Tab", 2));
+        STEP(press("Tab", 3)); // Change Icon, the website-icon box, the first value
         for (const auto& value : values) {
             STEP(press("ctrl+a"));
             STEP(typeText(value.first));

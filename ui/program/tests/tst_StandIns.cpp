@@ -385,7 +385,7 @@ private slots:
             {"SettingsFavicons (cFaviconHandler)",
              &SettingsFavicons::staticMetaObject,
              object("cFaviconHandler"),
-             {"statusAsked"}},
+             {"statusAsked", "retriesAsked"}},
             {"ToolsStandIns::Clipboard (gClipboardManager)",
              &ToolsStandIns::Clipboard::staticMetaObject,
              object("gClipboardManager"),
