@@ -58,6 +58,7 @@ QtObject {
         property int visiblePasswordCount: 0
         property string itemVaultUUID: "primary"
         signal showDetailPage(string uuid, string vaultUUID)
+        signal contentCopiedToClipboard()
         function showDetail() {}
         function showEdit() {}
         function getUUID() { return "" }
