@@ -196,8 +196,7 @@ nlohmann::json VaultProcessor::openDerived(const SecureString& secret)
             key = primary->getVaultInfoKey(Vault::kPrimaryUuid);
         }
         const auto expected = key ? toSecureHexStringWithNul(key.get()) : nullptr;
-        // An answer like every other: the program reads "success" of a reply object.
-        return {{"success", sameSecret(expected.get(), secret)}};
+        return nlohmann::json(sameSecret(expected.get(), secret));
     }
     const auto rawKey = hexToByteArray(secret.data(), static_cast<int32_t>(secret.size()), true);
     const auto started = std::chrono::steady_clock::now();

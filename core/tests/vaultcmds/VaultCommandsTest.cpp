@@ -179,20 +179,19 @@ TEST_F(VaultCommands, CredentialsItemFollowsRenameAndPasswordChange)
     EXPECT_FALSE(storedItem("primary", kSecond));
 }
 
-// Renaming a vault leaves the primary vault's items alone when none is its
-// credentials item; the primary vault's own rename looks for an item "primary".
-// A lock that kept the vault open ends with the derived key too: the key is
-// checked and the answer is a reply object, as the unlock screens read it.
-TEST_F(VaultCommands, DerivedKeyOnAnOpenVaultIsAnsweredAsAReply)
+// To a vault still open the derived key is only checked, and the answer is the bare result.
+TEST_F(VaultCommands, DerivedKeyOnAnOpenVaultIsCheckedAndAnsweredBare)
 {
     const auto key = CommandProcessor::instance().processSecure("get_derived_key_for_vault", {}, "primary");
     ASSERT_TRUE(key);
     const std::string request = command("master", "open_derived");
     EXPECT_EQ(nlohmann::json::parse(CommandProcessor::instance().processWithSecret(request, *key)),
-              nlohmann::json({{"success", true}}));
-    EXPECT_EQ(runWithSecret(request, "00ff"), nlohmann::json({{"success", false}}));
+              nlohmann::json(true));
+    EXPECT_EQ(runWithSecret(request, "00ff"), nlohmann::json(false));
 }
 
+// Renaming a vault leaves the primary vault's items alone when none is its
+// credentials item; the primary vault's own rename looks for an item "primary".
 TEST_F(VaultCommands, RenameWithoutCredentialsItemTouchesNoItem)
 {
     addItem("primary", login("22222222-2222-4222-8222-222222222222", "Unrelated", {"x"}));

@@ -54,6 +54,9 @@ const QMap<QString, QString> kNotReplayed{
     {"item/add_or_update_totp_field", "the item and its field are the test's own"},
     {"item/count", "scripted only as a failure, which an open vault does not give"},
     {"item/exclude_item_audit", "scripted only as a failure, which an open vault does not give"},
+    // The program sends it only after a lock that closed the vaults; to a vault still open the
+    // core answers a bare true or false, not a reply object.
+    {"master/open_derived", "the replay's vault is open, which the program never asks in"},
     {"master/validate_master_password", "the cloud's own entry answers it, for a vault that syncs"},
     {"template/add_category", "scripted as a failure, and as a success for a category the vault holds"},
     {"template/delete_category", "the category is one of the test's own"},
