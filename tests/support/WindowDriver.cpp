@@ -3,12 +3,12 @@
 #include <QHash>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QVector>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVector>
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "CoreFixture.h"
-#include "HelperStandIns.h"
 #include "HelperFixture.h"
+#include "HelperStandIns.h"
 #include "QmlWarnings.h"
 
 #include "assistant/browsers/BrowserModel.h"

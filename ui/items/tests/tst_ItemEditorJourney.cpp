@@ -84,7 +84,7 @@ QString clipboardText()
     QProcess xclip;
     xclip.start("xclip", {"-o", "-selection", "clipboard"});
     return xclip.waitForFinished(5000) && xclip.exitCode() == 0 ? QString::fromUtf8(xclip.readAllStandardOutput())
-                                                                 : QString();
+                                                                : QString();
 }
 
 bool setClipboard(const QString& text)
@@ -733,7 +733,8 @@ private slots:
                                                       {"vault_uuid", "all"},
                                                       {"data", QJsonObject{{"type", 0}}}});
         QCOMPARE(icons.value("icons").toArray().size(), 1);
-        QCOMPARE(icon.value("uuid").toString(), icons.value("icons").toArray().at(0).toObject().value("uuid").toString());
+        QCOMPARE(icon.value("uuid").toString(),
+                 icons.value("icons").toArray().at(0).toObject().value("uuid").toString());
         const QString out = program.path("from-core.bin");
         const QJsonObject written =
             bridge.sendCommand({{"action", "get_data"},

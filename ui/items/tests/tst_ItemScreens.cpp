@@ -204,7 +204,8 @@ class ItemScreensTest : public QObject {
     {
         QList<QJsonObject> fields;
         for (const QJsonValue& field : storedItem().value("fields").toArray())
-            if (field.toObject().value("deleted").toInt() == 0 && !field.toObject().value("type").toString().startsWith('.'))
+            if (field.toObject().value("deleted").toInt() == 0 &&
+                !field.toObject().value("type").toString().startsWith('.'))
                 fields << field.toObject();
         std::sort(fields.begin(), fields.end(), [](const QJsonObject& a, const QJsonObject& b) {
             return a.value("orde").toInt() < b.value("orde").toInt();

@@ -140,10 +140,11 @@ private:
         for (const QJsonValue& row : listed.value("items").toArray())
             if (row.toObject().value("title").toString() == title)
                 return bridge
-                    .sendCommand({{"type", "item"},
-                                  {"action", "get_item"},
-                                  {"vault_uuid", "primary"},
-                                  {"data", QJsonObject{{"uuid", row.toObject().value("uuid")}, {"vault_uuid", "primary"}}}})
+                    .sendCommand(
+                        {{"type", "item"},
+                         {"action", "get_item"},
+                         {"vault_uuid", "primary"},
+                         {"data", QJsonObject{{"uuid", row.toObject().value("uuid")}, {"vault_uuid", "primary"}}}})
                     .value("item")
                     .toObject();
         return {};

@@ -31,8 +31,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QWheelEvent>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -78,8 +78,8 @@ class TemplateScreensTest : public QObject {
     static QQuickItem* find(QQuickItem* item, const QString& name)
     {
         // An open pop-up's item on the overlay belongs to the pop-up, which has the name.
-        const bool named = item->objectName() == name ||
-                           (item->inherits("QQuickPopupItem") && item->parent() && item->parent()->objectName() == name);
+        const bool named = item->objectName() == name || (item->inherits("QQuickPopupItem") && item->parent() &&
+                                                          item->parent()->objectName() == name);
         if (named && item->isVisible())
             return item;
         for (QQuickItem* child : item->childItems())
@@ -213,7 +213,8 @@ class TemplateScreensTest : public QObject {
         QTest::qWait(250);
         const QImage image = view->grabWindow();
         QVERIFY2(!image.isNull(), qPrintable(QGuiApplication::platformName()));
-        QVERIFY(image.save(QString("%1/templates/%2-%3.png").arg(ITEMS_SCREENSHOT_DIR).arg(++shot, 2, 10, QChar('0')).arg(name)));
+        QVERIFY(image.save(
+            QString("%1/templates/%2-%3.png").arg(ITEMS_SCREENSHOT_DIR).arg(++shot, 2, 10, QChar('0')).arg(name)));
     }
 
     QJsonObject storedTemplate(const QString& uuid)
@@ -288,8 +289,12 @@ private slots:
                                   {"title", "Zebra locker"},
                                   {"cateogry_uuid", "misc"},
                                   {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
-                                  {"field_json", QJsonArray{QJsonObject{{"label", "Code"}, {"type", "pin"}, {"uid", 5100},
-                                                                        {"orde", 1}, {"sensitive", 1}, {"deleted", 0},
+                                  {"field_json", QJsonArray{QJsonObject{{"label", "Code"},
+                                                                        {"type", "pin"},
+                                                                        {"uid", 5100},
+                                                                        {"orde", 1},
+                                                                        {"sensitive", 1},
+                                                                        {"deleted", 0},
                                                                         {"updated_at", 1700000000}}}},
                                   {"vault_uuid", "primary"}}}});
         QVERIFY(seeded.value("success").toBool());
@@ -371,9 +376,10 @@ private slots:
                         view->activeFocusItem()->objectName().startsWith("fieldLabel_"));
             typeKeys(label);
         };
-        for (const auto& field : {qMakePair(QString("Text"), QString("Member number")),
-                                  qMakePair(QString("Password"), QString("Door code")),
-                                  qMakePair(QString("Text"), QString("Trainer")), qMakePair(QString("Date"), QString("Joined"))}) {
+        for (const auto& field :
+             {qMakePair(QString("Text"), QString("Member number")),
+              qMakePair(QString("Password"), QString("Door code")), qMakePair(QString("Text"), QString("Trainer")),
+              qMakePair(QString("Date"), QString("Joined"))}) {
             addField(field.first, field.second);
             if (QTest::currentTestFailed())
                 return;
@@ -430,9 +436,8 @@ private slots:
         QCOMPARE(tpl.value("title").toString(), QString::fromUtf8("Gym \"club\" \u00fc"));
         QCOMPARE(tpl.value("cateogry_uuid").toString(), QString("finance"));
         QVERIFY(tpl.value("icon").toObject().value("image").toObject().value("file").toString().endsWith("wallet"));
-        const QList<StoredField> expected{{QString::fromUtf8("Member \u2116"), "text", false},
-                                          {"Joined", "date", true},
-                                          {"Trainer", "pin", false}};
+        const QList<StoredField> expected{
+            {QString::fromUtf8("Member \u2116"), "text", false}, {"Joined", "date", true}, {"Trainer", "pin", false}};
         QCOMPARE(fieldsOf(tpl), expected);
         int order = 0;
         QSet<int> uids;

@@ -11,8 +11,8 @@
 #include <QMetaProperty>
 #include <QMetaType>
 #include <QObject>
-#include <QVariant>
 #include <QRegularExpression>
+#include <QVariant>
 
 namespace {
 
@@ -181,7 +181,8 @@ QStringList compareNested(const QString& name, QObject* standIn, const QMetaObje
             continue;
         const QMetaProperty theirs = real->property(index);
         QObject* realNested = realObject ? qvariant_cast<QObject*>(theirs.read(realObject)) : nullptr;
-        const QMetaObject* realMeta = realNested ? realNested->metaObject() : QMetaType::metaObjectForType(theirs.userType());
+        const QMetaObject* realMeta =
+            realNested ? realNested->metaObject() : QMetaType::metaObjectForType(theirs.userType());
         const QString label = name + "." + QString::fromLatin1(ours.name());
         if (!realMeta)
             faults << QString("%1: holds an object, the real property of type %2 holds none")

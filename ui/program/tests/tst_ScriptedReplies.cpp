@@ -286,7 +286,6 @@ class ScriptedRepliesTest : public QObject {
         return value;
     }
 
-
     // What the vault must hold before a request of these is sent again, put in the
     // request in place of the test's own: an attachment, a tag, a field's history,
     // a second vault.
@@ -398,8 +397,8 @@ class ScriptedRepliesTest : public QObject {
             if (recorded.entry == "processSecure") {
                 const QJsonObject asked = parse(request);
                 try {
-                    const auto secret = core_->processSecure(action.toStdString(),
-                                                             asked.value("vault_uuid").toString().toStdString());
+                    const auto secret =
+                        core_->processSecure(action.toStdString(), asked.value("vault_uuid").toString().toStdString());
                     return ScriptedReplyLog::secureReply(secret.get());
                 } catch (const std::exception&) {
                     // The program's bridge takes a refusal as no secret.
@@ -451,29 +450,29 @@ private slots:
         // A second vault with a key file, both of which the primary one keeps.
         const QString keyFile = path + "second.kelvrakey";
         QVERIFY(send("generator", "generate_keyfile", {{"path", keyFile}}).value("success").toBool());
-        const QJsonObject second = parse(core_->processWithSecret(
-            dump({{"type", "master"},
-                  {"action", "create"},
-                  {"vault_uuid", kSecondVault},
-                  {"data", QJsonObject{{"vault_name", "Second"}, {"keyfile", keyFile}}}}),
-            *secret));
+        const QJsonObject second = parse(
+            core_->processWithSecret(dump({{"type", "master"},
+                                           {"action", "create"},
+                                           {"vault_uuid", kSecondVault},
+                                           {"data", QJsonObject{{"vault_name", "Second"}, {"keyfile", keyFile}}}}),
+                                     *secret));
         QVERIFY2(second.value("success").toBool(), QJsonDocument(second).toJson().constData());
         // A file attached to the login.
         QFile file(path + "scan.txt");
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("scanned") > 0);
         file.close();
         attachmentUuid_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QJsonObject attached = send(
-            "attachment", "add_attachment",
-            {{"vault_uuid", "primary"},
-             {"attachments", QJsonArray{QJsonObject{{"name", "scan.txt"},
-                                                    {"uuid", attachmentUuid_},
-                                                    {"mime", "text/plain"},
-                                                    {"item_uuid", itemOfCategory_.at("login")},
-                                                    {"updated_at", 1},
-                                                    {"orde", 0},
-                                                    {"size", 0},
-                                                    {"path", path + "scan.txt"}}}}});
+        const QJsonObject attached =
+            send("attachment", "add_attachment",
+                 {{"vault_uuid", "primary"},
+                  {"attachments", QJsonArray{QJsonObject{{"name", "scan.txt"},
+                                                         {"uuid", attachmentUuid_},
+                                                         {"mime", "text/plain"},
+                                                         {"item_uuid", itemOfCategory_.at("login")},
+                                                         {"updated_at", 1},
+                                                         {"orde", 0},
+                                                         {"size", 0},
+                                                         {"path", path + "scan.txt"}}}}});
         QVERIFY2(attached.value("success").toBool(), QJsonDocument(attached).toJson().constData());
         const QJsonObject categories = send("template", "get_categories", {{"hidden_categories", QJsonArray()}});
         for (const QJsonValue& category : categories.value("categories").toArray())

@@ -1,6 +1,6 @@
 #include "QmlWarnings.h"
-#include "ToolsStandIns.h"
 #include "ScriptedToolsCore.h"
+#include "ToolsStandIns.h"
 #include "items/app/ItemsComponents.h"
 #include "items/icons/FontIconProvider.h"
 #include "shell/device/DeviceInfo.h"
