@@ -383,9 +383,10 @@ private:
         QTest::qWait(1200);
         press("ctrl+e");
         QTest::qWait(1200);
-        // The editor opens with the keys in the title; the password is the next box after the
-        // website-icon check box. Save is found by its word: each field row now has more buttons,
-        // and the note takes Tab as a character, so a count of Tab presses to it goes astray.
+        // The editor opens with the keys in the title; the password is the next box after Change
+        // Icon and the website-icon check box. Save is found by its word: each field row now has more
+        // buttons, and the note takes Tab as a character, so a count of Tab presses to it goes astray.
+        press("Tab");
         press("Tab");
         press("Tab");
         press("ctrl+a");
