@@ -74,7 +74,10 @@ Popup {
             }
         }
         Label {
+            objectName: "popupMessage"
+            // Messages carry item, tag and template names: never read them as markup.
             text: root.messageText
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             Layout.fillWidth: true
         }

@@ -197,6 +197,21 @@ TestCase {
         }
     }
 
+    TextMetrics { id: literalMetrics }
+
+    // A name such as "<b>x</b>" in the question is shown as typed, not rendered as markup.
+    function test_confirmPopupShowsNamesAsTyped() {
+        const message = "Delete <b>eBay</b> & <img src='x.png'>?"
+        const popup = createTemporaryObject(popupComponent, testCase, { messageText: message, width: 600 })
+        popup.open()
+        tryCompare(popup, "opened", true)
+        const label = findChild(popup, "popupMessage")
+        literalMetrics.font = label.font
+        literalMetrics.text = message
+        compare(label.lineCount, 1)
+        fuzzyCompare(label.implicitWidth, literalMetrics.advanceWidth, 2)
+    }
+
     SignalSpy { id: popupAcceptedSpy; signalName: "accepted" }
     SignalSpy { id: popupRejectedSpy; signalName: "rejected" }
 
