@@ -296,6 +296,7 @@ ListPane {
                     id: titleText
                     objectName: "itemTitle"
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: model.title
                     elide: Text.ElideRight
                     font.weight: Font.Medium
@@ -305,6 +306,7 @@ ListPane {
                     objectName: "itemSubtitle"
                     width: parent.width
                     // A note's subtitle is its first line: hidden like the note itself.
+                    textFormat: Text.PlainText
                     text: model.category === "note" && (typeof cSecurePreferences === "undefined"
                                                         || cSecurePreferences.hideSensitive)
                           ? "\u2022\u2022\u2022\u2022\u2022\u2022" : model.subtitle

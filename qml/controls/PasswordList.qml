@@ -114,6 +114,7 @@ ListPane {
                     spacing: 1
                     Layout.fillWidth: true
                     Label {
+                        textFormat: Text.PlainText
                         text: model.title !== undefined ? model.title : ""
                         visible: text !== ""
                         opacity: 0.8

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import "../controls"
 import "../globals/fontawesome.js" as FontAwesome
 import "../screens.js" as Screens
 import "../tools/generator/GeneratorLaunchType.js" as LaunchType
@@ -90,7 +91,7 @@ Item {
             Layout.fillHeight: true
             clip: true
             model: page.handler.proxyModel
-            delegate: ItemDelegate {
+            delegate: PlainTextDelegate {
                 objectName: "changeRow" + index
                 width: list.width
                 text: model.title

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import QtQuick.Window 2.2
 import Kelvra 1.0
+import "../controls"
 import "../components/vaults"
 import "../screens.js" as Screens
 import "../tools/generator/GeneratorLaunchType.js" as LaunchType
@@ -625,7 +626,7 @@ Pane {
         Repeater {
             id: tagSuggestionRows
             model: page.tagSuggestions
-            delegate: ItemDelegate {
+            delegate: PlainTextDelegate {
                 objectName: "tagSuggestion_" + modelData
                 text: modelData
                 Layout.fillWidth: true

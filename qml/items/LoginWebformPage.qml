@@ -91,7 +91,7 @@ Pane {
             model: page.webFields
             delegate: RowLayout {
                 Layout.fillWidth: true
-                Label { text: modelData.label || ""; Layout.preferredWidth: 140 }
+                Label { textFormat: Text.PlainText; text: modelData.label || ""; Layout.preferredWidth: 140 }
                 TextField {
                     objectName: "webFieldEdit_" + (modelData.label || "")
                     echoMode: modelData.sensitive ? TextInput.Password : TextInput.Normal
@@ -120,11 +120,13 @@ Pane {
             delegate: RowLayout {
                 Layout.fillWidth: true
                 Label {
+                    textFormat: Text.PlainText
                     text: modelData.label !== "" ? modelData.label : qsTr("(unnamed input)")
                     Layout.preferredWidth: 140
                 }
                 Label {
                     objectName: "formMapping_" + modelData.label
+                    textFormat: Text.PlainText
                     text: modelData.type === "checkbox"
                           ? (modelData.value === true ? qsTr("Ticked") : qsTr("Not ticked"))
                           : modelData.value === undefined || modelData.value === null

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import "../../controls"
 import "../../globals"
 import "../../globals/fontawesome.js" as FontAwesome
 
@@ -72,7 +73,7 @@ Popup {
             Layout.fillHeight: true
             clip: true
             model: root.entries
-            delegate: ItemDelegate {
+            delegate: PlainTextDelegate {
                 objectName: "category_" + modelData.uuid
                 width: list.width
                 text: modelData.title

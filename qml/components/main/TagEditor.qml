@@ -92,7 +92,7 @@ ColumnLayout {
                 color: "#20000000"
                 width: chip.implicitWidth + 28
                 height: 24
-                Label { id: chip; x: 8; anchors.verticalCenter: parent.verticalCenter; text: modelData }
+                Label { textFormat: Text.PlainText; id: chip; x: 8; anchors.verticalCenter: parent.verticalCenter; text: modelData }
                 Label {
                     objectName: "removeTag"
                     anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }

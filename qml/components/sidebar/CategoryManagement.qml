@@ -130,6 +130,7 @@ Item {
                             ? "image://fonticon/" + FontAwesome.categoryIcons[String(modelData.icon)] + ";" + BaseLabel.color : ""
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: modelData.title
                     elide: Text.ElideRight
                     Layout.fillWidth: true

@@ -199,6 +199,7 @@ DarkPane {
                 id: rowName
                 objectName: "rowName"
                 anchors { left: arrow.right; right: countBadge.left; verticalCenter: parent.verticalCenter; rightMargin: 4 }
+                textFormat: Text.PlainText
                 text: model.name
                 elide: Text.ElideRight
                 font.bold: model.type === KelvraEnum.SidebarSelection_Section
@@ -280,7 +281,7 @@ DarkPane {
                 Drag.dragType: Drag.Automatic
                 Drag.supportedActions: Qt.MoveAction
                 Drag.keys: ["kelvra/sidebar"]
-                Text { anchors.centerIn: parent; text: model.name; elide: Text.ElideRight; width: parent.width - 6
+                Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: model.name; elide: Text.ElideRight; width: parent.width - 6
                        color: darkPane.systemColors.highlightedText; font.pixelSize: 11 }
             }
             DropArea {

@@ -46,6 +46,7 @@ Item {
             Layout.fillWidth: true
             Label {
                 objectName: "footerTitle"
+                textFormat: Text.PlainText
                 text: root.title
                 font.bold: true
                 elide: Text.ElideRight

@@ -154,8 +154,8 @@ KelvraPage {
                 ColumnLayout {
                     spacing: 0
                     Layout.fillWidth: true
-                    Label { text: model.vault_name; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
-                    Label { text: model.subtitle; opacity: 0.7; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Label { textFormat: Text.PlainText; text: model.vault_name; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Label { textFormat: Text.PlainText; text: model.subtitle; opacity: 0.7; elide: Text.ElideRight; Layout.fillWidth: true }
                 }
                 VaultCloudIcon {
                     id: cloud

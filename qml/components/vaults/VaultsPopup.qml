@@ -84,7 +84,7 @@ Popup {
                         syncState: sync.state
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    Label { text: model.vault_name; anchors.verticalCenter: parent.verticalCenter; width: 150; elide: Text.ElideRight }
+                    Label { textFormat: Text.PlainText; text: model.vault_name; anchors.verticalCenter: parent.verticalCenter; width: 150; elide: Text.ElideRight }
                     VaultCloudIcon {
                         objectName: "vaultCloud"
                         visible: uuid !== "all"

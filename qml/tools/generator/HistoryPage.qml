@@ -69,6 +69,7 @@ Page {
                         Label {
                             Layout.fillWidth: true
                             elide: Text.ElideRight
+                            textFormat: Text.PlainText
                             text: modelData.domain !== "" ? modelData.domain + " · " + modelData.updateTime : modelData.updateTime
                         }
                     }

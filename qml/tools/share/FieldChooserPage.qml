@@ -138,6 +138,16 @@ Page {
             readonly property var entry: field
             objectName: "fieldSwitch"
             text: field.label || ""
+            // Labels and file names are shown as typed, never as markup.
+            contentItem: Label {
+                leftPadding: parent.indicator && !parent.mirrored ? parent.indicator.width + parent.spacing : 0
+                rightPadding: parent.indicator && parent.mirrored ? parent.indicator.width + parent.spacing : 0
+                text: parent.text
+                textFormat: Text.PlainText
+                font: parent.font
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
             checked: page.chosenFields[field.uid] !== false
             onToggled: { const c = page.chosenFields; c[field.uid] = checked; page.chosenFields = c }
         }
@@ -149,6 +159,16 @@ Page {
             readonly property var entry: attachment
             objectName: "attachmentSwitch"
             text: attachment.name || ""
+            // Labels and file names are shown as typed, never as markup.
+            contentItem: Label {
+                leftPadding: parent.indicator && !parent.mirrored ? parent.indicator.width + parent.spacing : 0
+                rightPadding: parent.indicator && parent.mirrored ? parent.indicator.width + parent.spacing : 0
+                text: parent.text
+                textFormat: Text.PlainText
+                font: parent.font
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
             checked: page.chosenAttachments[attachment.uuid] !== false
             onToggled: { const c = page.chosenAttachments; c[attachment.uuid] = checked; page.chosenAttachments = c }
         }

@@ -44,7 +44,7 @@ Page {
                 contentItem: RowLayout {
                     ColumnLayout {
                         Layout.fillWidth: true
-                        Label { text: model.title }
+                        Label { textFormat: Text.PlainText; text: model.title }
                         Label { text: "••••••••" }
                     }
                     Button {

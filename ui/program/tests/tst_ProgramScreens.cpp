@@ -30,7 +30,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
@@ -46,10 +49,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
 const char kPassword[] = "Copper-Meadow-Falcon-71";
+const char kMarkupTitle[] = "Zed <img src='x.png'>";
+const char kMarkupTag[] = "<b>Quay</b>";
 
 // Every QML warning of every engine of the process, as the engines print them.
 QStringList& warnings()
@@ -78,7 +84,23 @@ void recordMessage(QtMsgType type, const QMessageLogContext&, const QString& mes
 int seedDataFolder(const QString& data)
 {
     QDir().mkpath(data + "/temp");
-    return seedPrimaryVaultWithLogin(data, kPassword, "7d1c9e52-0b4a-4f3e-9a61-5c2f8e0d4b17", "Harbour Login");
+    // A second login whose title and tag look like markup, as an import or a share may bring.
+    const auto markup = [](const CommandProcessorUI& bridge) {
+        const QJsonObject record{{"uuid", "0c4e8a31-5f2d-4b7a-9e16-3d8f1a2b7c90"}, {"vault_uuid", "primary"},
+                                 {"template", "login.default"},                  {"category", "login"},
+                                 {"title", kMarkupTitle},                        {"fields", QJsonArray()}};
+        const QJsonObject added = bridge.sendCommand(
+            {{"type", "item"},
+             {"action", "add"},
+             {"vault_uuid", "primary"},
+             {"data", QJsonObject{{"item", record}, {"tags", QJsonArray{QJsonArray{kMarkupTag}}}}}});
+        if (added.value("success").toBool())
+            return 0;
+        std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
+        return 6;
+    };
+    return seedPrimaryVaultWithLogin(data, kPassword, "7d1c9e52-0b4a-4f3e-9a61-5c2f8e0d4b17", "Harbour Login",
+                                     QJsonArray(), markup);
 }
 
 // The portable folder of a person's drive: the program in Kelvra/App, the data
@@ -391,6 +413,49 @@ private slots:
         QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(cancel));
         QTRY_VERIFY(!pane->property("editing").toBool());
         QVERIFY(state->property("itemVisible").toBool());
+    }
+
+    // Titles and tag names are shown as typed: one that looks like markup is neither
+    // rendered nor made to load an image.
+    void namesThatLookLikeMarkupShowAsTyped()
+    {
+        resize(1100, "desktop");
+        const auto shownAsTyped = [this](const QString& name, const QString& text) {
+            QQuickItem* shown = nullptr;
+            const bool found = QTest::qWaitFor([&] {
+                const QList<QQuickItem*> all = window->contentItem()->findChildren<QQuickItem*>(name);
+                for (QQuickItem* item : all)
+                    if (item->isVisible() && item->property("text").toString() == text)
+                        shown = item;
+                if (shown)
+                    return true;
+                // Rows are scene items without a QObject parent.
+                std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                    if (item->objectName() == name && item->isVisible() && item->property("text").toString() == text)
+                        shown = item;
+                    for (QQuickItem* child : item->childItems())
+                        walk(child);
+                };
+                walk(window->contentItem());
+                return shown != nullptr;
+            });
+            if (!found)
+                return QString("%1 \"%2\" not shown").arg(name, text);
+            const QFontMetricsF metrics(qvariant_cast<QFont>(shown->property("font")));
+            const qreal literal = metrics.horizontalAdvance(text);
+            const qreal drawn = shown->property("contentWidth").toReal();
+            if (shown->property("truncated").toBool() || qAbs(drawn - literal) > 2)
+                return QString("%1 \"%2\" drawn %3 px wide, as typed %4 px").arg(name, text).arg(drawn).arg(literal);
+            return QString();
+        };
+        const int before = warnings().size();
+        const QString title = shownAsTyped("itemTitle", QString::fromUtf8(kMarkupTitle));
+        QVERIFY2(title.isEmpty(), qPrintable(title));
+        const QString tag = shownAsTyped("rowName", QString::fromUtf8(kMarkupTag));
+        QVERIFY2(tag.isEmpty(), qPrintable(tag));
+        QVERIFY2(warnings().size() == before, qPrintable(listed(warnings().mid(before))));
+        const QStringList loaded = warnings().filter(QStringLiteral("x.png"));
+        QVERIFY2(loaded.isEmpty(), qPrintable(listed(loaded)));
     }
 
     // Ctrl+L locks: the window state follows the vault and the About page, opened from
