@@ -1,10 +1,13 @@
 // The built program under X saves a pre-shared key in its settings and shares a login from its
 // item page with it: the risk notice, the field chooser with every field and the key, and "Copy
 // to Clipboard". A second program then finds the link on the clipboard, asks for the key and adds
-// the login, which its core must hold with every value byte for byte.
+// the login, which its core must hold with every value byte for byte. The login is shared once
+// more by mail, without the key: the mail program (a stand-in for xdg-email on the PATH) is handed
+// the card file, which a third program opens as a person opens the file, and adds.
 #include "ToolsJourney.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -40,7 +43,39 @@ private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
     ToolsJourney::Shots shots{"share"};
     ProgramUnderX receiver{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    ProgramUnderX cardReceiver{QStringLiteral(KELVRA_PROGRAM_DIR)};
     QString link;
+    QTemporaryDir mail;
+
+    // What a mail program would be handed: xdg-email's arguments, one a line, and a copy of
+    // each attached file.
+    bool installMailStandIn()
+    {
+        if (!mail.isValid() || !QDir().mkpath(mail.filePath("bin")) || !QDir().mkpath(mail.filePath("sent")))
+            return false;
+        QFile script(mail.filePath("bin/xdg-email"));
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        script.write(QString("#!/bin/sh\n"
+                             "sent='%1'\n"
+                             "printf '%s\\n' \"$@\" > \"$sent/arguments\"\n"
+                             "while [ $# -gt 0 ]; do\n"
+                             "  if [ \"$1\" = --attach ]; then cp \"$2\" \"$sent/\"; shift; fi\n"
+                             "  shift\n"
+                             "done\n")
+                         .arg(mail.filePath("sent"))
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", (mail.filePath("bin") + ":").toLocal8Bit() + qgetenv("PATH"));
+        return true;
+    }
+
+    QString sentCard() const
+    {
+        const QStringList cards = QDir(mail.filePath("sent")).entryList({"*.kelvracard"}, QDir::Files);
+        return cards.size() == 1 ? mail.filePath("sent/" + cards.first()) : QString();
+    }
 
     void screenshot(const QString& name, int waitMs = 1200) { QVERIFY(shots.take(name, waitMs)); }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
@@ -49,6 +84,7 @@ private:
 private slots:
     void initTestCase()
     {
+        QVERIFY(installMailStandIn());
         const QString failed = ToolsJourney::startUnlocked(program, kPassword);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
@@ -101,6 +137,32 @@ private slots:
         link = found.captured(0);
     }
 
+    // Email hands the mail program a card file of the login; without the key, the card opens
+    // with no question.
+    void theItemPageSharesByMail()
+    {
+        QVERIFY(program.focus());
+        click(756, 259); // Share
+        screenshot("mail-risk", 1500);
+        click(683, 231); // I Understand
+        screenshot("mail-fields", 1500); // a new share starts without the key
+        click(656, 297); // Share
+        screenshot("mail-final", 1500);
+        click(659, 87); // Email
+        QTRY_VERIFY_WITH_TIMEOUT(!sentCard().isEmpty(), 10000);
+        screenshot("mailed", 1000);
+        QFile arguments(mail.filePath("sent/arguments"));
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        const QStringList handed = QString::fromUtf8(arguments.readAll()).split('\n');
+        QVERIFY2(handed.contains("--attach") && handed.contains("--subject"), qPrintable(handed.join(' ')));
+        // The card holds the login encrypted: none of its secrets is in it as typed.
+        QFile card(sentCard());
+        QVERIFY(card.open(QIODevice::ReadOnly));
+        const QByteArray bytes = card.readAll();
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(!bytes.contains(kSecret.toUtf8()) && !bytes.contains(kUser.trimmed().toUtf8()));
+    }
+
     // A second program finds the link on the clipboard as it is unlocked; its share pop-up asks
     // for the key and adds the login to its own vault.
     void aSecondProgramAddsTheSharedLogin()
@@ -143,8 +205,45 @@ private slots:
         QCOMPARE(values.value("password/2"), kSecret);
     }
 
+    // A third program, running, is handed the card file as the desktop opens it: a second start
+    // with the file's path, which the running program takes over; it asks to add the login.
+    void aThirdProgramOpensTheMailedCard()
+    {
+        const QString card = sentCard();
+        QVERIFY(!card.isEmpty());
+        const QString failed = ToolsJourney::startUnlocked(cardReceiver, kPassword, {"empty"});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        ToolsJourney::Shots cardShots("share-card-receive");
+        const QPoint sideBar(20, 80);
+        const QRgb mainPage = cardReceiver.windowShot().pixel(sideBar);
+        QProcess opening;
+        opening.setProcessEnvironment(cardReceiver.environment());
+        opening.start(cardReceiver.appFolder() + "/KelvraPortable", {card});
+        QVERIFY(opening.waitForFinished(30000));
+        QVERIFY(ToolsJourney::waitForChangeAt(cardReceiver, sideBar, mainPage));
+        QVERIFY(cardShots.take("offered", 1500));
+        QVERIFY(ToolsJourney::switchBackTo(cardReceiver));
+        QVERIFY(cardReceiver.clickAt(QPoint(406, 182))); // Yes
+        QTRY_VERIFY_WITH_TIMEOUT(cardReceiver.windowShot().pixel(sideBar) == mainPage, 10000);
+        QVERIFY(cardShots.take("added", 800));
+        cardReceiver.stop();
+        const QJsonArray items = ToolsJourney::itemsOf(cardReceiver, "read");
+        QVERIFY2(items.size() == 1, qPrintable(QJsonDocument(items).toJson()));
+        const QJsonObject item = items.first().toObject();
+        QCOMPARE(item.value("title").toString(), kTitle);
+        QHash<QString, QString> values;
+        for (const QJsonValue& field : item.value("fields").toArray())
+            values.insert(QString("%1/%2")
+                              .arg(field.toObject().value("type").toString())
+                              .arg(field.toObject().value("item_field_uid").toInt()),
+                          field.toObject().value("value").toString());
+        QCOMPARE(values.value("username/1"), kUser);
+        QCOMPARE(values.value("password/2"), kSecret);
+    }
+
     void cleanupTestCase()
     {
+        JourneyMain::stopAndReport(cardReceiver);
         JourneyMain::stopAndReport(receiver);
         JourneyMain::stopAndReport(program);
     }
