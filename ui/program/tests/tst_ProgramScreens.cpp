@@ -30,8 +30,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFontMetricsF>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,14 +86,17 @@ int seedDataFolder(const QString& data)
     QDir().mkpath(data + "/temp");
     // A second login whose title and tag look like markup, as an import or a share may bring.
     const auto markup = [](const CommandProcessorUI& bridge) {
-        const QJsonObject record{{"uuid", "0c4e8a31-5f2d-4b7a-9e16-3d8f1a2b7c90"}, {"vault_uuid", "primary"},
-                                 {"template", "login.default"},                  {"category", "login"},
-                                 {"title", kMarkupTitle},                        {"fields", QJsonArray()}};
-        const QJsonObject added = bridge.sendCommand(
-            {{"type", "item"},
-             {"action", "add"},
-             {"vault_uuid", "primary"},
-             {"data", QJsonObject{{"item", record}, {"tags", QJsonArray{QJsonArray{kMarkupTag}}}}}});
+        const QJsonObject record{{"uuid", "0c4e8a31-5f2d-4b7a-9e16-3d8f1a2b7c90"},
+                                 {"vault_uuid", "primary"},
+                                 {"template", "login.default"},
+                                 {"category", "login"},
+                                 {"title", kMarkupTitle},
+                                 {"fields", QJsonArray()}};
+        const QJsonObject added =
+            bridge.sendCommand({{"type", "item"},
+                                {"action", "add"},
+                                {"vault_uuid", "primary"},
+                                {"data", QJsonObject{{"item", record}, {"tags", QJsonArray{QJsonArray{kMarkupTag}}}}}});
         if (added.value("success").toBool())
             return 0;
         std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());

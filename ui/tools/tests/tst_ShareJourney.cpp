@@ -144,9 +144,9 @@ private slots:
         QVERIFY(program.focus());
         click(756, 259); // Share
         screenshot("mail-risk", 1500);
-        click(683, 231); // I Understand
+        click(683, 231);                 // I Understand
         screenshot("mail-fields", 1500); // a new share starts without the key
-        click(656, 297); // Share
+        click(656, 297);                 // Share
         screenshot("mail-final", 1500);
         click(659, 87); // Email
         QTRY_VERIFY_WITH_TIMEOUT(!sentCard().isEmpty(), 10000);
