@@ -74,6 +74,27 @@ ListPane {
         selectionChanged(index)
     }
 
+    // The menu of a row: a row not yet selected becomes the only one selected, as the menu acts
+    // on the selection.
+    function openRowMenu(index, selected, area, x, y) {
+        const where = area.mapToItem(root, x, y)
+        if (root.isHelper) {
+            root.selectItem(index, true)
+        } else if (!selected) {
+            root.backend.deselectAll()
+            root.backend.selectIndex(index)
+            root.selectionChanged(index)
+            listView.forceActiveFocus()
+            if (root.modifier === "")
+                listView.currentIndex = index
+        }
+        root.clickIndex = index
+        root.indexMove = 0
+        root.contextActivated(where)
+        if (!root.isHelper && typeof gRootItem !== "undefined")
+            root.rootContextActivated(area.mapToItem(gRootItem, x, y))
+    }
+
     function updateVisiblity(searchActive) {
         const hasRows = backend && backend.proxyModel && backend.proxyModel.rowCount() > 0
         if (hasRows) {
@@ -324,10 +345,18 @@ ListPane {
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 drag.target: root.dragEnabled ? dragBadge : null
                 onPressed: {
-                    root.touchPressed = false
+                    // Qt makes mouse events of a touch; those never start a drag.
+                    root.touchPressed = mouse.source !== Qt.MouseEventNotSynthesized
+                    if (root.touchPressed)
+                        return
                     const p = mapToItem(root, mouse.x, mouse.y)
                     dragBadge.x = p.x - 20
                     dragBadge.y = p.y - 20
+                }
+                // Touch has no right button: holding a row opens its menu in the touch theme.
+                onPressAndHold: {
+                    if (root.touchPressed && typeof cPreferences !== "undefined" && cPreferences.appTheme === 1)
+                        root.openRowMenu(index, model.selected, row, mouse.x, mouse.y)
                 }
                 onReleased: if (dragBadge.Drag.active) dragBadge.Drag.drop()
                 drag.onActiveChanged: {
@@ -344,22 +373,7 @@ ListPane {
                 }
                 onClicked: {
                     if (mouse.button === Qt.RightButton) {
-                        const where = mapToItem(root, mouse.x, mouse.y)
-                        if (root.isHelper) {
-                            root.selectItem(index, true)
-                        } else if (!model.selected) {
-                            root.backend.deselectAll()
-                            root.backend.selectIndex(index)
-                            root.selectionChanged(index)
-                            listView.forceActiveFocus()
-                            if (root.modifier === "")
-                                listView.currentIndex = index
-                        }
-                        root.clickIndex = index
-                        root.indexMove = 0
-                        root.contextActivated(where)
-                        if (!root.isHelper && typeof gRootItem !== "undefined")
-                            root.rootContextActivated(mapToItem(gRootItem, mouse.x, mouse.y))
+                        root.openRowMenu(index, model.selected, row, mouse.x, mouse.y)
                         return
                     }
                     root.selectItem(index, true)

@@ -30,6 +30,7 @@ Page {
                 onClicked: page.goBack()
             }
             Label {
+                textFormat: Text.PlainText
                 text: typeof gDetailModel !== "undefined" && gDetailModel.showingItem ? gDetailModel.itemTitle : ""
                 elide: Text.ElideRight
                 Layout.fillWidth: true

@@ -418,6 +418,59 @@ private slots:
         QVERIFY(state->property("itemVisible").toBool());
     }
 
+    // Touch has no right button: in the touch theme, holding a row opens the menu of that row,
+    // which becomes the one selected; in the other theme holding does nothing, and a touch
+    // never starts a drag.
+    void holdingARowByTouchOpensItsMenu()
+    {
+        resize(1100, "desktop");
+        QObject* preferences =
+            qvariant_cast<QObject*>(Application::mainWindow()->rootContext()->contextProperty("cPreferences"));
+        auto* list = window->findChild<QQuickItem*>("mainList");
+        QVERIFY(preferences && list);
+        const int theme = preferences->property("appTheme").toInt();
+        QTouchDevice* touch = QTest::createTouchDevice();
+        const auto holdRow = [&](int index) {
+            QQuickItem* row = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    return (row = findItem(window->contentItem(), QString("itemRow_%1").arg(index))) &&
+                           row->isVisible();
+                }))
+                return false;
+            const QPoint at = centreOf(row);
+            QTest::touchEvent(window.data(), touch).press(0, at, window.data());
+            QTest::qWait(1500);
+            QTest::touchEvent(window.data(), touch).release(0, at, window.data());
+            return true;
+        };
+        const auto menuOpen = [&] {
+            QObject* menu = qvariant_cast<QObject*>(list->property("contextMenu"));
+            return menu && menu->property("opened").toBool();
+        };
+        const auto selectedTitle = [&] {
+            QVariant metas;
+            QMetaObject::invokeMethod(list, "getSelectedIndexes", Q_RETURN_ARG(QVariant, metas));
+            return metas.toList();
+        };
+
+        preferences->setProperty("appTheme", 0);
+        QVERIFY(holdRow(1));
+        QTest::qWait(800);
+        QVERIFY(!menuOpen());
+        QVERIFY(list->property("touchPressed").toBool());
+        QVERIFY(!list->property("dragEnabled").toBool());
+
+        preferences->setProperty("appTheme", 1);
+        QVERIFY(holdRow(1));
+        QTRY_VERIFY_WITH_TIMEOUT(menuOpen(), 10000);
+        const QVariantList selected = selectedTitle();
+        QVERIFY2(selected.size() == 1 && selected.first().toInt() == 1,
+                 qPrintable(QVariant(selected).toStringList().join(", ")));
+        QMetaObject::invokeMethod(qvariant_cast<QObject*>(list->property("contextMenu")), "close");
+        QTRY_VERIFY(!menuOpen());
+        preferences->setProperty("appTheme", theme);
+    }
+
     // Titles and tag names are shown as typed: one that looks like markup is neither
     // rendered nor made to load an image.
     void namesThatLookLikeMarkupShowAsTyped()
