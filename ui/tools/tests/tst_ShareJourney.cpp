@@ -71,6 +71,24 @@ private:
         return true;
     }
 
+    // The stopped program's vault holds the one shared login with its values byte for byte.
+    static void holdsTheSharedLogin(const ProgramUnderX& stopped)
+    {
+        const QJsonArray items = ToolsJourney::itemsOf(stopped, "read");
+        QVERIFY2(items.size() == 1, qPrintable(QJsonDocument(items).toJson()));
+        const QJsonObject item = items.first().toObject();
+        QCOMPARE(item.value("title").toString(), kTitle);
+        // The shared fields keep their uids; the template's own fields come beside them, empty.
+        QHash<QString, QString> values;
+        for (const QJsonValue& field : item.value("fields").toArray())
+            values.insert(QString("%1/%2")
+                              .arg(field.toObject().value("type").toString())
+                              .arg(field.toObject().value("item_field_uid").toInt()),
+                          field.toObject().value("value").toString());
+        QCOMPARE(values.value("username/1"), kUser);
+        QCOMPARE(values.value("password/2"), kSecret);
+    }
+
     QString sentCard() const
     {
         const QStringList cards = QDir(mail.filePath("sent")).entryList({"*.kelvracard"}, QDir::Files);
@@ -190,19 +208,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mainPageShows(), 10000);
         QVERIFY(receiverShots.take("added", 800));
         receiver.stop();
-        const QJsonArray items = ToolsJourney::itemsOf(receiver, "read");
-        QVERIFY2(items.size() == 1, qPrintable(QJsonDocument(items).toJson()));
-        const QJsonObject item = items.first().toObject();
-        QCOMPARE(item.value("title").toString(), kTitle);
-        // The shared fields keep their uids; the template's own fields come beside them, empty.
-        QHash<QString, QString> values;
-        for (const QJsonValue& field : item.value("fields").toArray())
-            values.insert(QString("%1/%2")
-                              .arg(field.toObject().value("type").toString())
-                              .arg(field.toObject().value("item_field_uid").toInt()),
-                          field.toObject().value("value").toString());
-        QCOMPARE(values.value("username/1"), kUser);
-        QCOMPARE(values.value("password/2"), kSecret);
+        holdsTheSharedLogin(receiver);
     }
 
     // A third program, running, is handed the card file as the desktop opens it: a second start
@@ -227,18 +233,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(cardReceiver.windowShot().pixel(sideBar) == mainPage, 10000);
         QVERIFY(cardShots.take("added", 800));
         cardReceiver.stop();
-        const QJsonArray items = ToolsJourney::itemsOf(cardReceiver, "read");
-        QVERIFY2(items.size() == 1, qPrintable(QJsonDocument(items).toJson()));
-        const QJsonObject item = items.first().toObject();
-        QCOMPARE(item.value("title").toString(), kTitle);
-        QHash<QString, QString> values;
-        for (const QJsonValue& field : item.value("fields").toArray())
-            values.insert(QString("%1/%2")
-                              .arg(field.toObject().value("type").toString())
-                              .arg(field.toObject().value("item_field_uid").toInt()),
-                          field.toObject().value("value").toString());
-        QCOMPARE(values.value("username/1"), kUser);
-        QCOMPARE(values.value("password/2"), kSecret);
+        holdsTheSharedLogin(cardReceiver);
     }
 
     void cleanupTestCase()
