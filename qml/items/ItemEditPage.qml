@@ -221,6 +221,23 @@ Pane {
                 row.focusOptions()
         })
     }
+    property var attachmentPicker: null
+    function chooseAttachments() {
+        if (!attachmentPicker)
+            attachmentPicker = Qt.createQmlObject("import Kelvra 1.0; FilePickerDialog {}", page, "attachmentPicker")
+        attachmentPicker.setTitle(qsTr("Add Attachment"))
+        attachmentPicker.setFilters([qsTr("All files (*)")])
+        return attachmentPicker.selectMultipleFiles(true)
+    }
+
+    function addAttachments(paths) {
+        if (paths.length === 0)
+            return
+        editModel.attachmentsModel.addAttachmentsFromFileUrls(paths)
+        fileField.text = ""
+        refreshLists()
+    }
+
     function removeAttachment(index) {
         fileField.forceActiveFocus()
         editModel.attachmentsModel.remove(editModel.attachmentsModel.indexOfUuid(attachments[index].uuid))
@@ -700,7 +717,8 @@ Pane {
             Button {
                 objectName: "addFileButton"
                 text: qsTr("Add attachment")
-                onClicked: { page.editModel.attachmentsModel.addAttachmentsFromFileUrls([fileField.text]); fileField.text = ""; page.refreshLists() }
+                // A typed path is attached as it is; with none, the files are chosen in the file dialog.
+                onClicked: page.addAttachments(fileField.text !== "" ? [fileField.text] : page.chooseAttachments())
             }
         }
 

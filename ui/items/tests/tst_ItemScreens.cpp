@@ -22,6 +22,7 @@
 #include "unlock/time/Clock.h"
 #include "unlock/vault/PrimaryVault.h"
 
+#include "shell/app/QmlRegistration.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
 #include "shell/prefs/Preferences.h"
@@ -34,10 +35,13 @@
 #include "shell/bridge/BridgeJson.h"
 #include "utils/ZipArchive.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -46,6 +50,7 @@
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 // What the page asks the desktop to open.
@@ -239,6 +244,8 @@ private slots:
         bridge = std::make_unique<CommandProcessorUI>();
         ProtectedText::setBridge(bridge.get());
         AttachmentData::setCommandBridge(bridge.get());
+        // The shell's types as the program registers them: the editor's file dialog among them.
+        ::registerQmlTypes();
         UnlockComponents::registerQmlTypes();
         ItemsComponents::registerQmlTypes();
         events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
@@ -325,9 +332,26 @@ private slots:
         QVERIFY(typeInto("fieldEdit_Username", "bob"));
         QVERIFY(typeInto("tagField", "Travel"));
         QVERIFY(click("addTagButton"));
-        QVERIFY(typeInto("fileField", attachment));
+        // With no path typed, Add attachment asks for the files in the file dialog.
+        QVERIFY(text("fileField").isEmpty());
+        bool chosen = false;
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                    chosen = dialog->fileMode() == QFileDialog::ExistingFiles;
+                    // As a person types the path into the dialog's name field; selectFile leaves
+                    // the field alone while it has the focus.
+                    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                        name->setText(attachment);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                }
+        });
+        chooser.start(200);
         QVERIFY(click("addFileButton"));
         QTRY_VERIFY(text("editAttachments").contains("receipt.txt"));
+        chooser.stop();
+        QVERIFY(chosen);
         QVERIFY(text("editTags").contains("Travel"));
         QVERIFY(editor->checkIfAnyUpdate());
         screenshot("02-item-edited.png");
