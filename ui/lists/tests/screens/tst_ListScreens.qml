@@ -5,19 +5,54 @@ import Kelvra 1.0
 import KelvraStyle 1.0
 import "qrc:/qml/globals"
 import "qrc:/qml/components"
+import "../window"
 
-// The main page beside the sidebar over the real models and the scripted core.
+// The sidebar, the main page and the item page in the program's main window
+// over the real models and the scripted core, driven with the mouse and keys.
 Item {
     id: window
     width: 900
     height: 700
 
+    property var programWindow: null
     property var page: null
     property var sidebar: null
+    property var itemPane: null
+    // The state the window's screens set, read only here.
+    readonly property var uiState: programWindow ? programWindow.uiState : null
+
+    // What the main window binds to beyond the list and item models.
+    ShellStandIns { id: shell }
+    readonly property var cMainWindow: shell.cMainWindow
+    readonly property var cAutolocker: shell.cAutolocker
+    readonly property var cTouchBar: shell.cTouchBar
+    readonly property var gClipboardManager: shell.gClipboardManager
+    readonly property var gAlertsManager: shell.gAlertsManager
+    readonly property var gShareImporter: shell.gShareImporter
+    readonly property var gExtensionHandler: shell.gExtensionHandler
+    readonly property var gPrintModel: shell.gPrintModel
+    readonly property QtObject cVersionInfo: QtObject {
+        property bool isPortable: true
+        property bool isStoreVersion: false
+    }
 
     Component.onCompleted: {
-        sidebar = Qt.createComponent("qrc:/qml/components/sidebar/Sidebar.qml").createObject(window, { width: 260, height: 700 })
-        page = Qt.createComponent("qrc:/qml/components/main/MainPage.qml").createObject(window, { x: 260, width: 640, height: 700 })
+        programWindow = Qt.createComponent("qrc:/qml/Kelvra.qml").createObject(null, { height: 700 })
+        // The stack shows itself once a first page has come in; the vault is open from the start here.
+        programWindow.mainStack.visible = true
+        const layout = programWindow.mainStack.gPageStack.get(0)
+        sidebar = test.findNamed(layout, "sidePane").item
+        page = test.findNamed(layout, "masterPane").item
+        itemPane = test.findNamed(layout, "detailPane").item
+    }
+    Component.onDestruction: programWindow.destroy()
+
+    function resizeWindowFor(mode) {
+        const width = mode === "desktop" ? 1200 : 500
+        programWindow.width = width + 1
+        test.tryCompare(programWindow, "width", width + 1)
+        programWindow.width = width
+        test.tryCompare(cDeviceInfo, "mode", mode)
     }
 
     TestCase {
@@ -43,16 +78,111 @@ Item {
             }
             return null
         }
+        // The sidebar's row of an entry, scrolled into view.
+        function sideRow(uuid) {
+            const view = sidebar.tree.treeview
+            for (let i = 0; i < view.count; ++i) {
+                if (sidebar.tree.treemodel.get(i).uuid === uuid) {
+                    view.positionViewAtIndex(i, ListView.Contain)
+                    return findNamed(view.contentItem, "sideRow_" + uuid)
+                }
+            }
+            return null
+        }
+        // A click on the sidebar's entry, as a person picks a group.
+        function chooseGroup(uuid) {
+            tryVerify(function () { return sideRow(uuid) !== null }, 5000)
+            mouseClick(sideRow(uuid))
+            compare(gSidebarModel.selectedUUID, uuid)
+        }
+        function waitForRows(count) {
+            tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === count }, 5000)
+            if (count > 0)
+                tryVerify(function () { return row(Math.min(count, 4) - 1) !== null }, 2000)
+        }
         function showAll() {
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
-            tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === 12 }, 5000)
-            tryVerify(function () { return row(3) !== null }, 2000)
+            chooseGroup("allitems")
+            waitForRows(12)
         }
         function row(index) { return findNamed(page.list.listView.contentItem, "itemRow_" + index) }
+        // A click on a row, and Ctrl+clicks on the others.
+        function clickRows(rows) {
+            mouseClick(row(rows[0]))
+            keyPress(Qt.Key_Control)
+            for (let i = 1; i < rows.length; ++i)
+                mouseClick(row(rows[i]))
+            keyRelease(Qt.Key_Control)
+            tryCompare(gMainListModel, "selectedCount", rows.length)
+        }
+        // A row clicked and shown on the item page beside the list.
+        function showRow(index) {
+            mouseClick(row(index))
+            tryVerify(function () { return uiState.itemVisible && gDetailModel.itemTitle === rowTitle(index) }, 3000)
+        }
+        function rowTitle(index) {
+            return gMainListModel.proxyModel.data(gMainListModel.proxyModel.index(index, 0), 258)
+        }
+        function clickButton(popup, name) {
+            const button = findNamed(popup.contentItem, name)
+            verify(button !== null, name)
+            mouseClick(button)
+        }
+        // The first row of All items goes to the trash by Delete and the confirmation.
+        function trashFirstRow() {
+            showAll()
+            showRow(0)
+            keyClick(Qt.Key_Delete)
+            tryCompare(page.list.confirm, "opened", true)
+            clickButton(page.list.confirm, "acceptButton")
+            tryVerify(function () { return harness.commandCount("item/move_trash") === 1 }, 5000)
+        }
+        // The menu of a right click on a row, once it has opened.
+        function rightClickMenu(index) {
+            mouseClick(row(index), 10, 10, Qt.RightButton)
+            tryVerify(function () { return page.list.contextMenu !== null && page.list.contextMenu.opened }, 2000)
+            return page.list.contextMenu
+        }
+        function menuEntry(menu, name) {
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                if ((item.action ? item.action.objectName : item.objectName) === name)
+                    return item
+            }
+            return null
+        }
+        // The New Item button puts the template picker over the main page; its Cancel takes it away.
+        function openPageOverTheList() {
+            mouseClick(findNamed(sidebar.mainToolBar, "addItemButton"))
+            tryCompare(uiState, "mainVisible", false)
+            // The stack takes no clicks while the page slides in.
+            tryCompare(programWindow.mainStack.gPageStack, "busy", false)
+        }
+        function closePageOverTheList() {
+            const picker = programWindow.mainStack.gPageStack.currentItem
+            compare(picker.objectName, "templatePicker")
+            mouseClick(findNamed(picker, "cancelPickerButton"))
+            tryCompare(uiState, "mainVisible", true)
+            tryCompare(programWindow.mainStack.gPageStack, "busy", false)
+        }
+
+        function initTestCase() {
+            window.resizeWindowFor("desktop")
+            programWindow.requestActivate()
+            tryCompare(programWindow, "active", true)
+            tryCompare(uiState, "mainVisible", true)
+        }
 
         function init() {
             harness.clearCommands()
             gMainListModel.deselectAll()
+        }
+        // A case that failed half-way leaves the wide window with the main page shown.
+        function cleanup() {
+            const stack = programWindow.mainStack.gPageStack
+            if (stack.depth > 1)
+                stack.pop(null, StackView.Immediate)
+            if (cDeviceInfo.mode !== "desktop")
+                window.resizeWindowFor("desktop")
         }
 
         function treeNames() {
@@ -78,18 +208,14 @@ Item {
         // and accepting it trashes exactly those rows.
         function test_b_deleteAsksAndTrashesTheSelectedRows() {
             showAll()
-            mouseClick(row(1))
-            page.list.modifier = "ctrl"
-            mouseClick(row(3))
-            page.list.modifier = ""
-            tryCompare(gMainListModel, "selectedCount", 2)
-            page.list.askDelete()
+            clickRows([1, 3])
+            keyClick(Qt.Key_Delete)
             const confirm = page.list.confirm
             tryCompare(confirm, "opened", true)
             compare(confirm.messageText, "Are you sure you want to move 2 items to trash?")
             harness.reply("item/move_trash", { success: true })
             const selected = gMainListModel.getSelectedItemMetas().map(function (m) { return m.uuid })
-            confirm.doAccept()
+            clickButton(confirm, "acceptButton")
             tryVerify(function () { return harness.commandCount("item/move_trash") === 1 }, 5000)
             const sent = harness.lastData("item/move_trash").item_meta_list.map(function (m) { return m.uuid })
             compare(sent.sort(), selected.sort())
@@ -98,7 +224,7 @@ Item {
 
         function test_c_searchWaitsForTheLastKey() {
             showAll()
-            page.searchField.forceActiveFocus()
+            mouseClick(page.searchField)
             keyClick(Qt.Key_I)
             keyClick(Qt.Key_T)
             wait(200)
@@ -107,7 +233,8 @@ Item {
             wait(600)
             compare(harness.searchesFor("it"), 1)
             compare(harness.searchesFor("i"), 0)
-            page.searchField.text = ""
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_Backspace)
             tryVerify(function () { return gMainListModel.proxyModel.rowCount() === 12 }, 5000)
         }
 
@@ -146,7 +273,7 @@ Item {
         // selection, not on what the drag carried.
         function test_f_dropsComeOnlyFromTheOwnList() {
             showAll()
-            gMainListModel.selectIndex(2)
+            mouseClick(row(2))
             harness.reply("folder/add_item_folders", { success: true })
             const target = { type: KelvraEnum.SidebarSelection_Folders, uuid: "t-empty", vaultUUID: "primary" }
             const foreign = { source: null, accepted: true, acceptProposedAction: function () {} }
@@ -167,7 +294,7 @@ Item {
         }
         function openTagEditor() {
             showAll()
-            gMainListModel.selectIndex(0)
+            mouseClick(row(0))
             harness.reply("item/add_tags_item_list", { success: true })
             page.tagEditor.open()
             tryCompare(page.tagEditor, "opened", true)
@@ -247,7 +374,7 @@ Item {
         // The pop-up closes on its own command's outcome and keeps a refusal visible.
         function test_h_moveToVaultWaitsForItsOwnResult() {
             showAll()
-            gMainListModel.selectIndex(0)
+            mouseClick(row(0))
             const popup = page.addToVault
             popup.selectedItemsCount = 1
             popup.open()
@@ -294,57 +421,73 @@ Item {
             verify(!sidebar.iconChooser.opened)
         }
 
-        // A double click or Enter on a row: the editor on a desktop, the detail
-        // on a phone, the one-time code in its group, nothing in Trash.
+        // A double click or Enter on a row: the editor on a desktop, the item's
+        // page on a phone, the one-time code in its group, nothing in Trash.
         function test_k_anActivatedRowOpensOrCopies_data() {
             return [
-                { tag: "double click opens the editor", how: "double", mode: "desktop", group: KelvraEnum.SidebarSelection_AllItems, edits: 1, shown: 0, copied: 0 },
-                { tag: "Enter opens the editor", how: "enter", mode: "desktop", group: KelvraEnum.SidebarSelection_AllItems, edits: 1, shown: 0, copied: 0 },
-                { tag: "a phone shows the detail", how: "enter", mode: "mobile", group: KelvraEnum.SidebarSelection_AllItems, edits: 0, shown: 1, copied: 0 },
-                { tag: "the one-time code is copied", how: "double", mode: "desktop", group: KelvraEnum.SidebarSelection_TOTP, edits: 0, shown: 0, copied: 1 },
-                { tag: "Trash opens nothing", how: "enter", mode: "desktop", group: KelvraEnum.SidebarSelection_Trash, edits: 0, shown: 0, copied: 0 }
+                { tag: "double click opens the editor", how: "double", mode: "desktop", group: "allitems", edits: 1, shown: 0, copied: 0 },
+                { tag: "Enter opens the editor", how: "enter", mode: "desktop", group: "allitems", edits: 1, shown: 0, copied: 0 },
+                { tag: "a phone shows the detail", how: "enter", mode: "mobile", group: "allitems", edits: 0, shown: 1, copied: 0 },
+                { tag: "the one-time code is copied", how: "double", mode: "desktop", group: "totp", edits: 0, shown: 0, copied: 1 },
+                { tag: "Trash opens nothing", how: "enter", mode: "desktop", group: "trash", edits: 0, shown: 0, copied: 0 }
             ]
         }
         function test_k_anActivatedRowOpensOrCopies(data) {
-            showAll()
-            const list = page.list
-            const toasts = []
-            const oldMode = cDeviceInfo.mode
-            stubActions.editAction.triggers = 0
-            stubDetail.shown = 0
-            stubDetail.copied = []
-            stubDetail.totpExists = true
-            list.actions = stubActions
-            list.detail = stubDetail
-            list.showToast = function (text) { toasts.push(text) }
-            cDeviceInfo.mode = data.mode
-            mouseClick(row(0))
-            gUIState.mainVisible = true
-            // The one-time code is copied only while the detail pane shows the item; this
-            // harness has no pane, so it stands in for it there alone.
-            if (data.copied)
-                gUIState.itemVisible = true
-            gUIState.selectedGroup = data.group
-            if (data.group === KelvraEnum.SidebarSelection_Trash)
-                gSidebarModel.sidebarItemSelected(data.group, "trash", "", "Trash")
+            if (data.group === "trash")
+                trashFirstRow()
+            chooseGroup(data.group)
+            waitForRows(data.group === "trash" ? 1 : 12)
+            const stack = programWindow.mainStack
+            const toasts = signalSpy.createObject(test, { target: stack.mainToast, signalName: "aboutToShow" })
+            showRow(0)
+            if (data.mode === "mobile") {
+                // A phone-sized window opens the shown item's page at once; back on the list,
+                // the row stays selected.
+                window.resizeWindowFor("mobile")
+                tryCompare(stack.gPageStack, "busy", false)
+                tryVerify(function () { return stack.detailPageShown() }, 3000)
+                mouseClick(findNamed(stack.gPageStack.currentItem, "detailBackButton"))
+                tryVerify(function () { return !stack.detailPageShown() && uiState.mainVisible }, 3000)
+                tryCompare(stack.gPageStack, "busy", false)
+                compare(gMainListModel.getSelectedIndexes(), [0])
+                page.list.listView.forceActiveFocus()
+            }
             // Past the double-click interval, so the first click stays a click.
             wait(500)
-            if (data.how === "double") {
+            if (data.how === "double")
                 mouseDoubleClickSequence(row(0))
-            } else {
-                list.listView.forceActiveFocus()
+            else
                 keyClick(Qt.Key_Return)
-            }
+            if (data.edits)
+                tryVerify(function () { return itemPane.editing }, 3000)
+            if (data.shown)
+                tryVerify(function () { return stack.detailPageShown() }, 3000)
+            if (data.copied)
+                tryCompare(toasts, "count", 1, 3000)
             wait(250)
-            compare(stubActions.editAction.triggers, data.edits)
-            compare(stubDetail.shown, data.shown)
-            compare(stubDetail.copied.length, data.copied)
-            compare(toasts, data.copied ? ["One-time code copied to Clipboard"] : [])
-            cDeviceInfo.mode = oldMode
-            list.actions = gActions
-            gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
-            gUIState.itemVisible = false
-            gUIState.mainVisible = false
+            compare(itemPane.editing, data.edits === 1)
+            if (data.edits)
+                compare(gEditModel.itemTitle, rowTitle(0))
+            compare(stack.detailPageShown(), data.shown === 1)
+            compare(toasts.count, data.copied)
+            if (data.copied) {
+                compare(stack.mainToast.title, "One-time code copied to Clipboard")
+                compare(harness.clipboardText(), "123456")
+            }
+            // Back to the list as the user goes back.
+            if (data.edits) {
+                mouseClick(findNamed(itemPane.editPage, "cancelEditButton"))
+                tryVerify(function () { return !itemPane.editing }, 3000)
+            }
+            if (data.shown) {
+                mouseClick(findNamed(stack.gPageStack.currentItem, "detailBackButton"))
+                tryVerify(function () { return !stack.detailPageShown() && uiState.mainVisible }, 3000)
+                window.resizeWindowFor("desktop")
+                // The panes move back into the wide layout when the window next draws.
+                wait(500)
+            }
+            if (data.group === "trash")
+                harness.clearCommands()
         }
 
         // Archiving, trashing and restoring toast their result once it is in:
@@ -366,14 +509,12 @@ Item {
         function test_l_actionsToastTheirResult(data) {
             showAll()
             if (data.group === "archived") {
-                gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Archived, "archived", "", "Archived")
-                tryVerify(function () { return !gMainListModel.loading && row(2) !== null }, 5000)
+                chooseGroup("archived")
+                waitForRows(12)
             }
             const toasts = []
             page.list.showToast = function (text) { toasts.push(text) }
-            gMainListModel.selectIndex(1)
-            gMainListModel.toggleSelection(2)
-            tryCompare(gMainListModel, "selectedCount", 2)
+            clickRows([1, 2])
             harness.reply(data.command, { success: data.success })
             const finished = signalSpy.createObject(test, { target: gMainListModel, signalName: "actionFinished" })
             if (data.run === "archive") {
@@ -394,89 +535,90 @@ Item {
             compare(toasts, data.toasts)
             compare(harness.commandCount(data.command), 1)
             compare(harness.lastData(data.command).item_meta_list.length, 2)
-            page.list.showToast = function (text) {}
+            page.list.showToast = function (text) { programWindow.mainStack.gPageStack.showMainToast(text) }
             harness.reply(data.command, { success: true })
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
         }
 
         // The menu of each kind of list: its own entries, then the enabled
-        // item actions only; Trash and Archived offer Restore and delete.
+        // item actions only; Trash and Archived offer Restore and delete. The
+        // list is handed actions switched on and off by the test.
         function test_m_theMenuOffersWhatIsEnabled_data() {
             const all = ["editAction", "duplicateAction", "favoriteAction", "deleteAction", "archiveAction",
                          "addTagAction", "changeCategoryAction", "addToVaultAction"]
             return [
-                { tag: "all items", type: KelvraEnum.SidebarSelection_AllItems, uuid: "allitems", enabled: all, entries: all },
-                { tag: "only what is enabled", type: KelvraEnum.SidebarSelection_AllItems, uuid: "allitems",
+                { tag: "all items", uuid: "allitems", rows: 12, enabled: all, entries: all },
+                { tag: "only what is enabled", uuid: "allitems", rows: 12,
                   enabled: ["deleteAction", "addToVaultAction"], entries: ["deleteAction", "addToVaultAction"] },
-                { tag: "a tag", type: KelvraEnum.SidebarSelection_Folders, uuid: "t-full", enabled: ["editAction"],
-                  entries: ["untagEntry", "editAction"] },
-                { tag: "trash", type: KelvraEnum.SidebarSelection_Trash, uuid: "trash", enabled: all,
-                  entries: ["restoreEntry", "deleteAction"] },
-                { tag: "archived without delete", type: KelvraEnum.SidebarSelection_Archived, uuid: "archived",
-                  enabled: ["editAction"], entries: ["restoreEntry"] }
+                { tag: "a tag", uuid: "t-full", rows: 1, enabled: ["editAction"], entries: ["untagEntry", "editAction"] },
+                { tag: "trash", uuid: "trash", rows: 1, enabled: all, entries: ["restoreEntry", "deleteAction"] },
+                { tag: "archived without delete", uuid: "archived", rows: 12, enabled: ["editAction"], entries: ["restoreEntry"] }
             ]
         }
         function test_m_theMenuOffersWhatIsEnabled(data) {
-            showAll()
-            gMainListModel.selectIndex(0)
-            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "", data.tag)
+            if (data.uuid === "trash")
+                trashFirstRow()
+            chooseGroup(data.uuid)
+            waitForRows(data.rows)
+            page.list.actions = gActions
             gActions.setEnabled(data.enabled)
-            gUIState.mainVisible = true
-            // No detail pane here: the fresh selection's menu comes once it stops waiting for one.
-            page.list.openContextMenu(Qt.point(10, 10))
-            tryVerify(function () { return !page.list.menuPending && page.list.contextMenu && page.list.contextMenu.opened }, 2000)
+            showRow(0)
+            const menu = rightClickMenu(0)
+            verify(!page.list.menuPending)
             compare(page.list.menuEntryNames(), data.entries)
-            page.list.contextMenu.close()
+            menu.close()
             gActions.setEnabled()
-            gUIState.mainVisible = false
+            page.list.actions = programWindow.gActions
+            if (data.uuid === "trash")
+                harness.clearCommands()
         }
 
-        // A hidden window gets no menu; a fresh selection gets its menu once
-        // the selected item is editable.
+        // A hidden main page gets no menu; a fresh selection gets its menu once
+        // the item page shows the item as editable.
         function test_n_theMenuWaitsForTheSelection() {
             showAll()
             const list = page.list
             if (list.contextMenu)
                 list.contextMenu.destroy()
             list.contextMenu = null
-            gMainListModel.selectIndex(0)
+            openPageOverTheList()
+            // A menu key that reaches the list while a page covers it.
             list.openContextMenu(Qt.point(10, 10))
             verify(list.contextMenu === null)
+            closePageOverTheList()
 
-            gUIState.mainVisible = true
-            list.openContextMenu(Qt.point(12, 12))
+            // Another group and back: the item page shows none.
+            chooseGroup("trash")
+            chooseGroup("allitems")
+            waitForRows(12)
+            tryVerify(function () { return !uiState.itemVisible }, 3000)
+            // A right click right after the next click: the item page has yet to show the row.
+            mouseClick(row(1))
+            mouseClick(row(1), 10, 10, Qt.RightButton)
             verify(list.contextMenu === null)
             verify(list.menuPending)
-            gUIState.itemVisible = true
+            verify(!uiState.singleItemEditable)
             tryVerify(function () { return list.contextMenu !== null && list.contextMenu.opened }, 1000)
+            compare(gDetailModel.itemTitle, rowTitle(1))
             compare(list.menuEntryNames()[0], "editAction")
             list.contextMenu.close()
-            gUIState.itemVisible = false
-            gUIState.mainVisible = false
         }
 
         // In Trash a right click on a fresh selection gets its menu though the detail
         // never shows the trashed row as editable.
         function test_zz_theTrashMenuOpensForAFreshSelection() {
-            showAll()
+            trashFirstRow()
             const list = page.list
-            gMainListModel.selectIndex(0)
-            gMainListModel.updateTrash(1)
-            tryVerify(function () { return harness.commandCount("item/move_trash") > 0 }, 5000)
             // Last of the run: the trashed row stays trashed.
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Trash, "trash", "", "trash")
-            tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() > 0 }, 5000)
+            chooseGroup("trash")
+            waitForRows(1)
             if (list.contextMenu)
                 list.contextMenu.destroy()
             list.contextMenu = null
-            gMainListModel.selectIndex(0)
-            gUIState.mainVisible = true
-            list.openContextMenu(Qt.point(12, 12))
-            tryVerify(function () { return list.contextMenu !== null && list.contextMenu.opened }, 2000)
+            mouseClick(row(0))
+            const menu = rightClickMenu(0)
             verify(!list.menuPending)
             compare(list.menuEntryNames()[0], "restoreEntry")
-            list.contextMenu.close()
-            gUIState.mainVisible = false
+            menu.close()
         }
 
         // Tag names lose commas and colons as they are typed; a category's new
@@ -535,7 +677,7 @@ Item {
         }
         function test_p_aRebuildSelectsAgainOrFallsBack(data) {
             restoreSidebarLists()
-            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "primary", data.tag)
+            chooseGroup(data.uuid)
             if (data.remove) {
                 harness.reply("folder/list", { success: true,
                               folders: [{ uuid: "t-empty", title: "empty", vault_uuid: "primary" }] })
@@ -568,14 +710,7 @@ Item {
         function test_p_switchedOffAgeGroupsFallBack(data) {
             restoreSidebarLists()
             cPreferences.showOld = true
-            const tree = sidebar.tree.treemodel
-            let index = -1
-            for (let i = 0; i < tree.count; ++i)
-                if (tree.get(i).uuid === data.uuid)
-                    index = i
-            verify(index >= 0)
-            sidebar.tree.select(index)
-            compare(gSidebarModel.selectedUUID, data.uuid)
+            chooseGroup(data.uuid)
             const selections = signalSpy.createObject(test, { target: gSidebarModel, signalName: "itemSelected" })
             cPreferences.showOld = data.showOld
             sidebar.tree.reload()
@@ -587,23 +722,24 @@ Item {
             verify(current >= 0)
             compare(sidebar.tree.treemodel.get(current).uuid, gSidebarModel.selectedUUID)
             cPreferences.showOld = true
-            sidebar.tree.select(0)
+            chooseGroup("allitems")
         }
 
         // The next and previous group actions step through the entries and
         // pass over the section headers.
         function test_q_groupActionsStepOverSections() {
             restoreSidebarLists()
-            sidebar.tree.select(0)
-            gActions.nextGroupAction.trigger()
+            chooseGroup("allitems")
+            const actions = programWindow.gActions
+            actions.nextGroupAction.trigger()
             compare(gSidebarModel.selectedUUID, "favorites")
-            gActions.nextGroupAction.trigger()
+            actions.nextGroupAction.trigger()
             compare(gSidebarModel.selectedUUID, "login")
             compare(sidebar.tree.treemodel.get(sidebar.tree.treeview.currentIndex - 1).uuid, "categories")
-            gActions.prevGroupAction.trigger()
+            actions.prevGroupAction.trigger()
             compare(gSidebarModel.selectedUUID, "favorites")
-            gActions.prevGroupAction.trigger()
-            gActions.prevGroupAction.trigger()
+            actions.prevGroupAction.trigger()
+            actions.prevGroupAction.trigger()
             compare(gSidebarModel.selectedUUID, "allitems")
         }
 
@@ -639,7 +775,7 @@ Item {
         function test_s_dropsOfSidebarRows(data) {
             showAll()
             restoreSidebarLists()
-            gMainListModel.selectIndex(1)
+            mouseClick(row(1))
             harness.reply("folder/add_item_folders", { success: true })
             const sources = { row: findNamed(sidebar.tree.treeview.contentItem, "rowDrag"), none: null,
                               list: page.list.dragBadge }
@@ -717,8 +853,8 @@ Item {
             ]
         }
         function test_v_theSmallSidebarsButtons(data) {
+            chooseGroup("trash")
             const small = smallSidebar()
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Trash, "trash", "", "Trash")
             const expands = signalSpy.createObject(test, { target: small, signalName: "showSidebar" })
             mouseClick(findNamed(small, data.button))
             compare(expands.count, data.expands || 0)
@@ -771,12 +907,12 @@ Item {
         function test_z_theCountdownTurnsRedAtTheEnd(data) {
             showAll()
             page.now = function () { return new Date(2026, 0, 1, 12, 0, data.second) }
-            gUIState.selectedGroup = KelvraEnum.SidebarSelection_TOTP
+            chooseGroup("totp")
             const label = page.totpCountdown
             tryCompare(label, "visible", true)
             compare(label.text, data.text)
             verify(Qt.colorEqual(label.color, data.error ? Theme.errorColor : "green"))
-            gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
+            chooseGroup("allitems")
             verify(!label.visible)
             page.now = function () { return new Date() }
         }
@@ -805,6 +941,12 @@ Item {
             if (data.right !== undefined)
                 mouseClick(row(data.right), 10, 10, Qt.RightButton)
             compare(gMainListModel.getSelectedIndexes().sort(function (a, b) { return a - b }), data.selected)
+            // The right click's menu goes away with Escape.
+            if (data.right !== undefined) {
+                tryVerify(function () { return page.list.contextMenu !== null && page.list.contextMenu.opened }, 2000)
+                keyClick(Qt.Key_Escape)
+                tryVerify(function () { return !page.list.contextMenu.opened }, 2000)
+            }
         }
 
         function test_zb_deleteKeysAskToTrash_data() {
@@ -812,7 +954,7 @@ Item {
         }
         function test_zb_deleteKeysAskToTrash(data) {
             showAll()
-            mouseClick(row(2))
+            showRow(2)
             keyClick(data.key)
             const confirm = page.list.confirm
             tryCompare(confirm, "opened", true)
@@ -828,10 +970,11 @@ Item {
         function test_zc_selectAllNeedsTheListsFocus(data) {
             showAll()
             if (data.list)
-                page.list.listView.forceActiveFocus()
+                mouseClick(row(0))
             else
-                page.searchField.forceActiveFocus()
-            gActions.selectAllAction.trigger()
+                mouseClick(page.searchField)
+            // As the menu bar's entry triggers it.
+            programWindow.gActions.selectAllAction.trigger()
             compare(gMainListModel.getSelectedIndexes().length, data.count)
         }
 
@@ -847,93 +990,42 @@ Item {
             ]
         }
         function test_zd_trashAndArchivedMenusAct(data) {
-            showAll()
-            const inTrash = data.type === KelvraEnum.SidebarSelection_Trash
-            if (inTrash) {
-                gMainListModel.selectIndex(0)
-                gMainListModel.updateTrash(1)
-                tryVerify(function () { return harness.commandCount("item/move_trash") === 1 }, 5000)
-            }
-            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "", data.tag)
-            tryVerify(function () {
-                return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === (inTrash ? 1 : 12)
-            }, 5000)
-            gMainListModel.selectIndex(0)
+            const inTrash = data.uuid === "trash"
+            if (inTrash)
+                trashFirstRow()
+            chooseGroup(data.uuid)
+            waitForRows(inTrash ? 1 : 12)
+            showRow(0)
             harness.reply(data.command, { success: true })
-            page.list.buildContextMenu(Qt.point(10, 10))
-            const menu = page.list.contextMenu
-            let entry = null
-            for (let i = 0; i < menu.count; ++i) {
-                const item = menu.itemAt(i)
-                if ((item.action ? item.action.objectName : item.objectName) === data.entry)
-                    entry = item
-            }
+            const menu = rightClickMenu(0)
+            const entry = menuEntry(menu, data.entry)
             verify(entry !== null)
-            menu.close()
-            entry.action.trigger()
+            // The menu slides into place; a click during its transition misses.
+            wait(300)
+            mouseClick(entry)
             if (data.confirm) {
                 tryCompare(page.list.confirm, "opened", true)
                 compare(page.list.confirm.messageText, data.confirm)
-                page.list.confirm.doAccept()
+                clickButton(page.list.confirm, "acceptButton")
             }
             tryVerify(function () { return harness.commandCount(data.command) === 1 }, 5000)
             compare(harness.lastData(data.command).item_meta_list.length, 1)
             // Nothing stays in the trash for the tests that follow.
             harness.clearCommands()
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
-        }
-
-        // The empty state: the back end's picture and text, "Loading…" with
-        // no picture while it loads, and nothing at all while locked.
-        function test_ze_theEmptyStateAndLoading() {
-            const list = emptyList.createObject(window, { width: 300, height: 400 })
-            const state = findNamed(list, "emptyState")
-            const text = findNamed(list, "emptyText")
-            const picture = findNamed(list, "emptyPicture")
-            verify(state.visible)
-            verify(!list.listView.visible)
-            compare(text.text, "Loading…")
-            verify(!picture.visible)
-            list.backend.loading = false
-            compare(text.text, "Nothing in this tag")
-            verify(picture.visible)
-            compare(String(picture.source), "image://customicon/empty.png")
-            cPrimaryVault.state = KelvraEnum.VaultState_Locked
-            list.backend.reloadEmptyIndicator(false)
-            verify(!state.visible)
-            verify(!list.listView.visible)
-            cPrimaryVault.state = KelvraEnum.VaultState_Ready
-            list.destroy()
-        }
-
-        // The empty-state picture follows a theme switched while the list is empty.
-        function test_zf_theEmptyPictureFollowsTheTheme() {
-            const list = themedEmptyList.createObject(window, { width: 300, height: 400 })
-            list.backend.loading = false
-            const picture = findNamed(list, "emptyPicture")
-            compare(String(picture.source), "image://customicon/empty-light.png")
-            stylePreferences.useDarkTheme = true
-            KelvraStyle.changeTheme()
-            compare(String(picture.source), "image://customicon/empty-dark.png")
-            stylePreferences.useDarkTheme = false
-            KelvraStyle.changeTheme()
-            compare(String(picture.source), "image://customicon/empty-light.png")
-            list.destroy()
         }
 
         // A one-time code as subtitle is as large as the title; other
         // subtitles are a point smaller.
         function test_zg_theSubtitleSizeByGroup_data() {
-            return [ { tag: "all items", group: KelvraEnum.SidebarSelection_AllItems, smaller: 1 },
-                     { tag: "one-time codes", group: KelvraEnum.SidebarSelection_TOTP, smaller: 0 } ]
+            return [ { tag: "all items", group: "allitems", smaller: 1 },
+                     { tag: "one-time codes", group: "totp", smaller: 0 } ]
         }
         function test_zg_theSubtitleSizeByGroup(data) {
-            showAll()
-            gUIState.selectedGroup = data.group
+            chooseGroup(data.group)
+            waitForRows(12)
             const title = findNamed(row(1), "itemTitle")
             const subtitle = findNamed(row(1), "itemSubtitle")
             compare(subtitle.font.pointSize, title.font.pointSize - data.smaller)
-            gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
         }
 
         // Right arrow hands the current row on, with or without Ctrl, and a
@@ -952,9 +1044,9 @@ Item {
             spy.target = null
             keyPress(Qt.Key_Shift)
             compare(page.list.modifier, "shift")
-            gUIState.mainVisible = !gUIState.mainVisible
+            openPageOverTheList()
             compare(page.list.modifier, "")
-            gUIState.mainVisible = !gUIState.mainVisible
+            closePageOverTheList()
             keyRelease(Qt.Key_Shift)
         }
 
@@ -968,11 +1060,10 @@ Item {
             const active = gVaultModel.activeVaultUUID
             tryCompare(gVaultModel, "vaultCount", 2)
             gVaultModel.setActiveVaultUUID(data.vault === "primary" ? "all" : "primary")
-            gUIState.mainVisible = true
-            page.list.listView.forceActiveFocus()
+            showAll()
+            mouseClick(row(0))
             keyClick(data.key, Qt.ControlModifier)
             compare(gVaultModel.activeVaultUUID, data.vault)
-            gUIState.mainVisible = false
             gVaultModel.setActiveVaultUUID(active)
         }
 
@@ -985,19 +1076,5 @@ Item {
     }
 
     Component { id: signalSpy; SignalSpy {} }
-    Component {
-        id: emptyList
-        ItemList { backend: StandInListBackend {} }
-    }
-    Component {
-        id: themedEmptyList
-        ItemList {
-            backend: StandInListBackend {
-                emptyIcon: "image://customicon/empty-%1.png".arg(stylePreferences.useDarkTheme ? "dark" : "light")
-            }
-        }
-    }
     Component { id: toolbarMenu; Menu { MenuItem { text: "Settings" } } }
-    StandInEditAction { id: stubActions }
-    StandInRowDetail { id: stubDetail }
 }

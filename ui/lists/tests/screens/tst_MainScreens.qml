@@ -29,8 +29,6 @@ Item {
     readonly property var gShareImporter: shell.gShareImporter
     readonly property var gExtensionHandler: shell.gExtensionHandler
     readonly property var gPrintModel: shell.gPrintModel
-    readonly property var gDetailModel: shell.gDetailModel
-    readonly property var gEditModel: shell.gEditModel
     readonly property QtObject cVersionInfo: QtObject {
         property bool isPortable: true
         property bool isStoreVersion: false
