@@ -953,8 +953,12 @@ Item {
             return [ { tag: "Delete", key: Qt.Key_Delete }, { tag: "Backspace", key: Qt.Key_Backspace } ]
         }
         function test_zb_deleteKeysAskToTrash(data) {
+            // Another group and back: the item page shows none.
+            chooseGroup("trash")
             showAll()
-            showRow(2)
+            tryVerify(function () { return !uiState.itemVisible }, 3000)
+            // The key at once after the click, before the item page shows the row.
+            mouseClick(row(2))
             keyClick(data.key)
             const confirm = page.list.confirm
             tryCompare(confirm, "opened", true)
