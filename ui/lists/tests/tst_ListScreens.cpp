@@ -56,6 +56,7 @@ public slots:
         harness_->publish(engine->rootContext());
         // The preferences the theme is read from, so a test can switch it as the settings do.
         engine->rootContext()->setContextProperty("stylePreferences", stylePreferences_);
+        // The vault pages, which their tests open alone, read the window's state.
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         QObject* uiState = state.create();
         if (!uiState) {
@@ -64,14 +65,6 @@ public slots:
         }
         uiState->setParent(engine);
         engine->rootContext()->setContextProperty("gUIState", uiState);
-        QQmlComponent actionsComponent(engine, QUrl::fromLocalFile(LISTS_ACTIONS_QML));
-        QObject* actions = actionsComponent.create();
-        if (!actions) {
-            qmlWarnings() << actionsComponent.errorString();
-            return;
-        }
-        actions->setParent(engine);
-        engine->rootContext()->setContextProperty("gActions", actions);
     }
 
 private:

@@ -48,11 +48,14 @@ Item {
     Component.onDestruction: programWindow.destroy()
 
     function resizeWindowFor(mode) {
-        const width = mode === "desktop" ? 1200 : 500
+        const width = { desktop: 1200, tab: 700, mobile: 500 }[mode]
+        programWindow.height = 700
         programWindow.width = width + 1
         test.tryCompare(programWindow, "width", width + 1)
         programWindow.width = width
         test.tryCompare(cDeviceInfo, "mode", mode)
+        // The panes move into the mode's layout when the window next draws.
+        test.wait(400)
     }
 
     TestCase {
@@ -483,8 +486,6 @@ Item {
                 mouseClick(findNamed(stack.gPageStack.currentItem, "detailBackButton"))
                 tryVerify(function () { return !stack.detailPageShown() && uiState.mainVisible }, 3000)
                 window.resizeWindowFor("desktop")
-                // The panes move back into the wide layout when the window next draws.
-                wait(500)
             }
             if (data.group === "trash")
                 harness.clearCommands()
@@ -539,35 +540,45 @@ Item {
             harness.reply(data.command, { success: true })
         }
 
-        // The menu of each kind of list: its own entries, then the enabled
-        // item actions only; Trash and Archived offer Restore and delete. The
-        // list is handed actions switched on and off by the test.
+        // The menu of each kind of list: its own entries, then the window's item
+        // actions that are on for the selection; Trash and Archived offer Restore and delete.
         function test_m_theMenuOffersWhatIsEnabled_data() {
             const all = ["editAction", "duplicateAction", "favoriteAction", "deleteAction", "archiveAction",
                          "addTagAction", "changeCategoryAction", "addToVaultAction"]
+            const several = ["deleteAction", "archiveAction", "addTagAction", "changeCategoryAction", "addToVaultAction"]
             return [
-                { tag: "all items", uuid: "allitems", rows: 12, enabled: all, entries: all },
-                { tag: "only what is enabled", uuid: "allitems", rows: 12,
-                  enabled: ["deleteAction", "addToVaultAction"], entries: ["deleteAction", "addToVaultAction"] },
-                { tag: "a tag", uuid: "t-full", rows: 1, enabled: ["editAction"], entries: ["untagEntry", "editAction"] },
-                { tag: "trash", uuid: "trash", rows: 1, enabled: all, entries: ["restoreEntry", "deleteAction"] },
-                { tag: "archived without delete", uuid: "archived", rows: 12, enabled: ["editAction"], entries: ["restoreEntry"] }
+                { tag: "all items", uuid: "allitems", rows: 12, select: [0], entries: all },
+                { tag: "all vaults on show leave out Add to Vault", vault: "all", uuid: "allitems", rows: 12, select: [0],
+                  entries: all.slice(0, 7) },
+                { tag: "several rows leave out the one-item actions", uuid: "allitems", rows: 12, select: [1, 2],
+                  entries: several },
+                { tag: "a tag", uuid: "t-full", rows: 1, select: [0], entries: ["untagEntry"].concat(all) },
+                { tag: "several favorites", uuid: "favorites", rows: 12, select: [1, 2],
+                  entries: ["unfavouriteEntry"].concat(several) },
+                { tag: "trash", uuid: "trash", rows: 1, select: [0], entries: ["restoreEntry", "deleteAction"] },
+                { tag: "archived", uuid: "archived", rows: 12, select: [0], entries: ["restoreEntry", "deleteAction"] }
             ]
         }
         function test_m_theMenuOffersWhatIsEnabled(data) {
             if (data.uuid === "trash")
                 trashFirstRow()
+            // Ctrl and a number on the list choose the vault on show.
+            showAll()
+            mouseClick(row(0))
+            keyClick(data.vault === "all" ? Qt.Key_0 : Qt.Key_1, Qt.ControlModifier)
+            compare(gVaultModel.activeVaultUUID, data.vault || "primary")
             chooseGroup(data.uuid)
             waitForRows(data.rows)
-            page.list.actions = gActions
-            gActions.setEnabled(data.enabled)
-            showRow(0)
-            const menu = rightClickMenu(0)
+            if (data.select.length === 1)
+                showRow(data.select[0])
+            else
+                clickRows(data.select)
+            const menu = rightClickMenu(data.select[0])
             verify(!page.list.menuPending)
             compare(page.list.menuEntryNames(), data.entries)
-            menu.close()
-            gActions.setEnabled()
-            page.list.actions = programWindow.gActions
+            compare(gMainListModel.getSelectedIndexes().sort(), data.select)
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !menu.opened }, 2000)
             if (data.uuid === "trash")
                 harness.clearCommands()
         }
@@ -818,8 +829,13 @@ Item {
             compare(page.searchField.text, "")
         }
 
+        // The collapsed sidebar beside the list of a middle-sized window.
         function smallSidebar() {
-            return Qt.createComponent("qrc:/qml/components/sidebar/SidebarSmall.qml").createObject(window, { width: 48, height: 700 })
+            window.resizeWindowFor("tab")
+            const layout = programWindow.mainStack.gPageStack.get(0)
+            const small = findNamed(layout, "sidePaneSmall").item
+            tryVerify(function () { return small.visible && small.width > 0 }, 2000)
+            return small
         }
 
         // The collapsed sidebar's header: the active vault's picture opens the
@@ -831,6 +847,10 @@ Item {
             const popups = signalSpy.createObject(test, { target: small, signalName: "showVaultPopup" })
             mouseClick(findNamed(header, "headerVaultIcon"))
             compare(popups.count, 1)
+            const switcher = programWindow.mainStack.vaultsPopup
+            tryCompare(switcher, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(switcher, "opened", false)
             const active = gVaultModel.activeVaultUUID
             harness.reply("sync/get_sync", { success: true, sync_enabled: 9 })
             gVaultModel.setActiveVaultUUID("primary")
@@ -838,7 +858,7 @@ Item {
             compare(header.syncState.remoteId, 9)
             compare(findNamed(header, "headerSyncIcon").remoteId, 9)
             gVaultModel.setActiveVaultUUID(active)
-            small.destroy()
+            window.resizeWindowFor("desktop")
         }
 
         // The views at the top, the actions at the foot after a gap, and the
@@ -855,22 +875,31 @@ Item {
         function test_v_theSmallSidebarsButtons(data) {
             chooseGroup("trash")
             const small = smallSidebar()
+            const drawer = programWindow.mainStack.gPageStack.get(0).drawer
             const expands = signalSpy.createObject(test, { target: small, signalName: "showSidebar" })
             mouseClick(findNamed(small, data.button))
             compare(expands.count, data.expands || 0)
             compare(gSidebarModel.selectedType, data.type)
             compare(gSidebarModel.selectedUUID, data.uuid)
+            // The full sidebar comes out over the list, and Escape puts it away.
+            if (data.expands) {
+                tryCompare(drawer, "opened", true)
+                keyClick(Qt.Key_Escape)
+                // Closing, it still takes the clicks beside it.
+                tryCompare(drawer, "visible", false)
+            }
+            verify(!drawer.opened)
 
             const identities = findNamed(small, "small_identities")
             const addItem = findNamed(small, "small_addItem")
             verify(addItem.mapToItem(small, 0, 0).y - identities.mapToItem(small, 0, identities.height).y > 200)
-            let built = 0
-            small.buildToolbarMenu = function (parent) { ++built; return toolbarMenu.createObject(parent) }
             mouseClick(findNamed(small, "small_more"))
-            compare(built, 1)
             tryCompare(small.menu, "opened", true)
-            small.menu.close()
-            small.destroy()
+            const first = small.menu.itemAt(0)
+            compare(first.action, programWindow.gActions.newItemAction)
+            keyClick(Qt.Key_Escape)
+            tryCompare(small.menu, "opened", false)
+            window.resizeWindowFor("desktop")
         }
 
         // Keys typed in the list within 250 ms of each other make one look-up;
@@ -1080,5 +1109,4 @@ Item {
     }
 
     Component { id: signalSpy; SignalSpy {} }
-    Component { id: toolbarMenu; Menu { MenuItem { text: "Settings" } } }
 }

@@ -51,11 +51,12 @@ Item {
         test.tryCompare(programWindow, "width", width + 1)
         programWindow.width = width
         test.tryCompare(cDeviceInfo, "mode", mode)
+        // The panes move into the mode's layout when the window next draws.
+        test.wait(400)
     }
 
     readonly property string ownCategory: "c0ffee00-0000-4000-8000-000000000001"
 
-    StandInMainActions { id: stubActions }
 
     TestCase {
         id: test
@@ -80,9 +81,26 @@ Item {
             }
             return null
         }
-        function selectAudit(uuid) {
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Audit, uuid, "", uuid)
+        // The sidebar's row of an entry, scrolled into view.
+        function sideRow(uuid) {
+            const view = sidebar.tree.treeview
+            for (let i = 0; i < view.count; ++i) {
+                if (sidebar.tree.treemodel.get(i).uuid === uuid) {
+                    view.positionViewAtIndex(i, ListView.Contain)
+                    return findNamed(view.contentItem, "sideRow_" + uuid)
+                }
+            }
+            return null
+        }
+        // A click on the sidebar's entry, as a person picks a group.
+        function chooseGroup(uuid) {
+            tryVerify(function () { return sideRow(uuid) !== null }, 5000)
+            mouseClick(sideRow(uuid))
             compare(gSidebarModel.selectedUUID, uuid)
+        }
+        function selectAudit(uuid) {
+            chooseGroup(uuid)
+            compare(gSidebarModel.selectedType, KelvraEnum.SidebarSelection_Audit)
         }
         function row(index) { return findNamed(page.list.listView.contentItem, "itemRow_" + index) }
         // A click on the first row and a Ctrl+click on the second, in the program's window.
@@ -97,7 +115,7 @@ Item {
             compare(gMainListModel.getSelectedIndexes().sort(), [first, second])
         }
         function showAll() {
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
+            chooseGroup("allitems")
             tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === 12 }, 5000)
         }
         function pwnedStatus(total, pwned, toCheck, checkedOnce) {
@@ -113,6 +131,12 @@ Item {
             gMainListModel.deselectAll()
         }
         function cleanup() {
+            // A case that failed half-way leaves the wide window with the main page shown.
+            const stack = programWindow.mainStack.gPageStack
+            if (stack.depth > 1)
+                stack.pop(null, StackView.Immediate)
+            if (cDeviceInfo.mode !== "desktop")
+                window.resizeWindowFor("desktop")
             cPreferences.updateCheckEnabled = true
             cPreferences.showInternetDialog = true
             cPreferences.hiddenCategories = []
@@ -279,16 +303,28 @@ Item {
             compare(header.status, "checkRemaining")
         }
 
+        // The tool bar's buttons trigger the window's actions, and a button is off
+        // while its action is: here while a page covers the main page.
         function test_g_theToolBarTriggersTheShellsActions() {
             const bar = sidebar.mainToolBar
-            bar.actions = stubActions
-            const triggered = signalSpy.createObject(test, { target: stubActions.newItemAction, signalName: "triggered" })
-            const locks = signalSpy.createObject(test, { target: stubActions.lockAction, signalName: "triggered" })
-            mouseClick(findNamed(bar, "addItemButton"))
+            const actions = programWindow.gActions
+            const newItems = signalSpy.createObject(test, { target: actions.newItemAction, signalName: "triggered" })
+            const locks = signalSpy.createObject(test, { target: actions.lockAction, signalName: "triggered" })
+            const generator = findNamed(bar, "generatorButton")
+            verify(generator.enabled)
             mouseClick(findNamed(bar, "lockButton"))
-            compare(triggered.count, 1)
             compare(locks.count, 1)
-            verify(!findNamed(bar, "generatorButton").enabled)
+            mouseClick(findNamed(bar, "addItemButton"))
+            compare(newItems.count, 1)
+            const stack = programWindow.mainStack.gPageStack
+            tryVerify(function () { return stack.currentItem.objectName === "templatePicker" }, 2000)
+            // The stack takes no clicks while the page slides in.
+            tryCompare(stack, "busy", false)
+            verify(!actions.generatePasswordAction.enabled)
+            verify(!generator.enabled)
+            mouseClick(findNamed(stack.currentItem, "cancelPickerButton"))
+            tryCompare(stack, "depth", 1)
+            verify(generator.enabled)
             window.resizeWindowFor("mobile")
             verify(bar.menuButtonVisible)
             cDeviceInfo.showGlobalMenu = true
@@ -395,7 +431,7 @@ Item {
         // The attachments go to the chosen folder; the outcome shows either way,
         // and a cancelled choice sends nothing.
         function test_l_attachmentsAreExportedToTheChosenFolder() {
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Attachment, "attachment_items", "", "Attachments")
+            chooseGroup("attachment_items")
             tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() > 0 }, 5000)
             // A right click on the first row; no item page here: the fresh selection's
             // menu comes once it stops waiting for one.
