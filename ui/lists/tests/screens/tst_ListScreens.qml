@@ -153,6 +153,39 @@ Item {
             }
             return null
         }
+        // The entry of the menu of a right click on the sidebar's row, clicked.
+        function chooseSideMenuEntry(uuid, name) {
+            tryVerify(function () { return sideRow(uuid) !== null }, 5000)
+            mouseClick(sideRow(uuid), 30, 10, Qt.RightButton)
+            const menu = sidebar.contextMenu
+            tryCompare(menu, "opened", true)
+            let entry = null
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).objectName === name)
+                    entry = menu.itemAt(i)
+            verify(entry !== null, name)
+            // The menu slides into place; a click during its transition misses.
+            wait(300)
+            mouseClick(entry)
+            tryCompare(menu, "visible", false)
+        }
+        // The entry of the list's menu of a right click on a row, clicked.
+        function chooseRowMenuEntry(index, name) {
+            const menu = rightClickMenu(index)
+            const entry = menuEntry(menu, name)
+            verify(entry !== null, name)
+            wait(300)
+            mouseClick(entry)
+        }
+        // Text typed into a pop-up's field after a click on it.
+        function typeInto(field, text) {
+            mouseClick(field)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_Backspace)
+            typeText(text)
+            compare(field.text, text)
+        }
+
         // The New Item button puts the template picker over the main page; its Cancel takes it away.
         function openPageOverTheList() {
             mouseClick(findNamed(sidebar.mainToolBar, "addItemButton"))
@@ -243,31 +276,35 @@ Item {
 
         function test_d_aRefusedTagShowsTheCoresMessage() {
             harness.reply("folder/add_folder", { success: false, error_code: -12, error: "Parent tag not found." })
-            sidebar.newTag(10, 10)
+            // The Tags heading's "+".
+            tryVerify(function () { return sideRow("folders") !== null }, 5000)
+            mouseClick(findNamed(sideRow("folders"), "rowTool"))
             const input = sidebar.input
             tryCompare(input, "opened", true)
-            input.field.text = "work"
-            input.save()
+            typeInto(input.field, "work")
+            clickButton(input, "inputSave")
             compare(input.errorText, "Parent tag not found.")
             verify(input.opened)
             harness.reply("folder/add_folder", { success: true })
-            input.save()
+            clickButton(input, "inputSave")
             tryCompare(input, "opened", false)
             compare(harness.lastData("folder/add_folder").title, "work")
         }
 
         // An empty tag goes at once; a tag with items only after the user agrees.
         function test_e_aTagWithItemsIsDeletedOnlyAfterConfirmation() {
+            gSidebarModel.fetchAndReloadAll()
+            tryVerify(function () { return treeNames().indexOf("full") >= 0 }, 5000)
             harness.reply("folder/delete_folder", { success: true })
-            sidebar.deleteTag("t-empty", "empty")
+            chooseSideMenuEntry("t-empty", "delete-folder")
             compare(harness.commandCount("folder/delete_folder"), 1)
-            sidebar.deleteTag("t-full", "full")
+            chooseSideMenuEntry("t-full", "delete-folder")
             compare(harness.commandCount("folder/delete_folder"), 1)
             const confirm = sidebar.confirm
             tryCompare(confirm, "opened", true)
             compare(confirm.objectName, "deleteTagConfirmation")
             compare(confirm.messageText, "Are you sure you want to delete tag full?")
-            confirm.doAccept()
+            clickButton(confirm, "acceptButton")
             compare(harness.commandCount("folder/delete_folder"), 2)
             compare(harness.lastData("folder/delete_folder").uuid, "t-full")
         }
@@ -295,11 +332,20 @@ Item {
             for (let i = 0; i < text.length; ++i)
                 keyClick(text.charAt(i))
         }
-        function openTagEditor() {
+        // The primary vault on show, as Ctrl+1 on the list chooses it.
+        function showPrimaryVault() {
             showAll()
             mouseClick(row(0))
+            keyClick(Qt.Key_1, Qt.ControlModifier)
+            compare(gVaultModel.activeVaultUUID, "primary")
+            waitForRows(12)
+        }
+        // Add Tags from the menu of the first row.
+        function openTagEditor() {
+            showAll()
+            showRow(0)
             harness.reply("item/add_tags_item_list", { success: true })
-            page.tagEditor.open()
+            chooseRowMenuEntry(0, "addTagAction")
             tryCompare(page.tagEditor, "opened", true)
             tryVerify(function () { return page.tagEditor.field.activeFocus }, 2000)
         }
@@ -318,7 +364,7 @@ Item {
             openTagEditor()
             typeText(data.typed)
             compare(page.tagEditor.tags, data.tags)
-            page.tagEditor.save()
+            clickButton(page.tagEditor, "tagSave")
             tryVerify(function () { return harness.commandCount("item/add_tags_item_list") === 1 }, 5000)
             const sent = harness.lastData("item/add_tags_item_list")
             compare(sent.tags, data.sent)
@@ -328,8 +374,14 @@ Item {
         // Pasted text holding commas gives one tag per part, as typing it would.
         function test_g_pastedTagsSplitAtCommas() {
             openTagEditor()
-            page.tagEditor.field.text = "alpha,beta"
-            page.tagEditor.save()
+            // Pasted with Ctrl+V from what another field copied.
+            const source = copySource.createObject(window, { text: "alpha,beta" })
+            source.selectAll()
+            source.copy()
+            source.destroy()
+            keyClick(Qt.Key_V, Qt.ControlModifier)
+            compare(page.tagEditor.field.text, "alpha,beta")
+            clickButton(page.tagEditor, "tagSave")
             tryVerify(function () { return harness.commandCount("item/add_tags_item_list") === 1 }, 5000)
             compare(harness.lastData("item/add_tags_item_list").tags, [["alpha"], ["beta"]])
         }
@@ -350,7 +402,8 @@ Item {
             keyClick(Qt.Key_Return)
             compare(page.tagEditor.tags, ["home", "work:projects"])
             compare(page.tagEditor.field.text, "")
-            page.tagEditor.close()
+            clickButton(page.tagEditor, "tagCancel")
+            tryCompare(page.tagEditor, "opened", false)
         }
 
         // Enter or Return on a button does what a click does.
@@ -376,48 +429,50 @@ Item {
 
         // The pop-up closes on its own command's outcome and keeps a refusal visible.
         function test_h_moveToVaultWaitsForItsOwnResult() {
-            showAll()
-            mouseClick(row(0))
+            showPrimaryVault()
+            showRow(0)
+            chooseRowMenuEntry(0, "addToVaultAction")
             const popup = page.addToVault
-            popup.selectedItemsCount = 1
-            popup.open()
             tryCompare(popup, "opened", true)
+            compare(popup.selectedItemsCount, 1)
             let work = -1
             for (let i = 0; i < popup.picker.count; ++i)
                 if (popup.picker.textAt(i) === "Work")
                     work = i
             verify(work >= 0)
-            popup.picker.currentIndex = work
+            // Work chosen from the vault picker's list.
+            mouseClick(popup.picker)
+            tryCompare(popup.picker.popup, "opened", true)
+            tryVerify(function () { return popup.picker.popup.contentItem.itemAtIndex(work) !== null }, 2000)
+            wait(300)
+            mouseClick(popup.picker.popup.contentItem.itemAtIndex(work))
+            compare(popup.picker.currentIndex, work)
             harness.reply("item/move_items_to_vault", { success: false })
-            popup.start(true)
+            clickButton(popup, "moveButton")
             tryVerify(function () { return popup.failure !== "" }, 5000)
             verify(popup.opened)
             const finished = signalSpy.createObject(test, { target: popup, signalName: "finished" })
             harness.reply("item/move_items_to_vault", { success: true })
-            popup.start(true)
+            clickButton(popup, "moveButton")
             tryCompare(finished, "count", 1, 5000)
             compare(finished.signalArguments[0][0], "1 item moved to vault Work")
             tryCompare(popup, "opened", false)
             compare(harness.lastData("item/move_items_to_vault").vault_uuid, "11111111-1111-4111-8111-111111111111")
+            // Closing, it still takes the clicks beneath it.
+            tryCompare(popup, "visible", false)
         }
 
         // A tag's new icon reaches the core from the icon chooser; a refusal shows.
         function test_i_aTagGetsTheChosenIcon() {
             gSidebarModel.fetchAndReloadAll()
             tryVerify(function () { return treeNames().indexOf("full") >= 0 }, 5000)
-            sidebar.openMenu(KelvraEnum.SidebarSelection_Folders, "t-full", 20, 20)
-            let entry = null
-            for (let i = 0; i < sidebar.contextMenu.count; ++i)
-                if (sidebar.contextMenu.itemAt(i).objectName === "icon-folder")
-                    entry = sidebar.contextMenu.itemAt(i)
-            verify(entry !== null)
-            sidebar.contextMenu.close()
-            entry.triggered()
+            chooseSideMenuEntry("t-full", "icon-folder")
             tryCompare(sidebar.iconChooser, "opened", true)
             const chooser = sidebar.iconChooser.contentItem.item
-            tryVerify(function () { return chooser.grid.count > 10 }, 2000)
+            tryVerify(function () { return chooser.grid.count > 10 && chooser.grid.itemAtIndex(11) !== null }, 2000)
             harness.reply("folder/update_folder", { success: false, error: "The tag could not be changed." })
-            chooser.choose(chooser.grid.model[11])
+            wait(300)
+            mouseClick(chooser.grid.itemAtIndex(11))
             compare(harness.lastData("folder/update_folder").uuid, "t-full")
             compare(harness.lastData("folder/update_folder").icon, "1012")
             verify(sidebar.failureText !== "")
@@ -645,19 +700,15 @@ Item {
         function test_o_tagInputRefusesSeparatorsAndCategoriesGoAsTyped(data) {
             gSidebarModel.fetchAndReloadAll()
             tryVerify(function () { return treeNames().indexOf("full") >= 0 }, 5000)
-            sidebar.openMenu(data.type, data.uuid, 20, 20)
-            let entry = null
-            for (let i = 0; i < sidebar.contextMenu.count; ++i)
-                if (sidebar.contextMenu.itemAt(i).objectName === data.entry)
-                    entry = sidebar.contextMenu.itemAt(i)
-            verify(entry !== null)
-            sidebar.contextMenu.close()
-            entry.triggered()
+            chooseSideMenuEntry(data.uuid, data.entry)
             tryCompare(sidebar.input, "opened", true)
-            sidebar.input.field.text = data.typed
+            mouseClick(sidebar.input.field)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_Backspace)
+            typeText(data.typed)
             compare(sidebar.input.field.text, data.kept)
             harness.reply(data.command, { success: true })
-            sidebar.input.save()
+            clickButton(sidebar.input, "inputSave")
             tryCompare(sidebar.input, "opened", false)
             compare(harness.lastData(data.command).title, data.kept)
         }
@@ -1109,4 +1160,5 @@ Item {
     }
 
     Component { id: signalSpy; SignalSpy {} }
+    Component { id: copySource; TextEdit {} }
 }
