@@ -558,32 +558,46 @@ Item {
                 { tag: "trash fails", group: "all", run: "trash", command: "item/move_trash", success: false, toasts: failed },
                 { tag: "restore from Archived succeeds", group: "archived", run: "restore", command: "item/restore_from_archived", success: true, toasts: [] },
                 { tag: "restore from Archived fails", group: "archived", run: "restore", command: "item/restore_from_archived", success: false, toasts: failed },
-                { tag: "restore from Trash fails", group: "all", run: "restore", command: "item/restore_from_trash", success: false, toasts: failed },
+                { tag: "restore from Trash fails", group: "trash", run: "restore", command: "item/restore_from_trash", success: false, toasts: failed },
                 { tag: "another screen's action", group: "all", run: "other", command: "item/update_fav", success: false, toasts: [] }
             ]
         }
         function test_l_actionsToastTheirResult(data) {
-            showAll()
-            if (data.group === "archived") {
-                chooseGroup("archived")
-                waitForRows(12)
+            if (data.group === "trash") {
+                showAll()
+                clickRows([1, 2])
+                keyClick(Qt.Key_Delete)
+                tryCompare(page.list.confirm, "opened", true)
+                clickButton(page.list.confirm, "acceptButton")
+                tryVerify(function () { return harness.commandCount("item/move_trash") === 1 }, 5000)
+                tryCompare(page.list.confirm, "visible", false)
             }
+            chooseGroup({ all: "allitems", archived: "archived", trash: "trash" }[data.group])
+            waitForRows(data.group === "trash" ? 2 : 12)
+            const selected = data.group === "trash" ? [0, 1] : [1, 2]
+            // The window's toasts, as they show.
+            const toast = programWindow.mainStack.mainToast
+            // The last case's toast has gone by.
+            tryCompare(toast, "visible", false, 3000)
             const toasts = []
-            page.list.showToast = function (text) { toasts.push(text) }
-            clickRows([1, 2])
+            const record = function () { toasts.push(toast.title) }
+            toast.aboutToShow.connect(record)
+            clickRows(selected)
             harness.reply(data.command, { success: data.success })
             const finished = signalSpy.createObject(test, { target: gMainListModel, signalName: "actionFinished" })
             if (data.run === "archive") {
-                page.list.archiveSelected()
+                chooseRowMenuEntry(selected[0], "archiveAction")
             } else if (data.run === "trash") {
-                page.list.askDelete()
+                keyClick(Qt.Key_Delete)
                 tryCompare(page.list.confirm, "opened", true)
-                page.list.confirm.doAccept()
+                clickButton(page.list.confirm, "acceptButton")
             } else if (data.run === "restore") {
-                page.list.restoreSelected()
+                chooseRowMenuEntry(selected[0], "restoreEntry")
             } else {
+                // Another screen's action: the item page's, say.
                 gMainListModel.updateFavorites(1)
             }
+            compare(gMainListModel.getSelectedIndexes().sort(), selected)
             // Nothing is claimed before the core has answered.
             compare(toasts, [])
             tryCompare(finished, "count", 1, 5000)
@@ -591,8 +605,8 @@ Item {
             compare(toasts, data.toasts)
             compare(harness.commandCount(data.command), 1)
             compare(harness.lastData(data.command).item_meta_list.length, 2)
-            page.list.showToast = function (text) { programWindow.mainStack.gPageStack.showMainToast(text) }
-            harness.reply(data.command, { success: true })
+            toast.aboutToShow.disconnect(record)
+            harness.clearCommands()
         }
 
         // The menu of each kind of list: its own entries, then the window's item
@@ -1154,8 +1168,12 @@ Item {
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
-            sidebar.vaultHeader.clicked()
+            mouseClick(sidebar.vaultHeader)
             compare(vaultPopups.count, 1)
+            const switcher = programWindow.mainStack.vaultsPopup
+            tryCompare(switcher, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(switcher, "visible", false)
         }
     }
 
