@@ -865,33 +865,52 @@ Item {
         }
 
         // Enter or Return outside the list moves to it, and selects the first
-        // row only when none is current; the search box leaves the paging and
+        // row only when none is selected; the search box leaves the paging and
         // menu keys to the list.
         function test_t_enterAndPagingFromTheSearchBox_data() {
             return [
-                { tag: "Enter with no current row", key: Qt.Key_Enter, current: -1, selected: [0], now: 0, listFocus: true },
-                { tag: "Return with no current row", key: Qt.Key_Return, current: -1, selected: [0], now: 0, listFocus: true },
-                { tag: "Return with a current row", key: Qt.Key_Return, current: 3, selected: [], now: 3, listFocus: true },
-                { tag: "Page Down", key: Qt.Key_PageDown, current: 0, selected: [], moves: 1, listFocus: false },
-                { tag: "Page Up", key: Qt.Key_PageUp, current: 9, selected: [], moves: -1, listFocus: false }
+                { tag: "Enter with no row selected", key: Qt.Key_Enter, clicked: -1, selected: [0], now: 0, listFocus: true },
+                { tag: "Return with no row selected", key: Qt.Key_Return, clicked: -1, selected: [0], now: 0, listFocus: true },
+                { tag: "Return after a search", key: Qt.Key_Return, clicked: -1, search: "item1", selected: [0], now: 0,
+                  listFocus: true },
+                { tag: "Return with a row selected", key: Qt.Key_Return, clicked: 3, selected: [3], now: 3, listFocus: true },
+                { tag: "Page Down", key: Qt.Key_PageDown, clicked: 0, selected: [0], moves: 1, listFocus: false },
+                { tag: "Page Up", key: Qt.Key_PageUp, clicked: 9, selected: [9], moves: -1, listFocus: false }
             ]
         }
         function test_t_enterAndPagingFromTheSearchBox(data) {
             showAll()
             const view = page.list.listView
+            if (data.clicked >= 0) {
+                tryVerify(function () { return row(data.clicked) !== null }, 2000)
+                mouseClick(row(data.clicked))
+                compare(view.currentIndex, data.clicked)
+            }
             const activations = signalSpy.createObject(test, { target: page.list, signalName: "itemActivated" })
-            page.searchField.forceActiveFocus()
-            view.currentIndex = data.current
+            mouseClick(page.searchField)
+            if (data.search) {
+                typeText(data.search)
+                tryVerify(function () { return harness.searchesFor(data.search) === 1 && !gMainListModel.loading
+                                               && gMainListModel.proxyModel.rowCount() === 2 }, 5000)
+            }
             keyClick(data.key)
             compare(view.activeFocus, data.listFocus)
             compare(page.searchField.activeFocus, !data.listFocus)
             compare(gMainListModel.getSelectedIndexes(), data.selected)
             compare(activations.count, 0)
             if (data.moves)
-                verify((view.currentIndex - data.current) * data.moves > 0)
+                verify((view.currentIndex - data.clicked) * data.moves > 0)
             else
                 compare(view.currentIndex, data.now)
-            compare(page.searchField.text, "")
+            if (data.search) {
+                compare(gMainListModel.getSelectedItemMetas()[0].title, "item10")
+                mouseClick(page.searchField)
+                keyClick(Qt.Key_A, Qt.ControlModifier)
+                keyClick(Qt.Key_Backspace)
+                waitForRows(12)
+            } else {
+                compare(page.searchField.text, "")
+            }
         }
 
         // The collapsed sidebar beside the list of a middle-sized window.
