@@ -418,7 +418,11 @@ Item {
         function test_x_theTagEditorsButtonsTakeEnter(data) {
             openTagEditor()
             typeText("work,")
-            findNamed(page.tagEditor.contentItem, data.button).forceActiveFocus()
+            // Tab from the field on to Save, Shift+Tab back round to Cancel.
+            const button = findNamed(page.tagEditor.contentItem, data.button)
+            for (let i = 0; i < 6 && !button.activeFocus; ++i)
+                keyClick(Qt.Key_Tab, data.button === "tagSave" ? Qt.NoModifier : Qt.ShiftModifier)
+            verify(button.activeFocus)
             keyClick(data.key)
             tryCompare(page.tagEditor, "opened", false)
             if (data.saved)
@@ -508,7 +512,11 @@ Item {
                 tryVerify(function () { return !stack.detailPageShown() && uiState.mainVisible }, 3000)
                 tryCompare(stack.gPageStack, "busy", false)
                 compare(gMainListModel.getSelectedIndexes(), [0])
-                page.list.listView.forceActiveFocus()
+                // Down in the search box hands the keys to the list.
+                mouseClick(page.searchField)
+                keyClick(Qt.Key_Down)
+                verify(page.list.listView.activeFocus)
+                compare(gMainListModel.getSelectedIndexes(), [0])
             }
             // Past the double-click interval, so the first click stays a click.
             wait(500)
@@ -773,6 +781,14 @@ Item {
             restoreSidebarLists()
         }
 
+        // The View menu's Audit Old Passwords, as the menu bar triggers it.
+        function showOldPasswords(shown) {
+            if (cPreferences.showOld === shown)
+                return
+            programWindow.gActions.showOldPassword.trigger()
+            tryCompare(cPreferences, "showOld", shown)
+        }
+
         // Switching the age groups off takes a selected age group with it, to
         // All items; other audit groups, and age groups still shown, stay.
         function test_p_switchedOffAgeGroupsFallBack_data() {
@@ -785,11 +801,10 @@ Item {
         }
         function test_p_switchedOffAgeGroupsFallBack(data) {
             restoreSidebarLists()
-            cPreferences.showOld = true
+            showOldPasswords(true)
             chooseGroup(data.uuid)
             const selections = signalSpy.createObject(test, { target: gSidebarModel, signalName: "itemSelected" })
-            cPreferences.showOld = data.showOld
-            sidebar.tree.reload()
+            showOldPasswords(data.showOld)
             compare(gSidebarModel.selectedUUID, data.kept ? data.uuid : "allitems")
             compare(gSidebarModel.selectedType, data.kept ? KelvraEnum.SidebarSelection_Audit : KelvraEnum.SidebarSelection_AllItems)
             compare(selections.count, data.kept ? 0 : 1)
@@ -797,7 +812,7 @@ Item {
             const current = sidebar.tree.treeview.currentIndex
             verify(current >= 0)
             compare(sidebar.tree.treemodel.get(current).uuid, gSidebarModel.selectedUUID)
-            cPreferences.showOld = true
+            showOldPasswords(true)
             chooseGroup("allitems")
         }
 
@@ -997,7 +1012,9 @@ Item {
         }
         function test_y_typeToSelect(data) {
             showAll()
-            page.list.listView.forceActiveFocus()
+            // A click on a row gives the list the keys.
+            mouseClick(row(2))
+            wait(400)
             for (let i = 0; i < data.words.length; ++i) {
                 if (i > 0)
                     wait(data.pause)
