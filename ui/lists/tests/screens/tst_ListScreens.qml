@@ -665,13 +665,13 @@ Item {
         function test_n_theMenuWaitsForTheSelection() {
             showAll()
             const list = page.list
-            if (list.contextMenu)
-                list.contextMenu.destroy()
-            list.contextMenu = null
+            const noMenu = function () { return !list.contextMenu || !list.contextMenu.opened }
             openPageOverTheList()
-            // A menu key that reaches the list while a page covers it.
+            // A menu request that reaches the list while a page covers it, as the menu key
+            // of a list that kept the keys would send.
             list.openContextMenu(Qt.point(10, 10))
-            verify(list.contextMenu === null)
+            verify(noMenu())
+            verify(!list.menuPending)
             closePageOverTheList()
 
             // Another group and back: the item page shows none.
@@ -682,13 +682,14 @@ Item {
             // A right click right after the next click: the item page has yet to show the row.
             mouseClick(row(1))
             mouseClick(row(1), 10, 10, Qt.RightButton)
-            verify(list.contextMenu === null)
+            verify(noMenu())
             verify(list.menuPending)
             verify(!uiState.singleItemEditable)
             tryVerify(function () { return list.contextMenu !== null && list.contextMenu.opened }, 1000)
             compare(gDetailModel.itemTitle, rowTitle(1))
             compare(list.menuEntryNames()[0], "editAction")
-            list.contextMenu.close()
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !list.contextMenu.opened }, 2000)
         }
 
         // In Trash a right click on a fresh selection gets its menu though the detail
@@ -699,14 +700,12 @@ Item {
             // Last of the run: the trashed row stays trashed.
             chooseGroup("trash")
             waitForRows(1)
-            if (list.contextMenu)
-                list.contextMenu.destroy()
-            list.contextMenu = null
             mouseClick(row(0))
             const menu = rightClickMenu(0)
             verify(!list.menuPending)
             compare(list.menuEntryNames()[0], "restoreEntry")
-            menu.close()
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !menu.opened }, 2000)
         }
 
         // Tag names lose commas and colons as they are typed; a category's new
@@ -1093,7 +1092,7 @@ Item {
             const confirm = page.list.confirm
             tryCompare(confirm, "opened", true)
             compare(confirm.messageText, "Are you sure you want to move item02 to trash?")
-            confirm.doReject()
+            clickButton(confirm, "rejectButton")
             tryCompare(confirm, "opened", false)
             compare(harness.commandCount("item/move_trash"), 0)
         }
@@ -1191,14 +1190,21 @@ Item {
                      { tag: "Ctrl+1", key: Qt.Key_1, vault: "primary" } ]
         }
         function test_zi_ctrlAndANumberChooseAVault(data) {
-            const active = gVaultModel.activeVaultUUID
             tryCompare(gVaultModel, "vaultCount", 2)
-            gVaultModel.setActiveVaultUUID(data.vault === "primary" ? "all" : "primary")
+            const keys = { primary: Qt.Key_1, all: Qt.Key_0 }
+            const active = gVaultModel.activeVaultUUID
+            // Another vault first, chosen the same way.
             showAll()
+            mouseClick(row(0))
+            keyClick(data.vault === "primary" ? Qt.Key_0 : Qt.Key_1, Qt.ControlModifier)
+            compare(gVaultModel.activeVaultUUID, data.vault === "primary" ? "all" : "primary")
+            waitForRows(12)
             mouseClick(row(0))
             keyClick(data.key, Qt.ControlModifier)
             compare(gVaultModel.activeVaultUUID, data.vault)
-            gVaultModel.setActiveVaultUUID(active)
+            waitForRows(12)
+            mouseClick(row(0))
+            keyClick(keys[active] || Qt.Key_1, Qt.ControlModifier)
         }
 
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
