@@ -313,12 +313,9 @@ ItemList {
 
     onSelectionChanged: selectionTimer.restart()
     onItemActivated: activationTimer.restart()
-    onRemoveActivated: {
-        if (actions && actions.deleteAction)
-            actions.deleteAction.trigger()
-        else
-            askDelete()
-    }
+    // Delete and Backspace ask about the rows selected now: the delete action waits for the
+    // item page to show a fresh selection, and a key pressed before that was lost.
+    onRemoveActivated: askDelete()
     onRootContextActivated: tagEditorPosition = where
     onContextActivated: openContextMenu(where)
 

@@ -46,13 +46,15 @@ Page {
     }
 
     // Enter or Return from anywhere but the list moves to the list, and picks
-    // its first row when none is current; otherwise the key goes on.
+    // its first row when none is selected; otherwise the key goes on. The list
+    // shows no current row but the selected ones, and keeps a current index of
+    // its own after every reload, so only the selection tells.
     function focusListOnEnter(event) {
         if (mainList.listView.activeFocus)
             return
         mainList.shiftFocusToList()
         const view = mainList.listView
-        if (view.count > 0 && (view.currentIndex < 0 || !view.currentItem)) {
+        if (view.count > 0 && gMainListModel.getSelectedIndexes().length === 0) {
             mainList.selectItem(0, true)
             event.accepted = true
         } else {

@@ -26,7 +26,9 @@ ColumnLayout {
     readonly property alias confirm: confirm
     readonly property bool inPwned: gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Audit
                                    && gSidebarModel.selectedUUID === "pwned"
-    readonly property bool runningHere: handler.running && handler.checkingVaultUUID === gVaultModel.activeVaultUUID
+    readonly property bool runningHere: checkRunsHere()
+    // Read afresh: a handler of the vault switch can run before the binding above has caught up.
+    function checkRunsHere() { return handler.running && handler.checkingVaultUUID === gVaultModel.activeVaultUUID }
     readonly property string serviceDomain: handler.handlerUsed === "VOLPRAX" ? "volprax.com" : "haveibeenpwned.com"
     readonly property string compromisedText: qsTr("These accounts use compromised, unsafe passwords. They should be changed immediately.")
     readonly property string noneFoundText: qsTr("None of your passwords is found in any known leaked databases.")
@@ -76,7 +78,7 @@ ColumnLayout {
     }
 
     function refreshStatus() {
-        if (runningHere)
+        if (checkRunsHere())
             return
         const last = handler.getLastPwnedStatus(gVaultModel.activeVaultUUID)
         const total = last.totalCount || 0
@@ -148,8 +150,10 @@ ColumnLayout {
             })
     }
 
+    // A check of another vault still running is stopped only once the user agrees
+    // (handlePwnedClick asks); one of this vault runs on.
     function recheckAll() {
-        if (!handler.running)
+        if (!checkRunsHere())
             askSafeOperation(true)
     }
 
@@ -157,7 +161,7 @@ ColumnLayout {
         if (continueText === qsTr("Retry")) {
             show("waitingToStart")
             handler.retry()
-        } else if (!handler.running) {
+        } else if (!checkRunsHere()) {
             askSafeOperation(false)
         }
     }

@@ -1,9 +1,13 @@
 #include "ListScreenHarness.h"
 
+#include "items/app/ItemsComponents.h"
+#include "items/editor/EditModel.h"
 #include "items/icons/CustomIconModel.h"
+#include "items/icons/IconModel.h"
 #include "items/icons/ImageCropper.h"
 #include "items/models/EditTagsModel.h"
 #include "items/models/TemplateModel.h"
+#include "items/page/DetailModel.h"
 #include "items/services/ItemServices.h"
 #include "lists/app/ListComponents.h"
 #include "lists/main/MainListModel.h"
@@ -16,6 +20,7 @@
 #include "tools/pwned/PwnedHandler.h"
 #include "tools/qr/QRCodeModel.h"
 #include "unlock/prefs/SecurePreferences.h"
+#include "unlock/secret/ProtectedText.h"
 #include "unlock/secret/SecureText.h"
 #include "unlock/vault/PrimaryVault.h"
 
@@ -25,7 +30,9 @@
 #include "shell/style/KelvraStyle.h"
 #include "shell/worker/UtilityWorker.h"
 
+#include <QClipboard>
 #include <QColor>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -41,6 +48,33 @@ const QString kWorkVault = "11111111-1111-4111-8111-111111111111";
 const QString kOwnCategory = "c0ffee00-0000-4000-8000-000000000001";
 
 QString titleOf(int i, int width) { return QString("item%1").arg(i, width, 10, QChar('0')); }
+
+QJsonObject itemField(int uid, const QString& label, const QString& type, const QString& plain)
+{
+    const QString value = "enc:" + QString::fromLatin1(plain.toUtf8().toHex());
+    return {{"item_field_uid", uid}, {"label", label}, {"type", type}, {"value", value}, {"deleted", 0}, {"orde", uid}};
+}
+
+// A login as the core sends it for the item page and the editor: its title from the
+// list row's uuid ("u-item03" is "item03"), its values protected.
+QJsonObject loginItem(const QString& uuid, const QString& vault)
+{
+    const QString title = uuid.startsWith("u-") ? uuid.mid(2) : uuid;
+    const QJsonArray fields{itemField(1, "Username", "username", title + "@example.com"),
+                            itemField(2, "Password", "password", "secret-" + title),
+                            itemField(3, "One-time code", "totp", "JBSWY3DPEHPK3PXP")};
+    return {{"uuid", uuid},
+            {"vault_uuid", vault},
+            {"title", title},
+            {"category", "login"},
+            {"note", ""},
+            {"favorite", 0},
+            {"auto_submit", 0},
+            {"created_at", 0},
+            {"field_updated_at", 0},
+            {"icon", QJsonObject{{"type", 1}, {"uuid", ""}, {"image", QJsonObject{{"file", "misc/login"}}}}},
+            {"fields", fields}};
+}
 
 } // namespace
 
@@ -87,6 +121,16 @@ ListScreenHarness::ListScreenHarness(int items) : items_(items), preferences_(fo
     itemServices.bridge = &fake_.bridge;
     templates_ = std::make_unique<TemplateModel>(itemServices);
     customIcons_ = std::make_unique<CustomIconModel>(&fake_.bridge);
+    iconCatalogue_ = std::make_unique<IconModel>();
+    ProtectedText::setBridge(&fake_.bridge);
+    itemServices.events = &fake_.events;
+    itemServices.primaryVault = primary_.get();
+    itemServices.securePreferences = securePreferences_.get();
+    itemServices.preferences = &preferences_;
+    itemServices.tempFolder = folder_.path() + "/";
+    itemServices.activeVaultUuid = [this] { return vaults_ ? vaults_->activeVaultUUID() : QString(); };
+    detail_ = std::make_unique<DetailModel>(itemServices);
+    editor_ = std::make_unique<EditModel>(itemServices);
     ImageCropper::setOutputFolder(folder_.path() + "/");
     vaults_ = std::make_unique<VaultModel>(services);
     vaults_->refresh();
@@ -95,11 +139,26 @@ ListScreenHarness::ListScreenHarness(int items) : items_(items), preferences_(fo
     connect(sidebar_.get(), &SidebarModel::itemSelected, mainList_.get(), &MainListModel::handleSidebarSelection);
     auto* tags = new EditTagsModel(mainList_.get());
     mainList_->setTagsModel(tags, [tags] { return tags->tagPathLists(); });
+    linkItemPage();
+}
+
+// As the program joins the item page to the list, the sidebar and the editor.
+void ListScreenHarness::linkItemPage()
+{
+    DetailModel* detail = detail_.get();
+    connect(mainList_.get(), &MainListModel::showDetailForItemMeta, detail, &DetailModel::handleItemSelected);
+    connect(mainList_.get(), &MainListModel::reloadDetailFavIcon, detail, &DetailModel::reloadFavIcon);
+    connect(sidebar_.get(), &SidebarModel::itemSelected, detail,
+            [detail](KelvraEnum::SidebarSelectionType type) { detail->handleSidebarSelectionTypeChanged(type); });
+    connect(detail, &DetailModel::showEditPage, editor_.get(), &EditModel::showEditPageWithUUID);
 }
 
 ListScreenHarness::~ListScreenHarness()
 {
     setupServices() = SetupServices();
+    ProtectedText::setBridge(nullptr);
+    editor_.reset();
+    detail_.reset();
     mainList_.reset();
     sidebar_.reset();
     QThreadPool::globalInstance()->waitForDone();
@@ -113,7 +172,7 @@ void ListScreenHarness::registerQmlTypes()
     qmlRegisterType<SecureText>("Kelvra", 1, 0, "SecureText");
     qmlRegisterType<FilePickerDialog>("Kelvra", 1, 0, "FilePickerDialog");
     qmlRegisterType<PwnedHandler>("Kelvra", 1, 0, "PwnedHandler");
-    qmlRegisterType<ImageCropper>("Kelvra", 1, 0, "ImageCropper");
+    ItemsComponents::registerQmlTypes();
 }
 
 void ListScreenHarness::publish(QQmlContext* context)
@@ -136,12 +195,17 @@ void ListScreenHarness::publish(QQmlContext* context)
     context->setContextProperty("cDeviceInfo", deviceInfo_.get());
     context->setContextProperty("gTemplateModel", templates_.get());
     context->setContextProperty("gCustomIconModel", customIcons_.get());
+    context->setContextProperty("gIconModel", iconCatalogue_.get());
+    context->setContextProperty("gDetailModel", detail_.get());
+    context->setContextProperty("gEditModel", editor_.get());
 }
 
 void ListScreenHarness::secret(const QString& action, const QString& vault, const QString& value)
 {
     fake_.core->secret(action, vault, value);
 }
+
+QString ListScreenHarness::clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
 void ListScreenHarness::setVaults(const QVariantList& vaults)
 {
@@ -261,4 +325,18 @@ void ListScreenHarness::script()
     fake_.core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
     fake_.core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 0}});
     fake_.core->reply("utils/generate_uuid", QJsonObject{{"uuid", "fresh"}});
+    scriptItems();
+}
+
+// What the item page and the editor load of a selected row.
+void ListScreenHarness::scriptItems()
+{
+    fake_.core->reply("item/get_item", [](const QJsonObject& command) {
+        const QJsonObject data = command.value("data").toObject();
+        return QJsonObject{{"success", true},
+                           {"item", loginItem(data.value("uuid").toString(), data.value("vault_uuid").toString())}};
+    });
+    fake_.core->reply("attachment/get_for_item", QJsonObject{{"success", true}, {"attachments", QJsonArray()}});
+    fake_.core->reply("folder/get_folder_names", QJsonObject{{"success", true}, {"foldernames", QJsonArray()}});
+    fake_.core->reply("utils/generate_totp", QJsonObject{{"success", true}, {"value", "123456"}});
 }

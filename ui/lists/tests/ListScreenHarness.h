@@ -25,7 +25,10 @@ public:
 
 class BackupRestoreHandler;
 class CustomIconModel;
+class DetailModel;
 class DeviceInfo;
+class EditModel;
+class IconModel;
 class MainListModel;
 class PrimaryVault;
 class SecurePreferences;
@@ -35,9 +38,10 @@ class SidebarModel;
 class TemplateModel;
 class VaultModel;
 
-// The list, sidebar and vault models of the screens over the scripted core
-// (`items` logins "item000" ... in two vaults), and what the tests read of the
-// commands that reached it.
+// The list, sidebar and vault models of the screens and the item page's detail
+// and editor models over the scripted core (`items` logins "item000" ... in two
+// vaults, each with a user name, a password and a one-time code), joined as the
+// program joins them, and what the tests read of the commands that reached it.
 class ListScreenHarness : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +52,7 @@ public:
     static void registerQmlTypes();
     void publish(QQmlContext* context);
     MainListModel* mainList() const { return mainList_.get(); }
+    DetailModel* detail() const { return detail_.get(); }
 
     Q_INVOKABLE int commandCount(const QString& typeAction) const;
     Q_INVOKABLE QVariantMap lastData(const QString& typeAction) const;
@@ -61,9 +66,13 @@ public:
     Q_INVOKABLE void secret(const QString& action, const QString& vault, const QString& value);
     // The vault list of the scripted core: the primary vault and "Work", or further ones.
     Q_INVOKABLE void setVaults(const QVariantList& vaults);
+    // What a copy put on the clipboard.
+    Q_INVOKABLE QString clipboardText() const;
 
 private:
     void script();
+    void scriptItems();
+    void linkItemPage();
     QJsonArray vaultRows_;
 
     int items_;
@@ -78,6 +87,9 @@ private:
     std::unique_ptr<DeviceInfo> deviceInfo_;
     std::unique_ptr<TemplateModel> templates_;
     std::unique_ptr<CustomIconModel> customIcons_;
+    std::unique_ptr<IconModel> iconCatalogue_;
+    std::unique_ptr<DetailModel> detail_;
+    std::unique_ptr<EditModel> editor_;
     std::unique_ptr<VaultModel> vaults_;
     std::unique_ptr<SidebarModel> sidebar_;
     std::unique_ptr<MainListModel> mainList_;

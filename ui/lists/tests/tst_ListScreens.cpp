@@ -1,6 +1,5 @@
-// The main page and the sidebar as Qt Quick tests over the real list, sidebar
-// and vault models and the scripted core; any QML warning fails the run.
-#include "DetailPaneInterceptor.h"
+// The main window's list screens as Qt Quick tests over the real list, sidebar,
+// vault, item page and editor models and the scripted core; any QML warning fails the run.
 #include "ListScreenHarness.h"
 
 #include "lists/app/ListComponents.h"
@@ -55,9 +54,9 @@ public slots:
                 qmlWarnings() << error.toString();
         });
         harness_->publish(engine->rootContext());
-        engine->setUrlInterceptor(&interceptor_);
         // The preferences the theme is read from, so a test can switch it as the settings do.
         engine->rootContext()->setContextProperty("stylePreferences", stylePreferences_);
+        // The vault pages, which their tests open alone, read the window's state.
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         QObject* uiState = state.create();
         if (!uiState) {
@@ -66,20 +65,11 @@ public slots:
         }
         uiState->setParent(engine);
         engine->rootContext()->setContextProperty("gUIState", uiState);
-        QQmlComponent actionsComponent(engine, QUrl::fromLocalFile(LISTS_ACTIONS_QML));
-        QObject* actions = actionsComponent.create();
-        if (!actions) {
-            qmlWarnings() << actionsComponent.errorString();
-            return;
-        }
-        actions->setParent(engine);
-        engine->rootContext()->setContextProperty("gActions", actions);
     }
 
 private:
     ListScreenHarness* harness_;
     Preferences* stylePreferences_;
-    DetailPaneInterceptor interceptor_{QUrl::fromLocalFile(LISTS_DETAIL_PANE_QML)};
 };
 
 int main(int argc, char** argv)

@@ -2,7 +2,6 @@
 // window under Xvfb driven with xdotool over a vault of 1,000 items: search,
 // sort, multi-select and move to trash. The screenshots are kept in
 // screenshots/ for review.
-#include "DetailPaneInterceptor.h"
 #include "ListScreenHarness.h"
 
 #include "lists/app/ListComponents.h"
@@ -46,7 +45,6 @@ class ListWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ListScreenHarness> harness;
     std::unique_ptr<QQuickView> view;
-    DetailPaneInterceptor interceptor{QUrl::fromLocalFile(windowFile("DetailPaneStandIn.qml"))};
     VersionInfo versionInfo;
     QString window;
 
@@ -112,7 +110,6 @@ private slots:
                 qmlWarnings() << error.toString();
         });
         harness->publish(engine->rootContext());
-        engine->setUrlInterceptor(&interceptor);
         engine->rootContext()->setContextProperty("cVersionInfo", &versionInfo);
         QQmlComponent standIns(engine, QUrl::fromLocalFile(windowFile("ShellStandIns.qml")));
         QObject* shell = standIns.create();

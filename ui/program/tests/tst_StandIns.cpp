@@ -286,7 +286,7 @@ private slots:
         QStringList faults;
         const QList<QPair<QString, QString>> standIns =
             standInFiles({QStringLiteral(KELVRA_UI_DIR), QStringLiteral(KELVRA_QML_DIR)});
-        QVERIFY(standIns.size() >= 10);
+        QVERIFY(standIns.size() >= 8);
         for (const auto& file : standIns) {
             const QString name = QString("%1 (%2)").arg(QFileInfo(file.first).fileName(), file.second);
             const auto standIn = create(QUrl::fromLocalFile(file.first), faults);

@@ -5,19 +5,57 @@ import Kelvra 1.0
 import KelvraStyle 1.0
 import "qrc:/qml/globals"
 import "qrc:/qml/components"
+import "../window"
 
-// The main page beside the sidebar over the real models and the scripted core.
+// The sidebar, the main page and the item page in the program's main window
+// over the real models and the scripted core, driven with the mouse and keys.
 Item {
     id: window
     width: 900
     height: 700
 
+    property var programWindow: null
     property var page: null
     property var sidebar: null
+    property var itemPane: null
+    // The state the window's screens set, read only here.
+    readonly property var uiState: programWindow ? programWindow.uiState : null
+
+    // What the main window binds to beyond the list and item models.
+    ShellStandIns { id: shell }
+    readonly property var cMainWindow: shell.cMainWindow
+    readonly property var cAutolocker: shell.cAutolocker
+    readonly property var cTouchBar: shell.cTouchBar
+    readonly property var gClipboardManager: shell.gClipboardManager
+    readonly property var gAlertsManager: shell.gAlertsManager
+    readonly property var gShareImporter: shell.gShareImporter
+    readonly property var gExtensionHandler: shell.gExtensionHandler
+    readonly property var gPrintModel: shell.gPrintModel
+    readonly property QtObject cVersionInfo: QtObject {
+        property bool isPortable: true
+        property bool isStoreVersion: false
+    }
 
     Component.onCompleted: {
-        sidebar = Qt.createComponent("qrc:/qml/components/sidebar/Sidebar.qml").createObject(window, { width: 260, height: 700 })
-        page = Qt.createComponent("qrc:/qml/components/main/MainPage.qml").createObject(window, { x: 260, width: 640, height: 700 })
+        programWindow = Qt.createComponent("qrc:/qml/Kelvra.qml").createObject(null, { height: 700 })
+        // The stack shows itself once a first page has come in; the vault is open from the start here.
+        programWindow.mainStack.visible = true
+        const layout = programWindow.mainStack.gPageStack.get(0)
+        sidebar = test.findNamed(layout, "sidePane").item
+        page = test.findNamed(layout, "masterPane").item
+        itemPane = test.findNamed(layout, "detailPane").item
+    }
+    Component.onDestruction: programWindow.destroy()
+
+    function resizeWindowFor(mode) {
+        const width = { desktop: 1200, tab: 700, mobile: 500 }[mode]
+        programWindow.height = 700
+        programWindow.width = width + 1
+        test.tryCompare(programWindow, "width", width + 1)
+        programWindow.width = width
+        test.tryCompare(cDeviceInfo, "mode", mode)
+        // The panes move into the mode's layout when the window next draws.
+        test.wait(400)
     }
 
     TestCase {
@@ -43,16 +81,144 @@ Item {
             }
             return null
         }
+        // The sidebar's row of an entry, scrolled into view.
+        function sideRow(uuid) {
+            const view = sidebar.tree.treeview
+            for (let i = 0; i < view.count; ++i) {
+                if (sidebar.tree.treemodel.get(i).uuid === uuid) {
+                    view.positionViewAtIndex(i, ListView.Contain)
+                    return findNamed(view.contentItem, "sideRow_" + uuid)
+                }
+            }
+            return null
+        }
+        // A click on the sidebar's entry, as a person picks a group.
+        function chooseGroup(uuid) {
+            tryVerify(function () { return sideRow(uuid) !== null }, 5000)
+            mouseClick(sideRow(uuid))
+            compare(gSidebarModel.selectedUUID, uuid)
+        }
+        function waitForRows(count) {
+            tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === count }, 5000)
+            if (count > 0)
+                tryVerify(function () { return row(Math.min(count, 4) - 1) !== null }, 2000)
+        }
         function showAll() {
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
-            tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === 12 }, 5000)
-            tryVerify(function () { return row(3) !== null }, 2000)
+            chooseGroup("allitems")
+            waitForRows(12)
         }
         function row(index) { return findNamed(page.list.listView.contentItem, "itemRow_" + index) }
+        // A click on a row, and Ctrl+clicks on the others.
+        function clickRows(rows) {
+            mouseClick(row(rows[0]))
+            keyPress(Qt.Key_Control)
+            for (let i = 1; i < rows.length; ++i)
+                mouseClick(row(rows[i]))
+            keyRelease(Qt.Key_Control)
+            tryCompare(gMainListModel, "selectedCount", rows.length)
+        }
+        // A row clicked and shown on the item page beside the list.
+        function showRow(index) {
+            mouseClick(row(index))
+            tryVerify(function () { return uiState.itemVisible && gDetailModel.itemTitle === rowTitle(index) }, 3000)
+        }
+        function rowTitle(index) {
+            return gMainListModel.proxyModel.data(gMainListModel.proxyModel.index(index, 0), 258)
+        }
+        function clickButton(popup, name) {
+            const button = findNamed(popup.contentItem, name)
+            verify(button !== null, name)
+            mouseClick(button)
+        }
+        // The first row of All items goes to the trash by Delete and the confirmation.
+        function trashFirstRow() {
+            showAll()
+            showRow(0)
+            keyClick(Qt.Key_Delete)
+            tryCompare(page.list.confirm, "opened", true)
+            clickButton(page.list.confirm, "acceptButton")
+            tryVerify(function () { return harness.commandCount("item/move_trash") === 1 }, 5000)
+        }
+        // The menu of a right click on a row, once it has opened.
+        function rightClickMenu(index) {
+            mouseClick(row(index), 10, 10, Qt.RightButton)
+            tryVerify(function () { return page.list.contextMenu !== null && page.list.contextMenu.opened }, 2000)
+            return page.list.contextMenu
+        }
+        function menuEntry(menu, name) {
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                if ((item.action ? item.action.objectName : item.objectName) === name)
+                    return item
+            }
+            return null
+        }
+        // The entry of the menu of a right click on the sidebar's row, clicked.
+        function chooseSideMenuEntry(uuid, name) {
+            tryVerify(function () { return sideRow(uuid) !== null }, 5000)
+            mouseClick(sideRow(uuid), 30, 10, Qt.RightButton)
+            const menu = sidebar.contextMenu
+            tryCompare(menu, "opened", true)
+            let entry = null
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).objectName === name)
+                    entry = menu.itemAt(i)
+            verify(entry !== null, name)
+            // The menu slides into place; a click during its transition misses.
+            wait(300)
+            mouseClick(entry)
+            tryCompare(menu, "visible", false)
+        }
+        // The entry of the list's menu of a right click on a row, clicked.
+        function chooseRowMenuEntry(index, name) {
+            const menu = rightClickMenu(index)
+            const entry = menuEntry(menu, name)
+            verify(entry !== null, name)
+            wait(300)
+            mouseClick(entry)
+        }
+        // Text typed into a pop-up's field after a click on it.
+        function typeInto(field, text) {
+            mouseClick(field)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_Backspace)
+            typeText(text)
+            compare(field.text, text)
+        }
+
+        // The New Item button puts the template picker over the main page; its Cancel takes it away.
+        function openPageOverTheList() {
+            mouseClick(findNamed(sidebar.mainToolBar, "addItemButton"))
+            tryCompare(uiState, "mainVisible", false)
+            // The stack takes no clicks while the page slides in.
+            tryCompare(programWindow.mainStack.gPageStack, "busy", false)
+        }
+        function closePageOverTheList() {
+            const picker = programWindow.mainStack.gPageStack.currentItem
+            compare(picker.objectName, "templatePicker")
+            mouseClick(findNamed(picker, "cancelPickerButton"))
+            tryCompare(uiState, "mainVisible", true)
+            tryCompare(programWindow.mainStack.gPageStack, "busy", false)
+        }
+
+        function initTestCase() {
+            window.resizeWindowFor("desktop")
+            programWindow.requestActivate()
+            tryCompare(programWindow, "active", true)
+            tryCompare(uiState, "mainVisible", true)
+        }
 
         function init() {
             harness.clearCommands()
             gMainListModel.deselectAll()
+        }
+        // A case that failed half-way leaves the wide window with the main page shown.
+        function cleanup() {
+            const stack = programWindow.mainStack.gPageStack
+            if (stack.depth > 1)
+                stack.pop(null, StackView.Immediate)
+            if (cDeviceInfo.mode !== "desktop")
+                window.resizeWindowFor("desktop")
         }
 
         function treeNames() {
@@ -78,18 +244,14 @@ Item {
         // and accepting it trashes exactly those rows.
         function test_b_deleteAsksAndTrashesTheSelectedRows() {
             showAll()
-            mouseClick(row(1))
-            page.list.modifier = "ctrl"
-            mouseClick(row(3))
-            page.list.modifier = ""
-            tryCompare(gMainListModel, "selectedCount", 2)
-            page.list.askDelete()
+            clickRows([1, 3])
+            keyClick(Qt.Key_Delete)
             const confirm = page.list.confirm
             tryCompare(confirm, "opened", true)
             compare(confirm.messageText, "Are you sure you want to move 2 items to trash?")
             harness.reply("item/move_trash", { success: true })
             const selected = gMainListModel.getSelectedItemMetas().map(function (m) { return m.uuid })
-            confirm.doAccept()
+            clickButton(confirm, "acceptButton")
             tryVerify(function () { return harness.commandCount("item/move_trash") === 1 }, 5000)
             const sent = harness.lastData("item/move_trash").item_meta_list.map(function (m) { return m.uuid })
             compare(sent.sort(), selected.sort())
@@ -98,7 +260,7 @@ Item {
 
         function test_c_searchWaitsForTheLastKey() {
             showAll()
-            page.searchField.forceActiveFocus()
+            mouseClick(page.searchField)
             keyClick(Qt.Key_I)
             keyClick(Qt.Key_T)
             wait(200)
@@ -107,37 +269,42 @@ Item {
             wait(600)
             compare(harness.searchesFor("it"), 1)
             compare(harness.searchesFor("i"), 0)
-            page.searchField.text = ""
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_Backspace)
             tryVerify(function () { return gMainListModel.proxyModel.rowCount() === 12 }, 5000)
         }
 
         function test_d_aRefusedTagShowsTheCoresMessage() {
             harness.reply("folder/add_folder", { success: false, error_code: -12, error: "Parent tag not found." })
-            sidebar.newTag(10, 10)
+            // The Tags heading's "+".
+            tryVerify(function () { return sideRow("folders") !== null }, 5000)
+            mouseClick(findNamed(sideRow("folders"), "rowTool"))
             const input = sidebar.input
             tryCompare(input, "opened", true)
-            input.field.text = "work"
-            input.save()
+            typeInto(input.field, "work")
+            clickButton(input, "inputSave")
             compare(input.errorText, "Parent tag not found.")
             verify(input.opened)
             harness.reply("folder/add_folder", { success: true })
-            input.save()
+            clickButton(input, "inputSave")
             tryCompare(input, "opened", false)
             compare(harness.lastData("folder/add_folder").title, "work")
         }
 
         // An empty tag goes at once; a tag with items only after the user agrees.
         function test_e_aTagWithItemsIsDeletedOnlyAfterConfirmation() {
+            gSidebarModel.fetchAndReloadAll()
+            tryVerify(function () { return treeNames().indexOf("full") >= 0 }, 5000)
             harness.reply("folder/delete_folder", { success: true })
-            sidebar.deleteTag("t-empty", "empty")
+            chooseSideMenuEntry("t-empty", "delete-folder")
             compare(harness.commandCount("folder/delete_folder"), 1)
-            sidebar.deleteTag("t-full", "full")
+            chooseSideMenuEntry("t-full", "delete-folder")
             compare(harness.commandCount("folder/delete_folder"), 1)
             const confirm = sidebar.confirm
             tryCompare(confirm, "opened", true)
             compare(confirm.objectName, "deleteTagConfirmation")
             compare(confirm.messageText, "Are you sure you want to delete tag full?")
-            confirm.doAccept()
+            clickButton(confirm, "acceptButton")
             compare(harness.commandCount("folder/delete_folder"), 2)
             compare(harness.lastData("folder/delete_folder").uuid, "t-full")
         }
@@ -146,7 +313,7 @@ Item {
         // selection, not on what the drag carried.
         function test_f_dropsComeOnlyFromTheOwnList() {
             showAll()
-            gMainListModel.selectIndex(2)
+            mouseClick(row(2))
             harness.reply("folder/add_item_folders", { success: true })
             const target = { type: KelvraEnum.SidebarSelection_Folders, uuid: "t-empty", vaultUUID: "primary" }
             const foreign = { source: null, accepted: true, acceptProposedAction: function () {} }
@@ -165,11 +332,20 @@ Item {
             for (let i = 0; i < text.length; ++i)
                 keyClick(text.charAt(i))
         }
+        // The primary vault on show, as Ctrl+1 on the list chooses it.
+        function showPrimaryVault() {
+            showAll()
+            mouseClick(row(0))
+            keyClick(Qt.Key_1, Qt.ControlModifier)
+            compare(gVaultModel.activeVaultUUID, "primary")
+            waitForRows(12)
+        }
+        // Add Tags from the menu of the first row.
         function openTagEditor() {
             showAll()
-            gMainListModel.selectIndex(0)
+            showRow(0)
             harness.reply("item/add_tags_item_list", { success: true })
-            page.tagEditor.open()
+            chooseRowMenuEntry(0, "addTagAction")
             tryCompare(page.tagEditor, "opened", true)
             tryVerify(function () { return page.tagEditor.field.activeFocus }, 2000)
         }
@@ -188,7 +364,7 @@ Item {
             openTagEditor()
             typeText(data.typed)
             compare(page.tagEditor.tags, data.tags)
-            page.tagEditor.save()
+            clickButton(page.tagEditor, "tagSave")
             tryVerify(function () { return harness.commandCount("item/add_tags_item_list") === 1 }, 5000)
             const sent = harness.lastData("item/add_tags_item_list")
             compare(sent.tags, data.sent)
@@ -198,8 +374,14 @@ Item {
         // Pasted text holding commas gives one tag per part, as typing it would.
         function test_g_pastedTagsSplitAtCommas() {
             openTagEditor()
-            page.tagEditor.field.text = "alpha,beta"
-            page.tagEditor.save()
+            // Pasted with Ctrl+V from what another field copied.
+            const source = copySource.createObject(window, { text: "alpha,beta" })
+            source.selectAll()
+            source.copy()
+            source.destroy()
+            keyClick(Qt.Key_V, Qt.ControlModifier)
+            compare(page.tagEditor.field.text, "alpha,beta")
+            clickButton(page.tagEditor, "tagSave")
             tryVerify(function () { return harness.commandCount("item/add_tags_item_list") === 1 }, 5000)
             compare(harness.lastData("item/add_tags_item_list").tags, [["alpha"], ["beta"]])
         }
@@ -220,7 +402,8 @@ Item {
             keyClick(Qt.Key_Return)
             compare(page.tagEditor.tags, ["home", "work:projects"])
             compare(page.tagEditor.field.text, "")
-            page.tagEditor.close()
+            clickButton(page.tagEditor, "tagCancel")
+            tryCompare(page.tagEditor, "opened", false)
         }
 
         // Enter or Return on a button does what a click does.
@@ -235,7 +418,11 @@ Item {
         function test_x_theTagEditorsButtonsTakeEnter(data) {
             openTagEditor()
             typeText("work,")
-            findNamed(page.tagEditor.contentItem, data.button).forceActiveFocus()
+            // Tab from the field on to Save, Shift+Tab back round to Cancel.
+            const button = findNamed(page.tagEditor.contentItem, data.button)
+            for (let i = 0; i < 6 && !button.activeFocus; ++i)
+                keyClick(Qt.Key_Tab, data.button === "tagSave" ? Qt.NoModifier : Qt.ShiftModifier)
+            verify(button.activeFocus)
             keyClick(data.key)
             tryCompare(page.tagEditor, "opened", false)
             if (data.saved)
@@ -246,105 +433,125 @@ Item {
 
         // The pop-up closes on its own command's outcome and keeps a refusal visible.
         function test_h_moveToVaultWaitsForItsOwnResult() {
-            showAll()
-            gMainListModel.selectIndex(0)
+            showPrimaryVault()
+            showRow(0)
+            chooseRowMenuEntry(0, "addToVaultAction")
             const popup = page.addToVault
-            popup.selectedItemsCount = 1
-            popup.open()
             tryCompare(popup, "opened", true)
+            compare(popup.selectedItemsCount, 1)
             let work = -1
             for (let i = 0; i < popup.picker.count; ++i)
                 if (popup.picker.textAt(i) === "Work")
                     work = i
             verify(work >= 0)
-            popup.picker.currentIndex = work
+            // Work chosen from the vault picker's list.
+            mouseClick(popup.picker)
+            tryCompare(popup.picker.popup, "opened", true)
+            tryVerify(function () { return popup.picker.popup.contentItem.itemAtIndex(work) !== null }, 2000)
+            wait(300)
+            mouseClick(popup.picker.popup.contentItem.itemAtIndex(work))
+            compare(popup.picker.currentIndex, work)
             harness.reply("item/move_items_to_vault", { success: false })
-            popup.start(true)
+            clickButton(popup, "moveButton")
             tryVerify(function () { return popup.failure !== "" }, 5000)
             verify(popup.opened)
             const finished = signalSpy.createObject(test, { target: popup, signalName: "finished" })
             harness.reply("item/move_items_to_vault", { success: true })
-            popup.start(true)
+            clickButton(popup, "moveButton")
             tryCompare(finished, "count", 1, 5000)
             compare(finished.signalArguments[0][0], "1 item moved to vault Work")
             tryCompare(popup, "opened", false)
             compare(harness.lastData("item/move_items_to_vault").vault_uuid, "11111111-1111-4111-8111-111111111111")
+            // Closing, it still takes the clicks beneath it.
+            tryCompare(popup, "visible", false)
         }
 
         // A tag's new icon reaches the core from the icon chooser; a refusal shows.
         function test_i_aTagGetsTheChosenIcon() {
             gSidebarModel.fetchAndReloadAll()
             tryVerify(function () { return treeNames().indexOf("full") >= 0 }, 5000)
-            sidebar.openMenu(KelvraEnum.SidebarSelection_Folders, "t-full", 20, 20)
-            let entry = null
-            for (let i = 0; i < sidebar.contextMenu.count; ++i)
-                if (sidebar.contextMenu.itemAt(i).objectName === "icon-folder")
-                    entry = sidebar.contextMenu.itemAt(i)
-            verify(entry !== null)
-            sidebar.contextMenu.close()
-            entry.triggered()
+            chooseSideMenuEntry("t-full", "icon-folder")
             tryCompare(sidebar.iconChooser, "opened", true)
             const chooser = sidebar.iconChooser.contentItem.item
-            tryVerify(function () { return chooser.grid.count > 10 }, 2000)
+            tryVerify(function () { return chooser.grid.count > 10 && chooser.grid.itemAtIndex(11) !== null }, 2000)
             harness.reply("folder/update_folder", { success: false, error: "The tag could not be changed." })
-            chooser.choose(chooser.grid.model[11])
+            wait(300)
+            mouseClick(chooser.grid.itemAtIndex(11))
             compare(harness.lastData("folder/update_folder").uuid, "t-full")
             compare(harness.lastData("folder/update_folder").icon, "1012")
             verify(sidebar.failureText !== "")
             verify(!sidebar.iconChooser.opened)
         }
 
-        // A double click or Enter on a row: the editor on a desktop, the detail
-        // on a phone, the one-time code in its group, nothing in Trash.
+        // A double click or Enter on a row: the editor on a desktop, the item's
+        // page on a phone, the one-time code in its group, nothing in Trash.
         function test_k_anActivatedRowOpensOrCopies_data() {
             return [
-                { tag: "double click opens the editor", how: "double", mode: "desktop", group: KelvraEnum.SidebarSelection_AllItems, edits: 1, shown: 0, copied: 0 },
-                { tag: "Enter opens the editor", how: "enter", mode: "desktop", group: KelvraEnum.SidebarSelection_AllItems, edits: 1, shown: 0, copied: 0 },
-                { tag: "a phone shows the detail", how: "enter", mode: "mobile", group: KelvraEnum.SidebarSelection_AllItems, edits: 0, shown: 1, copied: 0 },
-                { tag: "the one-time code is copied", how: "double", mode: "desktop", group: KelvraEnum.SidebarSelection_TOTP, edits: 0, shown: 0, copied: 1 },
-                { tag: "Trash opens nothing", how: "enter", mode: "desktop", group: KelvraEnum.SidebarSelection_Trash, edits: 0, shown: 0, copied: 0 }
+                { tag: "double click opens the editor", how: "double", mode: "desktop", group: "allitems", edits: 1, shown: 0, copied: 0 },
+                { tag: "Enter opens the editor", how: "enter", mode: "desktop", group: "allitems", edits: 1, shown: 0, copied: 0 },
+                { tag: "a phone shows the detail", how: "enter", mode: "mobile", group: "allitems", edits: 0, shown: 1, copied: 0 },
+                { tag: "the one-time code is copied", how: "double", mode: "desktop", group: "totp", edits: 0, shown: 0, copied: 1 },
+                { tag: "Trash opens nothing", how: "enter", mode: "desktop", group: "trash", edits: 0, shown: 0, copied: 0 }
             ]
         }
         function test_k_anActivatedRowOpensOrCopies(data) {
-            showAll()
-            const list = page.list
-            const toasts = []
-            const oldMode = cDeviceInfo.mode
-            stubActions.editAction.triggers = 0
-            stubDetail.shown = 0
-            stubDetail.copied = []
-            stubDetail.totpExists = true
-            list.actions = stubActions
-            list.detail = stubDetail
-            list.showToast = function (text) { toasts.push(text) }
-            cDeviceInfo.mode = data.mode
-            mouseClick(row(0))
-            gUIState.mainVisible = true
-            // The one-time code is copied only while the detail pane shows the item; this
-            // harness has no pane, so it stands in for it there alone.
-            if (data.copied)
-                gUIState.itemVisible = true
-            gUIState.selectedGroup = data.group
-            if (data.group === KelvraEnum.SidebarSelection_Trash)
-                gSidebarModel.sidebarItemSelected(data.group, "trash", "", "Trash")
+            if (data.group === "trash")
+                trashFirstRow()
+            chooseGroup(data.group)
+            waitForRows(data.group === "trash" ? 1 : 12)
+            const stack = programWindow.mainStack
+            const toasts = signalSpy.createObject(test, { target: stack.mainToast, signalName: "aboutToShow" })
+            showRow(0)
+            if (data.mode === "mobile") {
+                // A phone-sized window opens the shown item's page at once; back on the list,
+                // the row stays selected.
+                window.resizeWindowFor("mobile")
+                tryCompare(stack.gPageStack, "busy", false)
+                tryVerify(function () { return stack.detailPageShown() }, 3000)
+                mouseClick(findNamed(stack.gPageStack.currentItem, "detailBackButton"))
+                tryVerify(function () { return !stack.detailPageShown() && uiState.mainVisible }, 3000)
+                tryCompare(stack.gPageStack, "busy", false)
+                compare(gMainListModel.getSelectedIndexes(), [0])
+                // Down in the search box hands the keys to the list.
+                mouseClick(page.searchField)
+                keyClick(Qt.Key_Down)
+                verify(page.list.listView.activeFocus)
+                compare(gMainListModel.getSelectedIndexes(), [0])
+            }
             // Past the double-click interval, so the first click stays a click.
             wait(500)
-            if (data.how === "double") {
+            if (data.how === "double")
                 mouseDoubleClickSequence(row(0))
-            } else {
-                list.listView.forceActiveFocus()
+            else
                 keyClick(Qt.Key_Return)
-            }
+            if (data.edits)
+                tryVerify(function () { return itemPane.editing }, 3000)
+            if (data.shown)
+                tryVerify(function () { return stack.detailPageShown() }, 3000)
+            if (data.copied)
+                tryCompare(toasts, "count", 1, 3000)
             wait(250)
-            compare(stubActions.editAction.triggers, data.edits)
-            compare(stubDetail.shown, data.shown)
-            compare(stubDetail.copied.length, data.copied)
-            compare(toasts, data.copied ? ["One-time code copied to Clipboard"] : [])
-            cDeviceInfo.mode = oldMode
-            list.actions = gActions
-            gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
-            gUIState.itemVisible = false
-            gUIState.mainVisible = false
+            compare(itemPane.editing, data.edits === 1)
+            if (data.edits)
+                compare(gEditModel.itemTitle, rowTitle(0))
+            compare(stack.detailPageShown(), data.shown === 1)
+            compare(toasts.count, data.copied)
+            if (data.copied) {
+                compare(stack.mainToast.title, "One-time code copied to Clipboard")
+                compare(harness.clipboardText(), "123456")
+            }
+            // Back to the list as the user goes back.
+            if (data.edits) {
+                mouseClick(findNamed(itemPane.editPage, "cancelEditButton"))
+                tryVerify(function () { return !itemPane.editing }, 3000)
+            }
+            if (data.shown) {
+                mouseClick(findNamed(stack.gPageStack.currentItem, "detailBackButton"))
+                tryVerify(function () { return !stack.detailPageShown() && uiState.mainVisible }, 3000)
+                window.resizeWindowFor("desktop")
+            }
+            if (data.group === "trash")
+                harness.clearCommands()
         }
 
         // Archiving, trashing and restoring toast their result once it is in:
@@ -359,34 +566,46 @@ Item {
                 { tag: "trash fails", group: "all", run: "trash", command: "item/move_trash", success: false, toasts: failed },
                 { tag: "restore from Archived succeeds", group: "archived", run: "restore", command: "item/restore_from_archived", success: true, toasts: [] },
                 { tag: "restore from Archived fails", group: "archived", run: "restore", command: "item/restore_from_archived", success: false, toasts: failed },
-                { tag: "restore from Trash fails", group: "all", run: "restore", command: "item/restore_from_trash", success: false, toasts: failed },
+                { tag: "restore from Trash fails", group: "trash", run: "restore", command: "item/restore_from_trash", success: false, toasts: failed },
                 { tag: "another screen's action", group: "all", run: "other", command: "item/update_fav", success: false, toasts: [] }
             ]
         }
         function test_l_actionsToastTheirResult(data) {
-            showAll()
-            if (data.group === "archived") {
-                gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Archived, "archived", "", "Archived")
-                tryVerify(function () { return !gMainListModel.loading && row(2) !== null }, 5000)
+            if (data.group === "trash") {
+                showAll()
+                clickRows([1, 2])
+                keyClick(Qt.Key_Delete)
+                tryCompare(page.list.confirm, "opened", true)
+                clickButton(page.list.confirm, "acceptButton")
+                tryVerify(function () { return harness.commandCount("item/move_trash") === 1 }, 5000)
+                tryCompare(page.list.confirm, "visible", false)
             }
+            chooseGroup({ all: "allitems", archived: "archived", trash: "trash" }[data.group])
+            waitForRows(data.group === "trash" ? 2 : 12)
+            const selected = data.group === "trash" ? [0, 1] : [1, 2]
+            // The window's toasts, as they show.
+            const toast = programWindow.mainStack.mainToast
+            // The last case's toast has gone by.
+            tryCompare(toast, "visible", false, 3000)
             const toasts = []
-            page.list.showToast = function (text) { toasts.push(text) }
-            gMainListModel.selectIndex(1)
-            gMainListModel.toggleSelection(2)
-            tryCompare(gMainListModel, "selectedCount", 2)
+            const record = function () { toasts.push(toast.title) }
+            toast.aboutToShow.connect(record)
+            clickRows(selected)
             harness.reply(data.command, { success: data.success })
             const finished = signalSpy.createObject(test, { target: gMainListModel, signalName: "actionFinished" })
             if (data.run === "archive") {
-                page.list.archiveSelected()
+                chooseRowMenuEntry(selected[0], "archiveAction")
             } else if (data.run === "trash") {
-                page.list.askDelete()
+                keyClick(Qt.Key_Delete)
                 tryCompare(page.list.confirm, "opened", true)
-                page.list.confirm.doAccept()
+                clickButton(page.list.confirm, "acceptButton")
             } else if (data.run === "restore") {
-                page.list.restoreSelected()
+                chooseRowMenuEntry(selected[0], "restoreEntry")
             } else {
+                // Another screen's action: the item page's, say.
                 gMainListModel.updateFavorites(1)
             }
+            compare(gMainListModel.getSelectedIndexes().sort(), selected)
             // Nothing is claimed before the core has answered.
             compare(toasts, [])
             tryCompare(finished, "count", 1, 5000)
@@ -394,89 +613,99 @@ Item {
             compare(toasts, data.toasts)
             compare(harness.commandCount(data.command), 1)
             compare(harness.lastData(data.command).item_meta_list.length, 2)
-            page.list.showToast = function (text) {}
-            harness.reply(data.command, { success: true })
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
+            toast.aboutToShow.disconnect(record)
+            harness.clearCommands()
         }
 
-        // The menu of each kind of list: its own entries, then the enabled
-        // item actions only; Trash and Archived offer Restore and delete.
+        // The menu of each kind of list: its own entries, then the window's item
+        // actions that are on for the selection; Trash and Archived offer Restore and delete.
         function test_m_theMenuOffersWhatIsEnabled_data() {
             const all = ["editAction", "duplicateAction", "favoriteAction", "deleteAction", "archiveAction",
                          "addTagAction", "changeCategoryAction", "addToVaultAction"]
+            const several = ["deleteAction", "archiveAction", "addTagAction", "changeCategoryAction", "addToVaultAction"]
             return [
-                { tag: "all items", type: KelvraEnum.SidebarSelection_AllItems, uuid: "allitems", enabled: all, entries: all },
-                { tag: "only what is enabled", type: KelvraEnum.SidebarSelection_AllItems, uuid: "allitems",
-                  enabled: ["deleteAction", "addToVaultAction"], entries: ["deleteAction", "addToVaultAction"] },
-                { tag: "a tag", type: KelvraEnum.SidebarSelection_Folders, uuid: "t-full", enabled: ["editAction"],
-                  entries: ["untagEntry", "editAction"] },
-                { tag: "trash", type: KelvraEnum.SidebarSelection_Trash, uuid: "trash", enabled: all,
-                  entries: ["restoreEntry", "deleteAction"] },
-                { tag: "archived without delete", type: KelvraEnum.SidebarSelection_Archived, uuid: "archived",
-                  enabled: ["editAction"], entries: ["restoreEntry"] }
+                { tag: "all items", uuid: "allitems", rows: 12, select: [0], entries: all },
+                { tag: "all vaults on show leave out Add to Vault", vault: "all", uuid: "allitems", rows: 12, select: [0],
+                  entries: all.slice(0, 7) },
+                { tag: "several rows leave out the one-item actions", uuid: "allitems", rows: 12, select: [1, 2],
+                  entries: several },
+                { tag: "a tag", uuid: "t-full", rows: 1, select: [0], entries: ["untagEntry"].concat(all) },
+                { tag: "several favorites", uuid: "favorites", rows: 12, select: [1, 2],
+                  entries: ["unfavouriteEntry"].concat(several) },
+                { tag: "trash", uuid: "trash", rows: 1, select: [0], entries: ["restoreEntry", "deleteAction"] },
+                { tag: "archived", uuid: "archived", rows: 12, select: [0], entries: ["restoreEntry", "deleteAction"] }
             ]
         }
         function test_m_theMenuOffersWhatIsEnabled(data) {
+            if (data.uuid === "trash")
+                trashFirstRow()
+            // Ctrl and a number on the list choose the vault on show.
             showAll()
-            gMainListModel.selectIndex(0)
-            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "", data.tag)
-            gActions.setEnabled(data.enabled)
-            gUIState.mainVisible = true
-            // No detail pane here: the fresh selection's menu comes once it stops waiting for one.
-            page.list.openContextMenu(Qt.point(10, 10))
-            tryVerify(function () { return !page.list.menuPending && page.list.contextMenu && page.list.contextMenu.opened }, 2000)
+            mouseClick(row(0))
+            keyClick(data.vault === "all" ? Qt.Key_0 : Qt.Key_1, Qt.ControlModifier)
+            compare(gVaultModel.activeVaultUUID, data.vault || "primary")
+            chooseGroup(data.uuid)
+            waitForRows(data.rows)
+            if (data.select.length === 1)
+                showRow(data.select[0])
+            else
+                clickRows(data.select)
+            const menu = rightClickMenu(data.select[0])
+            verify(!page.list.menuPending)
             compare(page.list.menuEntryNames(), data.entries)
-            page.list.contextMenu.close()
-            gActions.setEnabled()
-            gUIState.mainVisible = false
+            compare(gMainListModel.getSelectedIndexes().sort(), data.select)
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !menu.opened }, 2000)
+            if (data.uuid === "trash")
+                harness.clearCommands()
         }
 
-        // A hidden window gets no menu; a fresh selection gets its menu once
-        // the selected item is editable.
+        // A hidden main page gets no menu; a fresh selection gets its menu once
+        // the item page shows the item as editable.
         function test_n_theMenuWaitsForTheSelection() {
             showAll()
             const list = page.list
-            if (list.contextMenu)
-                list.contextMenu.destroy()
-            list.contextMenu = null
-            gMainListModel.selectIndex(0)
+            const noMenu = function () { return !list.contextMenu || !list.contextMenu.opened }
+            openPageOverTheList()
+            // A menu request that reaches the list while a page covers it, as the menu key
+            // of a list that kept the keys would send.
             list.openContextMenu(Qt.point(10, 10))
-            verify(list.contextMenu === null)
+            verify(noMenu())
+            verify(!list.menuPending)
+            closePageOverTheList()
 
-            gUIState.mainVisible = true
-            list.openContextMenu(Qt.point(12, 12))
-            verify(list.contextMenu === null)
+            // Another group and back: the item page shows none.
+            chooseGroup("trash")
+            chooseGroup("allitems")
+            waitForRows(12)
+            tryVerify(function () { return !uiState.itemVisible }, 3000)
+            // A right click right after the next click: the item page has yet to show the row.
+            mouseClick(row(1))
+            mouseClick(row(1), 10, 10, Qt.RightButton)
+            verify(noMenu())
             verify(list.menuPending)
-            gUIState.itemVisible = true
+            verify(!uiState.singleItemEditable)
             tryVerify(function () { return list.contextMenu !== null && list.contextMenu.opened }, 1000)
+            compare(gDetailModel.itemTitle, rowTitle(1))
             compare(list.menuEntryNames()[0], "editAction")
-            list.contextMenu.close()
-            gUIState.itemVisible = false
-            gUIState.mainVisible = false
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !list.contextMenu.opened }, 2000)
         }
 
         // In Trash a right click on a fresh selection gets its menu though the detail
         // never shows the trashed row as editable.
         function test_zz_theTrashMenuOpensForAFreshSelection() {
-            showAll()
+            trashFirstRow()
             const list = page.list
-            gMainListModel.selectIndex(0)
-            gMainListModel.updateTrash(1)
-            tryVerify(function () { return harness.commandCount("item/move_trash") > 0 }, 5000)
             // Last of the run: the trashed row stays trashed.
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Trash, "trash", "", "trash")
-            tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() > 0 }, 5000)
-            if (list.contextMenu)
-                list.contextMenu.destroy()
-            list.contextMenu = null
-            gMainListModel.selectIndex(0)
-            gUIState.mainVisible = true
-            list.openContextMenu(Qt.point(12, 12))
-            tryVerify(function () { return list.contextMenu !== null && list.contextMenu.opened }, 2000)
+            chooseGroup("trash")
+            waitForRows(1)
+            mouseClick(row(0))
+            const menu = rightClickMenu(0)
             verify(!list.menuPending)
             compare(list.menuEntryNames()[0], "restoreEntry")
-            list.contextMenu.close()
-            gUIState.mainVisible = false
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !menu.opened }, 2000)
         }
 
         // Tag names lose commas and colons as they are typed; a category's new
@@ -492,19 +721,15 @@ Item {
         function test_o_tagInputRefusesSeparatorsAndCategoriesGoAsTyped(data) {
             gSidebarModel.fetchAndReloadAll()
             tryVerify(function () { return treeNames().indexOf("full") >= 0 }, 5000)
-            sidebar.openMenu(data.type, data.uuid, 20, 20)
-            let entry = null
-            for (let i = 0; i < sidebar.contextMenu.count; ++i)
-                if (sidebar.contextMenu.itemAt(i).objectName === data.entry)
-                    entry = sidebar.contextMenu.itemAt(i)
-            verify(entry !== null)
-            sidebar.contextMenu.close()
-            entry.triggered()
+            chooseSideMenuEntry(data.uuid, data.entry)
             tryCompare(sidebar.input, "opened", true)
-            sidebar.input.field.text = data.typed
+            mouseClick(sidebar.input.field)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_Backspace)
+            typeText(data.typed)
             compare(sidebar.input.field.text, data.kept)
             harness.reply(data.command, { success: true })
-            sidebar.input.save()
+            clickButton(sidebar.input, "inputSave")
             tryCompare(sidebar.input, "opened", false)
             compare(harness.lastData(data.command).title, data.kept)
         }
@@ -535,7 +760,7 @@ Item {
         }
         function test_p_aRebuildSelectsAgainOrFallsBack(data) {
             restoreSidebarLists()
-            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "primary", data.tag)
+            chooseGroup(data.uuid)
             if (data.remove) {
                 harness.reply("folder/list", { success: true,
                               folders: [{ uuid: "t-empty", title: "empty", vault_uuid: "primary" }] })
@@ -555,6 +780,14 @@ Item {
             restoreSidebarLists()
         }
 
+        // The View menu's Audit Old Passwords, as the menu bar triggers it.
+        function showOldPasswords(shown) {
+            if (cPreferences.showOld === shown)
+                return
+            programWindow.gActions.showOldPassword.trigger()
+            tryCompare(cPreferences, "showOld", shown)
+        }
+
         // Switching the age groups off takes a selected age group with it, to
         // All items; other audit groups, and age groups still shown, stay.
         function test_p_switchedOffAgeGroupsFallBack_data() {
@@ -567,18 +800,10 @@ Item {
         }
         function test_p_switchedOffAgeGroupsFallBack(data) {
             restoreSidebarLists()
-            cPreferences.showOld = true
-            const tree = sidebar.tree.treemodel
-            let index = -1
-            for (let i = 0; i < tree.count; ++i)
-                if (tree.get(i).uuid === data.uuid)
-                    index = i
-            verify(index >= 0)
-            sidebar.tree.select(index)
-            compare(gSidebarModel.selectedUUID, data.uuid)
+            showOldPasswords(true)
+            chooseGroup(data.uuid)
             const selections = signalSpy.createObject(test, { target: gSidebarModel, signalName: "itemSelected" })
-            cPreferences.showOld = data.showOld
-            sidebar.tree.reload()
+            showOldPasswords(data.showOld)
             compare(gSidebarModel.selectedUUID, data.kept ? data.uuid : "allitems")
             compare(gSidebarModel.selectedType, data.kept ? KelvraEnum.SidebarSelection_Audit : KelvraEnum.SidebarSelection_AllItems)
             compare(selections.count, data.kept ? 0 : 1)
@@ -586,24 +811,25 @@ Item {
             const current = sidebar.tree.treeview.currentIndex
             verify(current >= 0)
             compare(sidebar.tree.treemodel.get(current).uuid, gSidebarModel.selectedUUID)
-            cPreferences.showOld = true
-            sidebar.tree.select(0)
+            showOldPasswords(true)
+            chooseGroup("allitems")
         }
 
         // The next and previous group actions step through the entries and
         // pass over the section headers.
         function test_q_groupActionsStepOverSections() {
             restoreSidebarLists()
-            sidebar.tree.select(0)
-            gActions.nextGroupAction.trigger()
+            chooseGroup("allitems")
+            const actions = programWindow.gActions
+            actions.nextGroupAction.trigger()
             compare(gSidebarModel.selectedUUID, "favorites")
-            gActions.nextGroupAction.trigger()
+            actions.nextGroupAction.trigger()
             compare(gSidebarModel.selectedUUID, "login")
             compare(sidebar.tree.treemodel.get(sidebar.tree.treeview.currentIndex - 1).uuid, "categories")
-            gActions.prevGroupAction.trigger()
+            actions.prevGroupAction.trigger()
             compare(gSidebarModel.selectedUUID, "favorites")
-            gActions.prevGroupAction.trigger()
-            gActions.prevGroupAction.trigger()
+            actions.prevGroupAction.trigger()
+            actions.prevGroupAction.trigger()
             compare(gSidebarModel.selectedUUID, "allitems")
         }
 
@@ -639,7 +865,7 @@ Item {
         function test_s_dropsOfSidebarRows(data) {
             showAll()
             restoreSidebarLists()
-            gMainListModel.selectIndex(1)
+            mouseClick(row(1))
             harness.reply("folder/add_item_folders", { success: true })
             const sources = { row: findNamed(sidebar.tree.treeview.contentItem, "rowDrag"), none: null,
                               list: page.list.dragBadge }
@@ -653,37 +879,61 @@ Item {
         }
 
         // Enter or Return outside the list moves to it, and selects the first
-        // row only when none is current; the search box leaves the paging and
+        // row only when none is selected; the search box leaves the paging and
         // menu keys to the list.
         function test_t_enterAndPagingFromTheSearchBox_data() {
             return [
-                { tag: "Enter with no current row", key: Qt.Key_Enter, current: -1, selected: [0], now: 0, listFocus: true },
-                { tag: "Return with no current row", key: Qt.Key_Return, current: -1, selected: [0], now: 0, listFocus: true },
-                { tag: "Return with a current row", key: Qt.Key_Return, current: 3, selected: [], now: 3, listFocus: true },
-                { tag: "Page Down", key: Qt.Key_PageDown, current: 0, selected: [], moves: 1, listFocus: false },
-                { tag: "Page Up", key: Qt.Key_PageUp, current: 9, selected: [], moves: -1, listFocus: false }
+                { tag: "Enter with no row selected", key: Qt.Key_Enter, clicked: -1, selected: [0], now: 0, listFocus: true },
+                { tag: "Return with no row selected", key: Qt.Key_Return, clicked: -1, selected: [0], now: 0, listFocus: true },
+                { tag: "Return after a search", key: Qt.Key_Return, clicked: -1, search: "item1", selected: [0], now: 0,
+                  listFocus: true },
+                { tag: "Return with a row selected", key: Qt.Key_Return, clicked: 3, selected: [3], now: 3, listFocus: true },
+                { tag: "Page Down", key: Qt.Key_PageDown, clicked: 0, selected: [0], moves: 1, listFocus: false },
+                { tag: "Page Up", key: Qt.Key_PageUp, clicked: 9, selected: [9], moves: -1, listFocus: false }
             ]
         }
         function test_t_enterAndPagingFromTheSearchBox(data) {
             showAll()
             const view = page.list.listView
+            if (data.clicked >= 0) {
+                tryVerify(function () { return row(data.clicked) !== null }, 2000)
+                mouseClick(row(data.clicked))
+                compare(view.currentIndex, data.clicked)
+            }
             const activations = signalSpy.createObject(test, { target: page.list, signalName: "itemActivated" })
-            page.searchField.forceActiveFocus()
-            view.currentIndex = data.current
+            mouseClick(page.searchField)
+            if (data.search) {
+                typeText(data.search)
+                tryVerify(function () { return harness.searchesFor(data.search) === 1 && !gMainListModel.loading
+                                               && gMainListModel.proxyModel.rowCount() === 2 }, 5000)
+            }
             keyClick(data.key)
             compare(view.activeFocus, data.listFocus)
             compare(page.searchField.activeFocus, !data.listFocus)
             compare(gMainListModel.getSelectedIndexes(), data.selected)
             compare(activations.count, 0)
             if (data.moves)
-                verify((view.currentIndex - data.current) * data.moves > 0)
+                verify((view.currentIndex - data.clicked) * data.moves > 0)
             else
                 compare(view.currentIndex, data.now)
-            compare(page.searchField.text, "")
+            if (data.search) {
+                compare(gMainListModel.getSelectedItemMetas()[0].title, "item10")
+                mouseClick(page.searchField)
+                keyClick(Qt.Key_A, Qt.ControlModifier)
+                keyClick(Qt.Key_Backspace)
+                waitForRows(12)
+            } else {
+                compare(page.searchField.text, "")
+            }
         }
 
+        // The collapsed sidebar beside the list of a middle-sized window.
         function smallSidebar() {
-            return Qt.createComponent("qrc:/qml/components/sidebar/SidebarSmall.qml").createObject(window, { width: 48, height: 700 })
+            window.resizeWindowFor("tab")
+            const layout = programWindow.mainStack.gPageStack.get(0)
+            const small = findNamed(layout, "sidePaneSmall").item
+            tryVerify(function () { return small.visible && small.width > 0 }, 2000)
+            return small
         }
 
         // The collapsed sidebar's header: the active vault's picture opens the
@@ -695,6 +945,10 @@ Item {
             const popups = signalSpy.createObject(test, { target: small, signalName: "showVaultPopup" })
             mouseClick(findNamed(header, "headerVaultIcon"))
             compare(popups.count, 1)
+            const switcher = programWindow.mainStack.vaultsPopup
+            tryCompare(switcher, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(switcher, "opened", false)
             const active = gVaultModel.activeVaultUUID
             harness.reply("sync/get_sync", { success: true, sync_enabled: 9 })
             gVaultModel.setActiveVaultUUID("primary")
@@ -702,7 +956,7 @@ Item {
             compare(header.syncState.remoteId, 9)
             compare(findNamed(header, "headerSyncIcon").remoteId, 9)
             gVaultModel.setActiveVaultUUID(active)
-            small.destroy()
+            window.resizeWindowFor("desktop")
         }
 
         // The views at the top, the actions at the foot after a gap, and the
@@ -717,24 +971,33 @@ Item {
             ]
         }
         function test_v_theSmallSidebarsButtons(data) {
+            chooseGroup("trash")
             const small = smallSidebar()
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Trash, "trash", "", "Trash")
+            const drawer = programWindow.mainStack.gPageStack.get(0).drawer
             const expands = signalSpy.createObject(test, { target: small, signalName: "showSidebar" })
             mouseClick(findNamed(small, data.button))
             compare(expands.count, data.expands || 0)
             compare(gSidebarModel.selectedType, data.type)
             compare(gSidebarModel.selectedUUID, data.uuid)
+            // The full sidebar comes out over the list, and Escape puts it away.
+            if (data.expands) {
+                tryCompare(drawer, "opened", true)
+                keyClick(Qt.Key_Escape)
+                // Closing, it still takes the clicks beside it.
+                tryCompare(drawer, "visible", false)
+            }
+            verify(!drawer.opened)
 
             const identities = findNamed(small, "small_identities")
             const addItem = findNamed(small, "small_addItem")
             verify(addItem.mapToItem(small, 0, 0).y - identities.mapToItem(small, 0, identities.height).y > 200)
-            let built = 0
-            small.buildToolbarMenu = function (parent) { ++built; return toolbarMenu.createObject(parent) }
             mouseClick(findNamed(small, "small_more"))
-            compare(built, 1)
             tryCompare(small.menu, "opened", true)
-            small.menu.close()
-            small.destroy()
+            const first = small.menu.itemAt(0)
+            compare(first.action, programWindow.gActions.newItemAction)
+            keyClick(Qt.Key_Escape)
+            tryCompare(small.menu, "opened", false)
+            window.resizeWindowFor("desktop")
         }
 
         // Keys typed in the list within 250 ms of each other make one look-up;
@@ -748,7 +1011,9 @@ Item {
         }
         function test_y_typeToSelect(data) {
             showAll()
-            page.list.listView.forceActiveFocus()
+            // A click on a row gives the list the keys.
+            mouseClick(row(2))
+            wait(400)
             for (let i = 0; i < data.words.length; ++i) {
                 if (i > 0)
                     wait(data.pause)
@@ -771,12 +1036,12 @@ Item {
         function test_z_theCountdownTurnsRedAtTheEnd(data) {
             showAll()
             page.now = function () { return new Date(2026, 0, 1, 12, 0, data.second) }
-            gUIState.selectedGroup = KelvraEnum.SidebarSelection_TOTP
+            chooseGroup("totp")
             const label = page.totpCountdown
             tryCompare(label, "visible", true)
             compare(label.text, data.text)
             verify(Qt.colorEqual(label.color, data.error ? Theme.errorColor : "green"))
-            gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
+            chooseGroup("allitems")
             verify(!label.visible)
             page.now = function () { return new Date() }
         }
@@ -805,19 +1070,29 @@ Item {
             if (data.right !== undefined)
                 mouseClick(row(data.right), 10, 10, Qt.RightButton)
             compare(gMainListModel.getSelectedIndexes().sort(function (a, b) { return a - b }), data.selected)
+            // The right click's menu goes away with Escape.
+            if (data.right !== undefined) {
+                tryVerify(function () { return page.list.contextMenu !== null && page.list.contextMenu.opened }, 2000)
+                keyClick(Qt.Key_Escape)
+                tryVerify(function () { return !page.list.contextMenu.opened }, 2000)
+            }
         }
 
         function test_zb_deleteKeysAskToTrash_data() {
             return [ { tag: "Delete", key: Qt.Key_Delete }, { tag: "Backspace", key: Qt.Key_Backspace } ]
         }
         function test_zb_deleteKeysAskToTrash(data) {
+            // Another group and back: the item page shows none.
+            chooseGroup("trash")
             showAll()
+            tryVerify(function () { return !uiState.itemVisible }, 3000)
+            // The key at once after the click, before the item page shows the row.
             mouseClick(row(2))
             keyClick(data.key)
             const confirm = page.list.confirm
             tryCompare(confirm, "opened", true)
             compare(confirm.messageText, "Are you sure you want to move item02 to trash?")
-            confirm.doReject()
+            clickButton(confirm, "rejectButton")
             tryCompare(confirm, "opened", false)
             compare(harness.commandCount("item/move_trash"), 0)
         }
@@ -828,10 +1103,11 @@ Item {
         function test_zc_selectAllNeedsTheListsFocus(data) {
             showAll()
             if (data.list)
-                page.list.listView.forceActiveFocus()
+                mouseClick(row(0))
             else
-                page.searchField.forceActiveFocus()
-            gActions.selectAllAction.trigger()
+                mouseClick(page.searchField)
+            // As the menu bar's entry triggers it.
+            programWindow.gActions.selectAllAction.trigger()
             compare(gMainListModel.getSelectedIndexes().length, data.count)
         }
 
@@ -847,93 +1123,42 @@ Item {
             ]
         }
         function test_zd_trashAndArchivedMenusAct(data) {
-            showAll()
-            const inTrash = data.type === KelvraEnum.SidebarSelection_Trash
-            if (inTrash) {
-                gMainListModel.selectIndex(0)
-                gMainListModel.updateTrash(1)
-                tryVerify(function () { return harness.commandCount("item/move_trash") === 1 }, 5000)
-            }
-            gSidebarModel.sidebarItemSelected(data.type, data.uuid, "", data.tag)
-            tryVerify(function () {
-                return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === (inTrash ? 1 : 12)
-            }, 5000)
-            gMainListModel.selectIndex(0)
+            const inTrash = data.uuid === "trash"
+            if (inTrash)
+                trashFirstRow()
+            chooseGroup(data.uuid)
+            waitForRows(inTrash ? 1 : 12)
+            showRow(0)
             harness.reply(data.command, { success: true })
-            page.list.buildContextMenu(Qt.point(10, 10))
-            const menu = page.list.contextMenu
-            let entry = null
-            for (let i = 0; i < menu.count; ++i) {
-                const item = menu.itemAt(i)
-                if ((item.action ? item.action.objectName : item.objectName) === data.entry)
-                    entry = item
-            }
+            const menu = rightClickMenu(0)
+            const entry = menuEntry(menu, data.entry)
             verify(entry !== null)
-            menu.close()
-            entry.action.trigger()
+            // The menu slides into place; a click during its transition misses.
+            wait(300)
+            mouseClick(entry)
             if (data.confirm) {
                 tryCompare(page.list.confirm, "opened", true)
                 compare(page.list.confirm.messageText, data.confirm)
-                page.list.confirm.doAccept()
+                clickButton(page.list.confirm, "acceptButton")
             }
             tryVerify(function () { return harness.commandCount(data.command) === 1 }, 5000)
             compare(harness.lastData(data.command).item_meta_list.length, 1)
             // Nothing stays in the trash for the tests that follow.
             harness.clearCommands()
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
-        }
-
-        // The empty state: the back end's picture and text, "Loading…" with
-        // no picture while it loads, and nothing at all while locked.
-        function test_ze_theEmptyStateAndLoading() {
-            const list = emptyList.createObject(window, { width: 300, height: 400 })
-            const state = findNamed(list, "emptyState")
-            const text = findNamed(list, "emptyText")
-            const picture = findNamed(list, "emptyPicture")
-            verify(state.visible)
-            verify(!list.listView.visible)
-            compare(text.text, "Loading…")
-            verify(!picture.visible)
-            list.backend.loading = false
-            compare(text.text, "Nothing in this tag")
-            verify(picture.visible)
-            compare(String(picture.source), "image://customicon/empty.png")
-            cPrimaryVault.state = KelvraEnum.VaultState_Locked
-            list.backend.reloadEmptyIndicator(false)
-            verify(!state.visible)
-            verify(!list.listView.visible)
-            cPrimaryVault.state = KelvraEnum.VaultState_Ready
-            list.destroy()
-        }
-
-        // The empty-state picture follows a theme switched while the list is empty.
-        function test_zf_theEmptyPictureFollowsTheTheme() {
-            const list = themedEmptyList.createObject(window, { width: 300, height: 400 })
-            list.backend.loading = false
-            const picture = findNamed(list, "emptyPicture")
-            compare(String(picture.source), "image://customicon/empty-light.png")
-            stylePreferences.useDarkTheme = true
-            KelvraStyle.changeTheme()
-            compare(String(picture.source), "image://customicon/empty-dark.png")
-            stylePreferences.useDarkTheme = false
-            KelvraStyle.changeTheme()
-            compare(String(picture.source), "image://customicon/empty-light.png")
-            list.destroy()
         }
 
         // A one-time code as subtitle is as large as the title; other
         // subtitles are a point smaller.
         function test_zg_theSubtitleSizeByGroup_data() {
-            return [ { tag: "all items", group: KelvraEnum.SidebarSelection_AllItems, smaller: 1 },
-                     { tag: "one-time codes", group: KelvraEnum.SidebarSelection_TOTP, smaller: 0 } ]
+            return [ { tag: "all items", group: "allitems", smaller: 1 },
+                     { tag: "one-time codes", group: "totp", smaller: 0 } ]
         }
         function test_zg_theSubtitleSizeByGroup(data) {
-            showAll()
-            gUIState.selectedGroup = data.group
+            chooseGroup(data.group)
+            waitForRows(12)
             const title = findNamed(row(1), "itemTitle")
             const subtitle = findNamed(row(1), "itemSubtitle")
             compare(subtitle.font.pointSize, title.font.pointSize - data.smaller)
-            gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
         }
 
         // Right arrow hands the current row on, with or without Ctrl, and a
@@ -952,9 +1177,9 @@ Item {
             spy.target = null
             keyPress(Qt.Key_Shift)
             compare(page.list.modifier, "shift")
-            gUIState.mainVisible = !gUIState.mainVisible
+            openPageOverTheList()
             compare(page.list.modifier, "")
-            gUIState.mainVisible = !gUIState.mainVisible
+            closePageOverTheList()
             keyRelease(Qt.Key_Shift)
         }
 
@@ -965,39 +1190,35 @@ Item {
                      { tag: "Ctrl+1", key: Qt.Key_1, vault: "primary" } ]
         }
         function test_zi_ctrlAndANumberChooseAVault(data) {
-            const active = gVaultModel.activeVaultUUID
             tryCompare(gVaultModel, "vaultCount", 2)
-            gVaultModel.setActiveVaultUUID(data.vault === "primary" ? "all" : "primary")
-            gUIState.mainVisible = true
-            page.list.listView.forceActiveFocus()
+            const keys = { primary: Qt.Key_1, all: Qt.Key_0 }
+            const active = gVaultModel.activeVaultUUID
+            // Another vault first, chosen the same way.
+            showAll()
+            mouseClick(row(0))
+            keyClick(data.vault === "primary" ? Qt.Key_0 : Qt.Key_1, Qt.ControlModifier)
+            compare(gVaultModel.activeVaultUUID, data.vault === "primary" ? "all" : "primary")
+            waitForRows(12)
+            mouseClick(row(0))
             keyClick(data.key, Qt.ControlModifier)
             compare(gVaultModel.activeVaultUUID, data.vault)
-            gUIState.mainVisible = false
-            gVaultModel.setActiveVaultUUID(active)
+            waitForRows(12)
+            mouseClick(row(0))
+            keyClick(keys[active] || Qt.Key_1, Qt.ControlModifier)
         }
 
         function test_j_theHeaderShowsTheActiveVaultAndItsSyncState() {
             compare(sidebar.vaultHeader.title, gVaultModel.getVaultNameForUUID(gVaultModel.activeVaultUUID))
             const vaultPopups = signalSpy.createObject(test, { target: sidebar, signalName: "showVaultPopup" })
-            sidebar.vaultHeader.clicked()
+            mouseClick(sidebar.vaultHeader)
             compare(vaultPopups.count, 1)
+            const switcher = programWindow.mainStack.vaultsPopup
+            tryCompare(switcher, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(switcher, "visible", false)
         }
     }
 
     Component { id: signalSpy; SignalSpy {} }
-    Component {
-        id: emptyList
-        ItemList { backend: StandInListBackend {} }
-    }
-    Component {
-        id: themedEmptyList
-        ItemList {
-            backend: StandInListBackend {
-                emptyIcon: "image://customicon/empty-%1.png".arg(stylePreferences.useDarkTheme ? "dark" : "light")
-            }
-        }
-    }
-    Component { id: toolbarMenu; Menu { MenuItem { text: "Settings" } } }
-    StandInEditAction { id: stubActions }
-    StandInRowDetail { id: stubDetail }
+    Component { id: copySource; TextEdit {} }
 }

@@ -29,8 +29,6 @@ Item {
     readonly property var gShareImporter: shell.gShareImporter
     readonly property var gExtensionHandler: shell.gExtensionHandler
     readonly property var gPrintModel: shell.gPrintModel
-    readonly property var gDetailModel: shell.gDetailModel
-    readonly property var gEditModel: shell.gEditModel
     readonly property QtObject cVersionInfo: QtObject {
         property bool isPortable: true
         property bool isStoreVersion: false
@@ -53,11 +51,12 @@ Item {
         test.tryCompare(programWindow, "width", width + 1)
         programWindow.width = width
         test.tryCompare(cDeviceInfo, "mode", mode)
+        // The panes move into the mode's layout when the window next draws.
+        test.wait(400)
     }
 
     readonly property string ownCategory: "c0ffee00-0000-4000-8000-000000000001"
 
-    StandInMainActions { id: stubActions }
 
     TestCase {
         id: test
@@ -82,9 +81,26 @@ Item {
             }
             return null
         }
-        function selectAudit(uuid) {
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Audit, uuid, "", uuid)
+        // The sidebar's row of an entry, scrolled into view.
+        function sideRow(uuid) {
+            const view = sidebar.tree.treeview
+            for (let i = 0; i < view.count; ++i) {
+                if (sidebar.tree.treemodel.get(i).uuid === uuid) {
+                    view.positionViewAtIndex(i, ListView.Contain)
+                    return findNamed(view.contentItem, "sideRow_" + uuid)
+                }
+            }
+            return null
+        }
+        // A click on the sidebar's entry, as a person picks a group.
+        function chooseGroup(uuid) {
+            tryVerify(function () { return sideRow(uuid) !== null }, 5000)
+            mouseClick(sideRow(uuid))
             compare(gSidebarModel.selectedUUID, uuid)
+        }
+        function selectAudit(uuid) {
+            chooseGroup(uuid)
+            compare(gSidebarModel.selectedType, KelvraEnum.SidebarSelection_Audit)
         }
         function row(index) { return findNamed(page.list.listView.contentItem, "itemRow_" + index) }
         // A click on the first row and a Ctrl+click on the second, in the program's window.
@@ -99,7 +115,7 @@ Item {
             compare(gMainListModel.getSelectedIndexes().sort(), [first, second])
         }
         function showAll() {
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "allitems", "", "All items")
+            chooseGroup("allitems")
             tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === 12 }, 5000)
         }
         function pwnedStatus(total, pwned, toCheck, checkedOnce) {
@@ -107,7 +123,70 @@ Item {
                                                        toCheckCount: toCheck, isCheckedOnce: checkedOnce })
         }
 
-        function initTestCase() { window.resizeWindowFor("desktop") }
+        function clickButton(popup, name) {
+            const button = findNamed(popup.contentItem, name)
+            verify(button !== null, name)
+            verify(button.visible, name)
+            mouseClick(button)
+        }
+        // A header that has just come into view is laid out when the window next draws.
+        function clickNamed(parentItem, name) {
+            const item = findNamed(parentItem, name)
+            verify(item !== null && item.visible, name)
+            waitForRendering(programWindow.contentItem)
+            mouseClick(item)
+        }
+        function typeText(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text.charAt(i))
+        }
+        function typeInto(field, text) {
+            mouseClick(field)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_Backspace)
+            typeText(text)
+            compare(field.text, text)
+        }
+        // The entry of a menu that a right click opened, clicked once the menu is in place.
+        function clickMenuEntry(menu, name) {
+            tryCompare(menu, "opened", true)
+            let entry = null
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                if ((item.action ? item.action.objectName : item.objectName) === name)
+                    entry = item
+            }
+            verify(entry !== null, name)
+            // The menu slides into place; a click during its transition misses.
+            wait(300)
+            mouseClick(entry)
+        }
+        function rowMenuEntry(index, name) {
+            mouseClick(row(index), 10, 10, Qt.RightButton)
+            tryVerify(function () { return page.list.contextMenu !== null && page.list.contextMenu.opened }, 2000)
+            clickMenuEntry(page.list.contextMenu, name)
+        }
+        // Ctrl and a vault's number on the list choose the vault on show.
+        function chooseVault(key, uuid) {
+            tryVerify(function () { return row(0) !== null }, 3000)
+            mouseClick(row(0))
+            keyClick(key, Qt.ControlModifier)
+            compare(gVaultModel.activeVaultUUID, uuid)
+        }
+        // Edit Categories from the menu of the Categories heading.
+        function openCategoryManagement() {
+            tryVerify(function () { return sideRow("categories") !== null }, 5000)
+            mouseClick(sideRow("categories"), 30, 10, Qt.RightButton)
+            clickMenuEntry(sidebar.contextMenu, "edit-categories")
+            tryCompare(sidebar.categoryPopup, "opened", true)
+            return sidebar.categoryPopup.management
+        }
+
+        function initTestCase() {
+            window.resizeWindowFor("desktop")
+            programWindow.requestActivate()
+            tryCompare(programWindow, "active", true)
+        }
 
         function init() {
             harness.clearCommands()
@@ -115,6 +194,12 @@ Item {
             gMainListModel.deselectAll()
         }
         function cleanup() {
+            // A case that failed half-way leaves the wide window with the main page shown.
+            const stack = programWindow.mainStack.gPageStack
+            if (stack.depth > 1)
+                stack.pop(null, StackView.Immediate)
+            if (cDeviceInfo.mode !== "desktop")
+                window.resizeWindowFor("desktop")
             cPreferences.updateCheckEnabled = true
             cPreferences.showInternetDialog = true
             cPreferences.hiddenCategories = []
@@ -214,13 +299,14 @@ Item {
             harness.reply("audit/check_pwned_all", { totalCount: 5, toCheckCount: 5 })
             selectAudit("pwned")
             const header = page.listHeader.pwnedHeader
-            header.continueCheck()
+            clickNamed(header, "continueButton")
             tryCompare(header.confirm, "opened", true)
             compare(header.confirm.objectName, "safeOperation")
             verify(header.confirm.messageText.indexOf("haveibeenpwned.com") >= 0)
             compare(harness.commandCount("audit/check_pwned_all"), 0)
-            findNamed(header.confirm, "confirmCheckbox").checked = true
-            header.confirm.doAccept()
+            clickButton(header.confirm, "confirmCheckbox")
+            verify(findNamed(header.confirm.contentItem, "confirmCheckbox").checked)
+            clickButton(header.confirm, "acceptButton")
             verify(!cPreferences.showInternetDialog)
             tryVerify(function () { return harness.commandCount("audit/check_pwned_all") === 1 }, 2000)
             compare(harness.lastData("audit/check_pwned_all").vault_uuid, "primary")
@@ -234,7 +320,7 @@ Item {
             compare(header.countText, "1/5")
             compare(header.progress, 0.2)
 
-            gVaultModel.setActiveVaultUUID("11111111-1111-4111-8111-111111111111")
+            chooseVault(Qt.Key_2, "11111111-1111-4111-8111-111111111111")
             harness.inject("pwnd_partial_result", "audit", { error: false })
             wait(500)
             compare(header.countText, "1/5")
@@ -242,24 +328,33 @@ Item {
             verify(!findNamed(header, "stopButton").visible)
         }
 
-        // A second check while one runs asks first and starts only when agreed.
+        // A second check while another vault's runs asks first and starts only when agreed.
         function test_e_aRunningCheckIsStoppedOnlyWhenTheUserAgrees() {
             showAll()
             pwnedStatus(4, 0, 0, true)
             harness.reply("audit/check_pwned_all", { totalCount: 4, toCheckCount: 4 })
             cPreferences.showInternetDialog = false
+            // A check started in the Work vault.
+            chooseVault(Qt.Key_2, "11111111-1111-4111-8111-111111111111")
             selectAudit("pwned")
             const header = page.listHeader.pwnedHeader
-            header.handler.checkQueuedPwnedPasswords("11111111-1111-4111-8111-111111111111", false)
+            clickNamed(header, "recheckButton")
+            tryVerify(function () { return harness.commandCount("audit/check_pwned_all") === 1 }, 2000)
+            compare(harness.lastData("audit/check_pwned_all").vault_uuid, "11111111-1111-4111-8111-111111111111")
+            verify(header.handler.running)
+            // Back in the primary vault, its header shows its own last check and offers another.
+            chooseVault(Qt.Key_1, "primary")
+            compare(header.status, "noPwnedCountPresent")
+            verify(!header.progressVisible)
             harness.clearCommands()
             harness.reply("audit/check_pwned_all", { totalCount: 4, toCheckCount: 4 })
-            header.handlePwnedClick(true)
+            clickNamed(header, "recheckButton")
             tryCompare(header.confirm, "opened", true)
             compare(header.confirm.objectName, "pwnedBusyWarning")
             compare(header.confirm.messageText,
                     "Currently, the passwords of vault– Work are being checked. Do you want to stop the process and check the passwords of this vault?")
             compare(harness.commandCount("audit/check_pwned_all"), 0)
-            header.confirm.doAccept()
+            clickButton(header.confirm, "acceptButton")
             compare(harness.commandCount("audit/check_pwned_all"), 1)
             compare(harness.lastData("audit/check_pwned_all").vault_uuid, "primary")
             compare(harness.lastData("audit/check_pwned_all").recheck_all, true)
@@ -273,24 +368,36 @@ Item {
             cPreferences.showInternetDialog = false
             selectAudit("pwned")
             const header = page.listHeader.pwnedHeader
-            header.continueCheck()
+            clickNamed(header, "continueButton")
             tryCompare(header.confirm, "opened", true)
             compare(header.confirm.objectName, "unableToConnect")
             compare(header.confirm.messageText, "Please check your internet connection and try again.")
-            header.confirm.doReject()
+            clickButton(header.confirm, "rejectButton")
             compare(header.status, "checkRemaining")
         }
 
+        // The tool bar's buttons trigger the window's actions, and a button is off
+        // while its action is: here while a page covers the main page.
         function test_g_theToolBarTriggersTheShellsActions() {
             const bar = sidebar.mainToolBar
-            bar.actions = stubActions
-            const triggered = signalSpy.createObject(test, { target: stubActions.newItemAction, signalName: "triggered" })
-            const locks = signalSpy.createObject(test, { target: stubActions.lockAction, signalName: "triggered" })
-            mouseClick(findNamed(bar, "addItemButton"))
+            const actions = programWindow.gActions
+            const newItems = signalSpy.createObject(test, { target: actions.newItemAction, signalName: "triggered" })
+            const locks = signalSpy.createObject(test, { target: actions.lockAction, signalName: "triggered" })
+            const generator = findNamed(bar, "generatorButton")
+            verify(generator.enabled)
             mouseClick(findNamed(bar, "lockButton"))
-            compare(triggered.count, 1)
             compare(locks.count, 1)
-            verify(!findNamed(bar, "generatorButton").enabled)
+            mouseClick(findNamed(bar, "addItemButton"))
+            compare(newItems.count, 1)
+            const stack = programWindow.mainStack.gPageStack
+            tryVerify(function () { return stack.currentItem.objectName === "templatePicker" }, 2000)
+            // The stack takes no clicks while the page slides in.
+            tryCompare(stack, "busy", false)
+            verify(!actions.generatePasswordAction.enabled)
+            verify(!generator.enabled)
+            mouseClick(findNamed(stack.currentItem, "cancelPickerButton"))
+            tryCompare(stack, "depth", 1)
+            verify(generator.enabled)
             window.resizeWindowFor("mobile")
             verify(bar.menuButtonVisible)
             cDeviceInfo.showGlobalMenu = true
@@ -306,7 +413,7 @@ Item {
             showAll()
             selectRows(1, 2)
             harness.reply("item/change_item_category", { success: true })
-            page.list.openChangeCategory()
+            rowMenuEntry(1, "changeCategoryAction")
             const popup = page.list.changeCategory
             tryCompare(popup, "opened", true)
             const titles = popup.entries.map(function (e) { return e.title })
@@ -342,10 +449,8 @@ Item {
         // ones can be renamed, and a refusal shows.
         function test_j_categoriesAreHiddenRenamedAndDeleted() {
             gSidebarModel.fetchAndReloadAll()
-            sidebar.editCategories()
+            const management = openCategoryManagement()
             const popup = sidebar.categoryPopup
-            tryCompare(popup, "opened", true)
-            const management = popup.management
             tryVerify(function () { return management.categories.length === 2 }, 3000)
             const own = findNamed(management.list.contentItem, "categoryRow_" + window.ownCategory)
             const login = findNamed(management.list.contentItem, "categoryRow_login")
@@ -353,79 +458,81 @@ Item {
             verify(findNamed(own, "renameButton").visible)
 
             harness.reply("template/update_category", { success: false, error_code: -999 })
-            management.renameCategory(window.ownCategory, "Own")
+            mouseClick(findNamed(own, "renameButton"))
             tryCompare(management.input, "opened", true)
-            management.input.field.text = "Logins"
-            management.input.save()
+            typeInto(management.input.field, "Logins")
+            clickButton(management.input, "inputSave")
             compare(management.input.errorText, "Category already exists.")
             compare(harness.lastData("template/update_category").title, "Logins")
-            management.input.close()
+            keyClick(Qt.Key_Escape)
+            tryCompare(management.input, "visible", false)
 
             harness.reply("template/delete_category", { success: true })
-            management.deleteCategory(window.ownCategory, "Own")
+            mouseClick(findNamed(own, "deleteButton"))
             tryCompare(management.confirm, "opened", true)
             compare(management.confirm.messageText, "Are you sure you want to delete the category Own?")
             compare(harness.commandCount("template/delete_category"), 0)
-            management.confirm.doAccept()
+            clickButton(management.confirm, "acceptButton")
             compare(harness.lastData("template/delete_category").uuid, window.ownCategory)
+            tryCompare(management.confirm, "visible", false)
 
-            management.setShown(window.ownCategory, false)
+            mouseClick(findNamed(own, "shownBox"))
             compare(cPreferences.hiddenCategories, [window.ownCategory])
-            management.setShown(window.ownCategory, true)
+            mouseClick(findNamed(own, "shownBox"))
             compare(cPreferences.hiddenCategories, [])
-            popup.close()
+            keyClick(Qt.Key_Escape)
+            tryCompare(popup, "visible", false)
         }
 
         function test_k_newCategoriesAreNamedAndARefusalShows() {
-            sidebar.editCategories()
-            const management = sidebar.categoryPopup.management
+            const management = openCategoryManagement()
             harness.reply("template/add_category", { success: false, error_code: -999 })
-            management.addCategory()
+            clickNamed(management, "addCategoryButton")
             tryCompare(management.input, "opened", true)
-            management.input.field.text = "Games"
-            management.input.save()
+            typeInto(management.input.field, "Games")
+            clickButton(management.input, "inputSave")
             compare(management.input.errorText, "Category already exists.")
             harness.reply("template/add_category", { success: true })
-            management.input.save()
+            clickButton(management.input, "inputSave")
             tryCompare(management.input, "opened", false)
             const data = harness.lastData("template/add_category")
             compare(data.title, "Games")
             compare(data.vault_uuid, "primary")
-            sidebar.categoryPopup.close()
+            keyClick(Qt.Key_Escape)
+            tryCompare(sidebar.categoryPopup, "visible", false)
         }
 
         // The attachments go to the chosen folder; the outcome shows either way,
         // and a cancelled choice sends nothing.
         function test_l_attachmentsAreExportedToTheChosenFolder() {
-            gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Attachment, "attachment_items", "", "Attachments")
+            chooseGroup("attachment_items")
             tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() > 0 }, 5000)
-            // A right click on the first row; no item page here: the fresh selection's
-            // menu comes once it stops waiting for one.
+            // Export Attachments from the menu of the first row; the folder picker is the
+            // desktop's own dialog, so the test answers in its place.
             tryVerify(function () { return row(0) !== null }, 2000)
-            mouseClick(row(0), 10, 10, Qt.RightButton)
-            tryVerify(function () { return !page.list.menuPending && page.list.contextMenu && page.list.contextMenu.opened }, 2000)
-            verify(page.list.menuEntryNames().indexOf("exportAttachmentsEntry") >= 0)
-            compare(gMainListModel.getSelectedIndexes(), [0])
-            page.list.contextMenu.close()
             page.list.chooseFolder = function () { return "" }
-            page.list.exportAttachments()
+            rowMenuEntry(0, "exportAttachmentsEntry")
+            compare(gMainListModel.getSelectedIndexes(), [0])
+            wait(200)
             compare(harness.commandCount("attachment/export_attachment"), 0)
 
             page.list.chooseFolder = function () { return "/tmp/attachments out" }
             harness.reply("attachment/export_attachment", { success: false })
-            page.list.exportAttachments()
+            rowMenuEntry(0, "exportAttachmentsEntry")
             const result = page.list.exportResult
             tryCompare(result, "opened", true)
             compare(result.messageText, "There was an error while exporting attachments.")
             const data = harness.lastData("attachment/export_attachment")
             compare(data.path, "/tmp/attachments out")
             compare(data.item_meta_list.length, 1)
-            result.close()
+            clickButton(result, "acceptButton")
+            tryCompare(result, "visible", false)
             harness.reply("attachment/export_attachment", { success: true })
-            page.list.exportAttachments()
+            rowMenuEntry(0, "exportAttachmentsEntry")
             tryCompare(result, "opened", true)
             compare(result.messageText, "Attachments have been successfully exported.")
-            result.close()
+            clickButton(result, "acceptButton")
+            tryCompare(result, "visible", false)
         }
     }
 

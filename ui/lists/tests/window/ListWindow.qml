@@ -1,10 +1,11 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import "qrc:/qml"
+import "qrc:/qml/actions"
 import "qrc:/qml/globals"
 
-// The main page stack of the program, as the main window holds it: the sidebar
-// beside the main page, as the window test drives them.
+// The main page stack of the program, as the main window holds it: the sidebar,
+// the main page and the item page side by side, as the window test drives them.
 Rectangle {
     id: mainWindow
     width: 1000
@@ -17,7 +18,7 @@ Rectangle {
 
     UIState { id: gUIState }
     readonly property alias uiState: gUIState
-    WindowActions { id: gActions }
+    GlobalActions { id: gActions }
     MainStack { id: mainStack; anchors.fill: parent }
 
     // The stack's first page: sidebar, main page and item page side by side.

@@ -1,9 +1,9 @@
 import QtQuick 2.9
 import Kelvra 1.0
 
-// What the main page stack binds to beyond the list models: the main window,
-// alerts, shares, printing and the item page's models of other parts, as
-// quiet stand-ins. Each property becomes the context property of its name.
+// What the main page stack binds to beyond the list and item models: the main
+// window, alerts, shares and printing, as quiet stand-ins. Each property becomes
+// the context property of its name.
 QtObject {
     property QtObject cMainWindow: QtObject {
         signal hideAllPopupsBeforeClosing()
@@ -51,22 +51,5 @@ QtObject {
         signal printerNotAvailable()
         signal printAccepted()
         signal printingFailed()
-    }
-    property QtObject gDetailModel: QtObject {
-        property bool favorite: false
-        property bool showingPassword: false
-        property int visiblePasswordCount: 0
-        property string itemVaultUUID: "primary"
-        signal showDetailPage(string uuid, string vaultUUID)
-        signal contentCopiedToClipboard()
-        function showDetail() {}
-        function showEdit() {}
-        function getUUID() { return "" }
-        function setItemFav(fav) {}
-    }
-    property QtObject gEditModel: QtObject {
-        signal reload()
-        function showEditPageWithTemplate(templateType, vaultUUID) {}
-        function showEditPageForDuplicate(uuid, vaultUUID) {}
     }
 }
