@@ -49,7 +49,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString failed = ToolsJourney::startUnlocked(program, kPassword);
+        const QString failed = JourneyStart::startUnlocked(program, kPassword);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
@@ -108,7 +108,7 @@ private slots:
         program.stop();
         // The stopped program took its clipboard along; the link is put back as a person pastes it.
         QVERIFY(XClipboard::set(link));
-        const QString failed = ToolsJourney::startUnlocked(receiver, kPassword, {"empty"});
+        const QString failed = JourneyStart::startUnlocked(receiver, kPassword, JourneyStart::Start{{"empty"}});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         ToolsJourney::Shots receiverShots("share-psk-receive");
         const QPoint sideBar(20, 80);
