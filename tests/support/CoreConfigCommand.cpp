@@ -1,11 +1,10 @@
 #include "CoreConfigCommand.h"
 
+#include "SeedItems.h"
+
 #include "shell/bridge/CommandProcessorUI.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-
-#include <cstdio>
 
 QJsonObject coreConfigData(const QString& root, const QString& catalogues)
 {
@@ -48,17 +47,9 @@ int seedPrimaryVaultWithLogin(const QString& data, const char* password, const Q
                               const QJsonArray& fields, const std::function<int(const CommandProcessorUI&)>& more)
 {
     CommandProcessorUI bridge;
-    if (!configureCore(bridge, data + "/").value("success").toBool())
-        return 3;
-    if (!createPrimaryVault(bridge, password).value("success").toBool())
-        return 4;
-    const QJsonObject record{{"uuid", uuid},        {"vault_uuid", "primary"}, {"template", "login.default"},
-                             {"category", "login"}, {"title", title},          {"fields", fields}};
-    const QJsonObject added = bridge.sendCommand(
-        {{"type", "item"}, {"action", "add"}, {"vault_uuid", "primary"}, {"data", QJsonObject{{"item", record}}}});
-    if (!added.value("success").toBool()) {
-        std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
+    if (const int failed = SeedItems::newPrimaryVault(bridge, data, password, QString()))
+        return failed;
+    if (!SeedItems::add(bridge, SeedItems::item(uuid, "login.default", "login", title, fields)))
         return 5;
-    }
     return more ? more(bridge) : 0;
 }

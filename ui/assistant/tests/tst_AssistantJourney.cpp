@@ -204,11 +204,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}), 0);
-        QVERIFY2(program.start(), "no data-location chooser");
-        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
-        QVERIFY2(ToolsJourney::unlock(program, kPassword), "the main page did not show");
+        const QString failed = JourneyStart::startUnlocked(program, kPassword);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QDir().mkpath(program.path("ocr"));
         browser.start("/usr/bin/python3",
                       {QStringLiteral(ASSISTANT_BROWSER_SCRIPT), QString::number(program.processId()), kPin,

@@ -1,16 +1,11 @@
 // The item page over the real core: a login's one-time-code field shows the
 // code of the current period with its countdown, and never the key it is made from;
 // values that look like markup are shown as they were typed.
-#include "items/app/ItemsComponents.h"
 #include "items/editor/EditModel.h"
-#include "items/icons/CustomIconProvider.h"
 #include "items/models/EditFieldsModel.h"
-#include "items/page/AttachmentData.h"
 #include "items/page/DetailModel.h"
 
-#include "unlock/app/UnlockComponents.h"
 #include "unlock/lock/ClipboardManager.h"
-#include "unlock/secret/ProtectedText.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
@@ -18,17 +13,15 @@
 #include "shell/style/KelvraStyle.h"
 #include "shell/worker/UtilityWorker.h"
 
-#include "RealVault.h"
+#include "RealItemsCore.h"
+#include "VisualTree.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -39,31 +32,17 @@ const QString kLabel = QStringLiteral("One-time code");
 
 } // namespace
 
-class DetailOneTimeCodeTest : public QObject {
+class DetailOneTimeCodeTest : public QObject, RealItemsCore {
     Q_OBJECT
-    QTemporaryDir root;
-    std::unique_ptr<CommandProcessorUI> bridge;
-    std::unique_ptr<NotificationManagerUI> events;
     std::unique_ptr<DetailModel> detail;
     std::unique_ptr<EditModel> editor;
     std::unique_ptr<UtilityWorker> utility;
     std::unique_ptr<ClipboardManager> clipboard;
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<QQuickView> view;
-    QList<QQmlError> warnings;
     QString uuid;
 
-    // Searched in the visual tree: the items a Repeater makes are not the QObject children of anything.
-    static QQuickItem* find(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find(child, name))
-                return found;
-        return nullptr;
-    }
-    QQuickItem* find(const QString& name) const { return find(view->rootObject(), name); }
+    QQuickItem* find(const QString& name) const { return VisualTree::find(view->rootObject(), name); }
     QString text(const QString& name) const
     {
         QQuickItem* item = find(name);
@@ -98,22 +77,13 @@ class DetailOneTimeCodeTest : public QObject {
 private slots:
     void initTestCase()
     {
-        bridge = std::make_unique<CommandProcessorUI>();
-        ProtectedText::setBridge(bridge.get());
-        AttachmentData::setCommandBridge(bridge.get());
+        QString error;
+        QVERIFY2(openVault(&error), qPrintable(error));
+        registerScreens();
         preferences = std::make_unique<Preferences>(root.path());
         KelvraStyle::registerKelvraStyle(preferences.get());
-        UnlockComponents::registerQmlTypes();
-        ItemsComponents::registerQmlTypes();
-        events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
-        QString error;
-        QVERIFY2(createRealVault(*bridge, root.path(), &error), qPrintable(error));
-        ItemServices services;
-        services.bridge = bridge.get();
-        services.events = events.get();
-        services.tempFolder = root.path() + "/temp/";
-        detail = std::make_unique<DetailModel>(services);
-        editor = std::make_unique<EditModel>(services);
+        detail = std::make_unique<DetailModel>(services());
+        editor = std::make_unique<EditModel>(services());
         utility = std::make_unique<UtilityWorker>(bridge.get());
         clipboard = std::make_unique<ClipboardManager>(nullptr, nullptr);
 
@@ -123,15 +93,11 @@ private slots:
         QVERIFY(saveKey(kKey));
         QVERIFY(!coreCode().isEmpty());
 
-        view = std::make_unique<QQuickView>();
+        view = screenView({{"gDetailModel", detail.get()},
+                           {"gUtilityWorker", utility.get()},
+                           {"gClipboardManager", clipboard.get()}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(600, 700);
-        view->engine()->addImageProvider("customicon", new CustomIconProvider(bridge.get(), root.path() + "/icons/"));
-        view->rootContext()->setContextProperty("gDetailModel", detail.get());
-        view->rootContext()->setContextProperty("gUtilityWorker", utility.get());
-        view->rootContext()->setContextProperty("gClipboardManager", clipboard.get());
-        connect(view->engine(), &QQmlEngine::warnings, this,
-                [this](const QList<QQmlError>& list) { warnings += list; });
         view->setSource(QUrl::fromLocalFile(QString(KELVRA_QML_DIR) + "/items/ItemDetailPage.qml"));
         QVERIFY(view->rootObject());
         view->show();

@@ -6,8 +6,13 @@
 // same login is edited in a 500 px wide window. The vault is read
 // through the core at the end and every value compared byte for byte.
 #include "CoreConfigCommand.h"
+#include "JourneyChecks.h"
+#include "JourneyMain.h"
+#include "JourneyStart.h"
 #include "ProgramUnderX.h"
+#include "SeedItems.h"
 #include "WindowDriver.h"
+#include "XClipboard.h"
 
 #include "items/editor/EditModel.h"
 #include "items/models/EditAttachmentsModel.h"
@@ -15,23 +20,17 @@
 #include "items/models/EditTagsModel.h"
 #include "items/services/ItemServices.h"
 #include "shell/bridge/CommandProcessorUI.h"
-#include "shell/portable/PortableSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRect>
-#include <QSettings>
 #include <QTest>
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -49,11 +48,8 @@ const char kNote[] = " Note \"n\"\t\u20ac\u00fc ";
 int seedVault(const QString& data)
 {
     CommandProcessorUI bridge;
-    QDir().mkpath(data + "/temp");
-    if (!configureCore(bridge, data + "/", KELVRA_RESOURCES_DIR).value("success").toBool())
-        return 3;
-    if (!createPrimaryVault(bridge, kPassword).value("success").toBool())
-        return 4;
+    if (const int failed = SeedItems::newPrimaryVault(bridge, data, kPassword, KELVRA_RESOURCES_DIR))
+        return failed;
     ItemServices services;
     services.bridge = &bridge;
     EditModel editor(services);
@@ -77,25 +73,6 @@ int seedVault(const QString& data)
     editor.tagsModel()->append(kOldTag);
     editor.saveAction();
     return editor.isUpdate() ? 0 : 5;
-}
-
-QString clipboardText()
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-o", "-selection", "clipboard"});
-    return xclip.waitForFinished(5000) && xclip.exitCode() == 0 ? QString::fromUtf8(xclip.readAllStandardOutput())
-                                                                : QString();
-}
-
-bool setClipboard(const QString& text)
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-i", "-selection", "clipboard"});
-    if (!xclip.waitForStarted(5000))
-        return false;
-    xclip.write(text.toUtf8());
-    xclip.closeWriteChannel();
-    return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
 }
 
 // Where tesseract reads each word of a picture, scaled up twice for the window's small type.
@@ -140,14 +117,6 @@ QString wordsText(const QList<Word>& words)
 
 } // namespace
 
-// A step's failure ends the journey's function there: what follows would act on the wrong screen.
-#define STEP(call)                                                                                                     \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
-
 class ItemEditorJourneyTest : public QObject {
     Q_OBJECT
 
@@ -189,7 +158,7 @@ private:
                 continue;
             }
             flush();
-            QVERIFY(setClipboard(QString(c)));
+            QVERIFY(XClipboard::set(QString(c)));
             QVERIFY(program.key("ctrl+v"));
             QTest::qWait(100);
         }
@@ -327,8 +296,6 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}), 0);
         // A 5 kB file with every byte value in it.
         for (int i = 0; i < 5120; ++i)
             attachmentBytes.append(static_cast<char>((i * 7 + i / 256) & 0xff));
@@ -338,22 +305,8 @@ private slots:
         QFile extra(program.path(extraName));
         QVERIFY(extra.open(QIODevice::WriteOnly) && extra.write("a second file\n") > 0);
         extra.close();
-        PortableSettings(program.appFolder()).setLastAccessedPath(program.data());
-        // The window's close button ends the program, with no tray icon to return through.
-        QSettings preferences(program.data() + "/kelvra.conf", QSettings::IniFormat);
-        preferences.setValue("General/showInSystemTray", false);
-        preferences.sync();
-
-        QVERIFY2(program.launch(), "the program showed no frame");
-        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
-        QTest::qWait(2000);
-        const QImage locked = program.windowShot();
-        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)));
-        QVERIFY(program.focus());
-        STEP(typeText(kPassword));
-        STEP(press("Return"));
-        const QPoint probe(20, 80);
-        QTRY_VERIFY_WITH_TIMEOUT(program.windowShot().pixel(probe) != locked.pixel(probe), 60000);
+        const QString failed = JourneyStart::startUnlocked(program, kPassword, JourneyStart::onLastFolder(true));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         STEP(screenshot("unlocked", 2000));
     }
 
@@ -370,10 +323,10 @@ private slots:
     // hold back the next key.
     void theCopyKeySaysItCopied()
     {
-        QVERIFY(setClipboard("before"));
+        QVERIFY(XClipboard::set("before"));
         QVERIFY(program.focus());
         STEP(press("shift+ctrl+u"));
-        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString::fromUtf8(kUsername), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(XClipboard::text(), QString::fromUtf8(kUsername), 3000);
         STEP(press("shift+ctrl+p"));
         // The notice shows for a second: the pictures are read afterwards.
         QList<QImage> shots;
@@ -388,7 +341,7 @@ private slots:
             found = found || seen.contains("Copied to Clipboard");
         }
         QVERIFY2(found, qPrintable(seen));
-        QCOMPARE(clipboardText(), QString::fromUtf8(kOldPassword));
+        QCOMPARE(XClipboard::text(), QString::fromUtf8(kOldPassword));
     }
 
     // One editor session: a new password, a field removed, one moved, one added, renamed and
@@ -746,22 +699,9 @@ private slots:
         QCOMPARE(file.readAll(), attachmentBytes);
     }
 
-    void cleanupTestCase()
-    {
-        program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
-    }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
-        QCoreApplication app(argc, argv);
-        return seedVault(QString::fromLocal8Bit(argv[2]));
-    }
-    QGuiApplication app(argc, argv);
-    ItemEditorJourneyTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return JourneyMain::run<ItemEditorJourneyTest>(argc, argv, seedVault); }
 
 #include "tst_ItemEditorJourney.moc"

@@ -1,34 +1,29 @@
 // The item page and the item editor in a real window under Xvfb, driven with
 // xdotool: open an item, edit a field, add a tag and an attachment, save and
 // reopen. The screenshots are kept beside this test for review.
-#include "items/app/ItemsComponents.h"
 #include "items/editor/EditModel.h"
 #include "items/icons/AsyncImageProvider.h"
 #include "items/icons/CustomIconModel.h"
-#include "items/icons/CustomIconProvider.h"
 #include "items/icons/IconModel.h"
 #include "items/icons/SiteIconCache.h"
 #include "items/models/EditFieldsModel.h"
 #include "items/models/WebFieldModel.h"
 #include "items/models/WebformModel.h"
-#include "items/page/AttachmentData.h"
 #include "items/page/DetailModel.h"
 
 #include "lists/services/ListServices.h"
 #include "lists/vaults/VaultModel.h"
 
-#include "unlock/app/UnlockComponents.h"
-#include "unlock/secret/ProtectedText.h"
 #include "unlock/time/Clock.h"
 #include "unlock/vault/PrimaryVault.h"
 
-#include "shell/app/QmlRegistration.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
 #include "shell/prefs/Preferences.h"
 
 #include "IconService.h"
-#include "RealVault.h"
+#include "RealItemsCore.h"
+#include "VisualTree.h"
 #include "WindowDriver.h"
 
 #include "favicon/FaviconService.h"
@@ -43,13 +38,11 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QProcess>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QStyleHints>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -64,36 +57,22 @@ public slots:
 
 const char kWorkVault[] = "d6c1f0a2-51b3-4c07-9e0f-2a7b3c4d5e6f";
 
-class ItemScreensTest : public QObject {
+class ItemScreensTest : public QObject, RealItemsCore {
     Q_OBJECT
-    QTemporaryDir root;
     OpenedUrls desktop;
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<PrimaryVault> primary;
     std::unique_ptr<VaultModel> vaults;
     std::unique_ptr<CustomIconModel> customIcons;
     std::unique_ptr<IconModel> catalogue;
-    std::unique_ptr<CommandProcessorUI> bridge;
-    std::unique_ptr<NotificationManagerUI> events;
     std::unique_ptr<DetailModel> detail;
     std::unique_ptr<EditModel> editor;
     std::unique_ptr<QQuickView> view;
     QString itemUuid;
-    QList<QQmlError> warnings;
     QString lastClicked_;
 
-    // Searched in the visual tree: the items a Repeater makes are not the QObject children of anything.
-    static QQuickItem* find(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find(child, name))
-                return found;
-        return nullptr;
-    }
     // Over the whole window: menus open in its overlay, beside the root item.
-    QQuickItem* find(const QString& name) const { return find(view->contentItem(), name); }
+    QQuickItem* find(const QString& name) const { return VisualTree::find(view->contentItem(), name); }
 
     static bool xdotool(const QStringList& arguments)
     {
@@ -241,16 +220,9 @@ class ItemScreensTest : public QObject {
 private slots:
     void initTestCase()
     {
-        bridge = std::make_unique<CommandProcessorUI>();
-        ProtectedText::setBridge(bridge.get());
-        AttachmentData::setCommandBridge(bridge.get());
-        // The shell's types as the program registers them: the editor's file dialog among them.
-        ::registerQmlTypes();
-        UnlockComponents::registerQmlTypes();
-        ItemsComponents::registerQmlTypes();
-        events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
         QString error;
-        QVERIFY2(createRealVault(*bridge, root.path(), &error), qPrintable(error));
+        QVERIFY2(openVault(&error), qPrintable(error));
+        registerScreens();
         // The program's built-in icons, where the program's start unpacks them.
         QVERIFY(Kelvra::ZipArchive(KELVRA_ASSETS_ZIP).extractAll(root.path().toStdString()));
         QDesktopServices::setUrlHandler("mailto", &desktop, "open");
@@ -277,12 +249,8 @@ private slots:
         QCOMPARE(vaults->vaultCount(), 2);
         customIcons = std::make_unique<CustomIconModel>(bridge.get());
         catalogue = std::make_unique<IconModel>(QString(KELVRA_RESOURCES_DIR) + "/cardicons.json");
-        ItemServices services;
-        services.bridge = bridge.get();
-        services.events = events.get();
-        services.tempFolder = root.path() + "/temp/";
-        detail = std::make_unique<DetailModel>(services);
-        editor = std::make_unique<EditModel>(services);
+        detail = std::make_unique<DetailModel>(services());
+        editor = std::make_unique<EditModel>(services());
         QObject::connect(detail.get(), &DetailModel::showEditPage, editor.get(), &EditModel::showEditPageWithUUID);
 
         // The item the screens open.
@@ -296,16 +264,12 @@ private slots:
         editor->saveAction();
         QCOMPARE(saved.count(), 1);
 
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImageProvider("customicon", new CustomIconProvider(bridge.get(), root.path() + "/icons/"));
+        view = screenView({{"gDetailModel", detail.get()},
+                           {"gEditModel", editor.get()},
+                           {"gVaultModel", vaults.get()},
+                           {"gCustomIconModel", customIcons.get()},
+                           {"gIconModel", catalogue.get()}});
         view->engine()->addImageProvider("favicon", new AsyncImageProvider(root.path() + "/fav/"));
-        view->rootContext()->setContextProperty("gDetailModel", detail.get());
-        view->rootContext()->setContextProperty("gEditModel", editor.get());
-        view->rootContext()->setContextProperty("gVaultModel", vaults.get());
-        view->rootContext()->setContextProperty("gCustomIconModel", customIcons.get());
-        view->rootContext()->setContextProperty("gIconModel", catalogue.get());
-        connect(view->engine(), &QQmlEngine::warnings, this,
-                [this](const QList<QQmlError>& list) { warnings += list; });
         view->setSource(QUrl::fromLocalFile(QString(ITEMS_QML_DIR) + "/ItemScreens.qml"));
         QVERIFY(view->rootObject());
         view->setPosition(0, 0);

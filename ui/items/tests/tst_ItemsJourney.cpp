@@ -5,8 +5,11 @@
 // the core and every typed value compared byte for byte. Each step's screenshot
 // is kept for review.
 #include "CoreConfigCommand.h"
+#include "JourneyMain.h"
+#include "JourneyStart.h"
 #include "ProgramUnderX.h"
 #include "ScreenText.h"
+#include "SeedItems.h"
 
 #include "items/editor/EditModel.h"
 #include "items/models/EditFieldsModel.h"
@@ -18,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,8 +28,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -40,12 +40,8 @@ const char kTotpSecret[] = "JBSWY3DPEHPK3PXP";
 int listTemplates(const QString& data, const QString& out)
 {
     CommandProcessorUI bridge;
-    QDir().mkpath(data + "/temp");
-    if (!configureCore(bridge, data + "/", KELVRA_RESOURCES_DIR).value("success").toBool())
-        return 3;
-    const QJsonObject created = createPrimaryVault(bridge, kPassword);
-    if (!created.value("success").toBool())
-        return 4;
+    if (const int failed = SeedItems::newPrimaryVault(bridge, data, kPassword, KELVRA_RESOURCES_DIR))
+        return failed;
     ItemServices services;
     services.bridge = &bridge;
     TemplateModel templates(services);
@@ -242,26 +238,13 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
         const QString listing = program.path("templates.json");
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--templates", program.data(), listing}),
-                 0);
+        const QString failed = JourneyStart::startUnlocked(program, kPassword, JourneyStart::Start{{listing}});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QFile file(listing);
         QVERIFY(file.open(QIODevice::ReadOnly));
         templates = QJsonDocument::fromJson(file.readAll()).array();
         QCOMPARE(templates.size(), 10);
-
-        QVERIFY2(program.start(), "no data-location chooser");
-        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
-        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
-        QTest::qWait(2000);
-        const QImage locked = program.windowShot();
-        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)));
-        QVERIFY(program.focus());
-        typeText(kPassword);
-        press("Return");
-        const QPoint probe(20, 80);
-        QTRY_VERIFY_WITH_TIMEOUT(program.windowShot().pixel(probe) != locked.pixel(probe), 60000);
         screenshot("unlocked", 2000);
     }
 
@@ -440,22 +423,14 @@ private slots:
         QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join('\n')));
     }
 
-    void cleanupTestCase()
-    {
-        program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
-    }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
+// The seed child makes the vault and writes what the picker offers to the file named after the folder.
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--templates") == 0) {
-        QCoreApplication app(argc, argv);
-        return listTemplates(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    }
-    QGuiApplication app(argc, argv);
-    ItemsJourneyTest test;
-    return QTest::qExec(&test, argc, argv);
+    return JourneyMain::run<ItemsJourneyTest>(
+        argc, argv, [](const QString& data) { return listTemplates(data, QCoreApplication::arguments().value(3)); });
 }
 
 #include "tst_ItemsJourney.moc"

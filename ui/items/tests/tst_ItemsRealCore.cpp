@@ -10,14 +10,13 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
 
-#include "RealVault.h"
+#include "RealItemsCore.h"
 
 #include <QAbstractItemModelTester>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -33,11 +32,8 @@ constexpr const char* kNewPassword = "correct-battery-staple-77";
 
 // Opening, editing, saving and discarding items against the program's own core
 // on a vault in a temporary folder.
-class ItemsRealCoreTest : public QObject {
+class ItemsRealCoreTest : public QObject, RealItemsCore {
     Q_OBJECT
-    QTemporaryDir root;
-    std::unique_ptr<CommandProcessorUI> bridge;
-    std::unique_ptr<NotificationManagerUI> events;
     std::unique_ptr<DetailModel> detail;
     std::unique_ptr<EditModel> editor;
     QString itemUuid;
@@ -87,17 +83,10 @@ private slots:
     void initTestCase()
     {
         qInstallMessageHandler(recordMessage);
-        bridge = std::make_unique<CommandProcessorUI>();
-        events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
         QString error;
-        QVERIFY2(createRealVault(*bridge, root.path(), &error), qPrintable(error));
-        const QString path = root.path() + "/";
-        ItemServices services;
-        services.bridge = bridge.get();
-        services.events = events.get();
-        services.tempFolder = path + "temp/";
-        detail = std::make_unique<DetailModel>(services);
-        editor = std::make_unique<EditModel>(services);
+        QVERIFY2(openVault(&error), qPrintable(error));
+        detail = std::make_unique<DetailModel>(services());
+        editor = std::make_unique<EditModel>(services());
     }
 
     void cleanupTestCase()

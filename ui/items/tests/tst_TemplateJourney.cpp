@@ -5,24 +5,22 @@
 // it, and the template deleted after the confirmation. The vault is read through the core
 // at the end and every value compared byte for byte.
 #include "CoreConfigCommand.h"
+#include "JourneyChecks.h"
+#include "JourneyMain.h"
+#include "JourneyStart.h"
 #include "ProgramUnderX.h"
+#include "SeedItems.h"
 #include "WindowDriver.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
-#include "shell/portable/PortableSettings.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QSettings>
 #include <QTest>
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -31,10 +29,7 @@ const char kPassword[] = "Copper-Meadow-Lantern-52";
 int seedVault(const QString& data)
 {
     CommandProcessorUI bridge;
-    QDir().mkpath(data + "/temp");
-    if (!configureCore(bridge, data + "/", KELVRA_RESOURCES_DIR).value("success").toBool())
-        return 3;
-    return createPrimaryVault(bridge, kPassword).value("success").toBool() ? 0 : 4;
+    return SeedItems::newPrimaryVault(bridge, data, kPassword, KELVRA_RESOURCES_DIR);
 }
 
 struct Field {
@@ -45,14 +40,6 @@ struct Field {
 };
 
 } // namespace
-
-// A step's failure ends the journey's function there: what follows would act on the wrong screen.
-#define STEP(call)                                                                                                     \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
 
 class TemplateJourneyTest : public QObject {
     Q_OBJECT
@@ -171,23 +158,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}), 0);
-        PortableSettings(program.appFolder()).setLastAccessedPath(program.data());
-        QSettings preferences(program.data() + "/kelvra.conf", QSettings::IniFormat);
-        preferences.setValue("General/showInSystemTray", false);
-        preferences.sync();
-
-        QVERIFY2(program.launch(), "the program showed no frame");
-        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
-        QTest::qWait(2000);
-        const QImage locked = program.windowShot();
-        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)));
-        QVERIFY(program.focus());
-        STEP(typeText(kPassword));
-        STEP(press("Return"));
-        const QPoint probe(20, 80);
-        QTRY_VERIFY_WITH_TIMEOUT(program.windowShot().pixel(probe) != locked.pixel(probe), 60000);
+        const QString failed = JourneyStart::startUnlocked(program, kPassword, JourneyStart::onLastFolder(true));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         STEP(screenshot("unlocked", 2000));
     }
 
@@ -335,22 +307,9 @@ private slots:
         QVERIFY2(!gone.value("success").toBool(), qPrintable(QJsonDocument(gone).toJson()));
     }
 
-    void cleanupTestCase()
-    {
-        program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
-    }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
-        QCoreApplication app(argc, argv);
-        return seedVault(QString::fromLocal8Bit(argv[2]));
-    }
-    QGuiApplication app(argc, argv);
-    TemplateJourneyTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return JourneyMain::run<TemplateJourneyTest>(argc, argv, seedVault); }
 
 #include "tst_TemplateJourney.moc"

@@ -3,35 +3,28 @@
 // another type, made sensitive, moved and removed; edited, with leaving asking about the
 // changes; a built-in one duplicated; a custom one deleted after a confirmation. What the
 // core stores is read back after each step. Any QML warning fails.
-#include "items/app/ItemsComponents.h"
 #include "items/editor/EditModel.h"
 #include "items/editor/EditTemplateModel.h"
-#include "items/icons/CustomIconProvider.h"
 #include "items/icons/FontIconProvider.h"
 #include "items/icons/IconModel.h"
 #include "items/models/EditFieldsModel.h"
 #include "items/models/TemplateModel.h"
 #include "items/page/DetailModel.h"
 
-#include "unlock/app/UnlockComponents.h"
-#include "unlock/secret/ProtectedText.h"
-
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
 
-#include "RealVault.h"
+#include "RealItemsCore.h"
 
 #include "utils/ZipArchive.h"
 
 #include <QJSValue>
 #include <QJsonArray>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -58,18 +51,14 @@ char* toString(const QList<StoredField>& fields)
 
 } // namespace
 
-class TemplateScreensTest : public QObject {
+class TemplateScreensTest : public QObject, RealItemsCore {
     Q_OBJECT
-    QTemporaryDir root;
-    std::unique_ptr<CommandProcessorUI> bridge;
-    std::unique_ptr<NotificationManagerUI> events;
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<TemplateModel> templates;
     std::unique_ptr<EditTemplateModel> templateEditor;
     std::unique_ptr<DetailModel> detail;
     std::unique_ptr<IconModel> icons;
     std::unique_ptr<QQuickView> view;
-    QList<QQmlError> warnings;
     QString made;
     int shot = 0;
 
@@ -261,23 +250,15 @@ class TemplateScreensTest : public QObject {
 private slots:
     void initTestCase()
     {
-        bridge = std::make_unique<CommandProcessorUI>();
-        ProtectedText::setBridge(bridge.get());
+        QString error;
+        QVERIFY2(openVault(&error), qPrintable(error));
+        registerScreens();
         preferences = std::make_unique<Preferences>(root.path());
         KelvraStyle::registerKelvraStyle(preferences.get());
-        UnlockComponents::registerQmlTypes();
-        ItemsComponents::registerQmlTypes();
-        events = std::make_unique<NotificationManagerUI>(bridge.get(), 0);
-        QString error;
-        QVERIFY2(createRealVault(*bridge, root.path(), &error), qPrintable(error));
         QVERIFY(Kelvra::ZipArchive(KELVRA_ASSETS_ZIP).extractAll(root.path().toStdString()));
-        ItemServices services;
-        services.bridge = bridge.get();
-        services.events = events.get();
-        services.tempFolder = root.path() + "/temp/";
-        templates = std::make_unique<TemplateModel>(services);
-        templateEditor = std::make_unique<EditTemplateModel>(services);
-        detail = std::make_unique<DetailModel>(services);
+        templates = std::make_unique<TemplateModel>(services());
+        templateEditor = std::make_unique<EditTemplateModel>(services());
+        detail = std::make_unique<DetailModel>(services());
         icons = std::make_unique<IconModel>(KELVRA_RESOURCES_DIR "/cardicons.json");
 
         // A template of one's own, stored before the picker opens.
@@ -299,17 +280,13 @@ private slots:
                                   {"vault_uuid", "primary"}}}});
         QVERIFY(seeded.value("success").toBool());
 
-        view = std::make_unique<QQuickView>();
+        view = screenView({{"gTemplateModel", templates.get()},
+                           {"gEditTemplateModel", templateEditor.get()},
+                           {"gDetailModel", detail.get()},
+                           {"gIconModel", icons.get()}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(900, 700);
-        view->engine()->addImageProvider("customicon", new CustomIconProvider(bridge.get(), root.path() + "/icons/"));
         view->engine()->addImageProvider("fonticon", new FontIconProvider);
-        view->rootContext()->setContextProperty("gTemplateModel", templates.get());
-        view->rootContext()->setContextProperty("gEditTemplateModel", templateEditor.get());
-        view->rootContext()->setContextProperty("gDetailModel", detail.get());
-        view->rootContext()->setContextProperty("gIconModel", icons.get());
-        connect(view->engine(), &QQmlEngine::warnings, this,
-                [this](const QList<QQmlError>& list) { warnings += list; });
         view->setSource(QUrl::fromLocalFile(QString(ITEMS_QML_DIR) + "/TemplateScreens.qml"));
         QVERIFY(view->rootObject());
         view->show();

@@ -6,8 +6,10 @@
 // compared byte for byte. Each step's screenshot is kept.
 #include "CoreConfigCommand.h"
 #include "JourneyMain.h"
+#include "JourneyStart.h"
 #include "ProgramUnderX.h"
 #include "ScreenText.h"
+#include "SeedItems.h"
 #include "XClipboard.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
@@ -34,28 +36,22 @@ const char kNoName[] = "(none)";
 const char kTwinPassword[] = "Same-Twice-Kite-88!#Rq";
 const char kNoteBody[] = "Gate code 4417\nsecond line";
 
-struct Login {
-    const char* uuid;
-    const char* title;
-    const char* username;
-    const char* password;
-    const char* url;
-    const char* note;
-};
+using SeedItems::Login;
+using SeedItems::send;
 
 // Bakery is the favourite and the one tagged; Google's site offers two-factor codes; Mail Account
 // has a weak password and a one-time code; the twins share a password; Old Forum goes to the trash.
 const Login kLogins[] = {
     {"c3000000-0000-4000-8000-000000000001", "Bakery", "baker \u00fc", "Vq8#tLz!r2Wm@Kp5^Xn7",
-     "https://bakery.example.org", ""},
+     "https://bakery.example.org", "", ""},
     {"c3000000-0000-4000-8000-000000000002", "Google", "g.user \"q\" \u20ac", "Hx4$Nc9!pQ2&Wz7*Lm5r",
-     "https://google.com", ""},
+     "https://google.com", "", ""},
     {"c3000000-0000-4000-8000-000000000003", "Mail Account", " alice.w\u00e4lker ", "pw-3",
-     "https://mail.example.co.uk", "Home wifi: \"kettle\"\t42\nsecond line \u20ac"},
-    {"c3000000-0000-4000-8000-000000000004", "Twin A", "twin.a", kTwinPassword, "https://a.example.net", ""},
-    {"c3000000-0000-4000-8000-000000000005", "Twin B", "twin.b", kTwinPassword, "https://b.example.net", ""},
+     "https://mail.example.co.uk", "Home wifi: \"kettle\"\t42\nsecond line \u20ac", kSeed},
+    {"c3000000-0000-4000-8000-000000000004", "Twin A", "twin.a", kTwinPassword, "https://a.example.net", "", ""},
+    {"c3000000-0000-4000-8000-000000000005", "Twin B", "twin.b", kTwinPassword, "https://b.example.net", "", ""},
     {"c3000000-0000-4000-8000-000000000006", "Old Forum", "old.forum", "Zq7^Ym3!Tb8@Vx2#Kw",
-     "https://forum.example.org", ""},
+     "https://forum.example.org", "", ""},
 };
 const char kCardUuid[] = "c3000000-0000-4000-8000-000000000007";
 const char kNoteUuid[] = "c3000000-0000-4000-8000-000000000008";
@@ -69,69 +65,27 @@ const Login& loginTitled(const char* title)
     return kLogins[0];
 }
 
-QJsonObject field(int uid, const char* label, const char* type, const QString& value, int order,
-                  const CommandProcessorUI& bridge)
-{
-    return {{"item_field_uid", uid},
-            {"label", label},
-            {"orde", order},
-            {"type", type},
-            {"value", bridge.encryptToProtectedText(value)}};
-}
-
-QJsonObject send(const CommandProcessorUI& bridge, const char* type, const char* action, const QJsonObject& data)
-{
-    return bridge.sendCommand({{"type", type}, {"action", action}, {"vault_uuid", "primary"}, {"data", data}});
-}
-
-bool add(const CommandProcessorUI& bridge, const QJsonObject& record, const QJsonArray& tags = QJsonArray())
-{
-    const QJsonObject added = send(bridge, "item", "add", {{"item", record}, {"tags", tags}});
-    if (!added.value("success").toBool())
-        std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
-    return added.value("success").toBool();
-}
-
 // The primary vault with the logins, a card and a note, made in a child process so that the
 // core's files are closed before the program opens them.
 int seedDataFolder(const QString& data)
 {
     CommandProcessorUI bridge;
-    QDir().mkpath(data + "/temp");
-    if (!configureCore(bridge, data + "/", KELVRA_RESOURCES_DIR).value("success").toBool())
-        return 3;
-    if (!createPrimaryVault(bridge, kPassword).value("success").toBool())
-        return 4;
+    if (const int failed = SeedItems::newPrimaryVault(bridge, data, kPassword, KELVRA_RESOURCES_DIR))
+        return failed;
     for (const Login& login : kLogins) {
-        QJsonArray fields{field(10, "Username", "username", QString::fromUtf8(login.username), 1, bridge),
-                          field(11, "Password", "password", QString::fromUtf8(login.password), 2, bridge),
-                          field(13, "Website", "url", QString::fromUtf8(login.url), 3, bridge)};
-        if (QByteArray(login.title) == "Mail Account")
-            fields.append(field(102, "One-time code", "totp", kSeed, 4, bridge));
-        QJsonObject record{{"uuid", login.uuid},  {"vault_uuid", "primary"}, {"template", "login.default"},
-                           {"category", "login"}, {"title", login.title},    {"fields", fields}};
-        if (*login.note)
-            record.insert("note", bridge.encryptToProtectedText(QString::fromUtf8(login.note)));
+        QJsonObject record = SeedItems::login(bridge, login);
         const bool bakery = QByteArray(login.title) == "Bakery";
         if (bakery)
             record.insert("favorite", 1);
-        if (!add(bridge, record, bakery ? QJsonArray{QJsonArray{kTag}} : QJsonArray()))
+        if (!SeedItems::add(bridge, record, bakery ? QJsonArray{QJsonArray{kTag}} : QJsonArray()))
             return 5;
     }
-    const QJsonObject card{{"uuid", kCardUuid},
-                           {"vault_uuid", "primary"},
-                           {"template", "creditcard.default"},
-                           {"category", "creditcard"},
-                           {"title", "Bank Card"},
-                           {"fields", QJsonArray{field(1, "Card Number", "ccNumber", "4111111111111111", 1, bridge)}}};
-    const QJsonObject note{{"uuid", kNoteUuid},
-                           {"vault_uuid", "primary"},
-                           {"template", "note.default"},
-                           {"category", "note"},
-                           {"title", "Pantry Note"},
-                           {"fields", QJsonArray()},
-                           {"note", bridge.encryptToProtectedText(QString::fromUtf8(kNoteBody))}};
-    return add(bridge, card) && add(bridge, note) ? 0 : 6;
+    const QJsonObject card =
+        SeedItems::item(kCardUuid, "creditcard.default", "creditcard", "Bank Card",
+                        QJsonArray{SeedItems::field(bridge, 1, "Card Number", "ccNumber", "4111111111111111", 1)});
+    QJsonObject note = SeedItems::item(kNoteUuid, "note.default", "note", "Pantry Note", QJsonArray());
+    note.insert("note", bridge.encryptToProtectedText(QString::fromUtf8(kNoteBody)));
+    return SeedItems::add(bridge, card) && SeedItems::add(bridge, note) ? 0 : 6;
 }
 
 bool copyFolder(const QString& from, const QString& to)
@@ -343,17 +297,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}), 0);
-        QVERIFY2(program.start(), "no data-location chooser");
-        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
-        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
-        QTest::qWait(2000);
-        const QImage locked = program.windowShot();
-        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)));
-        QVERIFY(program.focus());
-        QVERIFY(program.type(kPassword, 30));
-        press("Return");
+        const QString failed = JourneyStart::startUnlocked(program, kPassword);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         FIND(unlocked, "No item selected", itemPane());
         screenshot("unlocked");
     }

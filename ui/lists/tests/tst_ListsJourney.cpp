@@ -6,9 +6,12 @@
 // keys. The vaults are then read through the core and every value compared byte for
 // byte. Each step's screenshot is kept.
 #include "CoreConfigCommand.h"
+#include "JourneyChecks.h"
 #include "JourneyMain.h"
+#include "JourneyStart.h"
 #include "ProgramUnderX.h"
 #include "ScreenText.h"
+#include "SeedItems.h"
 #include "XClipboard.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
@@ -40,44 +43,24 @@ const char kWork[] = "6b0e4f2a-7c1d-4e3b-9a85-2f6d1c0b7e43";
 const char kSeed[] = "JBSWY3DPEHPK3PXP";
 const char kNoName[] = "(none)";
 
-struct Login {
-    const char* uuid;
-    const char* title;
-    const char* username;
-    const char* url;
-    const char* note;
-};
+using SeedItems::Login;
+using SeedItems::send;
 
 // Stored one second apart, in this order, so that creation times differ.
 const Login kLogins[] = {
-    {"a1000000-0000-4000-8000-000000000001", "Zed Forum", " zed \"forum\" \u20ac ", "https://zulu.example.org",
-     "old forum"},
-    {"a1000000-0000-4000-8000-000000000002", "eBay", "ebay.buyer\u00fc", "https://www.ebay.example.com/x", ""},
-    {"a1000000-0000-4000-8000-000000000003", "amazon", "\"amazon\"\tshopper", "amazon.example.net", ""},
-    {"a1000000-0000-4000-8000-000000000004", "Fab Shop", "fab \u20ac", "https://fab.example.io", ""},
-    {"a1000000-0000-4000-8000-000000000005", "Mail Account", "alice.w\u00e4lker ", "https://mail.example.co.uk",
-     "Home wifi: kettle-42\nsecond line"},
+    {"a1000000-0000-4000-8000-000000000001", "Zed Forum", " zed \"forum\" \u20ac ", "pw-2", "https://zulu.example.org",
+     "old forum", ""},
+    {"a1000000-0000-4000-8000-000000000002", "eBay", "ebay.buyer\u00fc", "pw-5", "https://www.ebay.example.com/x", "",
+     ""},
+    {"a1000000-0000-4000-8000-000000000003", "amazon", "\"amazon\"\tshopper", "pw-8", "amazon.example.net", "", ""},
+    {"a1000000-0000-4000-8000-000000000004", "Fab Shop", "fab \u20ac", "pw-11", "https://fab.example.io", "", ""},
+    {"a1000000-0000-4000-8000-000000000005", "Mail Account", "alice.w\u00e4lker ", "pw-14",
+     "https://mail.example.co.uk", "Home wifi: kettle-42\nsecond line", kSeed},
 };
 const char kCardUuid[] = "a1000000-0000-4000-8000-000000000006";
 const char kSharedInPrimary[] = "b2000000-0000-4000-8000-000000000001";
 const char kSharedInWork[] = "b2000000-0000-4000-8000-000000000002";
 const char kRenamedTag[] = "Common \u20ac\u00fc";
-
-QJsonObject field(int uid, const char* label, const char* type, const QString& value, int order,
-                  const CommandProcessorUI& bridge)
-{
-    return {{"item_field_uid", uid},
-            {"label", label},
-            {"orde", order},
-            {"type", type},
-            {"value", bridge.encryptToProtectedText(value)}};
-}
-
-QJsonObject send(const CommandProcessorUI& bridge, const char* type, const char* action, const QJsonObject& data,
-                 const QString& vault = "primary")
-{
-    return bridge.sendCommand({{"type", type}, {"action", action}, {"vault_uuid", vault}, {"data", data}});
-}
 
 bool addTag(const CommandProcessorUI& bridge, const char* uuid, const QString& vault)
 {
@@ -91,36 +74,17 @@ bool addTag(const CommandProcessorUI& bridge, const char* uuid, const QString& v
 int seedDataFolder(const QString& data)
 {
     CommandProcessorUI bridge;
-    QDir().mkpath(data + "/temp");
-    if (!configureCore(bridge, data + "/", KELVRA_RESOURCES_DIR).value("success").toBool())
-        return 3;
-    if (!createPrimaryVault(bridge, kPassword).value("success").toBool())
-        return 4;
-    int order = 0;
+    if (const int failed = SeedItems::newPrimaryVault(bridge, data, kPassword, KELVRA_RESOURCES_DIR))
+        return failed;
     for (const Login& login : kLogins) {
-        QJsonArray fields{field(10, "Username", "username", QString::fromUtf8(login.username), ++order, bridge),
-                          field(11, "Password", "password", QString("pw-%1").arg(order), ++order, bridge),
-                          field(13, "Website", "url", QString::fromUtf8(login.url), ++order, bridge)};
-        if (QByteArray(login.title) == "Mail Account")
-            fields.append(field(102, "One-time code", "totp", kSeed, ++order, bridge));
-        QJsonObject record{{"uuid", login.uuid},  {"vault_uuid", "primary"}, {"template", "login.default"},
-                           {"category", "login"}, {"title", login.title},    {"fields", fields}};
-        if (*login.note)
-            record.insert("note", bridge.encryptToProtectedText(QString::fromUtf8(login.note)));
-        const QJsonObject added = send(bridge, "item", "add", {{"item", record}, {"tags", QJsonArray()}});
-        if (!added.value("success").toBool()) {
-            std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
+        if (!SeedItems::add(bridge, SeedItems::login(bridge, login)))
             return 5;
-        }
         QThread::msleep(1100);
     }
-    const QJsonObject card{{"uuid", kCardUuid},
-                           {"vault_uuid", "primary"},
-                           {"template", "creditcard.default"},
-                           {"category", "creditcard"},
-                           {"title", "Bank Card"},
-                           {"fields", QJsonArray{field(20, "Card Number", "ccNumber", "4111111111111111", 1, bridge)}}};
-    if (!send(bridge, "item", "add", {{"item", card}, {"tags", QJsonArray()}}).value("success").toBool())
+    const QJsonObject card =
+        SeedItems::item(kCardUuid, "creditcard.default", "creditcard", "Bank Card",
+                        QJsonArray{SeedItems::field(bridge, 20, "Card Number", "ccNumber", "4111111111111111", 1)});
+    if (!SeedItems::add(bridge, card))
         return 6;
     CommandProcessorUI::Secret secret = Kelvra::makeSecureString(kWorkPassword);
     const QJsonObject work = bridge.sendCommandWithSecret({{"type", "master"},
@@ -268,11 +232,6 @@ private:
             QTest::qWait(300);
         return seen.contains(text);
     }
-#define EXPECT_TEXT(text)                                                                                              \
-    do {                                                                                                               \
-        QString seen;                                                                                                  \
-        QVERIFY2(shows(text, seen), qPrintable(QString(text) + " not in: " + seen));                                   \
-    } while (false)
 
     // A character without a key goes in as a person with no key for it enters it: pasted.
     void typeText(const QString& text)
@@ -331,17 +290,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()}), 0);
-        QVERIFY2(program.start(), "no data-location chooser");
-        QVERIFY2(program.openRecentFolder(), "the program showed no frame");
-        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
-        QTest::qWait(2000);
-        const QImage locked = program.windowShot();
-        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)));
-        QVERIFY(program.focus());
-        QVERIFY(program.type(kPassword, 30));
-        press("Return");
+        const QString failed = JourneyStart::startUnlocked(program, kPassword);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         EXPECT_TEXT("No item selected");
         screenshot("unlocked", 2000);
     }

@@ -4,27 +4,24 @@
 // end with code 0 and leave no crash report, and the item saved in the vault before
 // is read back through the core afterwards.
 #include "CoreConfigCommand.h"
+#include "JourneyMain.h"
+#include "JourneyStart.h"
 #include "ProgramUnderX.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
-#include "shell/portable/PortableSettings.h"
 
 #include "utils/SecureString.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QSettings>
 #include <QTest>
 
 #include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -50,27 +47,17 @@ private:
     QString crashFolder() const { return program.path(".cache/Crashes"); }
     QStringList crashReports() const { return QDir(crashFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
 
-    // The lock page fills the window with one colour; the main page has a side bar of another.
-    QRgb probe() const { return program.windowShot().pixel(20, 80); }
-
     // Starts the program on the seeded folder and unlocks it with the typed password.
     void startAndUnlock(const QString& shot)
     {
-        QVERIFY2(program.launch(), "the program showed no frame");
-        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
-        QTest::qWait(700);
-        const QImage locked = program.windowShot();
-        // The password field sits in the middle of the lock page.
-        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)));
-        QVERIFY(program.focus());
-        QVERIFY(program.type(kPassword, 8));
-        QVERIFY(program.key("Return"));
-        const QRgb lockColour = locked.pixel(20, 80);
-        QTRY_VERIFY_WITH_TIMEOUT(probe() != lockColour, 60000);
+        JourneyStart::LockPage page;
+        page.settleMs = 700;
+        page.typeDelayMs = 8;
         // The main page slides in; a press during that lands elsewhere.
-        if (shot.isEmpty())
-            QTest::qWait(1000);
-        else
+        page.settleAfterMs = 1000;
+        const QString failed = JourneyStart::openUnlocked(program, kPassword, false, page);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        if (!shot.isEmpty())
             QVERIFY(ProgramUnderX::keep(shots(), shot));
     }
 
@@ -103,15 +90,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
-        const int seeded = QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()});
-        QCOMPARE(seeded, 0);
-        PortableSettings(program.appFolder()).setLastAccessedPath(program.data());
-        // The window's close button ends the program, with no tray icon to return through.
-        QSettings preferences(program.data() + "/kelvra.conf", QSettings::IniFormat);
-        preferences.setValue("General/showInSystemTray", false);
-        preferences.sync();
-        QCOMPARE(preferences.status(), QSettings::NoError);
+        const QString failed = JourneyStart::prepare(program, JourneyStart::onLastFolder(true));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void everyQuitEndsWithCodeZeroAndNoCrashReport()
@@ -184,11 +164,7 @@ private slots:
     // A failed step leaves the program running; the next test starts it afresh.
     void cleanup() { program.stop(); }
 
-    void cleanupTestCase()
-    {
-        program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
-    }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
 // Measured on the 1280x800 screen of the test (screenshot quit-menu-open): the menu
@@ -196,15 +172,6 @@ private slots:
 const QPoint QuitJourneyTest::kMenuButton(317, 569);
 const QPoint QuitJourneyTest::kExitEntry(340, 570);
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
-        QCoreApplication app(argc, argv);
-        return seedDataFolder(QString::fromLocal8Bit(argv[2]));
-    }
-    QGuiApplication app(argc, argv);
-    QuitJourneyTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return JourneyMain::run<QuitJourneyTest>(argc, argv, seedDataFolder); }
 
 #include "tst_QuitJourney.moc"

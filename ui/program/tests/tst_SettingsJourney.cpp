@@ -6,12 +6,14 @@
 // preferences and the core, byte for byte. Controls are found by the text the
 // window shows.
 #include "CoreConfigCommand.h"
+#include "JourneyChecks.h"
+#include "JourneyMain.h"
+#include "JourneyStart.h"
 #include "ProgramUnderX.h"
 #include "ScreenText.h"
 #include "WindowDriver.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
-#include "shell/portable/PortableSettings.h"
 #include "shell/prefs/Preferences.h"
 
 #include <QDateTime>
@@ -34,20 +36,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-// Fails the test function with what the window showed instead.
-#define EXPECT_TEXT(text)                                                                                              \
-    do {                                                                                                               \
-        QString seen;                                                                                                  \
-        QVERIFY2(shows(text, seen), qPrintable(QString(text) + " not in: " + seen));                                   \
-    } while (false)
-
-// The same for a message that shows for a second only: an error of the lock page.
-#define EXPECT_FLASH(text)                                                                                             \
-    do {                                                                                                               \
-        QString seen;                                                                                                  \
-        QVERIFY2(flashes(text, seen), qPrintable(QString(text) + " not in: " + seen));                                 \
-    } while (false)
 
 namespace {
 
@@ -209,12 +197,21 @@ private:
     }
 
     // The password field sits in the middle of the lock page (screenshot settings-03-old-refused), and
-    // higher up when the key file's field is below it (settings-06-password-alone).
+    // higher up when the key file's field is below it (settings-06-password-alone); what it holds
+    // is typed over.
+    static JourneyStart::LockPage lockPage(int heightPercent = 45)
+    {
+        JourneyStart::LockPage page;
+        page.settleMs = 700;
+        page.fieldHeightPercent = heightPercent;
+        page.typeDelayMs = 8;
+        page.typeOver = true;
+        return page;
+    }
+
     bool typeIntoLockPage(const char* secret, int heightPercent = 45)
     {
-        const QImage locked = program.windowShot();
-        return program.clickAt(QPoint(locked.width() / 2, locked.height() * heightPercent / 100)) && program.focus() &&
-               program.key("ctrl+a") && typeLine(secret);
+        return JourneyStart::enterSecret(program, QString::fromUtf8(secret), lockPage(heightPercent));
     }
 
     // The key file's field, below the password's (screenshot settings-06-password-alone).
@@ -387,12 +384,15 @@ private:
     // A start on the same folder, unlocked with the password and the key file the journey above set.
     bool startAndUnlock(const QString& name)
     {
-        QString seen;
-        if (!program.launch() || !program.findMainWindow())
+        JourneyStart::LockPage page = lockPage(kAboveKeyfile);
+        page.keyFile = [this] { return clickKeyfileField() && answerFileDialog(keyfile()); };
+        const QString failed = JourneyStart::openUnlocked(program, kThirdPassword, false, page);
+        if (!failed.isEmpty()) {
+            qWarning("%s", qPrintable(failed));
             return false;
-        QTest::qWait(700);
-        return clickKeyfileField() && answerFileDialog(keyfile()) && typeIntoLockPage(kThirdPassword, kAboveKeyfile) &&
-               shows("No item selected", seen) && ProgramUnderX::keep(shots(), name, 300);
+        }
+        QString seen;
+        return shows("No item selected", seen) && ProgramUnderX::keep(shots(), name, 300);
     }
 
     // Ctrl+Q, then a new start.
@@ -441,19 +441,14 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
         QVERIFY(QDir().mkpath(program.path("keys")));
         QFile other(wrongKeyfile());
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.write(QByteArray(256, '\x5a'));
         other.close();
-        const int seeded = QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()});
-        QCOMPARE(seeded, 0);
-        PortableSettings(program.appFolder()).setLastAccessedPath(program.data());
-        QVERIFY2(program.launch(), "the program showed no frame");
-        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
-        QTest::qWait(700);
-        QVERIFY(typeIntoLockPage(kFirstPassword));
+        const QString failed =
+            JourneyStart::startUnlocked(program, kFirstPassword, JourneyStart::onLastFolder(), lockPage());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         EXPECT_TEXT("No item selected");
     }
 
@@ -674,11 +669,7 @@ private slots:
             ProgramUnderX::keep(shots(), QString("settings-failed-%1").arg(QTest::currentTestFunction()), 300);
     }
 
-    void cleanupTestCase()
-    {
-        program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
-    }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
 // Measured on the 1280x800 screen of the test (screenshot unlock-2-unlocked of the unlock

@@ -5,11 +5,13 @@
 // seconds and a second start that hands over to the first. What the window shows
 // is read from its picture, the clipboard through xclip.
 #include "CoreConfigCommand.h"
+#include "JourneyChecks.h"
+#include "JourneyMain.h"
+#include "JourneyStart.h"
 #include "ProgramUnderX.h"
 #include "WindowDriver.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
-#include "shell/portable/PortableSettings.h"
 
 #include "utils/MemoryCipher.h"
 #include "utils/SecureString.h"
@@ -17,32 +19,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
-#include <QSettings>
 #include <QTest>
-
-#include <cstdio>
-#include <cstring>
-
-// Fails the test function with what the window showed instead.
-#define EXPECT_TEXT(text)                                                                                              \
-    do {                                                                                                               \
-        QString seen;                                                                                                  \
-        QVERIFY2(shows(text, seen), qPrintable(QString(text) + " not in: " + seen));                                   \
-    } while (false)
-
-// The same for a message that shows for a second only: an error of the lock page.
-#define EXPECT_FLASH(text)                                                                                             \
-    do {                                                                                                               \
-        QString seen;                                                                                                  \
-        QVERIFY2(flashes(text, seen), qPrintable(QString(text) + " not in: " + seen));                                 \
-    } while (false)
 
 namespace {
 
@@ -140,11 +123,10 @@ private:
     // (screenshot unlock-6-pin-asked).
     void typeIntoLockPage(const char* secret, int heightPercent = 45)
     {
-        const QImage locked = program.windowShot();
-        QVERIFY(program.clickAt(QPoint(locked.width() / 2, locked.height() * heightPercent / 100)));
-        QVERIFY(program.focus());
-        QVERIFY(program.type(QString::fromUtf8(secret), 8));
-        QVERIFY(program.key("Return"));
+        JourneyStart::LockPage page;
+        page.fieldHeightPercent = heightPercent;
+        page.typeDelayMs = 8;
+        QVERIFY(JourneyStart::enterSecret(program, QString::fromUtf8(secret), page));
     }
 
     void click(const QPoint& point, int settleMs = 800)
@@ -184,12 +166,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
-        const int seeded = QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()});
-        QCOMPARE(seeded, 0);
-        PortableSettings(program.appFolder()).setLastAccessedPath(program.data());
-        QVERIFY2(program.launch(), "the program showed no frame");
-        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
+        // The unlock is this journey's first step.
+        const QString failed = JourneyStart::startLocked(program, JourneyStart::onLastFolder());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QTest::qWait(700);
     }
 
@@ -384,11 +363,7 @@ private slots:
             ProgramUnderX::keep(shots(), QString("unlock-failed-%1").arg(QTest::currentTestFunction()), 300);
     }
 
-    void cleanupTestCase()
-    {
-        program.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n", program.errorOutput().constData());
-    }
+    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
 };
 
 // Measured on the 1280x800 screen of the test (screenshot unlock-2-unlocked): the
@@ -405,15 +380,6 @@ const QPoint UnlockJourneyTest::kClipboardSeconds(260, 458);
 // The seeded login in the list (unlock-2-unlocked).
 const QPoint UnlockJourneyTest::kItemRow(447, 145);
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
-        QCoreApplication app(argc, argv);
-        return seedDataFolder(QString::fromLocal8Bit(argv[2]));
-    }
-    QGuiApplication app(argc, argv);
-    UnlockJourneyTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return JourneyMain::run<UnlockJourneyTest>(argc, argv, seedDataFolder); }
 
 #include "tst_UnlockJourney.moc"

@@ -4,6 +4,7 @@
 // second data folder joins through the same folder, the two edit one password side by side,
 // and the same road is taken against WebDAV. Each step's screenshot is kept for review.
 #include "CoreConfigCommand.h"
+#include "JourneyStart.h"
 #include "ProgramUnderX.h"
 #include "RealCoreFixture.h"
 #include "ScreenText.h"
@@ -357,20 +358,29 @@ private:
         press("Return");
     }
 
-    // A program started on its data folder of last time, unlocked with the master password.
+    // Typed quickly; the first sync runs are under way as the main page settles.
+    static JourneyStart::LockPage lockPage()
+    {
+        JourneyStart::LockPage page;
+        page.settleMs = 700;
+        page.typeDelayMs = 8;
+        page.settleAfterMs = 2500;
+        return page;
+    }
+
+    // The seeded folder, started on as the folder used last and unlocked with the master password.
+    void startUnlocked(ProgramUnderX& on)
+    {
+        const QString failed = JourneyStart::startUnlocked(on, kPassword, JourneyStart::onLastFolder(), lockPage());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    // A program started again on its data folder of last time, unlocked with the master password.
     void launchAndUnlock(ProgramUnderX& on)
     {
         PortableSettings(on.appFolder()).setLastAccessedPath(on.data());
-        QVERIFY2(on.launch(), "the program showed no frame");
-        QVERIFY2(on.findMainWindow(), "no visible window named Kelvra");
-        QTest::qWait(700);
-        const QImage locked = on.windowShot();
-        click(QPoint(locked.width() / 2, locked.height() * 45 / 100), 300, &on);
-        QVERIFY(on.focus());
-        QVERIFY(on.type(QString::fromLatin1(kPassword), 8));
-        press("Return");
-        const QPoint probe(20, 80);
-        QTRY_VERIFY_WITH_TIMEOUT(on.windowShot().pixel(probe) != locked.pixel(probe), 60000);
+        const QString failed = JourneyStart::openUnlocked(on, kPassword, false, lockPage());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     // The login found by its title, opened in the editor with Ctrl+E, its password typed over
@@ -442,20 +452,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(program.prepare());
-        const int seeded = QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", program.data()});
-        QCOMPARE(seeded, 0);
         QVERIFY(QDir().mkpath(remote()));
-        PortableSettings(program.appFolder()).setLastAccessedPath(program.data());
-        QVERIFY2(program.launch(), "the program showed no frame");
-        QVERIFY2(program.findMainWindow(), "no visible window named Kelvra");
-        QTest::qWait(700);
-        const QImage locked = program.windowShot();
-        click(QPoint(locked.width() / 2, locked.height() * 45 / 100), 300);
-        QVERIFY(program.focus());
-        QVERIFY(program.type(QString::fromLatin1(kPassword), 8));
-        press("Return");
-        QTest::qWait(2500);
+        startUnlocked(program);
         screenshot("unlocked");
     }
 
@@ -482,9 +480,8 @@ private slots:
     void aSecondDataFolderTakesTheVaultFromTheFolder()
     {
         QVERIFY(second.prepare());
-        QVERIFY2(second.start(), "no data-location chooser");
-        QVERIFY2(second.openRecentFolder(), "the program showed no frame");
-        QVERIFY2(second.findMainWindow(), "no visible window named Kelvra");
+        const QString failed = JourneyStart::open(second);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         screenshot("second-welcome");
         press("Return"); // "I am a New User" holds the focus
         QTest::qWait(1500);
@@ -576,18 +573,9 @@ private slots:
     void aWebDAVServerWithItsOwnCertificate()
     {
         QVERIFY(apache.start(davDir.path(), true));
-        QVERIFY(third.prepare());
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {"--seed", third.data()}), 0);
-        PortableSettings(third.appFolder()).setLastAccessedPath(third.data());
-        QVERIFY2(third.launch(), "the program showed no frame");
-        QVERIFY2(third.findMainWindow(), "no visible window named Kelvra");
-        QTest::qWait(700);
-        const QImage locked = third.windowShot();
-        click(QPoint(locked.width() / 2, locked.height() * 45 / 100), 300, &third);
-        QVERIFY(third.focus());
-        QVERIFY(third.type(QString::fromLatin1(kPassword), 8));
-        press("Return");
-        QTest::qWait(2500);
+        startUnlocked(third);
+        if (QTest::currentTestFailed())
+            return;
         openSetUpSync(third, "webdav-");
         click(QPoint(100, 320), 1500, &third); // "WebDAV": its address field has the focus
         const QString digestUrl = QString(apache.url()).replace("/basic/", "/digest/");

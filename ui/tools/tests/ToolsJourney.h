@@ -1,9 +1,11 @@
 #pragma once
-// What the tools journeys share: typing as a person does into the built program, its unlock,
-// the pictures kept for review, and reading the vault it left through a core of the test's own.
+// What the tools journeys share beside every journey's start: ☰ → File and its dialogs, the
+// pictures kept for review, and reading the vault it left through a core of the test's own.
 #include "CoreConfigCommand.h"
 #include "JourneyMain.h"
+#include "JourneyStart.h"
 #include "ProgramUnderX.h"
+#include "SeedItems.h"
 #include "XClipboard.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
@@ -23,69 +25,8 @@
 
 namespace ToolsJourney {
 
-// xdotool types a character that has no key by lending it a spare key code, and the program
-// may read that key after the code is given back, so such a character goes in as a person
-// with no key for it enters it: copied, then pasted with Ctrl+V.
-inline bool typeText(const ProgramUnderX& program, const QString& text)
-{
-    QString plain;
-    const auto flush = [&] {
-        const bool typed = plain.isEmpty() || program.type(plain, 30);
-        plain.clear();
-        return typed;
-    };
-    for (const QChar c : text) {
-        if (c.unicode() < 128 && c != '\t') {
-            plain += c;
-            continue;
-        }
-        if (!flush() || !XClipboard::set(QString(c)) || !program.key("ctrl+v"))
-            return false;
-        QTest::qWait(100);
-    }
-    return flush();
-}
-
-// Unlocks the started program with its master password; true once the main page shows.
-inline bool unlock(ProgramUnderX& program, const char* password)
-{
-    if (!program.findMainWindow())
-        return false;
-    QTest::qWait(2000);
-    const QImage locked = program.windowShot();
-    if (!program.clickAt(QPoint(locked.width() / 2, locked.height() * 45 / 100)) || !program.focus() ||
-        !typeText(program, QString::fromUtf8(password)) || !program.key("Return"))
-        return false;
-    // The lock page fills the window with one colour; the main page has a side bar of another.
-    const QPoint probe(20, 80);
-    for (int i = 0; i < 300; ++i) {
-        if (program.windowShot().pixel(probe) != locked.pixel(probe)) {
-            // The list and its models are still loading as the page appears.
-            QTest::qWait(1500);
-            return true;
-        }
-        QTest::qWait(200);
-    }
-    return false;
-}
-
-// Starts the program on the folder the journey's own --seed child filled and unlocks it; the
-// seed reads `seedWords` after the folder. Empty once the main page shows, else the step that failed.
-inline QString startUnlocked(ProgramUnderX& program, const char* password, const QStringList& seedWords = {})
-{
-    if (!program.prepare())
-        return "no portable folder";
-    const QStringList seedArguments = QStringList{"--seed", program.data()} + seedWords;
-    if (QProcess::execute(QCoreApplication::applicationFilePath(), seedArguments) != 0)
-        return "the vault was not seeded";
-    if (!program.start())
-        return "no data-location chooser";
-    if (!program.openRecentFolder())
-        return "the program showed no frame";
-    if (!unlock(program, password))
-        return "the main page did not show";
-    return {};
-}
+// The journeys type as every journey does.
+using JourneyStart::typeText;
 
 // A journey's pictures, numbered in the order taken and kept for review.
 class Shots {
@@ -245,17 +186,11 @@ inline int seedVault(const QString& data, const char* password,
                      const std::function<QList<QJsonObject>(const CommandProcessorUI&)>& items)
 {
     CommandProcessorUI bridge;
-    QDir().mkpath(data + "/temp");
-    if (!configureCore(bridge, data + "/", KELVRA_RESOURCES_DIR).value("success").toBool())
-        return 3;
-    if (!createPrimaryVault(bridge, password).value("success").toBool())
-        return 4;
-    for (const QJsonObject& item : items(bridge)) {
-        const QJsonObject added = bridge.sendCommand(
-            {{"type", "item"}, {"action", "add"}, {"vault_uuid", "primary"}, {"data", QJsonObject{{"item", item}}}});
-        if (!added.value("success").toBool())
+    if (const int failed = SeedItems::newPrimaryVault(bridge, data, password, KELVRA_RESOURCES_DIR))
+        return failed;
+    for (const QJsonObject& item : items(bridge))
+        if (!SeedItems::add(bridge, item))
             return 5;
-    }
     return 0;
 }
 

@@ -118,7 +118,7 @@ private slots:
         QVERIFY(service.listen());
         // The program's breach checks go to this test's service.
         qputenv("KELVRA_LOOPBACK_RANGE_SERVICE", service.base().toLatin1());
-        const QString failed = ToolsJourney::startUnlocked(program, kPassword);
+        const QString failed = JourneyStart::startUnlocked(program, kPassword);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         screenshot("unlocked", 1500);
     }

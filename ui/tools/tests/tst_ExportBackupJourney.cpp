@@ -49,7 +49,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString failed = ToolsJourney::startUnlocked(program, kPassword);
+        const QString failed = JourneyStart::startUnlocked(program, kPassword);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         screenshot("unlocked", 1500);
     }
@@ -234,7 +234,7 @@ private slots:
     // program's own source; the item arrives there with every value byte for byte.
     void theJsonExportImportsIntoANewVault()
     {
-        const QString failed = ToolsJourney::startUnlocked(receiver, kPassword, {"empty"});
+        const QString failed = JourneyStart::startUnlocked(receiver, kPassword, JourneyStart::Start{{"empty"}});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         ToolsJourney::Shots receiverShots("export-json-import");
         const QString imported =

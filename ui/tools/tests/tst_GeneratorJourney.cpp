@@ -31,7 +31,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString failed = ToolsJourney::startUnlocked(program, kPassword);
+        const QString failed = JourneyStart::startUnlocked(program, kPassword);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 

@@ -193,7 +193,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString failed = ToolsJourney::startUnlocked(program, kPassword);
+        const QString failed = JourneyStart::startUnlocked(program, kPassword);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         screenshot("unlocked", 1500);
     }

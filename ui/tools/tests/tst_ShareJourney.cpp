@@ -103,7 +103,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(installMailStandIn());
-        const QString failed = ToolsJourney::startUnlocked(program, kPassword);
+        const QString failed = JourneyStart::startUnlocked(program, kPassword);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
@@ -188,7 +188,7 @@ private slots:
         program.stop();
         // The stopped program took its clipboard along; the link is put back as a person pastes it.
         QVERIFY(XClipboard::set(link));
-        const QString failed = ToolsJourney::startUnlocked(receiver, kPassword, {"empty"});
+        const QString failed = JourneyStart::startUnlocked(receiver, kPassword, JourneyStart::Start{{"empty"}});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         ToolsJourney::Shots receiverShots("share-psk-receive");
         const QPoint sideBar(20, 80);
@@ -217,7 +217,7 @@ private slots:
     {
         const QString card = sentCard();
         QVERIFY(!card.isEmpty());
-        const QString failed = ToolsJourney::startUnlocked(cardReceiver, kPassword, {"empty"});
+        const QString failed = JourneyStart::startUnlocked(cardReceiver, kPassword, JourneyStart::Start{{"empty"}});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         ToolsJourney::Shots cardShots("share-card-receive");
         const QPoint sideBar(20, 80);
