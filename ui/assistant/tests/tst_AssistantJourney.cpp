@@ -246,15 +246,19 @@ private slots:
     void theLoginIsPickedToFill()
     {
         QVERIFY(browserReached("asked"));
-        const QRect row = waitForPhrase("Example");
+        // The list, not the Add page shown before it, whose title field reads "Example" too at
+        // another height: only the list has Add New.
+        QVERIFY2(!waitForPhrase("Add New").isEmpty(), "the assistant shows no list");
+        QRect row = waitForPhrase("Example");
         QVERIFY2(!row.isEmpty(), "the assistant lists no login of the site");
         screenshot("list");
         // A double click while the list still settles may go unseen: the user tries again while
-        // the assistant still shows (the fill hides it). Its window is looked for, not read: the
-        // picked row's light type is read slowly on a loaded machine.
+        // the assistant still shows (the fill hides it), on the row where it stands then; the
+        // picked row has light type.
         bool filled = false;
         for (int attempt = 0; attempt < 3 && !filled; ++attempt) {
-            if (attempt > 0 && assistantArea().isEmpty())
+            if (attempt > 0 &&
+                (assistantArea().isEmpty() || (row = waitForPhrase("Example", false, 100, 5000)).isEmpty()))
                 break;
             QVERIFY(clickOnScreen(row.center(), 2));
             filled = browserReached("filled", 5000);
