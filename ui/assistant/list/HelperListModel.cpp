@@ -89,8 +89,10 @@ QPoint HelperListModel::cursor() const
 
 void HelperListModel::handleNotification(QString name, QString, QJsonObject, QString)
 {
+    // The rows stay on screen until their replacement arrives: a row that took the first click
+    // of a double click is still there for the second.
     if (name == QLatin1String("reload") || name == QLatin1String("opened"))
-        handleSearchFieldTextChanged(searchText_);
+        requestCurrentList();
     else if (name == QLatin1String("app_locked"))
         clearList();
 }
@@ -327,8 +329,12 @@ void HelperListModel::updateWithItems(QVariantList items, QString)
         clearList();
         return;
     }
-    items_ = items;
-    rows_->setItems(items_, true);
+    // The same rows again (a reload after a change elsewhere) keep their delegates, and with
+    // them a click or a double click in progress.
+    if (items != items_) {
+        items_ = items;
+        rows_->setItems(items_, true);
+    }
     emit reloadEmptyIndicator(searchActive_);
     emit showDetailForItemMeta(QVariant());
     setListCount(items_.size());
@@ -350,13 +356,21 @@ void HelperListModel::handleSearchFieldTextChanged(QString searchText)
     if (searchText != searchText_ && !searchText.isEmpty())
         selectFirstPending_ = true;
     searchText_ = searchText;
-    if (!searchText.isEmpty()) {
-        searchActive_ = true;
+    searchActive_ = !searchText.isEmpty();
+    requestCurrentList();
+    if (!searchActive_ && selectFirstPending_) {
+        selectIndex(0);
+        selectFirstPending_ = false;
+    }
+}
+
+void HelperListModel::requestCurrentList()
+{
+    if (searchActive_) {
         const int options = services_.preferences ? services_.preferences->searchOptions() : 1;
-        requestList({{"search_text", searchText}, {"options", options}}, "search_native");
+        requestList({{"search_text", searchText_}, {"options", options}}, "search_native");
         return;
     }
-    searchActive_ = false;
     switch (listMode_) {
     case Recents:
         showRecents();
@@ -376,10 +390,6 @@ void HelperListModel::handleSearchFieldTextChanged(QString searchText)
     case Home:
         showHomeItems();
         break;
-    }
-    if (selectFirstPending_) {
-        selectIndex(0);
-        selectFirstPending_ = false;
     }
 }
 

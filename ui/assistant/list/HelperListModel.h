@@ -144,6 +144,8 @@ private:
     void requestList(const QJsonObject& data, const QString& action);
     void loadSiteLogins();
     void loadSiteLoginsInBackground();
+    // The list of the current mode or search asked for again; what shows stays until it comes.
+    void requestCurrentList();
     void showForExtension(const QString& clientUuid, ListMode mode, const QString& category,
                           const QString& templateUuid);
     void clearList();

@@ -1,10 +1,10 @@
 // The built program under X with the repository's extension client as the browser: the user
 // lets the unknown browser connect and types the PIN it shows into the assistant, saves the
 // login the browser offers from the assistant's Add page, picks it from the assistant's list to
-// fill it, types a note into it in the assistant's editor, makes a new login with a note there,
-// and changes the first login's password from the change-password page. The odd characters of
-// the logins and the notes reach the vault, and the login's come back to the browser,
-// unchanged; the old password stays in the password's history.
+// fill it, types a note into it in the assistant's editor, puts the list away with Escape, makes
+// a new login with a note there, and changes the first login's password from the
+// change-password page. The odd characters of the logins and the notes reach the vault, and the
+// login's come back to the browser, unchanged; the old password stays in the password's history.
 #include "ScreenText.h"
 #include "ToolsJourney.h"
 
@@ -243,14 +243,19 @@ private slots:
     void theLoginIsPickedToFill()
     {
         QVERIFY(browserReached("asked"));
-        const QRect row = waitForPhrase("Example");
+        // The list, not the Add page shown before it, whose title field reads "Example" too at
+        // another height: only the list has Add New.
+        QVERIFY2(!waitForPhrase("Add New").isEmpty(), "the assistant shows no list");
+        QRect row = waitForPhrase("Example");
         QVERIFY2(!row.isEmpty(), "the assistant lists no login of the site");
         screenshot("list");
         // A double click while the list still settles may go unseen: the user tries again while
-        // the assistant still shows.
+        // the assistant still shows (the fill hides it), on the row where it stands then; the
+        // picked row has light type.
         bool filled = false;
         for (int attempt = 0; attempt < 3 && !filled; ++attempt) {
-            if (attempt > 0 && waitForPhrase("Example", false, 100, 1000).isEmpty())
+            if (attempt > 0 &&
+                (assistantArea().isEmpty() || (row = waitForPhrase("Example", false, 100, 5000)).isEmpty()))
                 break;
             QVERIFY(clickOnScreen(row.center(), 2));
             filled = browserReached("filled", 5000);
@@ -287,11 +292,23 @@ private slots:
     }
 
     // Back in the main window the assistant goes away; the browser's toolbar brings its list
-    // back, whose Add New opens the editor on a new login with its note.
-    void aNewLoginWithANoteIsSavedFromTheAssistantsEditor()
+    // back, which Escape puts away again.
+    void escapeHidesTheList()
     {
         QVERIFY(program.focus());
         QVERIFY2(waitUntilHidden(), "the assistant stayed open beside the main window");
+        QVERIFY(clickInBrowser("list"));
+        QVERIFY(browserReached("asked for the list"));
+        QVERIFY2(!waitForPhrase("Add New").isEmpty(), "no list for the toolbar button");
+        screenshot("list-before-escape");
+        QVERIFY(program.key("Escape"));
+        QVERIFY2(waitUntilHidden(), "Escape left the assistant open");
+    }
+
+    // The browser's toolbar brings the list once more, whose Add New opens the editor on a new
+    // login with its note.
+    void aNewLoginWithANoteIsSavedFromTheAssistantsEditor()
+    {
         QVERIFY(clickInBrowser("list"));
         QVERIFY(browserReached("asked for the list"));
         const QRect add = waitForPhrase("Add New");

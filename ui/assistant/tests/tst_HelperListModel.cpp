@@ -361,6 +361,45 @@ private slots:
         }
     }
 
+    // A reload leaves the rows on screen until the new ones arrive, and the same rows again leave
+    // the model untouched: the row that took a double click's first click takes the second.
+    void reloadKeepsTheRowsUnderThePointer_data()
+    {
+        QTest::addColumn<bool>("site");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("a site's logins, unchanged") << true << false;
+        QTest::newRow("a site's logins, one more") << true << true;
+        QTest::newRow("favorites, unchanged") << false << false;
+        QTest::newRow("favorites, one more") << false << true;
+    }
+
+    void reloadKeepsTheRowsUnderThePointer()
+    {
+        QFETCH(bool, site);
+        QFETCH(bool, changed);
+        ListFixture f;
+        const std::string key = site ? "match_url:example.com" : "favorites:";
+        f.rows[key] = {row("e1")};
+        if (site)
+            f.list->handleShowLoginsForAutofill(SecureJsonText::parse("{\"url\":\"https://example.com/\"}"), "c1");
+        else
+            f.list->showFavorites();
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), QStringList{"e1"}, 5000);
+        const QStringList after = changed ? QStringList{"e1", "e2"} : QStringList{"e1"};
+        if (changed)
+            f.rows[key].push_back(row("e2"));
+        QList<QStringList> installed;
+        connect(f.list->proxyModel(), &QAbstractItemModel::modelReset, this, [&] { installed << f.shownUuids(); });
+        f.list->selectIndex(0);
+        f.list->handleNotification("reload", "item", {}, "primary");
+        QCOMPARE(f.shownUuids(), QStringList{"e1"});
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), after, 5000);
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(installed, changed ? QList<QStringList>{after} : QList<QStringList>());
+        QCOMPARE(f.list->selectedIndex(), 0);
+    }
+
     // A reload during a search repeats the search, not the list under it.
     void reloadRepeatsTheSearch()
     {

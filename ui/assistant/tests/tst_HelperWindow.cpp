@@ -102,8 +102,9 @@ private slots:
         QCOMPARE(aboutToShow.count(), 0);
     }
 
-    // A point outside the available area (a tray icon on a panel) moves the whole window into it:
-    // its last column 10 pixels in from the right edge, its last row on the bottom edge.
+    // A point near or past the available area's edge (the pointer, a tray icon on a panel) moves
+    // the whole window into it: its last column 10 pixels in from the right edge, its last row on
+    // the bottom edge.
     void showFitsTheWindowIntoTheArea_data()
     {
         QTest::addColumn<QPoint>("beyond"); // how far past the area's right and bottom edges
@@ -111,6 +112,10 @@ private slots:
         QTest::newRow("past the corner") << QPoint(5, 5) << QPoint(-369, -399);
         QTest::newRow("on the right edge's first column out") << QPoint(1, -500) << QPoint(-369, -500);
         QTest::newRow("below the bottom") << QPoint(-600, 20) << QPoint(-600, -399);
+        QTest::newRow("in the corner") << QPoint(0, 0) << QPoint(-369, -399);
+        QTest::newRow("near the right edge") << QPoint(-100, -500) << QPoint(-369, -500);
+        QTest::newRow("near the bottom edge") << QPoint(-600, -50) << QPoint(-600, -399);
+        QTest::newRow("the last place that fits") << QPoint(-369, -399) << QPoint(-369, -399);
     }
 
     void showFitsTheWindowIntoTheArea()

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -176,19 +177,24 @@ bool FloatingWindow::eventFilter(QObject* watched, QEvent* event)
 
 QPoint FloatingWindow::fitOnScreen(int x, int y, int right, int bottom)
 {
-    const QRect area = availableAreaAt({x, y});
-    if (area.contains(x, y))
-        return {x, y};
-    QPoint point(x, y);
-    if (right > area.right())
-        point.rx() -= (right - area.right()) + 10;
-    if (x < area.left())
-        point.rx() += (area.left() - x) + 10;
-    if (bottom > area.bottom())
-        point.ry() -= bottom - area.bottom();
-    if (y < area.top())
-        point.ry() += area.top() - y;
-    return point;
+    return fitInto(QRect(QPoint(x, y), QPoint(right, bottom)), availableAreaAt({x, y}));
+}
+
+QPoint FloatingWindow::fitInto(const QRect& window, const QRect& area)
+{
+    // Each edge is tested as the window stands, so corrections add up; a top-left corner inside
+    // the area is no reason to leave the rest of the window beyond it.
+    QPoint point = window.topLeft();
+    if (window.right() > area.right())
+        point.rx() -= (window.right() - area.right()) + 10;
+    if (window.left() < area.left())
+        point.rx() += (area.left() - window.left()) + 10;
+    if (window.bottom() > area.bottom())
+        point.ry() -= window.bottom() - area.bottom();
+    if (window.top() < area.top())
+        point.ry() += area.top() - window.top();
+    // A window larger than the area keeps its top strip, by which it is dragged, in view.
+    return {std::max(point.x(), area.left()), std::max(point.y(), area.top())};
 }
 
 QPoint FloatingWindow::topRightOnScreen(int x, int y, int right)

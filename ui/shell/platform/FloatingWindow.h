@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QUrl>
 #include <QVariantMap>
@@ -35,8 +36,12 @@ public:
     // Kept open when it loses activation (the assistant's pin, a prompt in front of it).
     void setSticky(bool sticky) { sticky_ = sticky; }
 
-    // Placement in the available area of the screen that holds (x, y).
+    // Where the window from (x, y) to (right, bottom) goes to lie wholly in the available area of
+    // the screen that holds (x, y).
     static QPoint fitOnScreen(int x, int y, int right, int bottom);
+    // The top-left corner that brings the window into the area: 10 pixels in from a left or right
+    // edge it crosses, onto a top or bottom edge it crosses.
+    static QPoint fitInto(const QRect& window, const QRect& area);
     static QPoint topRightOnScreen(int x, int y, int right);
 
     bool eventFilter(QObject* watched, QEvent* event) override;

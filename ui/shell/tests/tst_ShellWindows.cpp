@@ -208,12 +208,49 @@ private slots:
         QVERIFY(later.isSticky());
     }
 
-    void placementKeepsTheWindowOnScreen()
+    // The assistant's 360 x 400 window opened at the pointer lies wholly in the available area,
+    // whichever edge or corner the pointer is near and whichever screen holds it.
+    void placementKeepsTheWindowInTheArea_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QPoint>("placed");
+        const QRect panelled(0, 30, 1920, 1050); // a panel above
+        QTest::newRow("middle") << panelled << QPoint(800, 400) << QPoint(800, 400);
+        QTest::newRow("top-left corner") << panelled << QPoint(0, 30) << QPoint(0, 30);
+        QTest::newRow("on the panel") << panelled << QPoint(500, 10) << QPoint(500, 30);
+        QTest::newRow("top-right corner") << panelled << QPoint(1919, 30) << QPoint(1550, 30);
+        QTest::newRow("right edge") << panelled << QPoint(1800, 500) << QPoint(1550, 500);
+        QTest::newRow("bottom edge") << panelled << QPoint(700, 1000) << QPoint(700, 680);
+        QTest::newRow("bottom-right corner") << panelled << QPoint(1919, 1079) << QPoint(1550, 680);
+        QTest::newRow("bottom-left corner") << panelled << QPoint(0, 1079) << QPoint(0, 680);
+        QTest::newRow("left of the area") << panelled << QPoint(-5, 500) << QPoint(10, 500);
+        QTest::newRow("beyond the corner") << panelled << QPoint(1940, 1100) << QPoint(1550, 680);
+        const QRect second(1920, 0, 1280, 1024);
+        QTest::newRow("second screen, right edge") << second << QPoint(3190, 100) << QPoint(2830, 100);
+        QTest::newRow("second screen, bottom-left") << second << QPoint(1920, 1020) << QPoint(1920, 624);
+        const QRect leftOfPrimary(-1280, 0, 1280, 1024);
+        QTest::newRow("screen left of the primary") << leftOfPrimary << QPoint(-10, 900) << QPoint(-370, 624);
+        QTest::newRow("area smaller than the window") << QRect(0, 0, 300, 300) << QPoint(100, 100) << QPoint(0, 0);
+    }
+
+    void placementKeepsTheWindowInTheArea()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QPoint, pointer);
+        QFETCH(QPoint, placed);
+        const QSize size(360, 400);
+        QCOMPARE(FloatingWindow::fitInto(QRect(pointer, size), area), placed);
+        if (area.width() >= size.width() && area.height() >= size.height())
+            QVERIFY(area.contains(QRect(placed, size)));
+    }
+
+    // The real screen's area: near its corner, as beyond it, the window comes inside.
+    void placementOnTheScreen()
     {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        // Inside: unchanged, even when the far corner is not.
         QCOMPARE(FloatingWindow::fitOnScreen(area.right() - 10, area.top() + 5, area.right() + 349, area.top() + 404),
-                 QPoint(area.right() - 10, area.top() + 5));
+                 QPoint(area.right() - 369, area.top() + 5));
         const int x = area.right() + 20;
         const int y = area.bottom() + 30;
         QCOMPARE(FloatingWindow::fitOnScreen(x, y, x + 359, y + 399),

@@ -3,10 +3,14 @@
 // to Clipboard". A second program then finds the link on the clipboard, asks for the key and adds
 // the login, which its core must hold with every value byte for byte. The login is shared once
 // more by mail, without the key: the mail program (a stand-in for xdg-email on the PATH) is handed
-// the card file, which a third program opens as a person opens the file, and adds.
+// the card file, which a third program opens as a person opens the file, and adds. With the
+// classic theme the main window has a menu bar, whose Item → Share shares the selected login too.
+#include "ScreenText.h"
 #include "ToolsJourney.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -96,6 +100,39 @@ private:
     }
 
     void screenshot(const QString& name, int waitMs = 1200) { QVERIFY(shots.take(name, waitMs)); }
+
+    // Where the main window shows the label (with wholeLine, as the end of its line; within a part
+    // of the window when one is given), read off the screen until it does; empty when it never did.
+    QRect waitForLabel(const QString& label, bool wholeLine = false, const QRect& within = {})
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000) {
+            const QImage window = program.windowShot();
+            const QRect part = within.isEmpty() ? window.rect() : within.intersected(window.rect());
+            const QVector<QRect> found = ScreenText(window.copy(part), program.path("")).findAll(label, wholeLine);
+            // The last one: a button stands below the heading that names it.
+            if (!found.isEmpty())
+                return found.last().translated(part.topLeft());
+            QTest::qWait(400);
+        }
+        return {};
+    }
+
+    // Clicked once it stands still: a page that slides in is read on its way.
+    bool clickLabel(const QString& label, bool wholeLine = false, const QRect& within = {})
+    {
+        QRect where = waitForLabel(label, wholeLine, within);
+        for (int turn = 0; turn < 10 && !where.isEmpty(); ++turn) {
+            QTest::qWait(300);
+            const QRect again = waitForLabel(label, wholeLine, within);
+            if (again == where)
+                return program.clickAt(where.center());
+            where = again;
+        }
+        return false;
+    }
+
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
     void click(int x, int y) { QVERIFY(program.clickAt(QPoint(x, y))); }
 
@@ -234,6 +271,42 @@ private slots:
         QVERIFY(cardShots.take("added", 800));
         cardReceiver.stop();
         holdsTheSharedLogin(cardReceiver);
+    }
+
+    // The classic theme (chosen in the settings, as the settings journey does; stored here before
+    // a start) gives the main window a menu bar: its Item → Share shares the selected login.
+    void theClassicMenuBarsItemShareSharesTheSelectedLogin()
+    {
+        program.stop();
+        QSettings(QDir(program.data()).filePath("kelvra.conf"), QSettings::IniFormat).setValue("General/appTheme", 0);
+        const QString opened = JourneyStart::openUnlocked(program, kPassword, false);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(program.focus());
+        QVERIFY2(clickLabel("Shared"), "no login in the list");
+        screenshot("classic-selected", 1000);
+        QVERIFY(XClipboard::set("something else"));
+        const QRect item = waitForLabel("Item", false, QRect(0, 0, 600, 40));
+        QVERIFY2(!item.isEmpty(), "no Item menu in the menu bar");
+        QVERIFY(program.clickAt(item.center()));
+        screenshot("classic-item-menu", 800);
+        // The menu's entry, not the item page's button of that name.
+        QVERIFY2(clickLabel("Share", true, QRect(item.left() - 10, item.bottom(), 250, 120)),
+                 "no Share in the Item menu");
+        QVERIFY2(!waitForLabel("Risk with Sharing").isEmpty(), "no risk notice");
+        screenshot("classic-risk", 800);
+        // "I Understand" stands tight in its button, which the reader misses: it is the row below
+        // the box.
+        const QRect again = waitForLabel("Do not show again.");
+        QVERIFY(!again.isEmpty());
+        QVERIFY(program.clickAt(QPoint(again.left() + 20, again.center().y() + 39)));
+        QVERIFY2(!waitForLabel("Select the Fields You Want to Share").isEmpty(), "no field chooser");
+        screenshot("classic-fields", 800);
+        QVERIFY(clickLabel("Share", true));
+        QVERIFY2(clickLabel("Copy to Clipboard"), "no final share page");
+        screenshot("classic-copied", 1000);
+        const QRegularExpression shareLink("kelvracard://share\\?\\S+");
+        QTRY_VERIFY2_WITH_TIMEOUT(shareLink.match(XClipboard::text()).hasMatch(), qPrintable(XClipboard::text()),
+                                  10000);
     }
 
     void cleanupTestCase()
