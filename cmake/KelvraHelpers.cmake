@@ -20,8 +20,8 @@ function(kelvra_test_directory)
     CALL kelvra_share_qt_test_headers \"${CMAKE_CURRENT_SOURCE_DIR}\")")
 endfunction()
 
-# The Qt, standard and UI-library headers nearly every UI source reaches; parsing
-# them took most of the CPU of a UI source's compile.
+# The Qt and standard headers nearly every UI source reaches; parsing them took
+# most of the CPU of a UI source's compile.
 set(KELVRA_UI_HEADERS <QAbstractListModel> <QCoreApplication> <QDateTime> <QDebug> <QDir> <QFile> <QFileInfo>
   <QGuiApplication> <QHash> <QImage> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QMap>
   <QNetworkAccessManager> <QNetworkReply> <QObject> <QPointer> <QQmlEngine> <QQuickItem> <QRegularExpression>
@@ -58,9 +58,9 @@ function(kelvra_links_to target wanted result)
   endwhile()
 endfunction()
 
-# Every Qt test program and test library of the folder <dir> that links the UI library
-# compiles with the same flags and Qt definitions: they share one precompiled header
-# (the target qt_test_headers of tests/support). Runs once every target is defined.
+# Every test program and test library of the folder <dir> that links the UI library and
+# Qt Test compiles with the same flags and Qt definitions: they share one precompiled
+# header (the target qt_test_headers of tests/support). Runs once every target is defined.
 function(kelvra_share_qt_test_headers dir)
   if(NOT TARGET qt_test_headers)
     return()
