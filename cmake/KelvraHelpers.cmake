@@ -15,6 +15,71 @@ function(kelvra_test_directory)
     add_link_options(LINKER:--strip-debug)
   endif()
   cmake_language(DEFER CALL kelvra_order_tests)
+  # A deferred call reads its arguments when it runs: the folder is written in now.
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\"
+    CALL kelvra_share_qt_test_headers \"${CMAKE_CURRENT_SOURCE_DIR}\")")
+endfunction()
+
+# The Qt and standard headers nearly every UI source reaches; parsing them took
+# most of the CPU of a UI source's compile.
+set(KELVRA_UI_HEADERS <QAbstractListModel> <QCoreApplication> <QDateTime> <QDebug> <QDir> <QFile> <QFileInfo>
+  <QGuiApplication> <QHash> <QImage> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QMap>
+  <QNetworkAccessManager> <QNetworkReply> <QObject> <QPointer> <QQmlEngine> <QQuickItem> <QRegularExpression>
+  <QSettings> <QString> <QStringList> <QTimer> <QUrl> <QVariant> <QVariantList> <QVariantMap> <QtQml/qqml.h>
+  <algorithm> <functional> <map> <memory> <mutex> <string> <vector>)
+# What the Qt test programs add to those.
+set(KELVRA_QT_TEST_HEADERS ${KELVRA_UI_HEADERS} <QAbstractItemModelTester> <QApplication> <QProcess> <QQmlContext>
+  <QQuickView> <QSignalSpy> <QTemporaryDir> <QtTest> <future> <random>)
+
+# kelvra_links_to(<target> <wanted> <result>): whether <target> links <wanted>, directly or through
+# the libraries it links.
+function(kelvra_links_to target wanted result)
+  set(pending ${target})
+  set(seen "")
+  set(${result} OFF PARENT_SCOPE)
+  while(pending)
+    list(POP_FRONT pending t)
+    if(t STREQUAL wanted)
+      set(${result} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(direct ${t} LINK_LIBRARIES)
+    get_target_property(interface ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(lib IN LISTS direct interface)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+      if(lib AND NOT lib MATCHES "-NOTFOUND$")
+        list(APPEND pending ${lib})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
+# Every test program and test library of the folder <dir> that links the UI library and
+# Qt Test compiles with the same flags and Qt definitions: they share one precompiled
+# header (the target qt_test_headers of tests/support). Runs once every target is defined.
+function(kelvra_share_qt_test_headers dir)
+  if(NOT TARGET qt_test_headers)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    get_target_property(reused ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" OR t STREQUAL "qt_test_headers" OR own OR reused)
+      continue()
+    endif()
+    kelvra_links_to(${t} kelvra_ui has_ui)
+    kelvra_links_to(${t} Qt5::Test has_test)
+    if(has_ui AND has_test)
+      target_precompile_headers(${t} REUSE_FROM qt_test_headers)
+      kelvra_ccache_precompiled_headers(${t})
+    endif()
+  endforeach()
 endfunction()
 
 # On a fresh build CTest has no timings yet and starts the tests in descending
