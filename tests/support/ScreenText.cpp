@@ -62,6 +62,33 @@ QImage greyPicture(const QImage& picture, int threshold)
     return grey;
 }
 
+// A reader that crashed is asked again this many times in all.
+constexpr int kReadAttempts = 3;
+
+enum class Reading { Read, Crashed, RanOn };
+
+// One run of tesseract over the file: its table, or what it said on stderr. A run that did not end
+// normally (its stderr then reads "*** stack smashing detected ***" or the like) read nothing.
+Reading readTable(const QString& file, QString& table, QString& errors)
+{
+    QProcess tesseract;
+    // Its worker threads spin on a loaded machine.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMP_THREAD_LIMIT", "1");
+    tesseract.setProcessEnvironment(environment);
+    tesseract.start("tesseract", {file, "stdout", "tsv"});
+    if (!tesseract.waitForFinished(60000)) {
+        tesseract.kill();
+        tesseract.waitForFinished(5000);
+        return Reading::RanOn;
+    }
+    errors = QString::fromLocal8Bit(tesseract.readAllStandardError()).trimmed();
+    if (tesseract.exitStatus() != QProcess::NormalExit || tesseract.exitCode() != 0)
+        return Reading::Crashed;
+    table = QString::fromUtf8(tesseract.readAllStandardOutput());
+    return Reading::Read;
+}
+
 } // namespace
 
 ScreenText::ScreenText(const QImage& picture, const QString& scratchFolder, int threshold)
@@ -73,25 +100,24 @@ ScreenText::ScreenText(const QImage& picture, const QString& scratchFolder, int 
         text_ = QStringLiteral("(no picture)");
         return;
     }
-    QProcess tesseract;
-    // Its worker threads spin on a loaded machine.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("OMP_THREAD_LIMIT", "1");
-    tesseract.setProcessEnvironment(environment);
-    tesseract.start("tesseract", {file, "stdout", "tsv"});
-    if (!tesseract.waitForFinished(60000)) {
-        tesseract.kill();
-        tesseract.waitForFinished(5000);
-        text_ = QStringLiteral("(tesseract ran on)");
+    QString table;
+    QString errors;
+    Reading reading = Reading::Crashed;
+    for (int attempt = 0; attempt < kReadAttempts && reading == Reading::Crashed; ++attempt)
+        reading = readTable(file, table, errors);
+    if (reading != Reading::Read) {
+        // What a failed reader printed is no text of the window.
+        text_ = reading == Reading::RanOn ? QStringLiteral("(tesseract ran on)")
+                                          : QStringLiteral("(tesseract failed: %1)").arg(errors);
         return;
     }
-    words_ = parseTable(QString::fromUtf8(tesseract.readAllStandardOutput()), std::max(1, scale));
+    words_ = parseTable(table, std::max(1, scale));
     QStringList all;
     for (const Word& word : words_)
         all << word.text;
     text_ = all.join(' ');
     if (text_.isEmpty())
-        text_ = QString::fromLocal8Bit(tesseract.readAllStandardError());
+        text_ = errors;
 }
 
 QRect ScreenText::find(const QString& phrase, bool wholeLine) const

@@ -354,10 +354,10 @@ std::unique_ptr<Item> Parser::parseItemJSONForUpdate(std::unique_ptr<Item> item,
     metaMark = applyNumber(record, "favorite", item->favorite) || metaMark;
     if (const json* value = member(record, "icon"); value && value->is_object()) {
         const Icon icon = iconFromJSON(*value);
+        // A new icon alone is an edit: the check must report it, or leaving the editor drops it unasked.
         if (!(icon == item->icon)) {
             item->icon = icon;
-            if (!checkOnly)
-                metaMark = fieldTimeMark = true;
+            metaMark = fieldTimeMark = true;
         }
     }
     metaMark = applyNumber(record, "auto_submit", item->autoSubmit) || metaMark;

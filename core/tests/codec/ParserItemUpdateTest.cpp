@@ -219,7 +219,7 @@ TEST_F(ParserItemUpdate, UpdateRulesTable)
         {"favorite as float", [](json& r) { r["favorite"] = 1.0; }, false, true},
         {"favorite of wrong type is absent", [](json& r) { r["favorite"] = "1"; }, false, false},
         {"icon", [](json& r) { r["icon"]["image"]["file"] = "cc/visa"; }, false, true},
-        {"icon in check-only mode", [](json& r) { r["icon"]["image"]["file"] = "cc/visa"; }, true, false},
+        {"icon in check-only mode", [](json& r) { r["icon"]["image"]["file"] = "cc/visa"; }, true, true},
         {"note", [](json& r) { r["note"] = seal("n"); }, false, true},
         {"orde", [](json& r) { r["fields"][0]["orde"] = 9; }, false, true},
         {"orde in check-only mode", [](json& r) { r["fields"][0]["orde"] = 9; }, true, false},

@@ -169,6 +169,12 @@ DarkPane {
         clip: true
         keyNavigationEnabled: true
         highlightMoveDuration: 10
+        boundsBehavior: Flickable.StopAtBounds
+        // The tree is often taller than a small window: the bar shows there is more below.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "sideTreeScrollBar"
+            policy: treeview.contentHeight > treeview.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
         delegate: Rectangle {
             id: entry
             objectName: "sideRow_" + model.uuid

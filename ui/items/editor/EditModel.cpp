@@ -265,7 +265,7 @@ void EditModel::saveAction()
 
 bool EditModel::checkIfAnyUpdate()
 {
-    if (tagsModel_->tagsChanged() || !attachmentsModel_->added().isEmpty() || !attachmentsModel_->removed().isEmpty())
+    if (tagsModel_->tagsChanged() || attachmentsModel_->hasPendingChanges())
         return true;
     const QJsonObject data = assembledItem();
     // The core compares with the stored item; an item not stored yet is compared with how it was opened.

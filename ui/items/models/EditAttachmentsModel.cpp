@@ -15,6 +15,8 @@
 #include <QMimeDatabase>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
@@ -171,6 +173,30 @@ void EditAttachmentsModel::rearrangeWithOrderedUUids(const QVariantList& ordered
     }
 }
 
+bool EditAttachmentsModel::isReordered() const
+{
+    return std::any_of(rows_.cbegin(), rows_.cend(),
+                       [](const QVariant& row) { return row.toMap().value("changed").toInt() != 0; });
+}
+
+bool EditAttachmentsModel::hasPendingChanges() const
+{
+    return !added_.isEmpty() || !removed_.isEmpty() || isReordered();
+}
+
+// The order of the sent rows is stored now: it is no longer a change to save.
+void EditAttachmentsModel::forgetNewOrder(const QVariantList& sent)
+{
+    for (const QVariant& row : sent) {
+        const int at = indexOfUuid(row.toMap().value("uuid").toString());
+        if (at < 0)
+            continue;
+        QVariantMap stored = rows_.at(at).toMap();
+        stored.remove("changed");
+        rows_[at] = stored;
+    }
+}
+
 bool EditAttachmentsModel::send(const char* action, const QJsonObject& data, QString* error)
 {
     const QJsonObject reply =
@@ -199,15 +225,20 @@ bool EditAttachmentsModel::saveAttachments(QString* error)
             additions.append(at >= 0 ? rows_.at(at) : row);
         }
         if (send("add_attachment",
-                 {{"attachments", QJsonArray::fromVariantList(additions)}, {"vault_uuid", vaultUuid_}}, error))
+                 {{"attachments", QJsonArray::fromVariantList(additions)}, {"vault_uuid", vaultUuid_}}, error)) {
             added_.clear();
+            forgetNewOrder(additions);
+        } else {
+            ok = false;
+        }
+    }
+    if (!changed.isEmpty()) {
+        if (send("update_attachment",
+                 {{"attachments", QJsonArray::fromVariantList(changed)}, {"vault_uuid", vaultUuid_}}, error))
+            forgetNewOrder(changed);
         else
             ok = false;
     }
-    if (!changed.isEmpty() &&
-        !send("update_attachment", {{"attachments", QJsonArray::fromVariantList(changed)}, {"vault_uuid", vaultUuid_}},
-              error))
-        ok = false;
     QVariantList stillRemoved;
     for (const QVariant& row : removed_) {
         const QVariantMap map = row.toMap();

@@ -26,7 +26,8 @@ public:
     QString itemUuid() const { return itemUuid_; }
     const QVariantList& added() const { return added_; }
     const QVariantList& removed() const { return removed_; }
-    bool hasPendingChanges() const { return !added_.isEmpty() || !removed_.isEmpty(); }
+    // Additions, removals or a new order not sent yet.
+    bool hasPendingChanges() const;
 
     // Sends the collected changes; false when the core refused any of them (the
     // error of the first refusal in `error`). Sent changes are not pending any more.
@@ -50,6 +51,8 @@ public:
 
 private:
     int nextOrder() const;
+    bool isReordered() const;
+    void forgetNewOrder(const QVariantList& sent);
     // The row of one file, or an empty map when it is not added.
     QVariantMap rowForFile(const QString& path, int order, bool reportEmpty);
     bool send(const char* action, const QJsonObject& data, QString* error);

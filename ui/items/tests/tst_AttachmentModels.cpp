@@ -242,6 +242,24 @@ private slots:
         QVERIFY(!model->hasPendingChanges());
     }
 
+    // A new order alone is a change to save, and no longer one once it is stored.
+    void aNewOrderAloneIsPendingUntilSaved()
+    {
+        auto model = editor();
+        model->setAttachments({attachment("a", 1), attachment("b", 2)});
+        model->rearrangeWithOrderedUUids({"a", "b"});
+        QVERIFY(!model->hasPendingChanges());
+        model->rearrangeWithOrderedUUids({"b", "a"});
+        QVERIFY(model->hasPendingChanges());
+        fake->core->reply("attachment/update_attachment", QJsonObject{{"success", false}});
+        QVERIFY(!model->saveAttachments());
+        QVERIFY(model->hasPendingChanges());
+        fake->core->reply("attachment/update_attachment", QJsonObject{{"success", true}});
+        QVERIFY(model->saveAttachments());
+        QVERIFY(!model->hasPendingChanges());
+        QCOMPARE(orders(model->rows()), (QStringList{"a.txt=2", "b.txt=1"}));
+    }
+
     void refusedChangesStayPendingAndAreReported()
     {
         auto model = editor();

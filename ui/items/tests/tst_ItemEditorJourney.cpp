@@ -293,6 +293,22 @@ private:
         return {};
     }
 
+    // A fresh editor with the keys on the options of one of the two files (0 the first, 1 the second).
+    void focusFileOptions(int file)
+    {
+        // The pointer away from where the file's menu opens (the page's Rename was clicked there):
+        // the entry under it would take the highlight, and Down would pass it by.
+        QVERIFY(WindowDriver::xdotool({"mousemove", "0", "0"}));
+        QVERIFY(program.focus());
+        STEP(openEditor());
+        // Title, Change Icon, icon box, then the fields: Username, E-mail, Password (with
+        // Generate), Website, the heading, Phone, One-time code, the long-labelled one, Security
+        // question and the added one, each with its options; Add Field; the note.
+        STEP(press("Tab", 24));
+        STEP(press("ctrl+Tab"));      // the tag's Remove
+        STEP(press("Tab", 3 + file)); // the tag field, Add tag, the first file's options, the second's
+    }
+
 private slots:
     void initTestCase()
     {
@@ -522,26 +538,30 @@ private slots:
         STEP(screenshot("attachment-renamed", 1200));
     }
 
-    // A later session moves the second file above the first, then removes it from there.
+    // A new order of the files is all that changed: leaving asks, and Yes stores it. A later
+    // session removes the file now first.
     void movingAndRemovingAnAttachment()
     {
-        QVERIFY(program.focus());
-        STEP(openEditor());
-        // Title, Change Icon, icon box, then the fields: Username, E-mail, Password (with
-        // Generate), Website, the heading, Phone, One-time code, the long-labelled one, Security
-        // question and the added one, each with its options; Add Field; the note.
-        STEP(press("Tab", 24));
-        STEP(press("ctrl+Tab")); // the tag's Remove
-        press("Tab", 4);         // the tag field, Add tag, the first file's options, the second's
+        STEP(focusFileOptions(1));
         STEP(screenshot("second-file-focused", 300));
         STEP(press("space"));
         STEP(screenshot("attachment-menu", 600));
         STEP(press("Down")); // Move Up
         STEP(press("Return"));
         STEP(screenshot("attachment-moved-up", 600));
-        // The keys stay on the moved file's options, now the first: Move Up is greyed out.
+        STEP(press("Escape"));
+        QString seen;
+        QVERIFY2(shows("Do you want to save the changes?", seen), qPrintable(seen));
+        STEP(screenshot("new-order-asked", 300));
+        STEP(press("Left", 2)); // Yes
+        STEP(press("Return"));
+        // The item page lists the files in their new order.
+        QVERIFY2(shows("Attachments: extra.txt, Scan", seen), qPrintable("no new order on the item page: " + seen));
+        STEP(screenshot("new-order-saved", 300));
+
+        STEP(focusFileOptions(0));
         STEP(press("space"));
-        STEP(press("Down", 2)); // Move Down, Remove
+        STEP(press("Down", 2)); // past the greyed Move Up: Move Down, Remove
         STEP(press("Return"));
         STEP(press("Tab", 2)); // Add attachment, Save
         STEP(press("space"));
@@ -569,13 +589,13 @@ private slots:
         QTest::qWait(1500);
         QVERIFY(program.focus());
         STEP(screenshot("icon-chosen", 600));
-        // The keys are back on Change Icon. On to Save: the icon box and the fields with their
-        // buttons, Add Field, the note; then the tag's Remove, the tag field, Add tag, the file's
-        // options, the file field, Add attachment, Save.
-        STEP(press("Tab", 23));
-        STEP(press("ctrl+Tab"));
-        STEP(press("Tab", 6));
-        STEP(press("space"));
+        // The new icon is all that changed: leaving asks, and Yes saves it.
+        STEP(press("Escape"));
+        QString seen;
+        QVERIFY2(shows("Do you want to save the changes?", seen), qPrintable(seen));
+        STEP(screenshot("new-icon-asked", 300));
+        STEP(press("Left", 2)); // Yes
+        STEP(press("Return"));
         STEP(screenshot("icon-saved", 1500));
     }
 

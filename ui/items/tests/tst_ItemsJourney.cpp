@@ -108,6 +108,8 @@ private:
     QHash<QString, QHash<QString, QString>> typedFields;
     QHash<QString, QString> typedNotes;
     QString loginTitle;
+    // The number the login was filled with (valueFor).
+    int loginItem = -1;
     QString loginPassword;
     int shot = 0;
 
@@ -161,7 +163,7 @@ private:
     // Waits, up to a limit, until the window shows one of the phrases (or, with shown false, none of
     // them): on a busy machine a page may take seconds to come or go, and keys sent before it is there
     // go astray. The screen reader can miss a phrase, so the caller goes on after the limit.
-    void awaitWindow(const QStringList& phrases, bool shown = true, int limitMs = 15000) const
+    bool awaitWindow(const QStringList& phrases, bool shown = true, int limitMs = 15000) const
     {
         for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < limitMs; QTest::qWait(200)) {
             if (!clock.isValid())
@@ -170,11 +172,45 @@ private:
             const bool any = std::any_of(phrases.begin(), phrases.end(),
                                          [&](const QString& phrase) { return !text.find(phrase, true).isEmpty(); });
             if (any == shown)
-                return;
+                return true;
         }
+        return false;
     }
     // The editor's heading and its first box, as the reader takes them.
     static QStringList editorShown() { return {"Add", "Website icon"}; }
+
+    // The item pane of the wide window (1067x594), right of the list.
+    static QRect itemPane() { return QRect(712, 0, 355, 594); }
+
+    // Waits until that part of the window (all of it for a null part) shows the phrase, and gives its
+    // place in the window; an empty box once the limit has passed. seen is what was read last.
+    QRect awaitPhrase(const QString& phrase, const QRect& part, QString& seen, int limitMs = 20000) const
+    {
+        for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < limitMs; QTest::qWait(200)) {
+            if (!clock.isValid())
+                clock.start();
+            const ScreenText text(program.windowShot(), program.path(""));
+            seen = text.text();
+            for (const QRect& box : text.findAll(phrase))
+                if (part.isNull() || part.contains(box))
+                    return box;
+        }
+        return {};
+    }
+
+    // Searches for the text; the search selects its first row, and the wait ends once that row's page,
+    // the one keys and copies then act on, is the page of the item filled as `item`: its first value
+    // ends with "<item>.0", a word no other item's page shows.
+    void searchFor(const QString& text, int item)
+    {
+        QVERIFY(program.focus());
+        press("ctrl+f");
+        press("ctrl+a");
+        typeText(text);
+        QString seen;
+        QVERIFY2(!awaitPhrase(QString("%1.0").arg(item), itemPane(), seen).isEmpty(),
+                 qPrintable(QString("the search for %1 showed no page of it: %2").arg(text, seen)));
+    }
 
     static QString valueFor(int item, int field, const QString& type)
     {
@@ -227,12 +263,15 @@ private:
         typedNotes.insert(title, note);
     }
 
+    // Save; the editor makes way for the stored item's page. A save the keys missed leaves the
+    // editor on the window and fails here, not as an item missing from the vault at the end.
     void save(const QString& name)
     {
         screenshot(name + "-filled", 300);
         press("space");
-        awaitWindow(editorShown(), false);
-        screenshot(name + "-saved");
+        const bool left = awaitWindow(editorShown(), false, 30000);
+        screenshot(name + "-saved", 0);
+        QVERIFY2(left, qPrintable(name + ": the editor is still shown after Save"));
     }
 
 private slots:
@@ -274,7 +313,10 @@ private slots:
             const QString note = QString("Note %1: \u20ac\u00fc \"quoted\"\tafter a tab\nsecond line ").arg(i);
             fillEditor(i, title, row.value("fields").toArray(), note);
             save(QString("new-%1").arg(row.value("uuid").toString()));
+            if (QTest::currentTestFailed())
+                return;
             if (row.value("uuid").toString() == "login.default") {
+                loginItem = i;
                 loginTitle = title;
                 loginPassword = typedFields.value(title).value("Password#0");
             }
@@ -300,10 +342,8 @@ private slots:
     // after the set time.
     void copyingThePasswordInTheWideWindow()
     {
-        QVERIFY(program.focus());
-        press("ctrl+f");
-        typeText("Login \"");
-        screenshot("login-found", 1500);
+        searchFor("Login \"", loginItem);
+        screenshot("login-found", 0);
         press("shift+ctrl+p");
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), loginPassword, 5000);
         screenshot("password-copied-by-key", 300);
@@ -328,30 +368,31 @@ private slots:
         screenshot("clipboard-cleared", 300);
     }
 
-    // Delete on the selected row asks, and the dialog's Move to Trash moves the login there.
+    // Delete on the selected row asks, and the dialog's Move to Trash moves the login there. The
+    // question names the login before anything is moved: Delete acts on whatever row is selected.
     void deleteMovesToTheTrash()
     {
-        QVERIFY(program.focus());
-        press("ctrl+f");
-        press("ctrl+a");
-        typeText("Throwaway");
-        QTest::qWait(1500);
+        // The throwaway login was filled as the item after the ten of New Item.
+        searchFor("Throwaway", templates.size());
         press("Return"); // to the list
         press("Delete");
-        screenshot("delete-asks", 800);
-        QVERIFY(program.clickAt(QPoint(631, 327)));
-        screenshot("trashed");
+        QString seen;
+        const QRect question = awaitPhrase("move Throwaway login to trash?", QRect(), seen);
+        screenshot("delete-asks", 0);
+        QVERIFY2(!question.isEmpty(), qPrintable("Delete asked nothing about the login: " + seen));
+        const QRect button = awaitPhrase("Move to Trash", QRect(), seen);
+        QVERIFY2(!button.isEmpty(), qPrintable("no Move to Trash: " + seen));
+        QVERIFY(program.clickAt(button.center()));
+        // The search finds nothing once the login is in the trash.
+        QVERIFY2(!awaitPhrase("No Match Found", QRect(), seen).isEmpty(), qPrintable("the login stayed: " + seen));
+        screenshot("trashed", 0);
     }
 
     // A 500 px wide window shows the selected item as a page; Back returns to the list, and a
     // tap on a row shows that item's page again.
     void theNarrowWindow()
     {
-        QVERIFY(program.focus());
-        press("ctrl+f");
-        press("ctrl+a");
-        typeText("Login \"");
-        QTest::qWait(1500);
+        searchFor("Login \"", loginItem);
         QVERIFY(program.resize(500, 594));
         QString seen;
         QVERIFY2(narrowShows(true, seen), qPrintable("no item page: " + seen));

@@ -252,6 +252,37 @@ private slots:
         QVERIFY(!editor->checkIfAnyUpdate());
     }
 
+    // A new icon or a new order of the attachments, with nothing else changed, is an edit
+    // the editor must not drop unasked; once saved it is not one any more.
+    void aNewIconOrAttachmentOrderAloneIsAChange()
+    {
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        editor->attachmentsModel()->addAttachmentsFromFileUrls({writeFile("second.txt", "2\n")});
+        QVERIFY(save());
+
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(!editor->checkIfAnyUpdate());
+        EditAttachmentsModel& attachments = *editor->attachmentsModel();
+        QCOMPARE(attachments.rowCount(), 2);
+        QVariantList reversed;
+        for (int i = attachments.rowCount() - 1; i >= 0; --i)
+            reversed.append(attachments.get(i).toMap().value("uuid"));
+        attachments.rearrangeWithOrderedUUids(reversed);
+        QVERIFY(editor->checkIfAnyUpdate());
+        QVERIFY(save());
+        QVERIFY(!editor->checkIfAnyUpdate());
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(!editor->checkIfAnyUpdate());
+
+        editor->setItemIconWithImage("web/bank");
+        QVERIFY(editor->checkIfAnyUpdate());
+        QVERIFY(save());
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(!editor->checkIfAnyUpdate());
+        QCOMPARE(storedItem().value("icon").toObject().value("image").toObject().value("file").toString(),
+                 QString("web/bank"));
+    }
+
     void refusedSaveIsShownAndKeepsTheEdit()
     {
         editor->showEditPageWithUUID(itemUuid, "primary");

@@ -254,6 +254,34 @@ private slots:
         QCOMPARE(data.value("item_meta_list").toList().size(), 1);
     }
 
+    // At the program's first window size the tree is taller than the sidebar: its scroll bar,
+    // dragged to its end, brings the last group into reach, and a click there selects it.
+    void theLastGroupIsReachedThroughTheScrollBar()
+    {
+        QVERIFY(clickAt(call("sideRowCenter", "allitems")));
+        root()->setProperty("width", 1067);
+        root()->setProperty("height", 594);
+        QTRY_COMPARE(view->height(), 594);
+        QTest::qWait(500);
+        QCOMPARE(call("sideRowShown", "trash"), QPoint(-1, -1));
+        const QPoint handle = call("sideBarHandle");
+        const QPoint end = call("sideBarEnd");
+        keep("12-sidebar-at-first-size");
+        QVERIFY2(handle.x() >= 0 && end.y() > handle.y(), "the tree shows no scroll bar");
+        QVERIFY(xdotool({"mousemove", "--window", window, QString::number(handle.x()), QString::number(handle.y())}));
+        QVERIFY(xdotool({"mousedown", "1"}));
+        for (int y = handle.y() + 20; y < end.y(); y += 20)
+            QVERIFY(xdotool({"mousemove", "--window", window, QString::number(handle.x()), QString::number(y)}));
+        QVERIFY(xdotool({"mousemove", "--window", window, QString::number(handle.x()), QString::number(end.y())}));
+        QVERIFY(xdotool({"mouseup", "1"}));
+        QTRY_VERIFY(call("sideRowShown", "trash").x() >= 0);
+        QVERIFY(clickAt(call("sideRowShown", "trash")));
+        QTRY_COMPARE(text("sideSelected"), QString("trash"));
+        keep("13-sidebar-scrolled-to-trash");
+        root()->setProperty("width", 1000);
+        root()->setProperty("height", 720);
+    }
+
     // The vault list of the settings: a click on a vault opens its settings page.
     void theVaultListOpensAVaultsSettings()
     {

@@ -279,6 +279,26 @@ private slots:
         QCOMPARE(shownTitles().contains("new"), added);
     }
 
+    // The picture behind an empty-state address is a shape on a clear ground, not a filled block.
+    static bool isDrawing(const QString& url)
+    {
+        const QString prefix = "qrc:/images/emptystate/";
+        if (!url.startsWith(prefix))
+            return false;
+        const QImage picture(QStringLiteral(KELVRA_EMPTY_STATE_DIR) + url.mid(prefix.size()));
+        if (picture.isNull() || qAlpha(picture.pixel(0, 0)) != 0)
+            return false;
+        QRect shape;
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) > 128) {
+                    shape |= QRect(x, y, 1, 1);
+                    ++inked;
+                }
+        return inked > 0 && inked < shape.width() * shape.height() * 85 / 100;
+    }
+
     void emptyStatesTellWhatWouldBeThere_data()
     {
         QTest::addColumn<int>("type");
@@ -323,7 +343,12 @@ private slots:
         const QVariantMap info = list->emptyIndicatorInfo();
         QCOMPARE(info.value("text").toString(), text);
         QVERIFY2(info.value("icon").toString().contains(image), qPrintable(info.value("icon").toString()));
+        QVERIFY2(isDrawing(info.value("icon").toString()), qPrintable(info.value("icon").toString()));
+        // Its dark-theme twin too.
+        const QString dark = info.value("icon").toString().replace("light", "dark");
+        QVERIFY2(isDrawing(dark), qPrintable(dark));
         list->handleSearchFieldTextChanged("zzz");
+        QVERIFY(isDrawing(list->emptyIndicatorInfo().value("icon").toString()));
         QCOMPARE(list->emptyIndicatorInfo().value("text").toString(), QString("No Match Found"));
     }
 

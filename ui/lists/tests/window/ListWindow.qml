@@ -44,6 +44,30 @@ Rectangle {
         }
         return Qt.point(-1, -1)
     }
+    // Window coordinates of the centre of a tree row while the tree shows it, or (-1, -1).
+    function sideRowShown(uuid) {
+        const view = sidebar.tree.treeview
+        for (let i = 0; i < view.count; ++i) {
+            if (sidebar.tree.treemodel.get(i).uuid !== uuid)
+                continue
+            const item = view.itemAtIndex(i)
+            const middle = item ? item.y + item.height / 2 : -1
+            if (!item || middle < view.contentY || middle > view.contentY + view.height)
+                return Qt.point(-1, -1)
+            return item.mapToItem(null, item.width / 2, item.height / 2)
+        }
+        return Qt.point(-1, -1)
+    }
+    // The tree's scroll bar: the middle of its handle, and the bar's lowest point; (-1, -1) when none shows.
+    function sideBarHandle() {
+        const bar = sidebar.tree.treeview.ScrollBar.vertical
+        return bar && bar.visible && bar.size < 1 ? itemCenter(bar.contentItem) : Qt.point(-1, -1)
+    }
+    function sideBarEnd() {
+        const bar = sidebar.tree.treeview.ScrollBar.vertical
+        return bar && bar.visible ? bar.mapToItem(null, bar.width / 2, bar.height - 1) : Qt.point(-1, -1)
+    }
+    function sideSelected() { return sidebar.tree.treemodel.get(sidebar.tree.treeview.currentIndex).uuid }
     // The count the tree shows beside an entry, as its badge reads.
     function sideRowCount(uuid) {
         const view = sidebar.tree.treeview
