@@ -520,8 +520,9 @@ private slots:
                 return (ours.isBool() && theirs.isBool() && ours != theirs) ||
                        (theirs == QJsonValue(false) && !ours.isBool());
             };
-            // A request that the real core answers as scripted at one time is answered.
-            const QString asking = key;
+            // A program's request that the real core answers as scripted at one time is
+            // answered; another program's answer to the same action says nothing of it.
+            const QString asking = one.program + " " + request;
             if (disagree(one.success, answer.value("success")) || disagree(one.result, answer.value("result"))) {
                 if (!answeredAsScripted.contains(asking))
                     unanswered[asking] = key + " (" + one.program + ", " + one.entry +
