@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,7 +75,9 @@ constexpr const char* kOwnSecret = "the password, PIN or key file is the test's 
 constexpr const char* kNoRefusal =
     "a refusal the core gives only when its disk or system fails, which neither a vault it lacks nor a lock gives";
 constexpr const char* kTheNetwork = "the cloud signs in over the network, which the replay does not reach";
-constexpr const char* kToMend = "not yet mended: the test scripts an answer that the core gives to no such request";
+// The generator's tests script a refusal for every recipe, to show the program's own check of the counts.
+constexpr const char* kUnmetRecipe =
+    "not yet mended: the core meets these recipes, and answers one it cannot meet with a success of length -1";
 
 // A program's request whose scripted success or refusal the real core cannot give on
 // the replay's vault: (program, request) to the reason. It is not held against the
@@ -107,15 +110,20 @@ const QMap<QPair<QString, QString>, QString> kNotReproduced{
      "the test's template fields lack the time the core's carry, as for template/update_template"},
     {{"ui_setup_sync_handler_tests", "common/get_user_info"}, kTheNetwork},
     {{"ui_setup_sync_handler_tests", "sync/enable_sync"}, kTheNetwork},
-    {{"ui_setup_new_vault_tests", "generator/generate_keyfile"}, kNoRefusal},
-    {{"ui_setup_restore_handler_tests", "restore/check_vault"}, kNoRefusal},
-    {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault"}, kNoRefusal},
+    {{"ui_setup_restore_handler_tests", "restore/check_vault"},
+     "the core refuses only a cloud it does not know or an account another vault syncs with"},
     {{"ui_unlock_data_location_tests", "config/change_rootpath"}, kNoRefusal},
-    {{"ui_lists_model_tests", "sync/disable_sync"}, kNoRefusal},
-    {{"ui_shell_command_builders_tests", "item/get_first_field_value"}, kToMend},
-    {{"ui_tools_generator_tests", "generator/generate"}, kToMend},
-    {{"ui_tools_screens_tests", "generator/generate"}, kToMend},
-    {{"ui_unlock_prompts_tests", "master/estimate"}, kToMend},
+    {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault"},
+     "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
+     "event; a refusal is shown to stop the import or restore"},
+    {{"ui_lists_model_tests", "sync/disable_sync"},
+     "on purpose: the core never refuses to switch sync off; a refusal is shown to be tried again later"},
+    // on purpose: a value without a success is no value
+    {{"ui_shell_command_builders_tests", "item/get_first_field_value"}, "a reply without success, shown to be ignored"},
+    {{"ui_tools_generator_tests", "generator/generate"}, kUnmetRecipe},
+    {{"ui_tools_screens_tests", "generator/generate"}, kUnmetRecipe},
+    {{"ui_unlock_prompts_tests", "master/estimate"},
+     "on purpose: the core refuses an estimate only on a fault of its own; the earlier strength is shown kept"},
 };
 
 // Keys that the real core writes only in a state that a vault in a temporary
@@ -349,6 +357,8 @@ class ScriptedRepliesTest : public QObject {
         {"item/get_webform", &ScriptedRepliesTest::withWebform},
         {"generator/get_recipe", &ScriptedRepliesTest::withRecipe},
         {"master/erase_vault", &ScriptedRepliesTest::withVaultToErase},
+        {"generator/generate_keyfile", &ScriptedRepliesTest::writtenInTheReplaysFolder},
+        {"backup/autobackup_all_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"folder/delete_folder", &ScriptedRepliesTest::withNewFolder},
         {"item/restore_history_field", &ScriptedRepliesTest::withFieldHistory},
         {"item/move_items_to_vault", &ScriptedRepliesTest::movedToSecondVault},
@@ -402,6 +412,13 @@ class ScriptedRepliesTest : public QObject {
                                        {"vault_uuid", uuid},
                                        {"data", QJsonObject{{"vault_name", "To erase"}}}}),
                                  *secret);
+    }
+    // A file is written in a folder of the replay's own; a refusal is asked of a folder
+    // below the attached file, which no one can make.
+    void writtenInTheReplaysFolder(QJsonObject& data, const Recorded& recorded)
+    {
+        const QString folder = recorded.success == QJsonValue(false) ? "/scan.txt/" : "/";
+        data["path"] = root_.path() + folder + QFileInfo(data.value("path").toString()).fileName();
     }
     void withNewFolder(QJsonObject& data, const Recorded&)
     {
