@@ -70,10 +70,6 @@ const QMap<QString, QString> kNotReplayed{
 // Why a program's scripted success or refusal is one the replay cannot give.
 constexpr const char* kGoneFile = "the file it names was the test's own, in a folder gone when the replay runs";
 constexpr const char* kMadeUpFile = "the file it names is one the test made up, which no folder holds";
-constexpr const char* kMadeUpCard = "the card is one the test made up; the core reads only cards it wrote";
-constexpr const char* kOwnSecret = "the password, PIN or key file is the test's own, not the replay vault's";
-constexpr const char* kNoRefusal =
-    "a refusal the core gives only when its disk or system fails, which neither a vault it lacks nor a lock gives";
 constexpr const char* kTheNetwork = "the cloud signs in over the network, which the replay does not reach";
 // The generator's tests script a refusal for every recipe, to show the program's own check of the counts.
 constexpr const char* kUnmetRecipe =
@@ -84,25 +80,14 @@ constexpr const char* kUnmetRecipe =
 // real reply; a pair that the real core answers as scripted after all is a difference,
 // so that the list can only shrink.
 const QMap<QPair<QString, QString>, QString> kNotReproduced{
-    {{"ui_items_attachment_models_tests", "attachment/add_attachment"}, kGoneFile},
-    {{"ui_items_custom_icons_tests", "icon/save_icon"}, kGoneFile},
     {{"ui_tools_backup_screens_tests", "backup/get_backupinfo"}, kGoneFile},
     {{"ui_tools_backup_screens_tests", "backup/restore_backup"}, kGoneFile},
     {{"ui_unlock_prompts_tests", "master/upgrade_db5"}, kGoneFile},
     {{"ui_unlock_data_location_tests", "config/update_rootpath"},
      "the old data folder was the test's own; the replay's core keeps its vault elsewhere"},
-    {{"ui_setup_new_vault_tests", "generator/check_filesize"}, kMadeUpFile},
-    {{"ui_unlock_prompts_tests", "generator/check_filesize"}, kMadeUpFile},
-    {{"ui_unlock_settings_screens_tests", "generator/check_filesize"}, kMadeUpFile},
     {{"ui_unlock_prompts_tests", "master/change_password"}, kMadeUpFile},
-    {{"ui_unlock_authenticators_tests", "master/open"}, kOwnSecret},
-    {{"ui_unlock_screens_tests", "master/open"}, kOwnSecret},
-    {{"ui_unlock_authenticators_tests", "master/unlock_pin"}, kOwnSecret},
-    {{"ui_shell_command_builders_tests", "share/share_import_link"}, kMadeUpCard},
-    {{"ui_tools_screens_tests", "share/share_import_link"}, kMadeUpCard},
-    {{"ui_tools_screens_tests", "share/share_link"}, kMadeUpCard},
-    {{"ui_tools_share_tests", "share/share_import_link"}, kMadeUpCard},
-    {{"ui_tools_share_tests", "share/share_link"}, kMadeUpCard},
+    {{"ui_unlock_authenticators_tests", "master/open"}, kMadeUpFile},
+    {{"ui_unlock_screens_tests", "master/open"}, kGoneFile},
     {{"ui_items_icons_tests", "icon/get_icon"}, "the custom icon is the test's own; the vault holds none"},
     {{"ui_items_template_models_tests", "template/get_template"}, "the template is the test's own"},
     {{"ui_lists_screens_tests", "template/update_category"}, "the category is the test's own"},
@@ -112,14 +97,15 @@ const QMap<QPair<QString, QString>, QString> kNotReproduced{
     {{"ui_setup_sync_handler_tests", "sync/enable_sync"}, kTheNetwork},
     {{"ui_setup_restore_handler_tests", "restore/check_vault"},
      "the core refuses only a cloud it does not know or an account another vault syncs with"},
-    {{"ui_unlock_data_location_tests", "config/change_rootpath"}, kNoRefusal},
+    {{"ui_unlock_data_location_tests", "config/change_rootpath"},
+     "the core refuses only an empty path, or settings it cannot close; it takes even a folder it cannot make"},
     {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault"},
      "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
      "event; a refusal is shown to stop the import or restore"},
     {{"ui_lists_model_tests", "sync/disable_sync"},
      "on purpose: the core never refuses to switch sync off; a refusal is shown to be tried again later"},
-    // on purpose: a value without a success is no value
-    {{"ui_shell_command_builders_tests", "item/get_first_field_value"}, "a reply without success, shown to be ignored"},
+    {{"ui_shell_command_builders_tests", "item/get_first_field_value"},
+     "on purpose: a value without a success is shown to be no value"},
     {{"ui_tools_generator_tests", "generator/generate"}, kUnmetRecipe},
     {{"ui_tools_screens_tests", "generator/generate"}, kUnmetRecipe},
     {{"ui_unlock_prompts_tests", "master/estimate"},
@@ -240,6 +226,8 @@ class ScriptedRepliesTest : public QObject {
     int folders_ = 0;
     // The vault a request is asked of: the open one, or one the core does not have.
     QString vaultOfReplay_ = "primary";
+    // The password a request with a secret is sent with.
+    const char* password_ = kPassword;
     bool creates_ = false;    // the request makes something new
     bool namesItems_ = false; // the request's uuids name items
 
@@ -357,6 +345,12 @@ class ScriptedRepliesTest : public QObject {
         {"item/get_webform", &ScriptedRepliesTest::withWebform},
         {"generator/get_recipe", &ScriptedRepliesTest::withRecipe},
         {"master/erase_vault", &ScriptedRepliesTest::withVaultToErase},
+        {"master/unlock_pin", &ScriptedRepliesTest::lockedWithPin},
+        {"generator/check_filesize", &ScriptedRepliesTest::ofTheSecondVaultsKeyFile},
+        {"attachment/add_attachment", &ScriptedRepliesTest::ofAFileOfTheReplay},
+        {"icon/save_icon", &ScriptedRepliesTest::ofAPictureOfTheReplay},
+        {"share/share_link", &ScriptedRepliesTest::ofACardOfTheLogin},
+        {"share/share_import_link", &ScriptedRepliesTest::ofACardOfTheLogin},
         {"generator/generate_keyfile", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"backup/autobackup_all_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"folder/delete_folder", &ScriptedRepliesTest::withNewFolder},
@@ -419,6 +413,60 @@ class ScriptedRepliesTest : public QObject {
     {
         const QString folder = recorded.success == QJsonValue(false) ? "/scan.txt/" : "/";
         data["path"] = root_.path() + folder + QFileInfo(data.value("path").toString()).fileName();
+    }
+    // The program is locked with the request's PIN, or with another one for a refusal.
+    void lockedWithPin(QJsonObject& data, const Recorded& recorded)
+    {
+        unlock();
+        const QString pin = data.value("pin").toString();
+        send("master", "enable_pin", {{"pin", recorded.success == QJsonValue(false) ? "another " + pin : pin}});
+        send("master", "lock_pin", {});
+    }
+    // A card the core wrote of the login, with the request's passphrase; the items to
+    // take from it are the login.
+    void ofACardOfTheLogin(QJsonObject& data, const Recorded& recorded)
+    {
+        const QJsonValue asked = recorded.request.value("data").toObject().value("share_data_key");
+        const QString passphrase = asked.toObject().value("protected").toString();
+        const QString login = itemOfCategory_.at("login");
+        const QJsonObject item{
+            {"uuid", login}, {"vault_uuid", "primary"}, {"fields", QJsonArray()}, {"attachments", QJsonArray()},
+            {"note", false}, {"plain", false},          {"importable", "0"}};
+        const QJsonObject card = parse(core_->processShare(
+            dump({{"type", "share"},
+                  {"action", "share_generate"},
+                  {"data", QJsonObject{{"share_data_key", passphrase},
+                                       {"share_data_options", QJsonObject{{"items", QJsonArray{item}}}}}}}),
+            "primary"));
+        data["share_data_link"] = card.value("links").toArray().first();
+        data["share_data_key"] = passphrase.isEmpty() ? QString() : protect(passphrase);
+        QJsonArray taken = data.value("share_data_options").toArray();
+        for (int i = 0; i < taken.size(); ++i)
+            taken[i] = QJsonObject{{"uuid", login}};
+        if (data.contains("share_data_options"))
+            data["share_data_options"] = taken;
+    }
+    // The key file is the one the second vault was made with; a refusal is asked of one
+    // that is not there.
+    void ofTheSecondVaultsKeyFile(QJsonObject& data, const Recorded& recorded)
+    {
+        data["path"] = root_.path() + (recorded.success == QJsonValue(false) ? "/none.kelvrakey" : "/second.kelvrakey");
+    }
+    // The files named are the replay's own: the test's folder is gone.
+    void ofAFileOfTheReplay(QJsonObject& data, const Recorded&)
+    {
+        QJsonArray attachments = data.value("attachments").toArray();
+        for (int i = 0; i < attachments.size(); ++i) {
+            QJsonObject attachment = attachments.at(i).toObject();
+            attachment["path"] = root_.path() + "/scan.txt";
+            attachment["item_uuid"] = itemOfCategory_.at("login");
+            attachments[i] = attachment;
+        }
+        data["attachments"] = attachments;
+    }
+    void ofAPictureOfTheReplay(QJsonObject& data, const Recorded&)
+    {
+        data["path"] = KELVRA_RESOURCES_DIR "/images/emptystate/light-theme/empty_like_light.png";
     }
     void withNewFolder(QJsonObject& data, const Recorded&)
     {
@@ -484,6 +532,15 @@ class ScriptedRepliesTest : public QObject {
     // the core does not have, and then while the program is locked.
     QJsonObject refusal(const Recorded& recorded)
     {
+        // A password that is checked is refused when it is another one.
+        static const QStringList checks{"open", "verify_password", "unlock_password"};
+        if (recorded.entry == "processWithSecret" && checks.contains(recorded.request.value("action").toString())) {
+            password_ = "not the vault's password";
+            const QJsonObject answer = realReply(recorded);
+            password_ = kPassword;
+            if (!grants(answer))
+                return answer;
+        }
         vaultOfReplay_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QJsonObject answer = realReply(recorded);
         vaultOfReplay_ = "primary";
@@ -530,7 +587,7 @@ class ScriptedRepliesTest : public QObject {
             unlock();
         try {
             if (recorded.entry == "processWithSecret") {
-                auto secret = Kelvra::makeSecureString(kPassword);
+                auto secret = Kelvra::makeSecureString(password_);
                 return parse(core_->processWithSecret(request, *secret));
             }
             if (recorded.entry == "processNativeList") {
