@@ -71,7 +71,7 @@ const QMap<QString, QString> kNotReplayed{
 constexpr const char* kGoneFile = "the file it names was the test's own, in a folder gone when the replay runs";
 constexpr const char* kMadeUpFile = "the file it names is one the test made up, which no folder holds";
 constexpr const char* kTheNetwork = "the cloud signs in over the network, which the replay does not reach";
-// The generator's tests script a refusal for every recipe, to show the program's own check of the counts.
+// The generator's tests script one refusal for recipes the core meets and for ones it cannot.
 constexpr const char* kUnmetRecipe =
     "not yet mended: the core meets these recipes, and answers one it cannot meet with a success of length -1";
 
@@ -368,7 +368,7 @@ class ScriptedRepliesTest : public QObject {
             data["path"] = root_.path() + "/out " + QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
     // The login keeps a form of one input that has all that a page's input may have; the
-    // form is stored as one object where the scripted reply gives one, as older saves did.
+    // form is stored as one object where the scripted reply gives one.
     void withWebform(QJsonObject& data, const Recorded& recorded)
     {
         const QJsonObject input{{"htmlLabel", "User"}, {"htmlName", "user"},        {"htmlID", "user-id"},
