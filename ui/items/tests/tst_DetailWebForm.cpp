@@ -137,7 +137,7 @@ private slots:
         QVERIFY(!model->webformExists());
         QCOMPARE(model->webformModel()->rowCount(), 1);
 
-        fake->core->reply("item/get_webform", QJsonObject{{"success", true}, {"webform", QJsonObject()}});
+        fake->core->reply("item/get_webform", QJsonObject{{"success", true}, {"webform", QJsonArray()}});
         model->refreshWebForm();
         QVERIFY(model->webformExists());
         QCOMPARE(model->webformModel()->rowCount(), 0);

@@ -142,8 +142,9 @@ private slots:
     {
         fake->core->reply("item/duplicate_item",
                           QJsonObject{{"success", true}, {"item", item("copy-1", {field(10, "text", 1)})}});
-        fake->core->reply("item/get_webform",
-                          QJsonObject{{"success", true}, {"webform", QJsonObject{{"fields", QJsonArray{}}}}});
+        fake->core->reply(
+            "item/get_webform",
+            QJsonObject{{"success", true}, {"webform", QJsonArray{QJsonObject{{"fields", QJsonArray{}}}}}});
         model->setIsUpdate(true);
         model->showEditPageForDuplicate("i1", "primary");
         QVERIFY(!model->isUpdate());
@@ -228,7 +229,7 @@ private slots:
     void firstSaveMakesTheEditorAnEditor()
     {
         fake->core->reply("item/create_item", QJsonObject{{"success", true}, {"item", item("new-1", {})}});
-        model->showEditPageWithTemplate("login", "primary");
+        model->showEditPageWithTemplate("login.default", "primary");
         QCOMPARE(model->pageTitle(), QString("Add"));
         QSignalSpy title(model.get(), &EditModel::pageTitleChanged);
         fake->core->reply("item/add", QJsonObject{{"success", true}});

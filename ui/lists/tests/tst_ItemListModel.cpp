@@ -118,25 +118,29 @@ private slots:
 
     void oneTimeCodesAreSplitInTheMiddle_data()
     {
+        QTest::addColumn<QString>("plainSeed");
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("six digits") << QJsonObject{{"success", true}, {"value", "123456"}} << "123 456";
-        QTest::newRow("five digits") << QJsonObject{{"success", true}, {"value", "12345"}} << "123 45";
-        QTest::newRow("eight digits") << QJsonObject{{"success", true}, {"value", "12345678"}} << "1234 5678";
-        QTest::newRow("refused") << QJsonObject{{"success", false}} << " ";
+        const QString seed = "JBSWY3DPEHPK3PXP";
+        QTest::newRow("six digits") << seed << QJsonObject{{"success", true}, {"value", "123456"}} << "123 456";
+        QTest::newRow("five digits") << seed << QJsonObject{{"success", true}, {"value", "12345"}} << "123 45";
+        QTest::newRow("eight digits") << seed << QJsonObject{{"success", true}, {"value", "12345678"}} << "1234 5678";
+        // The core refuses a seed that is no Base32.
+        QTest::newRow("refused") << "no base32!" << QJsonObject{{"success", false}} << " ";
     }
     void oneTimeCodesAreSplitInTheMiddle()
     {
+        QFETCH(QString, plainSeed);
         QFETCH(QJsonObject, reply);
         QFETCH(QString, shown);
         fake.core->reply("utils/generate_totp", reply);
         ItemListModel model(&fake.bridge, &clock);
         // The row holds the seed protected, as the core lists it; the code is made from the plain seed.
-        const QString seed = fake.bridge.encryptToProtectedText(QString("JBSWY3DPEHPK3PXP"));
+        const QString seed = fake.bridge.encryptToProtectedText(plainSeed);
         model.setItems({itemRow("u-1", "Mail", {{"totp", seed}})});
         QCOMPARE(model.index(0, 0).data(Roles::TotpCodeRole).toString(), shown);
         QCOMPARE(fake.core->commands("utils/generate_totp").last().value("data").toObject().value("key").toString(),
-                 QString("JBSWY3DPEHPK3PXP"));
+                 plainSeed);
         // Every read asks again, so a refresh shows the current code.
         const int asked = fake.core->commands("utils/generate_totp").size();
         model.index(0, 0).data(Roles::TotpCodeRole);

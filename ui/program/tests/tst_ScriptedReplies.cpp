@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,6 +67,51 @@ const QMap<QString, QString> kNotReplayed{
     {"vault/export_keyfile_for_vault", "the vault has no key file"},
 };
 
+// Why a program's scripted success or refusal is one the replay cannot give.
+constexpr const char* kGoneFile = "the file it names was the test's own, in a folder gone when the replay runs";
+constexpr const char* kMadeUpFile = "the file it names is one the test made up, which no folder holds";
+constexpr const char* kTheNetwork = "the cloud signs in over the network, which the replay does not reach";
+// The generator's tests script one refusal for recipes the core meets and for ones it cannot.
+constexpr const char* kUnmetRecipe =
+    "not yet mended: the core meets these recipes, and answers one it cannot meet with a success of length -1";
+
+// A program's request whose scripted success or refusal the real core cannot give on
+// the replay's vault: (program, request) to the reason. It is not held against the
+// real reply; a pair that the real core answers as scripted after all is a difference,
+// so that the list can only shrink.
+const QMap<QPair<QString, QString>, QString> kNotReproduced{
+    {{"ui_tools_backup_screens_tests", "backup/get_backupinfo"}, kGoneFile},
+    {{"ui_tools_backup_screens_tests", "backup/restore_backup"}, kGoneFile},
+    {{"ui_unlock_prompts_tests", "master/upgrade_db5"}, kGoneFile},
+    {{"ui_unlock_data_location_tests", "config/update_rootpath"},
+     "the old data folder was the test's own; the replay's core keeps its vault elsewhere"},
+    {{"ui_unlock_prompts_tests", "master/change_password"}, kMadeUpFile},
+    {{"ui_unlock_authenticators_tests", "master/open"}, kMadeUpFile},
+    {{"ui_unlock_screens_tests", "master/open"}, kGoneFile},
+    {{"ui_items_icons_tests", "icon/get_icon"}, "the custom icon is the test's own; the vault holds none"},
+    {{"ui_items_template_models_tests", "template/get_template"}, "the template is the test's own"},
+    {{"ui_lists_screens_tests", "template/update_category"}, "the category is the test's own"},
+    {{"ui_items_template_models_tests", "template/add_template"},
+     "the test's template fields lack the time the core's carry, as for template/update_template"},
+    {{"ui_setup_sync_handler_tests", "common/get_user_info"}, kTheNetwork},
+    {{"ui_setup_sync_handler_tests", "sync/enable_sync"}, kTheNetwork},
+    {{"ui_setup_restore_handler_tests", "restore/check_vault"},
+     "the core refuses only a cloud it does not know or an account another vault syncs with"},
+    {{"ui_unlock_data_location_tests", "config/change_rootpath"},
+     "the core refuses only an empty path, or settings it cannot close; it takes even a folder it cannot make"},
+    {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault"},
+     "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
+     "event; a refusal is shown to stop the import or restore"},
+    {{"ui_lists_model_tests", "sync/disable_sync"},
+     "on purpose: the core never refuses to switch sync off; a refusal is shown to be tried again later"},
+    {{"ui_shell_command_builders_tests", "item/get_first_field_value"},
+     "on purpose: a value without a success is shown to be no value"},
+    {{"ui_tools_generator_tests", "generator/generate"}, kUnmetRecipe},
+    {{"ui_tools_screens_tests", "generator/generate"}, kUnmetRecipe},
+    {{"ui_unlock_prompts_tests", "master/estimate"},
+     "on purpose: the core refuses an estimate only on a fault of its own; the earlier strength is shown kept"},
+};
+
 // Keys that the real core writes only in a state that a vault in a temporary
 // folder does not reach.
 const QMap<QString, QStringList> kKeysOfOtherStates{
@@ -115,15 +161,15 @@ bool ofAnotherState(const QString& key, const QString& difference)
     return missing(difference) && (keys.contains(firstKey(difference)) || keys.contains(difference.section(':', 0, 0)));
 }
 
-// Requests that would leave the vault unusable for the ones after them go last.
-bool endsTheVault(const QString& key)
-{
-    // A data folder moved or changed to one of the test's own leaves the core without the vault.
-    static const QStringList last{"master/erase_all",       "master/erase_vault",         "master/lock",
-                                  "master/change_password", "sync/clear_data_from_cloud", "vault/empty_trash",
-                                  "item/move_trash",        "config/change_rootpath",     "config/update_rootpath"};
-    return last.contains(key);
-}
+// Requests that would leave the vault unusable for the ones after them go last, the
+// ones that leave the least of it latest.
+const QStringList kEndingTheVault{
+    "item/move_trash",    "vault/empty_trash", "master/change_password", "sync/clear_data_from_cloud",
+    "master/erase_vault", "master/lock",       "config/change_rootpath", "config/update_rootpath",
+    "master/erase_all"};
+
+// A data folder moved or changed to one of the test's own leaves the core without the vault.
+bool endsTheVault(const QString& key) { return kEndingTheVault.contains(key); }
 
 QJsonObject parse(const std::string& text) { return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(); }
 
@@ -178,6 +224,10 @@ class ScriptedRepliesTest : public QObject {
     QString loginTemplate_;
     QString lastAdded_;
     int folders_ = 0;
+    // The vault a request is asked of: the open one, or one the core does not have.
+    QString vaultOfReplay_ = "primary";
+    // The password a request with a secret is sent with.
+    const char* password_ = kPassword;
     bool creates_ = false;    // the request makes something new
     bool namesItems_ = false; // the request's uuids name items
 
@@ -276,7 +326,7 @@ class ScriptedRepliesTest : public QObject {
         if (!value.isString() || value.toString().isEmpty())
             return value;
         if (isVaultKey(key))
-            return QStringLiteral("primary");
+            return vaultOfReplay_;
         if (isUuidKey(key) && !knownIds_.contains(value.toString())) {
             if (creates_)
                 return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -292,6 +342,17 @@ class ScriptedRepliesTest : public QObject {
     using Preparation = void (ScriptedRepliesTest::*)(QJsonObject& data, const Recorded& recorded);
     const std::map<QString, Preparation> preparations_{
         {"attachment/get_data", &ScriptedRepliesTest::withAttachment},
+        {"item/get_webform", &ScriptedRepliesTest::withWebform},
+        {"generator/get_recipe", &ScriptedRepliesTest::withRecipe},
+        {"master/erase_vault", &ScriptedRepliesTest::withVaultToErase},
+        {"master/unlock_pin", &ScriptedRepliesTest::lockedWithPin},
+        {"generator/check_filesize", &ScriptedRepliesTest::ofTheSecondVaultsKeyFile},
+        {"attachment/add_attachment", &ScriptedRepliesTest::ofAFileOfTheReplay},
+        {"icon/save_icon", &ScriptedRepliesTest::ofAPictureOfTheReplay},
+        {"share/share_link", &ScriptedRepliesTest::ofACardOfTheLogin},
+        {"share/share_import_link", &ScriptedRepliesTest::ofACardOfTheLogin},
+        {"generator/generate_keyfile", &ScriptedRepliesTest::writtenInTheReplaysFolder},
+        {"backup/autobackup_all_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"folder/delete_folder", &ScriptedRepliesTest::withNewFolder},
         {"item/restore_history_field", &ScriptedRepliesTest::withFieldHistory},
         {"item/move_items_to_vault", &ScriptedRepliesTest::movedToSecondVault},
@@ -305,6 +366,107 @@ class ScriptedRepliesTest : public QObject {
         data["vault_uuid"] = "primary";
         if (data.contains("path"))
             data["path"] = root_.path() + "/out " + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    // The login keeps a form of one input that has all that a page's input may have; the
+    // form is stored as one object where the scripted reply gives one.
+    void withWebform(QJsonObject& data, const Recorded& recorded)
+    {
+        const QJsonObject input{{"htmlLabel", "User"}, {"htmlName", "user"},        {"htmlID", "user-id"},
+                                {"htmlValue", "on"},   {"htmlPlaceholder", "Name"}, {"kelvraType", "username"},
+                                {"item_field_uid", 1}};
+        const QJsonArray forms{
+            QJsonObject{{"location", "https://shop.example.com/login"}, {"fields", QJsonArray{input}}}};
+        const QJsonValue stored = recorded.reply.value("webform").isObject() ? forms.first() : QJsonValue(forms);
+        send("item", "update_webform",
+             {{"uuid", itemOfCategory_.at("login")}, {"vault_uuid", "primary"}, {"form_data", stored}});
+        data["uuid"] = itemOfCategory_.at("login");
+    }
+    // The generator's recipe as its page saves it.
+    void withRecipe(QJsonObject&, const Recorded&)
+    {
+        const QJsonObject recipe{
+            {"diceware", true},   {"d_digits", false},     {"excludeChars", ""}, {"forceall", false},
+            {"includeChars", ""}, {"isExcludeChar", true}, {"length", 32},       {"listname", ""},
+            {"ndigits", 1},       {"noambiguity", false},  {"norepeat", false},  {"nsymbols", 1},
+            {"nuppercases", 1},   {"nwords", 7},           {"r_digits", true},   {"separators", "-"},
+            {"symbols", true},    {"symbolsHistory", ""},  {"uppercase", false}, {"uppercases", true}};
+        send("generator", "update_recipe", {{"recipe", recipe}});
+    }
+    // A vault of its own is erased, as the primary one never is and the others are needed;
+    // a refusal is asked of a vault the core does not have.
+    void withVaultToErase(QJsonObject& data, const Recorded& recorded)
+    {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        data["vault_uuid"] = uuid;
+        if (recorded.success == QJsonValue(false))
+            return;
+        auto secret = Kelvra::makeSecureString(kPassword);
+        core_->processWithSecret(dump({{"type", "master"},
+                                       {"action", "create"},
+                                       {"vault_uuid", uuid},
+                                       {"data", QJsonObject{{"vault_name", "To erase"}}}}),
+                                 *secret);
+    }
+    // A file is written in a folder of the replay's own; a refusal is asked of a folder
+    // below the attached file, which no one can make.
+    void writtenInTheReplaysFolder(QJsonObject& data, const Recorded& recorded)
+    {
+        const QString folder = recorded.success == QJsonValue(false) ? "/scan.txt/" : "/";
+        data["path"] = root_.path() + folder + QFileInfo(data.value("path").toString()).fileName();
+    }
+    // The program is locked with the request's PIN, or with another one for a refusal.
+    void lockedWithPin(QJsonObject& data, const Recorded& recorded)
+    {
+        unlock();
+        const QString pin = data.value("pin").toString();
+        send("master", "enable_pin", {{"pin", recorded.success == QJsonValue(false) ? "another " + pin : pin}});
+        send("master", "lock_pin", {});
+    }
+    // A card the core wrote of the login, with the request's passphrase; the items to
+    // take from it are the login.
+    void ofACardOfTheLogin(QJsonObject& data, const Recorded& recorded)
+    {
+        const QJsonValue asked = recorded.request.value("data").toObject().value("share_data_key");
+        const QString passphrase = asked.toObject().value("protected").toString();
+        const QString login = itemOfCategory_.at("login");
+        const QJsonObject item{
+            {"uuid", login}, {"vault_uuid", "primary"}, {"fields", QJsonArray()}, {"attachments", QJsonArray()},
+            {"note", false}, {"plain", false},          {"importable", "0"}};
+        const QJsonObject card = parse(core_->processShare(
+            dump({{"type", "share"},
+                  {"action", "share_generate"},
+                  {"data", QJsonObject{{"share_data_key", passphrase},
+                                       {"share_data_options", QJsonObject{{"items", QJsonArray{item}}}}}}}),
+            "primary"));
+        data["share_data_link"] = card.value("links").toArray().first();
+        data["share_data_key"] = passphrase.isEmpty() ? QString() : protect(passphrase);
+        QJsonArray taken = data.value("share_data_options").toArray();
+        for (int i = 0; i < taken.size(); ++i)
+            taken[i] = QJsonObject{{"uuid", login}};
+        if (data.contains("share_data_options"))
+            data["share_data_options"] = taken;
+    }
+    // The key file is the one the second vault was made with; a refusal is asked of one
+    // that is not there.
+    void ofTheSecondVaultsKeyFile(QJsonObject& data, const Recorded& recorded)
+    {
+        data["path"] = root_.path() + (recorded.success == QJsonValue(false) ? "/none.kelvrakey" : "/second.kelvrakey");
+    }
+    // The files named are the replay's own: the test's folder is gone.
+    void ofAFileOfTheReplay(QJsonObject& data, const Recorded&)
+    {
+        QJsonArray attachments = data.value("attachments").toArray();
+        for (int i = 0; i < attachments.size(); ++i) {
+            QJsonObject attachment = attachments.at(i).toObject();
+            attachment["path"] = root_.path() + "/scan.txt";
+            attachment["item_uuid"] = itemOfCategory_.at("login");
+            attachments[i] = attachment;
+        }
+        data["attachments"] = attachments;
+    }
+    void ofAPictureOfTheReplay(QJsonObject& data, const Recorded&)
+    {
+        data["path"] = KELVRA_RESOURCES_DIR "/images/emptystate/light-theme/empty_like_light.png";
     }
     void withNewFolder(QJsonObject& data, const Recorded&)
     {
@@ -360,6 +522,41 @@ class ScriptedRepliesTest : public QObject {
         data["item_meta_list"] = metas;
     }
 
+    static bool grants(const QJsonObject& answer)
+    {
+        return answer.value("success") == QJsonValue(true) || answer.value("result") == QJsonValue(true);
+    }
+
+    // A scripted refusal stands for the core's refusal of a vault it cannot act on, or of
+    // a locked program: the request that the open vault grants is asked again of a vault
+    // the core does not have, and then while the program is locked.
+    QJsonObject refusal(const Recorded& recorded)
+    {
+        // A password that is checked is refused when it is another one.
+        static const QStringList checks{"open", "verify_password", "unlock_password"};
+        if (recorded.entry == "processWithSecret" && checks.contains(recorded.request.value("action").toString())) {
+            password_ = "not the vault's password";
+            const QJsonObject answer = realReply(recorded);
+            password_ = kPassword;
+            if (!grants(answer))
+                return answer;
+        }
+        vaultOfReplay_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QJsonObject answer = realReply(recorded);
+        vaultOfReplay_ = "primary";
+        if (!grants(answer) || recorded.request.value("type") == QLatin1String("master"))
+            return answer;
+        // Locked with its vaults closed, or with the security settings closed as well.
+        for (const char* lock : {"lock_closed", "lock_all"}) {
+            send("master", lock, {});
+            answer = realReply(recorded);
+            unlock();
+            if (!grants(answer))
+                break;
+        }
+        return answer;
+    }
+
     QJsonObject realReply(const Recorded& recorded)
     {
         const QString type = recorded.request.value("type").toString();
@@ -375,16 +572,22 @@ class ScriptedRepliesTest : public QObject {
             (this->*preparation->second)(data, recorded);
             adaptedRequest["data"] = data;
         }
+        // A vault is created under a uuid of its own, as the program makes one up for it; it
+        // is refused under the uuid of a vault the core has.
+        if (action == QLatin1String("create") && recorded.entry == "processWithSecret")
+            adaptedRequest["vault_uuid"] = vaultOfReplay_ == QLatin1String("primary")
+                                               ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                               : QString("primary");
         // The secure entry gives the secrets of a vault the primary one keeps them for.
         if (recorded.entry == "processSecure" && recorded.request.value("vault_uuid") != QLatin1String("primary"))
             adaptedRequest["vault_uuid"] = kSecondVault;
         const std::string request = dump(adaptedRequest);
         // A vault command of an earlier request may have closed the vault.
-        if (type == QLatin1String("master"))
+        if (type == QLatin1String("master") || endsTheVault(recorded.key()))
             unlock();
         try {
             if (recorded.entry == "processWithSecret") {
-                auto secret = Kelvra::makeSecureString(kPassword);
+                auto secret = Kelvra::makeSecureString(password_);
                 return parse(core_->processWithSecret(request, *secret));
             }
             if (recorded.entry == "processNativeList") {
@@ -486,12 +689,13 @@ private slots:
         QList<Recorded> recorded = readRecordings(programs);
         QVERIFY2(!recorded.isEmpty(), qPrintable("no scripted replies recorded in " + ScriptedReplyLog::folder()));
         std::stable_sort(recorded.begin(), recorded.end(), [](const Recorded& a, const Recorded& b) {
-            return !endsTheVault(a.key()) && endsTheVault(b.key());
+            return kEndingTheVault.indexOf(a.key()) < kEndingTheVault.indexOf(b.key());
         });
         QSet<QString> asked;
         QMap<QString, QString> unanswered;
         QSet<QString> compared;
         QSet<QString> answeredAsScripted;
+        QSet<QPair<QString, QString>> notReproduced;
         QStringList faults;
         const ScriptedReplyLog::Unprotect real = [this](const std::string& text) {
             return unprotects(text) ? core_->decryptSecret(text) : nullptr;
@@ -508,7 +712,10 @@ private slots:
             if (asked.contains(seen))
                 continue;
             asked.insert(seen);
-            const QJsonObject answer = realReply(one);
+            QJsonObject answer = realReply(one);
+            const bool refused = one.success == QJsonValue(false) || one.result == QJsonValue(false);
+            if (refused && grants(answer))
+                answer = refusal(one);
             // KELVRA_SHOW_REPLIES=type/action prints both replies of that request.
             if (qEnvironmentVariable("KELVRA_SHOW_REPLIES") == key)
                 std::fprintf(stderr, "%s %s\n  scripted %s\n  real %s\n", qPrintable(one.program), qPrintable(request),
@@ -520,12 +727,20 @@ private slots:
                 return (ours.isBool() && theirs.isBool() && ours != theirs) ||
                        (theirs == QJsonValue(false) && !ours.isBool());
             };
-            // A request that the real core answers as scripted at one time is answered.
-            const QString asking = key;
+            // A program's request that the real core answers as scripted at one time is
+            // answered; another program's answer to the same action says nothing of it.
+            const QString asking = one.program + " " + request;
             if (disagree(one.success, answer.value("success")) || disagree(one.result, answer.value("result"))) {
+                if (kNotReproduced.contains({one.program, key})) {
+                    notReproduced.insert({one.program, key});
+                    continue;
+                }
                 if (!answeredAsScripted.contains(asking))
-                    unanswered[asking] = key + " (" + one.program + ", " + one.entry +
-                                         "): " + QJsonDocument(answer).toJson(QJsonDocument::Compact).left(300);
+                    unanswered[asking] = key + " (" + one.program + ", " + one.entry + "): scripted " +
+                                         QJsonDocument(QJsonObject{{"success", one.success}, {"result", one.result}})
+                                             .toJson(QJsonDocument::Compact) +
+                                         " to " + request.left(300) + ", real " +
+                                         QJsonDocument(answer).toJson(QJsonDocument::Compact).left(300);
                 continue;
             }
             answeredAsScripted.insert(asking);
@@ -548,6 +763,10 @@ private slots:
         faults.removeDuplicates();
         for (auto it = unanswered.begin(); it != unanswered.end(); ++it)
             faults << QString("the real core does not answer as scripted: %1").arg(it.value());
+        for (auto it = kNotReproduced.begin(); it != kNotReproduced.end(); ++it)
+            if (!notReproduced.contains(it.key()))
+                faults << QString("%1 %2: listed as not reproduced (%3), but the real core answers as scripted")
+                              .arg(it.key().first, it.key().second, it.value());
         for (auto it = kNotReplayed.begin(); it != kNotReplayed.end(); ++it)
             if (!keys.contains(it.key()))
                 faults << QString("%1: listed as not replayed, but no scripted core answers it").arg(it.key());

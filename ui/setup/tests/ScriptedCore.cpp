@@ -59,8 +59,9 @@ std::string ScriptedSetupCore::answer(const char* entry, const std::string& requ
     if (!reply)
         return text(QJsonObject{{"success", false}});
     const std::string answer = text(reply(command));
-    ScriptedReplyLog::record("ScriptedSetupCore", entry, request, answer,
-                             [this](const std::string& protectedText) { return decryptSecret(protectedText); });
+    if (!echoes_)
+        ScriptedReplyLog::record("ScriptedSetupCore", entry, request, answer,
+                                 [this](const std::string& protectedText) { return decryptSecret(protectedText); });
     return answer;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,9 @@ public:
     void reply(const QString& typeAction, Reply answer);
     QVector<Command> commands(const QString& typeAction = QString()) const;
     void clear();
+    // Replies that echo the request, for a test of the bridge's own delivery; they stand
+    // for no reply of the core and are not held against it.
+    void echoes(bool on) { echoes_ = on; }
 
     std::string process(const std::string& request) override;
     std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
@@ -52,6 +56,7 @@ private:
     mutable std::mutex mutex_;
     QMap<QString, Reply> replies_;
     QVector<Command> commands_;
+    std::atomic<bool> echoes_{false};
 };
 
 // The set-up services over a scripted core; events are injected by the test.

@@ -259,7 +259,7 @@ private slots:
             return std::string(totp ? R"({"success":true,"value":"123456"})" : R"({"success":false})");
         };
         QCOMPARE(worker->makeTotpofValue("JBSWY3DPEHPK3PXP"), QString("123456"));
-        QCOMPARE(worker->makeTotpofValue("bad"), QString());
+        QCOMPARE(worker->makeTotpofValue("no base32!"), QString());
 
         QVERIFY(worker->openUrl("https://example.org/x"));
         QVERIFY(!worker->openUrl("javascript:alert(1)"));

@@ -68,8 +68,9 @@ private slots:
         tools = std::make_unique<ScriptedTools>();
         documentText = QString::fromUtf8(QJsonDocument(document()).toJson(QJsonDocument::Compact));
         tools->core->reply("import_export/export", [this](const ScriptedToolsCore::Command& command) {
+            // As the core refuses: no document, beside a success.
             if (command.request.value("vault_uuid").toString() != "V1")
-                return QJsonObject{{"success", false}};
+                return QJsonObject{{"success", true}, {"result", ""}};
             return QJsonObject{{"success", true}, {"result", documentText}};
         });
     }

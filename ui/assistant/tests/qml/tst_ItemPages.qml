@@ -196,7 +196,7 @@ TestCase {
         holder.destroy()
 
         testProbe.reply("create_item", '{"success":true,"item":{"uuid":"n2","vault_uuid":"primary",' +
-            '"template":"note.default","title":"","note":"","fields":[]}}')
+            '"template":"note.default","category":"note","title":"","note":"","fields":[]}}')
         cHelperEditModel.showEditPageWithTemplate("note.default", "primary")
         holder = detailComponent.createObject(testCase)
         edit = createPage("qrc:/qml/helper/HelperEditPage.qml", holder)
@@ -253,7 +253,7 @@ TestCase {
         testProbe.setVaults([{ vault_uuid: "primary", vault_name: "Primary" },
                              { vault_uuid: "v9", vault_name: "Team" }])
         testProbe.reply("create_item", '{"success":true,"item":{"uuid":"n1","vault_uuid":"primary",' +
-            '"template":"login.default","title":"","fields":[]}}')
+            '"template":"login.default","category":"login","title":"","fields":[]}}')
         testProbe.reply("get_folder_names", '{"success":true,"foldernames":[]}')
         cHelperEditModel.showEditPageWithTemplate("login.default", "primary")
         var added = testProbe.commands("add").length

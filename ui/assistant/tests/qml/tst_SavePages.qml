@@ -16,7 +16,7 @@ TestCase {
         source: "qrc:/qml/helper/Helper.qml"
     }
 
-    readonly property string saveRequest: '{"item":{"title":"Example","fields":[' +
+    readonly property string saveRequest: '{"item":{"uuid":"s1","vault_uuid":"primary","template":"login.default","category":"login","title":"Example","fields":[' +
         '{"label":"User","value":"enc:bob","type":"username","item_field_uid":1},' +
         '{"label":"Password","value":"enc:pw1","type":"password","item_field_uid":2}]},' +
         '"payload":{"url":"https://shop.example.org/signin","secure_data":{"username":"bob","password":"pw1"}}}'

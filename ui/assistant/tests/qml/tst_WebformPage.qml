@@ -22,8 +22,8 @@ TestCase {
     // one web field and a saved form of three inputs.
     function openPage(uuid) {
         var item = { uuid: uuid, vault_uuid: "v1", title: "Shop", fields: [
-            { type: "username", label: "User", value: testProbe.protect("bob"), item_field_uid: 1 },
-            { type: "text", label: "Code", value: testProbe.protect("77"), item_field_uid: 4001 }] }
+            { type: "username", label: "User", value: testProbe.protect("bob"), item_field_uid: 1, orde: 1 },
+            { type: "text", label: "Code", value: testProbe.protect("77"), item_field_uid: 4001, orde: 2 }] }
         testProbe.reply("get_item", JSON.stringify({ success: true, item: item }))
         var inputs = ["A", "B", "C"].map(function(caption) {
             return { kelvraType: "text", htmlLabel: caption, item_field_uid: 1 }
