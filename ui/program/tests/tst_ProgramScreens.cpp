@@ -602,11 +602,12 @@ private slots:
         // The assistant's engine does not print its warnings; they are gathered here.
         // Its root is made again below, so that what it reports while loading is seen too.
         connect(view->engine(), &QQmlEngine::warnings, this, recordErrors);
-        QStringList files;
-        for (const QString& path : catalogue.reachableFrom("helper/Helper.qml"))
-            if (path.startsWith(QLatin1String("helper/")))
-                files << path;
+        // Every file its pages reach, those outside the assistant's folder among them (the login
+        // page, the browser settings, the generator pop-up): this engine loads them as well.
+        QStringList files = catalogue.reachableFrom("helper/Helper.qml");
+        files.removeAll("helper/Helper.qml");
         QVERIFY(files.contains("helper/HelperEditPage.qml"));
+        QVERIFY(files.contains("components/login/LoginPage.qml"));
         files.prepend("helper/Helper.qml");
         const QStringList faults = createAll(files, view->engine(), qmlContext(view->rootObject()), view->rootObject());
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
