@@ -1,11 +1,14 @@
 // The native item list over vaults of 1,000 and 10,000 items: time per call
 // and the SQL statements each call runs, which must not grow with the rows.
 #include "../../core/tests/support/NumberedUuid.h"
+#include "audit/AuditTower.h"
+#include "cmd/ItemJsonList.h"
 #include "cmd/ItemProcessor.h"
 #include "cmd/NativeListResult.h"
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
 #include "utils/Clock.h"
+#include "utils/FileUtils.h"
 #include "vault/OpenResult.h"
 #include "vault/Vault.h"
 
@@ -36,6 +39,8 @@ std::string folder()
         std::string templ = (std::filesystem::temp_directory_path() / "kelvra-bench-items-XXXXXX").string();
         const std::string dir = std::string(mkdtemp(templ.data())) + "/";
         SecureSettings::instance().open(dir + "kelvrasettings.db", *makeSecureString(std::string(64, 'c').c_str()));
+        // The shipped breach and two-factor lists, which the audit counts match every address against.
+        AuditTower::getInstance().update(FileUtils::readJSONFromFilePath(KELVRA_AUDIT_DATA));
         return dir;
     }();
     return path;
@@ -128,6 +133,26 @@ void BM_ListNativeAll(benchmark::State& state) { listNative(state, ""); }
 // The sidebar's count request after an unlock: every row and the summary of counts.
 void BM_ListNativeWithCounts(benchmark::State& state) { listNative(state, "", true); }
 void BM_ListNativeFavorites(benchmark::State& state) { listNative(state, "favorites"); }
+
+// The sidebar's own count request ("all_count"), with its categories and audit groups.
+void BM_AllCount(benchmark::State& state)
+{
+    auto vault = vaultOf(static_cast<int>(state.range(0)));
+    const nlohmann::json data = {
+        {"categories", {"login", "note", "creditcard", "identity", "finance", "wifi", "license", "software"}},
+        {"audit",
+         {{"olderthan", {"old-3y", "old-1y-3y", "old-6m-12m", "old-3m-6m"}},
+          {"expiring", {"expire-tomorrow", "expire-week", "expiring-soon"}}}}};
+    int64_t statements = 0;
+    sqlite3_trace_v2(vault->connection(), SQLITE_TRACE_STMT, traceStatement, &statements);
+    for (auto _ : state) {
+        const auto reply = countAllItemsToJSON(data, {vault});
+        benchmark::DoNotOptimize(reply);
+    }
+    sqlite3_trace_v2(vault->connection(), 0, nullptr, nullptr);
+    state.counters["statements_per_call"] =
+        benchmark::Counter(static_cast<double>(statements) / static_cast<double>(state.iterations()));
+}
 void BM_ListNativeWeak(benchmark::State& state) { listNative(state, "weak"); }
 void BM_ListNativeExpiring(benchmark::State& state) { listNative(state, "expiring"); }
 
@@ -227,6 +252,7 @@ const bool kLargeRegistered = [] {
         ->Iterations(15);
     for (const auto& list : {std::make_pair("BM_ListNativeAll", &BM_ListNativeAll),
                              std::make_pair("BM_ListNativeWithCounts", &BM_ListNativeWithCounts),
+                             std::make_pair("BM_AllCount", &BM_AllCount),
                              std::make_pair("BM_ListNativeFavorites", &BM_ListNativeFavorites),
                              std::make_pair("BM_ListNativeWeak", &BM_ListNativeWeak),
                              std::make_pair("BM_ListNativeExpiring", &BM_ListNativeExpiring)})
@@ -236,6 +262,7 @@ const bool kLargeRegistered = [] {
 
 BENCHMARK(BM_ListNativeAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNativeWithCounts)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllCount)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNativeFavorites)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNativeWeak)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNativeExpiring)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,12 @@
 #include "audit/SecurityInspector.h"
 
-#include "audit/AuditTower.h"
+#include "audit/AuditSites.h"
+#include "audit/AuditSql.h"
 #include "audit/AuditUtils.h"
-#include "audit/BreachChecker.h"
-#include "audit/TwoFAChecker.h"
 #include "db/ParamList.h"
 #include "db/Statement.h"
 #include "records/AuditPasswordField.h"
 #include "utils/Clock.h"
-#include "utils/DomainOfUrl.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
 
@@ -22,14 +20,7 @@ namespace {
 constexpr const char* kTag = "SecurityInspector";
 constexpr int64_t kDay = 86400;
 
-// Shared parts of the statements; `i` is the item row, `f` the field row.
-constexpr const char* kActiveItem = "i.deleted = 0 AND i.trashed = 0 AND i.archived = 0";
-constexpr const char* kPasswordField = "f.type LIKE '%password' AND f.value != '' AND f.deleted = 0";
-// Fields the browser-extension channel records (uids 4001 to 4998) are not audited.
-constexpr const char* kAuditedUid = "f.item_field_uid NOT BETWEEN 4001 AND 4998";
-constexpr const char* kFieldsOfItems = " FROM itemfield f JOIN item i ON i.uuid = f.item_uuid WHERE ";
-
-std::string audited() { return std::string(kPasswordField) + " AND f.excluded = 0 AND " + kAuditedUid; }
+using namespace AuditSql;
 
 // Items with at least one field matching `condition`, each once.
 std::string itemsWithField(const std::string& condition)
@@ -105,7 +96,7 @@ SecurityInspector::StrengthMap SecurityInspector::getWeakItemUUIDs()
 {
     StrengthMap out;
     db::Statement s(database_, "SELECT DISTINCT f.item_uuid, f.strength" + std::string(kFieldsOfItems) + kActiveItem +
-                                   " AND " + audited() + " AND f.strength IN (0, 1)");
+                                   " AND " + weak());
     if (!s) {
         logFailure(kTag, "Error while preparing query of getting weak passwords.", database_);
         return out;
@@ -118,8 +109,7 @@ int32_t SecurityInspector::getWeakPasswordCount()
 {
     return countFor(database_,
                     std::string("SELECT count(*) FROM item i WHERE ") + kActiveItem +
-                        " AND i.uuid IN (SELECT f.item_uuid FROM itemfield f WHERE " + audited() +
-                        " AND f.strength IN (0, 1))",
+                        " AND i.uuid IN (SELECT f.item_uuid FROM itemfield f WHERE " + weak() + ")",
                     nullptr, "Error while preparing query of getting weak passwords.");
 }
 
@@ -135,16 +125,14 @@ bool SecurityInspector::isItemWeak(const std::string& itemUuid)
 
 SecurityInspector::UuidList SecurityInspector::getPwnedItemUUIDs()
 {
-    return uuidsFor(itemsWithField(audited() + " AND f.strength = -2"), nullptr,
-                    "Error while preparing query of getting pwned passwords.");
+    return uuidsFor(itemsWithField(pwned()), nullptr, "Error while preparing query of getting pwned passwords.");
 }
 
 int32_t SecurityInspector::getPwnedPasswordCount()
 {
     return countFor(database_,
                     std::string("SELECT count(*) FROM item i WHERE ") + kActiveItem +
-                        " AND i.uuid IN (SELECT f.item_uuid FROM itemfield f WHERE " + audited() +
-                        " AND f.strength = -2)",
+                        " AND i.uuid IN (SELECT f.item_uuid FROM itemfield f WHERE " + pwned() + ")",
                     nullptr, "Error while preparing query of getting pwned passwords.");
 }
 
@@ -160,24 +148,22 @@ bool SecurityInspector::isItemPwned(const std::string& itemUuid)
 
 SecurityInspector::UuidList SecurityInspector::getExcludedItemUUIDs()
 {
-    return uuidsFor(itemsWithField(std::string(kPasswordField) + " AND f.excluded = 1 AND " + kAuditedUid), nullptr,
-                    "");
+    return uuidsFor(itemsWithField(excluded()), nullptr, "");
 }
 
 SecurityInspector::UuidList SecurityInspector::getExpiredItemUUIDs()
 {
     const int64_t t = now();
     return uuidsFor(
-        itemsWithField(std::string(kPasswordField) +
-                       " AND f.excluded = 0 AND f.expiry > 0 AND f.value_updated_at + f.expiry <= ?"),
-        [t](db::Statement& s) { return s.bind(1, t); }, "Error while preparing query of getting expired passwords.");
+        itemsWithField(expired()), [t](db::Statement& s) { return s.bind(1, t); },
+        "Error while preparing query of getting expired passwords.");
 }
 
 SecurityInspector::UuidList SecurityInspector::getExpiredCreditCardItemUUIDs()
 {
     UuidList out;
-    db::Statement s(database_, "SELECT f.item_uuid, f.value" + std::string(kFieldsOfItems) + kActiveItem +
-                                   " AND f.type = 'ccExpiry' AND " + kAuditedUid + " ORDER BY f.item_uuid");
+    db::Statement s(database_, "SELECT f.item_uuid, f.value" + std::string(kFieldsOfItems) + kActiveItem + " AND " +
+                                   cardExpiry() + " ORDER BY f.item_uuid");
     if (!s) {
         logFailure(kTag, "Error in fun getExpiredCreditCardItemUUIDs.", database_);
         return out;
@@ -203,22 +189,29 @@ SecurityInspector::UuidList SecurityInspector::getExpiredItemAndCardUUIDs()
 SecurityInspector::UuidList SecurityInspector::getItemUUIDsExpiringBetween(int64_t upper, int64_t lower)
 {
     return uuidsFor(
-        itemsWithField(audited() + " AND f.expiry != 0 AND f.value_updated_at + f.expiry BETWEEN ? AND ?"),
+        itemsWithField(audited() + " AND " + kExpiringBetween),
         [upper, lower](db::Statement& s) { return s.bind(1, lower) && s.bind(2, upper); },
         "Error while preparing query of getting expiring before passwords.");
 }
 
-SecurityInspector::UuidList SecurityInspector::getExpiringItemUUIDs(const std::string& filter)
+AuditBand SecurityInspector::expiringBand(const std::string& filter) const
 {
     const int64_t day = startOfDay();
-    if (filter == "expire-tomorrow")
-        return getItemUUIDsExpiringBetween(day + 2 * kDay, now());
-    if (filter == "expire-week")
-        return getItemUUIDsExpiringBetween(day + 7 * kDay, day + 2 * kDay);
-    if (filter == "expiring-soon")
-        return getItemUUIDsExpiringBetween(day + 7 * kDay, now());
     const int64_t t = now();
-    return getItemUUIDsExpiringBetween(t, t);
+    auto band = [](int64_t upper, int64_t lower) { return AuditBand{AuditBand::Kind::Expiring, lower, upper}; };
+    if (filter == "expire-tomorrow")
+        return band(day + 2 * kDay, t);
+    if (filter == "expire-week")
+        return band(day + 7 * kDay, day + 2 * kDay);
+    if (filter == "expiring-soon")
+        return band(day + 7 * kDay, t);
+    return band(t, t);
+}
+
+SecurityInspector::UuidList SecurityInspector::getExpiringItemUUIDs(const std::string& filter)
+{
+    const AuditBand band = expiringBand(filter);
+    return getItemUUIDsExpiringBetween(band.upper, band.lower);
 }
 
 int32_t SecurityInspector::getExpiringRemainingDays(const std::string& itemUuid)
@@ -268,12 +261,12 @@ SecurityInspector::DaysMap SecurityInspector::getExpiringRemainingDaysOfItems()
 SecurityInspector::UuidList SecurityInspector::getItemUUIDsChangedBetween(int64_t upper, int64_t lower)
 {
     return uuidsFor(
-        itemsWithField(audited() + " AND f.value_updated_at > ? AND f.value_updated_at <= ?"),
+        itemsWithField(audited() + " AND " + kChangedBetween),
         [upper, lower](db::Statement& s) { return s.bind(1, lower) && s.bind(2, upper); },
         "Error while preparing query of getting old passwords.");
 }
 
-SecurityInspector::UuidList SecurityInspector::getOldItemUUIDs(const std::string& filter, int64_t now)
+AuditBand SecurityInspector::oldBand(const std::string& filter, int64_t now)
 {
     constexpr int64_t threeYears = 1095 * kDay;
     constexpr int64_t oneYear = 365 * kDay;
@@ -281,15 +274,22 @@ SecurityInspector::UuidList SecurityInspector::getOldItemUUIDs(const std::string
     constexpr int64_t threeMonths = 90 * kDay;
     // Each band holds the passwords at least as old as its younger edge and younger than
     // its older edge, so a password of any age lands in exactly one band.
+    auto band = [](int64_t upper, int64_t lower) { return AuditBand{AuditBand::Kind::Changed, lower, upper}; };
     if (filter == "old-3y")
-        return getItemUUIDsChangedBetween(now - threeYears, std::numeric_limits<int64_t>::min());
+        return band(now - threeYears, std::numeric_limits<int64_t>::min());
     if (filter == "old-1y-3y")
-        return getItemUUIDsChangedBetween(now - oneYear, now - threeYears);
+        return band(now - oneYear, now - threeYears);
     if (filter == "old-6m-12m")
-        return getItemUUIDsChangedBetween(now - sixMonths, now - oneYear);
+        return band(now - sixMonths, now - oneYear);
     if (filter == "old-3m-6m")
-        return getItemUUIDsChangedBetween(now - threeMonths, now - sixMonths);
-    return getItemUUIDsChangedBetween(now, now);
+        return band(now - threeMonths, now - sixMonths);
+    return band(now, now);
+}
+
+SecurityInspector::UuidList SecurityInspector::getOldItemUUIDs(const std::string& filter, int64_t now)
+{
+    const AuditBand band = oldBand(filter, now);
+    return getItemUUIDsChangedBetween(band.upper, band.lower);
 }
 
 SecurityInspector::UuidList SecurityInspector::getNewerPasswordsItemUUIDs(int64_t since)
@@ -344,8 +344,8 @@ std::vector<AuditPasswordField> SecurityInspector::getDuplicatePasswordFields(co
 SecurityInspector::TextSetMap SecurityInspector::getURLListForAudit()
 {
     TextSetMap out;
-    db::Statement s(database_, "SELECT f.item_uuid, f.value" + std::string(kFieldsOfItems) + kActiveItem +
-                                   " AND f.deleted = 0 AND f.type = 'url' AND f.value != ''");
+    db::Statement s(database_,
+                    "SELECT f.item_uuid, f.value" + std::string(kFieldsOfItems) + kActiveItem + " AND " + kAuditedUrl);
     if (!s) {
         logFailure("Kelvra::SecurityInspector::getURLListForAudit", "", database_);
         return out;
@@ -357,8 +357,8 @@ SecurityInspector::TextSetMap SecurityInspector::getURLListForAudit()
 SecurityInspector::TimeMap SecurityInspector::getOldestPasswordChangeTimes()
 {
     TimeMap out;
-    db::Statement s(database_, "SELECT item_uuid, MIN(value_updated_at) FROM itemfield "
-                               "WHERE deleted = 0 AND type = 'password' AND value != '' GROUP BY item_uuid");
+    db::Statement s(database_, std::string("SELECT f.item_uuid, MIN(f.value_updated_at) FROM itemfield f WHERE ") +
+                                   kDatedPassword + " GROUP BY f.item_uuid");
     if (!s) {
         logFailure(kTag, "", database_);
         return out;
@@ -370,27 +370,13 @@ SecurityInspector::TimeMap SecurityInspector::getOldestPasswordChangeTimes()
 SecurityInspector::TextSetMap SecurityInspector::getBreachedItemsAndDomains()
 {
     TextSetMap out;
-    auto checker = AuditTower::getInstance().getBreachChecker();
-    if (!checker) {
-        KLOG(LogDebug, "Kelvra::SecurityInspector::getBreachedItemsAndDomains")
-            << "Cannot get instance of bChecker from auditTower";
+    AuditSites sites(true, false);
+    if (!sites.hasBreaches())
         return out;
-    }
-    // A domain listed by several breaches is judged by its latest one.
-    std::unordered_map<std::string, int64_t> latest;
-    for (const BreachedDomain& b : checker->getBreachedDomains()) {
-        int64_t& t = latest[b.domain];
-        t = std::max(t, b.breached_at);
-    }
     const TextSetMap urls = getURLListForAudit();
     if (urls.empty())
         return out;
     const TimeMap changed = getOldestPasswordChangeTimes();
-
-    auto breachTime = [&latest](const std::string& domain) {
-        const auto it = latest.find(domain);
-        return it == latest.end() ? int64_t{0} : it->second;
-    };
     for (const auto& [item, itemUrls] : urls) {
         const auto c = changed.find(item);
         const int64_t oldest = c == changed.end() ? 0 : c->second;
@@ -398,14 +384,8 @@ SecurityInspector::TextSetMap SecurityInspector::getBreachedItemsAndDomains()
             continue;
         std::unordered_set<std::string> domains;
         for (const std::string& url : itemUrls) {
-            // Registrable domain, then host with port, then the text itself: the first one
-            // breached after the password's oldest change counts.
-            for (const std::string& candidate : {domainOfUrl(url, false), domainOfUrl(url, true), url}) {
-                if (breachTime(candidate) > oldest) {
-                    domains.insert(candidate);
-                    break;
-                }
-            }
+            if (auto site = sites.breachedSite(url, oldest))
+                domains.insert(std::move(*site));
         }
         if (!domains.empty())
             out.emplace(item, std::move(domains));
@@ -416,20 +396,13 @@ SecurityInspector::TextSetMap SecurityInspector::getBreachedItemsAndDomains()
 SecurityInspector::TextSetMap SecurityInspector::getTwoFAItemsAndDomains()
 {
     TextSetMap out;
-    auto checker = AuditTower::getInstance().getTwoFAChecker();
-    if (!checker) {
-        KLOG(LogDebug, "Kelvra::SecurityInspector::getTwoFAItemsAndDomains")
-            << "Cannot create instance of TwoFA from AuditTower";
+    AuditSites sites(false, true);
+    if (!sites.hasTwoFA())
         return out;
-    }
     TextSetMap urls = getURLListForAudit();
-    if (urls.empty())
-        return out;
-    const std::unordered_set<std::string> sites = checker->getAllTwoFADomains();
     for (auto& [item, itemUrls] : urls) {
-        const bool onSite = std::any_of(itemUrls.begin(), itemUrls.end(), [&sites](const std::string& url) {
-            return sites.count(domainOfUrl(url, false)) || sites.count(domainOfUrl(url, true));
-        });
+        const bool onSite = std::any_of(itemUrls.begin(), itemUrls.end(),
+                                        [&sites](const std::string& url) { return sites.offersTwoFA(url); });
         if (onSite)
             out.emplace(item, std::move(itemUrls));
     }
@@ -441,8 +414,8 @@ SecurityInspector::UuidList SecurityInspector::getTwoFASupportedItemUUIDS()
     const UuidList candidates = [this] {
         UuidList list;
         db::Statement s(database_, "SELECT DISTINCT item_uuid FROM itemfield WHERE item_uuid NOT IN ("
-                                   "SELECT item_uuid FROM itemfield WHERE (type = '.twoFA' AND deleted = 0) OR "
-                                   "(type = 'totp' AND value != ''))");
+                                   "SELECT f.item_uuid FROM itemfield f WHERE " +
+                                       std::string(kSecondFactor) + ")");
         if (!s) {
             logFailure("Kelvra::SecurityInspector::getTwoFASupportedItemUUIDS", "", database_);
             return list;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audit/AuditBand.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +13,7 @@ struct sqlite3;
 
 namespace Kelvra {
 
+class AuditTally;
 struct AuditPasswordField;
 namespace db {
 class Statement;
@@ -48,6 +51,7 @@ public:
     // "expire-tomorrow", "expire-week" or "expiring-soon"; any other text selects
     // only passwords that expire in the current second.
     UuidList getExpiringItemUUIDs(const std::string& filter);
+    AuditBand expiringBand(const std::string& filter) const;
     UuidList getItemUUIDsExpiringBetween(int64_t upper, int64_t lower);
     // Whole days until the item's nearest expiry (0 today), or -1.
     int32_t getExpiringRemainingDays(const std::string& itemUuid);
@@ -56,6 +60,7 @@ public:
 
     // "old-3y", "old-1y-3y", "old-6m-12m" or "old-3m-6m"; any other text selects nothing.
     UuidList getOldItemUUIDs(const std::string& filter, int64_t now);
+    static AuditBand oldBand(const std::string& filter, int64_t now);
     // Items with an audited password last changed after `lower` and at or before `upper`.
     UuidList getItemUUIDsChangedBetween(int64_t upper, int64_t lower);
     // One entry per field row changed after `since` (its own or its item's change time).
@@ -69,6 +74,10 @@ public:
     TextSetMap getTwoFAItemsAndDomains();
     UuidList getTwoFASupportedItemUUIDS();
     TimeMap getOldestPasswordChangeTimes();
+
+    // Every group of AuditTally and the given bands (at most AuditTally::kMaxBands)
+    // in one pass over the active items' fields, instead of one query per group.
+    AuditTally tally(const std::vector<AuditBand>& bands);
 
 private:
     int64_t now() const;

@@ -1,5 +1,6 @@
 #include "cmd/ItemJsonList.h"
 
+#include "audit/AuditTally.h"
 #include "audit/SecurityInspector.h"
 #include "cmd/ItemFilters.h"
 #include "cmd/ItemListReaders.h"
@@ -195,24 +196,17 @@ nlohmann::json countAllItemsToJSON(const nlohmann::json& data, const Vaults& vau
         favorites += items->getFavoriteItemsCount();
         trash += items->getTrashedItemsCount();
         archived += items->getArchivedItemsCount();
-        totp += items->getTotpItemsCount();
         attachments += size(items->getItemUUIDsWithAttachments());
-        uncategorized += items->getItemsCountForCategory("uncategorized");
         wearable += items->getWearableItemsCount();
-        if (withAudit) {
-            expired += size(inspector->getExpiredItemAndCardUUIDs());
-            weak += inspector->getWeakPasswordCount();
-            pwned += inspector->getPwnedPasswordCount();
-            expiringSoon += size(inspector->getExpiringItemUUIDs("expiring-soon"));
-            excluded += size(inspector->getExcludedItemUUIDs());
-            breached += static_cast<int32_t>(inspector->getBreachedItemsAndDomains().size());
-            twoFA += size(inspector->getTwoFASupportedItemUUIDS());
-            if (vaults.size() == 1)
-                identical += identicalEntryCount(vault->getUUID());
-        }
+        const auto byCategory = items->getActiveItemCountsByCategory();
+        auto categoryCount = [&byCategory](const std::string& category) {
+            const auto found = byCategory.find(category);
+            return found == byCategory.end() ? 0 : found->second;
+        };
+        uncategorized += categoryCount("uncategorized");
         for (auto& entry : categoryCounts.items())
             for (const auto& category : StringUtils::split(entry.key(), ',', -1))
-                entry.value() = entry.value().get<int32_t>() + items->getItemsCountForCategory(category);
+                entry.value() = entry.value().get<int32_t>() + categoryCount(category);
         for (auto& entry : folderCounts.items()) {
             std::set<std::string> linked;
             for (const auto& folder : StringUtils::split(entry.key(), ',', -1))
@@ -220,10 +214,31 @@ nlohmann::json countAllItemsToJSON(const nlohmann::json& data, const Vaults& vau
                     linked.insert(std::move(uuid));
             entry.value() = entry.value().get<int32_t>() + static_cast<int32_t>(linked.size());
         }
+        if (!withAudit) {
+            totp += items->getTotpItemsCount();
+            continue;
+        }
+        // Every audit number of the vault from one pass over its fields.
+        std::vector<AuditBand> bands;
+        const size_t soon = bandIndex(bands, inspector->expiringBand("expiring-soon"));
+        std::vector<std::pair<nlohmann::json*, size_t>> bandOfCount;
         for (auto& entry : olderCounts.items())
-            entry.value() = entry.value().get<int32_t>() + size(inspector->getOldItemUUIDs(entry.key(), now));
+            bandOfCount.emplace_back(&entry.value(), bandIndex(bands, SecurityInspector::oldBand(entry.key(), now)));
         for (auto& entry : expiringCounts.items())
-            entry.value() = entry.value().get<int32_t>() + size(inspector->getExpiringItemUUIDs(entry.key()));
+            bandOfCount.emplace_back(&entry.value(), bandIndex(bands, inspector->expiringBand(entry.key())));
+        const AuditTally tally = inspector->tally(bands);
+        totp += tally.count(AuditTally::Totp);
+        expired += tally.count(AuditTally::Expired);
+        weak += tally.count(AuditTally::Weak);
+        pwned += tally.count(AuditTally::Pwned);
+        expiringSoon += tally.bandCount(soon);
+        excluded += tally.count(AuditTally::Excluded);
+        breached += tally.count(AuditTally::Breached);
+        twoFA += tally.count(AuditTally::TwoFA);
+        if (vaults.size() == 1)
+            identical += identicalEntryCount(vault->getUUID());
+        for (auto& [count, band] : bandOfCount)
+            *count = count->get<int32_t>() + tally.bandCount(band);
     }
 
     int32_t total = 0;

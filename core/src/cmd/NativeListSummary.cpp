@@ -1,5 +1,6 @@
 #include "cmd/NativeListSummary.h"
 
+#include "audit/AuditTally.h"
 #include "audit/SecurityInspector.h"
 #include "cmd/ItemListReaders.h"
 #include "cmd/NativeListResult.h"
@@ -93,26 +94,25 @@ NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr
         summary.archived = itemManager->getArchivedItemsCount();
     }
 
-    summary.identical = identicalEntryCount(vault.getUUID());
-    summary.breached = static_cast<int32_t>(inspector->getBreachedItemsAndDomains().size());
-    summary.twoFA = static_cast<int32_t>(inspector->getTwoFASupportedItemUUIDS().size());
-    summary.expired = static_cast<int32_t>(inspector->getExpiredItemAndCardUUIDs().size());
+    // Every audit group and requested bucket from one pass over the vault's fields.
+    const int64_t now = currentTimeSeconds();
+    std::vector<AuditBand> bands;
+    std::vector<std::pair<std::string, size_t>> oldBuckets;
+    for (const auto& name : countOptions.olderthanBuckets)
+        oldBuckets.emplace_back(name, bandIndex(bands, SecurityInspector::oldBand(name, now)));
+    std::vector<std::pair<std::string, size_t>> expiryBuckets;
+    for (const auto& name : countOptions.expiringBuckets)
+        expiryBuckets.emplace_back(name, bandIndex(bands, inspector->expiringBand(name)));
+    const AuditTally tally = inspector->tally(bands);
 
-    const UuidList totp = sorted(itemManager->getTotpItemUUIDs());
+    summary.identical = identicalEntryCount(vault.getUUID());
+    summary.breached = tally.count(AuditTally::Breached);
+    summary.twoFA = tally.count(AuditTally::TwoFA);
+    summary.expired = tally.count(AuditTally::Expired);
+
     const UuidList attachments = sorted(itemManager->getItemUUIDsWithAttachments());
-    const UuidList excluded = sorted(inspector->getExcludedItemUUIDs());
-    const UuidList pwned = sorted(inspector->getPwnedItemUUIDs());
     const UuidList categories =
         vault.templatesManager() ? sorted(vault.templatesManager()->getAllCategoryUUIDs()) : UuidList();
-    const auto weak = inspector->getWeakItemUUIDs();
-
-    const int64_t now = currentTimeSeconds();
-    std::vector<std::pair<std::string, UuidList>> oldBuckets;
-    for (const auto& name : countOptions.olderthanBuckets)
-        oldBuckets.emplace_back(name, sorted(inspector->getOldItemUUIDs(name, now)));
-    std::vector<std::pair<std::string, UuidList>> expiryBuckets;
-    for (const auto& name : countOptions.expiringBuckets)
-        expiryBuckets.emplace_back(name, sorted(inspector->getExpiringItemUUIDs(name)));
 
     for (const auto& item : items) {
         if (item->favorite != 0)
@@ -124,14 +124,14 @@ NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr
         else
             ++summary.uncategorize_count;
         summary.attachment_items += contains(attachments, item->uuid) ? 1 : 0;
-        summary.totp += contains(totp, item->uuid) ? 1 : 0;
-        summary.excluded += contains(excluded, item->uuid) ? 1 : 0;
-        summary.weak += weak.count(item->uuid) ? 1 : 0;
-        summary.pwned += contains(pwned, item->uuid) ? 1 : 0;
+        summary.totp += tally.in(item->uuid, AuditTally::Totp) ? 1 : 0;
+        summary.excluded += tally.in(item->uuid, AuditTally::Excluded) ? 1 : 0;
+        summary.weak += tally.in(item->uuid, AuditTally::Weak) ? 1 : 0;
+        summary.pwned += tally.in(item->uuid, AuditTally::Pwned) ? 1 : 0;
         for (const auto& bucket : oldBuckets)
-            summary.olderthan[bucket.first] += contains(bucket.second, item->uuid) ? 1 : 0;
+            summary.olderthan[bucket.first] += tally.inBand(item->uuid, bucket.second) ? 1 : 0;
         for (const auto& bucket : expiryBuckets)
-            summary.expiring[bucket.first] += contains(bucket.second, item->uuid) ? 1 : 0;
+            summary.expiring[bucket.first] += tally.inBand(item->uuid, bucket.second) ? 1 : 0;
     }
     return summary;
 }

@@ -154,6 +154,8 @@ public:
     int32_t runCountQuery(const std::string& sql);
     int32_t getArchivedItemsCount();
     int32_t getItemsCountForCategory(const std::string& category);
+    // getItemsCountForCategory of every category that has an active item, in one query.
+    std::map<std::string, int32_t> getActiveItemCountsByCategory();
     int32_t getFavoriteItemsCount();
     int32_t getItemsCount();
     int32_t getActiveItemsCount();

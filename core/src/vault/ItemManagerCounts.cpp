@@ -55,6 +55,22 @@ int32_t ItemManager::getItemsCountForCategory(const std::string& category)
                          [&](db::Statement& s) { return s.bind(1, category); });
 }
 
+std::map<std::string, int32_t> ItemManager::getActiveItemCountsByCategory()
+{
+    std::map<std::string, int32_t> counts;
+    // COUNT(title) as in getItemsCountForCategory; a NULL category matches no name there.
+    db::Statement s(database_, std::string("select ") + COL_CATEGORY + ", COUNT(" + COL_TITLE + ") from " + TABLE_ITEM +
+                                   " where " + kActive + " and " + COL_CATEGORY + " is not null group by " +
+                                   COL_CATEGORY);
+    if (!s) {
+        KLOG(LogDebug, kTag) << "Error while preparing query of getting count items by category";
+        return counts;
+    }
+    while (s.step() == db::Statement::Step::Row)
+        counts[s.text(0)] = s.integer(1);
+    return counts;
+}
+
 int32_t ItemManager::getFavoriteItemsCount() { return runCountQuery(countOf(COL_TITLE, kActive + " and favorite=1")); }
 
 // COUNT(title) over the rows the count index holds: the same number, read from the index.

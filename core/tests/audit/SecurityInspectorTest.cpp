@@ -1,5 +1,6 @@
 #include "AuditTestSupport.h"
 
+#include "audit/AuditTally.h"
 #include "audit/AuditTower.h"
 #include "audit/BreachChecker.h"
 #include "audit/SecurityInspector.h"
@@ -420,6 +421,79 @@ TEST_F(AuditFixture, EveryAuditQueryAnswersFromTheVault)
         EXPECT_EQ(c.run(), c.expected) << c.query;
 }
 
+// The one-pass tally against each group's own query, the slower reference.
+TEST_F(AuditFixture, TheTallyHoldsWhatEachGroupsQueryFinds)
+{
+    // Values the queries compare as NULL, and one-time codes in each state.
+    item({"totp-set"});
+    field(extra("totp-set", "totp", "JBSWY3DPEHPK3PXP"));
+    item({"totp-empty"});
+    field(extra("totp-empty", "totp", ""));
+    item({"totp-trashed", 1});
+    field(extra("totp-trashed", "totp", "JBSWY3DPEHPK3PXP"));
+    passwordItem("null-times", [](Field& f) { f.strength = 0; });
+    AuditTest::exec(vault_.get(), "UPDATE itemfield SET value_updated_at = NULL, expiry = NULL, strength = NULL "
+                                  "WHERE item_uuid = 'null-times'");
+    passwordItem("null-dated", [](Field& f) { f.changed = 1000; });
+    field(extra("null-dated", "url", "https://example.co.uk"));
+    AuditTest::exec(vault_.get(), "UPDATE itemfield SET value_updated_at = NULL WHERE item_uuid = 'null-dated' "
+                                  "AND type = 'password'");
+
+    Texts everyItem;
+    db::Statement all(vault_.get(), "SELECT uuid FROM item");
+    while (all.step() == db::Statement::Step::Row)
+        everyItem.push_back(all.text(0));
+
+    SecurityInspector audit = inspector();
+    const Texts oldNames = {"old-3y", "old-1y-3y", "old-6m-12m", "old-3m-6m", "old-10y"};
+    const Texts expiringNames = {"expire-tomorrow", "expire-week", "expiring-soon", "expired"};
+    std::vector<AuditBand> bands;
+    for (const std::string& name : oldNames)
+        bands.push_back(SecurityInspector::oldBand(name, kNow));
+    for (const std::string& name : expiringNames)
+        bands.push_back(audit.expiringBand(name));
+    const AuditTally tally = audit.tally(bands);
+
+    auto members = [&](const std::function<bool(const std::string&)>& in) {
+        Texts out;
+        for (const std::string& uuid : everyItem)
+            if (in(uuid))
+                out.push_back(uuid);
+        return sorted(out);
+    };
+    auto unique = [](Texts list) {
+        list = sorted(list);
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return list;
+    };
+    ItemManager items(vault_.get(), "v-1");
+    const std::pair<AuditTally::Group, Texts> groups[] = {
+        {AuditTally::Weak, keys(audit.getWeakItemUUIDs())},
+        {AuditTally::Pwned, sorted(audit.getPwnedItemUUIDs())},
+        {AuditTally::Excluded, sorted(audit.getExcludedItemUUIDs())},
+        {AuditTally::Expired, audit.getExpiredItemAndCardUUIDs()},
+        {AuditTally::Totp, sorted(items.getTotpItemUUIDs())},
+        {AuditTally::TwoFA, sorted(audit.getTwoFASupportedItemUUIDS())},
+        {AuditTally::Breached, keys(audit.getBreachedItemsAndDomains())},
+    };
+    for (const auto& [group, expected] : groups) {
+        EXPECT_FALSE(expected.empty()) << "group " << group << " needs members in the fixture";
+        EXPECT_EQ(members([&](const std::string& u) { return tally.in(u, group); }), unique(expected))
+            << "group " << group;
+        EXPECT_EQ(tally.count(group), static_cast<int32_t>(unique(expected).size())) << "group " << group;
+    }
+    EXPECT_EQ(tally.count(AuditTally::Weak), audit.getWeakPasswordCount());
+    EXPECT_EQ(tally.count(AuditTally::Pwned), audit.getPwnedPasswordCount());
+    EXPECT_EQ(tally.count(AuditTally::Totp), items.getTotpItemsCount());
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const bool old = i < oldNames.size();
+        const std::string& name = old ? oldNames[i] : expiringNames[i - oldNames.size()];
+        const Texts expected = unique(old ? audit.getOldItemUUIDs(name, kNow) : audit.getExpiringItemUUIDs(name));
+        EXPECT_EQ(members([&](const std::string& u) { return tally.inBand(u, i); }), expected) << name;
+        EXPECT_EQ(tally.bandCount(i), static_cast<int32_t>(expected.size())) << name;
+    }
+}
+
 TEST_F(AuditFixture, PerItemQuestions)
 {
     SecurityInspector audit = inspector();
@@ -477,6 +551,9 @@ TEST_F(AuditFixture, FailuresGiveEmptyAnswers)
     EXPECT_TRUE(audit.getBreachedItemsAndDomains().empty());
     EXPECT_TRUE(audit.getTwoFASupportedItemUUIDS().empty());
     EXPECT_TRUE(audit.getDuplicatePasswordFields("v-1", {"dup-a"}).empty());
+    const AuditTally tally = audit.tally({SecurityInspector::oldBand("old-3y", kNow)});
+    EXPECT_EQ(tally.count(AuditTally::Weak), 0);
+    EXPECT_EQ(tally.bandCount(0), 0);
 }
 
 TEST_F(AuditFixture, ManyListedItemsAreBoundInChunks)

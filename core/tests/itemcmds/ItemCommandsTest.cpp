@@ -5,6 +5,9 @@
 #include "../support/NumberedUuid.h"
 #include "audit/AndAppAssociationChecker.h"
 #include "audit/AuditTower.h"
+#include "audit/BreachChecker.h"
+#include "audit/SecurityInspector.h"
+#include "audit/TwoFAChecker.h"
 #include "cmd/CommandProcessor.h"
 #include "cmd/NativeListResult.h"
 #include "db/Statement.h"
@@ -204,6 +207,123 @@ TEST_F(ItemCommands, NativeListKeepsTimesPast2038AndFillsAskedColumns)
     EXPECT_NE(result.rows[0].totp, "JBSWY3DPEHPK3PXP");
     EXPECT_EQ(std::string(MemoryCipher::instance().decrypt(result.rows[0].totp)->c_str()), "JBSWY3DPEHPK3PXP");
     EXPECT_EQ(result.rows[0].att_count, 0);
+}
+
+// The sidebar's counts, from one pass over each vault's fields, against the
+// sums of every group's own query over two vaults with items of each group.
+TEST_F(ItemCommands, SidebarCountsAgreeWithEachGroupsOwnQuery)
+{
+    auto breaches = AuditTower::getInstance().getBreachChecker();
+    auto twoFA = AuditTower::getInstance().getTwoFAChecker();
+    ASSERT_TRUE(breaches && twoFA);
+    ASSERT_TRUE(breaches->update(
+        json::array({{{"id", 1}, {"uuid", "b-1"}, {"domain", "breached.example"}, {"breach_date", "1600000000"}}})));
+    ASSERT_TRUE(twoFA->update(json::array(
+        {{{"domain", "secure.example"}, {"tfa_type", {"totp"}}, {"help_link", "https://secure.example/2fa"}}})));
+    const int64_t now = currentTimeSeconds();
+    const std::string day = std::to_string(86400);
+    // Per item of the primary vault (n): how its fields differ from a strong, never-changed password.
+    const std::vector<std::pair<int, std::string>> primary = {
+        {1, "UPDATE itemfield SET strength=0 WHERE item_uuid='@'"},
+        {2, "UPDATE itemfield SET strength=-2 WHERE item_uuid='@'"},
+        {3, "UPDATE itemfield SET excluded=1, strength=1 WHERE item_uuid='@'"},
+        {4, "UPDATE itemfield SET expiry=10 WHERE item_uuid='@'"},
+        {5,
+         "UPDATE itemfield SET value_updated_at=" + std::to_string(now) + ", expiry=3*" + day + " WHERE item_uuid='@'"},
+        {6, "UPDATE itemfield SET value_updated_at=" + std::to_string(now - 400 * 86400) + " WHERE item_uuid='@'"},
+        {7, "INSERT INTO itemfield(item_uuid,item_field_uid,type,value,deleted) VALUES('@',5,'totp','JBSW',0)"},
+        {8, "UPDATE item SET trashed=1 WHERE uuid='@'; UPDATE itemfield SET strength=0 WHERE item_uuid='@'"},
+        {9, "UPDATE item SET archived=1 WHERE uuid='@'"},
+        {10, "INSERT INTO itemfield(item_uuid,item_field_uid,type,value,deleted) VALUES('@',6,'url',"
+             "'https://Secure.Example/login',0),('@',7,'ccExpiry','01/2020',0)"},
+        {11, "INSERT INTO itemfield(item_uuid,item_field_uid,type,value,deleted) VALUES('@',6,'url',"
+             "'https://breached.example',0)"},
+    };
+    for (const auto& [n, change] : primary)
+        addItem("primary", n, n % 3 == 0 ? "note" : "login", "Pw-c-" + std::to_string(n) + "!", n % 4 == 0);
+    addItem(kSecond, 21, "login", "Pw-c-21!");
+    addItem(kSecond, 22, "uncategorized", "Pw-c-22!");
+    for (const auto& [vaultUuid, n, change] : std::vector<std::tuple<std::string, int, std::string>>{
+             {kSecond, 21, "UPDATE itemfield SET strength=1, expiry=20 WHERE item_uuid='@'"},
+             {kSecond, 22,
+              "INSERT INTO itemfield(item_uuid,item_field_uid,type,value,deleted) VALUES('@',5,'totp',"
+              "'JBSW',0),('@',6,'url','secure.example',0)"}}) {
+        auto v = vault(vaultUuid);
+        auto lock = v->lock();
+        std::string sql = change;
+        for (size_t at = sql.find('@'); at != std::string::npos; at = sql.find('@'))
+            sql.replace(at, 1, uuidN(n));
+        ASSERT_TRUE(db::exec(v->connection(), sql)) << sql;
+    }
+    for (const auto& [n, change] : primary) {
+        auto v = vault("primary");
+        auto lock = v->lock();
+        std::string sql = change;
+        for (size_t at = sql.find('@'); at != std::string::npos; at = sql.find('@'))
+            sql.replace(at, 1, uuidN(n));
+        ASSERT_TRUE(db::exec(v->connection(), sql)) << sql;
+    }
+
+    const std::vector<std::string> oldNames = {"old-3y", "old-1y-3y", "old-6m-12m", "old-3m-6m"};
+    const std::vector<std::string> expiringNames = {"expire-tomorrow", "expire-week", "expiring-soon"};
+    // The reference: each group's own query, summed over the vaults.
+    std::map<std::string, int> expected;
+    for (const char* uuid : {"primary", kSecond}) {
+        auto v = vault(uuid);
+        auto lock = v->lock();
+        SecurityInspector& audit = *v->securityInspector();
+        ItemManager& items = *v->itemManager();
+        const auto size = [](const auto& list) { return static_cast<int>(list.size()); };
+        expected["weak"] += audit.getWeakPasswordCount();
+        expected["pwned"] += audit.getPwnedPasswordCount();
+        expected["excluded"] += size(audit.getExcludedItemUUIDs());
+        expected["expired"] += size(audit.getExpiredItemAndCardUUIDs());
+        expected["expiring-soon"] += size(audit.getExpiringItemUUIDs("expiring-soon"));
+        expected["breached"] += size(audit.getBreachedItemsAndDomains());
+        expected["twoFA"] += size(audit.getTwoFASupportedItemUUIDS());
+        expected["totp"] += items.getTotpItemsCount();
+        expected["uncategorized"] += items.getItemsCountForCategory("uncategorized");
+        expected["login,note"] += items.getItemsCountForCategory("login") + items.getItemsCountForCategory("note");
+        for (const auto& name : oldNames)
+            expected["bucket " + name] += size(audit.getOldItemUUIDs(name, now));
+        for (const auto& name : expiringNames)
+            expected["bucket " + name] += size(audit.getExpiringItemUUIDs(name));
+    }
+    for (const char* group : {"weak", "pwned", "excluded", "expired", "expiring-soon", "breached", "twoFA", "totp",
+                              "uncategorized", "bucket old-3y", "bucket old-1y-3y", "bucket expire-week"})
+        EXPECT_GT(expected[group], 0) << group << " needs members in the fixture";
+
+    const json reply =
+        run("all_count",
+            {{"categories", {"login,note"}}, {"audit", {{"olderthan", oldNames}, {"expiring", expiringNames}}}}, "all");
+    ASSERT_TRUE(reply.value("success", false)) << reply.dump();
+    const json& audit = reply["audit"];
+    for (const char* group : {"weak", "pwned", "excluded", "expired", "expiring-soon", "breached", "twoFA"})
+        EXPECT_EQ(audit[group], expected[group]) << group;
+    EXPECT_EQ(reply["totp"], expected["totp"]);
+    EXPECT_EQ(reply["uncategorize_count"], expected["uncategorized"]);
+    EXPECT_EQ(reply["categories"]["login,note"], expected["login,note"]);
+    for (const auto& name : oldNames)
+        EXPECT_EQ(audit["olderthan"][name], expected["bucket " + name]) << name;
+    for (const auto& name : expiringNames)
+        EXPECT_EQ(audit["expiring"][name], expected["bucket " + name]) << name;
+
+    const auto result =
+        native("list_native", {{"SHOULD_COUNT", true}, {"olderthan", oldNames}, {"expiring", expiringNames}}, "all");
+    ASSERT_FALSE(result.error) << result.errorMessage;
+    const auto& summary = result.summary;
+    const std::pair<const char*, int32_t> counted[] = {{"weak", summary.weak},         {"pwned", summary.pwned},
+                                                       {"excluded", summary.excluded}, {"expired", summary.expired},
+                                                       {"breached", summary.breached}, {"twoFA", summary.twoFA},
+                                                       {"totp", summary.totp}};
+    for (const auto& [group, count] : counted)
+        EXPECT_EQ(count, expected[group]) << group;
+    for (const auto& name : oldNames)
+        EXPECT_EQ(summary.olderthan.at(name), expected["bucket " + name]) << name;
+    for (const auto& name : expiringNames)
+        EXPECT_EQ(summary.expiring.at(name), expected["bucket " + name]) << name;
+    ASSERT_TRUE(breaches->update(json::array()));
+    ASSERT_TRUE(twoFA->update(json::array()));
 }
 
 TEST_F(ItemCommands, NativeListRefusesWithTheReasonText)

@@ -153,7 +153,16 @@ void SidebarModel::handleActiveVaultChanged()
     // keys would be counted instead of its own, however recent the fetch.
     lastCategoriesFetch_ = QDateTime::fromSecsSinceEpoch(0);
     lastFoldersFetch_ = QDateTime::fromSecsSinceEpoch(0);
-    fetchAndReloadAll();
+    fetchAndReloadAllAfterTheList();
+}
+
+void SidebarModel::fetchAndReloadAllAfterTheList()
+{
+    // The main list handles the same events, after this model: the counts are
+    // asked once it has asked for its rows. The core serves one command at a
+    // time, and after an unlock or a change of vault the rows are what the
+    // user waits for.
+    QMetaObject::invokeMethod(this, &SidebarModel::fetchAndReloadAll, Qt::QueuedConnection);
 }
 
 void SidebarModel::runFullReload()
@@ -535,10 +544,7 @@ void SidebarModel::handleNotification(const QString& name, const QString& type, 
     if (name == "vault_erasing_all" && type == "vault" && vaultUUID == "all")
         emit selectionMovedToAllItems();
     if (name == "reload" && type == "master") {
-        if (vaultReady() && services_.bridge) {
-            runFullReload();
-            requestSelectionCount(selectedType_, selectedUUID_, selectedCategoryFolderVaultUUID_, searchActive_);
-        }
+        fetchAndReloadAllAfterTheList();
         return;
     }
     if (name == "reload" && type == "folder") {

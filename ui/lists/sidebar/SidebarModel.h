@@ -115,6 +115,7 @@ private:
     // the fetched lists have replaced the old ones.
     void fetchListsInBackground(ListFetch fetch, std::function<void()> then);
     void runFullReload();
+    void fetchAndReloadAllAfterTheList();
     void runTagReload();
     void fetchCategoriesNow(bool force);
     void fetchFoldersNow(bool force);

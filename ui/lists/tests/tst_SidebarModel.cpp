@@ -2,6 +2,7 @@
 
 #include "FakeBridge.h"
 
+#include "lists/main/MainListModel.h"
 #include "lists/sidebar/SidebarModel.h"
 #include "lists/vaults/VaultModel.h"
 
@@ -14,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -69,6 +73,7 @@ class SidebarModelTest : public QObject {
     std::unique_ptr<PrimaryVault> primary;
     std::unique_ptr<VaultModel> vaults;
     std::unique_ptr<SidebarModel> sidebar;
+    ListServices services;
 
     // A full reload is done when its item counts have answered: they are asked
     // for only after the fetched lists have replaced the old ones.
@@ -87,7 +92,7 @@ private slots:
         preferences->setShowCountInSidebar(true);
         preferences->setSearchDefaultToAll(true);
         primary = std::make_unique<PrimaryVault>(preferences.get());
-        ListServices services;
+        services = ListServices();
         services.bridge = &fake->bridge;
         services.events = &fake->events;
         services.preferences = preferences.get();
@@ -207,6 +212,38 @@ private slots:
         const QJsonObject counted = fake->core->commands("item/all_count").last();
         QCOMPARE(counted.value("vault_uuid").toString(), QString("all"));
         QCOMPARE(counted.value("data").toObject().value("folders").toArray(), QJsonArray{"t-other"});
+    }
+
+    // The sidebar handles an unlock's reload and a change of vault before the
+    // main list does (it is made first), yet the list is asked first: the core
+    // serves one command at a time, and the rows are what the user waits for.
+    void theMainListIsAskedBeforeTheSidebar()
+    {
+        MainListModel list(services, vaults.get());
+        primary->setState(KelvraEnum::VaultState_Ready);
+        auto counting = [&] {
+            for (const ListRequest& request : fake->core->listRequests())
+                if (request.data.contains("SHOULD_COUNT"))
+                    return true;
+            return false;
+        };
+        const std::vector<std::pair<const char*, std::function<void()>>> triggers = {
+            {"reload", [&] { fake->inject("reload", "master"); }},
+            {"vault change", [&] { vaults->setActiveVaultUUID("all"); }},
+        };
+        for (const auto& [name, trigger] : triggers) {
+            QThreadPool::globalInstance()->waitForDone();
+            QTest::qWait(50);
+            fake->core->clear();
+            trigger();
+            // Whatever was asked while the event was handled has reached the core.
+            QThreadPool::globalInstance()->waitForDone();
+            QCOMPARE(fake->core->listRequests().size(), 1);
+            QVERIFY2(!counting(), name);
+            QVERIFY2(fake->core->commands("template/get_categories").isEmpty(), name);
+            QTRY_VERIFY2(counting(), name);
+            QCOMPARE(fake->core->listRequests().first().data.contains("SHOULD_COUNT"), false);
+        }
     }
 
     void tagsAddedInQuickSuccessionAllAppear()
