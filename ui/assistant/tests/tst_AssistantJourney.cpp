@@ -2,9 +2,10 @@
 // lets the unknown browser connect and types the PIN it shows into the assistant, saves the
 // login the browser offers from the assistant's Add page, picks it from the assistant's list to
 // fill it, types a note into it in the assistant's editor, puts the list away with Escape, makes
-// a new login with a note there, and changes the first login's password from the
-// change-password page. The odd characters of the logins and the notes reach the vault, and the
-// login's come back to the browser, unchanged; the old password stays in the password's history.
+// a new login with a note there, adds to the note of a login the vault already had, and changes
+// the first login's password from the change-password page. The odd characters of the logins and
+// the notes reach the vault, and the login's come back to the browser, unchanged; the old password
+// stays in the password's history.
 #include "ScreenText.h"
 #include "ToolsJourney.h"
 
@@ -25,6 +26,11 @@ const QString kSecret = QString::fromUtf8("  pa\"ss\tw\xE2\x82\xACrd '\xC3\xBC' 
 const QString kNote = QString::fromUtf8(" Door \"B\"\tcode 'M\xC3\xBC' 5\xE2\x82\xAC ");
 const QString kNewTitle = QStringLiteral("Garden Shed");
 const QString kNewNote = QString::fromUtf8("  Gate \"7\"\t'Gr\xC3\xBCn' 3\xE2\x82\xAC  ");
+// A login the vault holds from before, for no site of the browser's, with a note.
+const char kCellarUuid[] = "5b8e2c41-7a93-4d06-b1f5-3c9e0a7d2f84";
+const QString kCellarTitle = QStringLiteral("Cellar Door");
+const QString kCellarNote = QString::fromUtf8(" Hinge \"K\"\tbox 'T\xC3\xBCr' 9\xE2\x82\xAC ");
+const QString kCellarAdded = QString::fromUtf8("oil 'Fr\xC3\xBCh' 2\xE2\x82\xAC\t\"x\" ");
 
 QString xdotoolOutput(const QStringList& arguments)
 {
@@ -332,6 +338,39 @@ private slots:
         screenshot("new-login-saved");
     }
 
+    // The list's search finds the login the vault had; its editor shows the note in the clear,
+    // and what is typed at its end is kept with it.
+    void aNoteAlreadyThereIsEditedInTheAssistantsEditor()
+    {
+        const QRect search = waitForPhrase("Search", false, 170);
+        QVERIFY2(!search.isEmpty(), "no search on the list");
+        QVERIFY(clickOnScreen(search.center()));
+        QVERIFY(ToolsJourney::typeText(program, "Cellar"));
+        // The first row found is picked, in light type.
+        const QRect row = waitForPhrase(kCellarTitle, false, 100);
+        screenshot("search");
+        QVERIFY2(!row.isEmpty(), "the search did not find the login the vault had");
+        const QRect area = assistantArea();
+        QVERIFY(clickOnScreen(QPoint(area.right() - 45, row.bottom())));
+        const QRect edit = waitForPhrase("Edit", true);
+        screenshot("cellar-detail");
+        QVERIFY2(!edit.isEmpty(), "no Edit on the found login's page");
+        QVERIFY(clickOnScreen(edit.center()));
+        // Protected text in the field, or an empty one, has no word of the note.
+        const QRect note = waitForPhrase("Hinge");
+        screenshot("cellar-edit");
+        QVERIFY2(!note.isEmpty(), "the editor does not show the login's note in the clear");
+        QVERIFY(clickOnScreen(note.center()));
+        QVERIFY(program.key("ctrl+End"));
+        QVERIFY(ToolsJourney::typeText(program, kCellarAdded));
+        const QRect save = waitForPhrase("Save", false, 60);
+        screenshot("cellar-note-typed");
+        QVERIFY(!save.isEmpty());
+        QVERIFY(clickOnScreen(save.center()));
+        QVERIFY2(waitUntilGone("Save", 60), "the editor stayed open");
+        screenshot("cellar-note-saved");
+    }
+
     // The browser asks for the change-password page; the login's double click opens the
     // generator, whose Fill hands the new password to the browser. The site's changed password
     // comes back as a capture, confirmed on the assistant's update page.
@@ -366,8 +405,8 @@ private slots:
         ToolsJourney::VaultReader vault;
         QVERIFY(vault.open(program, kPassword));
         const QHash<QString, QString> items = vault.items();
-        QCOMPARE(items.size(), 2);
-        QVERIFY(items.contains("Example") && items.contains(kNewTitle));
+        QCOMPARE(items.size(), 3);
+        QVERIFY(items.contains("Example") && items.contains(kNewTitle) && items.contains(kCellarTitle));
         const QJsonObject item = vault.item(items.value("Example"));
         QStringList users;
         QStringList secrets;
@@ -395,6 +434,9 @@ private slots:
         const QJsonObject added = vault.item(items.value(kNewTitle));
         QCOMPARE(added.value("template").toString(), QString("login.default"));
         QCOMPARE(vault.plain(added.value("note")), kNewNote);
+
+        const QJsonObject cellar = vault.item(items.value(kCellarTitle));
+        QCOMPARE(vault.plain(cellar.value("note")), kCellarNote + kCellarAdded);
     }
 
     void cleanupTestCase()
@@ -411,7 +453,12 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
         QCoreApplication app(argc, argv);
         return ToolsJourney::seedVault(QString::fromLocal8Bit(argv[2]), kPassword,
-                                       [](const CommandProcessorUI&) { return QList<QJsonObject>(); });
+                                       [](const CommandProcessorUI& bridge) {
+                                           QJsonObject cellar = ToolsJourney::loginRecord(
+                                               bridge, kCellarUuid, kCellarTitle, "cellar", "Cask-Barrel-Stave-31");
+                                           cellar.insert("note", bridge.encryptToProtectedText(kCellarNote));
+                                           return QList<QJsonObject>{cellar};
+                                       });
     }
     QGuiApplication app(argc, argv);
     AssistantJourneyTest test;
