@@ -670,7 +670,9 @@ bool MainListModel::handleFavicons(const QString& type, const QString& name, con
         const QVariantList fresh{reply.value("item").toObject().toVariantMap()};
         lastSelection_ = getSelectedItemMetas();
         removeItems(fresh);
-        patchRows(fresh, QJsonObject{{"uuid", uuid}, {"vault_uuid", vault}}, true);
+        // The selection is restored as it was: selecting the refreshed row as well would add an
+        // item the person did not choose.
+        patchRows(fresh, QJsonObject{{"uuid", uuid}, {"vault_uuid", vault}}, false);
         return true;
     }
     items_ = listModel_->applyFaviconUrls(urls.toVariantMap());
@@ -861,7 +863,8 @@ void MainListModel::applyPatch(Patch patch, const QJsonObject& data, QVariantLis
         lastSelection_ = getSelectedItemMetas();
         const QVariantList changed{data.toVariantMap()};
         removeItems(changed);
-        patchRows(changed, data, true);
+        // A change made elsewhere (the assistant, a sync) keeps the selection as it was.
+        patchRows(changed, data, false);
         return;
     }
     }

@@ -249,6 +249,33 @@ private slots:
         QCOMPARE(fake->core->listRequests().size(), asked);
     }
 
+    // An item changed elsewhere (the assistant, a sync) does not join the selection: the window's
+    // one selected item stays the only one, and an added item becomes the only one.
+    void patchesLeaveOneSelectedItem()
+    {
+        showAll({"alpha", "beta", "gamma"});
+        const auto selectedTitles = [this] {
+            QStringList titles;
+            for (const QVariant& meta : list->getSelectedItemMetas())
+                titles << meta.toMap().value("title").toString();
+            return titles;
+        };
+        list->selectIndex(0);
+        QCOMPARE(selectedTitles(), QStringList{"alpha"});
+        QJsonObject renamed = eventRow("beta");
+        renamed.insert("title", "bravo");
+        fake->inject("itemchanged", "item", renamed);
+        QCOMPARE(shownTitles(), (QStringList{"alpha", "bravo", "gamma"}));
+        QCOMPARE(selectedTitles(), QStringList{"alpha"});
+        // The selected item itself changed stays selected.
+        QJsonObject alpha = eventRow("alpha");
+        alpha.insert("subtitle", "new");
+        fake->inject("itemchanged", "item", alpha);
+        QCOMPARE(selectedTitles(), QStringList{"alpha"});
+        fake->inject("item_added", "item", eventRow("delta"));
+        QCOMPARE(selectedTitles(), QStringList{"delta"});
+    }
+
     void aSearchListsAgainInsteadOfPatching()
     {
         showAll({"alpha", "beta"});
