@@ -13,6 +13,7 @@
 #include "shell/enums/KelvraEnum.h"
 #include "shell/prefs/Preferences.h"
 #include "shell/style/KelvraStyle.h"
+#include "shell/version/VersionInfo.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -56,6 +57,7 @@ public slots:
         harness_->publish(engine->rootContext());
         // The preferences the theme is read from, so a test can switch it as the settings do.
         engine->rootContext()->setContextProperty("stylePreferences", stylePreferences_);
+        engine->rootContext()->setContextProperty("cVersionInfo", &versionInfo_);
         // The vault pages, which their tests open alone, read the window's state.
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         QObject* uiState = state.create();
@@ -70,6 +72,7 @@ public slots:
 private:
     ListScreenHarness* harness_;
     Preferences* stylePreferences_;
+    VersionInfo versionInfo_;
 };
 
 int main(int argc, char** argv)

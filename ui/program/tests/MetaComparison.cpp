@@ -428,10 +428,10 @@ QList<QPair<QString, QString>> placedStandIns(const QStringList& folders)
     return found;
 }
 
-QList<QPair<QString, QString>> standInFiles(const QStringList& folders)
+QStringList standInFiles(const QStringList& folders)
 {
-    static const QRegularExpression declared(R"re(\bproperty\s+string\s+standsFor\s*:\s*"([^"]+)")re");
-    QList<QPair<QString, QString>> found;
+    static const QRegularExpression declared(R"re(\bproperty\s+string\s+standsFor\s*:)re");
+    QStringList found;
     for (const QString& folder : folders) {
         QDirIterator files(folder, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -439,11 +439,8 @@ QList<QPair<QString, QString>> standInFiles(const QStringList& folders)
             if (!path.contains(QLatin1String("/tests/")))
                 continue;
             QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const auto match = declared.match(QString::fromUtf8(file.readAll()));
-            if (match.hasMatch())
-                found << qMakePair(path, match.captured(1));
+            if (file.open(QIODevice::ReadOnly) && declared.match(QString::fromUtf8(file.readAll())).hasMatch())
+                found << path;
         }
     }
     return found;

@@ -62,5 +62,5 @@ QHash<QString, QString> pageProperties(const QString& qmlFolder);
 QList<QPair<QString, QString>> placedStandIns(const QStringList& folders);
 
 // The stand-in files below the folders' tests that name what they stand for in
-// their `standsFor`: (file, what it stands for).
-QList<QPair<QString, QString>> standInFiles(const QStringList& folders);
+// a `standsFor`, of their root object or of objects the root holds.
+QStringList standInFiles(const QStringList& folders);

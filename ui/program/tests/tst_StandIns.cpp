@@ -84,6 +84,22 @@ QObject* programObject(const QString& name)
     return object ? object : contextObject(assistantContext(), name);
 }
 
+// The stand-ins a file's root names with `standsFor`: the root itself, else
+// each object its own properties hold that names what it stands for.
+QList<QObject*> markedStandIns(QObject* root)
+{
+    if (!root->property("standsFor").toString().isEmpty())
+        return {root};
+    QList<QObject*> marked;
+    const QMetaObject* meta = root->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        auto* held = qvariant_cast<QObject*>(meta->property(i).read(root));
+        if (held && !held->property("standsFor").toString().isEmpty())
+            marked << held;
+    }
+    return marked;
+}
+
 // The whole list goes to stderr, as the test's own message is cut short.
 QString failures(const QStringList& faults)
 {
@@ -281,26 +297,35 @@ private slots:
     // (`standsFor`): a context object, an object the main window's root holds, a
     // type registered in module Kelvra, or "file.qml#id", an object of one of the
     // program's files; each is held against that object, nested objects as well.
+    // A file of several stand-ins names them in the objects its root holds.
     void theStandInFilesMatchWhatTheyStandFor()
     {
         QStringList faults;
-        const QList<QPair<QString, QString>> standIns =
-            standInFiles({QStringLiteral(KELVRA_UI_DIR), QStringLiteral(KELVRA_QML_DIR)});
-        QVERIFY(standIns.size() >= 8);
-        for (const auto& file : standIns) {
-            const QString name = QString("%1 (%2)").arg(QFileInfo(file.first).fileName(), file.second);
-            const auto standIn = create(QUrl::fromLocalFile(file.first), faults);
-            if (!standIn)
+        const QStringList files = standInFiles({QStringLiteral(KELVRA_UI_DIR), QStringLiteral(KELVRA_QML_DIR)});
+        QVERIFY(files.size() >= 10);
+        int compared = 0;
+        for (const QString& file : files) {
+            const auto root = create(QUrl::fromLocalFile(file), faults);
+            if (!root)
                 continue;
-            std::unique_ptr<QObject> made;
-            QString error;
-            QObject* real = realFor(file.second, made, error);
-            if (!real)
-                faults << name + ": " + error;
-            else
-                faults << compareObjectWithReal(name, standIn.get(), real);
+            const QList<QObject*> standIns = markedStandIns(root.get());
+            if (standIns.isEmpty())
+                faults << QFileInfo(file).fileName() + ": names what it stands for where no stand-in reaches it";
+            for (QObject* standIn : standIns) {
+                const QString standsFor = standIn->property("standsFor").toString();
+                const QString name = QString("%1 (%2)").arg(QFileInfo(file).fileName(), standsFor);
+                std::unique_ptr<QObject> made;
+                QString error;
+                QObject* real = realFor(standsFor, made, error);
+                if (!real)
+                    faults << name + ": " + error;
+                else
+                    faults << compareObjectWithReal(name, standIn, real);
+                ++compared;
+            }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+        QVERIFY(compared >= 17);
     }
 
     // The stand-ins that the screens' tests write in C++ for the program's objects

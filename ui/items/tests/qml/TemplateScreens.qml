@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
+import "../../../../qml/globals"
 
 // The template picker on a page stack, as the main window pushes it; the editor and
 // the questions it asks go on the same stack.
@@ -13,8 +14,8 @@ Rectangle {
     property string chosenTemplate: ""
 
     // What the window offers the pages it pushes.
-    QtObject { id: cMainWindow; signal hideAllPopupsBeforeClosing() }
-    QtObject { id: gUIState; property var activePopup: null }
+    StandInMainWindow { id: cMainWindow }
+    UIState { id: gUIState }
 
     StackView {
         id: gPageStack

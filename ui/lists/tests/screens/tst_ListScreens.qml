@@ -31,10 +31,6 @@ Item {
     readonly property var gShareImporter: shell.gShareImporter
     readonly property var gExtensionHandler: shell.gExtensionHandler
     readonly property var gPrintModel: shell.gPrintModel
-    readonly property QtObject cVersionInfo: QtObject {
-        property bool isPortable: true
-        property bool isStoreVersion: false
-    }
 
     Component.onCompleted: {
         programWindow = Qt.createComponent("qrc:/qml/Kelvra.qml").createObject(null, { height: 700 })

@@ -29,10 +29,6 @@ Item {
     readonly property var gShareImporter: shell.gShareImporter
     readonly property var gExtensionHandler: shell.gExtensionHandler
     readonly property var gPrintModel: shell.gPrintModel
-    readonly property QtObject cVersionInfo: QtObject {
-        property bool isPortable: true
-        property bool isStoreVersion: false
-    }
 
     Component.onCompleted: {
         const component = Qt.createComponent("qrc:/qml/Kelvra.qml")
