@@ -67,12 +67,15 @@ nlohmann::json VaultProcessor::changeRootPath(const std::string& newPath)
 {
     if (newPath.empty())
         return makeErrorResult(kInvalidPath, ErrorCode::kFailed);
+    // Nothing is closed before the folder exists: one that cannot be made leaves the old vaults open.
+    std::error_code ec;
+    if (!Utility::createDirAtPath(newPath, false) || !fs::is_directory(fs::path(newPath), ec))
+        return makeErrorResult("Cannot create data folder " + newPath, ErrorCode::kFailed);
     auto& manager = VaultManager::instance();
     if (!manager.closeSecureSettings())
         return makeErrorResult("Failed to close old vaults", ErrorCode::kFailed);
     // Sync managers of the old folder must not go on with vaults that are dropped now.
     callHook(serviceHooks().stopSyncManagers, "stopSyncManagers");
-    Utility::createDirAtPath(newPath, false);
     manager.loadPrimaryVault(asFolder(newPath));
     setState(StateLockedClosed);
     return {{"primary_vault", primaryInfoOrEmpty()}, {"success", true}};

@@ -27,6 +27,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -338,3 +339,23 @@ TEST_F(VaultCommands, AppAssociationMatching)
 }
 
 } // namespace
+
+// A data folder that cannot be made, or a file in its place, is refused before
+// the open vaults are closed: the program stays with the folder it has.
+TEST_F(VaultCommands, DataFolderThatCannotBeMadeIsRefusedAndChangesNothing)
+{
+    const std::string file = dir->path() + "/not-a-folder";
+    CmdTest::writeText(file, "x");
+    for (const std::string& path : {dir->path() + "/no-such-parent/data", file}) {
+        SCOPED_TRACE(path);
+        const auto reply = run(command("config", "change_rootpath", {{"new_path", path}}));
+        EXPECT_EQ(reply.value("success", true), false);
+        EXPECT_EQ(reply.value("error_code", 0), -1);
+        EXPECT_TRUE(reply.contains("error"));
+        ASSERT_TRUE(vault("primary"));
+        EXPECT_TRUE(vault("primary")->isOpen());
+        EXPECT_EQ(run(command("vault", "change_vault_name", {{"vault_name", "Main"}})),
+                  nlohmann::json({{"success", true}}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir->path() + "/no-such-parent"));
+}

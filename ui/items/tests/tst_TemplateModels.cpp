@@ -20,7 +20,8 @@ QJsonObject tmpl(const QString& uuid, const QString& title, int custom = 0, cons
 
 QJsonObject templField(int uid, int orde, const QString& label)
 {
-    return {{"label", label}, {"type", "text"}, {"uid", uid}, {"orde", orde}, {"sensitive", 1}, {"deleted", 0}};
+    return {{"label", label}, {"type", "text"},          {"uid", uid}, {"orde", orde}, {"sensitive", 1},
+            {"deleted", 0},   {"updated_at", 1700000000}};
 }
 
 QJsonObject storedTemplate()
@@ -101,10 +102,12 @@ private slots:
         editor->arrangeFieldWithOrderUUIDs({5003});
         QCOMPARE(labels(editor->items()), (QStringList{"A", "C", "B"}));
 
-        editor->setFieldData(1, {{"label", "Renamed"}});
+        // The page passes a field's label, type and sensitivity together.
+        editor->setFieldData(1, {{"label", "Renamed"}, {"type", "password"}, {"sensitive", 0}});
         QCOMPARE(editor->get(1).toMap().value("label").toString(), QString("Renamed"));
-        QVERIFY(editor->get(1).toMap().value("type").isNull());
-        editor->setFieldData(7, {{"label", "x"}});
+        QCOMPARE(editor->get(1).toMap().value("type").toString(), QString("password"));
+        QCOMPARE(editor->get(1).toMap().value("sensitive").toInt(), 0);
+        editor->setFieldData(7, {{"label", "x"}, {"type", "text"}, {"sensitive", 1}});
         editor->setValue(0, "v");
         editor->setTemplateTitle("Router 2");
         QVERIFY(editor->saveAction());

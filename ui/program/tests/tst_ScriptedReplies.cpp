@@ -53,27 +53,18 @@ const QMap<QString, QString> kNotReplayed{
     {"backup/backup_vault", "scripted only as a failure, which a writable folder does not give"},
     {"icon/copy_icon_vault", "the icon is a custom one the vault does not hold"},
     {"item/add_or_update_totp_field", "the item and its field are the test's own"},
-    {"item/count", "scripted only as a failure, which an open vault does not give"},
-    {"item/exclude_item_audit", "scripted only as a failure, which an open vault does not give"},
     // The program sends it only after a lock that closed the vaults; to a vault still open the
     // core answers a bare true or false, not a reply object.
     {"master/open_derived", "the replay's vault is open, which the program never asks in"},
     {"master/validate_master_password", "the cloud's own entry answers it, for a vault that syncs"},
     {"template/add_category", "scripted as a failure, and as a success for a category the vault holds"},
     {"template/delete_category", "the category is one of the test's own"},
-    // The test renames a field through EditTemplateModel::setFieldData, which empties the
-    // field's type; the core refuses a template field without type and time.
-    {"template/update_template", "the test's template fields lack what the core's carry"},
-    {"vault/export_keyfile_for_vault", "the vault has no key file"},
 };
 
 // Why a program's scripted success or refusal is one the replay cannot give.
 constexpr const char* kGoneFile = "the file it names was the test's own, in a folder gone when the replay runs";
 constexpr const char* kMadeUpFile = "the file it names is one the test made up, which no folder holds";
 constexpr const char* kTheNetwork = "the cloud signs in over the network, which the replay does not reach";
-// The generator's tests script one refusal for recipes the core meets and for ones it cannot.
-constexpr const char* kUnmetRecipe =
-    "not yet mended: the core meets these recipes, and answers one it cannot meet with a success of length -1";
 
 // A program's request whose scripted success or refusal the real core cannot give on
 // the replay's vault: (program, request) to the reason. It is not held against the
@@ -91,14 +82,13 @@ const QMap<QPair<QString, QString>, QString> kNotReproduced{
     {{"ui_items_icons_tests", "icon/get_icon"}, "the custom icon is the test's own; the vault holds none"},
     {{"ui_items_template_models_tests", "template/get_template"}, "the template is the test's own"},
     {{"ui_lists_screens_tests", "template/update_category"}, "the category is the test's own"},
-    {{"ui_items_template_models_tests", "template/add_template"},
-     "the test's template fields lack the time the core's carry, as for template/update_template"},
     {{"ui_setup_sync_handler_tests", "common/get_user_info"}, kTheNetwork},
     {{"ui_setup_sync_handler_tests", "sync/enable_sync"}, kTheNetwork},
     {{"ui_setup_restore_handler_tests", "restore/check_vault"},
      "the core refuses only a cloud it does not know or an account another vault syncs with"},
     {{"ui_unlock_data_location_tests", "config/change_rootpath"},
-     "the core refuses only an empty path, or settings it cannot close; it takes even a folder it cannot make"},
+     "the revert goes to the test's own folder, which the core can make; it refuses a folder it cannot make, an "
+     "empty path, or settings it cannot close"},
     {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault"},
      "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
      "event; a refusal is shown to stop the import or restore"},
@@ -106,8 +96,6 @@ const QMap<QPair<QString, QString>, QString> kNotReproduced{
      "on purpose: the core never refuses to switch sync off; a refusal is shown to be tried again later"},
     {{"ui_shell_command_builders_tests", "item/get_first_field_value"},
      "on purpose: a value without a success is shown to be no value"},
-    {{"ui_tools_generator_tests", "generator/generate"}, kUnmetRecipe},
-    {{"ui_tools_screens_tests", "generator/generate"}, kUnmetRecipe},
     {{"ui_unlock_prompts_tests", "master/estimate"},
      "on purpose: the core refuses an estimate only on a fault of its own; the earlier strength is shown kept"},
 };
@@ -353,6 +341,7 @@ class ScriptedRepliesTest : public QObject {
         {"share/share_import_link", &ScriptedRepliesTest::ofACardOfTheLogin},
         {"generator/generate_keyfile", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"backup/autobackup_all_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
+        {"vault/export_keyfile_for_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"folder/delete_folder", &ScriptedRepliesTest::withNewFolder},
         {"item/restore_history_field", &ScriptedRepliesTest::withFieldHistory},
         {"item/move_items_to_vault", &ScriptedRepliesTest::movedToSecondVault},
@@ -580,6 +569,10 @@ class ScriptedRepliesTest : public QObject {
                                                : QString("primary");
         // The secure entry gives the secrets of a vault the primary one keeps them for.
         if (recorded.entry == "processSecure" && recorded.request.value("vault_uuid") != QLatin1String("primary"))
+            adaptedRequest["vault_uuid"] = kSecondVault;
+        // Of the replay's vaults only the second one has a key file to export.
+        if (recorded.key() == QLatin1String("vault/export_keyfile_for_vault") &&
+            vaultOfReplay_ == QLatin1String("primary"))
             adaptedRequest["vault_uuid"] = kSecondVault;
         const std::string request = dump(adaptedRequest);
         // A vault command of an earlier request may have closed the vault.

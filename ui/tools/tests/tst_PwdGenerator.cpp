@@ -109,8 +109,9 @@ private slots:
     {
         PwdGenerator generator(&tools->bridge);
         const QString before = generator.password()->text();
+        // The core refuses a passphrase of fewer than two words.
         tools->core->reply("generator/generate", QJsonObject{{"success", false}});
-        generator.generatePassword();
+        generator.setWords(1);
         QCOMPARE(generator.password()->text(), before);
         QCOMPARE(generator.error(), QString());
         QCOMPARE(generator.score(), 3);
@@ -120,19 +121,17 @@ private slots:
     {
         PwdGenerator generator(&tools->bridge);
         generator.setIsPronounceable(false);
+        // Four characters hold the one digit, symbol and capital asked for.
+        generator.setLength(4);
+        QVERIFY(generator.error().isEmpty());
+        QCOMPARE(generator.generatedPasswordLength(), 4);
         // The core refuses a recipe that cannot be met.
         tools->core->reply("generator/generate", QJsonObject{{"success", false}, {"error_code", -1}});
-        generator.setLength(4);
         generator.setUppercaseCount(4);
         QCOMPARE(generator.error(), QString("Password length is shorter than specified counts."));
         QCOMPARE(generator.score(), -1);
         QCOMPARE(generator.generatedPasswordLength(), -1);
-        // The failure record of the recipe reads the same.
-        tools->core->reply("generator/generate",
-                           QJsonObject{{"success", true},
-                                       {"generated", QJsonObject{{"password", "enc:LengthTooShort"},
-                                                                 {"length", -1},
-                                                                 {"strength", QJsonObject{{"score", 0}}}}}});
+        // A further recipe that cannot be met reads the same.
         generator.setUppercaseCount(5);
         QCOMPARE(generator.error(), QString("Password length is shorter than specified counts."));
         QCOMPARE(generator.score(), -1);
@@ -146,8 +145,8 @@ private slots:
         return QString::fromStdString(set);
     }
 
-    // When the core refuses, an empty symbol set reads as the recipe's failure;
-    // any other refusal keeps the last password.
+    // The core refuses a recipe whose symbol set is emptied, and that refusal
+    // reads as the recipe's failure; a set with a symbol left is met.
     void anEmptiedSymbolSetShowsTheFailure_data()
     {
         QTest::addColumn<bool>("include");
@@ -172,10 +171,11 @@ private slots:
         PwdGenerator generator(&tools->bridge);
         generator.setIsPronounceable(false);
         QCOMPARE(generator.generatedPasswordLength(), 32);
-        tools->core->reply("generator/generate", QJsonObject{{"success", false}, {"error_code", -1}});
         generator.setSymbols(symbols);
         generator.setIncludeSymbols(include);
         generator.setNoAmbiguity(noAmbiguity);
+        if (failure)
+            tools->core->reply("generator/generate", QJsonObject{{"success", false}, {"error_code", -1}});
         generator.setExcludeChars(symbolText);
         QCOMPARE(generator.error().isEmpty(), !failure);
         QCOMPARE(generator.generatedPasswordLength(), failure ? -1 : 32);

@@ -173,11 +173,12 @@ Item {
 
         function test_generatorSwitchesToRandomAndShowsTheFailure() {
             const page = createTemporaryObject(generatorPage, root, { width: 400, height: 600 })
-            scriptedCore.reply("generator/generate", { success: false })
             page.generator.uppercaseCount = 25
             mouseClick(findChild(page, "pronounceableSwitch"))
             verify(!page.generator.isPronounceable)
             compare(scriptedCore.lastData("generator/update_recipe").recipe.diceware, false)
+            // The core refuses 27 guaranteed characters in a password of 4.
+            scriptedCore.reply("generator/generate", { success: false })
             page.generator.length = 4
             compare(findChild(page, "secretLabel").text, "Password length is shorter than specified counts.")
             verify(!findChild(page, "resultActionButton").enabled)
