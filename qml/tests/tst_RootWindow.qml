@@ -26,6 +26,10 @@ TestCase {
         verify(window)
         verify(window.gActions)
         verify(window.mainStack)
+        // The program starts on the login page and shows the window once it is in; the vault then opens.
+        cPrimaryVault.state = KelvraEnum.VaultState_Locked
+        tryCompare(window.mainStack, "visible", true, 2000)
+        cPrimaryVault.state = KelvraEnum.VaultState_Ready
     }
 
     function cleanupTestCase() { window.destroy() }
@@ -58,7 +62,10 @@ TestCase {
     function chooseFromMenu(path) {
         const layout = stack.get(0)
         const bar = findChild(layout, "Sidebar").mainToolBar
-        mouseClick(findChild(bar, "menuButton"))
+        const button = findChild(bar, "menuButton")
+        tryVerify(function () { return button.visible && button.width > 0 }, 2000, "the menu button shows")
+        mouseClick(button)
+        tryVerify(function () { return bar.menu !== null }, 2000, "the menu opens")
         let menu = bar.menu
         for (let i = 0; i < path.length; ++i) {
             tryVerify(function () { return menu.opened && menuEntry(menu, path[i]) !== null }, 2000, path[i])
