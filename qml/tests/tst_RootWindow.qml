@@ -26,6 +26,10 @@ TestCase {
         verify(window)
         verify(window.gActions)
         verify(window.mainStack)
+        // The program starts on the login page and shows the window once it is in; the vault then opens.
+        cPrimaryVault.state = KelvraEnum.VaultState_Locked
+        tryCompare(window.mainStack, "visible", true, 2000)
+        cPrimaryVault.state = KelvraEnum.VaultState_Ready
     }
 
     function cleanupTestCase() { window.destroy() }
@@ -44,6 +48,45 @@ TestCase {
     }
 
     function top() { return stack.currentItem }
+
+    function menuEntry(menu, text) {
+        for (let i = 0; menu && i < menu.count; ++i) {
+            const entry = menu.itemAt(i)
+            if (entry && entry.visible && entry.text === text)
+                return entry
+        }
+        return null
+    }
+
+    // The entries of the tool bar's menu, a submenu's title first where there is one.
+    function chooseFromMenu(path) {
+        const layout = stack.get(0)
+        const bar = findChild(layout, "Sidebar").mainToolBar
+        const button = findChild(bar, "menuButton")
+        tryVerify(function () { return button.visible && button.width > 0 }, 2000, "the menu button shows")
+        mouseClick(button)
+        tryVerify(function () { return bar.menu !== null }, 2000, "the menu opens")
+        let menu = bar.menu
+        for (let i = 0; i < path.length; ++i) {
+            tryVerify(function () { return menu.opened && menuEntry(menu, path[i]) !== null }, 2000, path[i])
+            // A menu, a submenu most, is placed once more after it shows; a click before misses.
+            wait(300)
+            const entry = menuEntry(menu, path[i])
+            mouseClick(entry)
+            menu = entry.subMenu
+        }
+        tryVerify(function () { return !bar.menu.visible }, 2000, "the menu closes")
+    }
+
+    // A click on the named control of the page on top, as a person answers it.
+    function clickOnTop(name) {
+        // A page that is still sliding in takes no clicks.
+        tryCompare(stack, "busy", false)
+        const control = findChild(top(), name)
+        verify(control !== null, name)
+        tryVerify(function () { return control.visible && control.enabled }, 1000, name)
+        mouseClick(control)
+    }
 
     function test_sizes() {
         const fusion = KelvraStyle.style === "Fusion"
@@ -155,7 +198,7 @@ TestCase {
         compare(top().objectName, "templatePicker")
         compare(top().rows.count, 2)
         compare(top().rows.get(1).uuid, "note.default")
-        top().choose(1)
+        clickOnTop("template_note.default")
         tryCompare(stack, "depth", 1, 1000)
         compare(gEditModel.opened.length, 1)
         compare(gEditModel.opened[0].template, "note.default")
@@ -164,7 +207,7 @@ TestCase {
 
     function test_newLoginOpensALogin() {
         gEditModel.opened = []
-        window.gActions.newLoginAction.trigger()
+        chooseFromMenu(["New Login"])
         tryVerify(function () { return gEditModel.opened.length === 1 }, 1000)
         compare(gEditModel.opened[0].template, "login.default")
         compare(stack.depth, 1)
@@ -172,29 +215,30 @@ TestCase {
 
     // With every vault shown, a new item goes to the vault chosen to always save to, while it exists.
     function test_newItemsGoToTheVaultChosenToSaveTo_data() {
-        return [ { tag: "all vaults, one chosen", active: "all", saved: "v2", vault: "v2" },
-                 { tag: "all vaults, the chosen one gone", active: "all", saved: "gone", vault: "primary" },
-                 { tag: "one vault shown", active: "v3", saved: "v2", vault: "v3" } ]
+        return [ { tag: "all vaults, one chosen", key: Qt.Key_0, active: "all", saved: "v2", vault: "v2" },
+                 { tag: "all vaults, the chosen one gone", key: Qt.Key_0, active: "all", saved: "gone", vault: "primary" },
+                 { tag: "one vault shown", key: Qt.Key_3, active: "v3", saved: "v2", vault: "v3" } ]
+    }
+
+    // Ctrl and a vault's number choose it, as on the vault switcher.
+    function chooseVault(key, uuid) {
+        window.requestActivate()
+        tryCompare(window, "active", true)
+        keyClick(key, Qt.ControlModifier)
+        compare(gVaultModel.activeVaultUUID, uuid)
     }
 
     function test_newItemsGoToTheVaultChosenToSaveTo(row) {
         gEditModel.opened = []
-        gVaultModel.activeVaultUUID = row.active
+        gVaultModel.vaultCount = 3
+        chooseVault(row.key, row.active)
         cPreferences.alwaysSaveToVault = row.saved
         window.gActions.newLoginAction.trigger()
         tryVerify(function () { return gEditModel.opened.length === 1 }, 1000)
         compare(gEditModel.opened[0].vault, row.vault)
-        gVaultModel.activeVaultUUID = "primary"
+        chooseVault(Qt.Key_1, "primary")
+        gVaultModel.vaultCount = 1
         cPreferences.alwaysSaveToVault = "primary"
-    }
-
-    // The actions tell Trash by the sidebar's selection.
-    function test_theSidebarSelectionReachesTheActions() {
-        gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Trash, "", "", "Trashed")
-        compare(ui.selectedGroup, KelvraEnum.SidebarSelection_Trash)
-        compare(window.gActions.deleteAction.text, "Delete")
-        gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "", "", "All items")
-        compare(ui.selectedGroup, KelvraEnum.SidebarSelection_AllItems)
     }
 
     function test_routedActionsOpenTheirPages_data() {
@@ -202,40 +246,47 @@ TestCase {
                  { tag: "import", action: "importAction", page: "ImportPage" },
                  { tag: "export", action: "exportAction", page: "ExportPopUpPage" },
                  { tag: "print", action: "printAction", page: "PrintPopup" },
-                 { tag: "check for updates", action: "checkUpdateAction", page: "updatePopup" } ]
+                 { tag: "check for updates", menu: ["Help", "Check for Updates"], page: "updatePopup" } ]
     }
 
     function test_routedActionsOpenTheirPages(row) {
-        window.gActions[row.action].trigger()
+        // The menu path of the others is followed in the program's own tests.
+        if (row.menu)
+            chooseFromMenu(row.menu)
+        else
+            window.gActions[row.action].trigger()
         compare(stack.depth, 1)
         tryCompare(stack, "depth", 2, 1000)
         compare(top().objectName, row.page)
     }
 
     function test_importAndRestoreLeaveTheStackWhenDone_data() {
-        return [ { tag: "import", action: "importAction", page: "ImportPage", leave: "closeRequested" },
-                 { tag: "restore", action: "restoreAction", page: "RestoreBackupPage", leave: "backPressed" } ]
+        return [ { tag: "import", action: "importAction", page: "ImportPage", leave: "closeImportButton" },
+                 { tag: "restore", action: "restoreAction", page: "RestoreBackupPage", leave: "restoreBackButton" } ]
     }
 
     function test_importAndRestoreLeaveTheStackWhenDone(row) {
         window.gActions[row.action].trigger()
         tryCompare(stack, "depth", 2, 1000)
         compare(top().objectName, row.page)
-        top()[row.leave]()
+        clickOnTop(row.leave)
         tryCompare(stack, "depth", 1, 1000)
     }
 
     function test_syncNowOffersSetUpWhenSyncIsOff() {
-        gVaultModel.activeVaultUUID = "all"
+        gVaultModel.vaultCount = 3
+        chooseVault(Qt.Key_0, "all")
         window.mainStack.syncHandler.isSyncEnabled = false
         const calls = gVaultModel.syncNowCalls
-        window.gActions.syncAction.trigger()
+        chooseFromMenu(["Tools", "Sync Now"])
         compare(gVaultModel.syncNowCalls, calls + 1)
         tryCompare(stack, "depth", 2, 1000)
         compare(top().objectName, "VaultPopup")
         compare(top().vaultUUID, "primary")
         window.mainStack.syncHandler.isSyncEnabled = true
-        gVaultModel.activeVaultUUID = "primary"
+        stack.pop()
+        chooseVault(Qt.Key_1, "primary")
+        gVaultModel.vaultCount = 1
     }
 
     function test_alertClicks_data() {
@@ -250,7 +301,15 @@ TestCase {
         const removed = gAlertsManager.removed
         gAlertsManager.name = row.name
         gAlertsManager.data = row.name === "alert_update" ? "{\"update\":true}" : "vault-1"
-        window.mainStack.gAlertPopup.clicked()
+        gAlertsManager.title = "An alert"
+        gAlertsManager.brief = "What it is about"
+        gAlertsManager.hasAlert = true
+        gAlertsManager.newNotification()
+        const popup = window.mainStack.gAlertPopup
+        tryCompare(popup, "opened", true)
+        mouseClick(findChild(popup.contentItem, "alertBriefArea"))
+        gAlertsManager.hasAlert = false
+        tryCompare(popup, "visible", false)
         compare(gAlertsManager.removed, removed + row.removed)
         if (row.page === "") {
             compare(stack.depth, 1)
@@ -265,7 +324,9 @@ TestCase {
             compare(gVaultModel.activeVaultUUID, "all")
             verify(gMainListModel.showAllBreachItems)
             compare(gSidebarModel.selectedUUID, "breached")
-            gVaultModel.activeVaultUUID = "primary"
+            gVaultModel.vaultCount = 3
+            chooseVault(Qt.Key_1, "primary")
+            gVaultModel.vaultCount = 1
         }
     }
 
@@ -276,7 +337,7 @@ TestCase {
         verify(top().messageText.indexOf("Your 2 vaults synced with OneDrive have been disconnected.") === 0)
         compare(top().acceptButtonText, "View now")
         compare(top().rejectButtonText, "Do it later")
-        top().accept()
+        clickOnTop("acceptButton")
         tryCompare(stack, "depth", 2, 1000)
         tryVerify(function () { return stack.currentItem.objectName === "SettingsPage" })
         compare(top().openSetting, "vaultsList")
@@ -312,13 +373,13 @@ TestCase {
         const toast = window.mainStack.mainToast
         const told = "The page could not be opened. Please check that a web browser is installed."
         gUtilityWorker.opens = false
-        window.gActions.forumAction.trigger()
+        chooseFromMenu(["Help", "Support Forum"])
         tryVerify(function () { return toast.opened })
         compare(toast.title, told)
         toast.close()
         tryVerify(function () { return !toast.visible })
         gUtilityWorker.opens = true
-        window.gActions.forumAction.trigger()
+        chooseFromMenu(["Help", "Support Forum"])
         wait(50)
         verify(!toast.visible)
         // Offscreen there is no desktop to open an address with.
@@ -339,7 +400,7 @@ TestCase {
         cPrimaryVault.state = KelvraEnum.VaultState_Ready
         stack.pop()
         tryVerify(function () { return stack.currentItem.objectName === "sharedOnClipboardDialog" })
-        top().reject()
+        clickOnTop("rejectButton")
         tryCompare(stack, "depth", 1, 1000)
         gShareImporter.hasFoundOnClipboard = false
         gShareImporter.state = KelvraEnum.ShareImporterStateNone
@@ -357,7 +418,7 @@ TestCase {
         compare(top().messageText, "Kelvra has found an item on the clipboard.")
         compare(top().acceptButtonText, "Continue to Add")
         compare(top().rejectButtonText, "Cancel")
-        row.accept ? top().accept() : top().reject()
+        clickOnTop(row.accept ? "acceptButton" : "rejectButton")
         compare(gShareImporter.discarded, discarded + row.discarded)
         if (row.page !== "")
             tryVerify(function () { return stack.currentItem.objectName === row.page })
@@ -365,24 +426,6 @@ TestCase {
             tryCompare(stack, "depth", 1, 1000)
         // The question is gone, not left beneath the pop-up to show again once the item is added.
         verify(!stack.find(function (item) { return item.objectName === "sharedOnClipboardDialog" }))
-    }
-
-    function test_mobileModeMovesTheDetailOntoTheStack_data() {
-        return [ { tag: "all items", group: KelvraEnum.SidebarSelection_AllItems, shown: 1 },
-                 { tag: "trash", group: KelvraEnum.SidebarSelection_Trash, shown: 0 } ]
-    }
-
-    function test_mobileModeMovesTheDetailOntoTheStack(row) {
-        gSidebarModel.sidebarItemSelected(row.group, "", "", "Logins")
-        compare(ui.selectedGroup, row.group)
-        const calls = gDetailModel.showDetailCalls
-        window.width = 500
-        tryCompare(cDeviceInfo, "mode", "mobile")
-        compare(gDetailModel.showDetailCalls, calls + row.shown)
-        compare(window.title, "Logins")
-        window.width = 1200
-        tryCompare(window, "title", "Kelvra")
-        gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_AllItems, "", "", "Logins")
     }
 
     function test_backupConfirmation() {

@@ -143,17 +143,19 @@ TestCase {
     // value on the system clipboard through the clipboard manager.
     function test_copyActionsCopyTheSelectedRowsValue_data() {
         return [
-            { tag: "user name", action: "copyUsernameAction", text: "bob" },
-            { tag: "password", action: "copyPasswordAction", text: "pw1" },
-            { tag: "one-time code", action: "copyTotpAction", text: "492039" },
-            { tag: "address", action: "copyUrlAction", text: "https://shop.example.org/" }
+            { tag: "user name", key: Qt.Key_U, text: "bob" },
+            { tag: "password", key: Qt.Key_P, text: "pw1" },
+            { tag: "one-time code", key: Qt.Key_T, text: "492039" },
+            { tag: "address", key: Qt.Key_R, text: "https://shop.example.org/" }
         ]
     }
     function test_copyActionsCopyTheSelectedRowsValue(data) {
         showOneLogin()
         copied.clear()
-        cHelperListModel.selectIndex(0)
-        actions()[data.action].trigger()
+        const row = findChild(page(), "row0")
+        mouseClick(row, 10, row.height / 2)
+        compare(cHelperListModel.selectedIndex, 0)
+        keyClick(data.key, Qt.ShiftModifier | Qt.ControlModifier)
         compare(testProbe.clipboardText(), data.text)
         compare(copied.count, 1)
         var fetched = testProbe.commands("get_item")

@@ -550,6 +550,39 @@ Item {
                 harness.clearCommands()
         }
 
+        // The group clicked in the sidebar reaches the window: Trash's rows are deleted for good;
+        // narrowed to a phone's width, the window moves the shown row onto its own page, except in
+        // Trash, and names the group.
+        function test_ka_theChosenGroupReachesTheWindow_data() {
+            return [ { tag: "trash", group: "trash", type: KelvraEnum.SidebarSelection_Trash, rows: 1,
+                       shown: false, remove: "Delete" },
+                     { tag: "all items", group: "allitems", type: KelvraEnum.SidebarSelection_AllItems, rows: 12,
+                       shown: true, remove: "Move to Trash" } ]
+        }
+        function test_ka_theChosenGroupReachesTheWindow(data) {
+            if (data.group === "trash")
+                trashFirstRow()
+            chooseGroup(data.group)
+            compare(uiState.selectedGroup, data.type)
+            compare(programWindow.gActions.deleteAction.text, data.remove)
+            waitForRows(data.rows)
+            showRow(0)
+            const stack = programWindow.mainStack
+            window.resizeWindowFor("mobile")
+            tryCompare(stack.gPageStack, "busy", false)
+            compare(stack.detailPageShown(), data.shown)
+            if (data.shown) {
+                mouseClick(findNamed(stack.gPageStack.currentItem, "detailBackButton"))
+                tryVerify(function () { return !stack.detailPageShown() && uiState.mainVisible }, 3000)
+            }
+            tryCompare(programWindow, "title", gSidebarModel.selectedTitle)
+            verify(programWindow.title !== "Kelvra")
+            window.resizeWindowFor("desktop")
+            tryCompare(programWindow, "title", "Kelvra")
+            if (data.group === "trash")
+                harness.clearCommands()
+        }
+
         // Archiving, trashing and restoring toast their result once it is in:
         // the count on a good archive, the failure on a refused one, nothing
         // for another screen's action.
@@ -947,12 +980,31 @@ Item {
             tryCompare(switcher, "opened", false)
             const active = gVaultModel.activeVaultUUID
             harness.reply("sync/get_sync", { success: true, sync_enabled: 9 })
-            gVaultModel.setActiveVaultUUID("primary")
-            gVaultModel.refresh()
+            // The vault chosen afresh asks its sync state.
+            chooseInSmallSwitcher(header, "all")
+            chooseInSmallSwitcher(header, "primary")
             compare(header.syncState.remoteId, 9)
             compare(findNamed(header, "headerSyncIcon").remoteId, 9)
-            gVaultModel.setActiveVaultUUID(active)
+            chooseInSmallSwitcher(header, active)
             window.resizeWindowFor("desktop")
+        }
+        // The header's picture opens the switcher, and a click on a vault's row chooses it.
+        function chooseInSmallSwitcher(header, uuid) {
+            const switcher = programWindow.mainStack.vaultsPopup
+            // A click while it is still fading out closes it again.
+            tryCompare(switcher, "visible", false)
+            mouseClick(findNamed(header, "headerVaultIcon"))
+            tryCompare(switcher, "opened", true)
+            let chosen = null
+            for (let i = 0; i < switcher.list.count && !chosen; ++i) {
+                const row = findNamed(switcher.list.contentItem, "vaultRow_" + i)
+                if (row && row.uuid === uuid)
+                    chosen = row
+            }
+            verify(chosen !== null, uuid)
+            mouseClick(chosen)
+            tryCompare(switcher, "visible", false)
+            compare(gVaultModel.activeVaultUUID, uuid)
         }
 
         // The views at the top, the actions at the foot after a gap, and the
