@@ -30,6 +30,15 @@ Pane {
     }
     onShowsItemChanged: tellItemVisible()
     Component.onCompleted: tellItemVisible()
+    // The narrow window's item page clears the flag as it goes, possibly after this pane shows the
+    // item again in the wide window: a pane that shows the item says so again.
+    Connections {
+        target: typeof gUIState !== "undefined" ? gUIState : null
+        function onItemVisibleChanged() {
+            if (!gUIState.itemVisible && pane.showsItem)
+                Qt.callLater(pane.tellItemVisible)
+        }
+    }
 
     function leaveEditor() {
         editing = false

@@ -583,6 +583,28 @@ Item {
                 harness.clearCommands()
         }
 
+        // Back from the narrow window's item page, then wide again: the pane shows the item, and the
+        // item's keys act on it again.
+        function test_kb_theItemKeysActAfterTheNarrowPage() {
+            showAll()
+            showRow(0)
+            const stack = programWindow.mainStack
+            window.resizeWindowFor("mobile")
+            tryCompare(stack.gPageStack, "busy", false)
+            verify(stack.detailPageShown())
+            mouseClick(findNamed(stack.gPageStack.currentItem, "detailBackButton"))
+            tryVerify(function () { return !stack.detailPageShown() && uiState.mainVisible }, 3000)
+            compare(uiState.itemVisible, false)
+            window.resizeWindowFor("desktop")
+            tryCompare(uiState, "itemVisible", true)
+            page.list.listView.forceActiveFocus()
+            keyClick(Qt.Key_Delete)
+            tryCompare(page.list.confirm, "opened", true)
+            compare(page.list.confirm.messageText, "Are you sure you want to move %1 to trash?".arg(rowTitle(0)))
+            clickButton(page.list.confirm, "rejectButton")
+            tryCompare(page.list.confirm, "visible", false)
+        }
+
         // Archiving, trashing and restoring toast their result once it is in:
         // the count on a good archive, the failure on a refused one, nothing
         // for another screen's action.
