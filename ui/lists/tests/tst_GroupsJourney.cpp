@@ -1,6 +1,6 @@
 // The built program under X as a person works through the list: the item's menu copies a
 // password, which is cleared after the set time; the item page's Move to Trash button; every
-// main sidebar group listing exactly its items, read row by row; Hide Sensitive, set in
+// sidebar group and category listing exactly its items, read row by row; Hide Sensitive, set in
 // Settings, hiding a note's body in the list; the two-factor offer of a login keeping the typed
 // key; Ctrl+D duplicating a login. The vault is then read through the core and every value
 // compared byte for byte. Each step's screenshot is kept.
@@ -14,6 +14,7 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -57,6 +59,77 @@ const char kCardUuid[] = "c3000000-0000-4000-8000-000000000007";
 const char kNoteUuid[] = "c3000000-0000-4000-8000-000000000008";
 const char kTag[] = "Errands";
 
+// An item of one of the other categories, told apart by the user name it alone holds; a template
+// without a user name field gets one of its own.
+struct Other {
+    const char* uuid;
+    const char* templateName;
+    const char* category;
+    const char* title;
+    int usernameUid;
+    const char* username;
+};
+const Other kOthers[] = {
+    {"c3000000-0000-4000-8000-000000000011", "identity.default", "identity", "Ida Profile", 164, "ida.profile"},
+    {"c3000000-0000-4000-8000-000000000012", "password.default", "password", "Router Admin", 0, "router.admin"},
+    {"c3000000-0000-4000-8000-000000000013", "finance.bankaccount", "finance", "Savings Ledger", 8, "savings.owner"},
+    {"c3000000-0000-4000-8000-000000000014", "license.driving", "license", "Driving Licence", 300, "licence.holder"},
+    {"c3000000-0000-4000-8000-000000000015", "travel.visa", "travel", "Visa Papers", 16, "visa.holder"},
+    {"c3000000-0000-4000-8000-000000000016", "computer.database", "computer", "Stock Database", 4, "db.operator"},
+    {"c3000000-0000-4000-8000-000000000017", "misc.clothsize", "misc", "Clothes Sizes", 300, "sizes.owner"},
+    {"c3000000-0000-4000-8000-000000000018", "creditcard.default", "creditcard", "Lapsed Card", 15, "card.holder"},
+};
+const char kLapsedCardExpiry[] = "01/2020";
+
+// Logins the audit sorts out: a password that runs out in three days, one left out of the audit, and
+// one archived.
+const Login kAudited[] = {
+    {"c3000000-0000-4000-8000-000000000022", "Soon Login", "soon.user", "Kp3$Xe8!Tz5&Lg2*Mb6",
+     "https://soon.example.org", "", ""},
+    {"c3000000-0000-4000-8000-000000000023", "Audit Exempt", "exempt.user", "Yc7^Fw4!Ns9@Dq2#Ju5",
+     "https://exempt.example.org", "", ""},
+    {"c3000000-0000-4000-8000-000000000024", "Shelved Login", "shelved.user", "Gm5#Ra8!Wk3$Pv6&Te9",
+     "https://shelved.example.org", "", ""},
+};
+constexpr qint64 kDay = 86400;
+
+// Logins whose passwords were last changed long ago, as only an import can say: one before its
+// site's breach, one in each age band, and one whose week-long lifetime ran out three weeks ago.
+const struct Aged {
+    const char* title;
+    const char* username;
+    const char* password;
+    const char* url;
+    qint64 ageDays; // 0: changed at kBeforeBreach
+    qint64 lifetimeDays;
+} kAged[] = {
+    {"Myspace Profile", "space.user", "Bq4!Zt7#Hn2@Xr9^Lw5", "https://myspace.com", 0, 0},
+    {"Vintage Shop", "vintage.user", "Ne8$Cu3!Vg6&Ks1*Py4", "https://vintage.example.org", 4 * 365, 0},
+    {"Harbor Club", "harbor.user", "Tf2^Md9!Qb5@Wz8#Gx3", "https://harbor.example.org", 2 * 365, 0},
+    {"Garden Club", "garden.user", "Hy6#Lp1!Sr4$Jc7&Vn2", "https://garden.example.org", 270, 0},
+    {"River Club", "river.user", "Dk9@Ew3!Uh6^Ob2#Fm8", "https://river.example.org", 120, 0},
+    {"Lapsed Login", "lapsed.user", "Rw6!Jd2#Vb9@Qn4^Hs7", "https://lapsed.example.org", 30, 7},
+};
+// Myspace's breach is dated 2008-07-01; this password was set half a year before.
+constexpr qint64 kBeforeBreach = 1199145600;
+
+QString usernameOf(const QString& title)
+{
+    for (const Login& login : kLogins)
+        if (title == QString::fromUtf8(login.title))
+            return QString::fromUtf8(login.username);
+    for (const Login& login : kAudited)
+        if (title == QString::fromUtf8(login.title))
+            return QString::fromUtf8(login.username);
+    for (const Other& other : kOthers)
+        if (title == QString::fromUtf8(other.title))
+            return QString::fromUtf8(other.username);
+    for (const Aged& aged : kAged)
+        if (title == QString::fromUtf8(aged.title))
+            return QString::fromUtf8(aged.username);
+    return kNoName;
+}
+
 const Login& loginTitled(const char* title)
 {
     for (const Login& login : kLogins)
@@ -65,8 +138,105 @@ const Login& loginTitled(const char* title)
     return kLogins[0];
 }
 
-// The primary vault with the logins, a card and a note, made in a child process so that the
-// core's files are closed before the program opens them.
+QJsonObject otherItem(const CommandProcessorUI& bridge, const Other& other)
+{
+    QJsonArray fields{SeedItems::field(bridge, other.usernameUid, "Username", "username", other.username, 1)};
+    if (QByteArray(other.category) == "creditcard")
+        fields.append(SeedItems::field(bridge, 4, "Expiry date", "ccExpiry", kLapsedCardExpiry, 2));
+    return SeedItems::item(other.uuid, other.templateName, other.category, other.title, fields);
+}
+
+// The login with its password field's lifetime and audit exclusion set.
+QJsonObject auditedLogin(const CommandProcessorUI& bridge, const Login& login, qint64 expiry, int excluded)
+{
+    QJsonObject record = SeedItems::login(bridge, login);
+    QJsonArray fields = record.value("fields").toArray();
+    for (int i = 0; i < fields.size(); ++i) {
+        QJsonObject field = fields.at(i).toObject();
+        if (field.value("type").toString() != "password")
+            continue;
+        field.insert("expiry", expiry);
+        field.insert("excluded", excluded);
+        fields.replace(i, field);
+    }
+    record.insert("fields", fields);
+    return record;
+}
+
+// The aged logins as an import document, whose fields keep the time their value was set.
+QByteArray agedDocument()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QJsonArray items;
+    for (const Aged& aged : kAged) {
+        const qint64 changed = aged.ageDays ? now - aged.ageDays * kDay : kBeforeBreach;
+        const auto field = [changed](const char* uid, const char* type, const char* value, qint64 expiry = 0) {
+            return QJsonObject{{"uid", uid},
+                               {"type", type},
+                               {"value", QString::fromUtf8(value)},
+                               {"updated_at", changed},
+                               {"value_updated_at", changed},
+                               {"expiry", expiry}};
+        };
+        items.append(QJsonObject{{"title", aged.title},
+                                 {"template_type", "login.default"},
+                                 {"category", "login"},
+                                 {"createdAt", changed},
+                                 {"updated_at", changed},
+                                 {"fields", QJsonArray{field("10", "username", aged.username),
+                                                       field("11", "password", aged.password, aged.lifetimeDays * kDay),
+                                                       field("13", "url", aged.url)}}});
+    }
+    return QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact);
+}
+
+bool attachReceipt(const CommandProcessorUI& bridge, const char* itemUuid)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath("receipt.txt"));
+    const QByteArray bytes = "receipt of the profile\n";
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    const QJsonObject attachment{{"path", file.fileName()},
+                                 {"name", "receipt.txt"},
+                                 {"uuid", "c3000000-0000-4000-8000-000000000031"},
+                                 {"mime", "text/plain"},
+                                 {"item_uuid", itemUuid},
+                                 {"updated_at", QDateTime::currentSecsSinceEpoch()},
+                                 {"orde", 0},
+                                 {"size", bytes.size()}};
+    const QJsonObject reply = send(bridge, "attachment", "add_attachment",
+                                   {{"vault_uuid", "primary"}, {"attachments", QJsonArray{attachment}}});
+    return reply.value("success").toBool();
+}
+
+// The items each other category, audit group and the Others section hold.
+int seedAuditedItems(const CommandProcessorUI& bridge)
+{
+    for (const Other& other : kOthers)
+        if (!SeedItems::add(bridge, otherItem(bridge, other)))
+            return 7;
+    const qint64 lifetimes[] = {3 * kDay, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        if (!SeedItems::add(bridge, auditedLogin(bridge, kAudited[i], lifetimes[i], i == 1 ? 1 : 0)))
+            return 8;
+    const QJsonArray shelved{QJsonObject{{"uuid", kAudited[2].uuid}, {"vault_uuid", "primary"}}};
+    if (!send(bridge, "item", "move_archived", {{"item_meta_list", shelved}}).value("success").toBool())
+        return 9;
+    if (!attachReceipt(bridge, kOthers[0].uuid))
+        return 10;
+    const QJsonObject imported =
+        send(bridge, "import_export", "import", {{"import_export_data", QString::fromUtf8(agedDocument())}});
+    if (!imported.value("success").toBool()) {
+        std::fprintf(stderr, "%s\n", QJsonDocument(imported).toJson().constData());
+        return 11;
+    }
+    return 0;
+}
+
+// The primary vault with the logins, a card and a note, and an item for every other group, made in
+// a child process so that the core's files are closed before the program opens them.
 int seedDataFolder(const QString& data)
 {
     CommandProcessorUI bridge;
@@ -85,7 +255,9 @@ int seedDataFolder(const QString& data)
                         QJsonArray{SeedItems::field(bridge, 1, "Card Number", "ccNumber", "4111111111111111", 1)});
     QJsonObject note = SeedItems::item(kNoteUuid, "note.default", "note", "Pantry Note", QJsonArray());
     note.insert("note", bridge.encryptToProtectedText(QString::fromUtf8(kNoteBody)));
-    return SeedItems::add(bridge, card) && SeedItems::add(bridge, note) ? 0 : 6;
+    if (!SeedItems::add(bridge, card) || !SeedItems::add(bridge, note))
+        return 6;
+    return seedAuditedItems(bridge);
 }
 
 bool copyFolder(const QString& from, const QString& to)
@@ -104,9 +276,7 @@ QStringList usernamesOf(const QStringList& titles)
 {
     QStringList names;
     for (const QString& title : titles)
-        names << (title == "Bank Card" || title == "Pantry Note"
-                      ? QString(kNoName)
-                      : QString::fromUtf8(loginTitled(qPrintable(title)).username));
+        names << usernameOf(title);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -137,6 +307,7 @@ private:
     static constexpr QPoint kCloseSettings{28, 77};
     static constexpr int kItemMenuButtonX = 1040;
     static constexpr int kTitleAboveUsername = 42;
+    static constexpr int kAlertCloseFromRight = 59;
     // Below the search field, whose text would read as a row.
     static QRect listPane() { return QRect(334, 60, 378, 534); }
     static QRect itemPane() { return QRect(712, 0, 355, 594); }
@@ -226,6 +397,13 @@ private:
             press("Down");
             names << copiedUsername();
         }
+        // A lone row is reached with Down, so Up must find no row above it.
+        if (titles.size() == 1) {
+            press("Up");
+            const QString above = copiedUsername();
+            QVERIFY2(above == names.first(),
+                     qPrintable(group + ": a row above " + titles.first() + ": " + above + " then " + names.first()));
+        }
         press("Down");
         const QString afterLast = copiedUsername();
         press("End");
@@ -300,7 +478,18 @@ private slots:
         const QString failed = JourneyStart::startUnlocked(program, kPassword);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         FIND(unlocked, "No item selected", itemPane());
+        // The login on a breached site raises the breach alert; its close button, at the right of its
+        // title, takes it off the item pages' buttons.
+        FIND(alert, "Vulnerability Alert", itemPane());
         screenshot("unlocked");
+        QVERIFY(program.clickAt(QPoint(itemPane().right() - kAlertCloseFromRight, alert.center().y())));
+        QElapsedTimer clock;
+        clock.start();
+        while (ScreenText(program.windowShot(), program.path("")).contains("Vulnerability Alert") &&
+               clock.elapsed() < 5000)
+            QTest::qWait(200);
+        QVERIFY2(!ScreenText(program.windowShot(), program.path("")).contains("Vulnerability Alert"),
+                 "the breach alert stayed");
     }
 
     // The item page's own menu copies the password; the clipboard is emptied after the set time.
@@ -365,8 +554,8 @@ private slots:
         search("");
     }
 
-    // Next Group walks the sidebar from All Items; each group lists exactly its items, an empty one
-    // says so.
+    // Next Group walks the sidebar from All Items: every category, the tag, every audit group and
+    // the Others section list exactly the items seeded for them; an empty one says so.
     void everySidebarGroupListsItsItems()
     {
         const struct {
@@ -377,20 +566,42 @@ private slots:
         } groups[] = {
             {0,
              "All Items",
-             {"Bakery", "Bank Card", "Google", "Mail Account", "Pantry Note", "Twin A", "Twin B"},
+             {"Audit Exempt",    "Bakery",      "Bank Card",   "Clothes Sizes", "Driving Licence", "Garden Club",
+              "Google",          "Harbor Club", "Ida Profile", "Lapsed Card",   "Lapsed Login",    "Mail Account",
+              "Myspace Profile", "Pantry Note", "River Club",  "Router Admin",  "Savings Ledger",  "Soon Login",
+              "Stock Database",  "Twin A",      "Twin B",      "Vintage Shop",  "Visa Papers"},
              nullptr},
             {1, "Favorites", {"Bakery"}, nullptr},
-            {2, "Login", {"Bakery", "Google", "Mail Account", "Twin A", "Twin B"}, nullptr},
-            {3, "Credit Card", {"Bank Card"}, nullptr},
-            {4, "Identity", {}, "Save your identities here"},
+            {2,
+             "Login",
+             {"Audit Exempt", "Bakery", "Garden Club", "Google", "Harbor Club", "Lapsed Login", "Mail Account",
+              "Myspace Profile", "River Club", "Soon Login", "Twin A", "Twin B", "Vintage Shop"},
+             nullptr},
+            {3, "Credit Card", {"Bank Card", "Lapsed Card"}, nullptr},
+            {4, "Identity", {"Ida Profile"}, nullptr},
             {5, "Note", {"Pantry Note"}, nullptr},
+            {6, "Password", {"Router Admin"}, nullptr},
+            {7, "Finance", {"Savings Ledger"}, nullptr},
+            {8, "License", {"Driving Licence"}, nullptr},
+            {9, "Travel", {"Visa Papers"}, nullptr},
+            {10, "Computer", {"Stock Database"}, nullptr},
+            {11, "Miscellaneous", {"Clothes Sizes"}, nullptr},
             {12, "the tag", {"Bakery"}, nullptr},
             {13, "Compromised", {}, "No compromised passwords"},
             {14, "Weak", {"Mail Account"}, nullptr},
             {15, "Identical", {"Twin A", "Twin B"}, nullptr},
-            {16, "Expired", {}, "No expired passwords"},
+            {16, "Expired", {"Lapsed Card", "Lapsed Login"}, nullptr},
+            {17, "Expiring Soon", {"Soon Login"}, nullptr},
+            {18, "Breached", {"Myspace Profile"}, nullptr},
             {19, "2FA Supported", {"Google"}, nullptr},
+            {20, "3+ Years old", {"Myspace Profile", "Vintage Shop"}, nullptr},
+            {21, "1-3 Years old", {"Harbor Club"}, nullptr},
+            {22, "6-12 Months old", {"Garden Club"}, nullptr},
+            {23, "3-6 Months old", {"River Club"}, nullptr},
+            {24, "Excluded", {"Audit Exempt"}, nullptr},
             {25, "One-time Codes", {"Mail Account"}, nullptr},
+            {26, "Attachments", {"Ida Profile"}, nullptr},
+            {27, "Archived", {"Shelved Login"}, nullptr},
             {28, "Trash", {"Old Forum"}, nullptr},
         };
         QVERIFY(program.focus());
