@@ -53,7 +53,11 @@ QJsonValue plainRequest(const QJsonValue& value, const Unprotect& unprotect)
 QString programName()
 {
     QFile self("/proc/self/exe");
-    return QFileInfo(self.symLinkTarget()).fileName();
+    QString name = QFileInfo(self.symLinkTarget()).fileName();
+    // A program rebuilt while it runs reads as "name (deleted)"; its replies are still its own.
+    if (name.endsWith(QLatin1String(" (deleted)")))
+        name.chop(10);
+    return name;
 }
 
 // Each program starts its file afresh on its first reply, so the folder holds the

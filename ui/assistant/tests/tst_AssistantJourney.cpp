@@ -452,13 +452,13 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
         QCoreApplication app(argc, argv);
-        return ToolsJourney::seedVault(QString::fromLocal8Bit(argv[2]), kPassword,
-                                       [](const CommandProcessorUI& bridge) {
-                                           QJsonObject cellar = ToolsJourney::loginRecord(
-                                               bridge, kCellarUuid, kCellarTitle, "cellar", "Cask-Barrel-Stave-31");
-                                           cellar.insert("note", bridge.encryptToProtectedText(kCellarNote));
-                                           return QList<QJsonObject>{cellar};
-                                       });
+        return ToolsJourney::seedVault(
+            QString::fromLocal8Bit(argv[2]), kPassword, [](const CommandProcessorUI& bridge) {
+                QJsonObject cellar =
+                    ToolsJourney::loginRecord(bridge, kCellarUuid, kCellarTitle, "cellar", "Cask-Barrel-Stave-31");
+                cellar.insert("note", bridge.encryptToProtectedText(kCellarNote));
+                return QList<QJsonObject>{cellar};
+            });
     }
     QGuiApplication app(argc, argv);
     AssistantJourneyTest test;
