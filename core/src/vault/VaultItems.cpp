@@ -168,8 +168,9 @@ std::vector<std::string> Vault::filterCandidates(const std::string& filter, cons
                                                    currentTimeSeconds());
     if (filter == "expiring")
         return securityInspector_->getExpiringItemUUIDs(required("expiryuuid", "-expiryuuid- not found in data."));
+    // As the Expired group lists them: expired passwords and expired cards.
     if (filter == "expired")
-        return securityInspector_->getExpiredItemUUIDs();
+        return securityInspector_->getExpiredItemAndCardUUIDs();
     if (filter == "excluded")
         return securityInspector_->getExcludedItemUUIDs();
     if (filter == "trash") {

@@ -381,3 +381,17 @@ TEST_F(VaultObject, SearchCommandRepliesWithItemObjects)
     for (const auto& c : cases)
         EXPECT_EQ(searchVaultItems(*vault, c.data), c.expected) << c.data.dump();
 }
+
+// A search within the Expired group finds what the group lists: expired cards too.
+TEST_F(VaultObject, SearchWithinExpiredFindsExpiredCards)
+{
+    auto card = makeLogin(uuidN(1), "Example card", "alice", "pw");
+    addField(*card, 5, "ccExpiry", "01/2020", 5);
+    ASSERT_TRUE(vault->addItem(std::move(card)));
+    addLogin(2, "Example current");
+
+    const auto found = searchVaultItems(*vault, {{"search_text", "example"}, {"options", 0}, {"filter", "expired"}});
+    ASSERT_TRUE(found.is_array()) << found.dump();
+    ASSERT_EQ(found.size(), 1u) << found.dump();
+    EXPECT_EQ(found[0]["uuid"], uuidN(1));
+}
