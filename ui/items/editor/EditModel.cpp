@@ -260,12 +260,13 @@ void EditModel::saveAction()
         emit saveFailed(attachmentError.isEmpty() ? tr("The attachments could not be saved.") : attachmentError);
         return;
     }
+    fieldsModel_->keepOrderAsSaved();
     emit saveSucceeded();
 }
 
 bool EditModel::checkIfAnyUpdate()
 {
-    if (tagsModel_->tagsChanged() || attachmentsModel_->hasPendingChanges())
+    if (tagsModel_->tagsChanged() || attachmentsModel_->hasPendingChanges() || fieldsModel_->hasNewOrder())
         return true;
     const QJsonObject data = assembledItem();
     // The core compares with the stored item; an item not stored yet is compared with how it was opened.

@@ -47,6 +47,30 @@ QHash<int, QByteArray> EditFieldsModel::roleNames() const
             {Qt::UserRole + 4, "item_field_uid"}};
 }
 
+QStringList EditFieldsModel::uidOrder() const
+{
+    QStringList uids;
+    for (const QVariant& row : rows_)
+        uids << uidText(row.toMap());
+    return uids;
+}
+
+void EditFieldsModel::keepOrderAsSaved() { savedOrder_ = uidOrder(); }
+
+bool EditFieldsModel::hasNewOrder() const
+{
+    // Added and removed fields are the core check's to tell; here only the order of the others.
+    QStringList kept;
+    for (const QString& uid : uidOrder())
+        if (savedOrder_.contains(uid))
+            kept << uid;
+    QStringList saved;
+    for (const QString& uid : savedOrder_)
+        if (kept.contains(uid))
+            saved << uid;
+    return kept != saved;
+}
+
 void EditFieldsModel::renumberOrder()
 {
     for (int i = 0; i < rows_.size(); ++i) {

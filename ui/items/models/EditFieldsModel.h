@@ -2,6 +2,8 @@
 
 #include "items/models/ListModelBase.h"
 
+#include <QStringList>
+
 #include <functional>
 
 // The fields an item editor shows and edits, in the core's item field form;
@@ -19,7 +21,15 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setFields(const QVariantList& fields) { resetRows(fields); }
+    void setFields(const QVariantList& fields)
+    {
+        resetRows(fields);
+        keepOrderAsSaved();
+    }
+    // The core's change check leaves the order of the fields out: a move is told here. True
+    // while the fields kept since opening (or the last save) stand in another order.
+    bool hasNewOrder() const;
+    void keepOrderAsSaved();
     void renumberOrder();
     // One {value: label} map per address field, in order.
     QVariantList urlFieldLabels() const;
@@ -46,7 +56,10 @@ private:
     QVariantMap asNewField(QVariantMap field) const;
     void insertRow(int position, const QVariantMap& field);
 
+    QStringList uidOrder() const;
+
     RandomSource random_;
+    QStringList savedOrder_;
 };
 
 // A field number for a new field of an editor: drawn in 5001..9998 until it is

@@ -283,6 +283,31 @@ private slots:
                  QString("web/bank"));
     }
 
+    // The core's check leaves the order of fields out: the editor tells a move itself, until it
+    // is saved or moved back.
+    void aNewFieldOrderAloneIsAChange()
+    {
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(!editor->checkIfAnyUpdate());
+        EditFieldsModel& fields = *editor->fieldsModel();
+        QVariantList uids;
+        for (const QVariant& field : fields.items())
+            uids.append(field.toMap().value("item_field_uid"));
+        QVERIFY(uids.size() >= 2);
+        QVariantList swapped = uids;
+        swapped.swapItemsAt(0, 1);
+        fields.arrangeFieldWithOrderUUIDs(swapped);
+        QVERIFY(editor->checkIfAnyUpdate());
+        fields.arrangeFieldWithOrderUUIDs(uids);
+        QVERIFY(!editor->checkIfAnyUpdate());
+        fields.arrangeFieldWithOrderUUIDs(swapped);
+        QVERIFY(save());
+        QVERIFY(!editor->checkIfAnyUpdate());
+        editor->showEditPageWithUUID(itemUuid, "primary");
+        QVERIFY(!editor->checkIfAnyUpdate());
+        QCOMPARE(editor->fieldsModel()->items().value(0).toMap().value("item_field_uid"), swapped.value(0));
+    }
+
     void refusedSaveIsShownAndKeepsTheEdit()
     {
         editor->showEditPageWithUUID(itemUuid, "primary");
