@@ -134,9 +134,14 @@ function(add_unit_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(properties ENVIRONMENT "KELVRA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # A program whose tests need a CTest resource names it in KELVRA_TEST_RESOURCES_<program>.
+  if(DEFINED KELVRA_TEST_RESOURCES_${T_NAME})
+    list(APPEND properties RESOURCE_GROUPS "${KELVRA_TEST_RESOURCES_${T_NAME}}")
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "KELVRA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+    PROPERTIES ${properties})
 endfunction()
 
 # One test executable per folder of *.cpp files (tests/<role>/).
