@@ -34,15 +34,6 @@ void logFailure(const char* tag, const char* message, sqlite3* db, const std::st
     KLOG(LogDebug, tag) << message << sql << db::errorText(db);
 }
 
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 // Reads every row; a failed step ends the loop, keeping what was read.
 template <typename OnRow>
 void readRows(db::Statement& s, OnRow onRow)
@@ -350,7 +341,7 @@ SecurityInspector::TextSetMap SecurityInspector::getURLListForAudit()
         logFailure("Kelvra::SecurityInspector::getURLListForAudit", "", database_);
         return out;
     }
-    readRows(s, [&out](db::Statement& row) { out[row.text(0)].insert(lowerAscii(row.text(1))); });
+    readRows(s, [&out](db::Statement& row) { out[row.text(0)].insert(Utility::lowerAscii(row.text(1))); });
     return out;
 }
 

@@ -99,15 +99,6 @@ public:
     const int64_t expiresAt;
 };
 
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 // One item's groups, gathered over its fields.
 struct ItemTally {
     std::string uuid;
@@ -133,7 +124,7 @@ struct ItemTally {
                 bits |= field.inBand(bands[i]) ? AuditTally::bandBit(i) : 0;
         secondFactor = secondFactor || field.secondFactor();
         if (field.auditedUrl())
-            urls.push_back(lowerAscii(s.text(SiteOrCardText)));
+            urls.push_back(Utility::lowerAscii(s.text(SiteOrCardText)));
         if (field.datedPassword()) {
             datedPassword = true;
             oldestChange = std::min(oldestChange, field.changed);

@@ -56,15 +56,6 @@ void announce(const char* name, const char* group, const nlohmann::json& data)
     NotificationManager::instance().notify(name, group, compactJson(data), Vault::kPrimaryUuid);
 }
 
-// Byte by byte, ASCII letters only: titles that differ only so are one entry.
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool readHiddenList(const nlohmann::json& data, std::set<std::string>& hidden)
 {
     const auto it = data.find("hidden_categories");
@@ -138,7 +129,7 @@ nlohmann::json getCategories(const nlohmann::json& data, const std::vector<Vault
                 continue;
             nlohmann::json entry = Parser::categoryToJSON(*category);
             entry["vault_uuid"] = vault->getUUID();
-            const std::string key = lowerAscii(category->title);
+            const std::string key = Utility::lowerAscii(category->title);
             const auto found = merged.find(key);
             if (found == merged.end()) {
                 merged.emplace(key, std::move(entry));

@@ -91,6 +91,8 @@ std::string concatenate(const std::vector<std::string>& list, const std::string&
 std::vector<std::string> intersection(std::vector<std::string>& a, std::vector<std::string>& b);
 std::vector<std::string> symmetricDifference(std::vector<std::string>& a, std::vector<std::string>& b);
 bool equalsIgnoreCase(const std::string& a, const std::string& b);
+// ASCII letters lowered byte by byte; other bytes, UTF-8 among them, stay as they are.
+std::string lowerAscii(std::string text);
 bool isAllDigits(const std::string& text);
 bool hasNonAlphanumeric(const std::string& text);
 std::string pathSeparator();

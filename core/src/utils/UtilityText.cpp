@@ -53,6 +53,14 @@ bool replaceFirst(std::string& text, const std::string& what, const std::string&
     return true;
 }
 
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::string trim(const std::string& text)
 {
     std::size_t begin = 0;
