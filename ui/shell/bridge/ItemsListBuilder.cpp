@@ -6,42 +6,66 @@
 #include <QJsonDocument>
 
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
 // Up to the first NUL, as the records' texts are read.
 QString text(const std::string& value) { return QString::fromUtf8(value.c_str()); }
 
-QVariantMap iconMap(const std::string& iconJson)
-{
-    return QJsonDocument::fromJson(QByteArray(iconJson.c_str())).object().toVariantMap();
-}
+// Texts and icons that many rows of one list share (the vault, the category, the
+// default icons) are made once and shared between the rows: a large list holds
+// every row in memory.
+class SharedValues {
+public:
+    QString text(const std::string& value)
+    {
+        auto [it, added] = texts_.try_emplace(value);
+        if (added)
+            it->second = ::text(value);
+        return it->second;
+    }
 
-QVariantMap rowMap(const Kelvra::NativeListRow& row)
+    QVariantMap icon(const std::string& iconJson)
+    {
+        auto [it, added] = icons_.try_emplace(iconJson);
+        if (added)
+            it->second = QJsonDocument::fromJson(QByteArray(iconJson.c_str())).object().toVariantMap();
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, QString> texts_;
+    std::unordered_map<std::string, QVariantMap> icons_;
+};
+
+// The keys are literals, so that the rows share them instead of each holding its own.
+QVariantMap rowMap(const Kelvra::NativeListRow& row, SharedValues& shared)
 {
     return {
-        {"uuid", text(row.uuid)},
-        {"vault_uuid", text(row.vault_uuid)},
-        {"title", text(row.title)},
-        {"category", text(row.category)},
-        {"subtitle", text(row.subtitle)},
-        {"fav_url", text(row.fav_url)},
-        {"icon", iconMap(row.icon)},
-        {"url", text(row.url)},
-        {"totp", text(row.totp)},
-        {"initial", text(row.initial)},
-        {"strength", static_cast<int>(row.strength)},
-        {"att_count", static_cast<int>(row.att_count)},
-        {"favorite", static_cast<int>(row.favorite)},
-        {"meta_updated_at", static_cast<int>(row.meta_updated_at)},
-        {"field_updated_at", static_cast<int>(row.field_updated_at)},
-        {"created_at", static_cast<int>(row.created_at)},
-        {"last_used", static_cast<uint>(row.last_used)},
-        {"usage_count", static_cast<int>(row.usage_count)},
-        {"wearable", static_cast<int>(row.wearable)},
-        {"trashed", static_cast<int>(row.trashed)},
-        {"archived", static_cast<int>(row.archived)},
-        {"expiring_in", static_cast<int>(row.expiring_in)},
+        {QStringLiteral("uuid"), text(row.uuid)},
+        {QStringLiteral("vault_uuid"), shared.text(row.vault_uuid)},
+        {QStringLiteral("title"), text(row.title)},
+        {QStringLiteral("category"), shared.text(row.category)},
+        {QStringLiteral("subtitle"), text(row.subtitle)},
+        {QStringLiteral("fav_url"), shared.text(row.fav_url)},
+        {QStringLiteral("icon"), shared.icon(row.icon)},
+        {QStringLiteral("url"), text(row.url)},
+        {QStringLiteral("totp"), shared.text(row.totp)},
+        {QStringLiteral("initial"), shared.text(row.initial)},
+        {QStringLiteral("strength"), static_cast<int>(row.strength)},
+        {QStringLiteral("att_count"), static_cast<int>(row.att_count)},
+        {QStringLiteral("favorite"), static_cast<int>(row.favorite)},
+        {QStringLiteral("meta_updated_at"), static_cast<int>(row.meta_updated_at)},
+        {QStringLiteral("field_updated_at"), static_cast<int>(row.field_updated_at)},
+        {QStringLiteral("created_at"), static_cast<int>(row.created_at)},
+        {QStringLiteral("last_used"), static_cast<uint>(row.last_used)},
+        {QStringLiteral("usage_count"), static_cast<int>(row.usage_count)},
+        {QStringLiteral("wearable"), static_cast<int>(row.wearable)},
+        {QStringLiteral("trashed"), static_cast<int>(row.trashed)},
+        {QStringLiteral("archived"), static_cast<int>(row.archived)},
+        {QStringLiteral("expiring_in"), static_cast<int>(row.expiring_in)},
     };
 }
 
@@ -97,11 +121,25 @@ Kelvra::NativeListResult nativeList(Shell::CoreEntry& core, const QString& actio
 ItemsList buildItemsList(Shell::CoreEntry& core, const QString& action, const QJsonObject& data,
                          const QString& vaultUuid)
 {
-    const Kelvra::NativeListResult result = nativeList(core, action, data, vaultUuid);
+    Kelvra::NativeListResult result = nativeList(core, action, data, vaultUuid);
     ItemsList list;
     list.itemsList.reserve(static_cast<int>(result.rows.size()));
-    for (const Kelvra::NativeListRow& row : result.rows)
-        list.itemsList.append(rowMap(row));
+    SharedValues shared;
+    // Each record is let go once its row is made, so that the two are not held in full at once.
+    for (Kelvra::NativeListRow& row : result.rows) {
+        list.itemsList.append(rowMap(row, shared));
+        const Kelvra::NativeListRow done = std::move(row);
+    }
+    list.itemCounts = itemCounts(result.summary);
+    list.failed = result.error;
+    return list;
+}
+
+ItemsList buildItemCounts(Shell::CoreEntry& core, const QString& action, const QJsonObject& data,
+                          const QString& vaultUuid)
+{
+    const Kelvra::NativeListResult result = nativeList(core, action, data, vaultUuid);
+    ItemsList list;
     list.itemCounts = itemCounts(result.summary);
     list.failed = result.error;
     return list;

@@ -22,3 +22,7 @@ struct ItemsList {
 // A failed listing gives no rows, every count 0 and `failed` set.
 ItemsList buildItemsList(Shell::CoreEntry& core, const QString& action, const QJsonObject& data,
                          const QString& vaultUuid);
+
+// The counts alone, for a caller that shows no rows: a large vault's rows are not made.
+ItemsList buildItemCounts(Shell::CoreEntry& core, const QString& action, const QJsonObject& data,
+                          const QString& vaultUuid);

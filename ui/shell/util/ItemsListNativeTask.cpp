@@ -15,8 +15,16 @@ ItemsListNativeTask::ItemsListNativeTask(std::shared_ptr<Shell::CoreEntry> core,
 
 void ItemsListNativeTask::run()
 {
-    ItemsList list = buildItemsList(*core_, command_.value("action").toString(), command_.value("data").toObject(),
-                                    command_.value("vault_uuid").toString());
+    const QString action = command_.value("action").toString();
+    const QJsonObject data = command_.value("data").toObject();
+    const QString vault = command_.value("vault_uuid").toString();
+    // The sidebar's count of a selection reads the counts only.
+    if (reason_ == KelvraEnum::SidebarCountForUUID) {
+        const ItemsList counts = buildItemCounts(*core_, action, data, vault);
+        emit resultReady(counts.itemsList, counts.itemCounts, objectName(), reason_);
+        return;
+    }
+    ItemsList list = buildItemsList(*core_, action, data, vault);
     sortItemRows(list.itemsList, sortType_);
     emit resultReady(list.itemsList, list.itemCounts, objectName(), reason_);
 }
