@@ -127,6 +127,23 @@ private slots:
         QVERIFY(bridge->buildItemsList("list_native", {}, "primary").failed);
     }
 
+    // The sidebar's count of a selection takes the counts alone; every other list takes the rows too.
+    void aCountRequestGivesTheCountsWithoutRows()
+    {
+        threeRows();
+        QSignalSpy results(bridge.get(), &CommandProcessorUI::gotListResult);
+        requestItemsList(*bridge, *preferences, {{"action", "list_native"}}, "count", KelvraEnum::SidebarCountForUUID);
+        QVERIFY(results.wait(5000));
+        requestItemsList(*bridge, *preferences, {{"action", "list_native"}}, "list", KelvraEnum::SidebarSelectionChanged);
+        QTRY_COMPARE(results.size(), 2);
+        for (const QList<QVariant>& result : results) {
+            const bool counting = result.at(2).toString() == "count";
+            QCOMPARE(result.at(0).toList().size(), counting ? 0 : 3);
+            QCOMPARE(result.at(1).toMap().value("allitems").toInt(), 3);
+            QCOMPARE(result.at(1).toMap().value("categories").toMap().value("login").toInt(), 2);
+        }
+    }
+
     void anEscapingExceptionIsAnEmptyList()
     {
         core->listReply = [](const std::string&, const std::string&, const std::string&) -> Kelvra::NativeListResult {
