@@ -161,6 +161,9 @@ QStringList compareFrom(const QString& name, const QMetaObject* standIn, const Q
                         const QSet<QString>& standInOnly, int propertyStart, int methodStart)
 {
     QStringList faults;
+    const QString base = baseFault(name, standIn, real);
+    if (!base.isEmpty())
+        faults << base;
     for (int i = propertyStart; i < standIn->propertyCount(); ++i) {
         const QMetaProperty ours = standIn->property(i);
         const QString member = QString::fromLatin1(ours.name());
@@ -202,9 +205,7 @@ QStringList compareFrom(const QString& name, const QMetaObject* standIn, const Q
 QStringList compareWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
                             const QSet<QString>& standInOnly)
 {
-    QStringList faults{baseFault(name, standIn, real)};
-    faults.removeAll(QString());
-    return faults + compareFrom(name, standIn, real, standInOnly, ownPropertyStart(standIn), ownMethodStart(standIn));
+    return compareFrom(name, standIn, real, standInOnly, ownPropertyStart(standIn), ownMethodStart(standIn));
 }
 
 namespace {
@@ -256,9 +257,7 @@ QStringList compareObjectWithReal(const QString& name, QObject* standIn, QObject
 QStringList compareClassWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
                                  const QSet<QString>& standInOnly)
 {
-    QStringList faults{baseFault(name, standIn, real)};
-    faults.removeAll(QString());
-    return faults + compareFrom(name, standIn, real, standInOnly, standIn->propertyOffset(), standIn->methodOffset());
+    return compareFrom(name, standIn, real, standInOnly, standIn->propertyOffset(), standIn->methodOffset());
 }
 
 namespace {
