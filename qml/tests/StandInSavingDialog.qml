@@ -1,7 +1,7 @@
 import QtQuick 2.9
 
 // The menu's file picker, answering a file to save to.
-QtObject {
+Item {
     readonly property string standsFor: "FilePickerDialog"
     function setDefaultName(fileName) {}
     function setFilters(filters) {}

@@ -1,7 +1,7 @@
 import QtQuick 2.9
 
 // Serves characters one at a time, as the secure text object does.
-QtObject {
+Item {
     readonly property string standsFor: "SecureText"
     property string text
     readonly property int length: text.length

@@ -2,8 +2,9 @@ import QtQuick 2.9
 import Kelvra 1.0
 
 // Stand-ins for the back end objects the screens bind to; each property below
-// becomes the context property of its name. Each offers what its real object
-// offers, with the same names; what only a stand-in has (what it records, what
+// becomes the context property of its name. Each is a ListModel where its real
+// object is a model, and offers what its real object offers, with the same
+// names; what only a stand-in has (what it records, what
 // a test sets to steer its answers) is listed in its `standInOnly`.
 QtObject {
     property QtObject cPrimaryVault: QtObject {
@@ -52,14 +53,14 @@ QtObject {
         function covertFilePathToFileUrl(path) { return "file://" + path }
         function showUpdateDialog(updatePackageUrl, checksum) {}
     }
-    property QtObject gVaultModel: QtObject {
+    property QtObject gVaultModel: ListModel {
         readonly property var standInOnly: ["syncNowCalls", "clearRecentCalls", "uuids"]
         property string activeVaultUUID: "primary"
         property int vaultCount: 1
         property int syncNowCalls: 0
         property int clearRecentCalls: 0
         property var uuids: ["all", "primary", "v2", "v3"]
-        property QtObject proxyModel: QtObject {
+        property QtObject proxyModel: ListModel {
             function getVaultUUIDForIndex(index) { return gVaultModel.uuids[index] }
         }
         signal erasedAllData()
@@ -124,7 +125,7 @@ QtObject {
         property bool isDuplicate: false
         function setIsDuplicate(isDuplicate) { this.isDuplicate = isDuplicate }
         function showEditPageWithTemplate(templateType, vaultUUID) { opened.push({ template: templateType, vault: vaultUUID }) }
-        property QtObject fieldsModel: QtObject {
+        property QtObject fieldsModel: ListModel {
             function generateCustomUIDforNewField() { return 9001 }
         }
         function addTwoFAtoItem(itemUUID, vaultUUID, fieldData) {

@@ -2,7 +2,7 @@ import QtQuick 2.9
 
 // The file chooser: answers what the test put in `answer` and keeps what the
 // screen asked for.
-QtObject {
+Item {
     readonly property var standInOnly: ["answer", "shownFilters", "shownName"]
     property string answer: ""
     property var shownFilters: []

@@ -2,7 +2,7 @@ import QtQuick 2.9
 import "stubcipher.js" as Cipher
 
 // Holds one secret; `data` is its protected form.
-QtObject {
+Item {
     id: secret
     property string text: ""
     property bool readOnly: false

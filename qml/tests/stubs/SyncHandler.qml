@@ -1,6 +1,6 @@
 import QtQuick 2.9
 
-QtObject {
+Item {
     readonly property var standInOnly: ["statusReads"]
     property string currentVaultUUID: ""
     property bool isSyncEnabled: true

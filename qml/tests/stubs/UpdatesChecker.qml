@@ -1,6 +1,6 @@
 import QtQuick 2.9
 
-QtObject {
+Item {
     readonly property var standInOnly: ["checks"]
     property string description: ""
     property bool running: false

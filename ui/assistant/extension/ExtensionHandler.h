@@ -28,7 +28,7 @@ public:
 
 signals:
     void browserConnectingOnDisabledExtention();
-    void openFromExtentionChanged(bool);
+    void openFromExtentionChanged(bool openFromExtention);
 
 public slots:
     void handleExtensionEnabledChanged(bool enabld);

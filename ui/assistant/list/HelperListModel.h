@@ -100,15 +100,15 @@ signals:
     void reloadEmptyIndicator(bool searchActive);
     void showDetailForItemMeta(QVariant selectedItemMeta);
     void proxyModelChanged();
-    void headerTextChanged(QString);
-    void isHttpOnlyChanged(bool);
+    void headerTextChanged(QString headerText);
+    void isHttpOnlyChanged(bool isHttpOnly);
     void selectedIndexChanged(int index);
-    void iFrameTextChanged(QString);
-    void listCountChanged(int);
+    void iFrameTextChanged(QString iFrameText);
+    void listCountChanged(int listCount);
     void selectedCountChanged(int count);
-    void saveWebformEnabledChanged(bool);
+    void saveWebformEnabledChanged(bool saveWebformEnabled);
     void showPasswordGenerator();
-    void loadingChanged(bool);
+    void loadingChanged(bool loading);
 
 public slots:
     void handleNotification(QString name, QString type, QJsonObject dataObject, QString vaultUUID);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QStringListModel>
 #include <QVariantList>
 
 // What the assistant's pages reach of the rest of the program, each standing for
@@ -78,7 +79,7 @@ private:
 
 // The vault list (gVaultModel) as the assistant's vault pickers read it: none
 // means the primary vault alone.
-class VaultList : public QObject {
+class VaultList : public QStringListModel {
     Q_OBJECT
 public:
     QVariantList vaults;

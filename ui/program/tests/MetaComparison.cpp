@@ -16,12 +16,23 @@
 
 namespace {
 
+// A parameter the declaration leaves unnamed shows its type.
 QString signature(const QMetaMethod& method)
 {
     QStringList names;
-    for (const QByteArray& name : method.parameterNames())
-        names << QString::fromLatin1(name);
+    const QList<QByteArray> types = method.parameterTypes();
+    const QList<QByteArray> given = method.parameterNames();
+    for (int i = 0; i < given.size(); ++i)
+        names << QString::fromLatin1(given.at(i).isEmpty() ? types.value(i) : given.at(i));
     return QString("%1(%2)").arg(QString::fromLatin1(method.name()), names.join(", "));
+}
+
+bool namesEveryParameter(const QMetaMethod& method)
+{
+    for (const QByteArray& name : method.parameterNames())
+        if (name.isEmpty())
+            return false;
+    return true;
 }
 
 QString kindOf(const QMetaMethod& method) { return method.methodType() == QMetaMethod::Signal ? "signal" : "function"; }
@@ -56,6 +67,41 @@ const QMetaObject* nativeBase(const QMetaObject* meta)
     return meta;
 }
 
+bool madeInQml(const QMetaObject* meta) { return QByteArray(meta->className()).contains("_QML"); }
+
+// What a view, a stack or a window does with an object of C++ follows from
+// these classes it derives from.
+QString kindOfClass(const QMetaObject* meta)
+{
+    static const QList<QPair<QByteArray, QString>> kinds{
+        {"QAbstractItemModel", "a model"}, {"QQuickItem", "an Item"}, {"QWindow", "a window"}};
+    for (; meta; meta = meta->superClass())
+        for (const auto& kind : kinds)
+            if (meta->className() == kind.first)
+                return kind.second;
+    return "a plain object";
+}
+
+// A stand-in for what a QML file makes is built on the type that file's object
+// is built on: a Popup where the program has a page hides the push of a Popup
+// on a stack. One for an object of C++ is of its kind: a model where it is one.
+QString baseFault(const QString& name, const QMetaObject* standIn, const QMetaObject* real)
+{
+    if (madeInQml(real)) {
+        const QMetaObject* ours = nativeBase(standIn);
+        const QMetaObject* theirs = nativeBase(real);
+        if (qstrcmp(ours->className(), theirs->className()) == 0)
+            return {};
+        return QString("%1: built on %2, the real one on %3").arg(name, ours->className(), theirs->className());
+    }
+    const QString ours = kindOfClass(standIn);
+    const QString theirs = kindOfClass(real);
+    if (ours == theirs)
+        return {};
+    return QString("%1: %2 (%3) stands for %4 (%5)")
+        .arg(name, ours, nativeBase(standIn)->className(), theirs, real->className());
+}
+
 int ownPropertyStart(const QMetaObject* meta) { return nativeBase(meta) ? nativeBase(meta)->propertyCount() : 0; }
 
 int ownMethodStart(const QMetaObject* meta) { return nativeBase(meta) ? nativeBase(meta)->methodCount() : 0; }
@@ -83,20 +129,25 @@ QString compareMethod(const QString& name, const QMetaMethod& ours, const QMetaO
     const QList<QMetaMethod> theirs = methodsNamed(real, ours.name());
     const bool signal = ours.methodType() == QMetaMethod::Signal;
     QStringList offered;
+    const QMetaMethod* unnamed = nullptr;
     for (const QMetaMethod& method : theirs) {
         offered << kindOf(method) + " " + signature(method);
         if (signal != (method.methodType() == QMetaMethod::Signal))
             continue;
         if (method.parameterCount() != ours.parameterCount())
             continue;
-        // A declaration without parameter names says nothing about them.
-        const bool named = !method.parameterNames().isEmpty() && !method.parameterNames().first().isEmpty();
-        if (!named || method.parameterNames() == ours.parameterNames())
+        if (!namesEveryParameter(method))
+            unnamed = &method;
+        else if (method.parameterNames() == ours.parameterNames())
             return {};
     }
     if (theirs.isEmpty())
         return QString("%1.%2: %3 %4 is not in the real class %5")
             .arg(name, QString::fromLatin1(ours.name()), kindOf(ours), signature(ours), real->className());
+    // Names that the real declaration leaves out cannot be held against the stand-in's.
+    if (unnamed)
+        return QString("%1.%2: the real %3 %4 of %5 leaves parameters unnamed")
+            .arg(name, QString::fromLatin1(ours.name()), kindOf(*unnamed), signature(*unnamed), real->className());
     return QString("%1.%2: %3 %4 differs from the real %5")
         .arg(name, QString::fromLatin1(ours.name()), kindOf(ours), signature(ours), offered.join(" / "));
 }
@@ -110,6 +161,9 @@ QStringList compareFrom(const QString& name, const QMetaObject* standIn, const Q
                         const QSet<QString>& standInOnly, int propertyStart, int methodStart)
 {
     QStringList faults;
+    const QString base = baseFault(name, standIn, real);
+    if (!base.isEmpty())
+        faults << base;
     for (int i = propertyStart; i < standIn->propertyCount(); ++i) {
         const QMetaProperty ours = standIn->property(i);
         const QString member = QString::fromLatin1(ours.name());

@@ -10,10 +10,13 @@
 class QObject;
 struct QMetaObject;
 
-// How a test's stand-in differs from the class it stands for: each of its own
-// properties, functions and signals must exist in the real class with the same
-// name, type, parameter count and parameter names. Names in `standInOnly` are
-// the stand-in's own bookkeeping and must not exist in the real class.
+// How a test's stand-in differs from the class it stands for: it is built on
+// what the real object is built on (the same type as the root of the QML file
+// that makes the real one, else a model for a model and an Item for an Item),
+// and each of its own properties, functions and signals must exist in the real
+// class with the same name, type, parameter count and parameter names, which
+// the real declaration must give. Names in `standInOnly` are the stand-in's own
+// bookkeeping and must not exist in the real class.
 QStringList compareWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
                             const QSet<QString>& standInOnly);
 

@@ -239,7 +239,7 @@ private slots:
     // properties (page.iconChooserPage = Qt.resolvedUrl("StandIn...qml"), or
     // { iconChooserPage: standIn }) matches the file that property names in the
     // program. A stand-in put in the place of several pages offers each member
-    // as at least one of them does.
+    // as at least one of them does, and is built on what each of them is.
     void theStandInPagesOfOtherTestsMatchTheirPages()
     {
         QStringList faults;

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringListModel>
 #include <QVariantMap>
 
 // What the set-up screens' tests put in place of the program's objects; the
@@ -11,7 +12,7 @@
 namespace SetupStandIns {
 
 // The vault list as the screens ask it for names, answered from the scripted vault list.
-class TestVaults : public QObject {
+class TestVaults : public QStringListModel {
     Q_OBJECT
     Q_PROPERTY(int sampleDataAdded MEMBER sampleDataAdded_)
 public:

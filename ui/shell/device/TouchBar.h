@@ -13,7 +13,7 @@ public:
     int currentState() const { return currentState_; }
 
 public slots:
-    void setCurrentState(int) {}
+    void setCurrentState(int currentState) { Q_UNUSED(currentState) }
 
 signals:
     void syncClicked();

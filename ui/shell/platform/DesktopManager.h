@@ -32,9 +32,9 @@ signals:
 
 private slots:
     void handleSession(const QDBusObjectPath& path);
-    void askForOwnSession(const QDBusError&);
+    void askForOwnSession(const QDBusError& error);
     void handlePrepareForSleep(bool start);
-    void handleSessionProperties(const QString& interface, const QVariantMap& changed, const QStringList&);
+    void handleSessionProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
     QDBusConnection bus_;

@@ -10,7 +10,7 @@
 // program's screens test holds each against the class it stands for.
 
 // The vault list as the settings screens see it.
-class SettingsVaultModel : public QObject {
+class SettingsVaultModel : public QStringListModel {
     Q_OBJECT
     Q_PROPERTY(int vaultCount MEMBER vaultCount NOTIFY vaultCountChanged)
     Q_PROPERTY(bool erasingEverything MEMBER erasingEverything NOTIFY erasingEverythingChanged)

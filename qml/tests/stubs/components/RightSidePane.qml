@@ -1,3 +1,4 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.3
 
-Item { objectName: "RightSidePane" }
+Pane { objectName: "RightSidePane" }

@@ -1,7 +1,8 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.3
 
 // Stands in for the list of automatic backups.
-Item {
+Page {
     objectName: "StandInBackupList"
     property bool openedFromRestore: false
     signal restoreBackup(string path)

@@ -1,7 +1,8 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.3
 
 // Stands in for the vault icon chooser.
-Item {
+Page {
     objectName: "StandInIconChooser"
     property int iconType: 0
     property string pageTitle: ""

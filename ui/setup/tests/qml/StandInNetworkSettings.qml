@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.3
 
 // Stands in for the network settings page.
-Item { objectName: "StandInNetworkSettings" }
+Page { objectName: "StandInNetworkSettings" }

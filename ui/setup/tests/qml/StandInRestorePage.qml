@@ -1,7 +1,8 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.3
 
 // Stands in for the backup restore page: keeps what it was given and reports on request.
-Item {
+Page {
     objectName: "StandInRestorePage"
     property string vaultName: ""
     property string backupFilePath: ""

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.3
 
 // Stands in for the restore password prompt: answers on request and then leaves its stack
 // by itself, as the unlock screens' prompt does.
-Item {
+Page {
     objectName: "StandInRestorePrompt"
     readonly property var standInOnly: ["answer"]
     property string restoreDirectoryPath: ""

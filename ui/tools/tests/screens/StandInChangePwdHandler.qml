@@ -1,7 +1,7 @@
 import QtQuick 2.12
 
 // The assistant's change-password handler: records the password it is to fill.
-QtObject {
+ListModel {
     readonly property string standsFor: "cChangePwdHandler"
     readonly property var standInOnly: ["filled"]
     property string selectedVaultUUID: ""

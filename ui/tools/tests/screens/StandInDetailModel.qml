@@ -13,7 +13,7 @@ QtObject {
     property string itemNote: ""
     property string itemTitle: "Bank"
     property string itemVaultUUID: "v-1"
-    property QtObject fieldsModel: QtObject {
+    property QtObject fieldsModel: ListModel {
         readonly property var standInOnly: ["rows"]
         // The rows as the detail model holds them: the core's field objects.
         readonly property var rows: [{ item_field_uid: 10, label: "username", type: "text", value: "enc:bob", sensitive: false },
@@ -22,12 +22,12 @@ QtObject {
         function rowCount() { return rows.length }
         function get(index) { return rows[index] }
     }
-    property QtObject attachmentsModel: QtObject {
+    property QtObject attachmentsModel: ListModel {
         function rowCount() { return 1 }
         function get(index) { return { uuid: "a-1", name: "scan.pdf", type: "file" } }
         function getStringFromSize(size) { return size + " B" }
     }
-    readonly property var emptyModel: QtObject {
+    readonly property var emptyModel: ListModel {
         function rowCount() { return 0 }
         function get(index) { return {} }
     }

@@ -15,15 +15,15 @@ QtObject {
     property string itemIconPath: ""
     property string itemIconFavIconPath: ""
     property var stored: ({})
-    property QtObject fieldsModel: QtObject {
+    property QtObject fieldsModel: ListModel {
         function items() {
             return [{ label: "username", type: "text", value: "enc:bob", sensitive: false },
                     { label: "password", type: "password", value: "enc:old", sensitive: true }]
         }
         function setValue(index, value) { const s = stored; s[index] = value; stored = s }
     }
-    property QtObject tagsModel: QtObject { function rowCount() { return 1 } function get(index) { return { value: "" } } }
-    property QtObject attachmentsModel: QtObject {
+    property QtObject tagsModel: ListModel { function rowCount() { return 1 } function get(index) { return { value: "" } } }
+    property QtObject attachmentsModel: ListModel {
         signal attachmentIsLarge(string path)
         signal attachmentCouldNotRead(string path)
         function rowCount() { return 0 }

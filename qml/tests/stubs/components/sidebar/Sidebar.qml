@@ -1,8 +1,9 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.3
 import "qrc:/qml/components"
 import "qrc:/qml/actions/shortcutbuilder.js" as ShortcutBuilder
 
-Item {
+Page {
     id: sidebar
     objectName: "Sidebar"
     signal showSidebar()

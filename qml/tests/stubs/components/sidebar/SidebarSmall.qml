@@ -1,6 +1,7 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.3
 
-Item {
+Page {
     objectName: "SidebarSmall"
     signal showSidebar()
     signal showVaultPopup()

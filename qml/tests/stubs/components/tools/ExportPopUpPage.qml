@@ -1,3 +1,3 @@
-import "qrc:/qml/stubs"
+import QtQuick 2.9
 
-StubPage { objectName: "ExportPopUpPage"; stubName: "ExportPopUpPage" }
+Item { objectName: "ExportPopUpPage" }
