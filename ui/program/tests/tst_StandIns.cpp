@@ -100,6 +100,40 @@ QList<QObject*> markedStandIns(QObject* root)
     return marked;
 }
 
+// The names of the objects below `root`, reached as object or as visual children.
+QSet<QString> namesBelow(QObject* root)
+{
+    QSet<QString> names;
+    QSet<QObject*> seen{root};
+    QList<QObject*> pending{root};
+    while (!pending.isEmpty()) {
+        QObject* object = pending.takeLast();
+        if (object != root && !object->objectName().isEmpty())
+            names.insert(object->objectName());
+        QList<QObject*> below = object->children();
+        if (auto* item = qobject_cast<QQuickItem*>(object))
+            for (QQuickItem* child : item->childItems())
+                below << child;
+        for (QObject* child : below)
+            if (!seen.contains(child)) {
+                seen.insert(child);
+                pending << child;
+            }
+    }
+    return names;
+}
+
+// A control a test finds by name on a stand-in page, such as its close button, is on the real page too.
+QStringList missingControls(const QString& page, QObject* standIn, QObject* real)
+{
+    QStringList faults;
+    const QSet<QString> realNames = namesBelow(real);
+    for (const QString& name : namesBelow(standIn))
+        if (!realNames.contains(name))
+            faults << QString("%1: no control named %2 on the real page").arg(page, name);
+    return faults;
+}
+
 // The whole list goes to stderr, as the test's own message is cut short.
 QString failures(const QStringList& faults)
 {
@@ -231,6 +265,7 @@ private slots:
                 continue;
             }
             faults << compareWithReal(path, standIn->metaObject(), real->metaObject(), standInOnly(standIn.get()));
+            faults << missingControls(path, standIn.get(), real.get());
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }

@@ -1,3 +1,17 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
 import "qrc:/qml/stubs"
 
-StubPage { objectName: "PrintPopup"; stubName: "PrintPopup" }
+StubPage {
+    id: popup
+    objectName: "PrintPopup"
+    stubName: "PrintPopup"
+    function close() {
+        if (popup.StackView.view && popup.StackView.status === StackView.Active)
+            popup.StackView.view.pop()
+    }
+    // Escape leaves, as on the real pop-up's first page.
+    focus: true
+    Component.onCompleted: forceActiveFocus()
+    Keys.onEscapePressed: close()
+}
