@@ -100,15 +100,19 @@ QList<QObject*> markedStandIns(QObject* root)
     return marked;
 }
 
-// The names of the objects below `root`, reached as object or as visual children.
-QSet<QString> namesBelow(QObject* root)
+// The names of the objects below `root`, reached as object or as visual children, that a
+// QML file declares (Qt's own inner items are named after their control); with `ownFile`,
+// only those that root's own file declares.
+QSet<QString> namesBelow(QObject* root, bool ownFile)
 {
     QSet<QString> names;
     QSet<QObject*> seen{root};
     QList<QObject*> pending{root};
     while (!pending.isEmpty()) {
         QObject* object = pending.takeLast();
-        if (object != root && !object->objectName().isEmpty())
+        QQmlContext* declaredIn = qmlContext(object);
+        if (object != root && !object->objectName().isEmpty() && declaredIn &&
+            (!ownFile || declaredIn == qmlContext(root)))
             names.insert(object->objectName());
         QList<QObject*> below = object->children();
         if (auto* item = qobject_cast<QQuickItem*>(object))
@@ -123,12 +127,13 @@ QSet<QString> namesBelow(QObject* root)
     return names;
 }
 
-// A control a test finds by name on a stand-in page, such as its close button, is on the real page too.
+// A control that a stand-in page declares for a test to find by name, such as its close
+// button, is on the real page too.
 QStringList missingControls(const QString& page, QObject* standIn, QObject* real)
 {
     QStringList faults;
-    const QSet<QString> realNames = namesBelow(real);
-    for (const QString& name : namesBelow(standIn))
+    const QSet<QString> realNames = namesBelow(real, false);
+    for (const QString& name : namesBelow(standIn, true))
         if (!realNames.contains(name))
             faults << QString("%1: no control named %2 on the real page").arg(page, name);
     return faults;
