@@ -219,10 +219,8 @@ TestCase {
     }
 
     function test_lockShortcutLocksAfterTheDelay() {
-        window.requestActivate()
-        tryCompare(window, "active", true)
         const before = cAutolocker.lockCalls
-        keyClick(Qt.Key_L, Qt.ControlModifier)
+        pressKey(Qt.Key_L, Qt.ControlModifier)
         verify(ui.actionRunning)
         compare(cAutolocker.lockCalls, before)
         tryCompare(cAutolocker, "lockCalls", before + 1, 1000)
@@ -275,9 +273,7 @@ TestCase {
 
     // Ctrl and a vault's number choose it, as on the vault switcher.
     function chooseVault(key, uuid) {
-        window.requestActivate()
-        tryCompare(window, "active", true)
-        keyClick(key, Qt.ControlModifier)
+        pressKey(key, Qt.ControlModifier)
         compare(gVaultModel.activeVaultUUID, uuid)
     }
 
@@ -309,13 +305,6 @@ TestCase {
         tryCompare(stack, "depth", 2, 1000)
         compare(top().objectName, row.page)
         leaveTop(row.leave)
-    }
-
-    function test_settingsButtonOpensTheSettings() {
-        clickToolBar("settingsButton")
-        tryCompare(stack, "depth", 2, 1000)
-        compare(top().objectName, "SettingsPage")
-        leaveTop()
     }
 
     function test_syncNowOffersSetUpWhenSyncIsOff() {
@@ -461,7 +450,8 @@ TestCase {
 
     function test_itemFoundOnTheClipboard(row) {
         const discarded = gShareImporter.discarded
-        // The importer found a share link on the clipboard as the program became active.
+        // The importer found a share link on the clipboard as the program became active; its own
+        // reading of the clipboard is followed in ui_tools_share_tests.
         gShareImporter.hasFoundOnClipboard = true
         gShareImporter.state = KelvraEnum.ShareImporterAddItem
         compare(top().objectName, "sharedOnClipboardDialog")
