@@ -36,6 +36,7 @@ TestCase {
 
     function init() {
         cPrimaryVault.state = KelvraEnum.VaultState_Ready
+        // Only a case that failed half-way leaves screens behind.
         stack.pop(null, StackView.Immediate)
         tryCompare(stack, "busy", false)
         // A second root window of an earlier test shares the device information:
@@ -47,7 +48,43 @@ TestCase {
         tryCompare(cDeviceInfo, "mode", "desktop")
     }
 
+    // Each case leaves the screens it opened as a person does, by their own buttons and keys.
+    function cleanup() {
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 1, "the screens the case opened are left")
+    }
+
     function top() { return stack.currentItem }
+
+    function pressKey(key, modifiers) {
+        window.requestActivate()
+        tryCompare(window, "active", true)
+        keyClick(key, modifiers === undefined ? Qt.NoModifier : modifiers)
+    }
+
+    // The page on top leaves by its named button, else on Escape, as a person closes it.
+    function leaveTop(button) {
+        tryCompare(stack, "busy", false)
+        const page = top()
+        if (button)
+            clickOnTop(button)
+        else
+            pressKey(Qt.Key_Escape)
+        tryVerify(function () { return !stack.find(function (item) { return item === page }) }, 1000, "the page leaves")
+    }
+
+    // The unlock: the login page slides out and leaves by itself.
+    function unlock() {
+        cPrimaryVault.state = KelvraEnum.VaultState_Ready
+        tryVerify(function () { return !stack.busy && top().objectName !== "LoginPage" }, 2000, "the login page leaves")
+    }
+
+    function clickToolBar(name) {
+        const bar = findChild(stack.get(0), "Sidebar").mainToolBar
+        const button = findChild(bar, name)
+        tryVerify(function () { return button.visible && button.enabled }, 1000, name)
+        mouseClick(button)
+    }
 
     function menuEntry(menu, text) {
         for (let i = 0; menu && i < menu.count; ++i) {
@@ -127,10 +164,11 @@ TestCase {
         tryCompare(window.mainStack, "visible", true, 2000)
         cPrimaryVault.state = KelvraEnum.VaultState_Ready
         compare(ui.locked, false)
-        stack.pop()
+        tryCompare(stack, "depth", 1, 2000)
         compare(ui.mainVisible, true)
         cPrimaryVault.state = KelvraEnum.VaultState_Locked
         verify(!top().isFirstTime)
+        unlock()
     }
 
     function test_firstLoginAfterStartIsTheFirstTime() {
@@ -142,6 +180,7 @@ TestCase {
         verify(!second.mainStack.visible)
         tryCompare(second.mainStack, "visible", true, 2000)
         second.destroy()
+        unlock()
     }
 
     function test_noVaultShowsTheFirstSetup() {
@@ -150,6 +189,9 @@ TestCase {
         cPrimaryVault.state = KelvraEnum.VaultState_None
         compare(stack.depth, 2)
         compare(top().objectName, "FirstSetupPage")
+        // The page is a stand-in here: it reports a restored vault as the real one does at the end of
+        // its restore (ui_setup_road_window_tests), and the program's own first start goes from the
+        // real page to the quick set-up (ui_program_road_tests).
         top().setupDone(true, true)
         compare(stack.depth, 1)
         // The quick set-up follows, told whether the vault was restored.
@@ -157,21 +199,28 @@ TestCase {
         verify(quick !== null, "quick set-up offered")
         verify(quick.opened || quick.visible)
         verify(quick.isRestored)
-        quick.close()
+        pressKey(Qt.Key_Escape)
         tryVerify(function () { return findChild(window.mainStack, "QuickSetupPopup") === null }, 2000, "gone once closed")
+        cPrimaryVault.state = KelvraEnum.VaultState_Ready
+        // With the data of the previous generation the upgrade comes instead, then the settings to review.
         gUtilityWorker.previousData = true
-        cPrimaryVault.state = KelvraEnum.VaultState_Locked
-        stack.pop(null, StackView.Immediate)
         cPrimaryVault.state = KelvraEnum.VaultState_None
-        compare(top().objectName, "UpgradePrevious")
         gUtilityWorker.previousData = false
+        compare(stack.depth, 2)
+        compare(top().objectName, "UpgradePrevious")
+        // A stand-in as well: the real page reports the upgrade done once the old password converted
+        // the data (ui_unlock_settings_screens_tests), and the vault is open by then.
+        cPrimaryVault.state = KelvraEnum.VaultState_Ready
+        top().result(true)
+        tryVerify(function () { return !stack.busy && top().titleText === "Settings" }, 1000, "the settings to review")
+        compare(top().acceptButtonText, "Go to Settings")
+        compare(top().rejectButtonText, "Dismiss")
+        leaveTop("rejectButton")
     }
 
     function test_lockShortcutLocksAfterTheDelay() {
-        window.requestActivate()
-        tryCompare(window, "active", true)
         const before = cAutolocker.lockCalls
-        keyClick(Qt.Key_L, Qt.ControlModifier)
+        pressKey(Qt.Key_L, Qt.ControlModifier)
         verify(ui.actionRunning)
         compare(cAutolocker.lockCalls, before)
         tryCompare(cAutolocker, "lockCalls", before + 1, 1000)
@@ -179,21 +228,23 @@ TestCase {
     }
 
     function test_aboutOpensOnce() {
-        window.gActions.aboutAction.trigger()
-        compare(stack.depth, 2)
+        chooseFromMenu(["Help", "About"])
+        tryCompare(stack, "depth", 2, 1000)
         compare(top().objectName, "aboutPopup")
         tryCompare(ui, "aboutVisible", true, 2000)
+        // The page covers the tool bar's menu; a platform's global menu bar still offers About.
         window.gActions.aboutAction.trigger()
         compare(stack.depth, 2)
         cPrimaryVault.state = KelvraEnum.VaultState_Locked
         tryCompare(ui, "aboutVisible", false, 2000)
         verify(!stack.find(function (item) { return item.objectName === "aboutPopup" }))
+        unlock()
     }
 
     // New Item lists every category's templates; the chosen one opens in the editor.
     function test_newItemOpensTheChosenTemplate() {
         gEditModel.opened = []
-        window.gActions.newItemAction.trigger()
+        clickToolBar("addItemButton")
         tryCompare(stack, "depth", 2, 1000)
         compare(top().objectName, "templatePicker")
         compare(top().rows.count, 2)
@@ -222,9 +273,7 @@ TestCase {
 
     // Ctrl and a vault's number choose it, as on the vault switcher.
     function chooseVault(key, uuid) {
-        window.requestActivate()
-        tryCompare(window, "active", true)
-        keyClick(key, Qt.ControlModifier)
+        pressKey(key, Qt.ControlModifier)
         compare(gVaultModel.activeVaultUUID, uuid)
     }
 
@@ -233,7 +282,7 @@ TestCase {
         gVaultModel.vaultCount = 3
         chooseVault(row.key, row.active)
         cPreferences.alwaysSaveToVault = row.saved
-        window.gActions.newLoginAction.trigger()
+        pressKey(Qt.Key_N, Qt.ControlModifier | Qt.ShiftModifier)
         tryVerify(function () { return gEditModel.opened.length === 1 }, 1000)
         compare(gEditModel.opened[0].vault, row.vault)
         chooseVault(Qt.Key_1, "primary")
@@ -241,36 +290,21 @@ TestCase {
         cPreferences.alwaysSaveToVault = "primary"
     }
 
-    function test_routedActionsOpenTheirPages_data() {
-        return [ { tag: "settings", action: "settingsAction", page: "SettingsPage" },
-                 { tag: "import", action: "importAction", page: "ImportPage" },
-                 { tag: "export", action: "exportAction", page: "ExportPopUpPage" },
-                 { tag: "print", action: "printAction", page: "PrintPopup" },
-                 { tag: "check for updates", menu: ["Help", "Check for Updates"], page: "updatePopup" } ]
+    // Each page leaves by its own button, or by Escape where it has none of its own.
+    function test_menuEntriesOpenTheirPages_data() {
+        return [ { tag: "settings", menu: ["Settings"], page: "SettingsPage", leave: "" },
+                 { tag: "import", menu: ["File", "Import"], page: "ImportPage", leave: "closeImportButton" },
+                 { tag: "restore", menu: ["File", "Restore"], page: "RestoreBackupPage", leave: "restoreBackButton" },
+                 { tag: "export", menu: ["File", "Export"], page: "ExportPopUpPage", leave: "" },
+                 { tag: "print", menu: ["File", "Print"], page: "PrintPopup", leave: "" },
+                 { tag: "check for updates", menu: ["Help", "Check for Updates"], page: "updatePopup", leave: "backButton" } ]
     }
 
-    function test_routedActionsOpenTheirPages(row) {
-        // The menu path of the others is followed in the program's own tests.
-        if (row.menu)
-            chooseFromMenu(row.menu)
-        else
-            window.gActions[row.action].trigger()
-        compare(stack.depth, 1)
+    function test_menuEntriesOpenTheirPages(row) {
+        chooseFromMenu(row.menu)
         tryCompare(stack, "depth", 2, 1000)
         compare(top().objectName, row.page)
-    }
-
-    function test_importAndRestoreLeaveTheStackWhenDone_data() {
-        return [ { tag: "import", action: "importAction", page: "ImportPage", leave: "closeImportButton" },
-                 { tag: "restore", action: "restoreAction", page: "RestoreBackupPage", leave: "restoreBackButton" } ]
-    }
-
-    function test_importAndRestoreLeaveTheStackWhenDone(row) {
-        window.gActions[row.action].trigger()
-        tryCompare(stack, "depth", 2, 1000)
-        compare(top().objectName, row.page)
-        clickOnTop(row.leave)
-        tryCompare(stack, "depth", 1, 1000)
+        leaveTop(row.leave)
     }
 
     function test_syncNowOffersSetUpWhenSyncIsOff() {
@@ -284,16 +318,16 @@ TestCase {
         compare(top().objectName, "VaultPopup")
         compare(top().vaultUUID, "primary")
         window.mainStack.syncHandler.isSyncEnabled = true
-        stack.pop()
+        leaveTop()
         chooseVault(Qt.Key_1, "primary")
         gVaultModel.vaultCount = 1
     }
 
     function test_alertClicks_data() {
         return [ { tag: "quick unlock set-up does nothing", name: "alert_setup_quickunlock", page: "", removed: 0 },
-                 { tag: "update", name: "alert_update", page: "updatePopup", removed: 1 },
-                 { tag: "sync error", name: "sync_error", page: "VaultPopup", removed: 1 },
-                 { tag: "old biometric", name: "alert_disable_old_biometric", page: "SettingsPage", removed: 1 },
+                 { tag: "update", name: "alert_update", page: "updatePopup", removed: 1, leave: "backButton" },
+                 { tag: "sync error", name: "sync_error", page: "VaultPopup", removed: 1, leave: "" },
+                 { tag: "old biometric", name: "alert_disable_old_biometric", page: "SettingsPage", removed: 1, leave: "" },
                  { tag: "breached item", name: "alert_breach_item", page: "", removed: 1 } ]
     }
 
@@ -319,6 +353,7 @@ TestCase {
                 compare(top().vaultUUID, "vault-1")
             if (row.page === "SettingsPage")
                 compare(top().openSetting, "security")
+            leaveTop(row.leave)
         }
         if (row.name === "alert_breach_item") {
             compare(gVaultModel.activeVaultUUID, "all")
@@ -342,30 +377,33 @@ TestCase {
         tryVerify(function () { return stack.currentItem.objectName === "SettingsPage" })
         compare(top().openSetting, "vaultsList")
         cPreferences.oneDriveMigratedVaults = []
+        leaveTop()
     }
 
     function test_oneDriveNoticeWaitsForTheMainPage() {
         cPreferences.oneDriveMigratedVaults = ["a"]
-        window.gActions.settingsAction.trigger()
+        clickToolBar("settingsButton")
         tryCompare(stack, "depth", 2, 1000)
         gVaultModel.onedriveMigrateComplete()
         compare(stack.depth, 2)
-        stack.pop()
+        leaveTop()
         tryVerify(function () { return stack.currentItem.objectName === "onedriveMigratedDialog" })
         compare(top().acceptButtonText, "Setup now")
         cPreferences.oneDriveMigratedVaults = []
+        leaveTop("rejectButton")
     }
 
     function test_shareWaitsForTheMainPage() {
-        window.gActions.settingsAction.trigger()
+        clickToolBar("settingsButton")
         tryCompare(stack, "depth", 2, 1000)
         gShareImporter.state = KelvraEnum.ShareImporterAddItem
         compare(stack.depth, 2)
-        stack.pop()
+        leaveTop()
         tryVerify(function () { return stack.currentItem.objectName === "SharedItemPopup" })
-        stack.pop()
+        const discarded = gShareImporter.discarded
+        leaveTop("closeButton")
+        compare(gShareImporter.discarded, discarded + 1, "closing the pop-up drops the share")
         gShareImporter.state = KelvraEnum.ShareImporterStateNone
-        compare(stack.depth, 1)
     }
 
     // A help page or a link the desktop could not open (no web browser) is told.
@@ -376,8 +414,8 @@ TestCase {
         chooseFromMenu(["Help", "Support Forum"])
         tryVerify(function () { return toast.opened })
         compare(toast.title, told)
-        toast.close()
-        tryVerify(function () { return !toast.visible })
+        // A toast goes by itself.
+        tryVerify(function () { return !toast.visible }, 3000)
         gUtilityWorker.opens = true
         chooseFromMenu(["Help", "Support Forum"])
         wait(50)
@@ -386,8 +424,7 @@ TestCase {
         verify(!LinkText.openExternal("https://example.org/formats"))
         tryVerify(function () { return toast.opened })
         compare(toast.title, told)
-        toast.close()
-        tryVerify(function () { return !toast.visible })
+        tryVerify(function () { return !toast.visible }, 3000)
     }
 
     // A link found on the clipboard while the vault was locked asks first, once the main page shows.
@@ -397,9 +434,9 @@ TestCase {
         gShareImporter.hasFoundOnClipboard = true
         gShareImporter.state = KelvraEnum.ShareImporterAddItem
         compare(top().objectName, "LoginPage")
+        // The unlock: the login page leaves by itself, and the question follows on the main page.
         cPrimaryVault.state = KelvraEnum.VaultState_Ready
-        stack.pop()
-        tryVerify(function () { return stack.currentItem.objectName === "sharedOnClipboardDialog" })
+        tryVerify(function () { return !stack.busy && stack.currentItem.objectName === "sharedOnClipboardDialog" }, 2000)
         clickOnTop("rejectButton")
         tryCompare(stack, "depth", 1, 1000)
         gShareImporter.hasFoundOnClipboard = false
@@ -413,7 +450,10 @@ TestCase {
 
     function test_itemFoundOnTheClipboard(row) {
         const discarded = gShareImporter.discarded
-        window.mainStack.showSharedOnClipboardDialog()
+        // The importer found a share link on the clipboard as the program became active; its own
+        // reading of the clipboard is followed in ui_tools_share_tests.
+        gShareImporter.hasFoundOnClipboard = true
+        gShareImporter.state = KelvraEnum.ShareImporterAddItem
         compare(top().objectName, "sharedOnClipboardDialog")
         compare(top().messageText, "Kelvra has found an item on the clipboard.")
         compare(top().acceptButtonText, "Continue to Add")
@@ -426,29 +466,49 @@ TestCase {
             tryCompare(stack, "depth", 1, 1000)
         // The question is gone, not left beneath the pop-up to show again once the item is added.
         verify(!stack.find(function (item) { return item.objectName === "sharedOnClipboardDialog" }))
+        if (row.page !== "")
+            leaveTop("closeButton")
+        gShareImporter.hasFoundOnClipboard = false
+        gShareImporter.state = KelvraEnum.ShareImporterStateNone
     }
 
-    function test_backupConfirmation() {
-        const depth = stack.depth
+    // ☰ › File › Backup asks for the file to save to, and tells how the backup went.
+    function test_backupFromTheMenu_data() {
+        return [ { tag: "saved", answer: "/tmp/all.kelvrabackup", taken: true, told: "Your backup has been successfully saved." },
+                 { tag: "not saved", answer: "/tmp/all.kelvrabackup", taken: false, told: "Your backup could not be saved." },
+                 { tag: "no file chosen", answer: "", told: "" } ]
+    }
+
+    function test_backupFromTheMenu(row) {
         gBackupRestoreHandler.backupTaken(false)
-        compare(stack.depth, depth, "a backup the menu did not start is told elsewhere")
+        compare(stack.depth, 1, "a backup the menu did not start is told elsewhere")
         const actions = window.mainStack.backupActions
         const hostDialog = actions.dialog
         actions.dialog = savingDialog
-        window.mainStack.backupAllVaults()
-        gBackupRestoreHandler.backupTaken(false)
-        compare(top().titleText, "Backup")
-        compare(top().messageText, "Your backup could not be saved.")
-        stack.pop(null, StackView.Immediate)
-        window.mainStack.backupAllVaults()
-        gBackupRestoreHandler.backupTaken(true)
+        savingDialog.answer = row.answer
+        const asked = gBackupRestoreHandler.backupsAsked.length
+        backupRun.clear()
+        chooseFromMenu(["File", "Backup"])
+        backupRun.wait(1000)
         actions.dialog = hostDialog
+        if (row.told === "") {
+            compare(gBackupRestoreHandler.backupsAsked.length, asked)
+            gBackupRestoreHandler.backupTaken(false)
+            compare(stack.depth, 1)
+            return
+        }
+        compare(gBackupRestoreHandler.backupsAsked.length, asked + 1)
+        compare(gBackupRestoreHandler.backupsAsked[asked], "file://" + row.answer)
+        gBackupRestoreHandler.backupTaken(row.taken)
+        tryCompare(stack, "depth", 2, 1000)
         compare(top().titleText, "Backup")
-        compare(top().messageText, "Your backup has been successfully saved.")
+        compare(top().messageText, row.told)
         compare(top().rejectButtonText, "")
+        leaveTop("acceptButton")
     }
 
     StandInSavingDialog { id: savingDialog }
+    SignalSpy { id: backupRun; target: window ? window.gActions.backupAction : null; signalName: "triggerDelayed" }
 
     function test_printToasts() {
         gPrintModel.printerNotAvailable()

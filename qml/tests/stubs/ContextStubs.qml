@@ -153,7 +153,8 @@ QtObject {
         property int state: KelvraEnum.ShareImporterStateNone
         property bool hasFoundOnClipboard: false
         property int discarded: 0
-        function discardCurrentItem() { discarded++ }
+        // As the real importer finishes a share: nothing is pending afterwards.
+        function discardCurrentItem() { discarded++; hasFoundOnClipboard = false; state = KelvraEnum.ShareImporterStateNone }
     }
     property QtObject gExtensionHandler: QtObject {
         property bool openFromExtention: false
@@ -165,13 +166,15 @@ QtObject {
         signal printingFailed()
     }
     property QtObject gBackupRestoreHandler: QtObject {
+        readonly property var standInOnly: ["backupsAsked"]
+        property var backupsAsked: []
         property var backupsList: []
         property string zipPath: ""
         property string selectedBackupUUID: ""
         property string keyfilePath: ""
         signal backupTaken(bool success)
         signal restoreFileResult(var resultObject)
-        function createAllVaultsBackup(path) {}
+        function createAllVaultsBackup(path) { backupsAsked = backupsAsked.concat([path]) }
         function getBackupInfo() { return "{}" }
         function vaultInfoForUUID(uuid) { return ({}) }
     }

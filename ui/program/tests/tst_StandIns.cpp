@@ -100,6 +100,45 @@ QList<QObject*> markedStandIns(QObject* root)
     return marked;
 }
 
+// The names of the objects below `root`, reached as object or as visual children, that a
+// QML file declares (Qt's own inner items are named after their control); with `ownFile`,
+// only those that root's own file declares.
+QSet<QString> namesBelow(QObject* root, bool ownFile)
+{
+    QSet<QString> names;
+    QSet<QObject*> seen{root};
+    QList<QObject*> pending{root};
+    while (!pending.isEmpty()) {
+        QObject* object = pending.takeLast();
+        QQmlContext* declaredIn = qmlContext(object);
+        if (object != root && !object->objectName().isEmpty() && declaredIn &&
+            (!ownFile || declaredIn == qmlContext(root)))
+            names.insert(object->objectName());
+        QList<QObject*> below = object->children();
+        if (auto* item = qobject_cast<QQuickItem*>(object))
+            for (QQuickItem* child : item->childItems())
+                below << child;
+        for (QObject* child : below)
+            if (!seen.contains(child)) {
+                seen.insert(child);
+                pending << child;
+            }
+    }
+    return names;
+}
+
+// A control that a stand-in page declares for a test to find by name, such as its close
+// button, is on the real page too.
+QStringList missingControls(const QString& page, QObject* standIn, QObject* real)
+{
+    QStringList faults;
+    const QSet<QString> realNames = namesBelow(real, false);
+    for (const QString& name : namesBelow(standIn, true))
+        if (!realNames.contains(name))
+            faults << QString("%1: no control named %2 on the real page").arg(page, name);
+    return faults;
+}
+
 // The whole list goes to stderr, as the test's own message is cut short.
 QString failures(const QStringList& faults)
 {
@@ -231,6 +270,7 @@ private slots:
                 continue;
             }
             faults << compareWithReal(path, standIn->metaObject(), real->metaObject(), standInOnly(standIn.get()));
+            faults << missingControls(path, standIn.get(), real.get());
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }

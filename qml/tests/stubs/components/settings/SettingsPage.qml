@@ -1,3 +1,5 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.3
 import "qrc:/qml/stubs"
 
 StubPage {
@@ -6,4 +8,7 @@ StubPage {
     property string openSetting: ""
     signal pagePushed(string name)
     signal dismissed()
+    // As on the real panel, the page takes the keys once shown and Escape closes it.
+    StackView.onActivated: forceActiveFocus()
+    Keys.onEscapePressed: dismissed()
 }
