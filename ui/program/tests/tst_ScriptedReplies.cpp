@@ -67,9 +67,6 @@ const QMap<QPair<QString, QString>, QString> kNotReproduced{
     {{"ui_unlock_prompts_tests", "master/upgrade_db5"},
      "it makes the primary vault anew from a database of the former generation, which only that generation "
      "writes; the replay's core has its primary vault"},
-    {{"ui_unlock_prompts_tests", "master/change_password"}, "the key file it names is one the test made up"},
-    {{"ui_unlock_authenticators_tests", "master/open"}, "the key file it names is one the test made up"},
-    {{"ui_unlock_screens_tests", "master/open"}, "the key file it names was the test's own, in a folder gone when the replay runs"},
     {{"ui_setup_sync_handler_tests", "common/get_user_info"}, "the cloud signs in over the network, which the replay does not reach"},
     {{"ui_setup_sync_handler_tests", "sync/enable_sync"}, "the cloud signs in over the network, which the replay does not reach"},
     {{"ui_setup_restore_handler_tests", "restore/check_vault"},
@@ -215,6 +212,8 @@ class ScriptedRepliesTest : public QObject {
     std::unique_ptr<Kelvra::SecureString> secret_;
     QString askedVault_;
     std::function<void(const QJsonObject&)> afterwards_;
+    // The request is asked of the program locked as it is, not opened first.
+    bool locked_ = false;
     // The backups of all vaults that the core told the end of, and whether the last one was
     // made; shared with the core's event sink, which outlives the test.
     struct BackupEnds {
@@ -378,6 +377,8 @@ class ScriptedRepliesTest : public QObject {
         {"template/get_template", &ScriptedRepliesTest::ofATemplateOfItsOwn},
         {"config/change_rootpath", &ScriptedRepliesTest::toAFolderOfTheReplay},
         {"config/update_rootpath", &ScriptedRepliesTest::movedFromTheReplaysFolder},
+        {"master/change_password", &ScriptedRepliesTest::withTheReplaysKeyFile},
+        {"master/open", &ScriptedRepliesTest::openedWithTheReplaysKeyFile},
     };
 
     // The data is written to a file of the replay's own, as the test's folder is gone.
@@ -666,6 +667,43 @@ class ScriptedRepliesTest : public QObject {
         };
     }
 
+    // The primary vault takes the key file the core wrote for the replay, or gives it up.
+    bool rekeyPrimary(bool withKeyFile)
+    {
+        QJsonObject data{{"have_keyfile", withKeyFile}};
+        if (withKeyFile)
+            data["keyfile"] = root_.path() + "/primary.kelvrakey";
+        auto secret = Kelvra::makeSecureString(kPassword);
+        return parse(core_->processWithSecret(dump({{"type", "master"},
+                                                    {"action", "change_password"},
+                                                    {"vault_uuid", "primary"},
+                                                    {"data", data}}),
+                                              *secret))
+            .value("success")
+            .toBool();
+    }
+    // A new key file is one the core wrote; the vault that took it gives it up again, as the
+    // other requests open the vaults with the password alone.
+    void withTheReplaysKeyFile(QJsonObject& data, const Recorded&)
+    {
+        if (!data.contains("keyfile"))
+            return;
+        data["keyfile"] = root_.path() + "/primary.kelvrakey";
+        afterwards_ = [this](const QJsonObject& answer) {
+            if (grants(answer))
+                rekeyPrimary(false);
+        };
+    }
+    // A vault opened with a key file has one: the primary vault takes the replay's for the
+    // request and gives it up after it. A refusal names the test's file, which is not there.
+    void openedWithTheReplaysKeyFile(QJsonObject& data, const Recorded& recorded)
+    {
+        if (!data.contains("keyfile") || refused(recorded) || !rekeyPrimary(true))
+            return;
+        data["keyfile"] = root_.path() + "/primary.kelvrakey";
+        afterwards_ = [this](const QJsonObject&) { rekeyPrimary(false); };
+    }
+
     static bool grants(const QJsonObject& answer)
     {
         return answer.value("success") == QJsonValue(true) || answer.value("result") == QJsonValue(true);
@@ -680,7 +718,15 @@ class ScriptedRepliesTest : public QObject {
         static const QStringList checks{"open", "verify_password", "unlock_password"};
         if (recorded.entry == "processWithSecret" && checks.contains(recorded.request.value("action").toString())) {
             password_ = "not the vault's password";
-            const QJsonObject answer = realReply(recorded);
+            QJsonObject answer = realReply(recorded);
+            // An open program takes any password; the program asks for one only while locked.
+            if (grants(answer)) {
+                send("master", "lock_closed", {});
+                locked_ = true;
+                answer = realReply(recorded);
+                locked_ = false;
+                unlock();
+            }
             password_ = kPassword;
             if (!grants(answer))
                 return answer;
@@ -712,7 +758,7 @@ class ScriptedRepliesTest : public QObject {
         QJsonObject adaptedRequest = adapted(recorded.request, QString()).toObject();
         // A vault command of an earlier request may have closed the vault; a preparation
         // may close it again.
-        if (type == QLatin1String("master") || endsTheVault(recorded.key()))
+        if ((type == QLatin1String("master") || endsTheVault(recorded.key())) && !locked_)
             unlock();
         const auto preparation = preparations_.find(recorded.key());
         if (preparation != preparations_.end()) {
@@ -829,6 +875,8 @@ private slots:
         // A second vault with a key file, both of which the primary one keeps.
         const QString keyFile = path + "second.kelvrakey";
         QVERIFY(send("generator", "generate_keyfile", {{"path", keyFile}}).value("success").toBool());
+        // A key file for the primary vault to take when a request names one.
+        QVERIFY(send("generator", "generate_keyfile", {{"path", path + "primary.kelvrakey"}}).value("success").toBool());
         const QJsonObject second = parse(
             core_->processWithSecret(dump({{"type", "master"},
                                            {"action", "create"},
