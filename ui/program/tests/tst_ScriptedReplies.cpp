@@ -8,6 +8,7 @@
 
 #include "shell/bridge/CoreEntry.h"
 #include "sync/CloudCommandProcessor.h"
+#include "utils/Config.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,10 +55,7 @@ struct Recorded {
 // The requests that the real core cannot be brought to answer as scripted on a vault in
 // a temporary folder, with the reason. Each is still sent; one that the real core
 // answers as scripted after all is a difference, so that the list can only shrink.
-const QMap<QString, QString> kNotReplayed{
-    {"master/validate_master_password",
-     "the cloud's entry checks the copy a sync downloaded from the cloud, and the replay's vaults do not sync"},
-};
+const QMap<QString, QString> kNotReplayed{};
 
 // A program's request whose scripted success or refusal the real core cannot give on
 // the replay's vault: (program, request) to the reason. It is not held against the
@@ -214,6 +212,7 @@ class ScriptedRepliesTest : public QObject {
     std::function<void(const QJsonObject&)> afterwards_;
     // The request is asked of the program locked as it is, not opened first.
     bool locked_ = false;
+    QString syncingVault_;
     // The backups of all vaults that the core told the end of, and whether the last one was
     // made; shared with the core's event sink, which outlives the test.
     struct BackupEnds {
@@ -379,6 +378,7 @@ class ScriptedRepliesTest : public QObject {
         {"config/update_rootpath", &ScriptedRepliesTest::movedFromTheReplaysFolder},
         {"master/change_password", &ScriptedRepliesTest::withTheReplaysKeyFile},
         {"master/open", &ScriptedRepliesTest::openedWithTheReplaysKeyFile},
+        {"master/validate_master_password", &ScriptedRepliesTest::ofAVaultThatSyncs},
     };
 
     // The data is written to a file of the replay's own, as the test's folder is gone.
@@ -702,6 +702,43 @@ class ScriptedRepliesTest : public QObject {
             return;
         data["keyfile"] = root_.path() + "/primary.kelvrakey";
         afterwards_ = [this](const QJsonObject&) { rekeyPrimary(false); };
+    }
+
+    // A vault of its own syncs with a folder: the cloud's entry checks the password with
+    // the copy that the sync took of it. A refusal is asked with another password.
+    void ofAVaultThatSyncs(QJsonObject& data, const Recorded& recorded)
+    {
+        if (syncingVault_.isEmpty())
+            syncingVault_ = vaultSyncingWithAFolder();
+        data["vault_uuid"] = syncingVault_;
+        if (refused(recorded))
+            secret_ = Kelvra::makeSecureString("not the vault's password");
+    }
+    QString vaultSyncingWithAFolder()
+    {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto secret = Kelvra::makeSecureString(kPassword);
+        core_->processWithSecret(dump({{"type", "master"},
+                                       {"action", "create"},
+                                       {"vault_uuid", uuid},
+                                       {"data", QJsonObject{{"vault_name", "Synced"}}}}),
+                                 *secret);
+        const QJsonObject folder{{"auth_result_url", root_.path() + "/cloud"}, {"cloud_id", 8}};
+        const auto request = Kelvra::makeSecureString(
+            dump({{"type", "sync"},
+                  {"action", "enable_sync"},
+                  {"data", QJsonObject{{"vault_uuid", uuid},
+                                       {"cloud_id", 8},
+                                       {"userinfo", folder},
+                                       {"sync_force_upload", true}}}})
+                .c_str());
+        core_->processCloud(*request);
+        const QString copy =
+            QString::fromStdString(Kelvra::Config::getInstance().getSyncPathForVault(uuid.toStdString())) +
+            "folder.kelvradb";
+        for (int waited = 0; waited < 300 && !QFile::exists(copy); ++waited)
+            QTest::qWait(100);
+        return uuid;
     }
 
     static bool grants(const QJsonObject& answer)
