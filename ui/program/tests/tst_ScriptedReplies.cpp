@@ -28,10 +28,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <utility>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -65,8 +65,10 @@ const QMap<QPair<QString, QString>, QString> kNotReproduced{
     {{"ui_unlock_prompts_tests", "master/upgrade_db5"},
      "it makes the primary vault anew from a database of the former generation, which only that generation "
      "writes; the replay's core has its primary vault"},
-    {{"ui_setup_sync_handler_tests", "common/get_user_info"}, "the cloud signs in over the network, which the replay does not reach"},
-    {{"ui_setup_sync_handler_tests", "sync/enable_sync"}, "the cloud signs in over the network, which the replay does not reach"},
+    {{"ui_setup_sync_handler_tests", "common/get_user_info"},
+     "the cloud signs in over the network, which the replay does not reach"},
+    {{"ui_setup_sync_handler_tests", "sync/enable_sync"},
+     "the cloud signs in over the network, which the replay does not reach"},
     {{"ui_setup_restore_handler_tests", "restore/check_vault"},
      "the core refuses only a cloud it does not know or an account another vault syncs with"},
     {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault"},
@@ -231,9 +233,9 @@ class ScriptedRepliesTest : public QObject {
         if (!send("backup", "backup_all_vault", {{"path", path}}).value("success").toBool())
             return false;
         lock.lock();
-        return backupEnds_->ended.wait_for(lock, std::chrono::minutes(1),
-                                           [&] { return backupEnds_->count > before; }) &&
-               backupEnds_->made;
+        return backupEnds_->ended.wait_for(lock, std::chrono::minutes(1), [&] {
+            return backupEnds_->count > before;
+        }) && backupEnds_->made;
     }
 
     QJsonObject send(const char* type, const char* action, const QJsonObject& data)
@@ -727,10 +729,9 @@ class ScriptedRepliesTest : public QObject {
         const auto request = Kelvra::makeSecureString(
             dump({{"type", "sync"},
                   {"action", "enable_sync"},
-                  {"data", QJsonObject{{"vault_uuid", uuid},
-                                       {"cloud_id", 8},
-                                       {"userinfo", folder},
-                                       {"sync_force_upload", true}}}})
+                  {"data",
+                   QJsonObject{
+                       {"vault_uuid", uuid}, {"cloud_id", 8}, {"userinfo", folder}, {"sync_force_upload", true}}}})
                 .c_str());
         core_->processCloud(*request);
         const QString copy =
@@ -881,15 +882,15 @@ private slots:
                     .value("success")
                     .toBool());
         const std::shared_ptr<BackupEnds> ends = backupEnds_;
-        core_->subscribeEvents([ends](const std::string& name, const std::string&, const std::string& data,
-                                      const std::string&) {
-            if (name != "notification_backup_all_vaults")
-                return;
-            std::lock_guard<std::mutex> lock(ends->mutex);
-            ++ends->count;
-            ends->made = parse(data).value("success").toBool();
-            ends->ended.notify_all();
-        });
+        core_->subscribeEvents(
+            [ends](const std::string& name, const std::string&, const std::string& data, const std::string&) {
+                if (name != "notification_backup_all_vaults")
+                    return;
+                std::lock_guard<std::mutex> lock(ends->mutex);
+                ++ends->count;
+                ends->made = parse(data).value("success").toBool();
+                ends->ended.notify_all();
+            });
         auto secret = Kelvra::makeSecureString(kPassword);
         const QJsonObject created =
             parse(core_->processWithSecret(dump({{"type", "master"},
@@ -913,7 +914,8 @@ private slots:
         const QString keyFile = path + "second.kelvrakey";
         QVERIFY(send("generator", "generate_keyfile", {{"path", keyFile}}).value("success").toBool());
         // A key file for the primary vault to take when a request names one.
-        QVERIFY(send("generator", "generate_keyfile", {{"path", path + "primary.kelvrakey"}}).value("success").toBool());
+        QVERIFY(
+            send("generator", "generate_keyfile", {{"path", path + "primary.kelvrakey"}}).value("success").toBool());
         const QJsonObject second = parse(
             core_->processWithSecret(dump({{"type", "master"},
                                            {"action", "create"},
@@ -978,10 +980,10 @@ private slots:
             keys.insert(key);
             const QString request = QJsonDocument(one.request).toJson(QJsonDocument::Compact);
             // A success and a refusal of the same shape are two replies.
-            const QString seen = one.entry + " " + request + " " +
-                                 QJsonDocument(QJsonObject{{"success", one.success}, {"result", one.result},
-                                                           {"reply", one.reply}})
-                                     .toJson(QJsonDocument::Compact);
+            const QString seen =
+                one.entry + " " + request + " " +
+                QJsonDocument(QJsonObject{{"success", one.success}, {"result", one.result}, {"reply", one.reply}})
+                    .toJson(QJsonDocument::Compact);
             if (asked.contains(seen))
                 continue;
             asked.insert(seen);
