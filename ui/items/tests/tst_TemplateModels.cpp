@@ -20,7 +20,7 @@ QJsonObject tmpl(const QString& uuid, const QString& title, int custom = 0, cons
 
 QJsonObject templField(int uid, int orde, const QString& label)
 {
-    return {{"label", label}, {"type", "text"},          {"uid", uid}, {"orde", orde}, {"sensitive", 1},
+    return {{"label", label}, {"type", "text"},          {"uid", uid}, {"orde", orde}, {"sensitive", true},
             {"deleted", 0},   {"updated_at", 1700000000}};
 }
 
@@ -29,7 +29,6 @@ QJsonObject storedTemplate()
     return {{"uuid", "t1"},
             {"title", "Router"},
             {"cateogry_uuid", "misc"},
-            {"kept", "as sent"},
             {"icon", QJsonObject{{"type", 2}, {"uuid", "ic1"}}},
             {"field_json", QJsonArray{templField(5003, 1, "A"), templField(5004, 2, "B"), templField(42, 3, "C")}}};
 }
@@ -114,7 +113,8 @@ private slots:
         const QJsonObject data = lastSaved("template/update_template");
         QCOMPARE(data.value("uuid").toString(), QString("t1"));
         QCOMPARE(data.value("title").toString(), QString("Router 2"));
-        QCOMPARE(data.value("kept").toString(), QString("as sent"));
+        // What the page does not change goes back as the core sent it.
+        QCOMPARE(data.value("cateogry_uuid").toString(), QString("misc"));
         QCOMPARE(data.value("vault_uuid").toString(), QString("v2"));
         const QJsonArray fields = data.value("field_json").toArray();
         QCOMPARE(fields.size(), 3);

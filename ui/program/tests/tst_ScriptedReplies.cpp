@@ -7,6 +7,8 @@
 #include "ScriptedReplyLog.h"
 
 #include "shell/bridge/CoreEntry.h"
+#include "sync/CloudCommandProcessor.h"
+#include "utils/Config.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,10 +24,14 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -46,49 +52,25 @@ struct Recorded {
     QString key() const { return request.value("type").toString() + "/" + request.value("action").toString(); }
 };
 
-// The requests that the real core cannot answer on a vault in a temporary folder,
-// with the reason. They are not sent, as their answer would hang on what the
-// requests before them left; each must still be recorded.
-const QMap<QString, QString> kNotReplayed{
-    {"backup/backup_vault", "scripted only as a failure, which a writable folder does not give"},
-    {"icon/copy_icon_vault", "the icon is a custom one the vault does not hold"},
-    {"item/add_or_update_totp_field", "the item and its field are the test's own"},
-    // The program sends it only after a lock that closed the vaults; to a vault still open the
-    // core answers a bare true or false, not a reply object.
-    {"master/open_derived", "the replay's vault is open, which the program never asks in"},
-    {"master/validate_master_password", "the cloud's own entry answers it, for a vault that syncs"},
-    {"template/add_category", "scripted as a failure, and as a success for a category the vault holds"},
-    {"template/delete_category", "the category is one of the test's own"},
-};
-
-// Why a program's scripted success or refusal is one the replay cannot give.
-constexpr const char* kGoneFile = "the file it names was the test's own, in a folder gone when the replay runs";
-constexpr const char* kMadeUpFile = "the file it names is one the test made up, which no folder holds";
-constexpr const char* kTheNetwork = "the cloud signs in over the network, which the replay does not reach";
+// The requests that the real core cannot be brought to answer as scripted on a vault in
+// a temporary folder, with the reason. Each is still sent; one that the real core
+// answers as scripted after all is a difference, so that the list can only shrink.
+const QMap<QString, QString> kNotReplayed{};
 
 // A program's request whose scripted success or refusal the real core cannot give on
 // the replay's vault: (program, request) to the reason. It is not held against the
 // real reply; a pair that the real core answers as scripted after all is a difference,
 // so that the list can only shrink.
 const QMap<QPair<QString, QString>, QString> kNotReproduced{
-    {{"ui_tools_backup_screens_tests", "backup/get_backupinfo"}, kGoneFile},
-    {{"ui_tools_backup_screens_tests", "backup/restore_backup"}, kGoneFile},
-    {{"ui_unlock_prompts_tests", "master/upgrade_db5"}, kGoneFile},
-    {{"ui_unlock_data_location_tests", "config/update_rootpath"},
-     "the old data folder was the test's own; the replay's core keeps its vault elsewhere"},
-    {{"ui_unlock_prompts_tests", "master/change_password"}, kMadeUpFile},
-    {{"ui_unlock_authenticators_tests", "master/open"}, kMadeUpFile},
-    {{"ui_unlock_screens_tests", "master/open"}, kGoneFile},
-    {{"ui_items_icons_tests", "icon/get_icon"}, "the custom icon is the test's own; the vault holds none"},
-    {{"ui_items_template_models_tests", "template/get_template"}, "the template is the test's own"},
-    {{"ui_lists_screens_tests", "template/update_category"}, "the category is the test's own"},
-    {{"ui_setup_sync_handler_tests", "common/get_user_info"}, kTheNetwork},
-    {{"ui_setup_sync_handler_tests", "sync/enable_sync"}, kTheNetwork},
+    {{"ui_unlock_prompts_tests", "master/upgrade_db5"},
+     "it makes the primary vault anew from a database of the former generation, which only that generation "
+     "writes; the replay's core has its primary vault"},
+    {{"ui_setup_sync_handler_tests", "common/get_user_info"},
+     "the cloud signs in over the network, which the replay does not reach"},
+    {{"ui_setup_sync_handler_tests", "sync/enable_sync"},
+     "the cloud signs in over the network, which the replay does not reach"},
     {{"ui_setup_restore_handler_tests", "restore/check_vault"},
      "the core refuses only a cloud it does not know or an account another vault syncs with"},
-    {{"ui_unlock_data_location_tests", "config/change_rootpath"},
-     "the revert goes to the test's own folder, which the core can make; it refuses a folder it cannot make, an "
-     "empty path, or settings it cannot close"},
     {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault"},
      "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
      "event; a refusal is shown to stop the import or restore"},
@@ -218,6 +200,43 @@ class ScriptedRepliesTest : public QObject {
     const char* password_ = kPassword;
     bool creates_ = false;    // the request makes something new
     bool namesItems_ = false; // the request's uuids name items
+    // The data folder the core keeps its vaults in; a move takes them to another one.
+    QString dataRoot_;
+    int moves_ = 0;
+    // A backup of the vaults as the core made it, and a custom icon of the primary vault.
+    QString backup_;
+    QString customIcon_;
+    int categories_ = 0;
+    // What a preparation puts in place of the request's own: the secret, the vault it is
+    // asked of, and what is done once the core answered.
+    std::unique_ptr<Kelvra::SecureString> secret_;
+    QString askedVault_;
+    std::function<void(const QJsonObject&)> afterwards_;
+    // The request is asked of the program locked as it is, not opened first.
+    bool locked_ = false;
+    QString syncingVault_;
+    // The backups of all vaults that the core told the end of, and whether the last one was
+    // made; shared with the core's event sink, which outlives the test.
+    struct BackupEnds {
+        std::mutex mutex;
+        std::condition_variable ended;
+        int count = 0;
+        bool made = false;
+    };
+    const std::shared_ptr<BackupEnds> backupEnds_ = std::make_shared<BackupEnds>();
+
+    bool backedUp(const QString& path)
+    {
+        std::unique_lock<std::mutex> lock(backupEnds_->mutex);
+        const int before = backupEnds_->count;
+        lock.unlock();
+        if (!send("backup", "backup_all_vault", {{"path", path}}).value("success").toBool())
+            return false;
+        lock.lock();
+        return backupEnds_->ended.wait_for(lock, std::chrono::minutes(1), [&] {
+            return backupEnds_->count > before;
+        }) && backupEnds_->made;
+    }
 
     QJsonObject send(const char* type, const char* action, const QJsonObject& data)
     {
@@ -346,6 +365,22 @@ class ScriptedRepliesTest : public QObject {
         {"item/restore_history_field", &ScriptedRepliesTest::withFieldHistory},
         {"item/move_items_to_vault", &ScriptedRepliesTest::movedToSecondVault},
         {"item/copy_items_to_vault", &ScriptedRepliesTest::toSecondVault},
+        {"item/add_or_update_totp_field", &ScriptedRepliesTest::ofALoginOfItsOwn},
+        {"backup/backup_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
+        {"backup/get_backupinfo", &ScriptedRepliesTest::ofTheReplaysBackup},
+        {"backup/restore_backup", &ScriptedRepliesTest::oneVaultOfTheReplaysBackup},
+        {"icon/copy_icon_vault", &ScriptedRepliesTest::withCustomIcon},
+        {"icon/get_icon", &ScriptedRepliesTest::withCustomIcon},
+        {"master/open_derived", &ScriptedRepliesTest::closedForTheStoredKey},
+        {"template/add_category", &ScriptedRepliesTest::namedForTheReplay},
+        {"template/update_category", &ScriptedRepliesTest::ofACategoryOfItsOwn},
+        {"template/delete_category", &ScriptedRepliesTest::ofACategoryOfItsOwn},
+        {"template/get_template", &ScriptedRepliesTest::ofATemplateOfItsOwn},
+        {"config/change_rootpath", &ScriptedRepliesTest::toAFolderOfTheReplay},
+        {"config/update_rootpath", &ScriptedRepliesTest::movedFromTheReplaysFolder},
+        {"master/change_password", &ScriptedRepliesTest::withTheReplaysKeyFile},
+        {"master/open", &ScriptedRepliesTest::openedWithTheReplaysKeyFile},
+        {"master/validate_master_password", &ScriptedRepliesTest::ofAVaultThatSyncs},
     };
 
     // The data is written to a file of the replay's own, as the test's folder is gone.
@@ -410,6 +445,7 @@ class ScriptedRepliesTest : public QObject {
         const QString pin = data.value("pin").toString();
         send("master", "enable_pin", {{"pin", recorded.success == QJsonValue(false) ? "another " + pin : pin}});
         send("master", "lock_pin", {});
+        afterwards_ = [this](const QJsonObject&) { unlock(); };
     }
     // A card the core wrote of the login, with the request's passphrase; the items to
     // take from it are the login.
@@ -511,6 +547,201 @@ class ScriptedRepliesTest : public QObject {
         data["item_meta_list"] = metas;
     }
 
+    static bool refused(const Recorded& recorded) { return recorded.success == QJsonValue(false); }
+
+    // A login of its own takes the code, so the one the other requests name keeps its fields.
+    void ofALoginOfItsOwn(QJsonObject& data, const Recorded&)
+    {
+        if (!addItem(loginTemplate_))
+            return;
+        data["uuid"] = lastAdded_;
+    }
+    // The archive is one the core made of the replay's vaults; a refusal is asked of the
+    // test's own path, which names no archive.
+    void ofTheReplaysBackup(QJsonObject& data, const Recorded& recorded)
+    {
+        if (!refused(recorded))
+            data["path"] = backup_;
+    }
+    // One vault of the replay's backup, the second one with its key file, becomes a new
+    // vault; a refusal is asked of a vault that the backup does not hold. A restore of all
+    // vaults would replace the ones the other requests name.
+    void oneVaultOfTheReplaysBackup(QJsonObject& data, const Recorded& recorded)
+    {
+        if (data.value("welcome") != QJsonValue(false))
+            return;
+        const QJsonObject info = send("backup", "get_backupinfo", {{"path", backup_}});
+        data["backup_info"] = info.value("backup_info");
+        data["backup_temp_path"] = info.value("backup_temp_path");
+        data["keyfile"] = root_.path() + "/second.kelvrakey";
+        askedVault_ = refused(recorded) ? QUuid::createUuid().toString(QUuid::WithoutBraces) : QString(kSecondVault);
+    }
+    // A custom icon of the primary vault, copied to the second one; a refusal is asked of
+    // an icon that no vault holds.
+    void withCustomIcon(QJsonObject& data, const Recorded& recorded)
+    {
+        const QString key = data.contains("icon_uuid") ? "icon_uuid" : "uuid";
+        data[key] = refused(recorded) ? QUuid::createUuid().toString(QUuid::WithoutBraces) : customIcon_;
+        if (data.contains("target_vault_uuid") && !refused(recorded)) {
+            data["src_vault_uuid"] = "primary";
+            data["target_vault_uuid"] = kSecondVault;
+        }
+    }
+    // The program opens with the stored key only after a lock that closed the vaults, and
+    // sends a key that opens nothing as no key at all.
+    void closedForTheStoredKey(QJsonObject&, const Recorded& recorded)
+    {
+        std::unique_ptr<Kelvra::SecureString> key;
+        try {
+            key = core_->processSecure("get_derived_key_for_vault", "primary");
+        } catch (const std::exception&) {
+        }
+        send("master", "lock_closed", {});
+        secret_ = refused(recorded) || !key ? Kelvra::makeSecureString("") : std::move(key);
+        afterwards_ = [this](const QJsonObject&) { unlock(); };
+    }
+    QString ownCategory(const QString& title, const QString& icon)
+    {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        send("template", "add_category",
+             {{"uuid", uuid}, {"title", title}, {"icon", icon}, {"updated_at", 1}, {"vault_uuid", "primary"}});
+        return uuid;
+    }
+    // A new category takes a name of the replay's own; a refusal is asked of a name that a
+    // category of the vault already has.
+    void namedForTheReplay(QJsonObject& data, const Recorded& recorded)
+    {
+        const QString title = QString("%1 %2").arg(data.value("title").toString()).arg(++categories_);
+        if (refused(recorded))
+            ownCategory(title, "1");
+        data["title"] = title;
+    }
+    // A category of the replay's own is changed or deleted; a renaming is refused for a
+    // name that another category of the vault has.
+    void ofACategoryOfItsOwn(QJsonObject& data, const Recorded& recorded)
+    {
+        const QString title = QString("Own %1").arg(++categories_);
+        data["uuid"] = ownCategory(title, data.value("icon") == QJsonValue("1") ? "2" : "1");
+        if (!data.contains("title"))
+            return;
+        data["title"] = refused(recorded) ? QString("Taken %1").arg(categories_) : title + " renamed";
+        if (refused(recorded))
+            ownCategory(data.value("title").toString(), "1");
+    }
+    // A template the vault's owner made of the login's, under a title of its own; a
+    // refusal is asked of the test's template, which no vault holds.
+    void ofATemplateOfItsOwn(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        QJsonObject own = send("template", "get_template", {{"uuid", loginTemplate_}, {"vault_uuid", "primary"}})
+                              .value("template")
+                              .toObject();
+        own["uuid"] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        own["title"] = QString("Own template %1").arg(++categories_);
+        own["vault_uuid"] = "primary";
+        send("template", "add_template", own);
+        data["uuid"] = own.value("uuid");
+    }
+    // The program changes to a data folder that holds a vault: the replay's own. A refusal
+    // is asked of a folder below the attached file, which no one can make.
+    void toAFolderOfTheReplay(QJsonObject& data, const Recorded& recorded)
+    {
+        data["new_path"] = refused(recorded) ? root_.path() + "/scan.txt/KelvraData" : dataRoot_;
+    }
+    // The vaults move from the core's data folder to a new one beside it; a refusal is
+    // asked of a folder inside the current one, which the move would delete with it.
+    void movedFromTheReplaysFolder(QJsonObject& data, const Recorded& recorded)
+    {
+        data["old_path"] = dataRoot_;
+        if (refused(recorded)) {
+            data["new_path"] = dataRoot_ + "Inside/Kelvra/";
+            return;
+        }
+        // The program names a folder below the one the user chose, which is there.
+        const QString chosen = QString("%1/moved %2/").arg(root_.path()).arg(++moves_);
+        QDir().mkpath(chosen);
+        const QString moved = chosen + "Kelvra/";
+        data["new_path"] = moved;
+        afterwards_ = [this, moved](const QJsonObject& answer) {
+            if (grants(answer))
+                dataRoot_ = moved;
+        };
+    }
+
+    // The primary vault takes the key file the core wrote for the replay, or gives it up.
+    bool rekeyPrimary(bool withKeyFile)
+    {
+        QJsonObject data{{"have_keyfile", withKeyFile}};
+        if (withKeyFile)
+            data["keyfile"] = root_.path() + "/primary.kelvrakey";
+        auto secret = Kelvra::makeSecureString(kPassword);
+        return parse(core_->processWithSecret(dump({{"type", "master"},
+                                                    {"action", "change_password"},
+                                                    {"vault_uuid", "primary"},
+                                                    {"data", data}}),
+                                              *secret))
+            .value("success")
+            .toBool();
+    }
+    // A new key file is one the core wrote; the vault that took it gives it up again, as the
+    // other requests open the vaults with the password alone.
+    void withTheReplaysKeyFile(QJsonObject& data, const Recorded&)
+    {
+        if (!data.contains("keyfile"))
+            return;
+        data["keyfile"] = root_.path() + "/primary.kelvrakey";
+        afterwards_ = [this](const QJsonObject& answer) {
+            if (grants(answer))
+                rekeyPrimary(false);
+        };
+    }
+    // A vault opened with a key file has one: the primary vault takes the replay's for the
+    // request and gives it up after it. A refusal names the test's file, which is not there.
+    void openedWithTheReplaysKeyFile(QJsonObject& data, const Recorded& recorded)
+    {
+        if (!data.contains("keyfile") || refused(recorded) || !rekeyPrimary(true))
+            return;
+        data["keyfile"] = root_.path() + "/primary.kelvrakey";
+        afterwards_ = [this](const QJsonObject&) { rekeyPrimary(false); };
+    }
+
+    // A vault of its own syncs with a folder: the cloud's entry checks the password with
+    // the copy that the sync took of it. A refusal is asked with another password.
+    void ofAVaultThatSyncs(QJsonObject& data, const Recorded& recorded)
+    {
+        if (syncingVault_.isEmpty())
+            syncingVault_ = vaultSyncingWithAFolder();
+        data["vault_uuid"] = syncingVault_;
+        if (refused(recorded))
+            secret_ = Kelvra::makeSecureString("not the vault's password");
+    }
+    QString vaultSyncingWithAFolder()
+    {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto secret = Kelvra::makeSecureString(kPassword);
+        core_->processWithSecret(dump({{"type", "master"},
+                                       {"action", "create"},
+                                       {"vault_uuid", uuid},
+                                       {"data", QJsonObject{{"vault_name", "Synced"}}}}),
+                                 *secret);
+        const QJsonObject folder{{"auth_result_url", root_.path() + "/cloud"}, {"cloud_id", 8}};
+        const auto request = Kelvra::makeSecureString(
+            dump({{"type", "sync"},
+                  {"action", "enable_sync"},
+                  {"data",
+                   QJsonObject{
+                       {"vault_uuid", uuid}, {"cloud_id", 8}, {"userinfo", folder}, {"sync_force_upload", true}}}})
+                .c_str());
+        core_->processCloud(*request);
+        const QString copy =
+            QString::fromStdString(Kelvra::Config::getInstance().getSyncPathForVault(uuid.toStdString())) +
+            "folder.kelvradb";
+        for (int waited = 0; waited < 300 && !QFile::exists(copy); ++waited)
+            QTest::qWait(100);
+        return uuid;
+    }
+
     static bool grants(const QJsonObject& answer)
     {
         return answer.value("success") == QJsonValue(true) || answer.value("result") == QJsonValue(true);
@@ -525,7 +756,15 @@ class ScriptedRepliesTest : public QObject {
         static const QStringList checks{"open", "verify_password", "unlock_password"};
         if (recorded.entry == "processWithSecret" && checks.contains(recorded.request.value("action").toString())) {
             password_ = "not the vault's password";
-            const QJsonObject answer = realReply(recorded);
+            QJsonObject answer = realReply(recorded);
+            // An open program takes any password; the program asks for one only while locked.
+            if (grants(answer)) {
+                send("master", "lock_closed", {});
+                locked_ = true;
+                answer = realReply(recorded);
+                locked_ = false;
+                unlock();
+            }
             password_ = kPassword;
             if (!grants(answer))
                 return answer;
@@ -555,12 +794,18 @@ class ScriptedRepliesTest : public QObject {
                       type == QLatin1String("audit") || type == QLatin1String("utils") ||
                       type == QLatin1String("share");
         QJsonObject adaptedRequest = adapted(recorded.request, QString()).toObject();
+        // A vault command of an earlier request may have closed the vault; a preparation
+        // may close it again.
+        if ((type == QLatin1String("master") || endsTheVault(recorded.key())) && !locked_)
+            unlock();
         const auto preparation = preparations_.find(recorded.key());
         if (preparation != preparations_.end()) {
             QJsonObject data = adaptedRequest.value("data").toObject();
             (this->*preparation->second)(data, recorded);
             adaptedRequest["data"] = data;
         }
+        if (!askedVault_.isEmpty())
+            adaptedRequest["vault_uuid"] = std::exchange(askedVault_, QString());
         // A vault is created under a uuid of its own, as the program makes one up for it; it
         // is refused under the uuid of a vault the core has.
         if (action == QLatin1String("create") && recorded.entry == "processWithSecret")
@@ -574,13 +819,23 @@ class ScriptedRepliesTest : public QObject {
         if (recorded.key() == QLatin1String("vault/export_keyfile_for_vault") &&
             vaultOfReplay_ == QLatin1String("primary"))
             adaptedRequest["vault_uuid"] = kSecondVault;
-        const std::string request = dump(adaptedRequest);
-        // A vault command of an earlier request may have closed the vault.
-        if (type == QLatin1String("master") || endsTheVault(recorded.key()))
-            unlock();
+        const QJsonObject answer = askedOfTheCore(recorded, dump(adaptedRequest));
+        secret_.reset();
+        if (const auto afterwards = std::exchange(afterwards_, nullptr))
+            afterwards(answer);
+        return answer;
+    }
+
+    QJsonObject askedOfTheCore(const Recorded& recorded, const std::string& request)
+    {
+        const QString action = recorded.request.value("action").toString();
         try {
             if (recorded.entry == "processWithSecret") {
-                auto secret = Kelvra::makeSecureString(password_);
+                const auto secret = secret_ ? std::move(secret_) : Kelvra::makeSecureString(password_);
+                // The program asks the cloud's own entry whether the password opens a cloud's copy.
+                if (action == QLatin1String("validate_master_password"))
+                    return parse(
+                        Kelvra::CloudCommandProcessor::getInstance().validateCloudMasterPassword(request, *secret));
                 return parse(core_->processWithSecret(request, *secret));
             }
             if (recorded.entry == "processNativeList") {
@@ -618,12 +873,24 @@ private slots:
     void initTestCase()
     {
         const QString path = root_.path() + "/";
-        QDir().mkpath(path + "temp");
+        // The data folder is one of its own, so that a move of it leaves the replay's files.
+        dataRoot_ = path + "data/";
+        QDir().mkpath(dataRoot_ + "temp");
         QVERIFY(parse(core_->process(dump({{"type", "master"},
                                            {"action", "config"},
-                                           {"data", coreConfigData(path, KELVRA_RESOURCES_DIR)}})))
+                                           {"data", coreConfigData(dataRoot_, KELVRA_RESOURCES_DIR)}})))
                     .value("success")
                     .toBool());
+        const std::shared_ptr<BackupEnds> ends = backupEnds_;
+        core_->subscribeEvents(
+            [ends](const std::string& name, const std::string&, const std::string& data, const std::string&) {
+                if (name != "notification_backup_all_vaults")
+                    return;
+                std::lock_guard<std::mutex> lock(ends->mutex);
+                ++ends->count;
+                ends->made = parse(data).value("success").toBool();
+                ends->ended.notify_all();
+            });
         auto secret = Kelvra::makeSecureString(kPassword);
         const QJsonObject created =
             parse(core_->processWithSecret(dump({{"type", "master"},
@@ -646,6 +913,9 @@ private slots:
         // A second vault with a key file, both of which the primary one keeps.
         const QString keyFile = path + "second.kelvrakey";
         QVERIFY(send("generator", "generate_keyfile", {{"path", keyFile}}).value("success").toBool());
+        // A key file for the primary vault to take when a request names one.
+        QVERIFY(
+            send("generator", "generate_keyfile", {{"path", path + "primary.kelvrakey"}}).value("success").toBool());
         const QJsonObject second = parse(
             core_->processWithSecret(dump({{"type", "master"},
                                            {"action", "create"},
@@ -670,6 +940,17 @@ private slots:
                                                          {"size", 0},
                                                          {"path", path + "scan.txt"}}}}});
         QVERIFY2(attached.value("success").toBool(), QJsonDocument(attached).toJson().constData());
+        // A custom icon of the primary vault, and an archive of every vault as the core makes it.
+        const QString icon = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVERIFY(send("icon", "save_icon",
+                     {{"icon_uuid", icon},
+                      {"path", KELVRA_RESOURCES_DIR "/images/emptystate/light-theme/empty_like_light.png"},
+                      {"type", 2}})
+                    .value("success")
+                    .toBool());
+        customIcon_ = icon;
+        QVERIFY(backedUp(path + "vaults.kelvrabackup"));
+        backup_ = path + "vaults.kelvrabackup";
         const QJsonObject categories = send("template", "get_categories", {{"hidden_categories", QJsonArray()}});
         for (const QJsonValue& category : categories.value("categories").toArray())
             QVERIFY2(itemOfCategory_.count(category.toObject().value("uuid").toString()),
@@ -697,11 +978,12 @@ private slots:
         for (const Recorded& one : recorded) {
             const QString key = one.key();
             keys.insert(key);
-            if (kNotReplayed.contains(key))
-                continue;
             const QString request = QJsonDocument(one.request).toJson(QJsonDocument::Compact);
+            // A success and a refusal of the same shape are two replies.
             const QString seen =
-                one.entry + " " + request + " " + QJsonDocument(one.reply).toJson(QJsonDocument::Compact);
+                one.entry + " " + request + " " +
+                QJsonDocument(QJsonObject{{"success", one.success}, {"result", one.result}, {"reply", one.reply}})
+                    .toJson(QJsonDocument::Compact);
             if (asked.contains(seen))
                 continue;
             asked.insert(seen);
@@ -728,6 +1010,8 @@ private slots:
                     notReproduced.insert({one.program, key});
                     continue;
                 }
+                if (kNotReplayed.contains(key))
+                    continue;
                 if (!answeredAsScripted.contains(asking))
                     unanswered[asking] = key + " (" + one.program + ", " + one.entry + "): scripted " +
                                          QJsonDocument(QJsonObject{{"success", one.success}, {"result", one.result}})
@@ -736,22 +1020,30 @@ private slots:
                                          QJsonDocument(answer).toJson(QJsonDocument::Compact).left(300);
                 continue;
             }
-            answeredAsScripted.insert(asking);
-            unanswered.remove(asking);
-            compared.insert(key);
             // No reply at all is no shape that any scripted reply has.
-            if (answer.isEmpty() && !one.reply.isEmpty()) {
-                faults << QString("%1 %2 (%3, %4): the real core gives no reply")
-                              .arg(one.core, key, one.program, one.entry);
-                continue;
-            }
+            QStringList found;
+            if (answer.isEmpty() && !one.reply.isEmpty())
+                found << QString("%1 %2 (%3, %4): the real core gives no reply")
+                             .arg(one.core, key, one.program, one.entry);
             // Two failures may have different causes, and a failure says more or less by its cause.
             const bool failures = one.success == QJsonValue(false) || one.result == QJsonValue(false);
-            for (const QString& difference : shapeDifferences(one.reply, shape))
+            for (const QString& difference : found.isEmpty() ? shapeDifferences(one.reply, shape) : QStringList())
                 if (!ofAnotherState(key, difference) && !(failures && missing(difference)) &&
                     !(missing(difference) && keyedByTheRequest(one.request, difference)) &&
                     !kDeliberate.value({one.program, key}).contains(firstKey(difference)))
-                    faults << QString("%1 %2 (%3, %4): %5").arg(one.core, key, one.program, one.entry, difference);
+                    found << QString("%1 %2 (%3, %4): %5").arg(one.core, key, one.program, one.entry, difference);
+            // A request listed as not replayed that the real core answers in the scripted shape is
+            // one the list must no longer hold.
+            if (kNotReplayed.contains(key)) {
+                if (found.isEmpty())
+                    faults << QString("%1 (%2): listed as not replayed (%3), but the real core answers as scripted")
+                                  .arg(key, one.program, kNotReplayed.value(key));
+                continue;
+            }
+            answeredAsScripted.insert(asking);
+            unanswered.remove(asking);
+            compared.insert(key);
+            faults << found;
         }
         faults.removeDuplicates();
         for (auto it = unanswered.begin(); it != unanswered.end(); ++it)
