@@ -1,5 +1,6 @@
 #include "alerts/VaultAlertVaults.h"
 
+#include "audit/AuditSites.h"
 #include "audit/SecurityInspector.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
@@ -19,9 +20,24 @@ AlertVaults::BreachedItems VaultAlertVaults::breachedItemsAndDomains(const std::
     auto vault = VaultManager::instance().getVault(vaultUuid);
     if (!vault)
         return {};
-    auto lock = vault->lock();
-    SecurityInspector* audit = vault->securityInspector(); // null while the vault is locked
-    return audit ? audit->getBreachedItemsAndDomains() : BreachedItems();
+    AuditSites sites(true, false);
+    if (!sites.hasBreaches())
+        return {};
+    SecurityInspector::TextSetMap urls;
+    SecurityInspector::TimeMap changed;
+    {
+        auto lock = vault->lock();
+        SecurityInspector* audit = vault->securityInspector(); // null while the vault is locked
+        if (!audit)
+            return {};
+        urls = audit->getURLListForAudit();
+        if (urls.empty())
+            return {};
+        changed = audit->getOldestPasswordChangeTimes();
+    }
+    // The matching runs after the unlock on a large vault: without the vault's lock,
+    // which the window's own requests wait for.
+    return SecurityInspector::matchBreaches(sites, urls, changed);
 }
 
 int64_t VaultAlertVaults::itemsCount(const std::string& vaultUuid)

@@ -360,14 +360,19 @@ SecurityInspector::TimeMap SecurityInspector::getOldestPasswordChangeTimes()
 
 SecurityInspector::TextSetMap SecurityInspector::getBreachedItemsAndDomains()
 {
-    TextSetMap out;
     AuditSites sites(true, false);
     if (!sites.hasBreaches())
-        return out;
+        return {};
     const TextSetMap urls = getURLListForAudit();
     if (urls.empty())
-        return out;
-    const TimeMap changed = getOldestPasswordChangeTimes();
+        return {};
+    return matchBreaches(sites, urls, getOldestPasswordChangeTimes());
+}
+
+SecurityInspector::TextSetMap SecurityInspector::matchBreaches(AuditSites& sites, const TextSetMap& urls,
+                                                               const TimeMap& changed)
+{
+    TextSetMap out;
     for (const auto& [item, itemUrls] : urls) {
         const auto c = changed.find(item);
         const int64_t oldest = c == changed.end() ? 0 : c->second;

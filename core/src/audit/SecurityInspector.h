@@ -13,6 +13,7 @@ struct sqlite3;
 
 namespace Kelvra {
 
+class AuditSites;
 class AuditTally;
 struct AuditPasswordField;
 namespace db {
@@ -71,6 +72,10 @@ public:
 
     TextSetMap getURLListForAudit();
     TextSetMap getBreachedItemsAndDomains();
+    // The items among `urls` whose password is older than a breach of one of their
+    // sites, with those sites. Reads no database: callers may run it without the
+    // vault's lock.
+    static TextSetMap matchBreaches(AuditSites& sites, const TextSetMap& urls, const TimeMap& changed);
     TextSetMap getTwoFAItemsAndDomains();
     UuidList getTwoFASupportedItemUUIDS();
     TimeMap getOldestPasswordChangeTimes();
