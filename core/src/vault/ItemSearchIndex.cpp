@@ -109,10 +109,17 @@ std::unique_ptr<ItemSearchIndex> ItemSearchIndex::read(sqlite3* connection)
     for (Piece& piece : pieces.list)
         piece.key = rank[piece.key / Kinds] * Kinds + piece.key % Kinds;
 
+    // An item's fields are mostly written together, so a row's item is usually the last row's.
+    size_t lastOwner = entries.size();
     auto ownerOf = [&](std::string_view uuid) -> size_t {
+        if (lastOwner != entries.size() && entries[lastOwner].uuid == uuid)
+            return lastOwner;
         const auto it = std::lower_bound(entries.begin(), entries.end(), uuid,
                                          [](const Entry& e, std::string_view u) { return std::string_view(e.uuid) < u; });
-        return it != entries.end() && it->uuid == uuid ? static_cast<size_t>(it - entries.begin()) : entries.size();
+        if (it == entries.end() || it->uuid != uuid)
+            return entries.size();
+        lastOwner = static_cast<size_t>(it - entries.begin());
+        return lastOwner;
     };
 
     // The value of a password-type field is never read: the search passes it over.
