@@ -114,8 +114,9 @@ std::unique_ptr<ItemSearchIndex> ItemSearchIndex::read(sqlite3* connection)
     auto ownerOf = [&](std::string_view uuid) -> size_t {
         if (lastOwner != entries.size() && entries[lastOwner].uuid == uuid)
             return lastOwner;
-        const auto it = std::lower_bound(entries.begin(), entries.end(), uuid,
-                                         [](const Entry& e, std::string_view u) { return std::string_view(e.uuid) < u; });
+        const auto it = std::lower_bound(entries.begin(), entries.end(), uuid, [](const Entry& e, std::string_view u) {
+            return std::string_view(e.uuid) < u;
+        });
         if (it == entries.end() || it->uuid != uuid)
             return entries.size();
         lastOwner = static_cast<size_t>(it - entries.begin());
@@ -137,8 +138,7 @@ std::unique_ptr<ItemSearchIndex> ItemSearchIndex::read(sqlite3* connection)
             pieces.add(owner, kind, fields.textView(2));
     }
 
-    db::Statement names(connection,
-                        std::string("select item_uuid,name from ") + TABLE_ATTACHMENT + " where deleted=0");
+    db::Statement names(connection, std::string("select item_uuid,name from ") + TABLE_ATTACHMENT + " where deleted=0");
     while (names && names.step() == db::Statement::Step::Row) {
         const size_t owner = ownerOf(names.textView(0));
         if (owner != entries.size())

@@ -36,11 +36,11 @@ const std::vector<std::string> kPieces = {
     "mAIL",
     "a.c",
     "[50%]",
-    "\xC3\x84rger",         // Ärger
-    "\xC3\xA4RGER",         // äRGER
-    "Stra\xC3\x9F" "e",     // Straße
+    "\xC3\x84rger",     // Ärger
+    "\xC3\xA4RGER",     // äRGER
+    "Stra\xC3\x9F\x65", // Straße
     "STRASSE",
-    "STRA\xE1\xBA\x9E" "E", // STRAẞE, capital sharp s folds onto ß
+    "STRA\xE1\xBA\x9E\x45", // STRAẞE, capital sharp s folds onto ß
     "5\xE2\x84\xAA",        // 5 and KELVIN SIGN, which folds onto "k"
     "5k",
     "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91", // ΣΟΦΊΑ
@@ -48,24 +48,24 @@ const std::vector<std::string> kPieces = {
     "\xCF\x82",                                 // final sigma folds onto σ
     "\xC4\xB0stanbul",                          // İ has no simple folding
     "istanbul",
-    "\xC4\xB1",             // dotless ı
-    "\xC5\xBF",             // long s folds onto "s"
-    "\xC2\xB5",             // micro sign folds onto μ
+    "\xC4\xB1", // dotless ı
+    "\xC5\xBF", // long s folds onto "s"
+    "\xC2\xB5", // micro sign folds onto μ
     "\xCE\xBC",
-    "\xEF\xAC\x81",         // the ligature ﬁ folds only fully
+    "\xEF\xAC\x81", // the ligature ﬁ folds only fully
     "fi",
-    "e\xCC\x81",            // e and a combining acute
-    "\xC3\xA9",             // é, precomposed
-    "\xC3\x89",             // É
-    "\xF0\x90\x90\x80",     // DESERET CAPITAL LONG I, beyond the BMP
-    "\xF0\x90\x90\xA8",     // its small letter
-    "\xF0\x9F\x98\x80",     // an emoji
-    "\xE1\x8E\xA0",         // Cherokee Ꭰ; the small letter folds onto it
-    "\xEA\xAD\xB0",         // ꭰ
+    "e\xCC\x81",                // e and a combining acute
+    "\xC3\xA9",                 // é, precomposed
+    "\xC3\x89",                 // É
+    "\xF0\x90\x90\x80",         // DESERET CAPITAL LONG I, beyond the BMP
+    "\xF0\x90\x90\xA8",         // its small letter
+    "\xF0\x9F\x98\x80",         // an emoji
+    "\xE1\x8E\xA0",             // Cherokee Ꭰ; the small letter folds onto it
+    "\xEA\xAD\xB0",             // ꭰ
     "\xC7\x84\xC7\x85\xC7\x86", // DŽ Dž dž
-    "\xC3",                 // cut short: not UTF-8
+    "\xC3",                     // cut short: not UTF-8
     "\xFF\xFEzz",
-    "\xEF\xBF\xBD",         // the replacement character itself
+    "\xEF\xBF\xBD", // the replacement character itself
     std::string("a\0b", 3),
     "ZZ",
 };
@@ -122,7 +122,7 @@ TEST(SearchFolding, AsciiIsLoweredAndTheRestFoldedAsUtf8)
     EXPECT_EQ(folded("\xC3\x84rger"), "\xC3\xA4rger");
     EXPECT_EQ(folded("5\xE2\x84\xAA"), "5k");
     EXPECT_EQ(folded("\xF0\x90\x90\x80"), "\xF0\x90\x90\xA8");
-    EXPECT_EQ(folded("Stra\xC3\x9F" "e"), "stra\xC3\x9F" "e");
+    EXPECT_EQ(folded("Stra\xC3\x9F\x65"), "stra\xC3\x9F\x65");
     EXPECT_EQ(folded("\xC3"), "\xEF\xBF\xBD");
     SecureString appended("kept ");
     appendSearchFolded("MORE", appended);

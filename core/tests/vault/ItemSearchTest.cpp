@@ -272,11 +272,11 @@ List searchedByStatements(sqlite3* db, const ItemSearchRequest& r)
 TEST_F(ItemSearch, KeystrokesFollowTheItemsAsTheyChange)
 {
     add(1, "Bank of Foo", "secretword");
-    add(2, "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "pw", "dessert recipe");
+    add(2, "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65", "pw", "dessert recipe");
     add(3, "STRASSE Wien");
     add(4, "\xC3\x84rger Kontakt", "pw", "Tel 5\xE2\x84\xAA");
     add(5, "Mail");
-    add(6, "Stra\xC3\x9F" "e 5");
+    add(6, "Stra\xC3\x9F\x65 5");
     exec("update itemfield set value='alice' where item_uuid in ('" + uuidN(1) + "','" + uuidN(5) +
          "') and item_field_uid=1");
 
@@ -295,12 +295,12 @@ TEST_F(ItemSearch, KeystrokesFollowTheItemsAsTheyChange)
         // Changed between two keystrokes: the longer word is looked for everywhere again.
         {sql("update item set title='Bank Drei' where uuid='" + uuidN(3) + "'"), "bank", 0, {uuidN(1), uuidN(3)}},
         {nullptr, "b", 0, {uuidN(1), uuidN(2), uuidN(3)}}, // shortened again
-        {nullptr, "BR\xC3\x9B", 0, {uuidN(2)}},          // BRÛ
-        {nullptr, "br\xC3\xBB dessert", 1, {uuidN(2)}},  // a second word, in the note
+        {nullptr, "BR\xC3\x9B", 0, {uuidN(2)}},            // BRÛ
+        {nullptr, "br\xC3\xBB dessert", 1, {uuidN(2)}},    // a second word, in the note
         {nullptr, "br\xC3\xBB dessert", 0, {}},
-        {nullptr, "strasse", 0, {}},                     // "Bank Drei" now; ß is no "ss"
-        {nullptr, "stra\xE1\xBA\x9E" "e", 0, {uuidN(6)}}, // capital sharp s
-        {nullptr, "5k", 1, {uuidN(4)}},                  // the Kelvin sign in the note
+        {nullptr, "strasse", 0, {}},                      // "Bank Drei" now; ß is no "ss"
+        {nullptr, "stra\xE1\xBA\x9E\x65", 0, {uuidN(6)}}, // capital sharp s
+        {nullptr, "5k", 1, {uuidN(4)}},                   // the Kelvin sign in the note
         {nullptr, "alice", 1, {uuidN(1), uuidN(5)}},
         {nullptr, "secretword", 1, {}}, // a password only in the password mode
         {nullptr, "secretword", 2, {uuidN(1)}},
@@ -309,11 +309,17 @@ TEST_F(ItemSearch, KeystrokesFollowTheItemsAsTheyChange)
              auto item = makeLogin(uuidN(7), "new one", "alice2", "pw");
              ASSERT_TRUE(items->addItem(*item));
          },
-         "alice", 1, {uuidN(1), uuidN(7)}},
-        {sql("update itemfield set deleted=1 where item_uuid='" + uuidN(1) + "' and item_field_uid=1"), "alice", 1,
+         "alice",
+         1,
+         {uuidN(1), uuidN(7)}},
+        {sql("update itemfield set deleted=1 where item_uuid='" + uuidN(1) + "' and item_field_uid=1"),
+         "alice",
+         1,
          {uuidN(7)}},
         {sql("insert into attachment(uuid,item_uuid,name,deleted) values('a2','" + uuidN(2) + "','Alice photo.jpg',0)"),
-         "alice", 1, {uuidN(2), uuidN(7)}},
+         "alice",
+         1,
+         {uuidN(2), uuidN(7)}},
         // Item 2 by the whole text in its attachment's name, 7 by both words ("password label").
         {nullptr, "alice p", 1, {uuidN(2), uuidN(7)}},
         {nullptr, "alice ph", 1, {uuidN(2)}},
@@ -321,7 +327,9 @@ TEST_F(ItemSearch, KeystrokesFollowTheItemsAsTheyChange)
         {sql("update attachment set deleted=1"), "alice", 1, {uuidN(7)}},
         {sql("insert into itemfield(item_uuid,item_field_uid,label,type,value,deleted) values('" + uuidN(3) +
              "',4500,'x','text','hidden gem',0)"),
-         "gem", 1, {uuidN(3)}},
+         "gem",
+         1,
+         {uuidN(3)}},
         {sql("delete from item where uuid='" + uuidN(3) + "'"), "gem", 1, {}},
         {sql("update item set deleted=1 where uuid='" + uuidN(7) + "'"), "alice", 1, {}},
     };
@@ -345,9 +353,22 @@ TEST_F(ItemSearch, KeystrokesFollowTheItemsAsTheyChange)
 TEST_F(ItemSearch, TypingAgreesWithTheStatementsOverTheTables)
 {
     const std::vector<std::string> pieces = {
-        "Mail",         "\xC3\x84rger",   "STRASSE", "Stra\xC3\x9F" "e", "5\xE2\x84\xAA", "\xCF\x83\xCE\xBF\xCF\x86",
-        "\xCE\xA3\xCE\x9F", "\xF0\x90\x90\x80", "e\xCC\x81", "\xC3\xA9t\xC3\xA9", "100%", "x_y",
-        "bank",         "BANK",           "\xC5\xBF" "ee", "Kilo",
+        "Mail",
+        "\xC3\x84rger",
+        "STRASSE",
+        "Stra\xC3\x9F\x65",
+        "5\xE2\x84\xAA",
+        "\xCF\x83\xCE\xBF\xCF\x86",
+        "\xCE\xA3\xCE\x9F",
+        "\xF0\x90\x90\x80",
+        "e\xCC\x81",
+        "\xC3\xA9t\xC3\xA9",
+        "100%",
+        "x_y",
+        "bank",
+        "BANK",
+        "\xC5\xBF\x65\x65",
+        "Kilo",
     };
     const size_t p = pieces.size();
     exec("BEGIN");
@@ -372,8 +393,9 @@ TEST_F(ItemSearch, TypingAgreesWithTheStatementsOverTheTables)
     List someItems;
     for (int n = 2; n <= 48; n += 3)
         someItems.push_back(uuidN(n));
-    const std::vector<std::string> typed = {"bank mail", "\xC3\xA4rger 5k", "ss\xC3\x9F", "\xCF\x83\xCE\xBF",
-                                            "\xF0\x90\x90\xA8", "\xC3\xA9t", "kilo s", "% x_", "see bank"};
+    const std::vector<std::string> typed = {"bank mail",        "\xC3\xA4rger 5k", "ss\xC3\x9F", "\xCF\x83\xCE\xBF",
+                                            "\xF0\x90\x90\xA8", "\xC3\xA9t",       "kilo s",     "% x_",
+                                            "see bank"};
     int compared = 0;
     for (const int mode : {0, 1})
         for (const bool reserved : {true, false})
