@@ -21,8 +21,9 @@ constexpr const char* kTag = "ItemSearchIndex";
 // archive counts, and one more.
 constexpr size_t kRecentKinds = 4;
 
-// The place of a text among its item's texts.
-enum Kind : size_t { Title, Searched, Reserved, Name, Kinds };
+// The place of a text among its item's texts. Sealed ones are the values of
+// one-time-code seeds and of fields shown hidden: kept sealed, opened per search.
+enum Kind : size_t { Title, Searched, Reserved, Name, SealedSearched, SealedReserved, Kinds };
 
 // A text as read, before the texts are laid out item by item.
 struct Piece {
@@ -51,6 +52,31 @@ std::vector<SecureString> foldedWords(const std::string& text)
         appendSearchFolded(word, words.back());
     }
     return words;
+}
+
+// Whether one of the texts [first, last) of `texts` holds the needle; text k
+// ends at ends[k] and starts where text k - 1 ends.
+bool anyHolds(std::string_view texts, const std::vector<size_t>& ends, size_t first, size_t last,
+              std::string_view needle)
+{
+    if (first == last)
+        return false;
+    if (needle.empty())
+        return true;
+    texts = texts.substr(0, ends[last - 1]);
+    size_t from = first == 0 ? 0 : ends[first - 1];
+    size_t text = first;
+    for (;;) {
+        const size_t hit = texts.find(needle, from);
+        if (hit == std::string_view::npos)
+            return false;
+        while (ends[text] <= hit)
+            ++text;
+        if (hit + needle.size() <= ends[text])
+            return true;
+        // A match that runs into the next text is none; nor is a later one starting in this text.
+        from = ends[text];
+    }
 }
 
 bool holds(const SecureString& text, const SecureString& part) { return text.find(part) != SecureString::npos; }
@@ -125,17 +151,25 @@ std::unique_ptr<ItemSearchIndex> ItemSearchIndex::read(sqlite3* connection)
 
     // The value of a password-type field is never read: the search passes it over.
     db::Statement fields(connection, std::string("select item_uuid,label,case when type not like '%password' then "
-                                                 "value end,coalesce(item_field_uid not between 4000 and 4999,0) "
-                                                 "from ") +
+                                                 "value end,coalesce(item_field_uid not between 4000 and 4999,0),"
+                                                 "coalesce(type='totp' or sensitive<>0,0) from ") +
                                          TABLE_ITEMFIELD + " where deleted=0");
-    while (fields && fields.step() == db::Statement::Step::Row) {
+    if (!fields) {
+        KLOG(LogDebug, kTag) << "the fields cannot be read: " << fields.errorText();
+        return nullptr;
+    }
+    while (fields.step() == db::Statement::Step::Row) {
         const size_t owner = ownerOf(fields.textView(0));
         if (owner == entries.size())
             continue;
         const Kind kind = fields.integer(3) != 0 ? Searched : Reserved;
         pieces.add(owner, kind, fields.textView(1));
         if (!fields.isNull(2))
-            pieces.add(owner, kind, fields.textView(2));
+            pieces.add(owner,
+                       fields.integer(4) == 0 ? kind
+                       : kind == Searched     ? SealedSearched
+                                              : SealedReserved,
+                       fields.textView(2));
     }
 
     db::Statement names(connection, std::string("select item_uuid,name from ") + TABLE_ATTACHMENT + " where deleted=0");
@@ -156,42 +190,36 @@ std::unique_ptr<ItemSearchIndex> ItemSearchIndex::read(sqlite3* connection)
         for (size_t i = 0; i < pieces.list.size(); ++i)
             placed[next[pieces.list[i].key]++] = i;
     }
+    auto emit = [&](size_t owner, Kind kind, SecureString& into, std::vector<size_t>& ends) {
+        for (size_t p = starts[owner * Kinds + kind]; p < starts[owner * Kinds + kind + 1]; ++p) {
+            const Piece& piece = pieces.list[placed[p]];
+            into.append(pieces.texts, piece.offset, piece.length);
+            ends.push_back(into.size());
+        }
+    };
     index->arena_.reserve(pieces.texts.size());
     index->textEnds_.reserve(pieces.list.size());
-    for (const size_t i : placed) {
-        const Piece& piece = pieces.list[i];
-        index->arena_.append(pieces.texts, piece.offset, piece.length);
-        index->textEnds_.push_back(index->arena_.size());
-    }
     for (size_t r = 0; r < entries.size(); ++r) {
-        entries[r].title = starts[r * Kinds + Title];
-        entries[r].reserved = starts[r * Kinds + Reserved];
-        entries[r].names = starts[r * Kinds + Name];
-        entries[r].end = starts[(r + 1) * Kinds];
+        Entry& e = entries[r];
+        e.title = index->textEnds_.size();
+        emit(r, Title, index->arena_, index->textEnds_);
+        emit(r, Searched, index->arena_, index->textEnds_);
+        e.reserved = index->textEnds_.size();
+        emit(r, Reserved, index->arena_, index->textEnds_);
+        e.names = index->textEnds_.size();
+        emit(r, Name, index->arena_, index->textEnds_);
+        e.end = index->textEnds_.size();
+        e.sealed = index->sealedEnds_.size();
+        emit(r, SealedSearched, index->sealed_, index->sealedEnds_);
+        e.sealedReserved = index->sealedEnds_.size();
+        emit(r, SealedReserved, index->sealed_, index->sealedEnds_);
+        e.sealedEnd = index->sealedEnds_.size();
+    }
+    if (!index->seal_.apply(index->sealed_.data(), index->sealed_.size())) {
+        KLOG(LogDebug, kTag) << "no key to seal the hidden values";
+        return nullptr;
     }
     return index;
-}
-
-bool ItemSearchIndex::anyHolds(size_t first, size_t last, std::string_view needle) const
-{
-    if (first == last)
-        return false;
-    if (needle.empty())
-        return true;
-    const std::string_view texts(arena_.data(), textEnds_[last - 1]);
-    size_t from = textStart(first);
-    size_t text = first;
-    for (;;) {
-        const size_t hit = texts.find(needle, from);
-        if (hit == std::string_view::npos)
-            return false;
-        while (textEnds_[text] <= hit)
-            ++text;
-        if (hit + needle.size() <= textEnds_[text])
-            return true;
-        // A match that runs into the next text is none; nor is a later one starting in this text.
-        from = textEnds_[text];
-    }
 }
 
 std::vector<uint32_t> ItemSearchIndex::candidates(const UuidList& uuids) const
@@ -238,14 +266,26 @@ ItemSearchIndex::UuidList ItemSearchIndex::find(const ItemSearchRequest& request
     if (everything)
         appendSearchFolded(request.text, whole);
 
+    // The hidden values are open only while this search runs.
+    SecureString opened;
+    if (everything && !sealed_.empty()) {
+        opened = sealed_;
+        if (!seal_.apply(opened.data(), opened.size()))
+            opened.assign(opened.size(), '\0');
+    }
+    const std::string_view texts(arena_.data(), arena_.size());
+    const std::string_view hidden(opened.data(), opened.size());
     auto matches = [&](const Entry& e) {
         if (!e.stateKnown || e.trashed != request.trashed || e.archived != request.archived)
             return false;
-        if (everything && anyHolds(e.names, e.end, whole))
+        if (everything && anyHolds(texts, textEnds_, e.names, e.end, whole))
             return true;
         const size_t last = !everything ? e.title + 1 : request.reservedFields ? e.names : e.reserved;
-        return std::all_of(words.begin(), words.end(),
-                           [&](const SecureString& word) { return anyHolds(e.title, last, word); });
+        const size_t sealedLast = request.reservedFields ? e.sealedEnd : e.sealedReserved;
+        return std::all_of(words.begin(), words.end(), [&](const SecureString& word) {
+            return anyHolds(texts, textEnds_, e.title, last, word) ||
+                   (everything && anyHolds(hidden, sealedEnds_, e.sealed, sealedLast, word));
+        });
     };
 
     Recent& recent = *recentFor(request);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/SecureString.h"
+#include "utils/StreamSeal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,9 @@ struct ItemSearchRequest;
 // each keystroke is a byte search in memory rather than a pass over the tables
 // that converts and compares every row again. It holds what those passes read:
 // titles, notes, field labels, the values of fields not of a password type,
-// attachment names; never a password. Its memory is wiped when it goes. It
+// attachment names; never a password. One-time-code seeds and the values of
+// fields shown hidden stay sealed (StreamSeal.h) but while a search looks at
+// them. Its memory is wiped when it goes. It
 // answers for the tables as they were read: the owner reads it again once the
 // connection has changed anything.
 class ItemSearchIndex {
@@ -37,7 +40,8 @@ public:
 private:
     // One item not deleted. Its texts are consecutive: the title, then the
     // note and fields always searched, then the fields with uids 4000 to 4999,
-    // then its attachment names.
+    // then its attachment names; its sealed values likewise, those always
+    // searched before those of uids 4000 to 4999.
     struct Entry {
         std::string uuid;
         int64_t trashed = 0;
@@ -48,6 +52,9 @@ private:
         size_t reserved = 0;
         size_t names = 0;
         size_t end = 0;
+        size_t sealed = 0;
+        size_t sealedReserved = 0;
+        size_t sealedEnd = 0;
     };
     // The last results of one kind of request, which a later text of the same
     // kind can only narrow when its words hold the earlier ones (a keystroke
@@ -64,14 +71,14 @@ private:
     };
 
     ItemSearchIndex() = default;
-    size_t textStart(size_t text) const { return text == 0 ? 0 : textEnds_[text - 1]; }
-    // Whether one of the texts [first, last) holds the needle.
-    bool anyHolds(size_t first, size_t last, std::string_view needle) const;
     std::vector<uint32_t> candidates(const UuidList& uuids) const;
     Recent* recentFor(const ItemSearchRequest& request);
 
     SecureString arena_;
     std::vector<size_t> textEnds_;
+    StreamSeal seal_;
+    SecureString sealed_;
+    std::vector<size_t> sealedEnds_;
     std::vector<Entry> entries_;
     std::vector<Recent> recent_;
 };

@@ -301,6 +301,12 @@ TEST_F(ItemSearch, KeystrokesFollowTheItemsAsTheyChange)
         {nullptr, "strasse", 0, {}},                      // "Bank Drei" now; ß is no "ss"
         {nullptr, "stra\xE1\xBA\x9E\x65", 0, {uuidN(6)}}, // capital sharp s
         {nullptr, "5k", 1, {uuidN(4)}},                   // the Kelvin sign in the note
+        // A one-time-code seed and a hidden value, which the texts keep sealed.
+        {sql("insert into itemfield(item_uuid,item_field_uid,label,type,value,deleted,sensitive) values('" + uuidN(4) +
+             "',5,'code','totp','JBSWY3DP',0,0),('" + uuidN(4) + "',6,'PIN','text','4711',0,1)"),
+         "jbswy 4711",
+         1,
+         {uuidN(4)}},
         {nullptr, "alice", 1, {uuidN(1), uuidN(5)}},
         {nullptr, "secretword", 1, {}}, // a password only in the password mode
         {nullptr, "secretword", 2, {uuidN(1)}},
@@ -378,12 +384,13 @@ TEST_F(ItemSearch, TypingAgreesWithTheStatementsOverTheTables)
         exec("insert into item(uuid,title,note,deleted,trashed,archived,key) values('" + u + "','" + piece(1) + " " +
              piece(3) + "'," + (n % 5 ? "'" + piece(5) + "'" : "NULL") + "," + (n % 13 == 0 ? "1" : "0") + "," +
              (n % 7 == 0 ? "1" : "0") + "," + (n % 11 == 0 ? "1" : "0") + ",x'')");
-        const char* types[] = {"text", "password", "NewPassword", "email"};
+        // Seeds and hidden values are kept sealed, and found all the same.
+        const char* types[] = {"text", "password", "NewPassword", "email", "totp"};
         for (int f = 0; f < 3; ++f)
-            exec("insert into itemfield(item_uuid,item_field_uid,label,type,value,deleted) values('" + u + "'," +
-                 std::to_string(f == 2 && n % 3 == 0 ? 4000 + n : f + 1) + ",'" + piece(7 + f) + "','" +
-                 types[(n + f) % 4] + "','" + piece(11 + f) + " " + piece(2 + f) + "'," + (n % 9 == f ? "1" : "0") +
-                 ")");
+            exec("insert into itemfield(item_uuid,item_field_uid,label,type,value,deleted,sensitive) values('" + u +
+                 "'," + std::to_string(f == 2 && n % 3 == 0 ? 4000 + n : f + 1) + ",'" + piece(7 + f) + "','" +
+                 types[(n + f) % 5] + "','" + piece(11 + f) + " " + piece(2 + f) + "'," + (n % 9 == f ? "1" : "0") +
+                 "," + (n % 2 ? "1" : "0") + ")");
         if (n % 4 == 0)
             exec("insert into attachment(uuid,item_uuid,name,deleted) values('a" + u + "','" + u + "','" + piece(13) +
                  " " + piece(17) + ".pdf'," + (n % 8 == 0 ? "1" : "0") + ")");
