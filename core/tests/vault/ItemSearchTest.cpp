@@ -3,6 +3,8 @@
 #include "../support/NumberedUuid.h"
 #include "VaultTestSupport.h"
 
+#include "db/Connection.h"
+#include "db/KeyedConnection.h"
 #include "db/Statement.h"
 #include "records/Item.h"
 #include "utils/StringUtils.h"
@@ -31,7 +33,8 @@ protected:
     {
         openSecureSettings(dir.path());
         vault = std::make_unique<Vault>(dir.path(), "vault", "primary");
-        ASSERT_TRUE(vault->create("Main", "vault/v2", *secure("pw"), "", nullptr, 2, "aes-256-cbc", "pbkdf2"));
+        rawKey = vault->create("Main", "vault/v2", *secure("pw"), "", nullptr, 2, "aes-256-cbc", "pbkdf2");
+        ASSERT_TRUE(rawKey);
         items = vault->itemManager();
         ASSERT_TRUE(items);
     }
@@ -41,6 +44,13 @@ protected:
         closeSecureSettings();
     }
     void exec(const std::string& sql) { ASSERT_TRUE(db::exec(vault->connection(), sql)) << sql; }
+    // As another program or connection writes the same file.
+    void execElsewhere(const std::string& sql)
+    {
+        db::ConnectionPtr other = db::openConnection(vault->getDatabasePath(), nullptr, false);
+        ASSERT_TRUE(other && keyVaultConnection(other.get(), *rawKey));
+        ASSERT_TRUE(db::exec(other.get(), sql)) << sql;
+    }
     void add(int n, const std::string& title, const std::string& password = "pw", const std::string& note = "a note")
     {
         auto item = makeLogin(uuidN(n), title, "user", password);
@@ -58,6 +68,7 @@ protected:
     }
 
     TempDir dir;
+    std::unique_ptr<SecureMemory::ByteArray> rawKey;
     std::unique_ptr<Vault> vault;
     ItemManager* items = nullptr;
 };
@@ -338,6 +349,7 @@ TEST_F(ItemSearch, KeystrokesFollowTheItemsAsTheyChange)
          {uuidN(3)}},
         {sql("delete from item where uuid='" + uuidN(3) + "'"), "gem", 1, {}},
         {sql("update item set deleted=1 where uuid='" + uuidN(7) + "'"), "alice", 1, {}},
+        {[&] { execElsewhere("update item set title='Zebra' where uuid='" + uuidN(2) + "'"); }, "zebra", 0, {uuidN(2)}},
     };
     for (const Step& step : steps) {
         if (step.change)
