@@ -266,15 +266,21 @@ ItemSearchIndex::UuidList ItemSearchIndex::find(const ItemSearchRequest& request
     if (everything)
         appendSearchFolded(request.text, whole);
 
-    // The hidden values are open only while this search runs.
+    // The hidden values are opened once some item needs them, and only while this search runs.
     SecureString opened;
-    if (everything && !sealed_.empty()) {
-        opened = sealed_;
-        if (!seal_.apply(opened.data(), opened.size()))
-            opened.assign(opened.size(), '\0');
-    }
+    bool open = false;
+    auto hidden = [&]() -> std::string_view {
+        if (!open) {
+            open = true;
+            opened = sealed_;
+            if (!seal_.apply(opened.data(), opened.size())) {
+                KLOG(LogDebug, kTag) << "the hidden values do not open";
+                opened.assign(opened.size(), '\0');
+            }
+        }
+        return {opened.data(), opened.size()};
+    };
     const std::string_view texts(arena_.data(), arena_.size());
-    const std::string_view hidden(opened.data(), opened.size());
     auto matches = [&](const Entry& e) {
         if (!e.stateKnown || e.trashed != request.trashed || e.archived != request.archived)
             return false;
@@ -284,7 +290,8 @@ ItemSearchIndex::UuidList ItemSearchIndex::find(const ItemSearchRequest& request
         const size_t sealedLast = request.reservedFields ? e.sealedEnd : e.sealedReserved;
         return std::all_of(words.begin(), words.end(), [&](const SecureString& word) {
             return anyHolds(texts, textEnds_, e.title, last, word) ||
-                   (everything && anyHolds(hidden, sealedEnds_, e.sealed, sealedLast, word));
+                   (everything && e.sealed != sealedLast &&
+                    anyHolds(hidden(), sealedEnds_, e.sealed, sealedLast, word));
         });
     };
 
