@@ -217,30 +217,103 @@ void BM_ListNativeFirstCallUrlTotp(benchmark::State& state)
 BENCHMARK(BM_ListNativeFirstCall)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_ListNativeFirstCallUrlTotp)->Unit(benchmark::kMillisecond)->Iterations(9);
 
-// Searching titles, notes and field values for two words, as each keystroke
-// of a search does: at most 16 ms (one frame) at 10,000 items, 80 ms at 100,000.
+// Searching titles, notes and field values for two words, as a keystroke does
+// whose words are not the last ones lengthened (those are looked for among
+// the last results only): at most 16 ms (one frame) at 10,000 items, 80 ms at
+// 100,000. The texts searched were read at an earlier search (see
+// BM_SearchAfterChange for the first one after a change).
+const nlohmann::json kTwoWords = {{"search_text", "USER12 example"}, {"options", 1}};
+// Between two timed searches: words that the next search's do not lengthen.
+const nlohmann::json kOtherWords = {{"search_text", "zz"}, {"options", 1}};
+
+size_t expectedHits(int items)
+{
+    // user12, user120 to user129, user1200 to user1299, and at 100,000 items user12000 to user12999.
+    return items >= 100000 ? 1111 : 111;
+}
+
+double searchBudgetMs(int items) { return items >= 100000 ? 80 : 16; }
+
 void BM_SearchEverything(benchmark::State& state)
 {
     const int items = static_cast<int>(state.range(0));
     auto vault = vaultOf(items);
-    const nlohmann::json data = {{"search_text", "USER12 example"}, {"options", 1}};
+    ItemProcessor::processNativeListCommand("search_native", kOtherWords, {vault});
     std::vector<double> seconds;
     size_t rows = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ItemProcessor::processNativeListCommand("search_native", kOtherWords, {vault});
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const auto result = ItemProcessor::processNativeListCommand("search_native", data, {vault});
+        const auto result = ItemProcessor::processNativeListCommand("search_native", kTwoWords, {vault});
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         rows = result.rows.size();
     }
     state.counters["rows"] = static_cast<double>(rows);
-    // user12, user120 to user129, user1200 to user1299, and at 100,000 items user12000 to user12999.
-    const size_t expected = items >= 100000 ? 1111 : 111;
-    if (rows != expected)
-        state.SkipWithError(("found " + std::to_string(rows) + " items, not " + std::to_string(expected)).c_str());
+    if (rows != expectedHits(items))
+        state.SkipWithError(
+            ("found " + std::to_string(rows) + " items, not " + std::to_string(expectedHits(items))).c_str());
     else
-        reportAgainstBudget(state, seconds, items >= 100000 ? 80 : 16);
+        reportAgainstBudget(state, seconds, searchBudgetMs(items));
 }
 BENCHMARK(BM_SearchEverything)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The first search after the vault changed (an unlock, an edit, a sync): the
+// texts are read from the tables again. Reported, with no budget of its own.
+void BM_SearchAfterChange(benchmark::State& state)
+{
+    const int items = static_cast<int>(state.range(0));
+    auto vault = vaultOf(items);
+    std::vector<double> seconds;
+    size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(vault->connection(), "update item set usage_count=usage_count+1 where id=1", nullptr, nullptr,
+                     nullptr);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = ItemProcessor::processNativeListCommand("search_native", kTwoWords, {vault});
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        rows = result.rows.size();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["median_ms"] = 1000 * median(seconds);
+    if (rows != expectedHits(items))
+        state.SkipWithError(
+            ("found " + std::to_string(rows) + " items, not " + std::to_string(expectedHits(items))).c_str());
+}
+BENCHMARK(BM_SearchAfterChange)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// The words typed a letter at a time and erased again, a search per
+// keystroke: the early ones list nearly every item, so their rows cost more
+// than their search. The median keystroke is held to the search budget.
+void BM_SearchTyping(benchmark::State& state)
+{
+    const int items = static_cast<int>(state.range(0));
+    auto vault = vaultOf(items);
+    const std::string words = "user12 example";
+    std::vector<std::string> keystrokes;
+    for (size_t n = 1; n <= words.size(); ++n)
+        keystrokes.push_back(words.substr(0, n));
+    for (size_t n = words.size() - 1; n >= 1; --n)
+        keystrokes.push_back(words.substr(0, n));
+    ItemProcessor::processNativeListCommand("search_native", kOtherWords, {vault});
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        for (const std::string& keystroke : keystrokes) {
+            const nlohmann::json data = {{"search_text", keystroke}, {"options", 1}};
+            const auto start = std::chrono::steady_clock::now();
+            const auto result = ItemProcessor::processNativeListCommand("search_native", data, {vault});
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            benchmark::DoNotOptimize(result.rows.size());
+        }
+    }
+    state.counters["keystrokes"] = static_cast<double>(seconds.size());
+    state.counters["max_ms"] = 1000 * *std::max_element(seconds.begin(), seconds.end());
+    reportAgainstBudget(state, seconds, searchBudgetMs(items));
+}
+BENCHMARK(BM_SearchTyping)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same at 100,000 items with KELVRA_BENCH_LARGE=1 (the vault takes minutes to make).
 const bool kLargeRegistered = [] {
@@ -250,6 +323,14 @@ const bool kLargeRegistered = [] {
         ->Arg(100000)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(15);
+    benchmark::RegisterBenchmark("BM_SearchAfterChange", BM_SearchAfterChange)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("BM_SearchTyping", BM_SearchTyping)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     for (const auto& list : {std::make_pair("BM_ListNativeAll", &BM_ListNativeAll),
                              std::make_pair("BM_ListNativeWithCounts", &BM_ListNativeWithCounts),
                              std::make_pair("BM_AllCount", &BM_AllCount),

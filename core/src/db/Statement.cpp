@@ -143,6 +143,16 @@ int64_t Statement::integer64(int column) const
     return stmt_ ? static_cast<int64_t>(sqlite3_column_int64(stmt_, column)) : 0;
 }
 
+std::string_view Statement::textView(int column) const
+{
+    if (!stmt_)
+        return {};
+    const unsigned char* p = sqlite3_column_text(stmt_, column);
+    if (!p)
+        return {};
+    return {reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
 const unsigned char* Statement::blob(int column) const
 {
     return stmt_ ? static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column)) : nullptr;

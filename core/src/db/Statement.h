@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -44,6 +45,8 @@ public:
     int columnCount() const;
     bool isNull(int column) const;
     std::string text(int column) const;
+    // The column's text in place, valid until the next step; empty for NULL.
+    std::string_view textView(int column) const;
     int integer(int column) const;
     int64_t integer64(int column) const;
     const unsigned char* blob(int column) const;

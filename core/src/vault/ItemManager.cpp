@@ -8,6 +8,7 @@
 #include "utils/Crypto.h"
 #include "utils/Hex.h"
 #include "utils/Log.h"
+#include "vault/ItemSearchIndex.h"
 #include "vault/ItemTables.h"
 
 #include <nlohmann/json.hpp>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ChangeStamp.h"
 #include "utils/SecureMemory.h"
 #include "utils/SecureString.h"
 
@@ -23,6 +24,7 @@ class Item;
 class ItemField;
 class ItemMeta;
 struct AuditPasswordField;
+class ItemSearchIndex;
 struct ItemSearchRequest;
 struct PreparedField;
 struct PreparedItem;
@@ -189,7 +191,8 @@ public:
 
     // Search by words (modes 0 and 1) or inside the decrypted passwords (mode 2).
     UuidList searchItems(const ItemSearchRequest& request);
-    UuidList searchForWord(const std::string& sql, const std::string& word);
+    // Forgets the texts the word search keeps; the vault calls it when it closes.
+    void dropSearchIndex();
 
 private:
     using Binder = std::function<bool(db::Statement&)>;
@@ -200,7 +203,8 @@ private:
     bool fixSwappedFields();
     void createReadIndexes();
     UuidList searchWords(const ItemSearchRequest& request);
-    UuidList wordMatches(const ItemSearchRequest& request, const std::string& word, const UuidList& among);
+    // The index as of the database's last change, read again when it is older.
+    ItemSearchIndex* searchIndex();
     UuidList searchPasswords(const ItemSearchRequest& request);
     UuidList get_item_uuids_for_query(const std::string& sql, const Binder& bind);
     std::unique_ptr<Item> loadItem(const std::string& uuid, FieldRead which);
@@ -229,6 +233,8 @@ private:
     sqlite3* database_;
     std::string lastError_;
     std::string vaultUuid_;
+    std::unique_ptr<ItemSearchIndex> searchIndex_;
+    db::ChangeStamp searchIndexStamp_;
 };
 
 } // namespace Kelvra

@@ -1,11 +1,13 @@
 // Item search of ItemManager: words in titles (mode 0), in titles, notes,
-// fields and attachment names (mode 1), or text inside the passwords (mode 2).
+// fields and attachment names (mode 1), both answered from the search index,
+// or text inside the passwords (mode 2), which are decrypted for it.
 #include "vault/ItemManager.h"
 
+#include "db/ChangeStamp.h"
 #include "db/ParamList.h"
 #include "db/Statement.h"
 #include "utils/Log.h"
-#include "utils/StringUtils.h"
+#include "vault/ItemSearchIndex.h"
 #include "vault/ItemSearchRequest.h"
 #include "vault/ItemTables.h"
 #include "vault/SealedValue.h"
@@ -21,10 +23,8 @@ namespace {
 
 constexpr const char* kTag = "ItemManager";
 constexpr const char* kCannotDecrypt = "field value of type password can not be decrypted.";
-// Parameter 1 is the word; the candidate uuids of one chunk follow it.
+// The candidate uuids of one chunk are parameters 2 and up.
 constexpr size_t kUuidsPerChunk = db::kMaxBoundParameters - 1;
-// Up to this many candidates, a word is looked for in their own field rows.
-constexpr size_t kNarrowSearchUpTo = 4 * kUuidsPerChunk;
 
 using Chunk = std::pair<ItemManager::UuidList::const_iterator, ItemManager::UuidList::const_iterator>;
 
@@ -74,56 +74,7 @@ std::string stateClause(const char* table, const ItemSearchRequest& request)
            ".archived=" + std::to_string(request.archived);
 }
 
-std::string wordStatement(const ItemSearchRequest& request, const Chunk* chunk)
-{
-    const std::string where = stateClause(TABLE_ITEM, request) + inClause("item.uuid", chunk);
-    if (request.mode == ItemSearchRequest::Titles)
-        return std::string("select distinct uuid from ") + TABLE_ITEM + " where title REGEXP ?1 and " + where;
-    std::string fieldMatch = "f.deleted=0";
-    if (!request.reservedFields)
-        fieldMatch += " and f.item_field_uid not between 4000 and 4999";
-    // The cheap type test first: a password field's value (long sealed hex) is never searched.
-    fieldMatch += " and ((f.type not like '%password' and f.value REGEXP ?1) or f.label REGEXP ?1)";
-    const std::string item = std::string("select uuid from ") + TABLE_ITEM + " where " + where +
-                             " and (title REGEXP ?1 or note REGEXP ?1 or ";
-    // Few candidates: their field rows through the (item, uid) index; the whole
-    // vault: one pass over the field rows.
-    if (chunk)
-        return item + "exists (select 1 from " + TABLE_ITEMFIELD + " f where f.item_uuid=item.uuid and " + fieldMatch +
-               "))";
-    return item + "uuid in (select f.item_uuid from " + TABLE_ITEMFIELD + " f where " + fieldMatch + "))";
-}
-
-// Leaves the uuids that are candidates; no candidates means the whole vault.
-void keepCandidates(ItemManager::UuidList& uuids, const ItemManager::UuidList& candidates)
-{
-    if (candidates.empty())
-        return;
-    const std::unordered_set<std::string> allowed(candidates.begin(), candidates.end());
-    uuids.erase(std::remove_if(uuids.begin(), uuids.end(), [&](const std::string& u) { return !allowed.count(u); }),
-                uuids.end());
-}
-
-void sortUnique(ItemManager::UuidList& list)
-{
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-}
-
 } // namespace
-
-ItemManager::UuidList ItemManager::searchForWord(const std::string& sql, const std::string& word)
-{
-    UuidList uuids;
-    db::Statement s(database_, sql);
-    if (!s || !s.bind(1, word)) {
-        KLOG(LogDebug, kTag) << "ERROR while preparing query of searchForWord()" << db::errorText(database_);
-        return uuids;
-    }
-    while (s.step() == db::Statement::Step::Row)
-        uuids.push_back(s.text(0));
-    return uuids;
-}
 
 ItemManager::UuidList ItemManager::searchItems(const ItemSearchRequest& request)
 {
@@ -140,66 +91,25 @@ ItemManager::UuidList ItemManager::searchItems(const ItemSearchRequest& request)
     }
 }
 
-ItemManager::UuidList ItemManager::wordMatches(const ItemSearchRequest& request, const std::string& word,
-                                               const UuidList& among)
-{
-    UuidList found;
-    // The field values of a few candidates are read item by item; beyond that
-    // one pass over all of them, narrowed here, costs less than a statement per
-    // chunk.
-    if (request.mode != ItemSearchRequest::Titles && (among.empty() || among.size() > kNarrowSearchUpTo)) {
-        found = searchForWord(wordStatement(request, nullptr), word);
-        keepCandidates(found, among);
-        return found;
-    }
-    forCandidates(among, [&](const Chunk* chunk) {
-        if (!chunk) {
-            found = searchForWord(wordStatement(request, nullptr), word);
-            return;
-        }
-        db::Statement s(database_, wordStatement(request, chunk));
-        if (!s || !s.bind(1, word) || !bindChunk(s, chunk)) {
-            KLOG(LogDebug, kTag) << "ERROR while preparing query of searchForWord()" << db::errorText(database_);
-            return;
-        }
-        while (s.step() == db::Statement::Step::Row)
-            found.push_back(s.text(0));
-    });
-    return found;
-}
-
 ItemManager::UuidList ItemManager::searchWords(const ItemSearchRequest& request)
 {
-    // Mode 1 also finds items through an attachment name containing the whole
-    // text; that set is the same for every word.
-    UuidList byAttachment;
-    if (request.mode == ItemSearchRequest::Everything) {
-        byAttachment = getItemUUIDsByAttachmentName(request.text, request.trashed, request.archived);
-        keepCandidates(byAttachment, request.itemUuids);
-    }
-
-    UuidList running;
-    bool first = true;
-    for (const std::string& word : StringUtils::split(request.text, ' ', -1)) {
-        // A later word need only be looked for among the items the earlier ones found.
-        UuidList found = wordMatches(request, word, first ? request.itemUuids : running);
-        found.insert(found.end(), byAttachment.begin(), byAttachment.end());
-        sortUnique(found);
-        if (found.empty())
-            return {};
-        if (first) {
-            running = std::move(found);
-            first = false;
-        } else {
-            UuidList both;
-            std::set_intersection(running.begin(), running.end(), found.begin(), found.end(), std::back_inserter(both));
-            running = std::move(both);
-        }
-        if (running.empty())
-            return {};
-    }
-    return running;
+    ItemSearchIndex* index = searchIndex();
+    return index ? index->find(request) : UuidList();
 }
+
+ItemSearchIndex* ItemManager::searchIndex()
+{
+    // Whatever wrote to the database since the texts were read, they are read again.
+    const db::ChangeStamp stamp = db::changeStampOf(database_);
+    if (!searchIndex_ || stamp != searchIndexStamp_) {
+        searchIndex_.reset();
+        searchIndex_ = ItemSearchIndex::read(database_);
+        searchIndexStamp_ = stamp;
+    }
+    return searchIndex_.get();
+}
+
+void ItemManager::dropSearchIndex() { searchIndex_.reset(); }
 
 ItemManager::UuidList ItemManager::searchPasswords(const ItemSearchRequest& request)
 {
