@@ -134,7 +134,8 @@ private slots:
         QSignalSpy results(bridge.get(), &CommandProcessorUI::gotListResult);
         requestItemsList(*bridge, *preferences, {{"action", "list_native"}}, "count", KelvraEnum::SidebarCountForUUID);
         QVERIFY(results.wait(5000));
-        requestItemsList(*bridge, *preferences, {{"action", "list_native"}}, "list", KelvraEnum::SidebarSelectionChanged);
+        requestItemsList(*bridge, *preferences, {{"action", "list_native"}}, "list",
+                         KelvraEnum::SidebarSelectionChanged);
         QTRY_COMPARE(results.size(), 2);
         for (const QList<QVariant>& result : results) {
             const bool counting = result.at(2).toString() == "count";
