@@ -76,6 +76,42 @@ const std::map<Asked, QString> kNotReproduced{
     {{"ui_unlock_prompts_tests", "master/upgrade_db5", Outcome::Success},
      "it makes the primary vault anew from a database of the former generation, which only that generation "
      "writes; the replay's core has its primary vault"},
+    {{"ui_unlock_settings_screens_tests", "master/upgrade_db5", Outcome::Success},
+     "it makes the primary vault anew from a database of the former generation, which only that generation "
+     "writes; the replay's core has its primary vault"},
+    {{"ui_unlock_settings_window_tests", "master/upgrade_db5", Outcome::Success},
+     "it makes the primary vault anew from a database of the former generation, which only that generation "
+     "writes; the replay's core has its primary vault"},
+    {{"ui_tools_backup_screens_tests", "/restore_backup", Outcome::Success},
+     "a restore at the welcome makes the primary vault of the archive, which only a core without one takes; the "
+     "replay's core has its primary vault"},
+    {{"ui_unlock_prompts_tests", "master/validate_restore_vault", Outcome::Success},
+     "it checks the password with a vault that the core took down from a cloud to restore, which the replay does "
+     "not reach"},
+    {{"ui_unlock_prompts_tests", "sync/overwrite_cloud", Outcome::Success},
+     "the core overwrites the cloud's copy only after a run found it differing from the vault or failed; the "
+     "replay's sync with a folder runs clean"},
+    {{"ui_lists_model_tests", "master/get_all_vaults", Outcome::Refusal},
+     "the core refuses only when it holds no vault; the replay's core has its vaults"},
+    {{"ui_lists_model_tests", "master/erase_all", Outcome::Refusal},
+     "on purpose: the core never refuses to erase everything; a refusal is shown to keep the vaults and their "
+     "archives"},
+    {{"ui_setup_sync_handler_tests", "sync/clear_data_from_cloud", Outcome::Refusal},
+     "on purpose: the core never refuses to stop a sync with the cloud's data; a refusal is shown to leave the "
+     "sync as it was"},
+    {{"ui_setup_qml_tests", "sync/clear_data_from_cloud", Outcome::Refusal},
+     "on purpose: the core never refuses to stop a sync with the cloud's data; a refusal is shown to leave the "
+     "sync as it was"},
+    {{"ui_setup_sync_handler_tests", "common/get_auth_url", Outcome::Refusal},
+     "on purpose: the core refuses an address only to a request without a cloud, which the program always names; "
+     "a refusal is shown as an error while enabling sync"},
+    {{"ui_setup_sync_handler_tests", "sync/get_sync", Outcome::Refusal},
+     "on purpose: the core never refuses the state of a sync; a refusal is shown to change nothing"},
+    {{"ui_shell_utility_worker_tests", "master/estimate", Outcome::Refusal},
+     "on purpose: the core refuses an estimate only on a fault of its own; a refusal is shown to reach the caller"},
+    {{"ui_tools_backup_screens_tests", "backup/backup_all_vault", Outcome::Refusal},
+     "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
+     "event; a refusal is shown to the user"},
     {{"ui_setup_sync_handler_tests", "common/get_user_info", Outcome::Success},
      "the cloud signs in over the network, which the replay does not reach"},
     {{"ui_setup_sync_handler_tests", "sync/enable_sync", Outcome::Success},
@@ -369,6 +405,11 @@ class ScriptedRepliesTest : public QObject {
         {"icon/save_icon", &ScriptedRepliesTest::ofAPictureOfTheReplay},
         {"share/share_link", &ScriptedRepliesTest::ofACardOfTheLogin},
         {"share/share_import_link", &ScriptedRepliesTest::ofACardOfTheLogin},
+        {"share/share_file", &ScriptedRepliesTest::ofACardFileOfTheLogin},
+        {"item/get_item_field_history", &ScriptedRepliesTest::withFieldHistory},
+        {"template/delete_template", &ScriptedRepliesTest::ofATemplateOfItsOwn},
+        {"attachment/fetch_attachment", &ScriptedRepliesTest::withAttachment},
+        {"master/enable_pin", &ScriptedRepliesTest::lockedForARefusal},
         {"generator/generate_keyfile", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"backup/autobackup_all_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"vault/export_keyfile_for_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
@@ -458,29 +499,49 @@ class ScriptedRepliesTest : public QObject {
         send("master", "lock_pin", {});
         afterwards_ = [this](const QJsonObject&) { unlock(); };
     }
-    // A card the core wrote of the login, with the request's passphrase; the items to
-    // take from it are the login.
-    void ofACardOfTheLogin(QJsonObject& data, const Recorded& recorded)
+    // What the core writes when it shares the login with the passphrase: a link, and a
+    // card file when the login is importable.
+    QJsonObject sharedLogin(const QString& passphrase, bool importable)
     {
-        const QJsonValue asked = recorded.request.value("data").toObject().value("share_data_key");
-        const QString passphrase = asked.toObject().value("protected").toString();
-        const QString login = itemOfCategory_.at("login");
         const QJsonObject item{
-            {"uuid", login}, {"vault_uuid", "primary"}, {"fields", QJsonArray()}, {"attachments", QJsonArray()},
-            {"note", false}, {"plain", false},          {"importable", "0"}};
-        const QJsonObject card = parse(core_->processShare(
+            {"uuid", itemOfCategory_.at("login")}, {"vault_uuid", "primary"}, {"fields", QJsonArray()},
+            {"attachments", QJsonArray()},         {"note", false},           {"plain", false},
+            {"importable", importable ? "1" : "0"}};
+        return parse(core_->processShare(
             dump({{"type", "share"},
                   {"action", "share_generate"},
                   {"data", QJsonObject{{"share_data_key", passphrase},
                                        {"share_data_options", QJsonObject{{"items", QJsonArray{item}}}}}}}),
             "primary"));
-        data["share_data_link"] = card.value("links").toArray().first();
+    }
+    static QString passphraseOf(const Recorded& recorded)
+    {
+        const QJsonValue asked = recorded.request.value("data").toObject().value("share_data_key");
+        return asked.toObject().value("protected").toString();
+    }
+    // A card the core wrote of the login, with the request's passphrase; the items to
+    // take from it are the login.
+    void ofACardOfTheLogin(QJsonObject& data, const Recorded& recorded)
+    {
+        const QString passphrase = passphraseOf(recorded);
+        const QString login = itemOfCategory_.at("login");
+        data["share_data_link"] = sharedLogin(passphrase, false).value("links").toArray().first();
         data["share_data_key"] = passphrase.isEmpty() ? QString() : protect(passphrase);
         QJsonArray taken = data.value("share_data_options").toArray();
         for (int i = 0; i < taken.size(); ++i)
             taken[i] = QJsonObject{{"uuid", login}};
         if (data.contains("share_data_options"))
             data["share_data_options"] = taken;
+    }
+    // The card file the core wrote of the login; a refusal is asked of the test's file,
+    // which is gone.
+    void ofACardFileOfTheLogin(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        const QString passphrase = passphraseOf(recorded);
+        data["share_data_file"] = sharedLogin(passphrase, true).value("importable");
+        data["share_data_key"] = passphrase.isEmpty() ? QString() : protect(passphrase);
     }
     // The key file is the one the second vault was made with; a refusal is asked of one
     // that is not there.
@@ -726,6 +787,14 @@ class ScriptedRepliesTest : public QObject {
         data["vault_uuid"] = syncingVault_;
         if (refused(recorded))
             secret_ = Kelvra::makeSecureString("not the vault's password");
+    }
+    // The core takes a new PIN only while the program is open.
+    void lockedForARefusal(QJsonObject&, const Recorded& recorded)
+    {
+        if (!refused(recorded))
+            return;
+        send("master", "lock_closed", {});
+        afterwards_ = [this](const QJsonObject&) { unlock(); };
     }
     QString vaultSyncingWithAFolder()
     {
