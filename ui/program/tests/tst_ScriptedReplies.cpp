@@ -108,7 +108,7 @@ const std::map<Asked, QString> kNotReproduced{
     {{"ui_setup_sync_handler_tests", "sync/get_sync", Outcome::Refusal},
      "on purpose: the core never refuses the state of a sync; a refusal is shown to change nothing"},
     {{"ui_shell_utility_worker_tests", "master/estimate", Outcome::Refusal},
-     "on purpose: the core refuses an estimate only on a fault of its own; a refusal is shown to reach the caller"},
+     "on purpose: the core refuses an estimate only on a fault of its own; a refusal is shown to be no strength"},
     {{"ui_tools_backup_screens_tests", "backup/backup_all_vault", Outcome::Refusal},
      "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
      "event; a refusal is shown to the user"},
