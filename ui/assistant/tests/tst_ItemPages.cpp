@@ -166,13 +166,20 @@ private slots:
         services.bridge = &core.bridge;
         services.activeVault = [] { return QStringLiteral("v1"); };
         HelperEditModel edit(services);
-        core.replies["get_item"] = itemReply({QJsonObject{{"type", "text"}, {"item_field_uid", 3999}, {"orde", 9}},
-                                              QJsonObject{{"type", "text"}, {"item_field_uid", 4000}, {"orde", 7}},
-                                              QJsonObject{{"type", "text"}, {"item_field_uid", 4999}, {"orde", 8}},
-                                              QJsonObject{{"type", "text"}, {"item_field_uid", 5000}, {"orde", 1}},
-                                              QJsonObject{{"type", ".x"}, {"item_field_uid", 10}, {"orde", 2}},
-                                              QJsonObject{{"type", ".desktop"}, {"item_field_uid", 11}},
-                                              QJsonObject{{"type", "text"}, {"item_field_uid", 12}, {"deleted", 1}}});
+        // Every field the core gives has a label, which it needs back on an update.
+        const auto labelled = [](const char* type, int uid, const char* label) {
+            return QJsonObject{{"type", type}, {"item_field_uid", uid}, {"label", label}};
+        };
+        const auto ordered = [&](const char* type, int uid, const char* label, int order) {
+            QJsonObject field = labelled(type, uid, label);
+            field["orde"] = order;
+            return field;
+        };
+        QJsonObject deleted = labelled("text", 12, "Gone");
+        deleted["deleted"] = 1;
+        core.replies["get_item"] = itemReply({ordered("text", 3999, "Before", 9), ordered("text", 4000, "Hidden", 7),
+                                              ordered("text", 4999, "Kept", 8), ordered("text", 5000, "First", 1),
+                                              ordered(".x", 10, "Web", 2), labelled(".desktop", 11, "App"), deleted});
         edit.showEditPageWithUUID("", "v1");
         QVERIFY(edit.isUpdate());
         QCOMPARE(core.commands("get_item").size(), size_t(0));

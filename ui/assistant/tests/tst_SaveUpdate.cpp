@@ -17,7 +17,9 @@
 namespace {
 
 const char* const kSaveRequest =
-    "{\"item\":{\"title\":\"Example\",\"template\":\"login.default\",\"fields\":[ "
+    "{\"item\":{\"uuid\":\"new-login\",\"vault_uuid\":\"primary\",\"category\":\"login\", "
+    "\"title\":\"Example\", "
+    "\"template\":\"login.default\",\"fields\":[ "
     "{\"label\":\"User\",\"value\":\"enc:bob\",\"type\":\"username\",\"item_field_uid\":1}, "
     "{\"label\":\"Password\",\"value\":\"enc:pw1\",\"type\":\"password\",\"item_field_uid\":2}, "
     "{\"label\":\"Other\",\"value\":\"enc:x\",\"type\":\"text\",\"item_field_uid\":2}]}, "

@@ -280,9 +280,9 @@ private slots:
         QVERIFY(model->getHistoryForFieldUid(1).isEmpty());
         fake->core->reply("item/get_item_field_history",
                           QJsonObject{{"success", true},
-                                      {"history", QJsonArray{QJsonObject{{"value", "a"}, {"updated_at", 100}},
-                                                             QJsonObject{{"value", "c"}, {"updated_at", "300"}},
-                                                             QJsonObject{{"value", "b"}, {"updated_at", 200}}}}});
+                                      {"history", QJsonArray{QJsonObject{{"value", hex("a")}, {"updated_at", 100}},
+                                                             QJsonObject{{"value", hex("c")}, {"updated_at", 300}},
+                                                             QJsonObject{{"value", hex("b")}, {"updated_at", 200}}}}});
         const QVariantList history = model->getHistoryForFieldUid(1);
         QStringList order;
         QList<int> places;
@@ -290,7 +290,7 @@ private slots:
             order.append(entry.toMap().value("value").toString());
             places.append(entry.toMap().value("history_index", -1).toInt());
         }
-        QCOMPARE(order, (QStringList{"c", "b", "a"}));
+        QCOMPARE(order, (QStringList{hex("c"), hex("b"), hex("a")}));
         // What a restore must name: each entry's place in the core's own list.
         QCOMPARE(places, (QList<int>{1, 2, 0}));
         const QJsonObject data = lastData("item/get_item_field_history");

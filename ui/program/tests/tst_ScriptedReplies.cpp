@@ -9,6 +9,7 @@
 #include "shell/bridge/CoreEntry.h"
 #include "sync/CloudCommandProcessor.h"
 #include "utils/Config.h"
+#include "utils/NetworkConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -57,28 +60,72 @@ struct Recorded {
 // answers as scripted after all is a difference, so that the list can only shrink.
 const QMap<QString, QString> kNotReplayed{};
 
+// A scripted success is held against a real success and a scripted refusal against a
+// real refusal: a program that is told both must be told each as the core tells it.
+enum class Outcome { Success, Refusal };
+
+QString nameOf(Outcome outcome) { return outcome == Outcome::Success ? "success" : "refusal"; }
+
+using Asked = std::tuple<QString, QString, Outcome>;
+
 // A program's request whose scripted success or refusal the real core cannot give on
-// the replay's vault: (program, request) to the reason. It is not held against the
-// real reply; a pair that the real core answers as scripted after all is a difference,
+// the replay's vault: (program, request, outcome) to the reason. It is not held against
+// the real reply; one that the real core answers as scripted after all is a difference,
 // so that the list can only shrink.
-const QMap<QPair<QString, QString>, QString> kNotReproduced{
-    {{"ui_unlock_prompts_tests", "master/upgrade_db5"},
+const std::map<Asked, QString> kNotReproduced{
+    {{"ui_unlock_prompts_tests", "master/upgrade_db5", Outcome::Success},
      "it makes the primary vault anew from a database of the former generation, which only that generation "
      "writes; the replay's core has its primary vault"},
-    {{"ui_setup_sync_handler_tests", "common/get_user_info"},
+    {{"ui_unlock_settings_screens_tests", "master/upgrade_db5", Outcome::Success},
+     "it makes the primary vault anew from a database of the former generation, which only that generation "
+     "writes; the replay's core has its primary vault"},
+    {{"ui_unlock_settings_window_tests", "master/upgrade_db5", Outcome::Success},
+     "it makes the primary vault anew from a database of the former generation, which only that generation "
+     "writes; the replay's core has its primary vault"},
+    {{"ui_tools_backup_screens_tests", "/restore_backup", Outcome::Success},
+     "a restore at the welcome makes the primary vault of the archive, which only a core without one takes; the "
+     "replay's core has its primary vault"},
+    {{"ui_unlock_prompts_tests", "master/validate_restore_vault", Outcome::Success},
+     "it checks the password with a vault that the core took down from a cloud to restore, which the replay does "
+     "not reach"},
+    {{"ui_unlock_prompts_tests", "sync/overwrite_cloud", Outcome::Success},
+     "the core overwrites the cloud's copy only after a run found it differing from the vault or failed; the "
+     "replay's sync with a folder runs clean"},
+    {{"ui_lists_model_tests", "master/get_all_vaults", Outcome::Refusal},
+     "the core refuses only when it holds no vault; the replay's core has its vaults"},
+    {{"ui_lists_model_tests", "master/erase_all", Outcome::Refusal},
+     "on purpose: the core never refuses to erase everything; a refusal is shown to keep the vaults and their "
+     "archives"},
+    {{"ui_setup_sync_handler_tests", "sync/clear_data_from_cloud", Outcome::Refusal},
+     "on purpose: the core never refuses to stop a sync with the cloud's data; a refusal is shown to leave the "
+     "sync as it was"},
+    {{"ui_setup_qml_tests", "sync/clear_data_from_cloud", Outcome::Refusal},
+     "on purpose: the core never refuses to stop a sync with the cloud's data; a refusal is shown to leave the "
+     "sync as it was"},
+    {{"ui_setup_sync_handler_tests", "common/get_auth_url", Outcome::Refusal},
+     "on purpose: the core refuses an address only to a request without a cloud, which the program always names; "
+     "a refusal is shown as an error while enabling sync"},
+    {{"ui_setup_sync_handler_tests", "sync/get_sync", Outcome::Refusal},
+     "on purpose: the core never refuses the state of a sync; a refusal is shown to change nothing"},
+    {{"ui_shell_utility_worker_tests", "master/estimate", Outcome::Refusal},
+     "on purpose: the core refuses an estimate only on a fault of its own; a refusal is shown to be no strength"},
+    {{"ui_tools_backup_screens_tests", "backup/backup_all_vault", Outcome::Refusal},
+     "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
+     "event; a refusal is shown to the user"},
+    {{"ui_setup_sync_handler_tests", "common/get_user_info", Outcome::Success},
      "the cloud signs in over the network, which the replay does not reach"},
-    {{"ui_setup_sync_handler_tests", "sync/enable_sync"},
+    {{"ui_setup_sync_handler_tests", "sync/enable_sync", Outcome::Success},
      "the cloud signs in over the network, which the replay does not reach"},
-    {{"ui_setup_restore_handler_tests", "restore/check_vault"},
+    {{"ui_setup_restore_handler_tests", "restore/check_vault", Outcome::Refusal},
      "the core refuses only a cloud it does not know or an account another vault syncs with"},
-    {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault"},
+    {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault", Outcome::Refusal},
      "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
      "event; a refusal is shown to stop the import or restore"},
-    {{"ui_lists_model_tests", "sync/disable_sync"},
+    {{"ui_lists_model_tests", "sync/disable_sync", Outcome::Refusal},
      "on purpose: the core never refuses to switch sync off; a refusal is shown to be tried again later"},
-    {{"ui_shell_command_builders_tests", "item/get_first_field_value"},
+    {{"ui_shell_command_builders_tests", "item/get_first_field_value", Outcome::Success},
      "on purpose: a value without a success is shown to be no value"},
-    {{"ui_unlock_prompts_tests", "master/estimate"},
+    {{"ui_unlock_prompts_tests", "master/estimate", Outcome::Refusal},
      "on purpose: the core refuses an estimate only on a fault of its own; the earlier strength is shown kept"},
 };
 
@@ -358,6 +405,11 @@ class ScriptedRepliesTest : public QObject {
         {"icon/save_icon", &ScriptedRepliesTest::ofAPictureOfTheReplay},
         {"share/share_link", &ScriptedRepliesTest::ofACardOfTheLogin},
         {"share/share_import_link", &ScriptedRepliesTest::ofACardOfTheLogin},
+        {"share/share_file", &ScriptedRepliesTest::ofACardFileOfTheLogin},
+        {"item/get_item_field_history", &ScriptedRepliesTest::withFieldHistory},
+        {"template/delete_template", &ScriptedRepliesTest::ofATemplateOfItsOwn},
+        {"attachment/fetch_attachment", &ScriptedRepliesTest::withAttachment},
+        {"master/enable_pin", &ScriptedRepliesTest::lockedForARefusal},
         {"generator/generate_keyfile", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"backup/autobackup_all_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"vault/export_keyfile_for_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
@@ -447,29 +499,49 @@ class ScriptedRepliesTest : public QObject {
         send("master", "lock_pin", {});
         afterwards_ = [this](const QJsonObject&) { unlock(); };
     }
-    // A card the core wrote of the login, with the request's passphrase; the items to
-    // take from it are the login.
-    void ofACardOfTheLogin(QJsonObject& data, const Recorded& recorded)
+    // What the core writes when it shares the login with the passphrase: a link, and a
+    // card file when the login is importable.
+    QJsonObject sharedLogin(const QString& passphrase, bool importable)
     {
-        const QJsonValue asked = recorded.request.value("data").toObject().value("share_data_key");
-        const QString passphrase = asked.toObject().value("protected").toString();
-        const QString login = itemOfCategory_.at("login");
         const QJsonObject item{
-            {"uuid", login}, {"vault_uuid", "primary"}, {"fields", QJsonArray()}, {"attachments", QJsonArray()},
-            {"note", false}, {"plain", false},          {"importable", "0"}};
-        const QJsonObject card = parse(core_->processShare(
+            {"uuid", itemOfCategory_.at("login")}, {"vault_uuid", "primary"}, {"fields", QJsonArray()},
+            {"attachments", QJsonArray()},         {"note", false},           {"plain", false},
+            {"importable", importable ? "1" : "0"}};
+        return parse(core_->processShare(
             dump({{"type", "share"},
                   {"action", "share_generate"},
                   {"data", QJsonObject{{"share_data_key", passphrase},
                                        {"share_data_options", QJsonObject{{"items", QJsonArray{item}}}}}}}),
             "primary"));
-        data["share_data_link"] = card.value("links").toArray().first();
+    }
+    static QString passphraseOf(const Recorded& recorded)
+    {
+        const QJsonValue asked = recorded.request.value("data").toObject().value("share_data_key");
+        return asked.toObject().value("protected").toString();
+    }
+    // A card the core wrote of the login, with the request's passphrase; the items to
+    // take from it are the login.
+    void ofACardOfTheLogin(QJsonObject& data, const Recorded& recorded)
+    {
+        const QString passphrase = passphraseOf(recorded);
+        const QString login = itemOfCategory_.at("login");
+        data["share_data_link"] = sharedLogin(passphrase, false).value("links").toArray().first();
         data["share_data_key"] = passphrase.isEmpty() ? QString() : protect(passphrase);
         QJsonArray taken = data.value("share_data_options").toArray();
         for (int i = 0; i < taken.size(); ++i)
             taken[i] = QJsonObject{{"uuid", login}};
         if (data.contains("share_data_options"))
             data["share_data_options"] = taken;
+    }
+    // The card file the core wrote of the login; a refusal is asked of the test's file,
+    // which is gone.
+    void ofACardFileOfTheLogin(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        const QString passphrase = passphraseOf(recorded);
+        data["share_data_file"] = sharedLogin(passphrase, true).value("importable");
+        data["share_data_key"] = passphrase.isEmpty() ? QString() : protect(passphrase);
     }
     // The key file is the one the second vault was made with; a refusal is asked of one
     // that is not there.
@@ -716,6 +788,14 @@ class ScriptedRepliesTest : public QObject {
         if (refused(recorded))
             secret_ = Kelvra::makeSecureString("not the vault's password");
     }
+    // The core takes a new PIN only while the program is open.
+    void lockedForARefusal(QJsonObject&, const Recorded& recorded)
+    {
+        if (!refused(recorded))
+            return;
+        send("master", "lock_closed", {});
+        afterwards_ = [this](const QJsonObject&) { unlock(); };
+    }
     QString vaultSyncingWithAFolder()
     {
         const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -873,6 +953,9 @@ private slots:
     void initTestCase()
     {
         const QString path = root_.path() + "/";
+        // The replayed requests start syncs with clouds, breach checks and favicon updates
+        // and name the tests' proxies; none of them may reach past this machine.
+        Kelvra::NetworkConfig::getInstance().setEnabled(false);
         // The data folder is one of its own, so that a move of it leaves the replay's files.
         dataRoot_ = path + "data/";
         QDir().mkpath(dataRoot_ + "temp");
@@ -969,7 +1052,7 @@ private slots:
         QMap<QString, QString> unanswered;
         QSet<QString> compared;
         QSet<QString> answeredAsScripted;
-        QSet<QPair<QString, QString>> notReproduced;
+        std::set<Asked> notReproduced;
         QStringList faults;
         const ScriptedReplyLog::Unprotect real = [this](const std::string& text) {
             return unprotects(text) ? core_->decryptSecret(text) : nullptr;
@@ -989,6 +1072,7 @@ private slots:
             asked.insert(seen);
             QJsonObject answer = realReply(one);
             const bool refused = one.success == QJsonValue(false) || one.result == QJsonValue(false);
+            const Outcome outcome = refused ? Outcome::Refusal : Outcome::Success;
             if (refused && grants(answer))
                 answer = refusal(one);
             // KELVRA_SHOW_REPLIES=type/action prints both replies of that request.
@@ -1003,11 +1087,12 @@ private slots:
                        (theirs == QJsonValue(false) && !ours.isBool());
             };
             // A program's request that the real core answers as scripted at one time is
-            // answered; another program's answer to the same action says nothing of it.
-            const QString asking = one.program + " " + request;
+            // answered; another program's answer to the same action, or a refusal for a
+            // success, says nothing of it.
+            const QString asking = one.program + " " + nameOf(outcome) + " " + request;
             if (disagree(one.success, answer.value("success")) || disagree(one.result, answer.value("result"))) {
-                if (kNotReproduced.contains({one.program, key})) {
-                    notReproduced.insert({one.program, key});
+                if (kNotReproduced.count({one.program, key, outcome})) {
+                    notReproduced.insert({one.program, key, outcome});
                     continue;
                 }
                 if (kNotReplayed.contains(key))
@@ -1048,10 +1133,10 @@ private slots:
         faults.removeDuplicates();
         for (auto it = unanswered.begin(); it != unanswered.end(); ++it)
             faults << QString("the real core does not answer as scripted: %1").arg(it.value());
-        for (auto it = kNotReproduced.begin(); it != kNotReproduced.end(); ++it)
-            if (!notReproduced.contains(it.key()))
-                faults << QString("%1 %2: listed as not reproduced (%3), but the real core answers as scripted")
-                              .arg(it.key().first, it.key().second, it.value());
+        for (const auto& [asked, reason] : kNotReproduced)
+            if (!notReproduced.count(asked))
+                faults << QString("%1 %2 %3: listed as not reproduced (%4), but the real core answers as scripted")
+                              .arg(std::get<0>(asked), std::get<1>(asked), nameOf(std::get<2>(asked)), reason);
         for (auto it = kNotReplayed.begin(); it != kNotReplayed.end(); ++it)
             if (!keys.contains(it.key()))
                 faults << QString("%1: listed as not replayed, but no scripted core answers it").arg(it.key());

@@ -115,7 +115,8 @@ private slots:
             return result;
         };
         QSignalSpy results(bridge.get(), &CommandProcessorUI::gotListResult);
-        requestItemsList(*bridge, *preferences, {{"action", "list_native"}}, "req-1", KelvraEnum::Synced);
+        requestItemsList(*bridge, *preferences, {{"action", "list_native"}, {"vault_uuid", "primary"}}, "req-1",
+                         KelvraEnum::Synced);
         QVERIFY(results.wait(5000));
         QVERIFY(results.at(0).at(0).toList().isEmpty());
         const QVariantMap counts = results.at(0).at(1).toMap();
@@ -132,9 +133,10 @@ private slots:
     {
         threeRows();
         QSignalSpy results(bridge.get(), &CommandProcessorUI::gotListResult);
-        requestItemsList(*bridge, *preferences, {{"action", "list_native"}}, "count", KelvraEnum::SidebarCountForUUID);
+        requestItemsList(*bridge, *preferences, {{"action", "list_native"}, {"vault_uuid", "primary"}}, "count",
+                         KelvraEnum::SidebarCountForUUID);
         QVERIFY(results.wait(5000));
-        requestItemsList(*bridge, *preferences, {{"action", "list_native"}}, "list",
+        requestItemsList(*bridge, *preferences, {{"action", "list_native"}, {"vault_uuid", "primary"}}, "list",
                          KelvraEnum::SidebarSelectionChanged);
         QTRY_COMPARE(results.size(), 2);
         for (const QList<QVariant>& result : results) {
@@ -169,7 +171,8 @@ private slots:
         QSignalSpy helper(bridge.get(), &CommandProcessorUI::gotListResultForHelper);
         connect(bridge.get(), &CommandProcessorUI::gotListResult, this,
                 [&receiverThread] { receiverThread = QThread::currentThread(); });
-        const QJsonObject command{{"type", "item"}, {"action", "list_native"}, {"data", QJsonObject()}};
+        const QJsonObject command{
+            {"type", "item"}, {"action", "list_native"}, {"vault_uuid", "primary"}, {"data", QJsonObject()}};
         requestItemsList(*bridge, *preferences, command, "m", KelvraEnum::None);
         // The helper's order is fixed now; a later change of the preference does not reach it.
         preferences->setValue("HELPER_LIST_SORTTYPE", KelvraEnum::SortType_PasswordStrength);
