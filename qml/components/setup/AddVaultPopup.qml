@@ -18,6 +18,15 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
 
+    // A lock leaves no vault half added over the login page.
+    Connections {
+        target: typeof gUIState !== "undefined" ? gUIState : null
+        function onLockedChanged() {
+            if (gUIState.locked)
+                popup.close()
+        }
+    }
+
     StackView {
         id: stack
         anchors.fill: parent

@@ -19,17 +19,21 @@
 #include "unlock/vault/PrimaryVault.h"
 
 #include "shell/app/Application.h"
+#include "shell/app/FilePickerDialog.h"
 #include "shell/app/MainWindow.h"
 #include "shell/app/QmlRegistration.h"
 #include "shell/app/StartupSteps.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
+#include "shell/platform/DesktopManager.h"
 #include "shell/platform/FloatingWindow.h"
 #include "shell/portable/PortableSettings.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QJsonArray>
@@ -45,6 +49,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
@@ -302,6 +307,48 @@ class ProgramScreensTest : public QObject {
         window->requestActivate();
         QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(item));
         return true;
+    }
+
+    // The shown item of that name inside the scope; a pop-up's pages reuse the names of others.
+    static QQuickItem* shownItem(QQuickItem* scope, const QString& name)
+    {
+        if (!scope || !scope->isVisible())
+            return nullptr;
+        if (scope->objectName() == name)
+            return scope;
+        for (QQuickItem* child : scope->childItems())
+            if (QQuickItem* found = shownItem(child, name))
+                return found;
+        return nullptr;
+    }
+
+    // Whether no page stack the item is on is moving its pages.
+    static bool settled(QQuickItem* item)
+    {
+        for (QQuickItem* above = item; above; above = above->parentItem())
+            if (above->inherits("QQuickStackView") && above->property("busy").toBool())
+                return false;
+        return true;
+    }
+
+    bool clickShownIn(QQuickItem* scope, const QString& name)
+    {
+        QQuickItem* item = nullptr;
+        if (!QTest::qWaitFor([&] { return (item = shownItem(scope, name)) && settled(item); }))
+            return false;
+        window->requestActivate();
+        QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(item));
+        return true;
+    }
+
+    // The file dialogs the program has open.
+    static QList<QFileDialog*> openFileDialogs()
+    {
+        QList<QFileDialog*> open;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                open << dialog;
+        return open;
     }
 
     // The entry of that text of an open menu; the menus are Qt Quick's here.
@@ -572,6 +619,87 @@ private slots:
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY(!popup);
         QVERIFY2(warnings().size() == before, qPrintable(listed(warnings().mid(before))));
+    }
+
+    // The desktop session locks while the key file dialog of a further vault's password is
+    // open: the dialog closes with nothing chosen, the pop-up of the vault goes, and the login
+    // page shows. The dialog runs its own loop, so the lock comes from a timer; another one
+    // closes a dialog that the lock left open.
+    void aDesktopLockClosesTheKeyfileDialog()
+    {
+        resize(1100, "desktop");
+        auto* desktop = qApp->findChild<DesktopManager*>();
+        auto* vaults = qvariant_cast<QObject*>(mainStack->property("vaultsPopup"));
+        QVERIFY(desktop && vaults);
+        const int before = warnings().size();
+        QVERIFY(clickShown("vaultHeader"));
+        QTRY_VERIFY(vaults->property("opened").toBool());
+        QVERIFY(clickShown("createVault"));
+        QPointer<QObject> popup;
+        QTRY_VERIFY((popup = mainStack->findChild<QObject*>("AddVaultPopup")) && popup->property("opened").toBool());
+        auto* content = qvariant_cast<QQuickItem*>(popup->property("contentItem"));
+        QQuickItem* name = nullptr;
+        QTRY_VERIFY((name = shownItem(content, "vaultNameField")));
+        name->forceActiveFocus();
+        for (const char* key = "Travel"; *key; ++key)
+            QTest::keyClick(window.data(), *key);
+        QVERIFY(clickShownIn(content, "continueButton"));
+        QVERIFY(clickShownIn(content, "createNewButton"));
+        QPointer<QQuickItem> page;
+        QTRY_VERIFY((page = shownItem(content, "NewVaultPage")));
+        auto* creator = qvariant_cast<QObject*>(page->property("creator"));
+        QVERIFY(creator);
+        QSignalSpy keyfileChosen(creator, SIGNAL(keyfilePathChanged(QString)));
+        QSignalSpy errorShown(creator, SIGNAL(errorChanged(QString)));
+        QVERIFY(keyfileChosen.isValid() && errorShown.isValid());
+        QVERIFY(clickShownIn(page, "advancedButton"));
+        auto* menu = page->findChild<QObject*>("advancedMenu");
+        QVERIFY(menu);
+        QQuickItem* choose = nullptr;
+        QTRY_VERIFY(menu->property("opened").toBool() &&
+                    (choose = shownItem(window->contentItem(), "chooseKeyfileItem")));
+        // An opened menu is placed once more after it shows; a click before misses.
+        QTest::qWait(300);
+
+        bool dialogOpen = false;
+        QTimer lock;
+        lock.setSingleShot(true);
+        lock.setInterval(800);
+        connect(&lock, &QTimer::timeout, this, [&] {
+            dialogOpen = openFileDialogs().size() == 1;
+            emit desktop->systemLockNotification();
+        });
+        bool rescued = false;
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        rescue.setInterval(15000);
+        connect(&rescue, &QTimer::timeout, this, [&] {
+            for (QFileDialog* dialog : openFileDialogs()) {
+                rescued = true;
+                dialog->reject();
+            }
+        });
+        // The lock itself closes the dialog: were it closed only as the pop-up takes the page
+        // away, the item would be destroyed in its own signal, before this, its last receiver.
+        QSignalSpy triggered(choose, SIGNAL(triggered()));
+        QVERIFY(triggered.isValid());
+        lock.start();
+        rescue.start();
+        QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(choose));
+        QTRY_VERIFY(!lock.isActive());
+        rescue.stop();
+        QVERIFY2(dialogOpen, "the key file dialog did not open");
+        QVERIFY2(!rescued, "the dialog stayed open after the lock");
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(UnlockComponents::primaryVault()->state(), KelvraEnum::VaultState_Locked);
+        QVERIFY(uiState()->property("locked").toBool());
+        QCOMPARE(keyfileChosen.count(), 0);
+        QCOMPARE(errorShown.count(), 0);
+        QTRY_VERIFY2(!popup, "the pop-up of the new vault stayed over the login page");
+        QQuickItem* login = nullptr;
+        QTRY_VERIFY((login = window->findChild<QQuickItem*>("masterPasswordScreen")) && login->isVisible());
+        QVERIFY2(warnings().size() == before, qPrintable(listed(warnings().mid(before))));
+        unlockByTyping();
     }
 
     void everyScreenLoadsInTheLayouts_data()

@@ -713,33 +713,6 @@ TestCase {
         compare(stack.currentItem, page)
     }
 
-    // A lock of the program closes the key file dialog that is open; nothing is chosen.
-    Timer { id: lockTimer; interval: 500; onTriggered: gUIState.locked = true }
-    Timer {
-        id: rescueTimer
-        property bool fired: false
-        property var picker: null
-        interval: 15000
-        onTriggered: { fired = true; picker.close() }
-    }
-    function test_lockClosesTheKeyfileDialog() {
-        gUIState.locked = false
-        const page = stackWith("NewVaultPage.qml").currentItem
-        const picker = page.picker()
-        verify(picker)
-        rescueTimer.fired = false
-        rescueTimer.picker = picker
-        lockTimer.start()
-        rescueTimer.start()
-        // Blocks in the dialog until it closes.
-        page.chooseKeyfile(false)
-        rescueTimer.stop()
-        gUIState.locked = false
-        verify(!rescueTimer.fired, "the dialog stayed open after the lock")
-        compare(page.creator.keyfilePath, "")
-        compare(page.creator.error, "")
-    }
-
     // The end of the Nextcloud login flow reaches the form through its controller: a grant hands
     // the account on without its password and leaves the form; a refusal and polls that ran out
     // show their texts and offer Connect again.
