@@ -24,6 +24,7 @@
 #include "shell/app/StartupSteps.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
+#include "shell/platform/DesktopManager.h"
 #include "shell/platform/FloatingWindow.h"
 #include "shell/portable/PortableSettings.h"
 
@@ -537,6 +538,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(state->property("locked").toBool(), 10000);
         QTRY_VERIFY(!state->property("aboutVisible").toBool());
         QCOMPARE(UnlockComponents::primaryVault()->state(), KelvraEnum::VaultState_Locked);
+        unlockByTyping();
+    }
+
+    // The desktop session locks while the tool bar's menu is open with its Help submenu
+    // (a key press would go to the menu): the program locks, both menus close and the
+    // login page shows.
+    void theDesktopLockClosesTheOpenMenu()
+    {
+        QObject* state = uiState();
+        QVERIFY(!state->property("locked").toBool());
+        auto* desktop = qApp->findChild<DesktopManager*>();
+        QVERIFY(desktop);
+        QVERIFY(clickShown("menuButton"));
+        QQuickItem* bar = findItem(window->contentItem(), "mainToolBar");
+        QVERIFY(bar);
+        QObject* menu = nullptr;
+        QTRY_VERIFY((menu = qvariant_cast<QObject*>(bar->property("menu"))) && menu->property("opened").toBool());
+        QVERIFY(chooseFromMenu(menu, "Help"));
+        QQuickItem* help = menuEntry(menu, "Help");
+        QVERIFY(help);
+        QObject* subMenu = qvariant_cast<QObject*>(help->property("subMenu"));
+        QTRY_VERIFY(subMenu && subMenu->property("opened").toBool());
+        QVERIFY(menu->property("visible").toBool());
+
+        QVERIFY(QMetaObject::invokeMethod(desktop, "systemLockNotification"));
+        QTRY_VERIFY_WITH_TIMEOUT(state->property("locked").toBool(), 10000);
+        QTRY_VERIFY(!subMenu->property("visible").toBool());
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(UnlockComponents::primaryVault()->state(), KelvraEnum::VaultState_Locked);
+        QQuickItem* login = nullptr;
+        QTRY_VERIFY((login = window->findChild<QQuickItem*>("masterPasswordScreen")) && login->isVisible());
         unlockByTyping();
     }
 
