@@ -76,8 +76,7 @@ class DetailOneTimeCodeTest : public QObject, RealItemsCore {
     bool openEditor()
     {
         QSignalSpy opened(detail.get(), &DetailModel::showEditPage);
-        return click(find("editButton")) && opened.count() == 1 &&
-               editor->itemMap().value("uuid").toString() == uuid;
+        return click(find("editButton")) && opened.count() == 1 && editor->itemMap().value("uuid").toString() == uuid;
     }
 
     // Stores `key` in the editor's one-time-code field and saves the item.
