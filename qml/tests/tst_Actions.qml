@@ -199,18 +199,6 @@ TestCase {
         menu.destroy()
     }
 
-    function test_openMenuIsClosedByLocking() {
-        const menu = MenuBuilder.getMenuTemplate(testCase, false)
-        MenuBuilder.buildEditMenu(menu)
-        menu.open()
-        tryCompare(menu, "opened", true)
-        compare(gUIState.activeMenu, menu)
-        gUIState.locked = true
-        tryCompare(menu, "opened", false)
-        compare(gUIState.activeMenu, null)
-        menu.destroy()
-    }
-
     // Stands in for the main window whose palette the Qt Quick menu items take.
     Control { id: mainWindow }
 

@@ -123,16 +123,6 @@ TestCase {
         compare(vaultPopupSpy.signalArguments[0][0], pane(layout, "sidePaneDesktop").width)
     }
 
-    function test_drawerClosesWhenTheVaultLocks() {
-        const layout = createTemporaryObject(layoutComponent, testCase)
-        resizeWindowFor("tab")
-        pane(layout, "sidePaneSmall").item.showSidebar()
-        tryCompare(layout.drawer, "opened", true)
-        cPrimaryVault.state = KelvraEnum.VaultState_Locked
-        tryCompare(layout.drawer, "opened", false)
-        cPrimaryVault.state = KelvraEnum.VaultState_Ready
-    }
-
     function test_menuBarFollowsStyleAndPreference() {
         const layout = createTemporaryObject(layoutComponent, testCase)
         const bar = findChild(layout, "mainMenuBar")

@@ -83,30 +83,4 @@ TestCase {
         cDeviceInfo.mode = "mobile"
         compare(state.hasMenubar, false)
     }
-
-    Component {
-        id: closable
-        QtObject {
-            property int menuCloses: 0
-            property int popupCloses: 0
-            function closeMenu() { ++menuCloses }
-            function close() { ++popupCloses }
-        }
-    }
-
-    function test_lockingClosesMenuAndPopup() {
-        const state = createTemporaryObject(stateComponent, testCase)
-        const menu = createTemporaryObject(closable, testCase)
-        const popup = createTemporaryObject(closable, testCase)
-        state.locked = true
-        state.activeMenu = menu
-        state.activePopup = popup
-        state.locked = false
-        compare(menu.menuCloses, 1)
-        compare(popup.popupCloses, 1)
-        state.activeMenu = null
-        state.locked = true
-        compare(menu.menuCloses, 1)
-        compare(popup.popupCloses, 2)
-    }
 }

@@ -60,6 +60,25 @@ class DetailOneTimeCodeTest : public QObject, RealItemsCore {
 
     QString coreCode(const QString& key = kKey) const { return bridge->generateTotp(key); }
 
+    // A click where a person would click: at the item's centre in the window.
+    bool click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
+    {
+        if (!item || !QTest::qWaitFor([item] { return item->isVisible() && item->isEnabled(); }))
+            return false;
+        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        if (!view->contentItem()->contains(at))
+            return false;
+        QTest::mouseClick(view.get(), button, {}, at);
+        return true;
+    }
+
+    // The editor of the shown item, opened by the page's Edit button.
+    bool openEditor()
+    {
+        QSignalSpy opened(detail.get(), &DetailModel::showEditPage);
+        return click(find("editButton")) && opened.count() == 1 && editor->itemMap().value("uuid").toString() == uuid;
+    }
+
     // Stores `key` in the editor's one-time-code field and saves the item.
     bool saveKey(const QString& key)
     {
@@ -86,6 +105,8 @@ private slots:
         editor = std::make_unique<EditModel>(services());
         utility = std::make_unique<UtilityWorker>(bridge.get());
         clipboard = std::make_unique<ClipboardManager>(nullptr, nullptr);
+        // As the program's item components link the page to the editor.
+        connect(detail.get(), &DetailModel::showEditPage, editor.get(), &EditModel::showEditPageWithUUID);
 
         editor->showEditPageWithTemplate("login.default", "primary");
         uuid = editor->itemMap().value("uuid").toString();
@@ -132,7 +153,8 @@ private slots:
         QQuickItem* copy = find("copy_" + kLabel);
         QVERIFY(copy);
         QTRY_COMPARE(text("detailValue_" + kLabel), coreCode());
-        QVERIFY(QMetaObject::invokeMethod(copy, "clicked"));
+        QVERIFY(click(copy));
+        QTRY_VERIFY(!QGuiApplication::clipboard()->text().isEmpty());
         const QString copied = QGuiApplication::clipboard()->text();
         QVERIFY(copied != kKey);
         QCOMPARE(copied, coreCode());
@@ -150,7 +172,7 @@ private slots:
     // A changed key shows its own code; the earlier key stays concealed in the field's history.
     void historyConcealsEarlierKeys()
     {
-        editor->showEditPageWithUUID(uuid, "primary");
+        QVERIFY(openEditor());
         QVERIFY(saveKey(kNewKey));
         QTRY_COMPARE(text("detailValue_" + kLabel), coreCode(kNewKey));
 
@@ -158,9 +180,13 @@ private slots:
         QVERIFY(value);
         QObject* menu = value->findChild<QObject*>("valueMenu_" + kLabel);
         QVERIFY(menu);
-        QObject* history = menu->findChild<QObject*>("historyEntry");
+        // A right click on the value offers its history.
+        QVERIFY(click(find("valueArea_" + kLabel), Qt::RightButton));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        auto* history = menu->findChild<QQuickItem*>("historyEntry");
         QVERIFY(history);
-        QVERIFY(QMetaObject::invokeMethod(history, "triggered"));
+        QVERIFY(click(history));
+        QTRY_VERIFY(!menu->property("visible").toBool());
         QTRY_VERIFY(find("historyViewer")->isVisible());
         QVERIFY(find("historyValue_0"));
         QCOMPARE(text("historyValue_0"), QString(6, QChar(0x2022)));
@@ -181,7 +207,9 @@ private slots:
         QVERIFY(images.listen(QHostAddress::LocalHost));
         const QString markup =
             QString("<b>Mail</b><img src=\"http://127.0.0.1:%1/seen.png\">").arg(images.serverPort());
-        editor->showEditPageWithUUID(uuid, "primary");
+        QVERIFY(find("closeHistory"));
+        QVERIFY(click(find("closeHistory")));
+        QVERIFY(openEditor());
         editor->setItemTitle(markup);
         bool hasUserName = false;
         for (int i = 0; i < editor->fieldsModel()->rowCount(); ++i)

@@ -587,6 +587,73 @@ private slots:
         unlockByTyping();
     }
 
+    // The desktop session locks while something is open over the window: the tool bar's
+    // menu with its Help submenu, the vault switcher, the narrow layout's sidebar drawer.
+    // A key press would go to what is open, so the desktop's own lock events lock here;
+    // each time what was open closes and the login page shows.
+    void theDesktopLockClosesWhatIsOpen()
+    {
+        QObject* state = uiState();
+        auto* desktop = qApp->findChild<DesktopManager*>();
+        QVERIFY(desktop);
+        struct Case {
+            const char* name;
+            int width;
+            const char* mode;
+            const char* desktopEvent;
+            // Opens it as a person does; what must close, or nothing when it did not open.
+            std::function<QList<QObject*>()> open;
+        };
+        const auto opened = [](QObject* shown) {
+            return QTest::qWaitFor([shown] { return shown->property("opened").toBool(); });
+        };
+        const QList<Case> cases = {
+            {"menu", 1100, "desktop", "systemLockNotification",
+             [&]() -> QList<QObject*> {
+                 QQuickItem* bar = findItem(window->contentItem(), "mainToolBar");
+                 if (!bar || !clickShown("menuButton"))
+                     return {};
+                 auto* menu = qvariant_cast<QObject*>(bar->property("menu"));
+                 if (!menu || !opened(menu) || !chooseFromMenu(menu, "Help"))
+                     return {};
+                 QQuickItem* help = menuEntry(menu, "Help");
+                 QObject* subMenu = help ? qvariant_cast<QObject*>(help->property("subMenu")) : nullptr;
+                 if (!subMenu || !opened(subMenu) || !menu->property("visible").toBool())
+                     return {};
+                 return {menu, subMenu};
+             }},
+            {"vault switcher", 1100, "desktop", "systemScreensaverActivated",
+             [&]() -> QList<QObject*> {
+                 auto* vaults = qvariant_cast<QObject*>(mainStack->property("vaultsPopup"));
+                 if (!vaults || !clickShown("vaultHeader") || !opened(vaults))
+                     return {};
+                 return {vaults};
+             }},
+            {"sidebar drawer", 700, "tab", "systemSleepNotification",
+             [&]() -> QList<QObject*> {
+                 QObject* drawer = window->findChild<QObject*>("drawer");
+                 if (!drawer || !clickShown("small_expand") || !opened(drawer))
+                     return {};
+                 return {drawer};
+             }},
+        };
+        for (const Case& shown : cases) {
+            resize(shown.width, shown.mode);
+            QVERIFY(!state->property("locked").toBool());
+            const QList<QObject*> open = shown.open();
+            QVERIFY2(!open.isEmpty(), shown.name);
+            QVERIFY(QMetaObject::invokeMethod(desktop, shown.desktopEvent));
+            QTRY_VERIFY_WITH_TIMEOUT(state->property("locked").toBool(), 10000);
+            QCOMPARE(UnlockComponents::primaryVault()->state(), KelvraEnum::VaultState_Locked);
+            for (QObject* closing : open)
+                QTRY_VERIFY2(!closing->property("visible").toBool(), shown.name);
+            QQuickItem* login = nullptr;
+            QTRY_VERIFY((login = window->findChild<QQuickItem*>("masterPasswordScreen")) && login->isVisible());
+            unlockByTyping();
+        }
+        resize(1100, "desktop");
+    }
+
     // The core's request to open the Nextcloud sign-in page reaches the browser.
     void theNextcloudSignInPageOpens()
     {

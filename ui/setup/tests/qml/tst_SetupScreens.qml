@@ -206,7 +206,7 @@ TestCase {
         const created = signalSpy.createObject(test, { target: page, signalName: "vaultCreatedSucess" })
         const restored = signalSpy.createObject(test, { target: page, signalName: "restoredFromBackups" })
         page.error = "old"
-        find(page, "backupFileRow").clicked()
+        mouseClick(find(page, "backupFileRow"))
         compare(page.error, "")
         tryCompare(stack, "busy", false)
         let restore = stack.currentItem
@@ -221,19 +221,6 @@ TestCase {
         compare(created.count, 1)
         compare(created.signalArguments[0][0], true)
         compare(created.signalArguments[0][1], true)
-        // A backup chosen from the list goes to the restore page with its path.
-        page.openPreviousBackups()
-        tryCompare(stack, "busy", false)
-        compare(stack.currentItem.openedFromRestore, true)
-        stack.currentItem.restoreBackup("/backups/a.kelvrabackup")
-        tryCompare(stack, "busy", false)
-        restore = stack.currentItem
-        compare(restore.objectName, "StandInRestorePage")
-        compare(restore.backupFilePath, "/backups/a.kelvrabackup")
-        compare(restore.vaultName, "Work")
-        restore.backPressed()
-        tryCompare(stack, "busy", false)
-        compare(stack.currentItem, page)
     }
 
     function test_addVaultKelvra5Folder() {

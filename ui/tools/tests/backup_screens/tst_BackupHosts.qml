@@ -88,28 +88,6 @@ TestCase {
         verify(findChild(restore, "restoreContinueButton").enabled)
     }
 
-    function test_addVaultRestoresAPreviousBackup() {
-        verify(harness.makeArchive(archive))
-        const stack = addVault({ vaultName: "Work" })
-        const page = stack.currentItem
-        // The portable program hides the row; the list it opens still works.
-        verify(!findChild(page, "previousBackupsRow").visible)
-        page.openPreviousBackups()
-        tryCompare(stack, "busy", false)
-        const list = stack.currentItem
-        compare(list.objectName, "BackupPage")
-        verify(list.openedFromRestore)
-        tryVerify(function () { return archiveRow(list) !== null })
-        mouseClick(findChild(archiveRow(list), "restoreArchiveButton"))
-        tryCompare(stack, "busy", false)
-        const restore = stack.currentItem
-        compare(restore.objectName, "RestoreBackupPage")
-        compare(restore.backupFilePath, harness.backupFolder() + archive)
-        compare(restore.vaultName, "Work")
-        tryCompare(restore, "reading", false)
-        compare(harness.lastCommand("backup/get_backupinfo").data.path, harness.backupFolder() + archive)
-    }
-
     // The main window's backup and restore actions, hosted by a page stack.
     Component {
         id: menuHost

@@ -14,12 +14,16 @@ Item {
     }
 
     // Puts the restore prompt on the panel's own stack, as the vault list's restore does.
+    // The road to it from a cloud restore is driven over the real core in the setup road
+    // window test; this window has no restore handler.
     function openRestore(properties) {
         return gPageStack.currentItem.panelStack.push("qrc:/qml/components/authenticator/RestoreAuthenticatorPage.qml",
                                                       properties)
     }
 
-    // A prompt page over the panel, as the screens that need one push it.
+    // A prompt page over the panel, as the screens that need one push it. The sync section
+    // pushes the password-mismatch prompt on its handler's report; the setup screens'
+    // tests drive that push.
     function openPage(url, properties) {
         return gPageStack.push(url, properties)
     }
