@@ -18,6 +18,7 @@ Item {
 
     StackView {
         id: pages
+        objectName: "pageStack"
         readonly property var standInOnly: ["toasts"]
         // The toasts the pages asked for, oldest first.
         property var toasts: []

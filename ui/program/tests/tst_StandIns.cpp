@@ -583,15 +583,14 @@ private slots:
         std::unique_ptr<QObject> picker;
         for (const CppStandIn& standIn : cppStandIns(validator, picker))
             ownMembers.unite(standIn.standInOnly);
-        auto* stack = Application::mainWindow()->window()->findChild<QQuickItem*>("mainStack");
-        QVERIFY(stack);
         QHash<QString, QObject*> objects;
         for (const QString& name : names)
             if (QObject* real = programObject(name))
                 objects.insert(name, real);
         for (const char* id : {"gRootItem", "gPageStack"})
-            objects.insert(id, contextObject(qmlContext(stack), id));
-        QVERIFY(objects.value("gPageStack") && objects.contains("gShareImporter"));
+            objects.insert(id, runningObject("MainStack.qml", id));
+        QVERIFY(objects.value("gRootItem") && objects.value("gPageStack"));
+        QVERIFY(objects.contains("gShareImporter"));
         QStringList faults;
         for (const QString& folder : folders)
             for (const MemberUse& use : memberUses(folder, objects.keys(), Sources::Tests)) {
