@@ -407,7 +407,10 @@ QString checkUse(const MemberUse& use, const QMetaObject* real)
     }
     QStringList offered;
     for (const QMetaMethod& method : methods) {
-        if (method.parameterCount() == use.arguments)
+        // A method of Qt's own QML types that reads its arguments as it finds them, such as
+        // a StackView's push.
+        const bool anyCount = method.parameterTypes() == QList<QByteArray>{"QQmlV4Function*"};
+        if (anyCount || method.parameterCount() == use.arguments)
             return {};
         offered << signature(method);
     }
