@@ -2,7 +2,8 @@
 // running program: the context objects of ContextStubs.qml against the
 // program's context objects, the stand-in types against the registered types
 // of module Kelvra, the stand-in pages against the real pages; and every use
-// the screens make of a context object against that object's class.
+// the screens, their tests and the stand-ins make of a context object against
+// that object's class.
 #include "FilePickerStandIns.h"
 #include "HelperStandIns.h"
 #include "MetaComparison.h"
