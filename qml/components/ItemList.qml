@@ -91,7 +91,7 @@ ListPane {
         root.clickIndex = index
         root.indexMove = 0
         root.contextActivated(where)
-        if (!root.isHelper && typeof gRootItem !== "undefined")
+        if (!root.isHelper)
             root.rootContextActivated(area.mapToItem(gRootItem, x, y))
     }
 

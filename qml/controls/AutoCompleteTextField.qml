@@ -57,8 +57,7 @@ ColumnLayout {
     }
 
     function openPopup() {
-        const room = typeof gRootItem !== "undefined"
-                   ? gRootItem.height - field.mapToItem(gRootItem, 0, field.height).y : Number.MAX_VALUE
+        const room = gRootItem.height - field.mapToItem(gRootItem, 0, field.height).y
         popup.y = room > popup.height + 20 ? field.height : -popup.height
         popup.x = 0
         popup.open()

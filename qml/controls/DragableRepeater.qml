@@ -96,7 +96,7 @@ Repeater {
                     if (!row.drag.active)
                         return
                     const inRoot = mapToItem(null, 0, 0)
-                    const rootHeight = typeof gRootItem !== "undefined" ? gRootItem.height : 0
+                    const rootHeight = gRootItem.height
                     if (inRoot.y < 110)
                         root.scroll(1)
                     else if (rootHeight - inRoot.y < 70)

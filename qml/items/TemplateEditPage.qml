@@ -146,7 +146,7 @@ FocusScope {
     // Leaving with changes asks first: Yes saves (and leaves once stored), No drops the
     // changes, Cancel stays in the editor.
     function requestLeave() {
-        if (!hasChanges() || typeof gPageStack === "undefined") {
+        if (!hasChanges()) {
             done()
             return
         }

@@ -13,11 +13,8 @@ TestCase {
     height: 600
 
     UIState { id: gUIState }
-    Item {
-        id: gRootItem
-        anchors.fill: parent
-        StackView { id: gPageStack; anchors.fill: parent; initialItem: Item {} }
-    }
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
+    readonly property StackView gPageStack: gRootItem.gPageStack
 
     Component { id: viewerComponent; OpenSourceLicenseViewer {} }
     Component { id: aboutComponent; AboutPopup {} }

@@ -199,8 +199,7 @@ TestCase {
         menu.destroy()
     }
 
-    // Stands in for the main window whose palette the Qt Quick menu items take.
-    Control { id: mainWindow }
+    StandInWindow { id: mainWindow }
 
     function test_menuItemsFollowTheWindowPalette() {
         const menu = MenuBuilder.getMenuTemplate(testCase, false)

@@ -44,11 +44,8 @@ TestCase {
 
     function selectGroup(type, uuid) { gSidebarModel.sidebarItemSelected(type, uuid, "", "") }
 
-    Item {
-        id: gRootItem
-        anchors.fill: parent
-        StackView { id: gPageStack; anchors.fill: parent; initialItem: Item {} }
-    }
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
+    readonly property StackView gPageStack: gRootItem.gPageStack
 
     Component { id: alertComponent; PrefsAlertBox {} }
     Component { id: twoFAComponent; PrefsTwoFABox {} }

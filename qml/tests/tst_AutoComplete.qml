@@ -12,7 +12,7 @@ TestCase {
     height: 600
 
     UIState { id: gUIState }
-    Item { id: gRootItem; anchors.fill: parent }
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
 
     // What the using screen supplies in its scope.
     property var addedTags: []

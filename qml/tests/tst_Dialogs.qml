@@ -49,15 +49,8 @@ TestCase {
         activateTestWindow()
     }
 
-    Item {
-        id: gRootItem
-        anchors.fill: parent
-        StackView {
-            id: gPageStack
-            anchors.fill: parent
-            initialItem: Item {}
-        }
-    }
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
+    readonly property StackView gPageStack: gRootItem.gPageStack
 
     Component { id: dialogComponent; ConfirmationDialog {} }
     Component { id: editComponent; EditConfirmationDialog {} }

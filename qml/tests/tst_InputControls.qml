@@ -15,7 +15,7 @@ TestCase {
     height: 600
 
     UIState { id: gUIState }
-    Item { id: gRootItem; anchors.fill: parent }
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
 
     Component { id: secureComponent; SecureField { width: 300 } }
     Component { id: fieldComponent; BaseTextField { width: 300 } }

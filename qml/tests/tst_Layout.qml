@@ -19,7 +19,7 @@ TestCase {
 
     UIState { id: gUIState }
     GlobalActions { id: gActions }
-    Item { id: gRootItem; anchors.fill: parent }
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
 
     Component {
         id: layoutComponent

@@ -17,15 +17,8 @@ TestCase {
     height: 600
 
     UIState { id: gUIState }
-    Item {
-        id: gRootItem
-        anchors.fill: parent
-        StackView {
-            id: gPageStack
-            anchors.fill: parent
-            initialItem: Item {}
-        }
-    }
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
+    readonly property StackView gPageStack: gRootItem.gPageStack
 
     Component { id: pageComponent; KelvraPage {} }
     Component { id: popoverComponent; Popover { Item { width: 100; height: 100 } } }

@@ -18,11 +18,8 @@ TestCase {
     height: 400
 
     UIState { id: gUIState }
-    Item {
-        id: gRootItem
-        anchors.fill: parent
-        StackView { id: gPageStack; anchors.fill: parent; initialItem: Item {} }
-    }
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
+    readonly property StackView gPageStack: gRootItem.gPageStack
 
     function init() {
         if (!screenshotChecker.enabled)

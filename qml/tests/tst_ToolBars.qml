@@ -16,11 +16,8 @@ TestCase {
     height: 600
 
     UIState { id: gUIState }
-    Item {
-        id: gRootItem
-        anchors.fill: parent
-        StackView { id: gPageStack; anchors.fill: parent; initialItem: Item {} }
-    }
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
+    readonly property StackView gPageStack: gRootItem.gPageStack
 
     Component {
         id: pageComponent

@@ -1,12 +1,15 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
 import KelvraStyle 1.0
 import "qrc:/qml/globals"
+import "qrc:/qml/actions"
 
 TestCase {
     id: testCase
     visible: true
+    when: windowShown
     name: "UIState"
 
     Component {
@@ -82,5 +85,37 @@ TestCase {
         compare(state.hasMenubar, fusion)
         cDeviceInfo.mode = "mobile"
         compare(state.hasMenubar, false)
+    }
+
+    // The one the menus report to as they open and close.
+    UIState { id: gUIState }
+    Component { id: menuComponent; QmlMenu {} }
+    Component { id: popupComponent; Popup { width: 100; height: 100 } }
+
+    function openBoth(menu, popup) {
+        menu.open()
+        popup.open()
+        tryCompare(menu, "opened", true)
+        tryCompare(popup, "opened", true)
+    }
+
+    // Locking and unlocking both close what is open; no menu open is no fault.
+    function test_lockingClosesMenuAndPopup() {
+        const state = createTemporaryObject(stateComponent, testCase)
+        const menu = createTemporaryObject(menuComponent, testCase)
+        const popup = createTemporaryObject(popupComponent, testCase)
+        for (const locked of [true, false]) {
+            openBoth(menu, popup)
+            state.activeMenu = menu
+            state.activePopup = popup
+            state.locked = locked
+            tryCompare(menu, "visible", false)
+            tryCompare(popup, "visible", false)
+        }
+        popup.open()
+        tryCompare(popup, "opened", true)
+        state.activeMenu = null
+        state.locked = true
+        tryCompare(popup, "visible", false)
     }
 }

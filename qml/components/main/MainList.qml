@@ -34,10 +34,7 @@ ItemList {
     // The program's actions, detail model and toast; a test hands in its own.
     property var actions: typeof gActions !== "undefined" ? gActions : null
     property var detail: typeof gDetailModel !== "undefined" ? gDetailModel : null
-    property var showToast: function (text) {
-        if (typeof gPageStack !== "undefined" && gPageStack.showMainToast)
-            gPageStack.showMainToast(text)
-    }
+    property var showToast: function (text) { gPageStack.showMainToast(text) }
 
     signal showTagEditor(point where)
     signal showAddToVault(int count)

@@ -144,8 +144,7 @@ Page {
     // The sync settings of the active vault; the all-vaults view shows the primary vault's.
     function openSyncSettings() {
         const uuid = gVaultModel.activeVaultUUID === "all" ? "primary" : gVaultModel.activeVaultUUID
-        if (typeof gRootItem !== "undefined" && gRootItem.pushScreen)
-            gRootItem.pushScreen("VaultPopup", { vaultUUID: uuid })
+        gRootItem.pushScreen("VaultPopup", { vaultUUID: uuid })
     }
 
     function chooseIcon(type, uuid, x, y) {

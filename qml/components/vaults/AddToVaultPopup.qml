@@ -96,8 +96,7 @@ Popup {
             root.message = ""
             root.close()
             root.finished(text)
-            if (typeof gPageStack !== "undefined" && gPageStack.showMainToast)
-                gPageStack.showMainToast(text)
+            gPageStack.showMainToast(text)
         }
     }
 

@@ -303,7 +303,7 @@ void addHandlers(const QString& file, const QString& text, const QStringList& ob
 
 } // namespace
 
-QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects)
+QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects, Sources sources)
 {
     QList<MemberUse> uses;
     const QRegularExpression member(QString(R"re((?<![.\w])(%1)\.(\w+)\s*(\()?)re").arg(objects.join('|')));
@@ -311,7 +311,8 @@ QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects
     while (files.hasNext()) {
         const QString path = files.next();
         const QString relative = path.mid(qmlFolder.size() + 1);
-        if (relative.startsWith(QLatin1String("tests/")))
+        const bool test = relative.startsWith(QLatin1String("tests/")) || relative.contains(QLatin1String("/tests/"));
+        if (test != (sources == Sources::Tests))
             continue;
         const QString text = QmlSourceText::read(path);
         auto found = member.globalMatch(text);
@@ -406,7 +407,10 @@ QString checkUse(const MemberUse& use, const QMetaObject* real)
     }
     QStringList offered;
     for (const QMetaMethod& method : methods) {
-        if (method.parameterCount() == use.arguments)
+        // A method of Qt's own QML types that reads its arguments as it finds them, such as
+        // a StackView's push.
+        const bool anyCount = method.parameterTypes() == QList<QByteArray>{"QQmlV4Function*"};
+        if (anyCount || method.parameterCount() == use.arguments)
             return {};
         offered << signature(method);
     }

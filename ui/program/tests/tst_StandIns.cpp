@@ -2,10 +2,12 @@
 // running program: the context objects of ContextStubs.qml against the
 // program's context objects, the stand-in types against the registered types
 // of module Kelvra, the stand-in pages against the real pages; and every use
-// the screens make of a context object against that object's class.
+// the screens, their tests and the stand-ins make of a context object against
+// that object's class.
 #include "FilePickerStandIns.h"
 #include "HelperStandIns.h"
 #include "MetaComparison.h"
+#include "QmlSourceText.h"
 #include "ScreenStandIns.h"
 #include "SettingsStandIns.h"
 #include "SetupStandIns.h"
@@ -180,10 +182,25 @@ class StandInsTest : public QObject {
         return real;
     }
 
+    // The object of this id in the window's running instance of a file of the qml folder, such
+    // as the main stack's root: a second main stack would answer for the window as well.
+    static QObject* runningObject(const QString& file, const QString& id)
+    {
+        const QUrl url("qrc:/qml/" + file);
+        for (QObject* object : Application::mainWindow()->window()->findChildren<QObject*>()) {
+            QQmlContext* context = qmlContext(object);
+            if (context && context->baseUrl() == url)
+                return contextObject(context, id);
+        }
+        return nullptr;
+    }
+
     // The program's object that `standsFor` names; one made for the purpose is kept in `made`.
     QObject* realFor(const QString& standsFor, std::unique_ptr<QObject>& made, QString& error) const
     {
         if (standsFor.contains('#')) {
+            if (QObject* running = runningObject(standsFor.section('#', 0, 0), standsFor.section('#', 1)))
+                return running;
             QQuickItem* host = Application::mainWindow()->window()->contentItem();
             auto* stack = Application::mainWindow()->window()->findChild<QQuickItem*>("mainStack");
             made = realPage(standsFor.section('#', 0, 0), stack, host, error);
@@ -203,6 +220,115 @@ class StandInsTest : public QObject {
         if (!made)
             error = "no context object, main window's object or registered type of this name";
         return made.get();
+    }
+
+    // The stand-ins that the screens' tests write in C++, with the names each keeps for its own
+    // bookkeeping; the registered types they stand for are made in `validator` and `picker`.
+    struct CppStandIn {
+        QString name;
+        const QMetaObject* standIn;
+        QObject* real;
+        QSet<QString> standInOnly;
+    };
+    QList<CppStandIn> cppStandIns(std::unique_ptr<QObject>& validator, std::unique_ptr<QObject>& picker) const
+    {
+        const auto registered = [this](const char* type) {
+            QQmlComponent probe(engine());
+            probe.setData(QString("import Kelvra 1.0\n%1 {}\n").arg(type).toUtf8(), QUrl());
+            return std::unique_ptr<QObject>(probe.create(mainContext()));
+        };
+        validator = registered("PasswordValidator");
+        picker = registered("FilePickerDialog");
+        const auto object = [](const char* name) { return programObject(QString::fromLatin1(name)); };
+        return {
+            {"StubMainWindow (cMainWindow)",
+             &ScreenStandIns::StubMainWindow::staticMetaObject,
+             object("cMainWindow"),
+             {"calls"}},
+            {"StubAlertsManager (gAlertsManager)",
+             &ScreenStandIns::StubAlertsManager::staticMetaObject,
+             object("gAlertsManager"),
+             {"removed", "sent", "changed"}},
+            {"StubPreferences (cPreferences)",
+             &ScreenStandIns::StubPreferences::staticMetaObject,
+             object("cPreferences"),
+             {"installPageOpened", "changed"}},
+            {"StubPasswordValidator (PasswordValidator)",
+             &ScreenStandIns::StubPasswordValidator::staticMetaObject,
+             validator.get(),
+             {}},
+            {"ScriptedFilePicker (FilePickerDialog)", &ScriptedFilePicker::staticMetaObject, picker.get(), {}},
+            {"SettingsFilePicker (FilePickerDialog)", &SettingsFilePicker::staticMetaObject, picker.get(), {}},
+            {"HelperStandIns::HelperWindow (cHelperWindow)",
+             &HelperStandIns::HelperWindow::staticMetaObject,
+             object("cHelperWindow"),
+             {"hides"}},
+            {"HelperStandIns::MainWindow (cMainWindow)",
+             &HelperStandIns::MainWindow::staticMetaObject,
+             object("cMainWindow"),
+             {}},
+            {"HelperStandIns::Autolocker (cAutolocker)",
+             &HelperStandIns::Autolocker::staticMetaObject,
+             object("cAutolocker"),
+             {}},
+            {"HelperStandIns::VaultList (gVaultModel)",
+             &HelperStandIns::VaultList::staticMetaObject,
+             object("gVaultModel"),
+             {}},
+            {"SetupStandIns::TestVaults (gVaultModel)",
+             &SetupStandIns::TestVaults::staticMetaObject,
+             object("gVaultModel"),
+             {"sampleDataAdded"}},
+            {"SetupStandIns::TestPreferences (cPreferences)",
+             &SetupStandIns::TestPreferences::staticMetaObject,
+             object("cPreferences"),
+             {"installPagesOpened", "changed"}},
+            {"SetupStandIns::TestSecurePreferences (cSecurePreferences)",
+             &SetupStandIns::TestSecurePreferences::staticMetaObject,
+             object("cSecurePreferences"),
+             {"changed"}},
+            {"SetupStandIns::TestLoginAuth (cLoginAuthManager)",
+             &SetupStandIns::TestLoginAuth::staticMetaObject,
+             object("cLoginAuthManager"),
+             {"available", "changed"}},
+            {"SettingsVaultModel (gVaultModel)",
+             &SettingsVaultModel::staticMetaObject,
+             object("gVaultModel"),
+             {"reloads", "erasesAsked", "refuseErase"}},
+            {"SettingsPassphrases (gSharePassphraseModel)",
+             &SettingsPassphrases::staticMetaObject,
+             object("gSharePassphraseModel"),
+             {"retrieved"}},
+            {"SettingsSidebar (gSidebarModel)", &SettingsSidebar::staticMetaObject, object("gSidebarModel"), {}},
+            {"SettingsFavicons (cFaviconHandler)",
+             &SettingsFavicons::staticMetaObject,
+             object("cFaviconHandler"),
+             {"statusAsked", "retriesAsked"}},
+            {"ToolsStandIns::Clipboard (gClipboardManager)",
+             &ToolsStandIns::Clipboard::staticMetaObject,
+             object("gClipboardManager"),
+             {"lastText", "copies", "copied"}},
+            {"ToolsStandIns::HelperList (cHelperListModel)",
+             &ToolsStandIns::HelperList::staticMetaObject,
+             object("cHelperListModel"),
+             {}},
+            {"ToolsStandIns::UtilityWorker (gUtilityWorker)",
+             &ToolsStandIns::UtilityWorker::staticMetaObject,
+             object("gUtilityWorker"),
+             {}},
+            {"ToolsStandIns::MainList (gMainListModel)",
+             &ToolsStandIns::MainList::staticMetaObject,
+             object("gMainListModel"),
+             {}},
+            {"ToolsStandIns::FilePicker (FilePickerDialog)",
+             &ToolsStandIns::FilePicker::staticMetaObject,
+             picker.get(),
+             {}},
+            {"ShellStandIns::PrimaryVault (cPrimaryVault)",
+             &ShellStandIns::PrimaryVault::staticMetaObject,
+             object("cPrimaryVault"),
+             {}},
+        };
     }
 
 private slots:
@@ -372,112 +498,12 @@ private slots:
     // and registered types.
     void theCppStandInsMatchTheProgramsClasses()
     {
-        struct Case {
-            QString name;
-            const QMetaObject* standIn;
-            QObject* real;
-            QSet<QString> standInOnly;
-        };
-        const auto registered = [this](const char* type) {
-            QQmlComponent probe(engine());
-            probe.setData(QString("import Kelvra 1.0\n%1 {}\n").arg(type).toUtf8(), QUrl());
-            return std::unique_ptr<QObject>(probe.create(mainContext()));
-        };
-        const auto validator = registered("PasswordValidator");
-        const auto picker = registered("FilePickerDialog");
+        std::unique_ptr<QObject> validator;
+        std::unique_ptr<QObject> picker;
+        const QList<CppStandIn> cases = cppStandIns(validator, picker);
         QVERIFY(validator && picker);
-        const auto object = [](const char* name) { return programObject(QString::fromLatin1(name)); };
-        const QList<Case> cases{
-            {"StubMainWindow (cMainWindow)",
-             &ScreenStandIns::StubMainWindow::staticMetaObject,
-             object("cMainWindow"),
-             {"calls"}},
-            {"StubAlertsManager (gAlertsManager)",
-             &ScreenStandIns::StubAlertsManager::staticMetaObject,
-             object("gAlertsManager"),
-             {"removed", "sent", "changed"}},
-            {"StubPreferences (cPreferences)",
-             &ScreenStandIns::StubPreferences::staticMetaObject,
-             object("cPreferences"),
-             {"installPageOpened", "changed"}},
-            {"StubPasswordValidator (PasswordValidator)",
-             &ScreenStandIns::StubPasswordValidator::staticMetaObject,
-             validator.get(),
-             {}},
-            {"ScriptedFilePicker (FilePickerDialog)", &ScriptedFilePicker::staticMetaObject, picker.get(), {}},
-            {"SettingsFilePicker (FilePickerDialog)", &SettingsFilePicker::staticMetaObject, picker.get(), {}},
-            {"HelperStandIns::HelperWindow (cHelperWindow)",
-             &HelperStandIns::HelperWindow::staticMetaObject,
-             object("cHelperWindow"),
-             {"hides"}},
-            {"HelperStandIns::MainWindow (cMainWindow)",
-             &HelperStandIns::MainWindow::staticMetaObject,
-             object("cMainWindow"),
-             {}},
-            {"HelperStandIns::Autolocker (cAutolocker)",
-             &HelperStandIns::Autolocker::staticMetaObject,
-             object("cAutolocker"),
-             {}},
-            {"HelperStandIns::VaultList (gVaultModel)",
-             &HelperStandIns::VaultList::staticMetaObject,
-             object("gVaultModel"),
-             {}},
-            {"SetupStandIns::TestVaults (gVaultModel)",
-             &SetupStandIns::TestVaults::staticMetaObject,
-             object("gVaultModel"),
-             {"sampleDataAdded"}},
-            {"SetupStandIns::TestPreferences (cPreferences)",
-             &SetupStandIns::TestPreferences::staticMetaObject,
-             object("cPreferences"),
-             {"installPagesOpened", "changed"}},
-            {"SetupStandIns::TestSecurePreferences (cSecurePreferences)",
-             &SetupStandIns::TestSecurePreferences::staticMetaObject,
-             object("cSecurePreferences"),
-             {"changed"}},
-            {"SetupStandIns::TestLoginAuth (cLoginAuthManager)",
-             &SetupStandIns::TestLoginAuth::staticMetaObject,
-             object("cLoginAuthManager"),
-             {"available", "changed"}},
-            {"SettingsVaultModel (gVaultModel)",
-             &SettingsVaultModel::staticMetaObject,
-             object("gVaultModel"),
-             {"reloads", "erasesAsked", "refuseErase"}},
-            {"SettingsPassphrases (gSharePassphraseModel)",
-             &SettingsPassphrases::staticMetaObject,
-             object("gSharePassphraseModel"),
-             {"retrieved"}},
-            {"SettingsSidebar (gSidebarModel)", &SettingsSidebar::staticMetaObject, object("gSidebarModel"), {}},
-            {"SettingsFavicons (cFaviconHandler)",
-             &SettingsFavicons::staticMetaObject,
-             object("cFaviconHandler"),
-             {"statusAsked", "retriesAsked"}},
-            {"ToolsStandIns::Clipboard (gClipboardManager)",
-             &ToolsStandIns::Clipboard::staticMetaObject,
-             object("gClipboardManager"),
-             {"lastText", "copies", "copied"}},
-            {"ToolsStandIns::HelperList (cHelperListModel)",
-             &ToolsStandIns::HelperList::staticMetaObject,
-             object("cHelperListModel"),
-             {}},
-            {"ToolsStandIns::UtilityWorker (gUtilityWorker)",
-             &ToolsStandIns::UtilityWorker::staticMetaObject,
-             object("gUtilityWorker"),
-             {}},
-            {"ToolsStandIns::MainList (gMainListModel)",
-             &ToolsStandIns::MainList::staticMetaObject,
-             object("gMainListModel"),
-             {}},
-            {"ToolsStandIns::FilePicker (FilePickerDialog)",
-             &ToolsStandIns::FilePicker::staticMetaObject,
-             picker.get(),
-             {}},
-            {"ShellStandIns::PrimaryVault (cPrimaryVault)",
-             &ShellStandIns::PrimaryVault::staticMetaObject,
-             object("cPrimaryVault"),
-             {}},
-        };
         QStringList faults;
-        for (const Case& c : cases) {
+        for (const CppStandIn& c : cases) {
             if (!c.real)
                 faults << c.name + ": the program has no such object";
             else
@@ -521,6 +547,63 @@ private slots:
             if (!fault.isEmpty() && !faults.contains(fault))
                 faults << fault;
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+
+    // What the tests and their stand-ins read, call and handle on a context object, or on the
+    // main stack's root and page stack, is offered by the program's own object: a stand-in
+    // answering a call that the real class lacks, or takes with other arguments, hides a fault.
+    // A stand-in's own bookkeeping (`standInOnly`) is the test's to read.
+    void theTestsUseOnlyWhatTheObjectsOffer()
+    {
+        static const QRegularExpression contextName(R"re((?<![.\w])([cg][A-Z]\w+)\b)re");
+        static const QRegularExpression bookkeeping(R"re(\bstandInOnly\s*:\s*\[([^\]]*)\])re");
+        static const QRegularExpression quoted(R"re("(\w+)")re");
+        const QStringList folders{QStringLiteral(KELVRA_QML_DIR), QStringLiteral(KELVRA_UI_DIR)};
+        QSet<QString> names;
+        QSet<QString> ownMembers;
+        for (const QString& folder : folders) {
+            QDirIterator files(folder, {"*.qml", "*.js"}, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                if (!path.contains(QLatin1String("/tests/")))
+                    continue;
+                const QString text = QmlSourceText::read(path);
+                auto found = contextName.globalMatch(text);
+                while (found.hasNext())
+                    names.insert(found.next().captured(1));
+                auto lists = bookkeeping.globalMatch(text);
+                while (lists.hasNext()) {
+                    auto members = quoted.globalMatch(lists.next().captured(1));
+                    while (members.hasNext())
+                        ownMembers.insert(members.next().captured(1));
+                }
+            }
+        }
+        std::unique_ptr<QObject> validator;
+        std::unique_ptr<QObject> picker;
+        for (const CppStandIn& standIn : cppStandIns(validator, picker))
+            ownMembers.unite(standIn.standInOnly);
+        QHash<QString, QObject*> objects;
+        for (const QString& name : names)
+            if (QObject* real = programObject(name))
+                objects.insert(name, real);
+        for (const char* id : {"gRootItem", "gPageStack"})
+            objects.insert(id, runningObject("MainStack.qml", id));
+        QVERIFY(objects.value("gRootItem") && objects.value("gPageStack"));
+        QVERIFY(objects.contains("gShareImporter"));
+        QStringList faults;
+        for (const QString& folder : folders)
+            for (const MemberUse& use : memberUses(folder, objects.keys(), Sources::Tests)) {
+                const QString changed = use.handler && use.member.endsWith(QLatin1String("Changed"))
+                                            ? use.member.chopped(7)
+                                            : use.member;
+                if (ownMembers.contains(use.member) || ownMembers.contains(changed))
+                    continue;
+                const QString fault = checkUse(use, objects.value(use.object)->metaObject());
+                if (!fault.isEmpty() && !faults.contains(fault))
+                    faults << fault;
+            }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }
 

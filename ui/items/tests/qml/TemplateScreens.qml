@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import "../../../../qml/globals"
+import "../../../../qml/tests"
 
 // The template picker on a page stack, as the main window pushes it; the editor and
 // the questions it asks go on the same stack.
@@ -17,11 +18,8 @@ Rectangle {
     StandInMainWindow { id: cMainWindow }
     UIState { id: gUIState }
 
-    StackView {
-        id: gPageStack
-        objectName: "pageStack"
-        anchors.fill: parent
-    }
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
+    readonly property StackView gPageStack: gRootItem.gPageStack
 
     Component.onCompleted: {
         picker = gPageStack.push(Qt.resolvedUrl("../../../../qml/items/TemplatePicker.qml"), { vaultUUID: "primary" })

@@ -8,6 +8,7 @@ import "../../../../qml/tools/export"
 import "../../../../qml/tools/print"
 import "../../../../qml/tools/pwned"
 import "../../../../qml/tools/share"
+import "../../../../qml/tests"
 import "../../../../qml/components/tools"
 import "../../../../qml/tools/qr"
 import "../../../../qml/items"
@@ -47,13 +48,11 @@ Item {
     Component { id: exportPopup; ExportPopUpPage {} }
 
     // The main page stack other screens push the tools' pages on.
-    Item {
+    StandInRootItem {
         id: gRootItem
         z: 1
         width: 600
         height: 600
-        readonly property alias gPageStack: mainPages
-        StackView { id: mainPages; anchors.fill: parent }
     }
 
     Component { id: fakeDetail; StandInDetailModel {} }
@@ -503,7 +502,7 @@ Item {
             return null
         }
         function test_passwordMenuOpensTheBreachCheck() {
-            mainPages.clear(StackView.Immediate)
+            gRootItem.gPageStack.clear(StackView.Immediate)
             const page = createTemporaryObject(detailPage, root, { detailModel: fakeDetail.createObject(root) })
             const userValue = findChild(page, "detailValue_username")
             const userMenu = valueMenu(userValue)
@@ -530,34 +529,34 @@ Item {
                 return resting
             })
             mouseClick(entry)
-            settled(mainPages)
-            const popup = mainPages.currentItem
+            settled(gRootItem.gPageStack)
+            const popup = gRootItem.gPageStack.currentItem
             compare(popup.objectName, "PwnedCheckPopup")
             compare(popup.itemUUID, "i-1")
             compare(popup.vaultUUID, "v-1")
             compare(popup.fieldUID, "20")
-            mainPages.clear(StackView.Immediate)
+            gRootItem.gPageStack.clear(StackView.Immediate)
         }
 
         // The export panel and the print pop-up over the main stack, as their menu entries push
         // them: the export panel names itself and closes; Escape leaves both.
         function test_exportAndPrintAreLeft() {
-            mainPages.clear(StackView.Immediate)
-            mainPages.push(placeholder, {}, StackView.Immediate)
-            mainPages.push(exportPopup)
-            settled(mainPages)
-            const panel = mainPages.currentItem
+            gRootItem.gPageStack.clear(StackView.Immediate)
+            gRootItem.gPageStack.push(placeholder, {}, StackView.Immediate)
+            gRootItem.gPageStack.push(exportPopup)
+            settled(gRootItem.gPageStack)
+            const panel = gRootItem.gPageStack.currentItem
             compare(findChild(panel, "exportTitle").text, "Export")
             mouseClick(findChild(panel, "closeExportButton"))
-            tryCompare(mainPages, "depth", 1)
+            tryCompare(gRootItem.gPageStack, "depth", 1)
             for (const popup of [exportPopup, printPopup]) {
-                mainPages.push(popup)
-                settled(mainPages)
+                gRootItem.gPageStack.push(popup)
+                settled(gRootItem.gPageStack)
                 keyClick(Qt.Key_Escape)
-                tryCompare(mainPages, "depth", 1)
-                settled(mainPages)
+                tryCompare(gRootItem.gPageStack, "depth", 1)
+                settled(gRootItem.gPageStack)
             }
-            mainPages.clear(StackView.Immediate)
+            gRootItem.gPageStack.clear(StackView.Immediate)
         }
 
         // The item page opens the share of its own item over the main stack.
@@ -565,13 +564,13 @@ Item {
             scriptedCore.reply("sharing/get_shared_pwd", { success: true, list: [] })
             scriptedCore.reply("share/share_generate", { success: true, title: "Bank", links: ["kelvracard://share?data=1&tag=t"],
                                                           "plain-text": "" })
-            mainPages.clear(StackView.Immediate)
+            gRootItem.gPageStack.clear(StackView.Immediate)
             // Over the main page, as in the program: the share pops itself off.
-            mainPages.push(placeholder, {}, StackView.Immediate)
+            gRootItem.gPageStack.push(placeholder, {}, StackView.Immediate)
             const page = createTemporaryObject(detailPage, root, { detailModel: fakeDetail.createObject(root) })
             mouseClick(findChild(page, "shareButton"))
-            settled(mainPages)
-            const share = mainPages.currentItem
+            settled(gRootItem.gPageStack)
+            const share = gRootItem.gPageStack.currentItem
             compare(share.objectName, "SharePage")
             compare(share.itemUUID, "i-1")
             compare(share.vaultUUID, "v-1")
@@ -600,22 +599,22 @@ Item {
             compare(item.fields, [10, 20])
             compare(item.attachments, ["a-1"])
             compare(gClipboardManager.lastText.indexOf("kelvracard://share?data=1&tag=t") > 0, true)
-            tryCompare(mainPages, "depth", 1)
-            settled(mainPages)
+            tryCompare(gRootItem.gPageStack, "depth", 1)
+            settled(gRootItem.gPageStack)
             for (const leave of ["escape", "close"]) {
                 mouseClick(findChild(page, "shareButton"))
-                settled(mainPages)
-                const again = mainPages.currentItem
+                settled(gRootItem.gPageStack)
+                const again = gRootItem.gPageStack.currentItem
                 compare(again.objectName, "SharePage")
                 settled(findChild(again, "sharePages"))
                 if (leave === "escape")
                     keyClick(Qt.Key_Escape)
                 else
                     mouseClick(findChild(again, "closeShareButton"))
-                tryCompare(mainPages, "depth", 1)
-                settled(mainPages)
+                tryCompare(gRootItem.gPageStack, "depth", 1)
+                settled(gRootItem.gPageStack)
             }
-            mainPages.clear(StackView.Immediate)
+            gRootItem.gPageStack.clear(StackView.Immediate)
         }
 
         // The editor's password field takes the generator's password in protected form.

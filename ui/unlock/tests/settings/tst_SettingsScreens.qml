@@ -23,12 +23,6 @@ TestCase {
         SignalSpy {}
     }
 
-    // The tools' saved sharing keys, which the advanced settings open.
-    property ListModel gSharePassphraseModel: ListModel {
-        property int retrieved: 0
-        function retrievePreviousPasswords() { ++retrieved }
-    }
-
     function init() {
         // A page still moving out when the stack is cleared would stay behind,
         // shown under the next test's page and taking its clicks.
