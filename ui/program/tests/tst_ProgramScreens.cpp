@@ -217,6 +217,17 @@ const QStringList& unplacedFiles()
 
 } // namespace
 
+// Puts the recording handler in front of the one QTest runs a test object with, or takes it away.
+void recordQmlMessagesDuringTest(bool on)
+{
+    if (on) {
+        testHandler() = qInstallMessageHandler(recordMessage);
+        return;
+    }
+    qInstallMessageHandler(testHandler());
+    testHandler() = nullptr;
+}
+
 int runStandInsTest(int argc, char** argv);
 
 // The whole list goes to stderr, as the test's own message is cut short.
@@ -414,7 +425,7 @@ class ProgramScreensTest : public QObject {
 private slots:
     void initTestCase()
     {
-        testHandler() = qInstallMessageHandler(recordMessage);
+        recordQmlMessagesDuringTest(true);
         window = Application::mainWindow()->window();
         QVERIFY(window);
         window->show();
@@ -704,11 +715,7 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
     }
 
-    void cleanupTestCase()
-    {
-        qInstallMessageHandler(testHandler());
-        testHandler() = nullptr;
-    }
+    void cleanupTestCase() { recordQmlMessagesDuringTest(false); }
 };
 
 int main(int argc, char** argv)
