@@ -43,6 +43,7 @@ ScreenCatalogue::ScreenCatalogue(const QString& qmlFolder, const QString& codeFo
     : qmlFolder_(QDir(qmlFolder).absolutePath() + "/")
 {
     readTable();
+    readResources();
     QDirIterator files(qmlFolder_, {"*.qml", "*.js"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString relative = files.next().mid(qmlFolder_.size());
@@ -60,6 +61,35 @@ void ScreenCatalogue::readTable()
         const auto match = found.next();
         table_.insert(match.captured(1), match.captured(2));
     }
+}
+
+// The QML files the program's resources hold under qrc:/qml/.
+void ScreenCatalogue::readResources()
+{
+    const QString text = QmlSourceText::read(qmlFolder_ + "qml.qrc");
+    const int start = text.indexOf(QLatin1String("<qresource prefix=\"/qml\">"));
+    const QString section = text.mid(start, text.indexOf(QLatin1String("</qresource>"), start) - start);
+    static const QRegularExpression file(R"re(<file>([^<]+\.qml)</file>)re");
+    auto files = file.globalMatch(start < 0 ? QString() : section);
+    while (files.hasNext())
+        resources_ << files.next().captured(1);
+}
+
+QStringList ScreenCatalogue::unreachedFrom(const QStringList& roots) const
+{
+    QSet<QString> reached;
+    for (const QString& root : roots)
+        for (const QString& path : reachableFrom(root))
+            reached.insert(path);
+    QStringList unreached;
+    static const QRegularExpression selector(R"re(/\+\w+/)re");
+    for (const QString& path : resources_) {
+        // A file selector's variant stands in for the file of the same name beside it.
+        const QString plain = QString(path).replace(selector, "/");
+        if (!reached.contains(path) && !reached.contains(plain))
+            unreached << path;
+    }
+    return unreached;
 }
 
 void ScreenCatalogue::addEdge(const QString& from, const QString& to, bool pushed, bool onItsOwn)
@@ -146,9 +176,14 @@ void ScreenCatalogue::readFile(const QString& path)
         addEdge(path, target, pushed);
     }
 
-    // The types a file places inside itself lead on to what those files make.
-    static const QRegularExpression typeUse(R"re((?<![\w.])([A-Z]\w*)\s*\{)re");
-    auto types = typeUse.globalMatch(text);
+    // The types a file places or names (a singleton's members, a component's type) lead
+    // on to what those files make; what a text or a comment names is not used.
+    static const QRegularExpression quotedText(R"re("(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)*')re");
+    static const QRegularExpression comment(R"re(/\*.*?\*/|(?:^|\s)//[^\n]*)re",
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression typeName(R"re((?<![\w.])([A-Z]\w*)\b)re");
+    const QString code = QString(text).remove(quotedText).remove(comment);
+    auto types = typeName.globalMatch(code);
     QSet<QString> placed;
     while (types.hasNext()) {
         const QString type = types.next().captured(1);
@@ -159,7 +194,37 @@ void ScreenCatalogue::readFile(const QString& path)
         if (!target.isEmpty() && target != path)
             addEdge(path, target, false, false);
     }
-    readPassedProperties(path, text);
+    readQualifiedImports(path, text, code);
+    readCalls(path, text);
+}
+
+// A script imported under a name is read as a part of the file; a folder imported under a
+// name reaches the types named through it ("Controls.Type").
+void ScreenCatalogue::readQualifiedImports(const QString& path, const QString& text, const QString& code)
+{
+    static const QRegularExpression import(R"re(^\.?import\s+"([^"]+)"\s+as\s+(\w+)\s*;?\s*$)re",
+                                           QRegularExpression::MultilineOption);
+    const QString folder = QFileInfo(path).path();
+    auto imports = import.globalMatch(text);
+    while (imports.hasNext()) {
+        const auto match = imports.next();
+        QString target = QDir::cleanPath(folder + "/" + match.captured(1));
+        if (target.startsWith("./"))
+            target = target.mid(2);
+        // The page table's files are reached through the names a file looks up in it.
+        if (target.endsWith(QLatin1String(".js"))) {
+            if (target != QLatin1String("screens.js"))
+                addEdge(path, target, false, false);
+            continue;
+        }
+        const QRegularExpression named(QString(R"re((?<![\w.])%1\.([A-Z]\w*)\b)re").arg(match.captured(2)));
+        auto types = named.globalMatch(code);
+        while (types.hasNext()) {
+            const QString file = QDir::cleanPath(target + "/" + types.next().captured(1) + ".qml");
+            if (QFileInfo::exists(qmlFolder_ + file) && file != path)
+                addEdge(path, file, false, false);
+        }
+    }
 }
 
 // What a page stack's push or a component's createObject is given to make: a
@@ -187,10 +252,10 @@ QString ScreenCatalogue::resolveTarget(const QString& from, const QString& text,
     if (!match.hasMatch())
         return {};
     const QString name = match.captured(1);
-    const QRegularExpression heldFile(QString(R"re(\b%1\s*:\s*(?:Qt\.resolvedUrl\()?"([^"]+\.qml)")re").arg(name));
+    const QRegularExpression heldFile(QString(R"re(\b%1\s*[:=]\s*(?:Qt\.resolvedUrl\()?"([^"]+\.qml)")re").arg(name));
     if (const auto held = heldFile.match(text); held.hasMatch())
         return relative(held.captured(1));
-    const QRegularExpression made(QString(R"re(\b%1\s*=\s*Qt\.createComponent\(\s*"([^"]+\.qml)")re").arg(name));
+    const QRegularExpression made(QString(R"re(\b%1\s*[:=]\s*Qt\.createComponent\(\s*(?:Qt\.resolvedUrl\()?"([^"]+\.qml)")re").arg(name));
     if (const auto component = made.match(text); component.hasMatch())
         return relative(component.captured(1));
     const QRegularExpression inlined(
@@ -203,7 +268,9 @@ QString ScreenCatalogue::resolveTarget(const QString& from, const QString& text,
     return {};
 }
 
-void ScreenCatalogue::readPassedProperties(const QString& path, const QString& text)
+// The calls that push or create a file: a push through a property, a variable or a component's
+// id is a push of the file it holds, whatever it is handed.
+void ScreenCatalogue::readCalls(const QString& path, const QString& text)
 {
     static const QRegularExpression call(R"re((?:([\w.]+)\.)?\b(push|replace|pushScreen|createObject)\s*\()re");
     auto calls = call.globalMatch(text);
@@ -213,7 +280,7 @@ void ScreenCatalogue::readPassedProperties(const QString& path, const QString& t
         const QStringList arguments =
             QmlSourceText::topLevelParts(text.mid(open + 1, QmlSourceText::closing(text, open) - open - 2), ',');
         const bool creates = match.captured(2) == QLatin1String("createObject");
-        if (arguments.size() < 2)
+        if (!creates && arguments.at(0).isEmpty())
             continue;
         // An inline Component may declare more properties on the type it wraps.
         QString body;
@@ -221,6 +288,9 @@ void ScreenCatalogue::readPassedProperties(const QString& path, const QString& t
                                        : resolveTarget(path, text, arguments.at(0),
                                                        match.captured(2) == QLatin1String("pushScreen"), &body);
         if (target.isEmpty() || !target.endsWith(QLatin1String(".qml")))
+            continue;
+        addEdge(path, target, !creates);
+        if (arguments.size() < 2)
             continue;
         for (const QString& key : literalKeys(arguments.at(1)))
             if (!body.contains(QRegularExpression(QString(R"re(\bproperty\s+\w+\s+%1\b)re").arg(key))) &&

@@ -17,6 +17,8 @@ public:
 
     // Every file reachable from the root file through the references, the root included.
     QStringList reachableFrom(const QString& root) const;
+    // The QML files of the program's resources that none of the roots reaches.
+    QStringList unreachedFrom(const QStringList& roots) const;
     // The files named in the C++ sources.
     QStringList namedInCode() const { return namedInCode_; }
     // Whether some file names this one to push, load or create it, rather than
@@ -35,12 +37,14 @@ public:
 
 private:
     void readTable();
+    void readResources();
     void readFile(const QString& path);
     void readCode(const QString& codeFolder);
     void addEdge(const QString& from, const QString& to, bool pushed, bool onItsOwn = true);
     QString resolveType(const QString& from, const QString& text, const QString& type) const;
     QString resolveBareName(const QString& name) const;
-    void readPassedProperties(const QString& path, const QString& text);
+    void readQualifiedImports(const QString& path, const QString& text, const QString& code);
+    void readCalls(const QString& path, const QString& text);
     QString resolveTarget(const QString& from, const QString& text, const QString& argument, bool screenName,
                           QString* inlineBody) const;
 
@@ -52,5 +56,6 @@ private:
     QSet<QString> madeOnItsOwn_;
     QStringList namedInCode_;
     QStringList missing_;
+    QStringList resources_;
     QHash<QString, QHash<QString, QStringList>> passed_;
 };

@@ -75,12 +75,44 @@ void recordErrors(const QList<QQmlError>& errors)
         warnings() << error.toString();
 }
 
-void recordMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+// Whether a message comes from the QML engine or a script: console.warn and console.error,
+// binding and type errors with or without a location, and Qt Quick's own uncategorised
+// warnings. The program's own logging categories are not QML.
+bool isFromQml(const QMessageLogContext& context)
 {
-    const bool fromQml = message.contains(QLatin1String("qrc:/")) || message.contains(QLatin1String(".qml"));
-    if (type != QtDebugMsg && type != QtInfoMsg && fromQml)
+    const QString file = QString::fromUtf8(context.file);
+    if (file.startsWith(QLatin1String("qrc:/")) || file.endsWith(QLatin1String(".qml")) ||
+        file.endsWith(QLatin1String(".js")))
+        return true;
+    const char* category = context.category ? context.category : "default";
+    if (std::strcmp(category, "qml") == 0 || std::strcmp(category, "js") == 0)
+        return true;
+    return std::strcmp(category, "default") == 0;
+}
+
+// What the offscreen platform prints for the desktop features it lacks (a tray, window
+// size hints, a browser); it is not the program's.
+bool isPlatformNote(const QString& message)
+{
+    return message.startsWith(QLatin1String("This plugin does not support")) ||
+           message.contains(QLatin1String("QPlatformNativeInterface::systemTrayWindowChanged"));
+}
+
+// QTest puts its own message handler in place while it runs a test object; the recording
+// one goes back in front of it for that time and hands every message on to it.
+QtMessageHandler& testHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && isFromQml(context) && !isPlatformNote(message))
         warnings() << message;
-    else if (type == QtFatalMsg)
+    if (testHandler())
+        testHandler()(type, context, message);
+    if (type == QtFatalMsg)
         std::abort();
 }
 
@@ -155,7 +187,51 @@ int prepareAndRun(int argc, char** argv)
     return screens.exitStatus() == QProcess::NormalExit ? screens.exitCode() : 5;
 }
 
+// Files of the resources that no screen places at present: the other platform's biometric
+// authenticator, the key-file choices of the password change, and controls of the library
+// the screens do not use yet. They are made on their own instead.
+const QStringList& unplacedFiles()
+{
+    static const QStringList files{
+        "components/login/TouchID.qml",
+        "components/login/TouchIDStandby.qml",
+        "components/changePassword/UseKeyFileControl.qml",
+        "components/changePassword/AdvancedOptionsButton.qml",
+        "components/setup/TextFieldWithButton.qml",
+        "controls/BaseTextArea.qml",
+        "controls/FieldSeperator.qml",
+        "controls/FilePicker.qml",
+        "controls/FocusButton.qml",
+        "controls/LoaderPage.qml",
+        "controls/PasswordList.qml",
+        "controls/SearchBox.qml",
+        "controls/SolidColorButton.qml",
+        "controls/prefs/PrefsCommentDelegate.qml",
+        "controls/prefs/PrefsFlickable.qml",
+        "controls/prefs/PrefsHeaderDelegate.qml",
+        "controls/prefs/PrefsItemDelegate.qml",
+        "controls/prefs/PrefsItemSubtitleDelegate.qml",
+        "controls/prefs/PrefsScrollBar.qml",
+        "controls/prefs/PrefsSettingsBox.qml",
+        "controls/prefs/PrefsSpacerDelegate.qml",
+        "controls/prefs/PrefsSwitchDelegate.qml",
+        "controls/prefs/PrefsTabButton.qml",
+    };
+    return files;
+}
+
 } // namespace
+
+// Puts the recording handler in front of the one QTest runs a test object with, or takes it away.
+void recordQmlMessagesDuringTest(bool on)
+{
+    if (on) {
+        testHandler() = qInstallMessageHandler(recordMessage);
+        return;
+    }
+    qInstallMessageHandler(testHandler());
+    testHandler() = nullptr;
+}
 
 int runStandInsTest(int argc, char** argv);
 
@@ -189,7 +265,7 @@ class ProgramScreensTest : public QObject {
     // running already; the assistant's root is made again as a whole.
     bool isScreen(const QString& path) const
     {
-        if (path == QLatin1String("helper/Helper.qml"))
+        if (path == QLatin1String("helper/Helper.qml") || unplacedFiles().contains(path))
             return true;
         return path.endsWith(QLatin1String(".qml")) && catalogue.isMadeOnItsOwn(path) &&
                path != QLatin1String("Kelvra.qml") && path != QLatin1String("MainStack.qml");
@@ -396,6 +472,7 @@ class ProgramScreensTest : public QObject {
 private slots:
     void initTestCase()
     {
+        recordQmlMessagesDuringTest(true);
         window = Application::mainWindow()->window();
         QVERIFY(window);
         window->show();
@@ -422,11 +499,31 @@ private slots:
                                      "tools/share/FinalSharePage.qml"})
             QVERIFY2(files.contains(expected), expected);
         QVERIFY(catalogue.isPushed("components/vaults/VaultPage.qml"));
+        // A push of what a property or an inline Component holds, with nothing handed to it.
+        QVERIFY(catalogue.pushers("components/settings/NetworkPage.qml").contains("components/setup/AddVault.qml"));
+        QVERIFY(catalogue.pushers("components/about/AboutPage.qml").contains("components/about/AboutPopup.qml"));
         QVERIFY(catalogue.reachableFrom("helper/Helper.qml").contains("helper/HelperDetailPage.qml"));
         // The properties the callers hand the screens are read from their calls.
         QCOMPARE(catalogue.passedProperties("components/vaults/RemoveVault.qml").keys().size(), 2);
         QVERIFY(catalogue.passedProperties("components/vaults/VaultPage.qml").contains("setupSyncCloudId"));
         QVERIFY(catalogue.passedProperties("components/settings/ScreenPage.qml").contains("screenProperties"));
+    }
+
+    // A file of the program's resources that no screen, page table or C++ source reaches is
+    // never made, so nothing shows whether it still loads.
+    void everyResourceFileIsReached()
+    {
+        QStringList roots = mainWindowFiles();
+        roots << "helper/Helper.qml";
+        const QStringList unreached = catalogue.unreachedFrom(roots + unplacedFiles());
+        QVERIFY2(unreached.isEmpty(), qPrintable("reached by nothing: " + listed(unreached)));
+        // A file of that list that a screen places now, or that is gone, leaves the list.
+        const QStringList unplaced = catalogue.unreachedFrom(roots);
+        QStringList placed;
+        for (const QString& path : unplacedFiles())
+            if (!unplaced.contains(path))
+                placed << path;
+        QVERIFY2(placed.isEmpty(), qPrintable("placed or gone, yet listed as unplaced: " + listed(placed)));
     }
 
     // A right click on a fresh row of the wide layout selects it; the detail pane shows the
@@ -781,10 +878,15 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(QString, mode);
+        // The sign-in pages of the cloud services open the browser as they are made.
+        UrlSink browser;
+        QDesktopServices::setUrlHandler("https", &browser, "open");
         const int before = warnings().size();
         resize(width, mode);
         QStringList faults = warnings().mid(before);
-        faults << createAll(mainWindowFiles(), qmlEngine(mainStack), qmlContext(mainStack), window->contentItem());
+        faults << createAll(mainWindowFiles() + unplacedFiles(), qmlEngine(mainStack), qmlContext(mainStack),
+                            window->contentItem());
+        QDesktopServices::unsetUrlHandler("https");
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
     }
 
@@ -807,6 +909,8 @@ private slots:
         const QStringList faults = createAll(files, view->engine(), qmlContext(view->rootObject()), view->rootObject());
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
     }
+
+    void cleanupTestCase() { recordQmlMessagesDuringTest(false); }
 };
 
 int main(int argc, char** argv)
@@ -820,6 +924,8 @@ int main(int argc, char** argv)
 
     // As the program's main does it, with the QML warnings gathered.
     prepareProcessEnvironment();
+    // The program silences the QML console; here its warnings are seen.
+    qputenv("QT_LOGGING_RULES", "qml.debug=false;qml.info=false");
     QSettings nativeSettings;
     applyThemePreRead(nativeSettings);
     int count = argc - 1;

@@ -151,6 +151,8 @@ QString failures(const QStringList& faults)
 
 } // namespace
 
+void recordQmlMessagesDuringTest(bool on);
+
 class StandInsTest : public QObject {
     Q_OBJECT
     QQmlEngine* engine() const { return mainContext()->engine(); }
@@ -332,6 +334,9 @@ class StandInsTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { recordQmlMessagesDuringTest(true); }
+    void cleanupTestCase() { recordQmlMessagesDuringTest(false); }
+
     void theContextStandInsMatchTheProgramsObjects()
     {
         QStringList faults;

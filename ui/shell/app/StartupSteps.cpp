@@ -16,6 +16,8 @@ void prepareProcessEnvironment()
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     qputenv("QSG_RENDER_LOOP", "basic");
     qputenv("QMLSCENE_DEVICE", "softwarecontext");
+    // The licence viewer reads its text from the program's own resources by a GET.
+    qputenv("QML_XHR_ALLOW_FILE_READ", "1");
     QCoreApplication::setOrganizationName("Kelvra");
     QCoreApplication::setOrganizationDomain("kelvra.io");
     QCoreApplication::setApplicationName("KelvraPortable");
