@@ -47,8 +47,7 @@ enum class Sources { Screens, Tests };
 
 // Every use of the named context objects in the QML and script files below the
 // folder: reads, calls and Connections handlers.
-QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects,
-                            Sources sources = Sources::Screens);
+QList<MemberUse> memberUses(const QString& qmlFolder, const QStringList& objects, Sources sources = Sources::Screens);
 
 // Every use of an object of the named types through its id, in the file that
 // declares it (`Type { id: name ... }`); `object` is the type's name.

@@ -255,7 +255,8 @@ QString ScreenCatalogue::resolveTarget(const QString& from, const QString& text,
     const QRegularExpression heldFile(QString(R"re(\b%1\s*[:=]\s*(?:Qt\.resolvedUrl\()?"([^"]+\.qml)")re").arg(name));
     if (const auto held = heldFile.match(text); held.hasMatch())
         return relative(held.captured(1));
-    const QRegularExpression made(QString(R"re(\b%1\s*[:=]\s*Qt\.createComponent\(\s*(?:Qt\.resolvedUrl\()?"([^"]+\.qml)")re").arg(name));
+    const QRegularExpression made(
+        QString(R"re(\b%1\s*[:=]\s*Qt\.createComponent\(\s*(?:Qt\.resolvedUrl\()?"([^"]+\.qml)")re").arg(name));
     if (const auto component = made.match(text); component.hasMatch())
         return relative(component.captured(1));
     const QRegularExpression inlined(

@@ -600,9 +600,8 @@ private slots:
         QStringList faults;
         for (const QString& folder : folders)
             for (const MemberUse& use : memberUses(folder, objects.keys(), Sources::Tests)) {
-                const QString changed = use.handler && use.member.endsWith(QLatin1String("Changed"))
-                                            ? use.member.chopped(7)
-                                            : use.member;
+                const QString changed =
+                    use.handler && use.member.endsWith(QLatin1String("Changed")) ? use.member.chopped(7) : use.member;
                 if (ownMembers.contains(use.member) || ownMembers.contains(changed))
                     continue;
                 const QString fault = checkUse(use, objects.value(use.object)->metaObject());
