@@ -1,6 +1,7 @@
 // The folded form must give, by plain byte containment, the answer of the SQL
 // function regexp for every text and word: the item search relies on it.
 #include "utils/SearchFolding.h"
+#include "RegexpDbSupport.h"
 #include "utils/SqlRegexp.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -14,13 +15,6 @@
 using namespace Kelvra;
 
 namespace {
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
 
 SecureString folded(const std::string& text)
 {
@@ -74,13 +68,10 @@ const std::vector<std::string> kPieces = {
 
 TEST(SearchFolding, ByteContainmentAgreesWithTheSqlFunction)
 {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
-    std::unique_ptr<sqlite3, DbCloser> db(raw);
-    ASSERT_TRUE(registerRegexpFunction(db.get()));
-    sqlite3_stmt* rawStmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db.get(), "SELECT ?1 REGEXP ?2", -1, &rawStmt, nullptr), SQLITE_OK);
-    std::unique_ptr<sqlite3_stmt, StmtFinalizer> stmt(rawStmt);
+    const KelvraTest::Db db = KelvraTest::openRegexpDb();
+    ASSERT_TRUE(db);
+    const KelvraTest::Stmt stmt = KelvraTest::prepare(db.get(), "SELECT ?1 REGEXP ?2");
+    ASSERT_TRUE(stmt);
 
     // Every piece, every pair of pieces, and every cut of each (also inside a character).
     std::vector<std::string> texts = kPieces;

@@ -1,4 +1,5 @@
 #include "utils/SqlRegexp.h"
+#include "RegexpDbSupport.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -13,30 +14,10 @@ using namespace Kelvra;
 
 namespace {
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-Db openMemoryDb()
-{
-    sqlite3* raw = nullptr;
-    EXPECT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
-    Db db(raw);
-    EXPECT_TRUE(registerRegexpFunction(db.get()));
-    return db;
-}
-
-Stmt prepare(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* raw = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &raw, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    return Stmt(raw);
-}
+using KelvraTest::Db;
+using KelvraTest::openRegexpDb;
+using KelvraTest::prepare;
+using KelvraTest::Stmt;
 
 void bindText(sqlite3_stmt* stmt, int index, const std::optional<std::string>& value)
 {
@@ -60,7 +41,7 @@ int matches(sqlite3* db, const std::optional<std::string>& text, const std::opti
 
 TEST(SqlRegexp, LiteralCaseInsensitiveContainment)
 {
-    Db db = openMemoryDb();
+    Db db = openRegexpDb();
     struct Case {
         std::optional<std::string> text;
         std::optional<std::string> pattern;
@@ -97,7 +78,7 @@ TEST(SqlRegexp, LiteralCaseInsensitiveContainment)
 
 TEST(SqlRegexp, HostileRegularExpressionsCostNothing)
 {
-    Db db = openMemoryDb();
+    Db db = openRegexpDb();
     // Catastrophic for a backtracking engine; here it is only text.
     const std::string text(20000, 'a');
     EXPECT_EQ(matches(db.get(), text + "b", "(a+)+$"), 0);
@@ -106,7 +87,7 @@ TEST(SqlRegexp, HostileRegularExpressionsCostNothing)
 
 TEST(SqlRegexp, OnePatternAcrossManyRows)
 {
-    Db db = openMemoryDb();
+    Db db = openRegexpDb();
     ASSERT_EQ(sqlite3_exec(db.get(), "CREATE TABLE item(title TEXT);", nullptr, nullptr, nullptr), SQLITE_OK);
     const std::vector<std::optional<std::string>> titles = {"Bank", "bank of x", std::nullopt, "Bakery", "My BANK", ""};
     for (const auto& title : titles) {
