@@ -41,6 +41,7 @@ struct PortableTree {
         environment.insert("XDG_RUNTIME_DIR", root.filePath("run"));
         environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
         environment.insert("KELVRA_REPORT_FIRST_FRAME", "1");
+        environment.insert("KELVRA_LOOPBACK_ALERT_SERVICE", "http://127.0.0.1:9");
     }
     QString program() const { return root.filePath("Kelvra/App/KelvraPortable"); }
 };

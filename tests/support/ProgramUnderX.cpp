@@ -90,6 +90,8 @@ QProcessEnvironment ProgramUnderX::environment() const
     environment.insert("XDG_RUNTIME_DIR", path("run"));
     environment.insert("XDG_CONFIG_HOME", path("config"));
     environment.insert("KELVRA_REPORT_FIRST_FRAME", "1");
+    // The update and alert checks go to a closed port of this machine, not to the service.
+    environment.insert("KELVRA_LOOPBACK_ALERT_SERVICE", "http://127.0.0.1:9");
     return environment;
 }
 

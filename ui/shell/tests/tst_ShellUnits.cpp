@@ -163,6 +163,26 @@ private slots:
         QVERIFY(alert.endsWith("/kelvra/alert/"));
     }
 
+    // A program under test asks the alert service on this machine, and only there.
+    void testLoopbackAlertServiceIsThisMachineOnly()
+    {
+        const QString built = VersionInfo::alertServiceUrl();
+        const struct {
+            const char* base;
+            QString expected;
+        } cases[] = {{"http://127.0.0.1:9", "http://127.0.0.1:9/kelvra/alert/"},
+                     {"http://127.0.0.1:8080/svc", "http://127.0.0.1:8080/svc/kelvra/alert/"},
+                     {"http://example.org:80", built},
+                     {"http://127.0.0.1.example.org:80", built},
+                     {"https://127.0.0.1:443", built},
+                     {"", built}};
+        for (const auto& c : cases) {
+            qputenv("KELVRA_LOOPBACK_ALERT_SERVICE", c.base);
+            QCOMPARE(VersionInfo::alertServiceUrl(), c.expected);
+        }
+        qunsetenv("KELVRA_LOOPBACK_ALERT_SERVICE");
+    }
+
     void translationFilesFallBackToTheBaseLanguage()
     {
         const QStringList present = {"Kelvra_pt.qm", "qt_pt.qm", "Kelvra_de.qm"};

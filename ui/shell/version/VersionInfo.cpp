@@ -3,6 +3,7 @@
 #include "shell/device/BuildSettings.h"
 #include "shell/device/DesktopUtils.h"
 #include "shell/portable/PortableSettings.h"
+#include "shell/util/LoopbackBase.h"
 #include "shell/util/UIUtils.h"
 
 #include <QDir>
@@ -66,6 +67,9 @@ QString VersionInfo::previousVersionDatabasePath()
 
 QString VersionInfo::alertServiceUrl()
 {
+    const QString loopback = LoopbackBase::fromEnvironment("KELVRA_LOOPBACK_ALERT_SERVICE");
+    if (!loopback.isEmpty())
+        return loopback + "/kelvra/alert/";
     return testUpdateSwitch().isEmpty() ? QStringLiteral(KELVRA_ALERT_HOST "/kelvra/alert/")
                                         : QStringLiteral(KELVRA_ALERT_TEST_HOST "/kelvra/alert/");
 }

@@ -1,22 +1,14 @@
 #include "tools/pwned/LoopbackRangeService.h"
 
 #include "audit/AuditConfig.h"
-
-#include <QRegularExpression>
+#include "shell/util/LoopbackBase.h"
 
 namespace LoopbackRangeService {
 
-bool isLoopbackBase(const QString& base)
-{
-    static const QRegularExpression loopback(
-        QStringLiteral("^http://127\\.0\\.0\\.1:[0-9]{1,5}(/[A-Za-z0-9_./-]*[A-Za-z0-9_-])?$"));
-    return loopback.match(base).hasMatch();
-}
-
 bool applyFromEnvironment()
 {
-    const QString base = qEnvironmentVariable("KELVRA_LOOPBACK_RANGE_SERVICE");
-    if (!isLoopbackBase(base))
+    const QString base = LoopbackBase::fromEnvironment("KELVRA_LOOPBACK_RANGE_SERVICE");
+    if (base.isEmpty())
         return false;
     Kelvra::AuditConfig::setFirstRangeServiceBase(base.toStdString());
     Kelvra::AuditConfig::setSecondRangeServiceBase(base.toStdString());
