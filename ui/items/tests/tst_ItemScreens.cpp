@@ -20,6 +20,7 @@
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
 #include "shell/prefs/Preferences.h"
+#include "shell/style/KelvraStyle.h"
 
 #include "IconService.h"
 #include "RealItemsCore.h"
@@ -237,6 +238,8 @@ private slots:
                     .value("success")
                     .toBool());
         preferences = std::make_unique<Preferences>(root.path());
+        // The window's state that the detail pane reports to takes the program's style.
+        KelvraStyle::registerKelvraStyle(preferences.get());
         primary = std::make_unique<PrimaryVault>(preferences.get());
         ListServices lists;
         lists.bridge = bridge.get();
