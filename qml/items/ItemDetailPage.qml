@@ -191,7 +191,7 @@ Pane {
     readonly property bool showsOneTimeCode: rows.some(function (f) { return f.type === "totp" && (f.value || "") !== "" })
 
     function oneTimeCode(key) {
-        if (key === "" || typeof gUtilityWorker === "undefined")
+        if (key === "")
             return ""
         return gUtilityWorker.makeTotpofValue(key)
     }
@@ -215,7 +215,7 @@ Pane {
     }
 
     function copyValue(plainText) {
-        if (typeof gClipboardManager === "undefined" || plainText === "")
+        if (plainText === "")
             return
         gClipboardManager.copyTextToClipboard(plainText, false)
         detailModel.contentCopiedToClipboard()
