@@ -21,8 +21,6 @@ Pane {
     // the narrow window's own detail page tells for itself while it is open.
     readonly property bool showsItem: visible && !!detailModel && detailModel.showingItem
     function tellItemVisible() {
-        if (typeof gUIState === "undefined")
-            return
         if (showsItem)
             gUIState.itemVisible = true
         else if (!gUIState.detailVisible)
@@ -33,7 +31,7 @@ Pane {
     // The narrow window's item page clears the flag as it goes, possibly after this pane shows the
     // item again in the wide window: a pane that shows the item says so again.
     Connections {
-        target: typeof gUIState !== "undefined" ? gUIState : null
+        target: gUIState
         function onItemVisibleChanged() {
             if (!gUIState.itemVisible && pane.showsItem)
                 Qt.callLater(pane.tellItemVisible)
@@ -63,10 +61,6 @@ Pane {
             leaveEditor()
             return
         }
-        if (typeof gPageStack === "undefined") {
-            afterLeave = null
-            return
-        }
         const dialog = gPageStack.push(Qt.resolvedUrl("../controls/EditConfirmationDialog.qml"), {
             objectName: "saveChangesDialog",
             titleText: qsTr("Warning"),
@@ -82,8 +76,7 @@ Pane {
     // Another item about to take the editor's place (New Item, Edit, Duplicate) asks the
     // editor on screen first, so its changes are not dropped unasked.
     Connections {
-        target: typeof gRootItem !== "undefined" ? gRootItem : null
-        ignoreUnknownSignals: true
+        target: gRootItem
         function onEditorLeaveRequested(action) {
             if (gRootItem.editorLeaveTaken || !pane.editing || !pane.visible)
                 return
@@ -139,8 +132,7 @@ Pane {
 
     // Share acts on the item on screen: the pane that shows it answers.
     Connections {
-        target: typeof gActions !== "undefined" && gActions.shareAction ? gActions.shareAction : null
-        ignoreUnknownSignals: true
+        target: gActions.shareAction
         function onTriggerDelayed() {
             if (pane.showsItem && !pane.editing)
                 pane.detailPage.share()

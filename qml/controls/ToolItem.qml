@@ -56,7 +56,7 @@ ToolButton {
     }
 
     Connections {
-        target: typeof gPageStack !== "undefined" ? gPageStack : null
+        target: gPageStack
         function onDepthChanged() {
             if (gPageStack.depth === 2) {
                 root.showThemeRect = false

@@ -191,7 +191,7 @@ Pane {
     readonly property bool showsOneTimeCode: rows.some(function (f) { return f.type === "totp" && (f.value || "") !== "" })
 
     function oneTimeCode(key) {
-        if (key === "" || typeof gUtilityWorker === "undefined")
+        if (key === "")
             return ""
         return gUtilityWorker.makeTotpofValue(key)
     }
@@ -215,7 +215,7 @@ Pane {
     }
 
     function copyValue(plainText) {
-        if (typeof gClipboardManager === "undefined" || plainText === "")
+        if (plainText === "")
             return
         gClipboardManager.copyTextToClipboard(plainText, false)
         detailModel.contentCopiedToClipboard()
@@ -315,7 +315,6 @@ Pane {
                 id: itemMenuButton
                 objectName: "itemMenuButton"
                 text: "\u22ef"
-                visible: typeof gActions !== "undefined"
                 enabled: page.detailModel.showingItem
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Item")
@@ -405,7 +404,7 @@ Pane {
                         }
                         MenuItem {
                             objectName: "checkCompromisedEntry"
-                            visible: page.isPassword(modelData) && typeof gRootItem !== "undefined"
+                            visible: page.isPassword(modelData)
                             height: visible ? implicitHeight : 0
                             text: qsTr("Check If Compromised")
                             onTriggered: page.checkCompromised(modelData)
@@ -743,18 +742,15 @@ Pane {
         Button {
             objectName: "shareButton"
             text: qsTr("Share")
-            visible: typeof gRootItem !== "undefined"
             enabled: page.detailModel.showingItem && page.detailModel.canShare
             onClicked: page.share()
         }
 
         Button {
             objectName: "trashButton"
-            readonly property var trashAction: typeof gActions !== "undefined" && gActions.deleteAction ? gActions.deleteAction : null
-            visible: trashAction !== null
-            text: trashAction ? trashAction.text : ""
-            enabled: !!trashAction && trashAction.enabled
-            onClicked: trashAction.trigger()
+            text: gActions.deleteAction.text
+            enabled: gActions.deleteAction.enabled
+            onClicked: gActions.deleteAction.trigger()
         }
     }
     }

@@ -128,20 +128,37 @@ signals:
     void changed();
 };
 
+// The tests' protected form, as stubs/stubcipher.js makes it: the core's shape (the hex of
+// whole 16-byte blocks of the UTF-8 text, padded as a block cipher pads), under a fixed key.
+constexpr int kCipherBlock = 16;
+
+inline char cipherKeyByte(int index) { return static_cast<char>((0x55 + 31 * index) & 0xff); }
+
 inline QString protect(const QString& plain)
 {
-    QString out;
-    for (QChar c : plain)
-        out += QString("%1").arg(c.unicode() ^ 0x55, 4, 16, QChar('0'));
-    return out;
+    if (plain.isEmpty())
+        return {};
+    QByteArray bytes = plain.toUtf8();
+    const int padding = kCipherBlock - bytes.size() % kCipherBlock;
+    bytes.append(QByteArray(padding, static_cast<char>(padding)));
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(bytes.at(i) ^ cipherKeyByte(i));
+    return QString::fromLatin1(bytes.toHex());
 }
 
+// What does not open is the empty text.
 inline QString unprotect(const QString& data)
 {
-    QString out;
-    for (int i = 0; i + 4 <= data.size(); i += 4)
-        out += QChar(data.mid(i, 4).toUShort(nullptr, 16) ^ 0x55);
-    return out;
+    QByteArray bytes = QByteArray::fromHex(data.toLatin1());
+    if (bytes.isEmpty() || bytes.size() % kCipherBlock != 0)
+        return {};
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(bytes.at(i) ^ cipherKeyByte(i));
+    const int padding = static_cast<unsigned char>(bytes.back());
+    if (padding < 1 || padding > kCipherBlock || !bytes.endsWith(QByteArray(padding, static_cast<char>(padding))))
+        return {};
+    bytes.chop(padding);
+    return QString::fromUtf8(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
 }
 
 // Keeps the typed password itself; while it is hidden the field holds only

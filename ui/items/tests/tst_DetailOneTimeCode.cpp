@@ -119,7 +119,7 @@ private slots:
                            {"gClipboardManager", clipboard.get()}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(600, 700);
-        view->setSource(QUrl::fromLocalFile(QString(KELVRA_QML_DIR) + "/items/ItemDetailPage.qml"));
+        view->setSource(QUrl::fromLocalFile(QString(ITEMS_QML_DIR) + "/ItemPage.qml"));
         QVERIFY(view->rootObject());
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -166,7 +166,7 @@ private slots:
         const qint64 step = QDateTime::currentSecsSinceEpoch() / 30;
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() / 30 > step, 32000);
         QTRY_COMPARE_WITH_TIMEOUT(text("detailValue_" + kLabel), coreCode(), 3000);
-        QCOMPARE(view->rootObject()->property("totpStep").toLongLong(), QDateTime::currentSecsSinceEpoch() / 30);
+        QCOMPARE(find("detailPage")->property("totpStep").toLongLong(), QDateTime::currentSecsSinceEpoch() / 30);
     }
 
     // A changed key shows its own code; the earlier key stays concealed in the field's history.

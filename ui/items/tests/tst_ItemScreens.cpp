@@ -14,12 +14,15 @@
 #include "lists/services/ListServices.h"
 #include "lists/vaults/VaultModel.h"
 
+#include "unlock/lock/ClipboardManager.h"
 #include "unlock/time/Clock.h"
 #include "unlock/vault/PrimaryVault.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
 #include "shell/prefs/Preferences.h"
+#include "shell/style/KelvraStyle.h"
+#include "shell/worker/UtilityWorker.h"
 
 #include "IconService.h"
 #include "RealItemsCore.h"
@@ -67,6 +70,8 @@ class ItemScreensTest : public QObject, RealItemsCore {
     std::unique_ptr<IconModel> catalogue;
     std::unique_ptr<DetailModel> detail;
     std::unique_ptr<EditModel> editor;
+    std::unique_ptr<UtilityWorker> utility;
+    std::unique_ptr<ClipboardManager> clipboard;
     std::unique_ptr<QQuickView> view;
     QString itemUuid;
     QString lastClicked_;
@@ -237,6 +242,8 @@ private slots:
                     .value("success")
                     .toBool());
         preferences = std::make_unique<Preferences>(root.path());
+        // The window's state that the detail pane reports to takes the program's style.
+        KelvraStyle::registerKelvraStyle(preferences.get());
         primary = std::make_unique<PrimaryVault>(preferences.get());
         ListServices lists;
         lists.bridge = bridge.get();
@@ -264,8 +271,12 @@ private slots:
         editor->saveAction();
         QCOMPARE(saved.count(), 1);
 
+        utility = std::make_unique<UtilityWorker>(bridge.get());
+        clipboard = std::make_unique<ClipboardManager>(nullptr, nullptr);
         view = screenView({{"gDetailModel", detail.get()},
                            {"gEditModel", editor.get()},
+                           {"gUtilityWorker", utility.get()},
+                           {"gClipboardManager", clipboard.get()},
                            {"gVaultModel", vaults.get()},
                            {"gCustomIconModel", customIcons.get()},
                            {"gIconModel", catalogue.get()}});

@@ -884,7 +884,10 @@ private slots:
         const int before = warnings().size();
         resize(width, mode);
         QStringList faults = warnings().mid(before);
-        faults << createAll(mainWindowFiles() + unplacedFiles(), qmlEngine(mainStack), qmlContext(mainStack),
+        // Where the page stack makes its pages: the main stack's root and page stack are in reach.
+        QObject* pages = mainStack->findChild<QObject*>("pageStack");
+        QVERIFY(pages);
+        faults << createAll(mainWindowFiles() + unplacedFiles(), qmlEngine(mainStack), qmlContext(pages),
                             window->contentItem());
         QDesktopServices::unsetUrlHandler("https");
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));

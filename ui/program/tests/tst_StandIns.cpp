@@ -6,6 +6,7 @@
 // that object's class.
 #include "FilePickerStandIns.h"
 #include "HelperStandIns.h"
+#include "InlineStandIns.h"
 #include "MetaComparison.h"
 #include "QmlSourceText.h"
 #include "ScreenStandIns.h"
@@ -19,6 +20,8 @@
 
 #include "shell/app/Application.h"
 #include "shell/app/MainWindow.h"
+
+#include "unlock/secret/ProtectedText.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -37,7 +40,9 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -141,6 +146,38 @@ QStringList missingControls(const QString& page, QObject* standIn, QObject* real
     return faults;
 }
 
+// The classes a meta-object is of, from its own up, without their namespaces.
+QStringList classChain(const QMetaObject* meta)
+{
+    QStringList names;
+    for (; meta; meta = meta->superClass())
+        names << QString::fromLatin1(meta->className()).section("::", -1);
+    return names;
+}
+
+// The text a stand-in file gives as what it stands for; empty when it names nothing.
+QString standsForIn(const QString& file)
+{
+    static const QRegularExpression declared("\\bstandsFor\\s*:\\s*\"([^\"]+)\"");
+    return declared.match(QmlSourceText::read(file)).captured(1);
+}
+
+// The secret a protected text opens to, as the screens' secret items read it.
+QString opened(const QString& protectedText)
+{
+    const auto secret = ProtectedText::open(protectedText);
+    return QString::fromUtf8(secret->data(), static_cast<int>(secret->size()));
+}
+
+// What a protected text shows of itself: its digits and its length.
+QString shapeOf(const QString& protectedText)
+{
+    static const QRegularExpression lowerHex("^[0-9a-f]*$");
+    return QString("%1 characters%2")
+        .arg(protectedText.size())
+        .arg(lowerHex.match(protectedText).hasMatch() ? ", lower-case hex" : ", not lower-case hex");
+}
+
 // The whole list goes to stderr, as the test's own message is cut short.
 QString failures(const QStringList& faults)
 {
@@ -166,12 +203,13 @@ class StandInsTest : public QObject {
         return object;
     }
 
-    // The program's page at this path of the qml folder, made in the main stack's context and
-    // shown in `host`; null, with the component's errors, when it cannot be made.
+    // The program's page at this path of the qml folder, made where the main stack's page stack
+    // makes its pages, with the stack's root and page stack in reach, and shown in `host`; null,
+    // with the component's errors, when it cannot be made.
     std::unique_ptr<QObject> realPage(const QString& page, QQuickItem* stack, QQuickItem* host, QString& error) const
     {
         QQmlComponent component(engine(), QUrl("qrc:/qml/" + page));
-        std::unique_ptr<QObject> real(component.beginCreate(qmlContext(stack)));
+        std::unique_ptr<QObject> real(component.beginCreate(qmlContext(stack->findChild<QObject*>("pageStack"))));
         if (!real) {
             error = component.errorString();
             return nullptr;
@@ -555,9 +593,10 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }
 
-    // What the tests and their stand-ins read, call and handle on a context object, or on the
-    // main stack's root and page stack, is offered by the program's own object: a stand-in
-    // answering a call that the real class lacks, or takes with other arguments, hides a fault.
+    // What the tests and their stand-ins read, call and handle on a context object, on the main
+    // stack's root and page stack, or on the window's actions, is offered by the program's own
+    // object: a stand-in answering a call that the real class lacks, or takes with other
+    // arguments, hides a fault.
     // A stand-in's own bookkeeping (`standInOnly`) is the test's to read.
     void theTestsUseOnlyWhatTheObjectsOffer()
     {
@@ -595,7 +634,8 @@ private slots:
                 objects.insert(name, real);
         for (const char* id : {"gRootItem", "gPageStack"})
             objects.insert(id, runningObject("MainStack.qml", id));
-        QVERIFY(objects.value("gRootItem") && objects.value("gPageStack"));
+        objects.insert("gActions", runningObject("Kelvra.qml", "gActions"));
+        QVERIFY(objects.value("gRootItem") && objects.value("gPageStack") && objects.value("gActions"));
         QVERIFY(objects.contains("gShareImporter"));
         QStringList faults;
         for (const QString& folder : folders)
@@ -608,6 +648,188 @@ private slots:
                 if (!fault.isEmpty() && !faults.contains(fault))
                     faults << fault;
             }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+
+    // The program's object that the screens reach by this name: a context object, or what the
+    // main stack and the main window name by id for the screens below them.
+    static QObject* namedProgramObject(const QString& name)
+    {
+        static const QStringList stackNames{"gRootItem", "gPageStack"};
+        static const QStringList windowNames{"gActions", "gUIState", "mainWindow"};
+        if (stackNames.contains(name))
+            return runningObject("MainStack.qml", name);
+        if (windowNames.contains(name))
+            return runningObject("Kelvra.qml", name);
+        static const QRegularExpression contextName(R"re(^[cg][A-Z]\w*$)re");
+        return contextName.match(name).hasMatch() ? programObject(name) : nullptr;
+    }
+
+    // An object a test's QML declares under a program object's name, made of a type the
+    // program does not make that object of: it is made apart from its file (its bindings to
+    // the file's other objects left unset) and held against the program's object.
+    QStringList compareInline(const NamedObject& found, QObject* real) const
+    {
+        const QString label = QString("%1 (%2)").arg(found.where, found.name);
+        if (found.source.isEmpty())
+            return {label + ": a stand-in in a test's QML text; hand over a checked stand-in's file instead"};
+        QQmlComponent component(engine());
+        component.setData(found.source.toUtf8(), QUrl::fromLocalFile(found.file));
+        QQmlContext context(mainContext());
+        // Its bindings to the other objects of its file fail here: what they print is no fault of the program.
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        std::unique_ptr<QObject> standIn(component.create(&context));
+        qInstallMessageHandler(previous);
+        if (!standIn)
+            return {QString("%1: a stand-in that cannot be made apart from its file (%2); write it as a checked "
+                            "stand-in file")
+                        .arg(label, component.errorString().trimmed())};
+        return compareObjectWithReal(label, standIn.get(), real);
+    }
+
+    // What a test declares under a program object's name, made of `type`: a stand-in file that
+    // stands for that object, the program's own QML type of it, the program's class, or an
+    // inline stand-in held against the real object.
+    QStringList checkQmlObject(const NamedObject& found, QObject* real) const
+    {
+        const QString type = found.types.value(0).section('.', -1);
+        const QString label = QString("%1 (%2)").arg(found.where, found.name);
+        const QString file = typeFile(found.file, type, QStringLiteral(KELVRA_QML_DIR));
+        if (!file.isEmpty() && file.contains(QLatin1String("/tests/"))) {
+            const QString standsFor = standsForIn(file);
+            if (standsFor.isEmpty())
+                return {QString("%1: %2 names nothing it stands for").arg(label, type)};
+            if (standsFor != found.name && standsFor.section('#', 1) != found.name)
+                return {QString("%1: %2 stands for %3").arg(label, type, standsFor)};
+            return {};
+        }
+        const QByteArray className = real->metaObject()->className();
+        if (!file.isEmpty()) {
+            if (className.startsWith((type + "_QML").toLatin1()))
+                return {};
+            return {QString("%1: the program's %2, where the program's object is a %3").arg(label, type, className)};
+        }
+        const QStringList chain = classChain(real->metaObject());
+        if (!className.contains("_QML") && (chain.contains(type) || chain.contains("QQuick" + type)))
+            return {};
+        return compareInline(found, real);
+    }
+
+    // What a C++ test hands to an engine under a program object's name is of the program's
+    // class or of a stand-in class held against it.
+    static QString checkCppObject(const NamedObject& found, QObject* real, const QStringList& standInClasses)
+    {
+        const QStringList chain = classChain(real->metaObject());
+        for (const QString& type : found.types) {
+            const QString name = type.section("::", -1);
+            // An object made from a QML file, as the program makes it.
+            if (name == QLatin1String("QObject") || chain.contains(name) || standInClasses.contains(name))
+                return {};
+        }
+        return QString("%1 (%2): a %3, neither the program's %4 nor a stand-in held against it")
+            .arg(found.where, found.name,
+                 found.types.isEmpty() ? QString("value of no class found") : found.types.join(" or "),
+                 real->metaObject()->className());
+    }
+
+    // Each object a test declares under the name of a program's object, inline in its QML, in
+    // a C++ test's QML text or handed over in C++, is the program's own or is held against it:
+    // no stand-in slips by unchecked for want of a file that names what it stands for.
+    void theTestsInlineStandInsMatchTheProgramsObjects()
+    {
+        std::unique_ptr<QObject> validator;
+        std::unique_ptr<QObject> picker;
+        QStringList standInClasses;
+        for (const CppStandIn& standIn : cppStandIns(validator, picker))
+            standInClasses << QString::fromLatin1(standIn.standIn->className()).section("::", -1);
+        const QList<NamedObject> found =
+            namedObjects({QStringLiteral(KELVRA_UI_DIR), QStringLiteral(KELVRA_QML_DIR)},
+                         [](const QString& name) { return namedProgramObject(name) != nullptr; });
+        QStringList faults;
+        int inQml = 0;
+        for (const NamedObject& object : found) {
+            // The stubs' own checks hold them against the program.
+            if (object.file.startsWith(kStubs))
+                continue;
+            QObject* real = namedProgramObject(object.name);
+            if (object.inQml) {
+                ++inQml;
+                faults << checkQmlObject(object, real);
+            } else {
+                const QString fault = checkCppObject(object, real, standInClasses);
+                if (!fault.isEmpty())
+                    faults << fault;
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+        QVERIFY(inQml >= 20);
+        QVERIFY(found.size() - inQml >= 100);
+    }
+
+    // The screens' tests protect their secrets with a cipher of their own, in their QML and in
+    // their C++: its texts look as the core's protected texts look (the same digits and lengths,
+    // "" for the empty secret) and open as they open, either case, and to the empty secret
+    // where they do not open.
+    void theTestsCiphersShapeTextsAsTheCoreDoes()
+    {
+        QQmlComponent component(engine());
+        component.setData(QString("import QtQml 2.2\nimport \"%1\" as Cipher\nQtObject {\n"
+                                  "function encode(text) { return Cipher.encode(text) }\n"
+                                  "function decode(data) { return Cipher.decode(data) } }\n")
+                              .arg(QUrl::fromLocalFile(kStubs + "stubcipher.js").toString())
+                              .toUtf8(),
+                          QUrl());
+        std::unique_ptr<QObject> script(component.create());
+        QVERIFY2(script, qPrintable(component.errorString()));
+        const auto call = [&](const char* function, const QString& argument) {
+            QVariant result;
+            QMetaObject::invokeMethod(script.get(), function, Q_RETURN_ARG(QVariant, result),
+                                      Q_ARG(QVariant, argument));
+            return result.toString();
+        };
+        using Conversion = std::function<QString(const QString&)>;
+        const QList<std::tuple<QString, Conversion, Conversion>> ciphers{
+            {"stubcipher.js", [&](const QString& text) { return call("encode", text); },
+             [&](const QString& data) { return call("decode", data); }},
+            {"ScreenStandIns.h", ScreenStandIns::protect, ScreenStandIns::unprotect},
+        };
+        QVERIFY(!ProtectedText::protect(*Kelvra::makeSecureString("a")).isEmpty());
+        // Around the block's length, and texts outside ASCII, whose UTF-8 is longer.
+        const QStringList texts{"",
+                                "a",
+                                "hunter2",
+                                QString(15, 'x'),
+                                QString(16, 'x'),
+                                QString(33, 'x'),
+                                QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                                  "e \xe2\x82\xac"),
+                                QString::fromUtf8("\xf0\x9f\x94\x91 key")};
+        QStringList faults;
+        for (const QString& text : texts) {
+            const QString core = ProtectedText::protect(*Kelvra::makeSecureString(text.toUtf8().constData()));
+            if (opened(core) != text || opened(core.toUpper()) != text)
+                faults << QString("\"%1\": the core opens its text to \"%2\"").arg(text, opened(core));
+            for (const auto& [name, encode, decode] : ciphers) {
+                const QString ours = encode(text);
+                if (shapeOf(ours) != shapeOf(core))
+                    faults << QString("%1, \"%2\": %3, the core's %4").arg(name, text, shapeOf(ours), shapeOf(core));
+                if (decode(ours) != text || decode(ours.toUpper()) != text)
+                    faults << QString("%1, \"%2\": opens its text to \"%3\"").arg(name, text, decode(ours));
+            }
+            // The QML reads what the C++ stand-ins protect.
+            if (std::get<1>(ciphers.at(0))(text) != std::get<1>(ciphers.at(1))(text))
+                faults << QString("\"%1\": the two ciphers protect it apart").arg(text);
+        }
+        // Cut short of a block, odd, no hex at all, or not made by the cipher.
+        const QString whole = ScreenStandIns::protect("hunter2");
+        for (const QString& unopened : {whole.left(30), whole.left(31), QString("zz"), whole.mid(2) + "00"}) {
+            if (unopened.size() % 32 != 0 && !opened(unopened).isEmpty())
+                faults << QString("%1: the core opens it to \"%2\"").arg(unopened, opened(unopened));
+            for (const auto& [name, encode, decode] : ciphers)
+                if (!decode(unopened).isEmpty())
+                    faults << QString("%1, %2: opens to \"%3\"").arg(name, unopened, decode(unopened));
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }
 

@@ -79,18 +79,23 @@ public:
         view->engine()->rootContext()->setContextProperty("gUIState", uiState.get());
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(900, 640);
-        view->setSource(source);
+        view->setSource(QUrl::fromLocalFile(SETUP_QML_TEST_DIR "/RoadHost.qml"));
         if (view->status() != QQuickView::Ready) {
             for (const auto& error : view->errors())
                 qWarning() << error.toString();
             return false;
         }
+        view->rootObject()->setProperty("source", source);
+        if (!page())
+            return false;
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get()))
             return false;
         view->requestActivate();
         return xdotool({"windowfocus", "--sync", QString::number(view->winId())});
     }
+    // The page the window shows, below the main stack's root.
+    QObject* page() const { return view->rootObject()->property("page").value<QObject*>(); }
     // Searched through the visual children too: a repeater's rows are not QObject children.
     static QQuickItem* findIn(QQuickItem* item, const QString& name)
     {
@@ -107,7 +112,7 @@ public:
     }
     QQuickItem* find(const char* name, QObject* below = nullptr) const
     {
-        QObject* start = below ? below : view->rootObject();
+        QObject* start = below ? below : page();
         if (auto* direct = start->findChild<QQuickItem*>(name))
             return direct;
         return findIn(qobject_cast<QQuickItem*>(start), name);
@@ -155,7 +160,7 @@ class SetupRoadWindowTest : public QObject {
         QQuickItem* loader = window.find("sectionLoader");
         return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
     }
-    QObject* syncStack() const { return window.view->rootObject(); }
+    QObject* syncStack() const { return window.page(); }
     QQuickItem* sectionItem(const char* name) const { return window.find(name, section()); }
 
 private slots:
@@ -188,7 +193,7 @@ private slots:
         QObject* creator = currentOf(stack)->property("creator").value<QObject*>();
         QTRY_COMPARE(creator->property("pageNumber").toInt(), 1);
         QVERIFY(type(kPassword));
-        QSignalSpy done(window.view->rootObject(), SIGNAL(setupDone(bool, bool)));
+        QSignalSpy done(window.page(), SIGNAL(setupDone(bool, bool)));
         QVERIFY(key("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1, 60000);
         QCOMPARE(done.first(), (QList<QVariant>{true, false}));
@@ -390,7 +395,7 @@ private slots:
         QCOMPARE(core.primary->state(), KelvraEnum::VaultState_Ready);
         QVERIFY(window.picture(folder(), "road-9-restored.png"));
 
-        QSignalSpy done(window.view->rootObject(), SIGNAL(setupDone(bool, bool)));
+        QSignalSpy done(window.page(), SIGNAL(setupDone(bool, bool)));
         QVERIFY(window.click(window.find("doneButton", restore)));
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.first(), (QList<QVariant>{true, true}));

@@ -111,6 +111,7 @@ public slots:
         context->setContextProperty("gPrintModel", print.get());
         context->setContextProperty("gPasswordHistoryModel", &history);
         context->setContextProperty("gClipboardManager", &clipboard);
+        context->setContextProperty("gUtilityWorker", &utility);
         context->setContextProperty("cHelperListModel", &helperList);
         context->setContextProperty("scriptedCore", &control);
         context->setContextProperty("gVaultModel", vaults.get());
@@ -121,6 +122,7 @@ public:
     ScriptedTools tools;
     CoreControl control{tools};
     ToolsStandIns::Clipboard clipboard;
+    ToolsStandIns::UtilityWorker utility;
     ToolsStandIns::HelperList helperList;
     PassphraseModel passphrases{&tools.bridge};
     PasswordHistoryModel history{&tools.bridge};

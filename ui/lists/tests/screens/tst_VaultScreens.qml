@@ -3,11 +3,16 @@ import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
 import "qrc:/qml/components/vaults"
+import "../../../../qml/tests"
 
 // The vault list, a vault's settings page and its removal, key-file and
 // picker elements over the real vault model and the scripted core.
 Item {
     id: window
+
+    // The main stack's root and page stack, which the screens' tool buttons reach.
+    StandInRootItem { id: gRootItem }
+    readonly property StackView gPageStack: gRootItem.gPageStack
     width: 600
     height: 800
 

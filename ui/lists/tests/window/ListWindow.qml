@@ -3,23 +3,26 @@ import QtQuick.Controls 2.3
 import "qrc:/qml"
 import "qrc:/qml/actions"
 import "qrc:/qml/globals"
+import "../../../../qml/tests"
 
 // The main page stack of the program, as the main window holds it: the sidebar,
 // the main page and the item page side by side, as the window test drives them.
 Rectangle {
-    id: mainWindow
+    id: host
     width: 1000
     height: 720
     color: "white"
 
-    // What the page stack sets of the window it sits in.
-    property string title: windowTitle
-    property string windowTitle: "Kelvra"
+    // The window the page stack sets its title on.
+    StandInWindow { id: mainWindow }
 
     UIState { id: gUIState }
     readonly property alias uiState: gUIState
     GlobalActions { id: gActions }
     MainStack { id: mainStack; anchors.fill: parent }
+    // The vault list below sits beside the main stack, not on it: its pages reach the main
+    // stack's page stack as they do from the settings panel the program pushes on it.
+    readonly property StackView gPageStack: mainStack.gPageStack
 
     // The stack's first page: sidebar, main page and item page side by side.
     property var layout: null

@@ -2,10 +2,15 @@ import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
+import "../../../../qml/tests"
 
 // The set-up screens over the scripted core: what each step shows and what reaches the core.
 TestCase {
     id: test
+
+    // The main stack's root and page stack, which the screens' tool buttons reach.
+    StandInRootItem { id: gRootItem }
+    readonly property StackView gPageStack: gRootItem.gPageStack
     name: "SetupScreens"
     when: windowShown
     visible: true

@@ -47,6 +47,8 @@ Item {
     Component { id: printPopup; PrintPopup { width: 600; height: 600 } }
     Component { id: exportPopup; ExportPopUpPage {} }
 
+    StandInActions { id: gActions }
+
     // The main page stack other screens push the tools' pages on.
     StandInRootItem {
         id: gRootItem
@@ -54,6 +56,7 @@ Item {
         width: 600
         height: 600
     }
+    readonly property StackView gPageStack: gRootItem.gPageStack
 
     Component { id: fakeDetail; StandInDetailModel {} }
 

@@ -3,11 +3,16 @@ import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
 import "../secretfields"
+import "../../../../qml/tests"
 
 // The password fields of the settings, prompt and change-password screens, and
 // the shared controls themselves, through the password-field table.
 TestCase {
     id: testCase
+
+    // The main stack's root and page stack, which the screens' tool buttons reach.
+    StandInRootItem { id: gRootItem }
+    readonly property StackView gPageStack: gRootItem.gPageStack
     name: "SecretFields"
     when: windowShown
     visible: true

@@ -2,9 +2,14 @@ import QtQuick 2.12
 import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
+import "../../../../qml/tests"
 
 TestCase {
     id: testCase
+
+    // The main stack's root and page stack, which the screens' tool buttons reach.
+    StandInRootItem { id: gRootItem }
+    readonly property StackView gPageStack: gRootItem.gPageStack
     name: "SettingsScreens"
     when: windowShown
     visible: true

@@ -1,24 +1,24 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.3
+import "qrc:/qml/tests"
 
 // The main window's page stack with the settings panel opened on its security page.
 Item {
     id: root
     width: 800
     height: 720
-    readonly property alias pageStack: gPageStack
 
-    StackView {
-        id: gPageStack
-        anchors.fill: parent
-    }
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
+    readonly property StackView gPageStack: gRootItem.gPageStack
+    readonly property StackView pageStack: gPageStack
+    // The panel over the main page, where the pages pushed over it return to.
+    property Item panel: null
 
     // Puts the restore prompt on the panel's own stack, as the vault list's restore does.
     // The road to it from a cloud restore is driven over the real core in the setup road
     // window test; this window has no restore handler.
     function openRestore(properties) {
-        return gPageStack.currentItem.panelStack.push("qrc:/qml/components/authenticator/RestoreAuthenticatorPage.qml",
-                                                      properties)
+        return panel.panelStack.push("qrc:/qml/components/authenticator/RestoreAuthenticatorPage.qml", properties)
     }
 
     // A prompt page over the panel, as the screens that need one push it. The sync section
@@ -28,23 +28,24 @@ Item {
         return gPageStack.push(url, properties)
     }
     function closePages() {
-        gPageStack.pop(null)
+        gPageStack.pop(panel)
     }
 
     // Back to one settings page alone on the panel, as a click on its tab does.
     function showTab(name) {
-        gPageStack.pop(null)
-        gPageStack.currentItem.openTab(name)
-        return gPageStack.currentItem.panelStack.currentItem
+        gPageStack.pop(panel)
+        panel.openTab(name)
+        return panel.panelStack.currentItem
     }
 
     function tab(name) {
-        const tabs = gPageStack.currentItem.tabs
+        const tabs = panel.tabs
         for (let i = 0; i < tabs.count; ++i)
             if (tabs.itemAt(i).objectName === "tab-" + name)
                 return tabs.itemAt(i)
         return null
     }
 
-    Component.onCompleted: gPageStack.push("qrc:/qml/components/settings/SettingsPage.qml", {openSetting: "security"})
+    Component.onCompleted: panel = gPageStack.push("qrc:/qml/components/settings/SettingsPage.qml",
+                                                   {openSetting: "security"})
 }

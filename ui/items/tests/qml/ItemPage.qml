@@ -1,0 +1,14 @@
+import QtQuick 2.9
+import "../../../../qml/items"
+import "../../../../qml/tests"
+
+// The item page alone, with the main stack's root and the window's actions it reaches.
+Item {
+    StandInRootItem { id: gRootItem; anchors.fill: parent }
+    StandInActions { id: gActions }
+
+    ItemDetailPage {
+        objectName: "detailPage"
+        anchors.fill: parent
+    }
+}
