@@ -123,6 +123,22 @@ void record(const char* core, const char* entry, const std::string& request, con
     file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
 }
 
+std::string unscripted(const std::string& request)
+{
+    const QJsonObject asked = QJsonDocument::fromJson(QByteArray::fromStdString(request)).object();
+    const QString key = asked.value("type").toString() + "/" + asked.value("action").toString();
+    const QJsonObject refusal{{"success", false}, {"error", "Not scripted: " + key}, {"error_code", -1}};
+    return QJsonDocument(refusal).toJson(QJsonDocument::Compact).toStdString();
+}
+
+Kelvra::NativeListResult unscriptedList(const std::string& action)
+{
+    Kelvra::NativeListResult result;
+    result.error = true;
+    result.errorMessage = "Not scripted: " + action;
+    return result;
+}
+
 QJsonObject listReply(const Kelvra::NativeListResult& result)
 {
     QJsonArray rows;

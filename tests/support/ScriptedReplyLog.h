@@ -37,6 +37,15 @@ void recordList(const char* core, const std::string& action, const std::string& 
 void recordSecure(const char* core, const std::string& action, const std::string& vaultUuid,
                   const Kelvra::SecureString* secret);
 
+// What a scripted core answers a request that its test did not script: the real
+// core's refusal ({"success": false, "error", "error_code"}), so that no
+// unscripted request reads as granted. It is recorded like any other reply.
+std::string unscripted(const std::string& request);
+
+// The answer of the native list entry to a request that its test did not script:
+// the real core's error.
+Kelvra::NativeListResult unscriptedList(const std::string& action);
+
 // A secure answer as a reply object, as recordSecure writes it.
 QJsonObject secureReply(const Kelvra::SecureString* secret);
 

@@ -93,6 +93,9 @@ const std::map<Asked, QString> kNotReproduced{
      "replay's sync with a folder runs clean"},
     {{"ui_lists_model_tests", "master/get_all_vaults", Outcome::Refusal},
      "the core refuses only when it holds no vault; the replay's core has its vaults"},
+    {{"ui_tools_backup_screens_tests", "master/get_all_vaults", Outcome::Refusal},
+     "the core refuses only when it holds no vault, as before a test names its vaults; the replay's core has its "
+     "vaults"},
     {{"ui_lists_model_tests", "master/erase_all", Outcome::Refusal},
      "on purpose: the core never refuses to erase everything; a refusal is shown to keep the vaults and their "
      "archives"},
@@ -172,10 +175,41 @@ bool keyedByTheRequest(const QJsonObject& request, const QString& difference)
     return asked.isArray();
 }
 
-bool ofAnotherState(const QString& key, const QString& difference)
+// The listed key of another state that a difference is, or an empty text.
+QString ofAnotherState(const QString& key, const QString& difference)
 {
+    if (!missing(difference))
+        return QString();
     const QStringList keys = kKeysOfOtherStates.value(key);
-    return missing(difference) && (keys.contains(firstKey(difference)) || keys.contains(difference.section(':', 0, 0)));
+    for (const QString& listed : {firstKey(difference), difference.section(':', 0, 0)})
+        if (keys.contains(listed))
+            return listed;
+    return QString();
+}
+
+// The entries of the two lists of exceptions that excused a difference: an entry that
+// excuses none is one the list must no longer hold.
+struct Excused {
+    std::set<std::pair<QString, QString>> otherStates; // (request, key)
+    std::set<std::tuple<QString, QString, QString>> deliberate; // (program, request, key)
+};
+
+QStringList unneededExceptions(const Excused& excused)
+{
+    QStringList faults;
+    for (auto it = kKeysOfOtherStates.begin(); it != kKeysOfOtherStates.end(); ++it)
+        for (const QString& key : it.value())
+            if (!excused.otherStates.count({it.key(), key}))
+                faults << QString("%1: %2 is listed as a key of another state, but no scripted reply has it "
+                                  "where the real one lacks it")
+                              .arg(it.key(), key);
+    for (auto it = kDeliberate.begin(); it != kDeliberate.end(); ++it)
+        for (const QString& key : it.value())
+            if (!excused.deliberate.count({it.key().first, it.key().second, key}))
+                faults << QString("%1 %2: %3 is listed as departing on purpose, but the scripted replies agree "
+                                  "with the real ones there")
+                              .arg(it.key().first, it.key().second, key);
+    return faults;
 }
 
 // Requests that would leave the vault unusable for the ones after them go last, the
@@ -1053,6 +1087,7 @@ private slots:
         QSet<QString> compared;
         QSet<QString> answeredAsScripted;
         std::set<Asked> notReproduced;
+        Excused excused;
         QStringList faults;
         const ScriptedReplyLog::Unprotect real = [this](const std::string& text) {
             return unprotects(text) ? core_->decryptSecret(text) : nullptr;
@@ -1112,11 +1147,20 @@ private slots:
                              .arg(one.core, key, one.program, one.entry);
             // Two failures may have different causes, and a failure says more or less by its cause.
             const bool failures = one.success == QJsonValue(false) || one.result == QJsonValue(false);
-            for (const QString& difference : found.isEmpty() ? shapeDifferences(one.reply, shape) : QStringList())
-                if (!ofAnotherState(key, difference) && !(failures && missing(difference)) &&
-                    !(missing(difference) && keyedByTheRequest(one.request, difference)) &&
-                    !kDeliberate.value({one.program, key}).contains(firstKey(difference)))
-                    found << QString("%1 %2 (%3, %4): %5").arg(one.core, key, one.program, one.entry, difference);
+            for (const QString& difference : found.isEmpty() ? shapeDifferences(one.reply, shape) : QStringList()) {
+                if ((failures && missing(difference)) || (missing(difference) && keyedByTheRequest(one.request, difference)))
+                    continue;
+                const QString otherState = ofAnotherState(key, difference);
+                if (!otherState.isEmpty()) {
+                    excused.otherStates.insert({key, otherState});
+                    continue;
+                }
+                if (kDeliberate.value({one.program, key}).contains(firstKey(difference))) {
+                    excused.deliberate.insert({one.program, key, firstKey(difference)});
+                    continue;
+                }
+                found << QString("%1 %2 (%3, %4): %5").arg(one.core, key, one.program, one.entry, difference);
+            }
             // A request listed as not replayed that the real core answers in the scripted shape is
             // one the list must no longer hold.
             if (kNotReplayed.contains(key)) {
@@ -1137,6 +1181,7 @@ private slots:
             if (!notReproduced.count(asked))
                 faults << QString("%1 %2 %3: listed as not reproduced (%4), but the real core answers as scripted")
                               .arg(std::get<0>(asked), std::get<1>(asked), nameOf(std::get<2>(asked)), reason);
+        faults << unneededExceptions(excused);
         for (auto it = kNotReplayed.begin(); it != kNotReplayed.end(); ++it)
             if (!keys.contains(it.key()))
                 faults << QString("%1: listed as not replayed, but no scripted core answers it").arg(it.key());

@@ -246,6 +246,8 @@ private slots:
         SecureInput input;
         QString typed = "p";
         input.append(typed, typed.size(), true);
+        // The core answers a WebDAV sign-in with an empty text and tells its end by an event.
+        setup->core->reply("common/get_user_info", QJsonObject());
         handler->restoreFromWebdav("https://h/dav/", "u", &input, bypass, pin);
         const QJsonObject data = setup->core->commands("common/get_user_info").last().request.value("data").toObject();
         const QJsonObject request = QJsonDocument::fromJson(data.value("webdav_json").toString().toUtf8()).object();
@@ -262,6 +264,8 @@ private slots:
         QFETCH(bool, bypass);
         QFETCH(QString, pin);
         QFETCH(QString, sent);
+        // The core starts the poll and tells its end by an event.
+        setup->core->reply("sync/poll_auth_details", QJsonObject{{"success", true}});
         handler->setRemoteID(13);
         handler->restoreFromNextCloud("https://cloud.example/", bypass, pin);
         QTRY_COMPARE(setup->core->commands("sync/poll_auth_details").size(), 1);

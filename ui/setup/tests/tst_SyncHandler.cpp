@@ -50,7 +50,7 @@ private slots:
     // once, on the application thread.
     void aPoolReplyReachesOnlyLiveReceivers()
     {
-        setup->core->echoes(true);
+        setup->core->echoes("sync/get_sync");
         setup->core->reply("sync/get_sync", [](const ScriptedSetupCore::Command& command) {
             QThread::usleep(static_cast<unsigned long>(command.request.value("data")["n"].toInt() % 7) * 150);
             return QJsonObject{{"success", true}, {"n", command.request.value("data")["n"]}};
