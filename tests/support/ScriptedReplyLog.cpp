@@ -65,6 +65,17 @@ QString programName()
 std::mutex fileMutex;
 bool started = false;
 
+void write(const QJsonObject& line)
+{
+    std::lock_guard<std::mutex> lock(fileMutex);
+    QDir().mkpath(folder());
+    QFile file(folder() + "/" + programName() + ".jsonl");
+    if (!file.open(started ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    started = true;
+    file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+}
+
 } // namespace
 
 QString folder() { return QStringLiteral(KELVRA_SCRIPTED_REPLIES_DIR); }
@@ -114,13 +125,15 @@ void record(const char* core, const char* entry, const std::string& request, con
                            {"success", answer.object().value("success")},
                            {"result", answer.object().value("result")},
                            {"reply", shapeOf(answer.object(), unprotect)}};
-    std::lock_guard<std::mutex> lock(fileMutex);
-    QDir().mkpath(folder());
-    QFile file(folder() + "/" + programName() + ".jsonl");
-    if (!file.open(started ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    started = true;
-    file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    write(line);
+}
+
+void recordEvent(const char* core, const QString& name, const QString& type, const QJsonValue& data, bool secure,
+                 const Unprotect& unprotect)
+{
+    write({{"core", core},
+           {"event", QJsonObject{{"name", name}, {"type", type}, {"secure", secure}}},
+           {"data", shapeOf(data, unprotect)}});
 }
 
 std::string unscripted(const std::string& request)

@@ -46,6 +46,12 @@ std::string unscripted(const std::string& request);
 // the real core's error.
 Kelvra::NativeListResult unscriptedList(const std::string& action);
 
+// Records one event that a test published to the program as the core's: its name,
+// type, whether it came as a secure event, and the shape of its data, as the line
+// {"core", "event": {"name", "type", "secure"}, "data": shape}.
+void recordEvent(const char* core, const QString& name, const QString& type, const QJsonValue& data, bool secure,
+                 const Unprotect& unprotect);
+
 // A secure answer as a reply object, as recordSecure writes it.
 QJsonObject secureReply(const Kelvra::SecureString* secret);
 

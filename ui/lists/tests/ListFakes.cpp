@@ -171,6 +171,7 @@ ListBridge::ListBridge() : core(std::make_shared<ListFakeCore>()), bridge(core),
 
 void ListBridge::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
 {
+    ScriptedReplyLog::recordEvent("ListFakeCore", name, type, data, false, core->unprotect());
     emit events.notification(name, type, data, vault);
 }
 

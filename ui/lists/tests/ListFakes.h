@@ -59,10 +59,11 @@ public:
     std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override;
     void setActiveVault(const std::string& vaultUuid) override;
     void afterUnlock(bool) override {}
+    // Its own reading of its protected texts, for the log of its replies and events.
+    ScriptedReplyLog::Unprotect unprotect();
 
 private:
     QJsonObject answer(const char* entry, const QJsonObject& command);
-    ScriptedReplyLog::Unprotect unprotect();
 
     mutable std::mutex mutex_;
     std::condition_variable released_;
@@ -75,7 +76,8 @@ private:
     QMap<QString, QString> secrets_;
 };
 
-// The command bridge over the scripted core and an event relay the test feeds.
+// The command bridge over the scripted core and an event relay the test feeds; each
+// event is recorded to be held against the real core's.
 struct ListBridge {
     ListBridge();
     void inject(const QString& name, const QString& type, const QJsonObject& data = {},

@@ -126,11 +126,15 @@ ScriptedSetup::~ScriptedSetup() { setupServices() = SetupServices(); }
 
 void ScriptedSetup::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
 {
+    ScriptedReplyLog::recordEvent("ScriptedSetupCore", name, type, data, false,
+                                  [](const std::string&) { return nullptr; });
     emit events.notification(name, type, data, vault);
 }
 
 void ScriptedSetup::injectSecure(const QString& name, const QString& type, const QJsonObject& data,
                                  const QString& vault)
 {
+    ScriptedReplyLog::recordEvent("ScriptedSetupCore", name, type, data, true,
+                                  [](const std::string&) { return nullptr; });
     emit events.notificationSecure(name, type, data, vault);
 }

@@ -59,7 +59,8 @@ private:
     QSet<QString> echoes_;
 };
 
-// The set-up services over a scripted core; events are injected by the test.
+// The set-up services over a scripted core; events are injected by the test, and
+// recorded to be held against the real core's.
 struct ScriptedSetup {
     ScriptedSetup();
     ~ScriptedSetup();

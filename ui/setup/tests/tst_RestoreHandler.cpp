@@ -26,6 +26,8 @@ private slots:
     void init()
     {
         setup = std::make_unique<ScriptedSetup>();
+        // The core answers a WebDAV sign-in with an empty text and tells its end by an event.
+        setup->core->reply("common/get_user_info", QJsonObject());
         setupServices().tempFolder = temp.path() + "/";
         handler = std::make_unique<RestoreHandler>();
     }
@@ -246,8 +248,6 @@ private slots:
         SecureInput input;
         QString typed = "p";
         input.append(typed, typed.size(), true);
-        // The core answers a WebDAV sign-in with an empty text and tells its end by an event.
-        setup->core->reply("common/get_user_info", QJsonObject());
         handler->restoreFromWebdav("https://h/dav/", "u", &input, bypass, pin);
         const QJsonObject data = setup->core->commands("common/get_user_info").last().request.value("data").toObject();
         const QJsonObject request = QJsonDocument::fromJson(data.value("webdav_json").toString().toUtf8()).object();

@@ -34,6 +34,8 @@ private slots:
     void init()
     {
         setup = std::make_unique<ScriptedSetup>();
+        // The core answers a WebDAV sign-in with an empty text and tells its end by an event.
+        setup->core->reply("common/get_user_info", QJsonObject());
         setup->core->reply(
             "master/get_all_vaults",
             QJsonObject{{"success", true},

@@ -119,5 +119,6 @@ ScriptedTools::~ScriptedTools() { ProtectedText::setBridge(nullptr); }
 
 void ScriptedTools::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
 {
+    ScriptedReplyLog::recordEvent("ScriptedToolsCore", name, type, data, false, core->unprotect());
     emit events.notification(name, type, data, vault);
 }

@@ -49,10 +49,11 @@ public:
     std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override;
     void setActiveVault(const std::string&) override {}
     void afterUnlock(bool) override {}
+    // Its own reading of its protected texts, for the log of its replies and events.
+    ScriptedReplyLog::Unprotect unprotect();
 
 private:
     std::string answer(const char* entry, const std::string& request, const QString& shareVault);
-    ScriptedReplyLog::Unprotect unprotect();
 
     mutable std::mutex mutex_;
     QMap<QString, Reply> replies_;
@@ -60,7 +61,8 @@ private:
     QVector<Command> commands_;
 };
 
-// The bridge over the scripted core, with an event relay the test injects into.
+// The bridge over the scripted core, with an event relay the test injects into; each
+// event is recorded to be held against the real core's.
 struct ScriptedTools {
     ScriptedTools();
     ~ScriptedTools();

@@ -130,6 +130,7 @@ FakeBridge::FakeBridge() : core(std::make_shared<FakeCore>()), bridge(core), eve
 
 void FakeBridge::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
 {
+    ScriptedReplyLog::recordEvent("FakeCore", name, type, data, false, core->unprotect());
     emit events.notification(name, type, data, vault);
 }
 

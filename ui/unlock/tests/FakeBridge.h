@@ -55,10 +55,11 @@ public:
     void afterUnlock(bool firstUnlock) override;
     // The first-unlock flag of every post-unlock step, in order.
     QVector<bool> afterUnlocks() const;
+    // Its own reading of its protected texts, for the log of its replies and events.
+    ScriptedReplyLog::Unprotect unprotect();
 
 private:
     std::string answer(const char* entry, const std::string& request, bool withSecret, const QString& secret);
-    ScriptedReplyLog::Unprotect unprotect();
 
     mutable std::mutex mutex_;
     QMap<QString, Reply> replies_;
@@ -67,7 +68,7 @@ private:
 };
 
 // The command bridge over the scripted core, with an event relay whose events
-// the test injects.
+// the test injects; each one is recorded to be held against the real core's.
 struct FakeBridge {
     FakeBridge();
     void inject(const QString& name, const QString& type, const QJsonObject& data = {},
