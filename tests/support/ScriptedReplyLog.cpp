@@ -201,6 +201,16 @@ void recordSecure(const char* core, const std::string& action, const std::string
            [](const std::string&) { return nullptr; });
 }
 
+QJsonObject lastRecorded()
+{
+    std::lock_guard<std::mutex> lock(fileMutex);
+    QFile file(folder() + "/" + programName() + ".jsonl");
+    if (!started || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    return QJsonDocument::fromJson(lines.last()).object();
+}
+
 void start()
 {
     std::lock_guard<std::mutex> lock(fileMutex);

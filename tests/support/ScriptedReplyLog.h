@@ -3,6 +3,7 @@
 #include "cmd/NativeListResult.h"
 #include "utils/SecureString.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 
 #include <functional>
@@ -70,5 +71,8 @@ QJsonValue shapeOf(const QJsonValue& value, const Unprotect& unprotect);
 
 // The folder the programs write into.
 QString folder();
+
+// The line this program wrote last, or an empty object.
+QJsonObject lastRecorded();
 
 } // namespace ScriptedReplyLog

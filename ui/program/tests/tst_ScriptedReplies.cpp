@@ -239,8 +239,8 @@ QString ofAnotherState(const QString& key, const QString& difference)
 // The entries of the two lists of exceptions that excused a difference: an entry that
 // excuses none is one the list must no longer hold.
 struct Excused {
-    std::set<std::pair<QString, QString>> otherStates; // (request, key)
-    std::set<std::pair<QString, QString>> emptyInTheReplay; // (request, path)
+    std::set<std::pair<QString, QString>> otherStates;          // (request, key)
+    std::set<std::pair<QString, QString>> emptyInTheReplay;     // (request, path)
     std::set<std::tuple<QString, QString, QString>> deliberate; // (program, request, key)
 };
 
@@ -1118,7 +1118,8 @@ class ScriptedRepliesTest : public QObject {
             }
             if (publishedSecure_.at(key) != event.secure)
                 faults << QString("%1: published %2 secure event, the real core publishes it %3")
-                              .arg(where, event.secure ? "as a" : "as no", publishedSecure_.at(key) ? "secure" : "plain");
+                              .arg(where, event.secure ? "as a" : "as no",
+                                   publishedSecure_.at(key) ? "secure" : "plain");
             QStringList best;
             bool first = true;
             for (const QJsonValue& real : published->second) {
@@ -1145,6 +1146,44 @@ class ScriptedRepliesTest : public QObject {
     }
 
 private slots:
+    // The comparison itself, on shapes as ScriptedReplyLog writes them.
+    void shapesAreComparedAsTheRealCoreGivesThem_data()
+    {
+        QTest::addColumn<QJsonObject>("scripted");
+        QTest::addColumn<QJsonObject>("real");
+        QTest::addColumn<QStringList>("differences");
+        QTest::newRow("a key only the real reply has")
+            << QJsonObject{{"success", "bool"}} << QJsonObject{{"success", "bool"}, {"n", "number"}} << QStringList();
+        QTest::newRow("a key the real reply lacks") << QJsonObject{{"n", "number"}} << QJsonObject{{"success", "bool"}}
+                                                    << QStringList{"n: not in the real reply"};
+        QTest::newRow("another type") << QJsonObject{{"n", "text"}} << QJsonObject{{"n", "number"}}
+                                      << QStringList{"n: plain text in the scripted reply, a number in the real one"};
+        QTest::newRow("an empty text is either")
+            << QJsonObject{{"t", "empty"}} << QJsonObject{{"t", "protected"}} << QStringList();
+        QTest::newRow("elements where the real array is empty")
+            << QJsonObject{{"rows", QJsonArray{QJsonObject{{"uuid", "text"}}}}} << QJsonObject{{"rows", QJsonArray()}}
+            << QStringList{"rows" + kEmptyInTheRealReply};
+        QTest::newRow("keys where the real object is empty")
+            << QJsonObject{{"userinfo", QJsonObject{{"cloud_id", "number"}}}}
+            << QJsonObject{{"userinfo", QJsonObject()}} << QStringList{"userinfo" + kEmptyInTheRealReply};
+        QTest::newRow("an array where the real reply has an object")
+            << QJsonObject{{"userinfo", QJsonArray()}} << QJsonObject{{"userinfo", QJsonObject()}}
+            << QStringList{"userinfo: an array in the scripted reply, an object in the real one"};
+        QTest::newRow("empty on both sides")
+            << QJsonObject{{"rows", QJsonArray()}} << QJsonObject{{"rows", QJsonArray()}} << QStringList();
+        QTest::newRow("an element held against the real one it matches best")
+            << QJsonObject{{"rows", QJsonArray{QJsonObject{{"a", "text"}}}}}
+            << QJsonObject{{"rows", QJsonArray{QJsonObject{{"b", "text"}}, QJsonObject{{"a", "text"}}}}}
+            << QStringList();
+    }
+    void shapesAreComparedAsTheRealCoreGivesThem()
+    {
+        QFETCH(QJsonObject, scripted);
+        QFETCH(QJsonObject, real);
+        QFETCH(QStringList, differences);
+        QCOMPARE(shapeDifferences(scripted, real), differences);
+    }
+
     void initTestCase()
     {
         const QString path = root_.path() + "/";
@@ -1169,11 +1208,11 @@ private slots:
             }
             if (name != "notification_backup_all_vaults")
                 return;
-                std::lock_guard<std::mutex> lock(ends->mutex);
-                ++ends->count;
-                ends->made = parse(data).value("success").toBool();
-                ends->ended.notify_all();
-            });
+            std::lock_guard<std::mutex> lock(ends->mutex);
+            ++ends->count;
+            ends->made = parse(data).value("success").toBool();
+            ends->ended.notify_all();
+        });
         core_->subscribeSecureEvents([published](const std::string& name, const std::string& type,
                                                  const Kelvra::SecureString& data, const std::string&) {
             std::lock_guard<std::mutex> lock(published->mutex);
@@ -1321,7 +1360,8 @@ private slots:
             // Two failures may have different causes, and a failure says more or less by its cause.
             const bool failures = one.success == QJsonValue(false) || one.result == QJsonValue(false);
             for (const QString& difference : found.isEmpty() ? shapeDifferences(one.reply, shape) : QStringList()) {
-                if ((failures && missing(difference)) || (missing(difference) && keyedByTheRequest(one.request, difference)))
+                if ((failures && missing(difference)) ||
+                    (missing(difference) && keyedByTheRequest(one.request, difference)))
                     continue;
                 const QString otherState = ofAnotherState(key, difference);
                 if (!otherState.isEmpty()) {

@@ -43,8 +43,7 @@ std::string ScriptedCore::answer(const char* entry, const std::string& request, 
         std::this_thread::sleep_for(std::chrono::milliseconds(commandMillis));
     const QJsonObject parsed = QJsonDocument::fromJson(QByteArray::fromStdString(request)).object();
     const std::string answer = reply ? reply(parsed, secret) : ScriptedReplyLog::unscripted(request);
-    recordUnlessEcho(entry, parsed.value("type").toString() + "/" + parsed.value("action").toString(), request,
-                     answer);
+    recordUnlessEcho(entry, parsed.value("type").toString() + "/" + parsed.value("action").toString(), request, answer);
     return answer;
 }
 

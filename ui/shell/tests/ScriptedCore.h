@@ -56,8 +56,7 @@ public:
 
 private:
     std::string answer(const char* entry, const std::string& request, const std::string& secret);
-    void recordUnlessEcho(const char* entry, const QString& key, const std::string& request,
-                          const std::string& answer);
+    void recordUnlessEcho(const char* entry, const QString& key, const std::string& request, const std::string& answer);
 
     mutable std::mutex recordMutex_;
     std::mutex commandMutex_;

@@ -1,4 +1,5 @@
 #include "ScriptedCore.h"
+#include "ScriptedReplyLog.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/CoreEntry.h"
@@ -82,6 +83,32 @@ private slots:
         QCOMPARE(QString::fromStdString(seen), QString::fromUtf8("Café"));
         QCOMPARE(reply.value("title").toString(), QString::fromUtf8("Grüße"));
         QVERIFY(core->requests().front().find("\n    \"action\"") != std::string::npos);
+    }
+
+    // A request its test did not script is refused as the real core refuses one, and held
+    // against the real core like any reply; an echo is not.
+    void unscriptedRequestsAreRefusedAndRecorded()
+    {
+        const QJsonObject count{{"type", "item"}, {"action", "all_count"}, {"data", QJsonObject()}};
+        const QJsonObject reply = bridge->sendCommand(count);
+        QCOMPARE(reply.value("success").toBool(true), false);
+        QCOMPARE(reply.value("error_code").toInt(), -1);
+        QJsonObject recorded = ScriptedReplyLog::lastRecorded();
+        QCOMPARE(recorded.value("request").toObject().value("action").toString(), QString("all_count"));
+        QCOMPARE(recorded.value("success"), QJsonValue(false));
+
+        core->echoes.insert("utils/generate_uuid");
+        core->reply = [](const QJsonObject& request, const std::string&) {
+            if (request.value("action") == QLatin1String("all_count"))
+                return compact(QJsonObject{{"success", true}, {"allitems", 3}});
+            return compact(QJsonObject{{"success", true}, {"action", request.value("action")}});
+        };
+        bridge->sendCommand({{"type", "utils"}, {"action", "generate_uuid"}, {"data", QJsonObject()}});
+        QCOMPARE(ScriptedReplyLog::lastRecorded(), recorded);
+        bridge->sendCommand(count);
+        recorded = ScriptedReplyLog::lastRecorded();
+        QCOMPARE(recorded.value("success"), QJsonValue(true));
+        QCOMPARE(recorded.value("reply").toObject().value("allitems"), QJsonValue("number"));
     }
 
     void exceptionsOfTheCoreNeverEscape()
