@@ -1092,7 +1092,7 @@ class ScriptedRepliesTest : public QObject {
     // Each event a test published as the core's, held against the events of that type and
     // name that the real core published during the replay: the same way of publishing,
     // and the data in the shape of one of theirs.
-    QStringList eventDifferences(const QList<RecordedEvent>& events, Excused& excused) const
+    QStringList eventDifferences(const QList<RecordedEvent>& events, Excused& excused, int& compared) const
     {
         QStringList faults;
         QSet<QString> seen;
@@ -1120,6 +1120,7 @@ class ScriptedRepliesTest : public QObject {
                 faults << QString("%1: published %2 secure event, the real core publishes it %3")
                               .arg(where, event.secure ? "as a" : "as no",
                                    publishedSecure_.at(key) ? "secure" : "plain");
+            ++compared;
             QStringList best;
             bool first = true;
             for (const QJsonValue& real : published->second) {
@@ -1400,13 +1401,15 @@ private slots:
                 faults << QString("%1 %2 %3: listed as not reproduced (%4), but the real core answers as scripted")
                               .arg(std::get<0>(asked), std::get<1>(asked), nameOf(std::get<2>(asked)), reason);
         readPublished();
-        faults << eventDifferences(events, excused);
+        int eventsCompared = 0;
+        faults << eventDifferences(events, excused, eventsCompared);
         faults << unneededExceptions(excused);
         for (auto it = kNotReplayed.begin(); it != kNotReplayed.end(); ++it)
             if (!keys.contains(it.key()))
                 faults << QString("%1: listed as not replayed, but no scripted core answers it").arg(it.key());
-        std::fprintf(stderr, "%d recorded replies from %d programs, %d requests compared\n", int(recorded.size()),
-                     int(programs.size()), int(compared.size()));
+        std::fprintf(stderr, "%d recorded replies and %d events from %d programs, %d requests and %d events compared\n",
+                     int(recorded.size()), int(events.size()), int(programs.size()), int(compared.size()),
+                     eventsCompared);
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }
 };
