@@ -151,7 +151,6 @@ const QMap<QString, QStringList> kEmptyInTheReplay{
     {"native_list/search_native", {"rows"}},
     {"item/all_count", {"categories", "folders"}},
     {"item/search_count", {"categories", "folders"}},
-    {"folder/get_matching_tags", {"folders"}},
     {"item/create_item", {"item.fields"}},
     // folders, custom categories and custom icons of the kind asked for, which the vault has none of yet
     {"folder/get_folder_names", {"foldernames"}},
@@ -572,7 +571,11 @@ class ScriptedRepliesTest : public QObject {
         {"master/change_password", &ScriptedRepliesTest::withTheReplaysKeyFile},
         {"master/open", &ScriptedRepliesTest::openedWithTheReplaysKeyFile},
         {"master/validate_master_password", &ScriptedRepliesTest::ofAVaultThatSyncs},
+        {"folder/get_matching_tags", &ScriptedRepliesTest::matchingTheItemsTag},
     };
+
+    // A search for tags finds the one every item of the replay's vault has.
+    void matchingTheItemsTag(QJsonObject& data, const Recorded&) { data["search_text"] = "Wo"; }
 
     // The data is written to a file of the replay's own, as the test's folder is gone.
     void withAttachment(QJsonObject& data, const Recorded&)
