@@ -65,6 +65,17 @@ QString programName()
 std::mutex fileMutex;
 bool started = false;
 
+void write(const QJsonObject& line)
+{
+    std::lock_guard<std::mutex> lock(fileMutex);
+    QDir().mkpath(folder());
+    QFile file(folder() + "/" + programName() + ".jsonl");
+    if (!file.open(started ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    started = true;
+    file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+}
+
 } // namespace
 
 QString folder() { return QStringLiteral(KELVRA_SCRIPTED_REPLIES_DIR); }
@@ -114,13 +125,31 @@ void record(const char* core, const char* entry, const std::string& request, con
                            {"success", answer.object().value("success")},
                            {"result", answer.object().value("result")},
                            {"reply", shapeOf(answer.object(), unprotect)}};
-    std::lock_guard<std::mutex> lock(fileMutex);
-    QDir().mkpath(folder());
-    QFile file(folder() + "/" + programName() + ".jsonl");
-    if (!file.open(started ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    started = true;
-    file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    write(line);
+}
+
+void recordEvent(const char* core, const QString& name, const QString& type, const QJsonValue& data, bool secure,
+                 const Unprotect& unprotect)
+{
+    write({{"core", core},
+           {"event", QJsonObject{{"name", name}, {"type", type}, {"secure", secure}}},
+           {"data", shapeOf(data, unprotect)}});
+}
+
+std::string unscripted(const std::string& request)
+{
+    const QJsonObject asked = QJsonDocument::fromJson(QByteArray::fromStdString(request)).object();
+    const QString key = asked.value("type").toString() + "/" + asked.value("action").toString();
+    const QJsonObject refusal{{"success", false}, {"error", "Not scripted: " + key}, {"error_code", -1}};
+    return QJsonDocument(refusal).toJson(QJsonDocument::Compact).toStdString();
+}
+
+Kelvra::NativeListResult unscriptedList(const std::string& action)
+{
+    Kelvra::NativeListResult result;
+    result.error = true;
+    result.errorMessage = "Not scripted: " + action;
+    return result;
 }
 
 QJsonObject listReply(const Kelvra::NativeListResult& result)
@@ -170,6 +199,16 @@ void recordSecure(const char* core, const std::string& action, const std::string
     record(core, "processSecure", QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(),
            QJsonDocument(secureReply(secret)).toJson(QJsonDocument::Compact).toStdString(),
            [](const std::string&) { return nullptr; });
+}
+
+QJsonObject lastRecorded()
+{
+    std::lock_guard<std::mutex> lock(fileMutex);
+    QFile file(folder() + "/" + programName() + ".jsonl");
+    if (!started || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    return QJsonDocument::fromJson(lines.last()).object();
 }
 
 void start()

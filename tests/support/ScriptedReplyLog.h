@@ -3,6 +3,7 @@
 #include "cmd/NativeListResult.h"
 #include "utils/SecureString.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 
 #include <functional>
@@ -37,6 +38,21 @@ void recordList(const char* core, const std::string& action, const std::string& 
 void recordSecure(const char* core, const std::string& action, const std::string& vaultUuid,
                   const Kelvra::SecureString* secret);
 
+// What a scripted core answers a request that its test did not script: the real
+// core's refusal ({"success": false, "error", "error_code"}), so that no
+// unscripted request reads as granted. It is recorded like any other reply.
+std::string unscripted(const std::string& request);
+
+// The answer of the native list entry to a request that its test did not script:
+// the real core's error.
+Kelvra::NativeListResult unscriptedList(const std::string& action);
+
+// Records one event that a test published to the program as the core's: its name,
+// type, whether it came as a secure event, and the shape of its data, as the line
+// {"core", "event": {"name", "type", "secure"}, "data": shape}.
+void recordEvent(const char* core, const QString& name, const QString& type, const QJsonValue& data, bool secure,
+                 const Unprotect& unprotect);
+
 // A secure answer as a reply object, as recordSecure writes it.
 QJsonObject secureReply(const Kelvra::SecureString* secret);
 
@@ -55,5 +71,8 @@ QJsonValue shapeOf(const QJsonValue& value, const Unprotect& unprotect);
 
 // The folder the programs write into.
 QString folder();
+
+// The line this program wrote last, or an empty object.
+QJsonObject lastRecorded();
 
 } // namespace ScriptedReplyLog

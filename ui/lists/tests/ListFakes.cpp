@@ -103,20 +103,26 @@ QJsonObject ListFakeCore::answer(const char* entry, const QJsonObject& command)
         commands_.append(command);
         reply = replies_.value(keyOf(command));
     }
-    if (!reply)
-        return QJsonObject{{"success", false}, {"error", "not scripted"}};
-    const QJsonObject answer = reply(command);
-    ScriptedReplyLog::record("ListFakeCore", entry, dump(command), dump(answer), [this](const std::string& text) {
-        return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr;
-    });
+    const QJsonObject answer = reply ? reply(command) : parse(ScriptedReplyLog::unscripted(dump(command)));
+    ScriptedReplyLog::record("ListFakeCore", entry, dump(command), dump(answer), unprotect());
     return answer;
+}
+
+ScriptedReplyLog::Unprotect ListFakeCore::unprotect()
+{
+    return [this](const std::string& text) { return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr; };
+}
+
+std::string ListFakeCore::processShare(const std::string& request, const std::string&)
+{
+    return dump(answer("processShare", parse(request)));
 }
 
 std::string ListFakeCore::process(const std::string& request) { return dump(answer("process", parse(request))); }
 
 std::string ListFakeCore::processWithSecret(const std::string& request, const Kelvra::SecureString&)
 {
-    return process(request);
+    return dump(answer("processWithSecret", parse(request)));
 }
 
 std::unique_ptr<Kelvra::SecureString> ListFakeCore::processCloud(const Kelvra::SecureString& request)
@@ -137,12 +143,8 @@ Kelvra::NativeListResult ListFakeCore::processNativeList(const std::string& acti
         released_.wait(lock, [&] { return !held_.contains(text); });
         reply = listReply_;
     }
-    if (!reply)
-        return Kelvra::NativeListResult();
-    Kelvra::NativeListResult result = reply(request);
-    ScriptedReplyLog::recordList("ListFakeCore", action, data, vaultUuid, result, [this](const std::string& text) {
-        return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr;
-    });
+    Kelvra::NativeListResult result = reply ? reply(request) : ScriptedReplyLog::unscriptedList(action);
+    ScriptedReplyLog::recordList("ListFakeCore", action, data, vaultUuid, result, unprotect());
     return result;
 }
 
@@ -169,6 +171,7 @@ ListBridge::ListBridge() : core(std::make_shared<ListFakeCore>()), bridge(core),
 
 void ListBridge::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
 {
+    ScriptedReplyLog::recordEvent("ListFakeCore", name, type, data, false, core->unprotect());
     emit events.notification(name, type, data, vault);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptedReplyLog.h"
+
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/CoreEntry.h"
 #include "shell/bridge/NotificationManagerUI.h"
@@ -24,7 +26,8 @@ struct ListRequest {
 };
 
 // A core whose command replies are canned by "type/action" and whose native
-// lists come from a function of the request; it records every call. A native
+// lists come from a function of the request; it records every call, and refuses
+// what its test did not script as the real core refuses what it cannot act on. A native
 // list can be held back until the test releases it, so that replies arrive in
 // an order the test chooses.
 class ListFakeCore final : public Shell::CoreEntry {
@@ -48,7 +51,7 @@ public:
     std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) override;
     Kelvra::NativeListResult processNativeList(const std::string& action, const std::string& data,
                                                const std::string& vaultUuid) override;
-    std::string processShare(const std::string&, const std::string&) override { return "{}"; }
+    std::string processShare(const std::string& request, const std::string& vaultUuid) override;
     // The secret the secure query `action` answers for `vault`; none unless set.
     void secret(const QString& action, const QString& vault, const QString& value);
     std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action, const std::string& vault) override;
@@ -56,6 +59,8 @@ public:
     std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override;
     void setActiveVault(const std::string& vaultUuid) override;
     void afterUnlock(bool) override {}
+    // Its own reading of its protected texts, for the log of its replies and events.
+    ScriptedReplyLog::Unprotect unprotect();
 
 private:
     QJsonObject answer(const char* entry, const QJsonObject& command);
@@ -71,7 +76,8 @@ private:
     QMap<QString, QString> secrets_;
 };
 
-// The command bridge over the scripted core and an event relay the test feeds.
+// The command bridge over the scripted core and an event relay the test feeds; each
+// event is recorded to be held against the real core's.
 struct ListBridge {
     ListBridge();
     void inject(const QString& name, const QString& type, const QJsonObject& data = {},

@@ -324,6 +324,8 @@ void ListScreenHarness::script()
     fake_.core->reply("item/search_count", QJsonObject{{"success", true}, {"allitems", items}});
     fake_.core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
     fake_.core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 0}});
+    // The core switches sync off, as asked before a vault is erased, even for a vault that never synced.
+    fake_.core->reply("sync/disable_sync", QJsonObject{{"success", true}});
     fake_.core->reply("utils/generate_uuid", QJsonObject{{"uuid", "fresh"}});
     scriptItems();
 }

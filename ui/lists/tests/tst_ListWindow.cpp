@@ -206,8 +206,16 @@ private slots:
         sentUuids.sort();
         selectedUuids.sort();
         QCOMPARE(sentUuids, selectedUuids);
-        // The core announces the change; the rows leave the list.
-        harness->inject("trashed", "item", {{"item_meta_list", sent}});
+        // The core announces the change with the items' meta data, not the rows of the list; the rows leave the list.
+        QVariantList metas;
+        for (const QVariant& row : sent) {
+            const QVariantMap fields = row.toMap();
+            metas << QVariantMap{{"uuid", fields.value("uuid")},
+                                 {"vault_uuid", fields.value("vault_uuid")},
+                                 {"title", fields.value("title")},
+                                 {"category", fields.value("category")}};
+        }
+        harness->inject("trashed", "item", {{"item_meta_list", metas}});
         waitForRows(998);
         keep("05-trashed");
         QVERIFY(clickAt(call("sideRowCenter", "trash")));

@@ -379,7 +379,7 @@ private slots:
         sidebar->sidebarItemSelected(4, "t-work", "primary", "Work");
         QVERIFY(sidebar->folderContainsChild("t-home"));
         QVERIFY(sidebar->folderContainsChild("t-work")); // no items, but sub-tags
-        fake->core->listReply({});
+        fake->core->listReply([](const ListRequest&) { return Kelvra::NativeListResult(); });
         QVERIFY(!sidebar->folderContainsChild("t-home"));
         // A refused listing proves nothing about the tag's items: ask first.
         fake->core->listReply([](const ListRequest&) {

@@ -70,6 +70,25 @@ private slots:
         model = std::make_unique<VaultModel>(services());
     }
 
+    // The scripted core's reply to a command with a secret is held against the real core's
+    // entry for secrets, not its plain one.
+    void aCommandWithASecretIsRecordedAsOne()
+    {
+        fake->core->reply("master/unlock_password", QJsonObject{{"success", true}});
+        auto secret = Kelvra::makeSecureString("pw");
+        fake->core->processWithSecret(R"({"type":"master","action":"unlock_password","data":{}})", *secret);
+        QCOMPARE(ScriptedReplyLog::lastRecorded().value("entry").toString(), QString("processWithSecret"));
+    }
+
+    // An event the test publishes as the core's is held against the real core's.
+    void anInjectedEventIsRecorded()
+    {
+        // One the vault list ignores, so that no command follows it.
+        fake->inject("trashed", "folder", {});
+        const QJsonObject event = ScriptedReplyLog::lastRecorded().value("event").toObject();
+        QCOMPARE(event.value("type").toString() + "/" + event.value("name").toString(), QString("folder/trashed"));
+    }
+
     void rowsListThePrimaryVaultFirstThenByName()
     {
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);

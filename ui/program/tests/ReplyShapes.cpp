@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+const QString kEmptyInTheRealReply = QStringLiteral(": holds what the real reply leaves empty");
+
 namespace {
 
 QString describe(const QJsonValue& shape)
@@ -24,8 +26,8 @@ QString join(const QString& path, const QString& key) { return path.isEmpty() ? 
 QStringList arrayDifferences(const QJsonArray& scripted, const QJsonArray& real, const QString& path)
 {
     QStringList differences;
-    if (real.isEmpty())
-        return differences;
+    if (real.isEmpty() && !scripted.isEmpty())
+        return {(path.isEmpty() ? QStringLiteral("(reply)") : path) + kEmptyInTheRealReply};
     for (const QJsonValue& element : scripted) {
         QStringList best;
         bool first = true;
@@ -53,9 +55,8 @@ QStringList shapeDifferences(const QJsonValue& scripted, const QJsonValue& real,
         QStringList differences;
         const QJsonObject ours = scripted.toObject();
         const QJsonObject theirs = real.toObject();
-        // An empty object of the real core may be a map by uuid with no entries here.
-        if (theirs.isEmpty())
-            return differences;
+        if (theirs.isEmpty() && !ours.isEmpty())
+            return {where + kEmptyInTheRealReply};
         for (auto it = ours.begin(); it != ours.end(); ++it) {
             if (!theirs.contains(it.key()))
                 differences << join(path, it.key()) + ": not in the real reply";

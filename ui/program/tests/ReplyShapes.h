@@ -9,5 +9,9 @@
 // not. Each difference names its key as a path ("item.fields[].value"). Keys that
 // only the real reply has are no difference: a scripted reply may leave out what
 // its test does not read. An element of a scripted array is held against the
-// real element it matches best; an empty real array or object says nothing.
+// real element it matches best. A scripted array or object with elements where the real
+// one is empty is a difference of its own (kEmptyInTheRealReply): the real core may
+// hold nothing there in the replay's state, or never produce such elements.
 QStringList shapeDifferences(const QJsonValue& scripted, const QJsonValue& real, const QString& path = QString());
+
+extern const QString kEmptyInTheRealReply;

@@ -93,6 +93,9 @@ const std::map<Asked, QString> kNotReproduced{
      "replay's sync with a folder runs clean"},
     {{"ui_lists_model_tests", "master/get_all_vaults", Outcome::Refusal},
      "the core refuses only when it holds no vault; the replay's core has its vaults"},
+    {{"ui_tools_backup_screens_tests", "master/get_all_vaults", Outcome::Refusal},
+     "the core refuses only when it holds no vault, as before a test names its vaults; the replay's core has its "
+     "vaults"},
     {{"ui_lists_model_tests", "master/erase_all", Outcome::Refusal},
      "on purpose: the core never refuses to erase everything; a refusal is shown to keep the vaults and their "
      "archives"},
@@ -132,13 +135,35 @@ const std::map<Asked, QString> kNotReproduced{
 // Keys that the real core writes only in a state that a vault in a temporary
 // folder does not reach.
 const QMap<QString, QStringList> kKeysOfOtherStates{
+    // a sign-in that the server took, and a cloud that answered with an error
+    {"event sync/webdav_auth", {"auth_info", "user_info"}},
+    {"event cloud/restore_db_download_fail", {"error_code"}},
     // while the vault syncs with a cloud
-    {"sync/get_sync",
-     {"isError", "sync_error_info", "sync_last_done_time", "sync_last_attempt_time", "state", "userinfo"}},
-    // for a template that the vault's owner made
-    {"template/get_templates", {"templates[].custom"}},
-    // for a card written of fields that the item has; the test names fields of its own
-    {"share/share_generate", {"importable"}},
+    {"sync/get_sync", {"isError", "sync_error_info"}},
+};
+
+// Arrays and maps that the real core leaves empty in the replay where the scripted reply
+// holds elements: what the replay's vault does not hold. A request's path that the real
+// core fills after all is a difference, so that the list can only shrink.
+const QMap<QString, QStringList> kEmptyInTheReplay{
+    // the test's own items, tags and categories, which the replay's vault does not hold
+    {"native_list/list_native", {"rows"}},
+    {"native_list/search_native", {"rows"}},
+    {"item/all_count", {"categories", "folders"}},
+    {"item/search_count", {"categories", "folders"}},
+    {"item/create_item", {"item.fields"}},
+    // folders, custom categories and custom icons of the kind asked for, which the vault has none of yet
+    {"folder/get_folder_names", {"foldernames"}},
+    {"template/get_categories", {"categories-custom"}},
+    {"icon/get_all_custom_icons", {"icons"}},
+    // findings of the audit: the replay's login has no weak, breached or expiring password, no second factor
+    {"item/get_item",
+     {"item.audit.breached", "item.audit.expired", "item.audit.expiring-soon", "item.audit.twoFA", "item.audit.weak"}},
+    // browsers that paired with the core or were turned away, of which the replay has none
+    {"settings/get_authorized_browsers", {"paired"}},
+    {"settings/get_rejected_browsers", {"rejected"}},
+    // while the vault syncs with a cloud
+    {"sync/get_sync", {"userinfo"}},
 };
 
 // Replies that depart from the real core on purpose, to show what the program
@@ -146,13 +171,39 @@ const QMap<QString, QStringList> kKeysOfOtherStates{
 const QMap<QPair<QString, QString>, QStringList> kDeliberate{
     // a count given as text is not counted
     {{"ui_lists_model_tests", "sync/get_sync"}, {"sync_enabled"}},
-    // the icons are listed whatever else the reply says, a path that is no text included
-    {{"ui_items_custom_icons_tests", "icon/get_all_custom_icons"}, {"success", "icons"}},
     // a "success" that is no truth value is no success
     {{"ui_items_custom_icons_tests", "icon/delete_icon"}, {"success"}},
     {{"ui_items_template_models_tests", "template/delete_template"}, {"success"}},
     // a key the program did not ask for, and a value that is no text, leave the default
     {{"ui_unlock_secure_preferences_tests", "settings/get_security_settings"}, {"value"}},
+};
+
+// The events ("type/name") that tests publish as the core's but that the real core does
+// not publish during the replay, with the reason. One that the real core publishes after
+// all, or that no test publishes, is a difference, so that the list can only shrink.
+const QString kOverTheNetwork = "it comes of a server over the network, which the replay does not reach";
+const QString kOfAnotherType =
+    "on purpose: the event under a type the core does not publish it with, which the program ignores";
+const QMap<QString, QString> kEventsNotPublished{
+    {"item/item_pwned", "the breach check " + kOverTheNetwork},
+    {"audit/pwnd_result", "the breach check " + kOverTheNetwork},
+    {"audit/pwnd_partial_finish", "the breach check " + kOverTheNetwork},
+    {"icon/favicon_single_downloaded", "the site icon " + kOverTheNetwork},
+    {"icon/favicon_finished", "the site icons " + kOverTheNetwork},
+    {"sync/nextcloud_auth_rcvd", "the Nextcloud sign-in " + kOverTheNetwork},
+    {"sync/nextcloud_auth_done", "the Nextcloud sign-in " + kOverTheNetwork},
+    {"cloud/restore_db_downloaded", "the vault to restore " + kOverTheNetwork},
+    {"cloud/restore_db5_download_fail", "the vault to restore " + kOverTheNetwork},
+    {"sync/sync_done", "told when a sync run ends; the replay's one sync, with a folder, has not ended when its "
+                       "requests are done"},
+    {"sync/sync_error", "told when a sync run fails; the replay's one sync, with a folder, does not"},
+    {"sync/local_vault_changed", "told of a vault that syncs when its items change; the replay changes only the "
+                                 "items of vaults that do not sync"},
+    {"sync/pwnd_partial_result", kOfAnotherType},
+    {"vault/something_else", kOfAnotherType},
+    {"vault/sync_started", kOfAnotherType},
+    {"master/favicon_finished", kOfAnotherType},
+    {"folder/trashed", kOfAnotherType},
 };
 
 bool missing(const QString& difference) { return difference.endsWith(QLatin1String(": not in the real reply")); }
@@ -172,10 +223,48 @@ bool keyedByTheRequest(const QJsonObject& request, const QString& difference)
     return asked.isArray();
 }
 
-bool ofAnotherState(const QString& key, const QString& difference)
+// The listed key of another state that a difference is, or an empty text.
+QString ofAnotherState(const QString& key, const QString& difference)
 {
+    if (!missing(difference))
+        return QString();
     const QStringList keys = kKeysOfOtherStates.value(key);
-    return missing(difference) && (keys.contains(firstKey(difference)) || keys.contains(difference.section(':', 0, 0)));
+    for (const QString& listed : {firstKey(difference), difference.section(':', 0, 0)})
+        if (keys.contains(listed))
+            return listed;
+    return QString();
+}
+
+// The entries of the two lists of exceptions that excused a difference: an entry that
+// excuses none is one the list must no longer hold.
+struct Excused {
+    std::set<std::pair<QString, QString>> otherStates;          // (request, key)
+    std::set<std::pair<QString, QString>> emptyInTheReplay;     // (request, path)
+    std::set<std::tuple<QString, QString, QString>> deliberate; // (program, request, key)
+};
+
+QStringList unneededExceptions(const Excused& excused)
+{
+    QStringList faults;
+    for (auto it = kKeysOfOtherStates.begin(); it != kKeysOfOtherStates.end(); ++it)
+        for (const QString& key : it.value())
+            if (!excused.otherStates.count({it.key(), key}))
+                faults << QString("%1: %2 is listed as a key of another state, but no scripted reply has it "
+                                  "where the real one lacks it")
+                              .arg(it.key(), key);
+    for (auto it = kEmptyInTheReplay.begin(); it != kEmptyInTheReplay.end(); ++it)
+        for (const QString& path : it.value())
+            if (!excused.emptyInTheReplay.count({it.key(), path}))
+                faults << QString("%1: %2 is listed as left empty in the replay, but the real core fills it or no "
+                                  "scripted reply fills it")
+                              .arg(it.key(), path);
+    for (auto it = kDeliberate.begin(); it != kDeliberate.end(); ++it)
+        for (const QString& key : it.value())
+            if (!excused.deliberate.count({it.key().first, it.key().second, key}))
+                faults << QString("%1 %2: %3 is listed as departing on purpose, but the scripted replies agree "
+                                  "with the real ones there")
+                              .arg(it.key().first, it.key().second, key);
+    return faults;
 }
 
 // Requests that would leave the vault unusable for the ones after them go last, the
@@ -203,7 +292,18 @@ bool isUuidKey(const QString& key)
 
 bool isVaultKey(const QString& key) { return key.toLower().contains("vault") && key.toLower().contains("uuid"); }
 
-QList<Recorded> readRecordings(QStringList& programs)
+// An event that a test published to its program as the core's.
+struct RecordedEvent {
+    QString program;
+    QString core;
+    QString name;
+    QString type;
+    bool secure = false;
+    QJsonValue data; // its shape
+    QString key() const { return type + "/" + name; }
+};
+
+QList<Recorded> readRecordings(QStringList& programs, QList<RecordedEvent>& events)
 {
     QList<Recorded> recorded;
     const QDir folder(ScriptedReplyLog::folder());
@@ -214,6 +314,12 @@ QList<Recorded> readRecordings(QStringList& programs)
         programs << file.completeBaseName();
         while (!log.atEnd()) {
             const QJsonObject line = QJsonDocument::fromJson(log.readLine()).object();
+            if (line.contains("event")) {
+                const QJsonObject event = line.value("event").toObject();
+                events.append({file.completeBaseName(), line.value("core").toString(), event.value("name").toString(),
+                               event.value("type").toString(), event.value("secure").toBool(), line.value("data")});
+                continue;
+            }
             recorded.append({file.completeBaseName(), line.value("core").toString(), line.value("entry").toString(),
                              line.value("request").toObject(), line.value("success"), line.value("result"),
                              line.value("reply").toObject()});
@@ -271,6 +377,38 @@ class ScriptedRepliesTest : public QObject {
         bool made = false;
     };
     const std::shared_ptr<BackupEnds> backupEnds_ = std::make_shared<BackupEnds>();
+    // The events the real core published, as it published them, until the test reads
+    // their shapes between two requests (while the vault that protected them is open);
+    // shared with the core's event sinks, which outlive the test.
+    struct Published {
+        std::mutex mutex;
+        std::vector<std::tuple<QString, bool, std::string>> pending; // "type/name", secure, data
+    };
+    const std::shared_ptr<Published> published_ = std::make_shared<Published>();
+    // The distinct shapes of each event's data, by "type/name", and whether it came secure.
+    std::map<QString, QList<QJsonValue>> publishedShapes_;
+    std::map<QString, bool> publishedSecure_;
+
+    void readPublished()
+    {
+        std::vector<std::tuple<QString, bool, std::string>> pending;
+        {
+            std::lock_guard<std::mutex> lock(published_->mutex);
+            pending.swap(published_->pending);
+        }
+        const ScriptedReplyLog::Unprotect real = [this](const std::string& text) {
+            return unprotects(text) ? core_->decryptSecret(text) : nullptr;
+        };
+        for (const auto& [key, secure, data] : pending) {
+            const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(data));
+            const QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+            const QJsonValue shape = ScriptedReplyLog::shapeOf(value, real);
+            QList<QJsonValue>& shapes = publishedShapes_[key];
+            if (!shapes.contains(shape))
+                shapes.append(shape);
+            publishedSecure_[key] = secure;
+        }
+    }
 
     bool backedUp(const QString& path)
     {
@@ -433,7 +571,11 @@ class ScriptedRepliesTest : public QObject {
         {"master/change_password", &ScriptedRepliesTest::withTheReplaysKeyFile},
         {"master/open", &ScriptedRepliesTest::openedWithTheReplaysKeyFile},
         {"master/validate_master_password", &ScriptedRepliesTest::ofAVaultThatSyncs},
+        {"folder/get_matching_tags", &ScriptedRepliesTest::matchingTheItemsTag},
     };
+
+    // A search for tags finds the one every item of the replay's vault has.
+    void matchingTheItemsTag(QJsonObject& data, const Recorded&) { data["search_text"] = "Wo"; }
 
     // The data is written to a file of the replay's own, as the test's folder is gone.
     void withAttachment(QJsonObject& data, const Recorded&)
@@ -901,6 +1043,7 @@ class ScriptedRepliesTest : public QObject {
             adaptedRequest["vault_uuid"] = kSecondVault;
         const QJsonObject answer = askedOfTheCore(recorded, dump(adaptedRequest));
         secret_.reset();
+        readPublished();
         if (const auto afterwards = std::exchange(afterwards_, nullptr))
             afterwards(answer);
         return answer;
@@ -949,7 +1092,102 @@ class ScriptedRepliesTest : public QObject {
         }
     }
 
+    // Each event a test published as the core's, held against the events of that type and
+    // name that the real core published during the replay: the same way of publishing,
+    // and the data in the shape of one of theirs.
+    QStringList eventDifferences(const QList<RecordedEvent>& events, Excused& excused, int& compared) const
+    {
+        QStringList faults;
+        QSet<QString> seen;
+        std::set<QString> notPublished;
+        for (const RecordedEvent& event : events) {
+            const QString key = event.key();
+            const QString shape = QJsonDocument::fromVariant(event.data.toVariant()).toJson(QJsonDocument::Compact);
+            if (seen.contains(event.program + " " + key + " " + shape))
+                continue;
+            seen.insert(event.program + " " + key + " " + shape);
+            const auto published = publishedShapes_.find(key);
+            const QString where = QString("event %1 (%2, %3)").arg(key, event.program, event.core);
+            if (kEventsNotPublished.contains(key)) {
+                notPublished.insert(key);
+                if (published != publishedShapes_.end())
+                    faults << QString("%1: listed as not published (%2), but the real core publishes it")
+                                  .arg(where, kEventsNotPublished.value(key));
+                continue;
+            }
+            if (published == publishedShapes_.end()) {
+                faults << where + ": the real core published no such event";
+                continue;
+            }
+            if (publishedSecure_.at(key) != event.secure)
+                faults << QString("%1: published %2 secure event, the real core publishes it %3")
+                              .arg(where, event.secure ? "as a" : "as no",
+                                   publishedSecure_.at(key) ? "secure" : "plain");
+            ++compared;
+            QStringList best;
+            bool first = true;
+            for (const QJsonValue& real : published->second) {
+                QStringList found;
+                for (const QString& difference : shapeDifferences(event.data, real)) {
+                    const QString otherState = ofAnotherState("event " + key, difference);
+                    if (otherState.isEmpty())
+                        found << difference;
+                    else
+                        excused.otherStates.insert({"event " + key, otherState});
+                }
+                if (first || found.size() < best.size())
+                    best = found;
+                first = false;
+            }
+            for (const QString& difference : best)
+                faults << where + ": data." + difference;
+        }
+        for (auto it = kEventsNotPublished.begin(); it != kEventsNotPublished.end(); ++it)
+            if (!notPublished.count(it.key()))
+                faults << QString("event %1: listed as not published (%2), but no test publishes it")
+                              .arg(it.key(), it.value());
+        return faults;
+    }
+
 private slots:
+    // The comparison itself, on shapes as ScriptedReplyLog writes them.
+    void shapesAreComparedAsTheRealCoreGivesThem_data()
+    {
+        QTest::addColumn<QJsonObject>("scripted");
+        QTest::addColumn<QJsonObject>("real");
+        QTest::addColumn<QStringList>("differences");
+        QTest::newRow("a key only the real reply has")
+            << QJsonObject{{"success", "bool"}} << QJsonObject{{"success", "bool"}, {"n", "number"}} << QStringList();
+        QTest::newRow("a key the real reply lacks") << QJsonObject{{"n", "number"}} << QJsonObject{{"success", "bool"}}
+                                                    << QStringList{"n: not in the real reply"};
+        QTest::newRow("another type") << QJsonObject{{"n", "text"}} << QJsonObject{{"n", "number"}}
+                                      << QStringList{"n: plain text in the scripted reply, a number in the real one"};
+        QTest::newRow("an empty text is either")
+            << QJsonObject{{"t", "empty"}} << QJsonObject{{"t", "protected"}} << QStringList();
+        QTest::newRow("elements where the real array is empty")
+            << QJsonObject{{"rows", QJsonArray{QJsonObject{{"uuid", "text"}}}}} << QJsonObject{{"rows", QJsonArray()}}
+            << QStringList{"rows" + kEmptyInTheRealReply};
+        QTest::newRow("keys where the real object is empty")
+            << QJsonObject{{"userinfo", QJsonObject{{"cloud_id", "number"}}}}
+            << QJsonObject{{"userinfo", QJsonObject()}} << QStringList{"userinfo" + kEmptyInTheRealReply};
+        QTest::newRow("an array where the real reply has an object")
+            << QJsonObject{{"userinfo", QJsonArray()}} << QJsonObject{{"userinfo", QJsonObject()}}
+            << QStringList{"userinfo: an array in the scripted reply, an object in the real one"};
+        QTest::newRow("empty on both sides")
+            << QJsonObject{{"rows", QJsonArray()}} << QJsonObject{{"rows", QJsonArray()}} << QStringList();
+        QTest::newRow("an element held against the real one it matches best")
+            << QJsonObject{{"rows", QJsonArray{QJsonObject{{"a", "text"}}}}}
+            << QJsonObject{{"rows", QJsonArray{QJsonObject{{"b", "text"}}, QJsonObject{{"a", "text"}}}}}
+            << QStringList();
+    }
+    void shapesAreComparedAsTheRealCoreGivesThem()
+    {
+        QFETCH(QJsonObject, scripted);
+        QFETCH(QJsonObject, real);
+        QFETCH(QStringList, differences);
+        QCOMPARE(shapeDifferences(scripted, real), differences);
+    }
+
     void initTestCase()
     {
         const QString path = root_.path() + "/";
@@ -965,15 +1203,26 @@ private slots:
                     .value("success")
                     .toBool());
         const std::shared_ptr<BackupEnds> ends = backupEnds_;
-        core_->subscribeEvents(
-            [ends](const std::string& name, const std::string&, const std::string& data, const std::string&) {
-                if (name != "notification_backup_all_vaults")
-                    return;
-                std::lock_guard<std::mutex> lock(ends->mutex);
-                ++ends->count;
-                ends->made = parse(data).value("success").toBool();
-                ends->ended.notify_all();
-            });
+        const std::shared_ptr<Published> published = published_;
+        core_->subscribeEvents([ends, published](const std::string& name, const std::string& type,
+                                                 const std::string& data, const std::string&) {
+            {
+                std::lock_guard<std::mutex> lock(published->mutex);
+                published->pending.emplace_back(QString::fromStdString(type + "/" + name), false, data);
+            }
+            if (name != "notification_backup_all_vaults")
+                return;
+            std::lock_guard<std::mutex> lock(ends->mutex);
+            ++ends->count;
+            ends->made = parse(data).value("success").toBool();
+            ends->ended.notify_all();
+        });
+        core_->subscribeSecureEvents([published](const std::string& name, const std::string& type,
+                                                 const Kelvra::SecureString& data, const std::string&) {
+            std::lock_guard<std::mutex> lock(published->mutex);
+            published->pending.emplace_back(QString::fromStdString(type + "/" + name), true,
+                                            std::string(data.begin(), data.end()));
+        });
         auto secret = Kelvra::makeSecureString(kPassword);
         const QJsonObject created =
             parse(core_->processWithSecret(dump({{"type", "master"},
@@ -1043,7 +1292,8 @@ private slots:
     void everyScriptedReplyHasTheShapeOfTheRealOne()
     {
         QStringList programs;
-        QList<Recorded> recorded = readRecordings(programs);
+        QList<RecordedEvent> events;
+        QList<Recorded> recorded = readRecordings(programs, events);
         QVERIFY2(!recorded.isEmpty(), qPrintable("no scripted replies recorded in " + ScriptedReplyLog::folder()));
         std::stable_sort(recorded.begin(), recorded.end(), [](const Recorded& a, const Recorded& b) {
             return kEndingTheVault.indexOf(a.key()) < kEndingTheVault.indexOf(b.key());
@@ -1053,6 +1303,7 @@ private slots:
         QSet<QString> compared;
         QSet<QString> answeredAsScripted;
         std::set<Asked> notReproduced;
+        Excused excused;
         QStringList faults;
         const ScriptedReplyLog::Unprotect real = [this](const std::string& text) {
             return unprotects(text) ? core_->decryptSecret(text) : nullptr;
@@ -1112,11 +1363,26 @@ private slots:
                              .arg(one.core, key, one.program, one.entry);
             // Two failures may have different causes, and a failure says more or less by its cause.
             const bool failures = one.success == QJsonValue(false) || one.result == QJsonValue(false);
-            for (const QString& difference : found.isEmpty() ? shapeDifferences(one.reply, shape) : QStringList())
-                if (!ofAnotherState(key, difference) && !(failures && missing(difference)) &&
-                    !(missing(difference) && keyedByTheRequest(one.request, difference)) &&
-                    !kDeliberate.value({one.program, key}).contains(firstKey(difference)))
-                    found << QString("%1 %2 (%3, %4): %5").arg(one.core, key, one.program, one.entry, difference);
+            for (const QString& difference : found.isEmpty() ? shapeDifferences(one.reply, shape) : QStringList()) {
+                if ((failures && missing(difference)) ||
+                    (missing(difference) && keyedByTheRequest(one.request, difference)))
+                    continue;
+                const QString otherState = ofAnotherState(key, difference);
+                if (!otherState.isEmpty()) {
+                    excused.otherStates.insert({key, otherState});
+                    continue;
+                }
+                const QString path = difference.section(':', 0, 0);
+                if (difference.endsWith(kEmptyInTheRealReply) && kEmptyInTheReplay.value(key).contains(path)) {
+                    excused.emptyInTheReplay.insert({key, path});
+                    continue;
+                }
+                if (kDeliberate.value({one.program, key}).contains(firstKey(difference))) {
+                    excused.deliberate.insert({one.program, key, firstKey(difference)});
+                    continue;
+                }
+                found << QString("%1 %2 (%3, %4): %5").arg(one.core, key, one.program, one.entry, difference);
+            }
             // A request listed as not replayed that the real core answers in the scripted shape is
             // one the list must no longer hold.
             if (kNotReplayed.contains(key)) {
@@ -1137,11 +1403,16 @@ private slots:
             if (!notReproduced.count(asked))
                 faults << QString("%1 %2 %3: listed as not reproduced (%4), but the real core answers as scripted")
                               .arg(std::get<0>(asked), std::get<1>(asked), nameOf(std::get<2>(asked)), reason);
+        readPublished();
+        int eventsCompared = 0;
+        faults << eventDifferences(events, excused, eventsCompared);
+        faults << unneededExceptions(excused);
         for (auto it = kNotReplayed.begin(); it != kNotReplayed.end(); ++it)
             if (!keys.contains(it.key()))
                 faults << QString("%1: listed as not replayed, but no scripted core answers it").arg(it.key());
-        std::fprintf(stderr, "%d recorded replies from %d programs, %d requests compared\n", int(recorded.size()),
-                     int(programs.size()), int(compared.size()));
+        std::fprintf(stderr, "%d recorded replies and %d events from %d programs, %d requests and %d events compared\n",
+                     int(recorded.size()), int(events.size()), int(programs.size()), int(compared.size()),
+                     eventsCompared);
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
     }
 };

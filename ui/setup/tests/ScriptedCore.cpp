@@ -56,13 +56,44 @@ std::string ScriptedSetupCore::answer(const char* entry, const std::string& requ
         commands_.append(command);
         reply = replies_.value(command.key());
     }
-    if (!reply)
-        return text(QJsonObject{{"success", false}});
-    const std::string answer = text(reply(command));
-    if (!echoes_)
+    const std::string answer = reply ? text(reply(command)) : ScriptedReplyLog::unscripted(text(command.request));
+    if (!isEcho(command.key()))
         ScriptedReplyLog::record("ScriptedSetupCore", entry, request, answer,
                                  [this](const std::string& protectedText) { return decryptSecret(protectedText); });
     return answer;
+}
+
+void ScriptedSetupCore::echoes(const QString& typeAction)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    echoes_.insert(typeAction);
+}
+
+bool ScriptedSetupCore::isEcho(const QString& typeAction) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return echoes_.contains(typeAction);
+}
+
+std::string ScriptedSetupCore::processShare(const std::string& request, const std::string&)
+{
+    return answer("processShare", request, {});
+}
+
+Kelvra::NativeListResult ScriptedSetupCore::processNativeList(const std::string& action, const std::string& data,
+                                                              const std::string& vaultUuid)
+{
+    const Kelvra::NativeListResult result = ScriptedReplyLog::unscriptedList(action);
+    ScriptedReplyLog::recordList("ScriptedSetupCore", action, data, vaultUuid, result,
+                                 [](const std::string&) { return nullptr; });
+    return result;
+}
+
+std::unique_ptr<Kelvra::SecureString> ScriptedSetupCore::processSecure(const std::string& action,
+                                                                       const std::string& vaultUuid)
+{
+    ScriptedReplyLog::recordSecure("ScriptedSetupCore", action, vaultUuid, nullptr);
+    return nullptr;
 }
 
 std::string ScriptedSetupCore::process(const std::string& request) { return answer("process", request, {}); }
@@ -95,11 +126,15 @@ ScriptedSetup::~ScriptedSetup() { setupServices() = SetupServices(); }
 
 void ScriptedSetup::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
 {
+    ScriptedReplyLog::recordEvent("ScriptedSetupCore", name, type, data, false,
+                                  [](const std::string&) { return nullptr; });
     emit events.notification(name, type, data, vault);
 }
 
 void ScriptedSetup::injectSecure(const QString& name, const QString& type, const QJsonObject& data,
                                  const QString& vault)
 {
+    ScriptedReplyLog::recordEvent("ScriptedSetupCore", name, type, data, true,
+                                  [](const std::string&) { return nullptr; });
     emit events.notificationSecure(name, type, data, vault);
 }

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -14,8 +15,9 @@
 #include <memory>
 #include <mutex>
 
-// A core whose replies (main, secret and cloud entries alike) are canned by "type/action";
-// it records every command with the secret that came beside it.
+// A core whose replies (main, secret, cloud and share entries alike) are canned by "type/action",
+// and that refuses what its test did not script as the real core refuses what it cannot act
+// on; it records every command with the secret that came beside it.
 class ScriptedSetupCore final : public Shell::CoreEntry {
 public:
     struct Command {
@@ -29,22 +31,19 @@ public:
     void reply(const QString& typeAction, Reply answer);
     QVector<Command> commands(const QString& typeAction = QString()) const;
     void clear();
-    // Replies that echo the request, for a test of the bridge's own delivery; they stand
-    // for no reply of the core and are not held against it.
-    void echoes(bool on) { echoes_ = on; }
+    // The replies to "type/action" echo the request, for a test of the bridge's own
+    // delivery; they stand for no reply of the core and are not held against it.
+    void echoes(const QString& typeAction);
 
     std::string process(const std::string& request) override;
     std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
     std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) override;
-    Kelvra::NativeListResult processNativeList(const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
-    std::string processShare(const std::string&, const std::string&) override { return "{}"; }
-    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string&, const std::string&) override
-    {
-        return nullptr;
-    }
+    // Set-up asks for no item lists and no secrets: a list is refused and no secret given.
+    Kelvra::NativeListResult processNativeList(const std::string& action, const std::string& data,
+                                               const std::string& vaultUuid) override;
+    std::string processShare(const std::string& request, const std::string& vaultUuid) override;
+    std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action,
+                                                        const std::string& vaultUuid) override;
     std::string encryptSecret(const Kelvra::SecureString&) override { return {}; }
     std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string&) override { return nullptr; }
     void setActiveVault(const std::string&) override {}
@@ -52,14 +51,16 @@ public:
 
 private:
     std::string answer(const char* entry, const std::string& request, const QString& secret);
+    bool isEcho(const QString& typeAction) const;
 
     mutable std::mutex mutex_;
     QMap<QString, Reply> replies_;
     QVector<Command> commands_;
-    std::atomic<bool> echoes_{false};
+    QSet<QString> echoes_;
 };
 
-// The set-up services over a scripted core; events are injected by the test.
+// The set-up services over a scripted core; events are injected by the test, and
+// recorded to be held against the real core's.
 struct ScriptedSetup {
     ScriptedSetup();
     ~ScriptedSetup();

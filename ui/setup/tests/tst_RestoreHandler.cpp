@@ -26,6 +26,8 @@ private slots:
     void init()
     {
         setup = std::make_unique<ScriptedSetup>();
+        // The core answers a WebDAV sign-in with an empty text and tells its end by an event.
+        setup->core->reply("common/get_user_info", QJsonObject());
         setupServices().tempFolder = temp.path() + "/";
         handler = std::make_unique<RestoreHandler>();
     }
@@ -262,6 +264,8 @@ private slots:
         QFETCH(bool, bypass);
         QFETCH(QString, pin);
         QFETCH(QString, sent);
+        // The core starts the poll and tells its end by an event.
+        setup->core->reply("sync/poll_auth_details", QJsonObject{{"success", true}});
         handler->setRemoteID(13);
         handler->restoreFromNextCloud("https://cloud.example/", bypass, pin);
         QTRY_COMPARE(setup->core->commands("sync/poll_auth_details").size(), 1);

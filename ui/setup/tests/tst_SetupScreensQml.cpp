@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -173,6 +174,18 @@ int main(int argc, char** argv)
     qmlRegisterType<BasePasswordAuthenticator>("Kelvra", 1, 0, "BasePasswordAuthenticator");
     qmlRegisterType<PasswordMismatchAuthenticator>("Kelvra", 1, 0, "PasswordMismatchAuthenticator");
     ScriptedSetup scripted;
+    // What the real core answers the requests a screen sends before its test scripts any:
+    // a sign-in, a poll and a download of attachments are started and end by an event.
+    scripted.core->reply("common/get_user_info", QJsonObject());
+    scripted.core->reply("restore/fetch_attachments", QJsonObject());
+    scripted.core->reply("sync/poll_auth_details", QJsonObject{{"success", true}});
+    scripted.core->reply("sync/stop_polling", QJsonObject{{"success", true}});
+    scripted.core->reply("common/get_auth_url",
+                         QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1:1/authorize"}});
+    scripted.core->reply(
+        "master/estimate",
+        QJsonObject{{"success", true},
+                    {"strength", QJsonObject{{"score", 0}, {"suggestions", QJsonArray()}, {"warning", ""}}}});
     // The password-mismatch page checks the remote copy's password through the scripted core.
     PromptServices::current().cloudWithSecret = [&scripted](const QJsonObject& command,
                                                             const CommandProcessorUI::Secret& secret) {

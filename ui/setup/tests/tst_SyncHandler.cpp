@@ -34,6 +34,8 @@ private slots:
     void init()
     {
         setup = std::make_unique<ScriptedSetup>();
+        // The core answers a WebDAV sign-in with an empty text and tells its end by an event.
+        setup->core->reply("common/get_user_info", QJsonObject());
         setup->core->reply(
             "master/get_all_vaults",
             QJsonObject{{"success", true},
@@ -50,7 +52,7 @@ private slots:
     // once, on the application thread.
     void aPoolReplyReachesOnlyLiveReceivers()
     {
-        setup->core->echoes(true);
+        setup->core->echoes("sync/get_sync");
         setup->core->reply("sync/get_sync", [](const ScriptedSetupCore::Command& command) {
             QThread::usleep(static_cast<unsigned long>(command.request.value("data")["n"].toInt() % 7) * 150);
             return QJsonObject{{"success", true}, {"n", command.request.value("data")["n"]}};

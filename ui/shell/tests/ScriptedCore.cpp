@@ -42,15 +42,19 @@ std::string ScriptedCore::answer(const char* entry, const std::string& request, 
     if (commandMillis)
         std::this_thread::sleep_for(std::chrono::milliseconds(commandMillis));
     const QJsonObject parsed = QJsonDocument::fromJson(QByteArray::fromStdString(request)).object();
-    if (!reply)
-        return std::string();
-    const std::string answer = reply(parsed, secret);
-    if (echoes)
+    const std::string answer = reply ? reply(parsed, secret) : ScriptedReplyLog::unscripted(request);
+    recordUnlessEcho(entry, parsed.value("type").toString() + "/" + parsed.value("action").toString(), request, answer);
+    return answer;
+}
+
+void ScriptedCore::recordUnlessEcho(const char* entry, const QString& key, const std::string& request,
+                                    const std::string& answer)
+{
+    if (echoes.count(key.toStdString()) || echoes.count(entry))
         ScriptedReplyLog::start();
     else
         ScriptedReplyLog::record("ScriptedCore", entry, request, answer,
                                  [this](const std::string& text) { return decryptSecret(text); });
-    return answer;
 }
 
 std::string ScriptedCore::process(const std::string& request) { return answer("process", request, {}); }
@@ -66,11 +70,13 @@ std::unique_ptr<Kelvra::SecureString> ScriptedCore::processCloud(const Kelvra::S
         std::lock_guard<std::mutex> lock(recordMutex_);
         requests_.emplace_back(request.begin(), request.end());
     }
-    auto reply = cloudReply ? cloudReply() : nullptr;
-    if (reply && !echoes)
-        ScriptedReplyLog::record("ScriptedCore", "processCloud", std::string(request.begin(), request.end()),
-                                 std::string(reply->begin(), reply->end()),
-                                 [this](const std::string& text) { return decryptSecret(text); });
+    const std::string asked(request.begin(), request.end());
+    auto reply = cloudReply ? cloudReply() : Kelvra::makeSecureString(ScriptedReplyLog::unscripted(asked).c_str());
+    if (!reply)
+        return reply;
+    const QJsonObject parsed = QJsonDocument::fromJson(QByteArray::fromStdString(asked)).object();
+    recordUnlessEcho("processCloud", parsed.value("type").toString() + "/" + parsed.value("action").toString(), asked,
+                     std::string(reply->begin(), reply->end()));
     return reply;
 }
 
@@ -84,10 +90,9 @@ Kelvra::NativeListResult ScriptedCore::processNativeList(const std::string& acti
     }
     if (commandMillis)
         std::this_thread::sleep_for(std::chrono::milliseconds(commandMillis));
-    if (!listReply)
-        return Kelvra::NativeListResult();
-    Kelvra::NativeListResult result = listReply(action, data, vaultUuid);
-    if (echoes)
+    Kelvra::NativeListResult result =
+        listReply ? listReply(action, data, vaultUuid) : ScriptedReplyLog::unscriptedList(action);
+    if (echoes.count("native_list/" + action) || echoes.count("processNativeList"))
         ScriptedReplyLog::start();
     else
         ScriptedReplyLog::recordList("ScriptedCore", action, data, vaultUuid, result,
@@ -112,7 +117,9 @@ std::unique_ptr<Kelvra::SecureString> ScriptedCore::processSecure(const std::str
         throw std::runtime_error("Wrong action called for processSecure(): " + action);
     const auto found = secrets.find(action + "/" + vault);
     auto secret = found == secrets.end() ? nullptr : Kelvra::makeSecureString(found->second.c_str());
-    if (!echoes)
+    if (echoes.count("secure/" + action) || echoes.count("processSecure"))
+        ScriptedReplyLog::start();
+    else
         ScriptedReplyLog::recordSecure("ScriptedCore", action, vault, secret.get());
     return secret;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 // many callers were in those entries at once (waiting for the mutex included).
 class ScriptedCore final : public Shell::CoreEntry {
 public:
-    // Answers a parsed request; may throw to stand for a failing core.
+    // Answers a parsed request; may throw to stand for a failing core. Without it (and
+    // without the cloud's or the native list's) a request is refused as the real core
+    // refuses one it cannot act on.
     std::function<std::string(const QJsonObject& request, const std::string& secret)> reply;
     std::function<std::unique_ptr<Kelvra::SecureString>()> cloudReply;
     // The native list's answer to (action, data text, vault uuid).
@@ -26,10 +29,11 @@ public:
     std::map<std::string, std::string> secrets;
     int commandMillis = 0;         // time each command spends inside the core
     bool throwNonStandard = false; // the secret, unlock and vault entries throw a non-std exception
-    // The bridge's own tests answer with echoes of the request, which the bridge
-    // hands on unread; such replies stand for no reply of the core and are not
-    // held against it.
-    bool echoes = false;
+    // The requests ("type/action", "native_list/action", "secure/action") or whole
+    // entries ("processCloud") whose replies echo the request or are no reply at all,
+    // for the bridge's own tests, which the bridge hands on unread; such replies
+    // stand for no reply of the core and are not held against it.
+    std::set<std::string> echoes;
 
     std::string process(const std::string& request) override;
     std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
@@ -52,6 +56,7 @@ public:
 
 private:
     std::string answer(const char* entry, const std::string& request, const std::string& secret);
+    void recordUnlessEcho(const char* entry, const QString& key, const std::string& request, const std::string& answer);
 
     mutable std::mutex recordMutex_;
     std::mutex commandMutex_;

@@ -1,8 +1,10 @@
 #include "ScriptedCore.h"
+#include "ScriptedReplyLog.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/CoreEntry.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,7 +33,6 @@ private slots:
     void init()
     {
         core = std::make_shared<ScriptedCore>();
-        core->echoes = true;
         bridge = std::make_unique<CommandProcessorUI>(core);
     }
 
@@ -61,6 +62,8 @@ private slots:
         QFETCH(bool, success);
         QFETCH(int, keys);
         const QByteArray utf8 = replyText.toUtf8();
+        // Replies no core gives, for the bridge's reading of them.
+        core->echoes.insert("utils/x");
         core->reply = [utf8](const QJsonObject&, const std::string&) { return utf8.toStdString(); };
         const QJsonObject reply = bridge->sendCommand({{"type", "utils"}, {"action", "x"}, {"data", QJsonObject()}});
         QCOMPARE(reply.value("success").toBool(false), success);
@@ -70,6 +73,7 @@ private slots:
     void requestIsIndentedUtf8AndNonAsciiSurvives()
     {
         std::string seen;
+        core->echoes.insert("item/add");
         core->reply = [&seen](const QJsonObject& request, const std::string&) {
             seen = request.value("data").toObject().value("title").toString().toStdString();
             return std::string(R"({"success":true,"title":"Grüße"})");
@@ -79,6 +83,32 @@ private slots:
         QCOMPARE(QString::fromStdString(seen), QString::fromUtf8("Café"));
         QCOMPARE(reply.value("title").toString(), QString::fromUtf8("Grüße"));
         QVERIFY(core->requests().front().find("\n    \"action\"") != std::string::npos);
+    }
+
+    // A request its test did not script is refused as the real core refuses one, and held
+    // against the real core like any reply; an echo is not.
+    void unscriptedRequestsAreRefusedAndRecorded()
+    {
+        const QJsonObject count{{"type", "item"}, {"action", "all_count"}, {"data", QJsonObject()}};
+        const QJsonObject reply = bridge->sendCommand(count);
+        QCOMPARE(reply.value("success").toBool(true), false);
+        QCOMPARE(reply.value("error_code").toInt(), -1);
+        QJsonObject recorded = ScriptedReplyLog::lastRecorded();
+        QCOMPARE(recorded.value("request").toObject().value("action").toString(), QString("all_count"));
+        QCOMPARE(recorded.value("success"), QJsonValue(false));
+
+        core->echoes.insert("utils/generate_uuid");
+        core->reply = [](const QJsonObject& request, const std::string&) {
+            if (request.value("action") == QLatin1String("all_count"))
+                return compact(QJsonObject{{"success", true}, {"allitems", 3}});
+            return compact(QJsonObject{{"success", true}, {"action", request.value("action")}});
+        };
+        bridge->sendCommand({{"type", "utils"}, {"action", "generate_uuid"}, {"data", QJsonObject()}});
+        QCOMPARE(ScriptedReplyLog::lastRecorded(), recorded);
+        bridge->sendCommand(count);
+        recorded = ScriptedReplyLog::lastRecorded();
+        QCOMPARE(recorded.value("success"), QJsonValue(true));
+        QCOMPARE(recorded.value("reply").toObject().value("allitems"), QJsonValue("number"));
     }
 
     void exceptionsOfTheCoreNeverEscape()
@@ -133,7 +163,7 @@ private slots:
     void backgroundResultCarriesTheCommandsMeta()
     {
         core->reply = [](const QJsonObject&, const std::string&) {
-            return std::string(R"({"success":true,"count":7})");
+            return std::string(R"({"success":true,"allitems":7})");
         };
         QJsonObject result;
         Qt::HANDLE handlerThread = nullptr;
@@ -148,13 +178,14 @@ private slots:
         QTRY_VERIFY(!result.isEmpty());
         QCOMPARE(compact(result.value("meta").toObject()),
                  std::string(R"({"action":"all_count","type":"item","x":1})"));
-        QCOMPARE(result.value("data").toObject().value("count").toInt(), 7);
+        QCOMPARE(result.value("data").toObject().value("allitems").toInt(), 7);
         QCOMPARE(handlerThread, QThread::currentThreadId());
     }
 
     void eachMasterResultReachesOnlyItsCaller()
     {
         core->commandMillis = 200;
+        core->echoes.insert("master/open");
         core->reply = [](const QJsonObject& request, const std::string& secret) {
             return compact(QJsonObject{{"success", true},
                                        {"name", request.value("data").toObject().value("name")},
@@ -185,6 +216,7 @@ private slots:
     void guiCallWaitsForTheWorkersCommand()
     {
         core->commandMillis = 300;
+        core->echoes = {"master/open", "utils/generate_uuid"};
         core->reply = [](const QJsonObject& request, const std::string&) {
             return compact(QJsonObject{{"success", true}, {"action", request.value("action")}});
         };
@@ -208,7 +240,7 @@ private slots:
         core->reply = [](const QJsonObject&, const std::string&) { return std::string(R"({"success":true})"); };
         bool called = false;
         auto receiver = std::make_unique<QObject>();
-        bridge->runInBackground({{"type", "item"}, {"action", "all_count"}}, receiver.get(),
+        bridge->runInBackground({{"type", "item"}, {"action", "all_count"}, {"data", QJsonObject()}}, receiver.get(),
                                 [&called](const QJsonObject&) { called = true; });
         receiver.reset();
         QTest::qWait(200);
@@ -218,10 +250,15 @@ private slots:
     void poolTasksReportSuccessAsBoolean()
     {
         core->reply = [](const QJsonObject&, const std::string&) { return std::string(R"({"success":true})"); };
-        core->cloudReply = [] { return Kelvra::makeSecureString(R"({"disconnected":true})"); };
+        // The cloud's entry refuses a request without data.
+        core->cloudReply = [] {
+            return Kelvra::makeSecureString(R"({"error":"Data is not valid object","error_code":-1,"success":false})");
+        };
         int results = 0;
         bool taskOk = false, syncOk = true;
-        bridge->runBackgroundTask({{"type", "item"}, {"action", "copy_items_to_vault"}}, this,
+        const QJsonObject copy{{"vault_uuid", "v-2"},
+                               {"item_meta_list", QJsonArray{QJsonObject{{"uuid", "i-1"}, {"vault_uuid", "primary"}}}}};
+        bridge->runBackgroundTask({{"type", "item"}, {"action", "copy_items_to_vault"}, {"data", copy}}, this,
                                   [&](bool ok) { taskOk = ok, ++results; });
         bridge->runSyncTask({{"type", "sync"}, {"action", "disable_sync"}}, this,
                             [&](bool ok) { syncOk = ok, ++results; });

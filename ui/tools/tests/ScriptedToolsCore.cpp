@@ -42,13 +42,29 @@ std::string ScriptedToolsCore::answer(const char* entry, const std::string& requ
         commands_.append(recorded);
         reply = replies_.value(recorded.key());
     }
-    if (!reply)
-        return "{}";
-    const std::string answer = QJsonDocument(reply(recorded)).toJson(QJsonDocument::Compact).toStdString();
-    ScriptedReplyLog::record("ScriptedToolsCore", entry, request, answer, [this](const std::string& text) {
-        return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr;
-    });
+    const std::string answer = reply ? QJsonDocument(reply(recorded)).toJson(QJsonDocument::Compact).toStdString()
+                                     : ScriptedReplyLog::unscripted(request);
+    ScriptedReplyLog::record("ScriptedToolsCore", entry, request, answer, unprotect());
     return answer;
+}
+
+ScriptedReplyLog::Unprotect ScriptedToolsCore::unprotect()
+{
+    return [this](const std::string& text) { return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr; };
+}
+
+std::unique_ptr<Kelvra::SecureString> ScriptedToolsCore::processCloud(const Kelvra::SecureString& request)
+{
+    const std::string reply = answer("processCloud", std::string(request.begin(), request.end()), {});
+    return Kelvra::makeSecureString(reply.c_str());
+}
+
+Kelvra::NativeListResult ScriptedToolsCore::processNativeList(const std::string& action, const std::string& data,
+                                                              const std::string& vaultUuid)
+{
+    const Kelvra::NativeListResult result = ScriptedReplyLog::unscriptedList(action);
+    ScriptedReplyLog::recordList("ScriptedToolsCore", action, data, vaultUuid, result, unprotect());
+    return result;
 }
 
 std::string ScriptedToolsCore::process(const std::string& request) { return answer("process", request, {}); }
@@ -103,5 +119,6 @@ ScriptedTools::~ScriptedTools() { ProtectedText::setBridge(nullptr); }
 
 void ScriptedTools::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
 {
+    ScriptedReplyLog::recordEvent("ScriptedToolsCore", name, type, data, false, core->unprotect());
     emit events.notification(name, type, data, vault);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptedReplyLog.h"
+
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/CoreEntry.h"
 #include "shell/bridge/NotificationManagerUI.h"
@@ -14,7 +16,8 @@
 #include <mutex>
 
 // A core whose main and share entries answer by "type/action" from replies the
-// test writes; every command is recorded with the vault the share entry got.
+// test writes (a command it did not script is refused, as the real core refuses one it
+// cannot act on); every command is recorded with the vault the share entry got.
 // Protected texts are "enc:" and the plain text, so tests can read them.
 class ScriptedToolsCore final : public Shell::CoreEntry {
 public:
@@ -35,11 +38,10 @@ public:
 
     std::string process(const std::string& request) override;
     std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
-    std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString&) override { return nullptr; }
-    Kelvra::NativeListResult processNativeList(const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
+    std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) override;
+    // The tools ask for no item lists: a list is refused.
+    Kelvra::NativeListResult processNativeList(const std::string& action, const std::string& data,
+                                               const std::string& vaultUuid) override;
     std::string processShare(const std::string& request, const std::string& vaultUuid) override;
     // Secure queries are recorded as type "secure" with the query as action.
     std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action, const std::string& vault) override;
@@ -47,6 +49,8 @@ public:
     std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override;
     void setActiveVault(const std::string&) override {}
     void afterUnlock(bool) override {}
+    // Its own reading of its protected texts, for the log of its replies and events.
+    ScriptedReplyLog::Unprotect unprotect();
 
 private:
     std::string answer(const char* entry, const std::string& request, const QString& shareVault);
@@ -57,7 +61,8 @@ private:
     QVector<Command> commands_;
 };
 
-// The bridge over the scripted core, with an event relay the test injects into.
+// The bridge over the scripted core, with an event relay the test injects into; each
+// event is recorded to be held against the real core's.
 struct ScriptedTools {
     ScriptedTools();
     ~ScriptedTools();

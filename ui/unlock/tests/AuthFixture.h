@@ -22,6 +22,9 @@ struct AuthFixture {
           primary(std::make_unique<PrimaryVault>(preferences.get()))
     {
         fake.core->reply("settings/set_string_for_key", QJsonObject{{"success", true}});
+        // The core locks and reopens whenever it is asked.
+        for (const char* lock : {"master/lock_closed", "master/lock_pin", "master/lock_opened", "master/unlock_opened"})
+            fake.core->reply(lock, QJsonObject{{"success", true}});
         services.bridge = &fake.bridge;
         services.preferences = preferences.get();
         services.securePreferences = secure.get();

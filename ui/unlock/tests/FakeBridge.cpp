@@ -70,13 +70,27 @@ std::string FakeCore::answer(const char* entry, const std::string& request, bool
         commands_.append(recorded);
         reply = replies_.value(recorded.key());
     }
-    if (!reply)
-        return dump(QJsonObject());
-    const std::string answer = dump(reply(recorded));
-    ScriptedReplyLog::record("FakeCore", entry, request, answer, [this](const std::string& text) {
-        return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr;
-    });
+    const std::string answer = reply ? dump(reply(recorded)) : ScriptedReplyLog::unscripted(request);
+    ScriptedReplyLog::record("FakeCore", entry, request, answer, unprotect());
     return answer;
+}
+
+ScriptedReplyLog::Unprotect FakeCore::unprotect()
+{
+    return [this](const std::string& text) { return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr; };
+}
+
+Kelvra::NativeListResult FakeCore::processNativeList(const std::string& action, const std::string& data,
+                                                     const std::string& vaultUuid)
+{
+    const Kelvra::NativeListResult result = ScriptedReplyLog::unscriptedList(action);
+    ScriptedReplyLog::recordList("FakeCore", action, data, vaultUuid, result, unprotect());
+    return result;
+}
+
+std::string FakeCore::processShare(const std::string& request, const std::string&)
+{
+    return answer("processShare", request, false, {});
 }
 
 std::string FakeCore::process(const std::string& request) { return answer("process", request, false, {}); }
@@ -93,8 +107,9 @@ std::unique_ptr<Kelvra::SecureString> FakeCore::processCloud(const Kelvra::Secur
     return std::make_unique<Kelvra::SecureString>(reply.data(), reply.size());
 }
 
-std::unique_ptr<Kelvra::SecureString> FakeCore::processSecure(const std::string&, const std::string&)
+std::unique_ptr<Kelvra::SecureString> FakeCore::processSecure(const std::string& action, const std::string& vaultUuid)
 {
+    ScriptedReplyLog::recordSecure("FakeCore", action, vaultUuid, nullptr);
     return nullptr;
 }
 
@@ -115,6 +130,7 @@ FakeBridge::FakeBridge() : core(std::make_shared<FakeCore>()), bridge(core), eve
 
 void FakeBridge::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
 {
+    ScriptedReplyLog::recordEvent("FakeCore", name, type, data, false, core->unprotect());
     emit events.notification(name, type, data, vault);
 }
 

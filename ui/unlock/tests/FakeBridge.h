@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptedReplyLog.h"
+
 #include "unlock/time/Clock.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
@@ -25,7 +27,8 @@ struct RecordedCommand {
 };
 
 // A core whose replies are canned by "type/action"; it records every command.
-// Protected texts are "enc:" and the hex of the secret, so tests can read them.
+// A command its test did not script is refused, as the real core refuses one it
+// cannot act on. Protected texts are "enc:" and the hex of the secret, so tests can read them.
 class FakeCore final : public Shell::CoreEntry {
 public:
     using Reply = std::function<QJsonObject(const RecordedCommand&)>;
@@ -39,12 +42,11 @@ public:
     std::string process(const std::string& request) override;
     std::string processWithSecret(const std::string& request, const Kelvra::SecureString& secret) override;
     std::unique_ptr<Kelvra::SecureString> processCloud(const Kelvra::SecureString& request) override;
-    // The unlock components ask for no item lists and no shares.
-    Kelvra::NativeListResult processNativeList(const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
-    std::string processShare(const std::string&, const std::string&) override { return "{}"; }
+    // The unlock components ask for no item lists; a list is refused, a share is scripted like a command.
+    Kelvra::NativeListResult processNativeList(const std::string& action, const std::string& data,
+                                               const std::string& vaultUuid) override;
+    std::string processShare(const std::string& request, const std::string& vaultUuid) override;
+    // Gives no secret.
     std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action,
                                                         const std::string& vaultUuid) override;
     std::string encryptSecret(const Kelvra::SecureString& secret) override;
@@ -53,6 +55,8 @@ public:
     void afterUnlock(bool firstUnlock) override;
     // The first-unlock flag of every post-unlock step, in order.
     QVector<bool> afterUnlocks() const;
+    // Its own reading of its protected texts, for the log of its replies and events.
+    ScriptedReplyLog::Unprotect unprotect();
 
 private:
     std::string answer(const char* entry, const std::string& request, bool withSecret, const QString& secret);
@@ -64,7 +68,7 @@ private:
 };
 
 // The command bridge over the scripted core, with an event relay whose events
-// the test injects.
+// the test injects; each one is recorded to be held against the real core's.
 struct FakeBridge {
     FakeBridge();
     void inject(const QString& name, const QString& type, const QJsonObject& data = {},

@@ -36,6 +36,9 @@ void SettingsHarness::build()
     next->fake.core->reply("settings/set_string_for_key", [this](const RecordedCommand&) {
         return QJsonObject{{"success", !refuse_}};
     });
+    next->fake.core->reply("config/update_config", QJsonObject{{"success", true}});
+    // The cloud's entry answers an erase of every sync with an empty text.
+    next->fake.core->reply("sync/erase_all", QJsonObject());
     next->preferences->setCommandBridge(&next->fake.bridge);
     next->primary->updateFromStatus({{"open", true}, {"have_keyfile", false}});
     auto nextManager = std::make_unique<LoginAuthManager>(next->services);
