@@ -26,11 +26,11 @@ Kelvra::NativeListRow row(const std::string& title, const std::string& subtitle,
     return r;
 }
 
-QStringList titles(const QVariantList& rows)
+QStringList titles(const ItemRows& rows)
 {
     QStringList out;
-    for (const QVariant& r : rows)
-        out << r.toMap().value("title").toString() + "/" + r.toMap().value("subtitle").toString();
+    for (const ItemRow& r : rows)
+        out << r->title + "/" + r->subtitle;
     return out;
 }
 
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(first.value("created_at").toInt(), 1700000000);
         QCOMPARE(first.value("expiring_in").toInt(), -1);
         QCOMPARE(first.value("icon").toMap().value("name").toString(), QString("key"));
-        QVERIFY(list.itemsList.at(1).toMap().value("icon").toMap().isEmpty());
+        QVERIFY(list.itemsList.at(1)->icon.isEmpty());
         QCOMPARE(list.itemCounts.value("allitems").toInt(), 2);
         QCOMPARE(list.itemCounts.value("twoFA").toInt(), 1);
         QCOMPARE(list.itemCounts.value("folders").toMap().value("f1").toInt(), 5);
@@ -118,7 +118,7 @@ private slots:
         requestItemsList(*bridge, *preferences, {{"action", "list_native"}, {"vault_uuid", "primary"}}, "req-1",
                          KelvraEnum::Synced);
         QVERIFY(results.wait(5000));
-        QVERIFY(results.at(0).at(0).toList().isEmpty());
+        QVERIFY(results.at(0).at(0).value<ItemRows>().isEmpty());
         const QVariantMap counts = results.at(0).at(1).toMap();
         QCOMPARE(counts.value("allitems").toInt(), 0);
         QVERIFY(counts.value("categories").toMap().isEmpty());
@@ -141,7 +141,7 @@ private slots:
         QTRY_COMPARE(results.size(), 2);
         for (const QList<QVariant>& result : results) {
             const bool counting = result.at(2).toString() == "count";
-            QCOMPARE(result.at(0).toList().size(), counting ? 0 : 3);
+            QCOMPARE(result.at(0).value<ItemRows>().size(), counting ? 0 : 3);
             QCOMPARE(result.at(1).toMap().value("allitems").toInt(), 3);
             QCOMPARE(result.at(1).toMap().value("categories").toMap().value("login").toInt(), 2);
         }
@@ -180,8 +180,8 @@ private slots:
         preferences->setValue("HELPER_LIST_SORTTYPE", KelvraEnum::SortType_None);
         QTRY_COMPARE(main.count(), 1);
         QTRY_COMPARE(helper.count(), 1);
-        QCOMPARE(titles(main.at(0).at(0).toList()), QStringList({"a/x", "a/z", "b/y"}));
-        QCOMPARE(titles(helper.at(0).at(0).toList()), QStringList({"a/z", "a/x", "b/y"}));
+        QCOMPARE(titles(main.at(0).at(0).value<ItemRows>()), QStringList({"a/x", "a/z", "b/y"}));
+        QCOMPARE(titles(helper.at(0).at(0).value<ItemRows>()), QStringList({"a/z", "a/x", "b/y"}));
         QCOMPARE(helper.at(0).at(2).toString(), QString("h"));
         QVERIFY(listThread && listThread != QThread::currentThread());
         QCOMPARE(receiverThread, QThread::currentThread());
