@@ -33,18 +33,19 @@ ItemRows makeRows(int count)
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         const quint32 n = random.generate();
-        rows.append(ItemRow::fromMap({{"uuid", QString::number(i)},
-                                {"vault_uuid", "primary"},
-                                {"title", QStringLiteral("Entry %1 Ä").arg(n % 5000)},
-                                {"subtitle", QStringLiteral("user%1@example.org").arg(n % 97)},
-                                {"url", QStringLiteral("https://host%1.example/login").arg(n % 800)},
-                                {"initial", QString(QChar('A' + n % 26))},
-                                {"created_at", int(n % 100000)},
-                                {"field_updated_at", int(n % 70000)},
-                                {"last_used", n % 50000u},
-                                {"usage_count", int(n % 40)},
-                                {"strength", int(n % 5)},
-                                {"icon", QVariantMap{{"type", 1}, {"image", QVariantMap{{"file", "misc/login"}}}}}}));
+        rows.append(
+            ItemRow::fromMap({{"uuid", QString::number(i)},
+                              {"vault_uuid", "primary"},
+                              {"title", QStringLiteral("Entry %1 Ä").arg(n % 5000)},
+                              {"subtitle", QStringLiteral("user%1@example.org").arg(n % 97)},
+                              {"url", QStringLiteral("https://host%1.example/login").arg(n % 800)},
+                              {"initial", QString(QChar('A' + n % 26))},
+                              {"created_at", int(n % 100000)},
+                              {"field_updated_at", int(n % 70000)},
+                              {"last_used", n % 50000u},
+                              {"usage_count", int(n % 40)},
+                              {"strength", int(n % 5)},
+                              {"icon", QVariantMap{{"type", 1}, {"image", QVariantMap{{"file", "misc/login"}}}}}}));
     }
     return rows;
 }

@@ -21,14 +21,14 @@ ItemRows makeRows(int count)
     for (int i = 0; i < count; ++i) {
         const quint32 n = random.generate();
         rows.append(ItemRow::fromMap({{"title", QStringLiteral("Entry %1 Ä").arg(n % 5000)},
-                                {"subtitle", QStringLiteral("user%1@example.org").arg(n % 97)},
-                                {"url", QStringLiteral("https://host%1.example/login").arg(n % 800)},
-                                {"initial", QString(QChar('A' + n % 26))},
-                                {"created_at", int(n % 100000)},
-                                {"field_updated_at", int(n % 70000)},
-                                {"last_used", n % 50000u},
-                                {"usage_count", int(n % 40)},
-                                {"strength", int(n % 5)}}));
+                                      {"subtitle", QStringLiteral("user%1@example.org").arg(n % 97)},
+                                      {"url", QStringLiteral("https://host%1.example/login").arg(n % 800)},
+                                      {"initial", QString(QChar('A' + n % 26))},
+                                      {"created_at", int(n % 100000)},
+                                      {"field_updated_at", int(n % 70000)},
+                                      {"last_used", n % 50000u},
+                                      {"usage_count", int(n % 40)},
+                                      {"strength", int(n % 5)}}));
     }
     return rows;
 }

@@ -272,7 +272,8 @@ private slots:
     {
         ListFixture f;
         f.list->handleSearchFieldTextChanged("x");
-        f.list->handleListResultForHelper({ItemRow::fromMap({{"uuid", "old"}})}, {}, "another-request", KelvraEnum::None);
+        f.list->handleListResultForHelper({ItemRow::fromMap({{"uuid", "old"}})}, {}, "another-request",
+                                          KelvraEnum::None);
         QCOMPARE(f.list->listCount(), 0);
         f.list->handleListResultForHelper({ItemRow::fromMap({{"uuid", "new"}})}, {}, f.list->lastRequestUuid(),
                                           KelvraEnum::None);

@@ -63,36 +63,36 @@ ItemRows sortFixture()
 {
     return {
         listedRow("1", "beta",
-                {{"subtitle", "b"},
-                 {"url", "https://b.example.org"},
-                 {"created_at", 300},
-                 {"field_updated_at", 30u},
-                 {"last_used", uint(now() - 10)},
-                 {"initial", "Q"},
-                 {"strength", 3}}),
+                  {{"subtitle", "b"},
+                   {"url", "https://b.example.org"},
+                   {"created_at", 300},
+                   {"field_updated_at", 30u},
+                   {"last_used", uint(now() - 10)},
+                   {"initial", "Q"},
+                   {"strength", 3}}),
         listedRow("2", "Alpha",
-                {{"subtitle", "z"},
-                 {"url", ""},
-                 {"created_at", 100},
-                 {"field_updated_at", 20u},
-                 {"last_used", 0u},
-                 {"initial", "P"},
-                 {"strength", -2}}),
+                  {{"subtitle", "z"},
+                   {"url", ""},
+                   {"created_at", 100},
+                   {"field_updated_at", 20u},
+                   {"last_used", 0u},
+                   {"initial", "P"},
+                   {"strength", -2}}),
         listedRow("3", "alpha",
-                {{"subtitle", "a"},
-                 {"url", "a.example.org"},
-                 {"created_at", 300},
-                 {"field_updated_at", 10u},
-                 {"last_used", uint(now() - 3000000)},
-                 {"initial", "P"},
-                 {"strength", 1}}),
+                  {{"subtitle", "a"},
+                   {"url", "a.example.org"},
+                   {"created_at", 300},
+                   {"field_updated_at", 10u},
+                   {"last_used", uint(now() - 3000000)},
+                   {"initial", "P"},
+                   {"strength", 1}}),
         listedRow("4", "Gamma",
-                {{"url", "https://www.mail.example.co.uk/x"},
-                 {"created_at", 200},
-                 {"field_updated_at", 40u},
-                 {"last_used", uint(now() - 5)},
-                 {"initial", "A"},
-                 {"strength", 0}}),
+                  {{"url", "https://www.mail.example.co.uk/x"},
+                   {"created_at", 200},
+                   {"field_updated_at", 40u},
+                   {"last_used", uint(now() - 5)},
+                   {"initial", "A"},
+                   {"strength", 0}}),
     };
 }
 
@@ -150,7 +150,8 @@ private slots:
         QFETCH(QLocale, locale);
         QLocale::setDefault(locale);
         SortedList list(&clock);
-        list.model.setItems({listedRow("1", "Zed"), listedRow("2", "eBay"), listedRow("3", "amazon"), listedRow("4", "Fab")});
+        list.model.setItems(
+            {listedRow("1", "Zed"), listedRow("2", "eBay"), listedRow("3", "amazon"), listedRow("4", "Fab")});
         list.proxy.handleCurrentSortType(1);
         list.proxy.handleCurrentSortType(0);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -182,7 +183,7 @@ private slots:
         ItemRows rows;
         for (int i = 0; i < 60; ++i)
             rows.append(listedRow(QString::number(i), QString("t%1").arg((i * 37) % 60, 2, 10, QChar('0')),
-                                {{"isSimilar", i % 3 == 0}, {"created_at", (i * 7) % 11}}));
+                                  {{"isSimilar", i % 3 == 0}, {"created_at", (i * 7) % 11}}));
         list.model.setItems(rows);
         list.proxy.handleCurrentSortType(sortType);
         const QStringList similar = list.column(Roles::SimilarRole);
@@ -227,10 +228,10 @@ private slots:
         proxy.setSourceModel(&model);
         selection.setModel(&proxy);
         model.setItems({listedRow("1", "Mail",
-                                {{"subtitle", "me@example.org"},
-                                 {"totp", fake.bridge.encryptToProtectedText(QString("KEY"))},
-                                 {"att_count", 2},
-                                 {"created_at", 0}})});
+                                  {{"subtitle", "me@example.org"},
+                                   {"totp", fake.bridge.encryptToProtectedText(QString("KEY"))},
+                                   {"att_count", 2},
+                                   {"created_at", 0}})});
         const QModelIndex row = proxy.index(0, 0);
         QCOMPARE(row.data(Roles::SubtitleRole).toString(), QString("me@example.org"));
         proxy.handleCurrentSortType(2);

@@ -112,8 +112,8 @@ signals:
     void syncedVaultCountRecieved(int count);
     void gotListResult(const ItemRows& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
                        const KelvraEnum::RefreshReason reason);
-    void gotListResultForHelper(const ItemRows& itemsList, const QVariantMap& itemCounts,
-                                const QString& requestUUID, const KelvraEnum::RefreshReason reason);
+    void gotListResultForHelper(const ItemRows& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
+                                const KelvraEnum::RefreshReason reason);
     void firstUnlockDone();
 
 private:

@@ -78,7 +78,8 @@ private slots:
         QRandomGenerator random(3);
         ItemRows rows;
         for (int i = 0; i < 50000; ++i)
-            rows << ItemRow::fromMap(row(QStringLiteral("t%1").arg(random.bounded(900)), {{"usage_count", int(random.bounded(30))}}));
+            rows << ItemRow::fromMap(
+                row(QStringLiteral("t%1").arg(random.bounded(900)), {{"usage_count", int(random.bounded(30))}}));
         sortItemRows(rows, 5);
         QCOMPARE(rows.size(), 50000);
         QCollator collator;

@@ -5,6 +5,7 @@
 #include "shell/prefs/Preferences.h"
 #include "shell/util/ItemsListNativeTask.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -200,6 +201,52 @@ private slots:
         const Preferences defaults(fresh.path());
         QCOMPARE(defaults.sortType(), 0);
         QCOMPARE(defaults.helperSortType(), 5);
+    }
+
+    // A row keeps every value its map gave it, as it came, and reads it as the map's readers did.
+    void rowsGiveBackTheirMaps_data()
+    {
+        QTest::addColumn<QVariantMap>("map");
+        const QJsonObject event{{"uuid", "u-1"},
+                                {"vault_uuid", "primary"},
+                                {"title", "Mail"},
+                                {"favorite", 1},
+                                {"last_used", 4000000000.0},
+                                {"icon", QJsonObject{{"type", 1}}},
+                                {"folders", QJsonArray{"a"}}};
+        QTest::newRow("an item event") << event.toVariantMap();
+        QTest::newRow("typed values") << QVariantMap{{"uuid", "u-2"},     {"title", "Bank"},
+                                                     {"last_used", 7u},   {"strength", -1},
+                                                     {"isSimilar", true}, {"icon", QVariantMap{{"fav", "b.example"}}}};
+        QTest::newRow("a text where a number goes") << QVariantMap{{"uuid", "u-3"}, {"created_at", "12"}};
+        QTest::newRow("nothing") << QVariantMap();
+    }
+
+    void rowsGiveBackTheirMaps()
+    {
+        QFETCH(QVariantMap, map);
+        const ItemRow row = ItemRow::fromMap(map);
+        QCOMPARE(row.toMap(), map);
+        QCOMPARE(row->uuid, map.value("uuid").toString());
+        QCOMPARE(row->lastUsed, map.value("last_used").toUInt());
+        QCOMPARE(row->createdAt, map.value("created_at").toInt());
+        QCOMPARE(row->favorite, map.value("favorite").toInt());
+        QCOMPARE(row->icon, map.value("icon").toMap());
+        QVERIFY(row == ItemRow::fromMap(map));
+    }
+
+    void aChangedValueReplacesTheOneAsItCame()
+    {
+        const ItemRow listed = ItemRow::fromMap({{"uuid", "u-1"}, {"fav_url", 5}, {"att_count", 1.0}});
+        ItemRow changed = listed;
+        changed.insert("fav_url", QString("a.example/icon.png"));
+        changed.insert("att_count", 2);
+        QCOMPARE(changed.toMap(), (QVariantMap{{"uuid", "u-1"}, {"fav_url", "a.example/icon.png"}, {"att_count", 2}}));
+        QCOMPARE(changed->attCount, 2);
+        // The copy it was made from keeps its values.
+        QCOMPARE(listed->favUrl, QString("5"));
+        QVERIFY(listed != changed);
+        QVERIFY(changed.sameItem(listed));
     }
 };
 
