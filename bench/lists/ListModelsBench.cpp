@@ -26,25 +26,26 @@
 
 namespace {
 
-QVariantList makeRows(int count)
+ItemRows makeRows(int count)
 {
     QRandomGenerator random(7);
-    QVariantList rows;
+    ItemRows rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         const quint32 n = random.generate();
-        rows.append(QVariantMap{{"uuid", QString::number(i)},
-                                {"vault_uuid", "primary"},
-                                {"title", QStringLiteral("Entry %1 Ä").arg(n % 5000)},
-                                {"subtitle", QStringLiteral("user%1@example.org").arg(n % 97)},
-                                {"url", QStringLiteral("https://host%1.example/login").arg(n % 800)},
-                                {"initial", QString(QChar('A' + n % 26))},
-                                {"created_at", int(n % 100000)},
-                                {"field_updated_at", int(n % 70000)},
-                                {"last_used", n % 50000u},
-                                {"usage_count", int(n % 40)},
-                                {"strength", int(n % 5)},
-                                {"icon", QVariantMap{{"type", 1}, {"image", QVariantMap{{"file", "misc/login"}}}}}});
+        rows.append(
+            ItemRow::fromMap({{"uuid", QString::number(i)},
+                              {"vault_uuid", "primary"},
+                              {"title", QStringLiteral("Entry %1 Ä").arg(n % 5000)},
+                              {"subtitle", QStringLiteral("user%1@example.org").arg(n % 97)},
+                              {"url", QStringLiteral("https://host%1.example/login").arg(n % 800)},
+                              {"initial", QString(QChar('A' + n % 26))},
+                              {"created_at", int(n % 100000)},
+                              {"field_updated_at", int(n % 70000)},
+                              {"last_used", n % 50000u},
+                              {"usage_count", int(n % 40)},
+                              {"strength", int(n % 5)},
+                              {"icon", QVariantMap{{"type", 1}, {"image", QVariantMap{{"file", "misc/login"}}}}}}));
     }
     return rows;
 }
@@ -53,7 +54,7 @@ QVariantList makeRows(int count)
 // type of the first argument.
 void loadAndSort(benchmark::State& state)
 {
-    const QVariantList rows = makeRows(static_cast<int>(state.range(1)));
+    const ItemRows rows = makeRows(static_cast<int>(state.range(1)));
     const int sortType = static_cast<int>(state.range(0));
     for (auto _ : state) {
         ItemListModel model(nullptr, nullptr);

@@ -13,31 +13,31 @@
 
 namespace {
 
-QVariantList makeRows(int count)
+ItemRows makeRows(int count)
 {
     QRandomGenerator random(7);
-    QVariantList rows;
+    ItemRows rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         const quint32 n = random.generate();
-        rows.append(QVariantMap{{"title", QStringLiteral("Entry %1 Ä").arg(n % 5000)},
-                                {"subtitle", QStringLiteral("user%1@example.org").arg(n % 97)},
-                                {"url", QStringLiteral("https://host%1.example/login").arg(n % 800)},
-                                {"initial", QString(QChar('A' + n % 26))},
-                                {"created_at", int(n % 100000)},
-                                {"field_updated_at", int(n % 70000)},
-                                {"last_used", n % 50000u},
-                                {"usage_count", int(n % 40)},
-                                {"strength", int(n % 5)}});
+        rows.append(ItemRow::fromMap({{"title", QStringLiteral("Entry %1 Ä").arg(n % 5000)},
+                                      {"subtitle", QStringLiteral("user%1@example.org").arg(n % 97)},
+                                      {"url", QStringLiteral("https://host%1.example/login").arg(n % 800)},
+                                      {"initial", QString(QChar('A' + n % 26))},
+                                      {"created_at", int(n % 100000)},
+                                      {"field_updated_at", int(n % 70000)},
+                                      {"last_used", n % 50000u},
+                                      {"usage_count", int(n % 40)},
+                                      {"strength", int(n % 5)}}));
     }
     return rows;
 }
 
 void sortRows(benchmark::State& state)
 {
-    const QVariantList rows = makeRows(static_cast<int>(state.range(1)));
+    const ItemRows rows = makeRows(static_cast<int>(state.range(1)));
     for (auto _ : state) {
-        QVariantList copy = rows;
+        ItemRows copy = rows;
         sortItemRows(copy, static_cast<int>(state.range(0)));
         benchmark::DoNotOptimize(copy);
     }
@@ -46,7 +46,7 @@ void sortRows(benchmark::State& state)
 void buildAndSortRows(benchmark::State& state)
 {
     for (auto _ : state) {
-        QVariantList rows = makeRows(static_cast<int>(state.range(1)));
+        ItemRows rows = makeRows(static_cast<int>(state.range(1)));
         sortItemRows(rows, static_cast<int>(state.range(0)));
         benchmark::DoNotOptimize(rows);
     }

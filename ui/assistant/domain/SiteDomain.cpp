@@ -13,8 +13,8 @@ QString siteDomain(const QString& url, bool matchHostname) { return hostFromUrlT
 
 QString registrableDomain(const QString& url) { return hostFromUrlText(url, false); }
 
-QVariantList fetchMatchingLogins(const CommandProcessorUI& bridge, const QString& domain, bool matchHostname,
-                                 const QString& vaultUuid)
+ItemRows fetchMatchingLogins(const CommandProcessorUI& bridge, const QString& domain, bool matchHostname,
+                             const QString& vaultUuid)
 {
     const QString sent = domain.startsWith(QLatin1String("www.")) ? domain.mid(4) : domain;
     const QJsonObject data{
@@ -22,24 +22,23 @@ QVariantList fetchMatchingLogins(const CommandProcessorUI& bridge, const QString
     return bridge.fetchItemsListNow("list_native", data, vaultUuid);
 }
 
-QVariantList matchLoginsForSite(const CommandProcessorUI& bridge, const QString& site, const QString& pageUrl,
-                                const QString& vaultUuid, bool matchHostname)
+ItemRows matchLoginsForSite(const CommandProcessorUI& bridge, const QString& site, const QString& pageUrl,
+                            const QString& vaultUuid, bool matchHostname)
 {
-    QVariantList rows = fetchMatchingLogins(bridge, site, matchHostname, vaultUuid);
+    ItemRows rows = fetchMatchingLogins(bridge, site, matchHostname, vaultUuid);
     if (!matchHostname)
         return rows;
     QSet<QString> exact;
-    for (const QVariant& row : rows)
-        exact.insert(row.toMap().value("uuid").toString());
+    for (const ItemRow& row : rows)
+        exact.insert(row->uuid);
     // Every wide row that the exact query missed is a similar match, however
     // the two lists compare in length.
-    const QVariantList wide = fetchMatchingLogins(bridge, registrableDomain(pageUrl), false, vaultUuid);
-    for (const QVariant& row : wide) {
-        QVariantMap map = row.toMap();
-        if (exact.contains(map.value("uuid").toString()))
+    const ItemRows wide = fetchMatchingLogins(bridge, registrableDomain(pageUrl), false, vaultUuid);
+    for (ItemRow row : wide) {
+        if (exact.contains(row->uuid))
             continue;
-        map.insert("isSimilar", true);
-        rows.append(map);
+        row.insert(QStringLiteral("isSimilar"), true);
+        rows.append(row);
     }
     return rows;
 }

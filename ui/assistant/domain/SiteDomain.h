@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/bridge/SecureJson.h"
+#include "shell/bridge/ItemRow.h"
 
 #include <QString>
 #include <QVariantList>
@@ -18,13 +19,13 @@ QString siteDomain(const QString& url, bool matchHostname);
 QString registrableDomain(const QString& url);
 
 // One synchronous core query; a leading "www." (lower case, once) is not sent.
-QVariantList fetchMatchingLogins(const CommandProcessorUI& bridge, const QString& domain, bool matchHostname,
-                                 const QString& vaultUuid);
+ItemRows fetchMatchingLogins(const CommandProcessorUI& bridge, const QString& domain, bool matchHostname,
+                             const QString& vaultUuid);
 
 // The exact rows of `site`, then (with host matching on) the rows of the
 // page's registrable domain that are not among them, marked "isSimilar".
-QVariantList matchLoginsForSite(const CommandProcessorUI& bridge, const QString& site, const QString& pageUrl,
-                                const QString& vaultUuid, bool matchHostname);
+ItemRows matchLoginsForSite(const CommandProcessorUI& bridge, const QString& site, const QString& pageUrl,
+                            const QString& vaultUuid, bool matchHostname);
 
 SecureJson variantMapToSecureJson(const QVariantMap& map);
 

@@ -156,9 +156,8 @@ void HelperListModel::loadSiteLogins()
     newRequest();
     if (!services_.bridge)
         return;
-    updateWithItems(
-        SiteDomain::matchLoginsForSite(*services_.bridge, currentDomain_, pageUrl_, activeVault(), matchHostname()),
-        QString());
+    updateWithRows(
+        SiteDomain::matchLoginsForSite(*services_.bridge, currentDomain_, pageUrl_, activeVault(), matchHostname()));
 }
 
 void HelperListModel::loadSiteLoginsInBackground()
@@ -173,7 +172,7 @@ void HelperListModel::loadSiteLoginsInBackground()
     const bool hostname = matchHostname();
     const QString request = newRequest();
     runTask([self, bridge, domain, url, vault, hostname, request] {
-        const QVariantList rows = SiteDomain::matchLoginsForSite(*bridge, domain, url, vault, hostname);
+        const ItemRows rows = SiteDomain::matchLoginsForSite(*bridge, domain, url, vault, hostname);
         if (!self)
             return;
         QMetaObject::invokeMethod(
@@ -181,7 +180,7 @@ void HelperListModel::loadSiteLoginsInBackground()
             [self, rows, request] {
                 // A search typed or a list chosen meanwhile is newer than this reload.
                 if (self && self->lastRequestUuid_ == request)
-                    self->updateWithItems(rows, QString());
+                    self->updateWithRows(rows);
             },
             Qt::QueuedConnection);
     });
@@ -209,18 +208,15 @@ void HelperListModel::showForExtension(const QString& clientUuid, ListMode mode,
     if (!services_.bridge)
         return;
     const QString vault = activeVault();
-    QVariantList list =
+    ItemRows list =
         services_.bridge->fetchItemsListNow("list_native", {{"filter", "category"}, {"uuid", category}}, vault);
-    const QVariantList extra =
+    const ItemRows extra =
         services_.bridge->fetchItemsListNow("list_native", {{"filter", "template"}, {"uuid", templateUuid}}, vault);
     QSet<QString> seen;
-    for (const QVariant& row : list) {
-        const QVariantMap map = row.toMap();
-        seen.insert(map.value("uuid").toString() + '\n' + map.value("vault_uuid").toString());
-    }
-    for (const QVariant& row : extra) {
-        const QVariantMap map = row.toMap();
-        const QString key = map.value("uuid").toString() + '\n' + map.value("vault_uuid").toString();
+    for (const ItemRow& row : list)
+        seen.insert(row->uuid + '\n' + row->vaultUuid);
+    for (const ItemRow& row : extra) {
+        const QString key = row->uuid + '\n' + row->vaultUuid;
         if (seen.contains(key))
             continue;
         seen.insert(key);
@@ -229,7 +225,7 @@ void HelperListModel::showForExtension(const QString& clientUuid, ListMode mode,
     if (list.isEmpty())
         clearList();
     else
-        updateWithItems(list, QString());
+        updateWithRows(list);
 }
 
 void HelperListModel::handleShowCreditCardsForAutofill(QString clientUUID)
@@ -301,7 +297,7 @@ void HelperListModel::showHomeItems()
     requestList({}, "list_native");
 }
 
-void HelperListModel::handleListResultForHelper(QVariantList itemsList, QVariantMap, QString requestUUID,
+void HelperListModel::handleListResultForHelper(const ItemRows& itemsList, QVariantMap, QString requestUUID,
                                                 KelvraEnum::RefreshReason)
 {
     if (requestUUID != lastRequestUuid_)
@@ -310,7 +306,7 @@ void HelperListModel::handleListResultForHelper(QVariantList itemsList, QVariant
     if (itemsList.isEmpty())
         clearList();
     else
-        updateWithItems(itemsList, QString());
+        updateWithRows(itemsList);
     if (selectFirstPending_) {
         selectIndex(0);
         selectFirstPending_ = false;
@@ -322,7 +318,9 @@ void HelperListModel::updateWithItems(QJsonArray items, QString headerText)
     updateWithItems(items.toVariantList(), headerText);
 }
 
-void HelperListModel::updateWithItems(QVariantList items, QString)
+void HelperListModel::updateWithItems(QVariantList items, QString) { updateWithRows(itemRowsFromMaps(items)); }
+
+void HelperListModel::updateWithRows(const ItemRows& items)
 {
     setLoading(false);
     if (items.isEmpty()) {
@@ -415,11 +413,9 @@ void HelperListModel::handleListReloadFinished()
 
 QVariantMap HelperListModel::getItem(const QString& uuid) const
 {
-    for (const QVariant& row : items_) {
-        const QVariantMap map = row.toMap();
-        if (map.value("uuid").toString() == uuid)
-            return map;
-    }
+    for (const ItemRow& row : items_)
+        if (row->uuid == uuid)
+            return row.toMap();
     return {};
 }
 

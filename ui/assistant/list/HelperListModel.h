@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/bridge/SecureJson.h"
+#include "shell/bridge/ItemRow.h"
 #include "shell/enums/KelvraEnum.h"
 
 #include <QJsonArray>
@@ -65,7 +66,7 @@ public:
     Q_INVOKABLE QVariantMap getItem(const QString& uuid) const;
     Q_INVOKABLE QVariantMap getItem(int row) const;
     Q_INVOKABLE QVariantMap getSelectedItem() const;
-    Q_INVOKABLE QVariantList getItems() const { return items_; }
+    Q_INVOKABLE QVariantList getItems() const { return itemRowsToMaps(items_); }
     Q_INVOKABLE QVariantMap emptyIndicatorInfo() const;
     Q_INVOKABLE QVariantList getSelectedItemMetas() const;
     Q_INVOKABLE void selectIndex(int index);
@@ -121,10 +122,11 @@ public slots:
     void handleShowDefaultLoginsRecents(SecureJson dataObject, QString clientUUID);
     void updateWithItems(QJsonArray items, QString headerText);
     void updateWithItems(QVariantList items, QString headerText);
+    void updateWithRows(const ItemRows& rows);
     void handleSearchFieldTextChanged(QString searchText);
     void handleHelperWindowVisibleChanged(bool visible);
     void handleListReloadFinished();
-    void handleListResultForHelper(QVariantList itemsList, QVariantMap itemCounts, QString requestUUID,
+    void handleListResultForHelper(const ItemRows& itemsList, QVariantMap itemCounts, QString requestUUID,
                                    KelvraEnum::RefreshReason refreshReason);
     void setHeaderText(QString value);
     void setIsHttpOnly(bool value);
@@ -161,7 +163,7 @@ private:
     QItemSelectionModel* selection_ = nullptr;
     bool searchActive_ = false;
     QString searchText_;
-    QVariantList items_;
+    ItemRows items_;
     ListMode listMode_ = Recents;
     QString headerText_;
     QString currentDomain_;

@@ -148,9 +148,10 @@ void ChangePwdHandler::handleShowChangePasswordPage(SecureJson payload, QString 
 void ChangePwdHandler::loadRows()
 {
     const QVariantList rows =
-        services_.bridge ? SiteDomain::matchLoginsForSite(*services_.bridge, domain_, pageUrl(), selectedVaultUUID_,
-                                                          services_.matchHostname && services_.matchHostname())
-                         : QVariantList();
+        services_.bridge
+            ? itemRowsToMaps(SiteDomain::matchLoginsForSite(*services_.bridge, domain_, pageUrl(), selectedVaultUUID_,
+                                                            services_.matchHostname && services_.matchHostname()))
+            : QVariantList();
     if (rows.isEmpty())
         clearRows();
     else

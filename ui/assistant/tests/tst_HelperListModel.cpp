@@ -272,9 +272,10 @@ private slots:
     {
         ListFixture f;
         f.list->handleSearchFieldTextChanged("x");
-        f.list->handleListResultForHelper({QVariantMap{{"uuid", "old"}}}, {}, "another-request", KelvraEnum::None);
+        f.list->handleListResultForHelper({ItemRow::fromMap({{"uuid", "old"}})}, {}, "another-request",
+                                          KelvraEnum::None);
         QCOMPARE(f.list->listCount(), 0);
-        f.list->handleListResultForHelper({QVariantMap{{"uuid", "new"}}}, {}, f.list->lastRequestUuid(),
+        f.list->handleListResultForHelper({ItemRow::fromMap({{"uuid", "new"}})}, {}, f.list->lastRequestUuid(),
                                           KelvraEnum::None);
         QCOMPARE(f.shownUuids(), QStringList{"new"});
     }

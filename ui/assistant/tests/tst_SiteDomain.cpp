@@ -40,11 +40,11 @@ struct DomainCore {
     }
 };
 
-QStringList uuidsOf(const QVariantList& rows)
+QStringList uuidsOf(const ItemRows& rows)
 {
     QStringList list;
-    for (const QVariant& r : rows)
-        list << r.toMap().value("uuid").toString() + (r.toMap().value("isSimilar").toBool() ? "~" : "");
+    for (const ItemRow& r : rows)
+        list << r->uuid + (r.toMap().value("isSimilar").toBool() ? "~" : "");
     return list;
 }
 
@@ -169,7 +169,7 @@ private slots:
         }
         const QString url = "https://shop.example.com:8443/login";
         const QString site = SiteDomain::siteDomain(url, hostMatching);
-        const QVariantList rows = SiteDomain::matchLoginsForSite(core.bridge, site, url, "primary", hostMatching);
+        const ItemRows rows = SiteDomain::matchLoginsForSite(core.bridge, site, url, "primary", hostMatching);
         QCOMPARE(uuidsOf(rows), expected);
         QCOMPARE(core.queries.size(), size_t(hostMatching ? 2 : 1));
     }

@@ -12,15 +12,10 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("ItemListModel", text); }
 
-bool sameItem(const QVariantMap& a, const QVariantMap& b)
+QString siteIconUrl(const ItemRow& row)
 {
-    return a.value("uuid") == b.value("uuid") && a.value("vault_uuid") == b.value("vault_uuid");
-}
-
-QString siteIconUrl(const QVariantMap& row)
-{
-    const QVariantMap icon = row.value("icon").toMap();
-    const QString favUrl = row.value("fav_url").toString();
+    const QVariantMap& icon = row->icon;
+    const QString& favUrl = row->favUrl;
     if (favUrl.isEmpty())
         return {};
     switch (icon.value("type").toInt()) {
@@ -89,7 +84,7 @@ QString ItemListModel::domainOf(int row) const
         domainKnown_.resize(items_.size());
     }
     if (!domainKnown_.at(row)) {
-        domains_[row] = hostFromUrlText(items_.at(row).toMap().value("url").toString(), false);
+        domains_[row] = hostFromUrlText(items_.at(row)->url, false);
         domainKnown_[row] = true;
     }
     return domains_.at(row);
@@ -113,40 +108,40 @@ QVariant ItemListModel::roleValue(int position, int role) const
             return domain;
         return role == UrlDomainRole ? tr("No URL Found") : QStringLiteral("--");
     }
-    const QVariantMap row = items_.at(position).toMap();
+    const ItemRow& row = items_.at(position);
     switch (role) {
     case IconNameRole:
-        return iconImageUrl(row.value("icon").toMap(), row.value("vault_uuid").toString());
+        return iconImageUrl(row->icon, row->vaultUuid);
     case TitleRole:
-        return row.value("title").toString();
+        return row->title;
     case SubtitleRole:
-        return row.value("subtitle").toString();
+        return row->subtitle;
     case UuidRole:
-        return row.value("uuid").toString();
+        return row->uuid;
     case CreatedAtRole: {
-        const int created = row.value("created_at").toInt();
+        const int created = row->createdAt;
         return created > 0 ? QVariant(created) : QVariant(tr("Not Available"));
     }
     case FieldUpdatedAtRole:
-        return row.value("field_updated_at").toUInt();
+        return static_cast<uint>(row->fieldUpdatedAt);
     case LastUsedRole:
-        return row.value("last_used");
+        return row->lastUsed;
     case UsageCountRole:
-        return row.value("usage_count").toInt();
+        return row->usageCount;
     case TotpCodeRole:
-        return spacedCode(currentCode(bridge_, row.value("totp").toString()));
+        return spacedCode(currentCode(bridge_, row->totp));
     case AttachmentsTextRole: {
-        const int count = row.value("att_count").toInt();
+        const int count = row->attCount;
         if (count > 1)
             return tr("%1 Attachments").arg(count);
         return count == 1 ? tr("%1 Attachment").arg(1) : QString();
     }
     case InitialRole:
-        return row.value("initial").toString();
+        return row->initial;
     case StrengthRole:
-        return row.value("strength").toInt();
+        return row->strength;
     case RecencyRole: {
-        const qint64 lastUsed = row.value("last_used").toLongLong();
+        const qint64 lastUsed = row->lastUsed;
         if (lastUsed == 0)
             return 0;
         return nowSeconds() - lastUsed >= kRecentSeconds ? 1 : 2;
@@ -154,9 +149,9 @@ QVariant ItemListModel::roleValue(int position, int role) const
     case FaviconUrlRole:
         return siteIconUrl(row);
     case SimilarRole:
-        return row.value("isSimilar", false).toBool();
+        return row->isSimilar;
     case CategoryRole:
-        return row.value("category").toString();
+        return row->category;
     default:
         // The section and the selection come from the proxy.
         return QString();
@@ -172,7 +167,7 @@ QHash<int, QByteArray> ItemListModel::roleNames() const
             {CategoryRole, "category"}};
 }
 
-void ItemListModel::setItems(const QVariantList& rows, bool direct)
+void ItemListModel::setItems(const ItemRows& rows, bool direct)
 {
     // A new row set supersedes a running load without its reloadFinished.
     loadTimer_->stop();
@@ -238,23 +233,22 @@ void ItemListModel::completeStepwiseLoad()
     finishLoad();
 }
 
-void ItemListModel::appendItemRows(const QVariantList& rows)
+void ItemListModel::appendItemRows(const ItemRows& rows)
 {
     completeStepwiseLoad();
-    for (const QVariant& row : rows) {
+    for (const ItemRow& row : rows) {
         beginInsertRows(QModelIndex(), items_.size(), items_.size());
         items_.append(row);
         endInsertRows();
     }
 }
 
-void ItemListModel::removeItemRows(const QVariantList& rows)
+void ItemListModel::removeItemRows(const ItemRows& rows)
 {
     completeStepwiseLoad();
-    for (const QVariant& row : rows) {
-        const QVariantMap wanted = row.toMap();
+    for (const ItemRow& wanted : rows) {
         for (int i = 0; i < items_.size(); ++i) {
-            if (!sameItem(items_.at(i).toMap(), wanted))
+            if (!items_.at(i).sameItem(wanted))
                 continue;
             beginRemoveRows(QModelIndex(), i, i);
             items_.removeAt(i);
@@ -268,28 +262,24 @@ void ItemListModel::removeItemRows(const QVariantList& rows)
     }
 }
 
-QVariantList ItemListModel::clearFaviconUrls()
+ItemRows ItemListModel::clearFaviconUrls()
 {
     completeStepwiseLoad();
     for (int i = 0; i < items_.size(); ++i) {
-        QVariantMap row = items_.at(i).toMap();
-        row.insert("fav_url", QString());
-        items_[i] = row;
+        items_[i].insert(QStringLiteral("fav_url"), QString());
         emit dataChanged(index(i), index(i));
     }
     return items_;
 }
 
-QVariantList ItemListModel::applyFaviconUrls(const QVariantMap& urls)
+ItemRows ItemListModel::applyFaviconUrls(const QVariantMap& urls)
 {
     completeStepwiseLoad();
     for (int i = 0; i < items_.size(); ++i) {
-        QVariantMap row = items_.at(i).toMap();
-        const QString url = urls.value(row.value("icon").toMap().value("fav").toString()).toString();
+        const QString url = urls.value(items_.at(i)->icon.value("fav").toString()).toString();
         if (url.isEmpty())
             continue;
-        row.insert("fav_url", url);
-        items_[i] = row;
+        items_[i].insert(QStringLiteral("fav_url"), url);
         emit dataChanged(index(i), index(i));
     }
     return items_;

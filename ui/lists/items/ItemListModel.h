@@ -1,7 +1,8 @@
 #pragma once
 
+#include "shell/bridge/ItemRow.h"
+
 #include <QAbstractListModel>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
 
@@ -52,11 +53,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setItems(const QVariantList& rows, bool direct = false);
-    void appendItemRows(const QVariantList& rows);
-    void removeItemRows(const QVariantList& rows);
-    QVariantList clearFaviconUrls();
-    QVariantList applyFaviconUrls(const QVariantMap& urls);
+    void setItems(const ItemRows& rows, bool direct = false);
+    void appendItemRows(const ItemRows& rows);
+    void removeItemRows(const ItemRows& rows);
+    ItemRows clearFaviconUrls();
+    ItemRows applyFaviconUrls(const QVariantMap& urls);
     void refreshAllRows();
 
     bool isHelper() const { return isHelper_; }
@@ -88,10 +89,10 @@ private:
 
     CommandProcessorUI* bridge_;
     Clock* clock_;
-    QVariantList items_;
+    ItemRows items_;
     mutable QVector<QString> domains_;
     mutable QVector<bool> domainKnown_;
-    QVariantList pendingItems_;
+    ItemRows pendingItems_;
     int loadedCount_ = 0;
     LoadMode mode_ = LoadMode::Idle;
     QTimer* loadTimer_;

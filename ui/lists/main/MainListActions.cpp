@@ -113,7 +113,7 @@ bool MainListModel::copySelectedItemsToVault(const QString& vaultUUID)
 {
     const bool started = runOnSelection("item", "copy_items_to_vault", {{"vault_uuid", vaultUUID}});
     // The copied rows stay where they are; they are selected and shown again.
-    const QVariantList remembered = getSelectedItemMetas();
+    const ItemRows remembered = selectedRows();
     clearSelection();
     lastSelection_ = remembered;
     restoreSelection();

@@ -27,16 +27,6 @@ QString tr(const char* text) { return QCoreApplication::translate("MainListModel
 
 constexpr int kTotpPeriodSeconds = 30;
 
-bool sameItem(const QVariantMap& row, const QString& uuid, const QString& vaultUuid)
-{
-    return row.value("uuid").toString() == uuid && row.value("vault_uuid").toString() == vaultUuid;
-}
-
-bool sameItem(const QVariantMap& a, const QVariantMap& b)
-{
-    return sameItem(a, b.value("uuid").toString(), b.value("vault_uuid").toString());
-}
-
 bool isPasswordGroup(const QString& group) { return group == "weak" || group == "identical" || group == "pwned"; }
 
 // The audit groups that the core lists again whenever an item is added.
@@ -107,13 +97,15 @@ const QMap<int, const char*>& viewEmptyTexts()
     return texts;
 }
 
-QVariantList rowsOf(const QJsonValue& list)
+ItemRows rowsOf(const QJsonValue& list)
 {
-    QVariantList rows;
+    ItemRows rows;
     for (const QJsonValue& row : list.toArray())
-        rows.append(row.toObject().toVariantMap());
+        rows.append(ItemRow::fromMap(row.toObject().toVariantMap()));
     return rows;
 }
+
+ItemRow rowOf(const QJsonObject& data) { return ItemRow::fromMap(data.toVariantMap()); }
 
 } // namespace
 
@@ -123,6 +115,7 @@ MainListModel::MainListModel(const ListServices& services, VaultModel* vaults, Q
       selectionModel_(new QItemSelectionModel(nullptr, this))
 {
     qRegisterMetaType<KelvraEnum::RefreshReason>("KelvraEnum::RefreshReason");
+    qRegisterMetaType<ItemRows>();
     proxyModel_ = new ItemListSortProxyModel(selectionModel_, services.clock, this);
     proxyModel_->setSourceModel(listModel_);
     proxyModel_->setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -207,8 +200,8 @@ void MainListModel::setShowAllBreachItems(bool showAllBreachItems)
 
 QVariantMap MainListModel::getItem(const QString& uuid) const
 {
-    for (const QVariant& row : items_)
-        if (row.toMap().value("uuid").toString() == uuid)
+    for (const ItemRow& row : items_)
+        if (row->uuid == uuid)
             return row.toMap();
     return {};
 }
@@ -216,7 +209,7 @@ QVariantMap MainListModel::getItem(const QString& uuid) const
 int MainListModel::indexOfItem(const QString& uuid, const QString& vaultUuid) const
 {
     for (int i = 0; i < items_.size(); ++i)
-        if (sameItem(items_.at(i).toMap(), uuid, vaultUuid))
+        if (items_.at(i).sameItem(uuid, vaultUuid))
             return i;
     return -1;
 }
@@ -230,18 +223,20 @@ int MainListModel::proxyRowOf(const QString& uuid, const QString& vaultUuid) con
     return proxy.isValid() ? proxy.row() : -1;
 }
 
-QVariantList MainListModel::getSelectedItemMetas() const
+ItemRows MainListModel::selectedRows() const
 {
-    QVariantList metas;
+    ItemRows rows;
     for (const QModelIndex& index : selectionModel_->selectedIndexes()) {
         const int row = proxyModel_->mapToSource(index).row();
         if (row >= 0 && row < items_.size())
-            metas.append(items_.at(row));
+            rows.append(items_.at(row));
     }
-    return metas;
+    return rows;
 }
 
-void MainListModel::recount() { setSelectedCount(getSelectedItemMetas().size()); }
+QVariantList MainListModel::getSelectedItemMetas() const { return itemRowsToMaps(selectedRows()); }
+
+void MainListModel::recount() { setSelectedCount(selectedRows().size()); }
 
 void MainListModel::selectIndex(int index)
 {
@@ -257,20 +252,19 @@ void MainListModel::handItems(bool loadAll) { listModel_->setItems(items_, loadA
 
 void MainListModel::handleMainListSelectionChanged()
 {
-    const QVariantList metas = getSelectedItemMetas();
-    setSelectedCount(metas.size());
-    emit showDetailForItemMeta(metas.size() == 1 ? metas.first() : QVariant(QVariantMap()));
-    lastSelection_ = metas;
+    const ItemRows rows = selectedRows();
+    setSelectedCount(rows.size());
+    emit showDetailForItemMeta(rows.size() == 1 ? meta(rows.first()) : QVariant(QVariantMap()));
+    lastSelection_ = rows;
 }
 
 void MainListModel::restoreSelection()
 {
     if (lastSelection_.isEmpty())
         return;
-    for (const QVariant& remembered : qAsConst(lastSelection_)) {
-        const QVariantMap wanted = remembered.toMap();
+    for (const ItemRow& wanted : qAsConst(lastSelection_)) {
         for (int i = 0; i < items_.size(); ++i) {
-            if (!sameItem(items_.at(i).toMap(), wanted))
+            if (!items_.at(i).sameItem(wanted))
                 continue;
             const QModelIndex proxy = proxyModel_->mapFromSource(listModel_->index(i, 0));
             if (proxy.isValid())
@@ -284,8 +278,8 @@ void MainListModel::reselectFirstRemembered()
 {
     if (lastSelection_.isEmpty())
         return;
-    const QVariantMap first = lastSelection_.first().toMap();
-    const int position = indexOfItem(first.value("uuid").toString(), first.value("vault_uuid").toString());
+    const ItemRow first = lastSelection_.first();
+    const int position = indexOfItem(first->uuid, first->vaultUuid);
     const QModelIndex proxy = position < 0 ? QModelIndex() : proxyModel_->mapFromSource(listModel_->index(position, 0));
     if (!proxy.isValid()) {
         clearSelection();
@@ -293,7 +287,7 @@ void MainListModel::reselectFirstRemembered()
         return;
     }
     selectIndex(proxy.row());
-    emit showDetailForItemMeta(items_.at(position));
+    emit showDetailForItemMeta(meta(items_.at(position)));
 }
 
 void MainListModel::selectFirstRow()
@@ -301,7 +295,7 @@ void MainListModel::selectFirstRow()
     selectIndex(0);
     // The detail pane shows the row that is selected, the first of the sorted view.
     const int source = proxyModel_->mapToSource(proxyModel_->index(0, 0)).row();
-    emit showDetailForItemMeta(source >= 0 && source < items_.size() ? items_.at(source) : items_.first());
+    emit showDetailForItemMeta(meta(source >= 0 && source < items_.size() ? items_.at(source) : items_.first()));
     selectFirstPending_ = false;
 }
 
@@ -380,7 +374,7 @@ void MainListModel::fetchItemsAndReload(KelvraEnum::RefreshReason reason)
 {
     if (!services_.primaryVault || services_.primaryVault->state() != KelvraEnum::VaultState_Ready ||
         !services_.bridge || !services_.preferences) {
-        lastSelection_ = getSelectedItemMetas();
+        lastSelection_ = selectedRows();
         clearList(reason);
         return;
     }
@@ -408,7 +402,7 @@ void MainListModel::clearList(KelvraEnum::RefreshReason reason)
 
 void MainListModel::reloadUIOnly() { handItems(); }
 
-void MainListModel::handleProcessResult(const QVariantList& itemsList, const QVariantMap&, const QString& requestUUID,
+void MainListModel::handleProcessResult(const ItemRows& itemsList, const QVariantMap&, const QString& requestUUID,
                                         KelvraEnum::RefreshReason reason)
 {
     // Only the reply to the newest request is shown.
@@ -485,12 +479,12 @@ void MainListModel::reloadFavOnly(bool isEnabled)
         return;
     listModel_->refreshAllRows();
     restoreSelection();
-    const QVariantList selected = getSelectedItemMetas();
+    const ItemRows selected = selectedRows();
     if (selected.isEmpty())
         return;
-    const QVariantMap row = selected.first().toMap();
-    if (!row.value("fav_url").toString().isEmpty())
-        emit reloadDetailFavIcon(row.value("fav_url").toString(), row.value("icon").toMap().value("fav").toString());
+    const ItemRow& row = selected.first();
+    if (!row->favUrl.isEmpty())
+        emit reloadDetailFavIcon(row->favUrl, row->icon.value("fav").toString());
 }
 
 // ---- one-time codes ----
@@ -582,12 +576,11 @@ QString MainListModel::protectedSeed(const QString& uuid, const QString& vault) 
     return plain && plain->size() > 0 ? seed : QString();
 }
 
-void MainListModel::appendItems(const QVariantList& rows)
+void MainListModel::appendItems(const ItemRows& rows)
 {
-    for (const QVariant& value : rows) {
-        QVariantMap row = value.toMap();
-        const QString uuid = row.value("uuid").toString();
-        const QString vault = row.value("vault_uuid").toString();
+    for (ItemRow row : rows) {
+        const QString uuid = row->uuid;
+        const QString vault = row->vaultUuid;
         if (indexOfItem(uuid, vault) >= 0)
             continue;
         if (services_.bridge) {
@@ -609,12 +602,11 @@ void MainListModel::appendItems(const QVariantList& rows)
     }
 }
 
-void MainListModel::removeItems(const QVariantList& rows)
+void MainListModel::removeItems(const ItemRows& rows)
 {
-    for (const QVariant& value : rows) {
-        const QVariantMap gone = value.toMap();
+    for (const ItemRow& gone : rows) {
         for (int i = items_.size() - 1; i >= 0; --i)
-            if (sameItem(items_.at(i).toMap(), gone))
+            if (items_.at(i).sameItem(gone))
                 items_.removeAt(i);
     }
     listModel_->removeItemRows(rows);
@@ -625,10 +617,10 @@ void MainListModel::removeItems(const QVariantList& rows)
     }
     selectIndex(selected.first().row());
     const int source = proxyModel_->mapToSource(selected.first()).row();
-    emit showDetailForItemMeta(source >= 0 && source < items_.size() ? items_.at(source) : QVariant());
+    emit showDetailForItemMeta(source >= 0 && source < items_.size() ? meta(items_.at(source)) : QVariant());
 }
 
-void MainListModel::patchRows(const QVariantList& rows, const QJsonObject& data, bool selectAnnounced)
+void MainListModel::patchRows(const ItemRows& rows, const QJsonObject& data, bool selectAnnounced)
 {
     appendItems(rows);
     handItems(true);
@@ -667,8 +659,8 @@ bool MainListModel::handleFavicons(const QString& type, const QString& name, con
         // Without the fresh row the shown one stays; an empty row is never put in.
         if (!reply.value("item").isObject())
             return true;
-        const QVariantList fresh{reply.value("item").toObject().toVariantMap()};
-        lastSelection_ = getSelectedItemMetas();
+        const ItemRows fresh{rowOf(reply.value("item").toObject())};
+        lastSelection_ = selectedRows();
         removeItems(fresh);
         // The selection is restored as it was: selecting the refreshed row as well would add an
         // item the person did not choose.
@@ -676,11 +668,9 @@ bool MainListModel::handleFavicons(const QString& type, const QString& name, con
         return true;
     }
     items_ = listModel_->applyFaviconUrls(urls.toVariantMap());
-    const QVariantList selected = getSelectedItemMetas();
-    if (!selected.isEmpty()) {
-        const QVariantMap row = selected.first().toMap();
-        emit reloadDetailFavIcon(row.value("fav_url").toString(), row.value("icon").toMap().value("fav").toString());
-    }
+    const ItemRows selected = selectedRows();
+    if (!selected.isEmpty())
+        emit reloadDetailFavIcon(selected.first()->favUrl, selected.first()->icon.value("fav").toString());
     return true;
 }
 
@@ -690,7 +680,7 @@ void MainListModel::handleNotification(const QString& name, const QString& type,
     if (type == "master" && name == "reload") {
         // A list emptied by a lock keeps what was selected before it, for this reload.
         if (!items_.isEmpty())
-            lastSelection_ = getSelectedItemMetas();
+            lastSelection_ = selectedRows();
         fetchItemsAndReload(KelvraEnum::MasterReload);
     }
     if (handleFavicons(type, name, data))
@@ -711,7 +701,7 @@ void MainListModel::handleNotification(const QString& name, const QString& type,
     if (type == "folder" && name == "reload" && selectionType_ != KelvraEnum::SidebarSelection_Folders)
         return;
     if (searchActive_ && name != "item_added") {
-        lastSelection_ = getSelectedItemMetas();
+        lastSelection_ = selectedRows();
         fetchItemsAndReload(KelvraEnum::None);
         return;
     }
@@ -719,7 +709,7 @@ void MainListModel::handleNotification(const QString& name, const QString& type,
         if (isAudit() && selectionUuid_ == "pwned" && data.value("archived").toInt() == 0 &&
             indexOfItem(data.value("uuid").toString(), vaultUUID) < 0) {
             const int before = items_.size();
-            appendItems({data.toVariantMap()});
+            appendItems({rowOf(data)});
             listModel_->appendItemRows(items_.mid(before));
             emit reloadEmptyIndicator(searchActive_);
         }
@@ -737,7 +727,7 @@ void MainListModel::handleNotification(const QString& name, const QString& type,
         fetchItemsAndReload(KelvraEnum::ReloadWithPreserverSelection);
         return;
     }
-    QVariantList rows = rowsOf(data.value("item_meta_list"));
+    ItemRows rows = rowsOf(data.value("item_meta_list"));
     const Patch patch = forced != Patch::None ? forced : patchFor(name, data, vaultUUID, rows);
     applyPatch(patch, data, rows);
 }
@@ -749,7 +739,7 @@ bool MainListModel::handleAuditEvent(const QString& name, const QJsonObject& dat
         if (!isExpiryGroup(selectionUuid_))
             return false;
         fetchItemsAndReload(KelvraEnum::ReloadWithPreserverSelection);
-        lastSelection_ = {data.toVariantMap()};
+        lastSelection_ = {rowOf(data)};
         return true;
     }
     if (name == "itemchanged") {
@@ -767,7 +757,7 @@ bool MainListModel::handleAuditEvent(const QString& name, const QJsonObject& dat
 }
 
 MainListModel::Patch MainListModel::patchFor(const QString& name, const QJsonObject& data, const QString& vaultUUID,
-                                             QVariantList& rows)
+                                             ItemRows& rows)
 {
     using K = KelvraEnum;
     const bool trash = selectionType_ == K::SidebarSelection_Trash;
@@ -781,7 +771,7 @@ MainListModel::Patch MainListModel::patchFor(const QString& name, const QJsonObj
     if (name == "item_added") {
         if (!belongsToSelection(data, vaultUUID))
             return Patch::None;
-        rows.append(data.toVariantMap());
+        rows.append(rowOf(data));
         return Patch::Added;
     }
     if (name == "trashed")
@@ -807,27 +797,27 @@ MainListModel::Patch MainListModel::patchFor(const QString& name, const QJsonObj
     return Patch::None;
 }
 
-void MainListModel::handleCategoryChange(const QVariantList& rows)
+void MainListModel::handleCategoryChange(const ItemRows& rows)
 {
     const QStringList keys = selectionUuid_.split(',');
-    QVariantList moved;
-    QVariantList others;
-    for (const QVariant& row : rows)
-        (keys.contains(row.toMap().value("category").toString()) ? moved : others).append(row);
-    lastSelection_ = getSelectedItemMetas();
+    ItemRows moved;
+    ItemRows others;
+    for (const ItemRow& row : rows)
+        (keys.contains(row->category) ? moved : others).append(row);
+    lastSelection_ = selectedRows();
     removeItems(others);
     appendItems(moved);
     handItems(true);
     if (!lastSelection_.isEmpty()) {
-        const QVariantMap first = lastSelection_.first().toMap();
-        const int row = proxyRowOf(first.value("uuid").toString(), first.value("vault_uuid").toString());
+        const ItemRow& first = lastSelection_.first();
+        const int row = proxyRowOf(first->uuid, first->vaultUuid);
         if (row >= 0)
             selectIndex(row);
     }
     emit reloadEmptyIndicator(searchActive_);
 }
 
-void MainListModel::applyPatch(Patch patch, const QJsonObject& data, QVariantList rows)
+void MainListModel::applyPatch(Patch patch, const QJsonObject& data, ItemRows rows)
 {
     switch (patch) {
     case Patch::None:
@@ -842,7 +832,7 @@ void MainListModel::applyPatch(Patch patch, const QJsonObject& data, QVariantLis
                 emit reloadEmptyIndicator(searchActive_);
             return;
         }
-        removeItems(rows.isEmpty() ? QVariantList{data.toVariantMap()} : rows);
+        removeItems(rows.isEmpty() ? ItemRows{rowOf(data)} : rows);
         emit reloadEmptyIndicator(searchActive_);
         return;
     case Patch::Added:
@@ -860,8 +850,8 @@ void MainListModel::applyPatch(Patch patch, const QJsonObject& data, QVariantLis
         // does not bring it in.
         if (indexOfItem(data.value("uuid").toString(), data.value("vault_uuid").toString()) < 0)
             return;
-        lastSelection_ = getSelectedItemMetas();
-        const QVariantList changed{data.toVariantMap()};
+        lastSelection_ = selectedRows();
+        const ItemRows changed{rowOf(data)};
         removeItems(changed);
         // A change made elsewhere (the assistant, a sync) keeps the selection as it was.
         patchRows(changed, data, false);

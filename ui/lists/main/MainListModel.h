@@ -2,6 +2,7 @@
 
 #include "lists/services/ListServices.h"
 
+#include "shell/bridge/ItemRow.h"
 #include "shell/enums/KelvraEnum.h"
 
 #include <QJsonObject>
@@ -54,7 +55,7 @@ public:
     void setTagsModel(QAbstractItemModel* model, TagPaths paths);
 
     Q_INVOKABLE QVariantMap getItem(const QString& uuid) const;
-    Q_INVOKABLE QVariantList getItems() const { return items_; }
+    Q_INVOKABLE QVariantList getItems() const { return itemRowsToMaps(items_); }
     Q_INVOKABLE QVariantMap emptyIndicatorInfo() const;
     Q_INVOKABLE QVariantList getSelectedItemMetas() const;
     // Adds proxy row `index` to the selection; -1 or a missing row selects nothing.
@@ -94,7 +95,7 @@ public slots:
     void fetchItemsAndReload(KelvraEnum::RefreshReason reason = KelvraEnum::None);
     void fetchVaultItemsAndReload(KelvraEnum::RefreshReason reason = KelvraEnum::None);
     void reloadUIOnly();
-    void handleProcessResult(const QVariantList& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
+    void handleProcessResult(const ItemRows& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
                              KelvraEnum::RefreshReason reason);
     void handleSortTypeChanged(int sortType);
     void reloadFavOnly(bool isEnabled = true);
@@ -136,21 +137,24 @@ private:
     void reselectFirstRemembered();
     void restoreSelection();
     void clearSelection();
+    ItemRows selectedRows() const;
+    // The detail pane's value of a row: its map.
+    static QVariant meta(const ItemRow& row) { return row.toMap(); }
     int indexOfItem(const QString& uuid, const QString& vaultUuid) const;
     int proxyRowOf(const QString& uuid, const QString& vaultUuid) const;
     void recount();
     QJsonObject auditStatus(const QString& uuid, const QString& vaultUuid) const;
     bool qualifiesForAuditGroup(const QJsonObject& status) const;
     bool belongsToSelection(const QJsonObject& data, const QString& vaultUUID) const;
-    void appendItems(const QVariantList& rows);
+    void appendItems(const ItemRows& rows);
     QString protectedSeed(const QString& uuid, const QString& vault) const;
-    void removeItems(const QVariantList& rows);
-    void patchRows(const QVariantList& rows, const QJsonObject& data, bool selectAnnounced);
+    void removeItems(const ItemRows& rows);
+    void patchRows(const ItemRows& rows, const QJsonObject& data, bool selectAnnounced);
     bool handleFavicons(const QString& type, const QString& name, const QJsonObject& data);
     bool handleAuditEvent(const QString& name, const QJsonObject& data, const QString& vaultUUID, Patch& patch);
-    Patch patchFor(const QString& name, const QJsonObject& data, const QString& vaultUUID, QVariantList& rows);
-    void applyPatch(Patch patch, const QJsonObject& data, QVariantList rows);
-    void handleCategoryChange(const QVariantList& rows);
+    Patch patchFor(const QString& name, const QJsonObject& data, const QString& vaultUUID, ItemRows& rows);
+    void applyPatch(Patch patch, const QJsonObject& data, ItemRows rows);
+    void handleCategoryChange(const ItemRows& rows);
     QJsonObject selectionCommand(const QString& type, const QString& action, QJsonObject data) const;
     bool runOnSelection(const QString& type, const QString& action, const QJsonObject& data = {});
     bool sendOnSelection(QJsonObject command);
@@ -168,13 +172,13 @@ private:
     QString selectionTitle_;
     QString searchText_;
     bool searchActive_ = false;
-    QVariantList items_;
+    ItemRows items_;
     int selectedCount_ = 0;
     bool hideSortOptions_ = false;
     bool dragEnabled_ = true;
     bool loading_ = false;
     bool showAllBreachItems_ = false;
-    QVariantList lastSelection_;
+    ItemRows lastSelection_;
     QString requestUuid_;
     bool selectFirstPending_ = false;
     QTimer* totpRefreshTimer_ = nullptr;

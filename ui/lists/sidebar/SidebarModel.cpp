@@ -380,7 +380,7 @@ void SidebarModel::requestSelectionCount(int type, const QString& uuid, const QS
                      KelvraEnum::SidebarCountForUUID);
 }
 
-void SidebarModel::handleFetchCountResult(const QVariantList&, const QVariantMap& countMap, const QString& requestUUID,
+void SidebarModel::handleFetchCountResult(const ItemRows&, const QVariantMap& countMap, const QString& requestUUID,
                                           KelvraEnum::RefreshReason reason)
 {
     if (reason != KelvraEnum::SidebarCountForUUID || requestUUID != pendingCountRequestUUID_)

@@ -2,6 +2,7 @@
 
 #include "lists/services/ListServices.h"
 
+#include "shell/bridge/ItemRow.h"
 #include "shell/enums/KelvraEnum.h"
 
 #include <QDateTime>
@@ -67,7 +68,7 @@ public:
 public slots:
     void handleNotification(const QString& name, const QString& type, const QJsonObject& dataObject,
                             const QString& vaultUUID);
-    void handleFetchCountResult(const QVariantList& itemsList, const QVariantMap& countMap, const QString& requestUUID,
+    void handleFetchCountResult(const ItemRows& itemsList, const QVariantMap& countMap, const QString& requestUUID,
                                 KelvraEnum::RefreshReason reason);
     void fetchAndReloadAll();
     void handleActiveVaultChanged();

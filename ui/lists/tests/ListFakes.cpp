@@ -198,3 +198,8 @@ QVariantMap itemRow(const QString& uuid, const QString& title, const QVariantMap
         row.insert(it.key(), it.value());
     return row;
 }
+
+ItemRow listedRow(const QString& uuid, const QString& title, const QVariantMap& extra)
+{
+    return ItemRow::fromMap(itemRow(uuid, title, extra));
+}

@@ -4,6 +4,7 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/CoreEntry.h"
+#include "shell/bridge/ItemRow.h"
 #include "shell/bridge/NotificationManagerUI.h"
 
 #include <QJsonObject>
@@ -92,3 +93,5 @@ struct ListBridge {
 Kelvra::NativeListRow listRow(const std::string& uuid, const std::string& title, const std::string& vault = "primary");
 // An item row as the bridge builds it.
 QVariantMap itemRow(const QString& uuid, const QString& title, const QVariantMap& extra = {});
+// The same row as the list models hold it.
+ItemRow listedRow(const QString& uuid, const QString& title, const QVariantMap& extra = {});

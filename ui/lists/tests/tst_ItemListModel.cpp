@@ -12,12 +12,12 @@ namespace {
 
 using Roles = ItemListModel::Roles;
 
-QVariantList numberedRows(int count, const QString& prefix = "item")
+ItemRows numberedRows(int count, const QString& prefix = "item")
 {
-    QVariantList rows;
+    ItemRows rows;
     for (int i = 0; i < count; ++i)
         rows.append(
-            itemRow(QString("%1-%2").arg(prefix).arg(i), QString("%1%2").arg(prefix).arg(i, 3, 10, QChar('0'))));
+            listedRow(QString("%1-%2").arg(prefix).arg(i), QString("%1%2").arg(prefix).arg(i, 3, 10, QChar('0'))));
     return rows;
 }
 
@@ -94,7 +94,7 @@ private slots:
         QFETCH(int, role);
         QFETCH(QVariant, expected);
         ItemListModel model(nullptr, &clock);
-        model.setItems({itemRow("u-1", "Mail", extra)});
+        model.setItems({listedRow("u-1", "Mail", extra)});
         const QString actual = model.index(0, 0).data(role).toString();
         // A site-icon URL ends with the theme's style name.
         if (expected.toString().endsWith('/'))
@@ -137,7 +137,7 @@ private slots:
         ItemListModel model(&fake.bridge, &clock);
         // The row holds the seed protected, as the core lists it; the code is made from the plain seed.
         const QString seed = fake.bridge.encryptToProtectedText(plainSeed);
-        model.setItems({itemRow("u-1", "Mail", {{"totp", seed}})});
+        model.setItems({listedRow("u-1", "Mail", {{"totp", seed}})});
         QCOMPARE(model.index(0, 0).data(Roles::TotpCodeRole).toString(), shown);
         QCOMPARE(fake.core->commands("utils/generate_totp").last().value("data").toObject().value("key").toString(),
                  plainSeed);
@@ -215,7 +215,7 @@ private slots:
         ItemListModel model(nullptr, &clock);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy finished(&model, &ItemListModel::reloadFinished);
-        const QVariantList rows = numberedRows(450);
+        const ItemRows rows = numberedRows(450);
         model.setItems(rows);
 
         // A row that was still waiting to be shown goes for good.
@@ -225,7 +225,7 @@ private slots:
         QVERIFY(!uuidsShown(model).contains("item-300"));
 
         model.setItems(rows);
-        model.appendItemRows({itemRow("extra", "Extra")});
+        model.appendItemRows({listedRow("extra", "Extra")});
         QStringList shown = uuidsShown(model);
         QCOMPARE(shown.size(), 451);
         QCOMPARE(shown.last(), QString("extra"));
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(model.rowCount(), 451);
 
         model.setItems(rows);
-        const QVariantList updated = model.applyFaviconUrls({{"", "example.org"}});
+        const ItemRows updated = model.applyFaviconUrls({{"", "example.org"}});
         QCOMPARE(updated.size(), 450);
         QCOMPARE(model.rowCount(), 450);
     }
@@ -244,9 +244,9 @@ private slots:
     {
         ItemListModel model(nullptr, &clock);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QVariantMap twin = itemRow("u-1", "Twin");
-        model.setItems({itemRow("u-1", "A"), twin, itemRow("u-1", "Other vault", {{"vault_uuid", "v2"}})});
-        model.removeItemRows({itemRow("u-1", "whatever"), itemRow("absent", "B")});
+        ItemRow twin = listedRow("u-1", "Twin");
+        model.setItems({listedRow("u-1", "A"), twin, listedRow("u-1", "Other vault", {{"vault_uuid", "v2"}})});
+        model.removeItemRows({listedRow("u-1", "whatever"), listedRow("absent", "B")});
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.index(0, 0).data(Roles::TitleRole).toString(), QString("Twin"));
     }
@@ -254,34 +254,34 @@ private slots:
     void siteDomainsFollowTheirRows()
     {
         ItemListModel model(nullptr, &clock);
-        model.setItems({itemRow("1", "A", {{"url", "https://a.example.org"}}),
-                        itemRow("2", "B", {{"url", "b.example.net"}}), itemRow("3", "C", {{"url", ""}})});
+        model.setItems({listedRow("1", "A", {{"url", "https://a.example.org"}}),
+                        listedRow("2", "B", {{"url", "b.example.net"}}), listedRow("3", "C", {{"url", ""}})});
         for (int row = 0; row < 3; ++row)
             model.index(row, 0).data(Roles::UrlDomainRole);
-        model.removeItemRows({itemRow("1", "A")});
-        model.appendItemRows({itemRow("4", "D", {{"url", "https://d.example.com/x"}})});
+        model.removeItemRows({listedRow("1", "A")});
+        model.appendItemRows({listedRow("4", "D", {{"url", "https://d.example.com/x"}})});
         QStringList domains;
         for (int row = 0; row < model.rowCount(); ++row)
             domains << model.index(row, 0).data(Roles::UrlSortKeyRole).toString();
         QCOMPARE(domains, (QStringList{"example.net", "--", "example.com"}));
-        model.setItems({itemRow("5", "E", {{"url", "e.example.io"}})});
+        model.setItems({listedRow("5", "E", {{"url", "e.example.io"}})});
         QCOMPARE(model.index(0, 0).data(Roles::UrlDomainRole).toString(), QString("example.io"));
     }
 
     void siteIconsAreSetAndCleared()
     {
         ItemListModel model(nullptr, &clock);
-        QVariantMap withSite = itemRow("u-1", "Mail");
+        ItemRow withSite = listedRow("u-1", "Mail");
         withSite.insert("icon", QVariantMap{{"type", 1}, {"fav", "mail.example"}});
-        model.setItems({withSite, itemRow("u-2", "Note")});
+        model.setItems({withSite, listedRow("u-2", "Note")});
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        const QVariantList applied = model.applyFaviconUrls({{"mail.example", "mail.example/icon.png"}});
+        const ItemRows applied = model.applyFaviconUrls({{"mail.example", "mail.example/icon.png"}});
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(applied.first().toMap().value("fav_url").toString(), QString("mail.example/icon.png"));
+        QCOMPARE(applied.first()->favUrl, QString("mail.example/icon.png"));
         QVERIFY(model.index(0, 0).data(Roles::FaviconUrlRole).toString().startsWith("image://favicon/mail.example"));
-        const QVariantList cleared = model.clearFaviconUrls();
+        const ItemRows cleared = model.clearFaviconUrls();
         QCOMPARE(changed.count(), 3);
-        QVERIFY(cleared.first().toMap().value("fav_url").toString().isEmpty());
+        QVERIFY(cleared.first()->favUrl.isEmpty());
         QVERIFY(model.index(0, 0).data(Roles::FaviconUrlRole).toString().isEmpty());
     }
 };

@@ -59,40 +59,40 @@ QStringList repeated(int count, const QString& text)
 
 qint64 now() { return QDateTime(QDate(2026, 1, 1), QTime(12, 0)).toSecsSinceEpoch(); }
 
-QVariantList sortFixture()
+ItemRows sortFixture()
 {
     return {
-        itemRow("1", "beta",
-                {{"subtitle", "b"},
-                 {"url", "https://b.example.org"},
-                 {"created_at", 300},
-                 {"field_updated_at", 30u},
-                 {"last_used", uint(now() - 10)},
-                 {"initial", "Q"},
-                 {"strength", 3}}),
-        itemRow("2", "Alpha",
-                {{"subtitle", "z"},
-                 {"url", ""},
-                 {"created_at", 100},
-                 {"field_updated_at", 20u},
-                 {"last_used", 0u},
-                 {"initial", "P"},
-                 {"strength", -2}}),
-        itemRow("3", "alpha",
-                {{"subtitle", "a"},
-                 {"url", "a.example.org"},
-                 {"created_at", 300},
-                 {"field_updated_at", 10u},
-                 {"last_used", uint(now() - 3000000)},
-                 {"initial", "P"},
-                 {"strength", 1}}),
-        itemRow("4", "Gamma",
-                {{"url", "https://www.mail.example.co.uk/x"},
-                 {"created_at", 200},
-                 {"field_updated_at", 40u},
-                 {"last_used", uint(now() - 5)},
-                 {"initial", "A"},
-                 {"strength", 0}}),
+        listedRow("1", "beta",
+                  {{"subtitle", "b"},
+                   {"url", "https://b.example.org"},
+                   {"created_at", 300},
+                   {"field_updated_at", 30u},
+                   {"last_used", uint(now() - 10)},
+                   {"initial", "Q"},
+                   {"strength", 3}}),
+        listedRow("2", "Alpha",
+                  {{"subtitle", "z"},
+                   {"url", ""},
+                   {"created_at", 100},
+                   {"field_updated_at", 20u},
+                   {"last_used", 0u},
+                   {"initial", "P"},
+                   {"strength", -2}}),
+        listedRow("3", "alpha",
+                  {{"subtitle", "a"},
+                   {"url", "a.example.org"},
+                   {"created_at", 300},
+                   {"field_updated_at", 10u},
+                   {"last_used", uint(now() - 3000000)},
+                   {"initial", "P"},
+                   {"strength", 1}}),
+        listedRow("4", "Gamma",
+                  {{"url", "https://www.mail.example.co.uk/x"},
+                   {"created_at", 200},
+                   {"field_updated_at", 40u},
+                   {"last_used", uint(now() - 5)},
+                   {"initial", "A"},
+                   {"strength", 0}}),
     };
 }
 
@@ -150,7 +150,8 @@ private slots:
         QFETCH(QLocale, locale);
         QLocale::setDefault(locale);
         SortedList list(&clock);
-        list.model.setItems({itemRow("1", "Zed"), itemRow("2", "eBay"), itemRow("3", "amazon"), itemRow("4", "Fab")});
+        list.model.setItems(
+            {listedRow("1", "Zed"), listedRow("2", "eBay"), listedRow("3", "amazon"), listedRow("4", "Fab")});
         list.proxy.handleCurrentSortType(1);
         list.proxy.handleCurrentSortType(0);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -179,10 +180,10 @@ private slots:
     {
         QFETCH(int, sortType);
         SortedList list(&clock);
-        QVariantList rows;
+        ItemRows rows;
         for (int i = 0; i < 60; ++i)
-            rows.append(itemRow(QString::number(i), QString("t%1").arg((i * 37) % 60, 2, 10, QChar('0')),
-                                {{"isSimilar", i % 3 == 0}, {"created_at", (i * 7) % 11}}));
+            rows.append(listedRow(QString::number(i), QString("t%1").arg((i * 37) % 60, 2, 10, QChar('0')),
+                                  {{"isSimilar", i % 3 == 0}, {"created_at", (i * 7) % 11}}));
         list.model.setItems(rows);
         list.proxy.handleCurrentSortType(sortType);
         const QStringList similar = list.column(Roles::SimilarRole);
@@ -226,11 +227,11 @@ private slots:
         ItemListSortProxyModel proxy(&selection, &clock);
         proxy.setSourceModel(&model);
         selection.setModel(&proxy);
-        model.setItems({itemRow("1", "Mail",
-                                {{"subtitle", "me@example.org"},
-                                 {"totp", fake.bridge.encryptToProtectedText(QString("KEY"))},
-                                 {"att_count", 2},
-                                 {"created_at", 0}})});
+        model.setItems({listedRow("1", "Mail",
+                                  {{"subtitle", "me@example.org"},
+                                   {"totp", fake.bridge.encryptToProtectedText(QString("KEY"))},
+                                   {"att_count", 2},
+                                   {"created_at", 0}})});
         const QModelIndex row = proxy.index(0, 0);
         QCOMPARE(row.data(Roles::SubtitleRole).toString(), QString("me@example.org"));
         proxy.handleCurrentSortType(2);
@@ -250,7 +251,7 @@ private slots:
         proxy.setSourceModel(&model);
         selection.setModel(&proxy);
         const QDateTime created(QDate(2025, 3, 4), QTime(5, 6));
-        model.setItems({itemRow("1", "Mail", {{"created_at", int(created.toSecsSinceEpoch())}})});
+        model.setItems({listedRow("1", "Mail", {{"created_at", int(created.toSecsSinceEpoch())}})});
         proxy.handleCurrentSortType(2);
         QCOMPARE(proxy.index(0, 0).data(Roles::SubtitleRole).toString(),
                  QLocale::system().toString(created, QLocale::ShortFormat));
@@ -293,13 +294,13 @@ private slots:
         QFETCH(QList<int>, removed);
         QFETCH(QStringList, selectedAfter);
         SortedList list(&clock);
-        QVariantList items;
+        ItemRows items;
         for (int i = 0; i < rows; ++i)
-            items.append(itemRow(QString::number(i), QString("t%1").arg(i)));
+            items.append(listedRow(QString::number(i), QString("t%1").arg(i)));
         list.model.setItems(items);
         for (int row : selected)
             list.select(row);
-        QVariantList gone;
+        ItemRows gone;
         for (int row : removed)
             gone.append(items.at(row));
         list.model.removeItemRows(gone);
@@ -328,9 +329,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, found);
         SortedList list(&clock);
-        QVariantList items;
+        ItemRows items;
         for (const QString& title : titles)
-            items.append(itemRow(title, title));
+            items.append(listedRow(title, title));
         list.model.setItems(items);
         QCOMPARE(list.proxy.indexForTypedText(typed).data(Roles::TitleRole).toString(), found);
     }

@@ -39,8 +39,8 @@ ItemsList CommandProcessorUI::buildItemsList(const QString& action, const QJsonO
     return ::buildItemsList(*core_, action, data, vaultUuid);
 }
 
-QVariantList CommandProcessorUI::fetchItemsListNow(const QString& action, const QJsonObject& data,
-                                                   const QString& vaultUuid) const
+ItemRows CommandProcessorUI::fetchItemsListNow(const QString& action, const QJsonObject& data,
+                                               const QString& vaultUuid) const
 {
     return buildItemsList(action, data, vaultUuid).itemsList;
 }

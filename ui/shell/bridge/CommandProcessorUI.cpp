@@ -45,6 +45,8 @@ CommandProcessorUI::CommandProcessorUI(QObject* parent) : CommandProcessorUI(She
 CommandProcessorUI::CommandProcessorUI(std::shared_ptr<Shell::CoreEntry> core, QObject* parent)
     : QObject(parent), core_(std::move(core))
 {
+    // The list replies cross threads, and the tests' spies read them.
+    qRegisterMetaType<ItemRows>();
 }
 
 CommandProcessorUI::~CommandProcessorUI() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/bridge/ItemRow.h"
 #include "shell/enums/KelvraEnum.h"
 #include "utils/SecureString.h"
 
@@ -68,7 +69,7 @@ public:
 
     // Item lists on the caller's thread, in the core's order.
     ItemsList buildItemsList(const QString& action, const QJsonObject& data, const QString& vaultUuid) const;
-    QVariantList fetchItemsListNow(const QString& action, const QJsonObject& data, const QString& vaultUuid) const;
+    ItemRows fetchItemsListNow(const QString& action, const QJsonObject& data, const QString& vaultUuid) const;
 
     // One-command functions of the screens (CommandBuilders.cpp). Secrets of the
     // share functions ("key") and field values travel as protected text.
@@ -109,10 +110,10 @@ signals:
     // notification manager of the screens relays it as its own.
     void localNotification(const QString& name, const QString& type, const QJsonObject& data, const QString& vaultUuid);
     void syncedVaultCountRecieved(int count);
-    void gotListResult(const QVariantList& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
+    void gotListResult(const ItemRows& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
                        const KelvraEnum::RefreshReason reason);
-    void gotListResultForHelper(const QVariantList& itemsList, const QVariantMap& itemCounts,
-                                const QString& requestUUID, const KelvraEnum::RefreshReason reason);
+    void gotListResultForHelper(const ItemRows& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
+                                const KelvraEnum::RefreshReason reason);
     void firstUnlockDone();
 
 private:

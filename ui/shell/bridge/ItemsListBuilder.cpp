@@ -40,33 +40,32 @@ private:
     std::unordered_map<std::string, QVariantMap> icons_;
 };
 
-// The keys are literals, so that the rows share them instead of each holding its own.
-QVariantMap rowMap(const Kelvra::NativeListRow& row, SharedValues& shared)
+ItemRow listedRow(const Kelvra::NativeListRow& row, SharedValues& shared)
 {
-    return {
-        {QStringLiteral("uuid"), text(row.uuid)},
-        {QStringLiteral("vault_uuid"), shared.text(row.vault_uuid)},
-        {QStringLiteral("title"), text(row.title)},
-        {QStringLiteral("category"), shared.text(row.category)},
-        {QStringLiteral("subtitle"), text(row.subtitle)},
-        {QStringLiteral("fav_url"), shared.text(row.fav_url)},
-        {QStringLiteral("icon"), shared.icon(row.icon)},
-        {QStringLiteral("url"), text(row.url)},
-        {QStringLiteral("totp"), shared.text(row.totp)},
-        {QStringLiteral("initial"), shared.text(row.initial)},
-        {QStringLiteral("strength"), static_cast<int>(row.strength)},
-        {QStringLiteral("att_count"), static_cast<int>(row.att_count)},
-        {QStringLiteral("favorite"), static_cast<int>(row.favorite)},
-        {QStringLiteral("meta_updated_at"), static_cast<int>(row.meta_updated_at)},
-        {QStringLiteral("field_updated_at"), static_cast<int>(row.field_updated_at)},
-        {QStringLiteral("created_at"), static_cast<int>(row.created_at)},
-        {QStringLiteral("last_used"), static_cast<uint>(row.last_used)},
-        {QStringLiteral("usage_count"), static_cast<int>(row.usage_count)},
-        {QStringLiteral("wearable"), static_cast<int>(row.wearable)},
-        {QStringLiteral("trashed"), static_cast<int>(row.trashed)},
-        {QStringLiteral("archived"), static_cast<int>(row.archived)},
-        {QStringLiteral("expiring_in"), static_cast<int>(row.expiring_in)},
-    };
+    ItemRowFields f;
+    f.uuid = text(row.uuid);
+    f.vaultUuid = shared.text(row.vault_uuid);
+    f.title = text(row.title);
+    f.category = shared.text(row.category);
+    f.subtitle = text(row.subtitle);
+    f.favUrl = shared.text(row.fav_url);
+    f.icon = shared.icon(row.icon);
+    f.url = text(row.url);
+    f.totp = shared.text(row.totp);
+    f.initial = shared.text(row.initial);
+    f.strength = static_cast<int>(row.strength);
+    f.attCount = static_cast<int>(row.att_count);
+    f.favorite = static_cast<int>(row.favorite);
+    f.metaUpdatedAt = static_cast<int>(row.meta_updated_at);
+    f.fieldUpdatedAt = static_cast<int>(row.field_updated_at);
+    f.createdAt = static_cast<int>(row.created_at);
+    f.lastUsed = static_cast<uint>(row.last_used);
+    f.usageCount = static_cast<int>(row.usage_count);
+    f.wearable = static_cast<int>(row.wearable);
+    f.trashed = static_cast<int>(row.trashed);
+    f.archived = static_cast<int>(row.archived);
+    f.expiringIn = static_cast<int>(row.expiring_in);
+    return ItemRow::listed(std::move(f));
 }
 
 QVariantMap countMap(const std::map<std::string, int32_t>& counts)
@@ -127,7 +126,7 @@ ItemsList buildItemsList(Shell::CoreEntry& core, const QString& action, const QJ
     SharedValues shared;
     // Each record is let go once its row is made, so that the two are not held in full at once.
     for (Kelvra::NativeListRow& row : result.rows) {
-        list.itemsList.append(rowMap(row, shared));
+        list.itemsList.append(listedRow(row, shared));
         const Kelvra::NativeListRow done = std::move(row);
     }
     list.itemCounts = itemCounts(result.summary);

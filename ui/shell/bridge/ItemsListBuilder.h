@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/bridge/ItemRow.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QVariantList>
@@ -9,11 +11,11 @@ namespace Shell {
 class CoreEntry;
 }
 
-// An item list as the list models take it: one row map per item, in the core's
+// An item list as the list models take it: one row per item, in the core's
 // order, and the counts of the list's summary. `failed` tells a refused listing
 // from an empty one.
 struct ItemsList {
-    QVariantList itemsList;
+    ItemRows itemsList;
     QVariantMap itemCounts;
     bool failed = false;
 };

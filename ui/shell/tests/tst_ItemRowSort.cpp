@@ -30,7 +30,7 @@ private slots:
     void orders_data()
     {
         QTest::addColumn<int>("sortType");
-        QTest::addColumn<QVariantList>("rows");
+        QTest::addColumn<QVariantList>("maps");
         QTest::addColumn<QStringList>("titles");
         QTest::newRow("title, subtitle") << 0
                                          << QVariantList{row("b", {{"subtitle", "y"}}), row("a", {{"subtitle", "z"}}),
@@ -63,9 +63,11 @@ private slots:
     void orders()
     {
         QFETCH(int, sortType);
-        QFETCH(QVariantList, rows);
+        QFETCH(QVariantList, maps);
         QFETCH(QStringList, titles);
-        sortItemRows(rows, sortType);
+        ItemRows sorted = itemRowsFromMaps(maps);
+        sortItemRows(sorted, sortType);
+        const QVariantList rows = itemRowsToMaps(sorted);
         QCOMPARE(field(rows, "title"), titles);
         if (QByteArray(QTest::currentDataTag()) == "title, subtitle")
             QCOMPARE(field(rows, "subtitle"), (QStringList{"x", "z", "y"}));
@@ -74,20 +76,19 @@ private slots:
     void aLongListIsOrderedThroughout()
     {
         QRandomGenerator random(3);
-        QVariantList rows;
+        ItemRows rows;
         for (int i = 0; i < 50000; ++i)
-            rows << row(QStringLiteral("t%1").arg(random.bounded(900)), {{"usage_count", int(random.bounded(30))}});
+            rows << ItemRow::fromMap(
+                row(QStringLiteral("t%1").arg(random.bounded(900)), {{"usage_count", int(random.bounded(30))}}));
         sortItemRows(rows, 5);
         QCOMPARE(rows.size(), 50000);
         QCollator collator;
         for (int i = 1; i < rows.size(); ++i) {
-            const QVariantMap a = rows.at(i - 1).toMap();
-            const QVariantMap b = rows.at(i).toMap();
-            const int usageA = a.value("usage_count").toInt();
-            const int usageB = b.value("usage_count").toInt();
-            QVERIFY(usageA >= usageB);
-            if (usageA == usageB)
-                QVERIFY(collator.compare(a.value("title").toString(), b.value("title").toString()) <= 0);
+            const ItemRow& a = rows.at(i - 1);
+            const ItemRow& b = rows.at(i);
+            QVERIFY(a->usageCount >= b->usageCount);
+            if (a->usageCount == b->usageCount)
+                QVERIFY(collator.compare(a->title, b->title) <= 0);
         }
     }
 };

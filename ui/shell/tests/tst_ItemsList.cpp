@@ -5,6 +5,7 @@
 #include "shell/prefs/Preferences.h"
 #include "shell/util/ItemsListNativeTask.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,11 +27,11 @@ Kelvra::NativeListRow row(const std::string& title, const std::string& subtitle,
     return r;
 }
 
-QStringList titles(const QVariantList& rows)
+QStringList titles(const ItemRows& rows)
 {
     QStringList out;
-    for (const QVariant& r : rows)
-        out << r.toMap().value("title").toString() + "/" + r.toMap().value("subtitle").toString();
+    for (const ItemRow& r : rows)
+        out << r->title + "/" + r->subtitle;
     return out;
 }
 
@@ -95,7 +96,7 @@ private slots:
         QCOMPARE(first.value("created_at").toInt(), 1700000000);
         QCOMPARE(first.value("expiring_in").toInt(), -1);
         QCOMPARE(first.value("icon").toMap().value("name").toString(), QString("key"));
-        QVERIFY(list.itemsList.at(1).toMap().value("icon").toMap().isEmpty());
+        QVERIFY(list.itemsList.at(1)->icon.isEmpty());
         QCOMPARE(list.itemCounts.value("allitems").toInt(), 2);
         QCOMPARE(list.itemCounts.value("twoFA").toInt(), 1);
         QCOMPARE(list.itemCounts.value("folders").toMap().value("f1").toInt(), 5);
@@ -118,7 +119,7 @@ private slots:
         requestItemsList(*bridge, *preferences, {{"action", "list_native"}, {"vault_uuid", "primary"}}, "req-1",
                          KelvraEnum::Synced);
         QVERIFY(results.wait(5000));
-        QVERIFY(results.at(0).at(0).toList().isEmpty());
+        QVERIFY(results.at(0).at(0).value<ItemRows>().isEmpty());
         const QVariantMap counts = results.at(0).at(1).toMap();
         QCOMPARE(counts.value("allitems").toInt(), 0);
         QVERIFY(counts.value("categories").toMap().isEmpty());
@@ -141,7 +142,7 @@ private slots:
         QTRY_COMPARE(results.size(), 2);
         for (const QList<QVariant>& result : results) {
             const bool counting = result.at(2).toString() == "count";
-            QCOMPARE(result.at(0).toList().size(), counting ? 0 : 3);
+            QCOMPARE(result.at(0).value<ItemRows>().size(), counting ? 0 : 3);
             QCOMPARE(result.at(1).toMap().value("allitems").toInt(), 3);
             QCOMPARE(result.at(1).toMap().value("categories").toMap().value("login").toInt(), 2);
         }
@@ -180,8 +181,8 @@ private slots:
         preferences->setValue("HELPER_LIST_SORTTYPE", KelvraEnum::SortType_None);
         QTRY_COMPARE(main.count(), 1);
         QTRY_COMPARE(helper.count(), 1);
-        QCOMPARE(titles(main.at(0).at(0).toList()), QStringList({"a/x", "a/z", "b/y"}));
-        QCOMPARE(titles(helper.at(0).at(0).toList()), QStringList({"a/z", "a/x", "b/y"}));
+        QCOMPARE(titles(main.at(0).at(0).value<ItemRows>()), QStringList({"a/x", "a/z", "b/y"}));
+        QCOMPARE(titles(helper.at(0).at(0).value<ItemRows>()), QStringList({"a/z", "a/x", "b/y"}));
         QCOMPARE(helper.at(0).at(2).toString(), QString("h"));
         QVERIFY(listThread && listThread != QThread::currentThread());
         QCOMPARE(receiverThread, QThread::currentThread());
@@ -200,6 +201,52 @@ private slots:
         const Preferences defaults(fresh.path());
         QCOMPARE(defaults.sortType(), 0);
         QCOMPARE(defaults.helperSortType(), 5);
+    }
+
+    // A row keeps every value its map gave it, as it came, and reads it as the map's readers did.
+    void rowsGiveBackTheirMaps_data()
+    {
+        QTest::addColumn<QVariantMap>("map");
+        const QJsonObject event{{"uuid", "u-1"},
+                                {"vault_uuid", "primary"},
+                                {"title", "Mail"},
+                                {"favorite", 1},
+                                {"last_used", 4000000000.0},
+                                {"icon", QJsonObject{{"type", 1}}},
+                                {"folders", QJsonArray{"a"}}};
+        QTest::newRow("an item event") << event.toVariantMap();
+        QTest::newRow("typed values") << QVariantMap{{"uuid", "u-2"},     {"title", "Bank"},
+                                                     {"last_used", 7u},   {"strength", -1},
+                                                     {"isSimilar", true}, {"icon", QVariantMap{{"fav", "b.example"}}}};
+        QTest::newRow("a text where a number goes") << QVariantMap{{"uuid", "u-3"}, {"created_at", "12"}};
+        QTest::newRow("nothing") << QVariantMap();
+    }
+
+    void rowsGiveBackTheirMaps()
+    {
+        QFETCH(QVariantMap, map);
+        const ItemRow row = ItemRow::fromMap(map);
+        QCOMPARE(row.toMap(), map);
+        QCOMPARE(row->uuid, map.value("uuid").toString());
+        QCOMPARE(row->lastUsed, map.value("last_used").toUInt());
+        QCOMPARE(row->createdAt, map.value("created_at").toInt());
+        QCOMPARE(row->favorite, map.value("favorite").toInt());
+        QCOMPARE(row->icon, map.value("icon").toMap());
+        QVERIFY(row == ItemRow::fromMap(map));
+    }
+
+    void aChangedValueReplacesTheOneAsItCame()
+    {
+        const ItemRow listed = ItemRow::fromMap({{"uuid", "u-1"}, {"fav_url", 5}, {"att_count", 1.0}});
+        ItemRow changed = listed;
+        changed.insert("fav_url", QString("a.example/icon.png"));
+        changed.insert("att_count", 2);
+        QCOMPARE(changed.toMap(), (QVariantMap{{"uuid", "u-1"}, {"fav_url", "a.example/icon.png"}, {"att_count", 2}}));
+        QCOMPARE(changed->attCount, 2);
+        // The copy it was made from keeps its values.
+        QCOMPARE(listed->favUrl, QString("5"));
+        QVERIFY(listed != changed);
+        QVERIFY(changed.sameItem(listed));
     }
 };
 

@@ -3,7 +3,6 @@
 #include "shell/util/UIUtils.h"
 
 #include <QCollator>
-#include <QVariantMap>
 
 #include <algorithm>
 #include <numeric>
@@ -42,41 +41,41 @@ CollatedText collated(const QCollator& collator, const QString& text)
     return {normal, collator.sortKey(normal)};
 }
 
-RowKey rowKey(const QCollator& collator, const QVariantMap& row, int sortType)
+RowKey rowKey(const QCollator& collator, const ItemRow& row, int sortType)
 {
     RowKey key;
-    const QString title = row.value("title").toString();
+    const QString title = row->title;
     switch (sortType) {
     case Alphabetically:
         key.primary = collated(collator, title);
-        key.secondary = collated(collator, row.value("subtitle").toString());
+        key.secondary = collated(collator, row->subtitle);
         break;
     case Url: {
-        const QString host = hostFromUrlText(row.value("url").toString(), true);
+        const QString host = hostFromUrlText(row->url, true);
         key.lacksHost = host.isEmpty();
         key.primary = collated(collator, host);
         key.secondary = collated(collator, title);
         break;
     }
     case CreatedTime:
-        key.number = row.value("created_at").toInt();
+        key.number = row->createdAt;
         break;
     case ModifiedTime:
-        key.number = row.value("field_updated_at").toUInt();
+        key.number = static_cast<uint>(row->fieldUpdatedAt);
         break;
     case LastUsed:
-        key.number = row.value("last_used").toLongLong();
+        key.number = row->lastUsed;
         key.secondary = collated(collator, title);
         break;
     case UsageCount:
-        key.number = row.value("usage_count").toInt();
+        key.number = row->usageCount;
         key.secondary = collated(collator, title);
         break;
     case Initial:
-        key.primary = collated(collator, row.value("initial").toString());
+        key.primary = collated(collator, row->initial);
         break;
     case PasswordStrength:
-        key.number = row.value("strength").toInt();
+        key.number = row->strength;
         key.secondary = collated(collator, title);
         break;
     }
@@ -113,19 +112,19 @@ bool before(const RowKey& a, const RowKey& b, int sortType)
 
 } // namespace
 
-void sortItemRows(QVariantList& rows, int sortType)
+void sortItemRows(ItemRows& rows, int sortType)
 {
     if (sortType < Alphabetically || sortType > PasswordStrength)
         return;
     QCollator collator;
     std::vector<RowKey> keys;
     keys.reserve(static_cast<size_t>(rows.size()));
-    for (const QVariant& row : qAsConst(rows))
-        keys.push_back(rowKey(collator, row.toMap(), sortType));
+    for (const ItemRow& row : qAsConst(rows))
+        keys.push_back(rowKey(collator, row, sortType));
     std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return before(keys[a], keys[b], sortType); });
-    QVariantList sorted;
+    ItemRows sorted;
     sorted.reserve(rows.size());
     for (int index : order)
         sorted.append(rows.at(index));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QVariantList>
+#include "shell/bridge/ItemRow.h"
 
-// Sorts item rows (variant maps) in the order of a sort type (KelvraEnum::SortType);
+// Sorts item rows in the order of a sort type (KelvraEnum::SortType);
 // values outside the known orders leave the rows as they are. Text keys are
 // collated once per row, so a long list costs one collation key per text.
-void sortItemRows(QVariantList& rows, int sortType);
+void sortItemRows(ItemRows& rows, int sortType);

@@ -36,6 +36,7 @@ void startListTask(CommandProcessorUI& bridge, int sortType, const QJsonObject& 
                    KelvraEnum::RefreshReason reason, Signal signal)
 {
     qRegisterMetaType<KelvraEnum::RefreshReason>("KelvraEnum::RefreshReason");
+    qRegisterMetaType<ItemRows>();
     auto* task = new ItemsListNativeTask(bridge.core(), command, sortType, reason);
     task->setObjectName(requestUuid);
     QObject::connect(task, &ItemsListNativeTask::resultReady, &bridge, signal);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/bridge/ItemRow.h"
 #include "shell/enums/KelvraEnum.h"
 
 #include <QJsonObject>
@@ -27,7 +28,7 @@ public:
     void run() override;
 
 signals:
-    void resultReady(const QVariantList& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
+    void resultReady(const ItemRows& itemsList, const QVariantMap& itemCounts, const QString& requestUUID,
                      const KelvraEnum::RefreshReason reason);
 
 private:
