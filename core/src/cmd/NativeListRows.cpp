@@ -48,6 +48,8 @@ NativeListOptions parseNativeListOptions(const nlohmann::json& data, bool multip
     options.wantStrength = options.filter == "weak";
     options.wantExpiry = options.filter == "expiring";
     options.multipleVaults = multipleVaults;
+    if (data.contains("counts_only"))
+        options.countsOnly = data.at("counts_only").get<bool>();
     return options;
 }
 
@@ -99,10 +101,11 @@ void lookUpByUuid(NativeListRow* first, NativeListRow* last, const Map& map, Fn 
 
 } // namespace
 
-void buildNativeListRows(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
-                         const NativeListOptions& options, std::vector<NativeListRow>& rows)
+namespace {
+
+// In uuid order, one per uuid (the first item of a uuid wins).
+std::vector<const ItemMeta*> distinctByUuid(const std::vector<std::unique_ptr<ItemMeta>>& items)
 {
-    // Rows come in uuid order, one per uuid (the first item of a uuid wins).
     std::vector<const ItemMeta*> sorted;
     sorted.reserve(items.size());
     for (const auto& item : items)
@@ -113,6 +116,17 @@ void buildNativeListRows(Vault& vault, const std::vector<std::unique_ptr<ItemMet
     sorted.erase(std::unique(sorted.begin(), sorted.end(),
                              [](const ItemMeta* a, const ItemMeta* b) { return a->uuid == b->uuid; }),
                  sorted.end());
+    return sorted;
+}
+
+} // namespace
+
+size_t countNativeListRows(const std::vector<std::unique_ptr<ItemMeta>>& items) { return distinctByUuid(items).size(); }
+
+void buildNativeListRows(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
+                         const NativeListOptions& options, std::vector<NativeListRow>& rows)
+{
+    const std::vector<const ItemMeta*> sorted = distinctByUuid(items);
     if (sorted.empty())
         return;
 

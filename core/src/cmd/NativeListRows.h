@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -22,5 +23,8 @@ NativeCountOptions parseNativeCountOptions(const nlohmann::json& data, bool mult
 // The caller holds the vault's lock.
 void buildNativeListRows(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
                          const NativeListOptions& options, std::vector<NativeListRow>& rows);
+
+// How many rows buildNativeListRows would append.
+size_t countNativeListRows(const std::vector<std::unique_ptr<ItemMeta>>& items);
 
 } // namespace Kelvra

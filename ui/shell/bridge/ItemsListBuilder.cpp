@@ -138,7 +138,9 @@ ItemsList buildItemsList(Shell::CoreEntry& core, const QString& action, const QJ
 ItemsList buildItemCounts(Shell::CoreEntry& core, const QString& action, const QJsonObject& data,
                           const QString& vaultUuid)
 {
-    const Kelvra::NativeListResult result = nativeList(core, action, data, vaultUuid);
+    QJsonObject countsOnly = data;
+    countsOnly.insert(QStringLiteral("counts_only"), true);
+    const Kelvra::NativeListResult result = nativeList(core, action, countsOnly, vaultUuid);
     ItemsList list;
     list.itemCounts = itemCounts(result.summary);
     list.failed = result.error;

@@ -145,6 +145,10 @@ private slots:
             QCOMPARE(result.at(1).toMap().value("allitems").toInt(), 3);
             QCOMPARE(result.at(1).toMap().value("categories").toMap().value("login").toInt(), 2);
         }
+        // The core is told so, and builds no rows for the count.
+        QCOMPARE(core->requests().size(), size_t(2));
+        QVERIFY(core->requests().front().find("\"counts_only\": true") != std::string::npos);
+        QVERIFY(core->requests().back().find("counts_only") == std::string::npos);
     }
 
     void anEscapingExceptionIsAnEmptyList()
