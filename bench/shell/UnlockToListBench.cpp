@@ -164,7 +164,7 @@ void BM_UnlockToList(benchmark::State& state)
     }
     PortableSettings(program.appFolder()).setLastAccessedPath(program.data());
     const auto salt = randomBytes(Crypto::kSaltLength);
-    std::vector<double> kdf, ready, asked, rows, frame, whole;
+    std::vector<double> kdf, ready, asked, rows, frame, whole, peaks;
     long long peak = 0;
     std::string failure;
     // The first start does the one-time work of a new data folder; it is not counted.
@@ -190,6 +190,7 @@ void BM_UnlockToList(benchmark::State& state)
         frame.push_back(round.toFrame);
         whole.push_back(round.whole);
         peak = std::max(peak, round.peak);
+        peaks.push_back(static_cast<double>(round.peak));
     }
     const double floor = median(kdf);
     state.counters["kdf_ms"] = floor;
@@ -200,6 +201,7 @@ void BM_UnlockToList(benchmark::State& state)
     state.counters["whole_ms"] = median(whole);
     state.counters["whole_per_kdf"] = median(whole) / floor;
     state.counters["vmhwm_mib"] = static_cast<double>(peak) / 1024.0;
+    state.counters["vmhwm_median_mib"] = median(peaks) / 1024.0;
 }
 BENCHMARK(BM_UnlockToList)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
