@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -125,10 +126,15 @@ ItemsList buildItemsList(Shell::CoreEntry& core, const QString& action, const QJ
     ItemsList list;
     list.itemsList.reserve(static_cast<int>(result.rows.size()));
     SharedValues shared;
-    // Each record is let go once its row is made, so that the two are not held in full at once.
-    for (Kelvra::NativeListRow& row : result.rows) {
-        list.itemsList.append(rowMap(row, shared));
-        const Kelvra::NativeListRow done = std::move(row);
+    // From the last record to the first, each let go once its row is made and
+    // the records' storage halved as it empties, so that the two are not held
+    // in full at once.
+    std::vector<Kelvra::NativeListRow>& records = result.rows;
+    while (!records.empty()) {
+        list.itemsList.prepend(rowMap(records.back(), shared));
+        records.pop_back();
+        if (records.size() < records.capacity() / 2)
+            records.shrink_to_fit();
     }
     list.itemCounts = itemCounts(result.summary);
     list.failed = result.error;
