@@ -76,9 +76,13 @@ AuditFacts::Field fieldOf(const db::Statement& s)
     f.changed = s.integer64(ValueUpdatedAt);
     f.expiresKnown = !s.isNull(ExpiresAt);
     f.expiresAt = s.integer64(ExpiresAt);
-    if (f.kind == AuditFacts::Kind::CardExpiry && f.auditedUid)
-        f.cardEnd = AuditUtils::creditCardExpiryEnd(Utility::trim(s.text(SiteOrCardText)));
     return f;
+}
+
+// A field that no group's test accepts changes no item's groups.
+bool counts(const AuditFacts::Field& f, bool hasExtra)
+{
+    return f.passwordField() || f.totp() || f.secondFactor() || f.datedPassword() || hasExtra;
 }
 
 } // namespace
@@ -92,13 +96,15 @@ std::unique_ptr<AuditFacts> AuditFacts::read(sqlite3* connection)
     }
     std::unique_ptr<AuditFacts> facts(new AuditFacts());
     while (s.step() == db::Statement::Step::Row) {
-        const std::string_view uuid = s.textView(ItemUuid);
-        if (facts->uuids_.empty() || facts->uuids_.back() != uuid)
-            facts->uuids_.emplace_back(uuid);
         Field field = fieldOf(s);
-        field.item = static_cast<uint32_t>(facts->uuids_.size() - 1);
-        if (field.deleted == 0 && field.kind == Kind::Url && field.hasValue) {
-            field.url = static_cast<uint32_t>(facts->urlEnds_.size());
+        if (field.kind == Kind::CardExpiry && field.auditedUid) {
+            const int64_t end = AuditUtils::creditCardExpiryEnd(Utility::trim(s.text(SiteOrCardText)));
+            if (end != -1) {
+                field.extra = static_cast<uint32_t>(facts->cardEnds_.size());
+                facts->cardEnds_.push_back(end);
+            }
+        } else if (field.deleted == 0 && field.kind == Kind::Url && field.hasValue) {
+            field.extra = static_cast<uint32_t>(facts->urlEnds_.size());
             const size_t start = facts->urls_.size();
             facts->urls_ += s.textView(SiteOrCardText);
             for (size_t i = start; i < facts->urls_.size(); ++i)
@@ -106,15 +112,35 @@ std::unique_ptr<AuditFacts> AuditFacts::read(sqlite3* connection)
                     facts->urls_[i] = static_cast<char>(facts->urls_[i] - 'A' + 'a');
             facts->urlEnds_.push_back(facts->urls_.size());
         }
+        if (!counts(field, field.extra != kNone))
+            continue;
+        const std::string_view uuid = s.textView(ItemUuid);
+        if (facts->uuidEnds_.empty() || facts->uuid(static_cast<uint32_t>(facts->uuidEnds_.size() - 1)) != uuid) {
+            facts->uuids_ += uuid;
+            facts->uuidEnds_.push_back(static_cast<uint32_t>(facts->uuids_.size()));
+        }
+        field.item = static_cast<uint32_t>(facts->uuidEnds_.size() - 1);
         facts->fields_.push_back(field);
     }
     facts->fields_.shrink_to_fit();
     facts->uuids_.shrink_to_fit();
+    facts->uuidEnds_.shrink_to_fit();
     if (!facts->seal_.apply(facts->urls_.data(), facts->urls_.size())) {
         KLOG(LogDebug, "AuditFacts") << "no key to seal the addresses";
         return nullptr;
     }
     return facts;
+}
+
+std::string_view AuditFacts::uuid(uint32_t item) const
+{
+    const size_t start = item == 0 ? 0 : uuidEnds_[item - 1];
+    return std::string_view(uuids_).substr(start, uuidEnds_[item] - start);
+}
+
+bool AuditFacts::cardExpired(const Field& field, int64_t now) const
+{
+    return field.kind == Kind::CardExpiry && field.extra != kNone && cardEnds_[field.extra] < now;
 }
 
 AuditFacts::OpenUrls AuditFacts::openUrls() const

@@ -30,9 +30,9 @@ public:
     struct Field {
         int64_t changed = 0;   // value_updated_at
         int64_t expiresAt = 0; // value_updated_at + expiry
-        int64_t cardEnd = -1;  // a card expiry's month end; -1 for none
-        uint32_t item = 0;     // its item's place in uuids()
-        uint32_t url = kNone;  // its address's place among the urls
+        uint32_t item = 0;     // its item's place among the uuids
+        // A url's address or a card expiry's month end, by its place among them.
+        uint32_t extra = kNone;
         // The integer columns, kept small: a value outside -100 to 100 becomes
         // 101, which no test accepts either.
         int8_t deleted = -1;
@@ -40,11 +40,11 @@ public:
         int8_t strength = -1;
         int8_t expirySign = 0;
         Kind kind = Kind::OtherPassword;
-        bool passwordType = false; // type LIKE '%password'
-        bool hasValue = false;     // value != '', for the types whose tests name it
-        bool auditedUid = false;   // uid not between 4001 and 4998
-        bool changedKnown = false;
-        bool expiresKnown = false;
+        bool passwordType : 1; // type LIKE '%password'
+        bool hasValue : 1;     // value != '', for the types whose tests name it
+        bool auditedUid : 1;   // uid not between 4001 and 4998
+        bool changedKnown : 1;
+        bool expiresKnown : 1;
 
         bool passwordField() const { return passwordType && hasValue && deleted == 0; }
         bool audited() const { return passwordField() && excluded == 0 && auditedUid; }
@@ -55,7 +55,6 @@ public:
         {
             return passwordField() && excluded == 0 && expirySign > 0 && expiresKnown && expiresAt <= now;
         }
-        bool cardExpired(int64_t now) const { return kind == Kind::CardExpiry && cardEnd != -1 && cardEnd < now; }
         bool totp() const { return deleted == 0 && kind == Kind::Totp && hasValue; }
         bool secondFactor() const { return (kind == Kind::TwoFA && deleted == 0) || (kind == Kind::Totp && hasValue); }
         bool datedPassword() const { return deleted == 0 && kind == Kind::Password && hasValue && changedKnown; }
@@ -81,17 +80,22 @@ public:
     // Null when the fields cannot be read.
     static std::unique_ptr<AuditFacts> read(sqlite3* connection);
 
-    // In item order, the fields of one item together.
+    // In item order, the fields of one item together; only those that some
+    // group's test can accept.
     const std::vector<Field>& fields() const { return fields_; }
-    const std::string& uuid(uint32_t item) const { return uuids_[item]; }
+    std::string_view uuid(uint32_t item) const;
+    bool cardExpired(const Field& field, int64_t now) const;
+    bool hasUrl(const Field& field) const { return field.kind == Kind::Url && field.extra != kNone; }
     // Empty when the seal does not open.
     OpenUrls openUrls() const;
 
 private:
     AuditFacts() = default;
 
-    std::vector<std::string> uuids_;
+    std::string uuids_; // one after the other, each ending at its uuidEnds_
+    std::vector<uint32_t> uuidEnds_;
     std::vector<Field> fields_;
+    std::vector<int64_t> cardEnds_;
     StreamSeal seal_;
     SecureString urls_;
     std::vector<size_t> urlEnds_;

@@ -25,13 +25,14 @@ struct ItemTally {
     bool datedPassword = false;
     bool secondFactor = false;
 
-    void add(const Field& field, const AuditFacts::OpenUrls& open, int64_t now, const std::vector<AuditBand>& bands)
+    void add(const Field& field, const AuditFacts& facts, const AuditFacts::OpenUrls& open, int64_t now,
+             const std::vector<AuditBand>& bands)
     {
         const std::pair<bool, AuditTally::Group> groups[] = {{field.weak(), AuditTally::Weak},
                                                              {field.pwned(), AuditTally::Pwned},
                                                              {field.isExcluded(), AuditTally::Excluded},
                                                              {field.expired(now), AuditTally::Expired},
-                                                             {field.cardExpired(now), AuditTally::Expired},
+                                                             {facts.cardExpired(field, now), AuditTally::Expired},
                                                              {field.totp(), AuditTally::Totp}};
         for (const auto& [member, group] : groups)
             bits |= member ? AuditTally::bit(group) : 0;
@@ -39,8 +40,8 @@ struct ItemTally {
             for (size_t i = 0; i < bands.size(); ++i)
                 bits |= field.inBand(bands[i]) ? AuditTally::bandBit(i) : 0;
         secondFactor = secondFactor || field.secondFactor();
-        if (field.url != AuditFacts::kNone)
-            urls.emplace_back(open.at(field.url));
+        if (facts.hasUrl(field))
+            urls.emplace_back(open.at(field.extra));
         if (field.datedPassword()) {
             datedPassword = true;
             oldestChange = std::min(oldestChange, field.changed);
@@ -95,10 +96,10 @@ AuditTally SecurityInspector::tally(const std::vector<AuditBand>& wanted)
         if (field.item != current) {
             item.finish(tally, reference);
             item = ItemTally();
-            item.uuid = facts->uuid(field.item);
+            item.uuid = std::string(facts->uuid(field.item));
             current = field.item;
         }
-        item.add(field, open, t, bands);
+        item.add(field, *facts, open, t, bands);
     }
     item.finish(tally, reference);
     return tally;
