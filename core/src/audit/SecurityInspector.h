@@ -90,6 +90,8 @@ public:
     // in one pass over the active items' fields, instead of one query per group;
     // the fields are read from the database again only after it has changed.
     AuditTally tally(const std::vector<AuditBand>& bands);
+    // Lets go of what the tally keeps (the vault locks).
+    void dropTallyFacts();
 
 private:
     int64_t now() const;

@@ -79,6 +79,8 @@ const AuditFacts* SecurityInspector::auditFacts()
     return facts_.get();
 }
 
+void SecurityInspector::dropTallyFacts() { facts_.reset(); }
+
 AuditTally SecurityInspector::tally(const std::vector<AuditBand>& wanted)
 {
     AuditTally tally;
