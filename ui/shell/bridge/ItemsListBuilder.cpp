@@ -32,13 +32,45 @@ public:
     {
         auto [it, added] = icons_.try_emplace(iconJson);
         if (added)
-            it->second = QJsonDocument::fromJson(QByteArray(iconJson.c_str())).object().toVariantMap();
+            it->second = sharedParts(QJsonDocument::fromJson(QByteArray(iconJson.c_str())).object().toVariantMap());
         return it->second;
     }
 
 private:
+    // The rows of a list of sites each hold an icon of their own, which differ
+    // in their "fav" alone: the keys are literals and the image maps shared.
+    QVariantMap sharedParts(const QVariantMap& parsed)
+    {
+        QVariantMap parts;
+        for (auto part = parsed.constBegin(); part != parsed.constEnd(); ++part) {
+            const QVariant& value = part.value();
+            parts.insert(iconKey(part.key()), value.type() == QVariant::Map ? image(value.toMap()) : value);
+        }
+        return parts;
+    }
+
+    QVariant image(const QVariantMap& parsed)
+    {
+        const QByteArray key = QJsonDocument(QJsonObject::fromVariantMap(parsed)).toJson(QJsonDocument::Compact);
+        auto [it, added] = images_.try_emplace(key.toStdString());
+        if (added)
+            it->second = sharedParts(parsed);
+        return it->second;
+    }
+
+    static QString iconKey(const QString& key)
+    {
+        static const QString known[] = {QStringLiteral("fav"), QStringLiteral("image"), QStringLiteral("type"),
+                                        QStringLiteral("uuid"), QStringLiteral("file")};
+        for (const QString& literal : known)
+            if (literal == key)
+                return literal;
+        return key;
+    }
+
     std::unordered_map<std::string, QString> texts_;
     std::unordered_map<std::string, QVariantMap> icons_;
+    std::unordered_map<std::string, QVariantMap> images_;
 };
 
 // The keys are literals, so that the rows share them instead of each holding its own.
