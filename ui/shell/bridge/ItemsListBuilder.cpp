@@ -3,6 +3,7 @@
 #include "shell/bridge/BridgeJson.h"
 #include "shell/bridge/CoreEntry.h"
 
+#include <QHash>
 #include <QJsonDocument>
 
 #include <map>
@@ -49,13 +50,19 @@ private:
         return parts;
     }
 
+    // Shared by their texts; an image of other members is not shared.
     QVariant image(const QVariantMap& parsed)
     {
-        const QByteArray key = QJsonDocument(QJsonObject::fromVariantMap(parsed)).toJson(QJsonDocument::Compact);
-        auto [it, added] = images_.try_emplace(key.toStdString());
-        if (added)
-            it->second = sharedParts(parsed);
-        return it->second;
+        QString key;
+        for (auto part = parsed.constBegin(); part != parsed.constEnd(); ++part) {
+            if (part.value().type() != QVariant::String)
+                return sharedParts(parsed);
+            key += part.key() + QLatin1Char('\0') + part.value().toString() + QLatin1Char('\0');
+        }
+        auto it = images_.find(key);
+        if (it == images_.end())
+            it = images_.insert(key, sharedParts(parsed));
+        return *it;
     }
 
     static QString iconKey(const QString& key)
@@ -70,7 +77,7 @@ private:
 
     std::unordered_map<std::string, QString> texts_;
     std::unordered_map<std::string, QVariantMap> icons_;
-    std::unordered_map<std::string, QVariantMap> images_;
+    QHash<QString, QVariantMap> images_;
 };
 
 // The keys are literals, so that the rows share them instead of each holding its own.
