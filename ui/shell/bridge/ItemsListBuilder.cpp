@@ -33,29 +33,29 @@ public:
     {
         auto [it, added] = icons_.try_emplace(iconJson);
         if (added)
-            it->second = sharedParts(QJsonDocument::fromJson(QByteArray(iconJson.c_str())).object().toVariantMap());
+            it->second = sharedParts(QJsonDocument::fromJson(QByteArray(iconJson.c_str())).object());
         return it->second;
     }
 
 private:
     // The rows of a list of sites each hold an icon of their own, which differ
     // in their "fav" alone: the keys are literals and the image maps shared.
-    QVariantMap sharedParts(const QVariantMap& parsed)
+    QVariantMap sharedParts(const QJsonObject& parsed)
     {
         QVariantMap parts;
         for (auto part = parsed.constBegin(); part != parsed.constEnd(); ++part) {
-            const QVariant& value = part.value();
-            parts.insert(iconKey(part.key()), value.type() == QVariant::Map ? image(value.toMap()) : value);
+            const QJsonValue value = part.value();
+            parts.insert(iconKey(part.key()), value.isObject() ? image(value.toObject()) : value.toVariant());
         }
         return parts;
     }
 
     // Shared by their texts; an image of other members is not shared.
-    QVariant image(const QVariantMap& parsed)
+    QVariant image(const QJsonObject& parsed)
     {
         QString key;
         for (auto part = parsed.constBegin(); part != parsed.constEnd(); ++part) {
-            if (part.value().type() != QVariant::String)
+            if (!part.value().isString())
                 return sharedParts(parsed);
             key += part.key() + QLatin1Char('\0') + part.value().toString() + QLatin1Char('\0');
         }
