@@ -99,6 +99,15 @@ std::shared_ptr<Vault> vaultOf(int count)
     return vault;
 }
 
+// The decrypted pages the vault's connection holds.
+double pageCacheMiB(Vault& vault)
+{
+    int used = 0;
+    int highest = 0;
+    sqlite3_db_status(vault.connection(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return used / (1024.0 * 1024.0);
+}
+
 int traceStatement(unsigned, void* counter, void*, void*)
 {
     ++*static_cast<int64_t*>(counter);
@@ -127,6 +136,7 @@ void listNative(benchmark::State& state, const char* filter, bool counting = fal
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["statements_per_call"] =
         benchmark::Counter(static_cast<double>(statements) / static_cast<double>(state.iterations()));
+    state.counters["page_cache_mib"] = pageCacheMiB(*vault);
 }
 
 void BM_ListNativeAll(benchmark::State& state) { listNative(state, ""); }
@@ -284,6 +294,32 @@ void BM_SearchAfterChange(benchmark::State& state)
             ("found " + std::to_string(rows) + " items, not " + std::to_string(expectedHits(items))).c_str());
 }
 BENCHMARK(BM_SearchAfterChange)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// The sidebar's count request after the vault changed: the audit reads the
+// fields again. Reported, with no budget of its own.
+void BM_ListNativeWithCountsAfterChange(benchmark::State& state)
+{
+    const nlohmann::json data = {{"SHOULD_COUNT", true}, {"counts_only", true}};
+    std::vector<double> seconds;
+    const int items = static_cast<int>(state.range(0));
+    auto vault = vaultOf(items);
+    int32_t favorites = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(vault->connection(), "update item set usage_count=usage_count+1 where id=1", nullptr, nullptr,
+                     nullptr);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        favorites = ItemProcessor::processNativeListCommand("list_native", data, {vault}).summary.favorites;
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["median_ms"] = 1000 * median(seconds);
+    state.counters["page_cache_mib"] = pageCacheMiB(*vault);
+    // Every third item is a favourite.
+    if (favorites != (items + 2) / 3)
+        state.SkipWithError(("counted " + std::to_string(favorites) + " favourites").c_str());
+}
+BENCHMARK(BM_ListNativeWithCountsAfterChange)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 // The words typed a letter at a time and erased again, a search per
 // keystroke: the early ones list nearly every item, so their rows cost more

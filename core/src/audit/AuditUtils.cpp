@@ -109,20 +109,25 @@ bool AuditUtils::isCreditCardExpired(const std::string& text)
 
 bool AuditUtils::isCreditCardExpired(const std::string& text, int64_t now)
 {
+    const int64_t t = creditCardExpiryEnd(text);
+    return t != -1 && t < now;
+}
+
+int64_t AuditUtils::creditCardExpiryEnd(const std::string& text)
+{
     const nlohmann::json parsed = parseCardExpiry(text);
     if (!parsed["success"].get<bool>())
-        return false;
+        return -1;
     const std::string month = parsed["month"].get<std::string>();
     const std::string year = parsed["year"].get<std::string>();
     if (month == "0" || year == "0")
-        return false;
+        return -1;
     const long m = leadingNumber(month);
     const long y = leadingNumber(year);
     // A year that does not fit the calendar's range is no date at all.
     if (y < std::numeric_limits<int16_t>::min() || y > std::numeric_limits<int16_t>::max())
-        return false;
-    const int64_t t = endOfMonthTime(m < 1 || m > 12 ? 0 : static_cast<int>(m), static_cast<int16_t>(y));
-    return t != -1 && t < now;
+        return -1;
+    return endOfMonthTime(m < 1 || m > 12 ? 0 : static_cast<int>(m), static_cast<int16_t>(y));
 }
 
 std::string keepAsciiOnly(const std::string& text)

@@ -21,6 +21,9 @@ std::unique_ptr<SecureString> getArgonHashForPassword(std::unique_ptr<SecureStri
 // that has ended. Anything unreadable counts as not expired.
 bool isCreditCardExpired(const std::string& text);
 bool isCreditCardExpired(const std::string& text, int64_t now);
+// The end of the month that such a text names (expired once it is before now); -1 for
+// an unreadable text.
+int64_t creditCardExpiryEnd(const std::string& text);
 
 } // namespace AuditUtils
 

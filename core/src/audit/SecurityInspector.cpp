@@ -1,5 +1,6 @@
 #include "audit/SecurityInspector.h"
 
+#include "audit/AuditFacts.h"
 #include "audit/AuditSites.h"
 #include "audit/AuditSql.h"
 #include "audit/AuditUtils.h"
@@ -61,6 +62,8 @@ SecurityInspector::SecurityInspector(sqlite3* database, Clock clock)
     : database_(database), clock_(clock ? std::move(clock) : Clock(currentTimeSeconds))
 {
 }
+
+SecurityInspector::~SecurityInspector() = default;
 
 int64_t SecurityInspector::now() const { return clock_(); }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "audit/AuditBand.h"
+#include "db/ChangeStamp.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +15,7 @@ struct sqlite3;
 
 namespace Kelvra {
 
+class AuditFacts;
 class AuditSites;
 class AuditTally;
 struct AuditPasswordField;
@@ -22,8 +25,10 @@ class Statement;
 
 // The security audit's questions about one open vault, answered on demand with
 // SQL over its item and itemfield tables and, for breaches and two-factor sites,
-// the audit reference store. Keeps no state between calls and takes no lock; the
-// vault's connection orders concurrent statements. Nothing here throws.
+// the audit reference store. Keeps nothing between calls but what the tally
+// reads of the fields, until the database changes (its callers hold the
+// vault's lock); takes no lock, the vault's connection orders concurrent
+// statements. Nothing here throws.
 class SecurityInspector {
 public:
     using UuidList = std::vector<std::string>;
@@ -36,6 +41,7 @@ public:
 
     explicit SecurityInspector(sqlite3* database);
     SecurityInspector(sqlite3* database, Clock clock);
+    ~SecurityInspector();
 
     StrengthMap getWeakItemUUIDs();
     int32_t getWeakPasswordCount();
@@ -81,8 +87,11 @@ public:
     TimeMap getOldestPasswordChangeTimes();
 
     // Every group of AuditTally and the given bands (at most AuditTally::kMaxBands)
-    // in one pass over the active items' fields, instead of one query per group.
+    // in one pass over the active items' fields, instead of one query per group;
+    // the fields are read from the database again only after it has changed.
     AuditTally tally(const std::vector<AuditBand>& bands);
+    // Lets go of what the tally keeps (the vault locks).
+    void dropTallyFacts();
 
 private:
     int64_t now() const;
@@ -90,8 +99,12 @@ private:
     using Binder = std::function<bool(db::Statement&)>;
     UuidList uuidsFor(const std::string& sql, const Binder& bind, const char* failureMessage);
 
+    const AuditFacts* auditFacts();
+
     sqlite3* database_;
     Clock clock_;
+    std::unique_ptr<AuditFacts> facts_;
+    db::ChangeStamp factsStamp_;
 };
 
 } // namespace Kelvra

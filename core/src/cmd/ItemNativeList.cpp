@@ -85,21 +85,28 @@ NativeListResult ItemProcessor::processNativeListCommand(const std::string& acti
 
     const auto start = std::chrono::steady_clock::now();
     NativeListResult result;
-    std::vector<const ItemMeta*> allItems;
-    for (const auto& entry : perVault) {
+    ListedItems listed;
+    size_t rowCount = 0;
+    for (auto& entry : perVault) {
         auto lock = entry.first->lock();
         if (!entry.first->isReady())
             continue;
-        buildNativeListRows(*entry.first, entry.second, listOptions, result.rows);
+        // The counts first: the rows take the records over.
         if (counting) {
             result.summary.add(summarizeVault(*entry.first, entry.second, listOptions, countOptions));
-            for (const auto& item : entry.second)
-                allItems.push_back(item.get());
+            if (!countOptions.folderPairs.empty())
+                addListedItems(listed, entry.second);
+        }
+        if (listOptions.countsOnly) {
+            rowCount += countNativeListRows(entry.second);
+        } else {
+            buildNativeListRows(*entry.first, entry.second, listOptions, result.rows);
+            rowCount = result.rows.size();
         }
     }
     if (counting)
-        result.summary.folders = countItemsInFolderPairs(allItems, countOptions);
-    result.summary.allitems = static_cast<int32_t>(result.rows.size());
+        result.summary.folders = countItemsInFolderPairs(listed, countOptions);
+    result.summary.allitems = static_cast<int32_t>(rowCount);
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     KLOG(LogInfo, "NATIVE_LIST:") << static_cast<int64_t>(elapsed / 1000000) << "ms";

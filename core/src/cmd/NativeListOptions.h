@@ -19,6 +19,9 @@ struct NativeListOptions {
     bool wantStrength = false;
     bool wantExpiry = false;
     bool multipleVaults = false;
+    // The caller shows no rows ("counts_only"): the summary alone is made, so
+    // that a large vault's rows are not built only to be counted.
+    bool countsOnly = false;
 };
 
 // Which counts a native list adds to its rows.

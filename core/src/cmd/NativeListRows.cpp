@@ -48,6 +48,8 @@ NativeListOptions parseNativeListOptions(const nlohmann::json& data, bool multip
     options.wantStrength = options.filter == "weak";
     options.wantExpiry = options.filter == "expiring";
     options.multipleVaults = multipleVaults;
+    if (data.contains("counts_only"))
+        options.countsOnly = data.at("counts_only").get<bool>();
     return options;
 }
 
@@ -99,10 +101,11 @@ void lookUpByUuid(NativeListRow* first, NativeListRow* last, const Map& map, Fn 
 
 } // namespace
 
-void buildNativeListRows(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
-                         const NativeListOptions& options, std::vector<NativeListRow>& rows)
+namespace {
+
+// In uuid order, one per uuid (the first item of a uuid wins).
+std::vector<const ItemMeta*> distinctByUuid(const std::vector<std::unique_ptr<ItemMeta>>& items)
 {
-    // Rows come in uuid order, one per uuid (the first item of a uuid wins).
     std::vector<const ItemMeta*> sorted;
     sorted.reserve(items.size());
     for (const auto& item : items)
@@ -113,23 +116,41 @@ void buildNativeListRows(Vault& vault, const std::vector<std::unique_ptr<ItemMet
     sorted.erase(std::unique(sorted.begin(), sorted.end(),
                              [](const ItemMeta* a, const ItemMeta* b) { return a->uuid == b->uuid; }),
                  sorted.end());
-    if (sorted.empty())
+    return sorted;
+}
+
+} // namespace
+
+size_t countNativeListRows(const std::vector<std::unique_ptr<ItemMeta>>& items) { return distinctByUuid(items).size(); }
+
+void buildNativeListRows(Vault& vault, std::vector<std::unique_ptr<ItemMeta>>& items, const NativeListOptions& options,
+                         std::vector<NativeListRow>& rows)
+{
+    // Rows come in uuid order, one per uuid (the first item of a uuid wins).
+    items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->uuid < b->uuid; });
+    items.erase(
+        std::unique(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->uuid == b->uuid; }),
+        items.end());
+    if (items.empty())
         return;
 
     const size_t base = rows.size();
-    rows.resize(base + sorted.size());
+    rows.resize(base + items.size());
     std::set<std::string> favDomains;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        const ItemMeta& item = *sorted[i];
+    // Each record gives its texts to its row and goes, so that a large list
+    // never holds both in full.
+    for (size_t i = 0; i < items.size(); ++i) {
+        ItemMeta& item = *items[i];
         NativeListRow& row = rows[base + i];
-        row.uuid = item.uuid;
-        row.vault_uuid = item.vaultUuid;
-        row.title = item.title;
-        row.category = item.category;
-        row.subtitle = item.subtitle;
-        row.fav_url = item.icon.fav;
+        row.uuid = std::move(item.uuid);
+        row.vault_uuid = std::move(item.vaultUuid);
+        row.title = std::move(item.title);
+        row.category = std::move(item.category);
+        row.subtitle = std::move(item.subtitle);
         row.icon = item.icon.toJSONString();
-        row.initial = item.duplicateGroup;
+        row.fav_url = std::move(item.icon.fav);
+        row.initial = std::move(item.duplicateGroup);
         row.favorite = item.favorite;
         row.trashed = item.trashed;
         row.archived = item.archived;
@@ -139,9 +160,11 @@ void buildNativeListRows(Vault& vault, const std::vector<std::unique_ptr<ItemMet
         row.meta_updated_at = item.metaUpdatedAt;
         row.field_updated_at = item.fieldUpdatedAt;
         row.created_at = item.createdAt;
-        if (!item.icon.fav.empty())
-            favDomains.insert(item.icon.fav);
+        if (!row.fav_url.empty())
+            favDomains.insert(row.fav_url);
+        items[i].reset();
     }
+    items.clear();
     NativeListRow* first = rows.data() + base;
     NativeListRow* last = rows.data() + rows.size();
 
@@ -169,9 +192,9 @@ void buildNativeListRows(Vault& vault, const std::vector<std::unique_ptr<ItemMet
     }
     if (options.wantAttachmentCount) {
         std::vector<std::string> uuids;
-        uuids.reserve(sorted.size());
-        for (const ItemMeta* item : sorted)
-            uuids.push_back(item->uuid);
+        uuids.reserve(rows.size() - base);
+        for (const NativeListRow* row = first; row != last; ++row)
+            uuids.push_back(row->uuid);
         joinByUuid(first, last, vault.attachmentManager()->getAttachmentCountsForItems(uuids),
                    [](NativeListRow& row, int32_t count) { row.att_count = count; });
     }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -19,8 +20,12 @@ NativeCountOptions parseNativeCountOptions(const nlohmann::json& data, bool mult
 
 // Appends one row per distinct item uuid, in uuid order, with the extra
 // columns the options ask for (one grouped query per column, none per row).
-// The caller holds the vault's lock.
-void buildNativeListRows(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
-                         const NativeListOptions& options, std::vector<NativeListRow>& rows);
+// The records go into the rows: `items` is left empty. The caller holds the
+// vault's lock.
+void buildNativeListRows(Vault& vault, std::vector<std::unique_ptr<ItemMeta>>& items, const NativeListOptions& options,
+                         std::vector<NativeListRow>& rows);
+
+// How many rows buildNativeListRows would append.
+size_t countNativeListRows(const std::vector<std::unique_ptr<ItemMeta>>& items);
 
 } // namespace Kelvra

@@ -136,14 +136,16 @@ NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr
     return summary;
 }
 
-std::map<std::string, int32_t> countItemsInFolderPairs(const std::vector<const ItemMeta*>& allItems,
+void addListedItems(ListedItems& listed, const std::vector<std::unique_ptr<ItemMeta>>& items)
+{
+    for (const auto& item : items)
+        if (item)
+            listed.emplace(item->vaultUuid, item->uuid);
+}
+
+std::map<std::string, int32_t> countItemsInFolderPairs(const ListedItems& listed,
                                                        const NativeCountOptions& countOptions)
 {
-    // By vault and uuid: the same item uuid may live in two vaults.
-    std::set<std::pair<std::string, std::string>> listed;
-    for (const ItemMeta* item : allItems)
-        listed.emplace(item->vaultUuid, item->uuid);
-
     std::map<std::string, int32_t> counts;
     for (const auto& pair : countOptions.folderPairs) {
         const auto vaultUuids = StringUtils::split(pair.first, ',', -1);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kelvra {
@@ -20,9 +22,14 @@ struct NativeListSummary;
 NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
                                  const NativeListOptions& listOptions, const NativeCountOptions& countOptions);
 
+// The listed items of every vault by (vault uuid, item uuid): the same item
+// uuid may live in two vaults.
+using ListedItems = std::set<std::pair<std::string, std::string>>;
+void addListedItems(ListedItems& listed, const std::vector<std::unique_ptr<ItemMeta>>& items);
+
 // Item counts of the requested (vault uuids, folder uuids) pairs over the
 // listed items of every vault, keyed "left:right". Takes each vault's lock.
-std::map<std::string, int32_t> countItemsInFolderPairs(const std::vector<const ItemMeta*>& allItems,
+std::map<std::string, int32_t> countItemsInFolderPairs(const ListedItems& listed,
                                                        const NativeCountOptions& countOptions);
 
 } // namespace Kelvra

@@ -328,9 +328,11 @@ bool Vault::close()
     }
     // A refresh reads the connection under the vault's lock: it never meets a closed one.
     auto guard = lock();
-    // The search's texts live no longer than the unlock.
+    // The search's texts and the audit's fields live no longer than the unlock.
     if (itemManager_)
         itemManager_->dropSearchIndex();
+    if (securityInspector_)
+        securityInspector_->dropTallyFacts();
     loginCache_->setConnection(nullptr);
     packageCache_->setConnection(nullptr);
     const int rc = db::closeConnection(connection_);

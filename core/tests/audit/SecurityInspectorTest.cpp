@@ -540,6 +540,28 @@ TEST_F(AuditFixture, AnswersFollowTheClock)
               (Texts{"expired", "expired-now", "expires-end-of-tomorrow", "expires-reserved", "expires-today"}));
 }
 
+// The tally keeps what it read of the fields: the clock moves its answers
+// without a new read, a change of the database brings one.
+TEST_F(AuditFixture, TheTallyFollowsTheClockAndEveryChange)
+{
+    int64_t now = kNow - 1;
+    SecurityInspector audit(vault_.get(), [&now] { return now; });
+    const std::vector<AuditBand> none;
+    EXPECT_FALSE(audit.tally(none).in("card-expired", AuditTally::Expired));
+    EXPECT_TRUE(audit.tally(none).in("card-twice", AuditTally::Expired));
+    now = kNow;
+    EXPECT_TRUE(audit.tally(none).in("card-expired", AuditTally::Expired));
+    const int32_t weak = audit.tally(none).count(AuditTally::Weak);
+    EXPECT_FALSE(audit.tally(none).in("strong", AuditTally::Weak));
+
+    AuditTest::exec(vault_.get(), "UPDATE itemfield SET strength = 1 WHERE item_uuid = 'strong'");
+    EXPECT_TRUE(audit.tally(none).in("strong", AuditTally::Weak));
+    EXPECT_EQ(audit.tally(none).count(AuditTally::Weak), weak + 1);
+    AuditTest::exec(vault_.get(), "UPDATE item SET trashed = 1 WHERE uuid = 'strong'");
+    EXPECT_FALSE(audit.tally(none).in("strong", AuditTally::Weak));
+    EXPECT_EQ(audit.tally(none).count(AuditTally::Weak), weak);
+}
+
 TEST_F(AuditFixture, FailuresGiveEmptyAnswers)
 {
     AuditTest::exec(vault_.get(), "DROP TABLE itemfield");

@@ -151,11 +151,10 @@ TEST_F(ItemCommands, NativeListGivesRowsOfEveryVaultWithSummedCounts)
                                               "VALUES('T1','" +
                                                   uuidN(4) + "',1,0)"));
     }
-    const auto result = native("list_native",
-                               {{"SHOULD_COUNT", true},
-                                {"folders", {"primary:T1", std::string("primary,") + kSecond + ":T1,T1", "bad"}},
-                                {"olderthan", {"old-3y", "old-9y"}}},
-                               "all");
+    const json request = {{"SHOULD_COUNT", true},
+                          {"folders", {"primary:T1", std::string("primary,") + kSecond + ":T1,T1", "bad"}},
+                          {"olderthan", {"old-3y", "old-9y"}}};
+    const auto result = native("list_native", request, "all");
     ASSERT_FALSE(result.error) << result.errorMessage;
     ASSERT_EQ(result.rows.size(), 4u);
     // Primary vault first, each vault's rows in uuid order.
@@ -177,12 +176,27 @@ TEST_F(ItemCommands, NativeListGivesRowsOfEveryVaultWithSummedCounts)
     EXPECT_EQ(summary.olderthan.at("old-3y"), 4);
     EXPECT_EQ(summary.olderthan.at("old-9y"), 0);
 
+    // Asked for the counts alone: the same summary, and no rows made.
+    json countsOnly = request;
+    countsOnly["counts_only"] = true;
+    const auto counted = native("list_native", countsOnly, "all");
+    ASSERT_FALSE(counted.error) << counted.errorMessage;
+    EXPECT_TRUE(counted.rows.empty());
+    EXPECT_EQ(counted.summary.allitems, 4);
+    EXPECT_EQ(counted.summary.favorites, 1);
+    EXPECT_EQ(counted.summary.categories, summary.categories);
+    EXPECT_EQ(counted.summary.folders, summary.folders);
+    EXPECT_EQ(counted.summary.olderthan, summary.olderthan);
+
     // A filtered request never counts.
-    const auto filtered = native("list_native", {{"SHOULD_COUNT", true}, {"filter", "favorites"}}, "primary");
-    ASSERT_EQ(filtered.rows.size(), 1u);
-    EXPECT_EQ(filtered.summary.allitems, 1);
-    EXPECT_TRUE(filtered.summary.categories.empty());
-    EXPECT_EQ(filtered.summary.favorites, 0);
+    for (const bool alone : {false, true}) {
+        const auto filtered =
+            native("list_native", {{"SHOULD_COUNT", true}, {"filter", "favorites"}, {"counts_only", alone}}, "primary");
+        ASSERT_EQ(filtered.rows.size(), alone ? 0u : 1u);
+        EXPECT_EQ(filtered.summary.allitems, 1);
+        EXPECT_TRUE(filtered.summary.categories.empty());
+        EXPECT_EQ(filtered.summary.favorites, 0);
+    }
 }
 
 TEST_F(ItemCommands, NativeListKeepsTimesPast2038AndFillsAskedColumns)

@@ -3,11 +3,13 @@
 #include "shell/bridge/BridgeJson.h"
 #include "shell/bridge/CoreEntry.h"
 
+#include <QHash>
 #include <QJsonDocument>
 
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,13 +33,51 @@ public:
     {
         auto [it, added] = icons_.try_emplace(iconJson);
         if (added)
-            it->second = QJsonDocument::fromJson(QByteArray(iconJson.c_str())).object().toVariantMap();
+            it->second = sharedParts(QJsonDocument::fromJson(QByteArray(iconJson.c_str())).object());
         return it->second;
     }
 
 private:
+    // The rows of a list of sites each hold an icon of their own, which differ
+    // in their "fav" alone: the keys are literals and the image maps shared.
+    QVariantMap sharedParts(const QJsonObject& parsed)
+    {
+        QVariantMap parts;
+        for (auto part = parsed.constBegin(); part != parsed.constEnd(); ++part) {
+            const QJsonValue value = part.value();
+            parts.insert(iconKey(part.key()), value.isObject() ? image(value.toObject()) : value.toVariant());
+        }
+        return parts;
+    }
+
+    // Shared by their texts; an image of other members is not shared.
+    QVariant image(const QJsonObject& parsed)
+    {
+        QString key;
+        for (auto part = parsed.constBegin(); part != parsed.constEnd(); ++part) {
+            if (!part.value().isString())
+                return sharedParts(parsed);
+            key += part.key() + QLatin1Char('\0') + part.value().toString() + QLatin1Char('\0');
+        }
+        auto it = images_.find(key);
+        if (it == images_.end())
+            it = images_.insert(key, sharedParts(parsed));
+        return *it;
+    }
+
+    static QString iconKey(const QString& key)
+    {
+        static const QString known[] = {QStringLiteral("fav"), QStringLiteral("image"), QStringLiteral("type"),
+                                        QStringLiteral("uuid"), QStringLiteral("file")};
+        for (const QString& literal : known)
+            if (literal == key)
+                return literal;
+        return key;
+    }
+
     std::unordered_map<std::string, QString> texts_;
     std::unordered_map<std::string, QVariantMap> icons_;
+    QHash<QString, QVariantMap> images_;
 };
 
 ItemRow listedRow(const Kelvra::NativeListRow& row, SharedValues& shared)
@@ -122,12 +162,17 @@ ItemsList buildItemsList(Shell::CoreEntry& core, const QString& action, const QJ
 {
     Kelvra::NativeListResult result = nativeList(core, action, data, vaultUuid);
     ItemsList list;
-    list.itemsList.reserve(static_cast<int>(result.rows.size()));
     SharedValues shared;
-    // Each record is let go once its row is made, so that the two are not held in full at once.
-    for (Kelvra::NativeListRow& row : result.rows) {
-        list.itemsList.append(listedRow(row, shared));
-        const Kelvra::NativeListRow done = std::move(row);
+    // From the last record to the first, each let go once its row is made and
+    // the records' storage halved as it empties, so that the two are not held
+    // in full at once.
+    std::vector<Kelvra::NativeListRow>& records = result.rows;
+    list.itemsList.resize(static_cast<int>(records.size()));
+    while (!records.empty()) {
+        list.itemsList[static_cast<int>(records.size()) - 1] = listedRow(records.back(), shared);
+        records.pop_back();
+        if (records.size() < records.capacity() / 2)
+            records.shrink_to_fit();
     }
     list.itemCounts = itemCounts(result.summary);
     list.failed = result.error;
@@ -137,7 +182,9 @@ ItemsList buildItemsList(Shell::CoreEntry& core, const QString& action, const QJ
 ItemsList buildItemCounts(Shell::CoreEntry& core, const QString& action, const QJsonObject& data,
                           const QString& vaultUuid)
 {
-    const Kelvra::NativeListResult result = nativeList(core, action, data, vaultUuid);
+    QJsonObject countsOnly = data;
+    countsOnly.insert(QStringLiteral("counts_only"), true);
+    const Kelvra::NativeListResult result = nativeList(core, action, countsOnly, vaultUuid);
     ItemsList list;
     list.itemCounts = itemCounts(result.summary);
     list.failed = result.error;

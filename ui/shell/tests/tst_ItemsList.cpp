@@ -107,6 +107,31 @@ private slots:
         QVERIFY(request.find("\"category\": \"login\"") != std::string::npos);
     }
 
+    // Rows of sites hold an icon each that differs in its domain alone: their image is one map.
+    void iconsOfManySitesShareTheirImage()
+    {
+        core->listReply = [](const std::string&, const std::string&, const std::string&) {
+            Kelvra::NativeListResult result;
+            for (const char* site : {"a.example", "b.example"}) {
+                Kelvra::NativeListRow r = row(site, "", 0);
+                r.icon = std::string("{\"fav\":\"") + site +
+                         "\",\"image\":{\"file\":\"misc/login\"},\"type\":1,\"uuid\":\"\"}";
+                result.rows.push_back(r);
+            }
+            return result;
+        };
+        const ItemsList list = bridge->buildItemsList("list_native", {}, "primary");
+        QCOMPARE(list.itemsList.size(), 2);
+        const QVariantMap first = list.itemsList.at(0).toMap().value("icon").toMap();
+        const QVariantMap second = list.itemsList.at(1).toMap().value("icon").toMap();
+        QCOMPARE(first.value("fav").toString(), QString("a.example"));
+        QCOMPARE(second.value("fav").toString(), QString("b.example"));
+        QCOMPARE(first.value("type").toInt(), 1);
+        QCOMPARE(first.value("uuid").toString(), QString());
+        QCOMPARE(second.value("image").toMap().value("file").toString(), QString("misc/login"));
+        QVERIFY(first.value("image").toMap().isSharedWith(second.value("image").toMap()));
+    }
+
     void failedListingGivesNoRowsAndZeroCounts()
     {
         core->listReply = [](const std::string&, const std::string&, const std::string&) {
@@ -146,6 +171,10 @@ private slots:
             QCOMPARE(result.at(1).toMap().value("allitems").toInt(), 3);
             QCOMPARE(result.at(1).toMap().value("categories").toMap().value("login").toInt(), 2);
         }
+        // The core is told so, and builds no rows for the count.
+        QCOMPARE(core->requests().size(), size_t(2));
+        QVERIFY(core->requests().front().find("\"counts_only\": true") != std::string::npos);
+        QVERIFY(core->requests().back().find("counts_only") == std::string::npos);
     }
 
     void anEscapingExceptionIsAnEmptyList()
