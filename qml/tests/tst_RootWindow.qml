@@ -232,7 +232,9 @@ TestCase {
         tryCompare(stack, "depth", 2, 1000)
         compare(top().objectName, "aboutPopup")
         tryCompare(ui, "aboutVisible", true, 2000)
-        // The page covers the tool bar's menu; a platform's global menu bar still offers About.
+        // The page covers the tool bar's menu; a platform's global menu bar still offers About and
+        // triggers its action as here. The menu's road to the page is taken in the running program
+        // (ui_program_settings_tests).
         window.gActions.aboutAction.trigger()
         compare(stack.depth, 2)
         cPrimaryVault.state = KelvraEnum.VaultState_Locked

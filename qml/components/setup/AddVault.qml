@@ -113,7 +113,8 @@ SetupPage {
     function restoreFrom(row) {
         if (row.remote !== 13)
             error = ""
-        const restore = pageStack.push(Qt.resolvedUrl("RestoreCloud.qml"), { remoteID: row.remote, newVaultName: row.text })
+        const restore = pageStack.push(Qt.resolvedUrl("RestoreCloud.qml"), { remoteID: row.remote, newVaultName: row.text,
+                                                                              chosenName: vaultName })
         restore.restored.connect(function (success) {
             pageStack.pop(page)
             page.vaultCreatedSucess(success, true)

@@ -12,6 +12,8 @@ SetupPage {
 
     property int remoteID: 2
     property string newVaultName: ""
+    // The name given to a further vault before the restore; the first vault takes the data's own.
+    property string chosenName: ""
     readonly property alias restoreHandler: restoreHandler
     property bool finished: false
     // From the accepted password on, the restore runs to its end here: no way back.
@@ -61,9 +63,9 @@ SetupPage {
                     ? qsTr("Your data has been restored successfully and the attachments will automatically download in the background.")
                     : qsTr("Your data has been restored successfully.")
         }
-        onStartAuthencator: page.pushAuthenticator({ vaultName: vaultName, isKeyFileRequired: isKeyFileExist,
-                                                     cloudName: page.newVaultName })
-        onStartVersion5Authenticator: page.pushAuthenticator({ vaultName: vaultName, isV5Restore: true,
+        onStartAuthencator: page.pushAuthenticator({ vaultName: page.chosenName || vaultName,
+                                                     isKeyFileRequired: isKeyFileExist, cloudName: page.newVaultName })
+        onStartVersion5Authenticator: page.pushAuthenticator({ vaultName: page.chosenName || vaultName, isV5Restore: true,
                                                                cloudName: page.newVaultName })
     }
 

@@ -1,6 +1,7 @@
-// The built program under X as a person uses Settings. The master password is
-// changed there: the old password is refused and the new one unlocks; a key file
-// generated on the same page is needed from then on. Then every setting of the
+// The built program under X as a person uses Settings (and first the About page of the
+// Help menu). The master password is changed there: the old password is refused and the
+// new one unlocks; a key file generated on the same page is needed from then on, and the
+// vault page's QR symbol of it opens the vault too. Then every setting of the
 // settings pages is changed, and after a quit and a new start each one is still
 // set, in the window and in what is stored, read through the program's own
 // preferences and the core, byte for byte. Controls are found by the text the
@@ -137,6 +138,8 @@ private:
     mutable std::unique_ptr<ScreenText> reading;
     QString keyfile() const { return program.path("keys/vault.kelvrakey"); }
     QString wrongKeyfile() const { return program.path("keys/other.kelvrakey"); }
+    // The key file as the vault page's QR symbol gives it.
+    QString keyfileFromSymbol() const { return program.path("keys/from-symbol.kelvrakey"); }
 
     // Waits until the window shows the phrase; seen is what it showed last, where its place.
     // Pale type (a placeholder) is read from a black and white picture as well, which takes
@@ -435,6 +438,10 @@ private:
     static constexpr int kAboveKeyfile = 37;
     static const QPoint kLockButton;
     static const QPoint kSettingsButton;
+    static const QPoint kMenuButton;
+    static const QPoint kVaultsTab;
+    static const QPoint kPrimaryVaultRow;
+    static const QPoint kVaultMenuButton;
     static const QPoint kSecurityTab;
     static const QPoint kCloseSettings;
 
@@ -449,6 +456,20 @@ private slots:
         const QString failed =
             JourneyStart::startUnlocked(program, kFirstPassword, JourneyStart::onLastFolder(), lockPage());
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        EXPECT_TEXT("No item selected");
+    }
+
+    // The side bar's menu, Help, About: the page names the program; Escape leads back.
+    void theAboutPageOpensFromTheHelpMenu()
+    {
+        QVERIFY(program.clickAt(kMenuButton));
+        QTest::qWait(700);
+        QVERIFY(clickOn("Help"));
+        QVERIFY(clickOn("About"));
+        EXPECT_TEXT("Kelvra Portable");
+        EXPECT_TEXT("All rights reserved.");
+        QVERIFY(ProgramUnderX::keep(shots(), "settings-00-about", 300));
+        QVERIFY(program.key("Escape"));
         EXPECT_TEXT("No item selected");
     }
 
@@ -508,6 +529,44 @@ private slots:
         QVERIFY(ProgramUnderX::keep(shots(), "settings-08-unlocked-with-keyfile", 300));
     }
 
+    // Settings, Vaults, the primary vault, its menu's "Keyfile QR Code", authorised with the
+    // password: the symbol the page draws holds the key, the hex digits of a key file.
+    void theKeyFileShowsAsASymbolOnTheVaultPage()
+    {
+        QVERIFY(program.focus());
+        QVERIFY(program.key("ctrl+comma"));
+        QTest::qWait(900);
+        QVERIFY(program.clickAt(kVaultsTab));
+        QTest::qWait(900);
+        QVERIFY(program.clickAt(kPrimaryVaultRow));
+        EXPECT_TEXT("Vault Settings");
+        QVERIFY(ProgramUnderX::keep(shots(), "settings-08a-vault-page", 300));
+        QVERIFY(program.clickAt(kVaultMenuButton));
+        QTest::qWait(500);
+        QVERIFY(clickOn("Keyfile QR Code"));
+        EXPECT_TEXT("Enter the Master Password");
+        QVERIFY(program.focus() && typeLine(kThirdPassword));
+        EXPECT_TEXT("Vault Keyfile");
+        QTest::qWait(500);
+        QVERIFY(ProgramUnderX::keep(shots(), "settings-08b-keyfile-symbol", 0));
+        const QString picture = program.path("symbol.png");
+        QVERIFY(program.windowShot().save(picture));
+        QProcess reader;
+        reader.start("zbarimg", {"--raw", "-q", picture});
+        QVERIFY(reader.waitForFinished(30000));
+        const QByteArray hex = reader.readAllStandardOutput().trimmed();
+        QVERIFY2(reader.exitCode() == 0 && !hex.isEmpty(), reader.readAllStandardError().constData());
+        QFile file(keyfileFromSymbol());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("<key>" + hex + "</key>") > 0);
+        file.close();
+        QVERIFY(program.key("Escape"));
+        EXPECT_TEXT("Vault Settings");
+        QVERIFY(program.key("Escape"));
+        QTest::qWait(900);
+        QVERIFY(closeSettings());
+    }
+
     // What the window was given opens the vault through the core, and nothing else does.
     void theCoreOpensTheVaultOnlyWithTheNewCredentials()
     {
@@ -519,6 +578,8 @@ private slots:
         const QJsonObject read = openCopy(kThirdPassword, keyfile());
         QVERIFY2(read.value("success").toBool(), qPrintable(QJsonDocument(read).toJson()));
         QCOMPARE(read.value("item").toObject().value("title").toString().toUtf8(), QByteArray(kItemTitle));
+        const QJsonObject symbol = openCopy(kThirdPassword, keyfileFromSymbol());
+        QVERIFY2(symbol.value("success").toBool(), qPrintable(QJsonDocument(symbol).toJson()));
     }
 
     // Every box of the pages turned from its default, every field given a value.
@@ -678,6 +739,12 @@ const QPoint SettingsJourneyTest::kLockButton(38, 569);
 const QPoint SettingsJourneyTest::kSettingsButton(84, 569);
 const QPoint SettingsJourneyTest::kSecurityTab(300, 27);
 const QPoint SettingsJourneyTest::kCloseSettings(28, 77);
+// The menu button at the right of the side bar's foot (screenshot quit-menu-open of the quit
+// journey); the settings' Vaults tab, its first row and the vault page's menu button.
+const QPoint SettingsJourneyTest::kMenuButton(317, 569);
+const QPoint SettingsJourneyTest::kVaultsTab(180, 27);
+const QPoint SettingsJourneyTest::kPrimaryVaultRow(99, 130);
+const QPoint SettingsJourneyTest::kVaultMenuButton(1040, 22);
 
 namespace {
 

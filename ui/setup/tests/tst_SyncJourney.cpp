@@ -2,7 +2,8 @@
 // Sync", "Folder Sync" and a folder typed into the folder dialog. The vault file appears in that
 // folder, and the vault it holds is read through the core and compared byte for byte. Then a
 // second data folder joins through the same folder, the two edit one password side by side,
-// and the same road is taken against WebDAV. Each step's screenshot is kept for review.
+// and the same road is taken against WebDAV; from another folder of that server a second vault is
+// restored through Settings, Vaults, "+". Each step's screenshot is kept for review.
 #include "CoreConfigCommand.h"
 #include "JourneyStart.h"
 #include "ProgramUnderX.h"
@@ -19,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -305,6 +308,36 @@ int writePassword(const QString& data, const QString& check, const QString& out)
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(result).toJson()) > 0 ? 0 : 6;
 }
 
+// For a child process: every vault of a data folder whose program has ended, opened in a copy at
+// `check` through the primary vault's master password; each item's vault, uuid and title written
+// to `out` as a JSON array. 0 when done, else the step that failed.
+int writeAllTitles(const QString& data, const QString& check, const QString& out)
+{
+    QDir().mkpath(check + "temp");
+    QDirIterator files(data + "/Vaults", QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = check + file.mid(data.size() + 1);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(file, target);
+    }
+    CommandProcessorUI bridge;
+    if (!configureCore(bridge, check).value("success").toBool())
+        return 3;
+    if (!unlockPrimaryVault(bridge, kPassword).value("success").toBool())
+        return 4;
+    QJsonArray rows;
+    const QJsonObject listed =
+        bridge.sendCommand({{"type", "item"}, {"action", "list"}, {"vault_uuid", "all"}, {"data", QJsonObject()}});
+    for (const QJsonValue& item : listed.value("items").toArray())
+        rows.append(QJsonObject{{"vault_uuid", item.toObject().value("vault_uuid")},
+                                {"uuid", item.toObject().value("uuid")},
+                                {"title", item.toObject().value("title")}});
+    QFile file(out);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(QJsonObject{{"items", rows}}).toJson()) > 0 ? 0
+                                                                                                                   : 5;
+}
+
 } // namespace
 
 class SyncJourneyTest : public QObject {
@@ -333,6 +366,31 @@ private:
         QTest::qWait(settleMs);
     }
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
+
+    // Whether the window shows the phrase within the time; where its place, seen what it showed.
+    static bool showsOn(const ProgramUnderX& on, const QString& phrase, QString& seen, QRect* where = nullptr,
+                        int timeoutMs = 30000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            const ScreenText text(on.windowShot(), on.path(""));
+            seen = text.text();
+            const QRect box = text.find(phrase);
+            if (!box.isEmpty()) {
+                if (where)
+                    *where = box;
+                return true;
+            }
+            QTest::qWait(300);
+        } while (clock.elapsed() < timeoutMs);
+        ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR), "sync-failed-" + QString(phrase).remove(QRegExp("\\W")), 0);
+        return false;
+    }
+    void keep(const QString& name)
+    {
+        QVERIFY(ProgramUnderX::keep(QStringLiteral(SCREENSHOT_DIR), "sync-" + name, 300));
+    }
 
     // Settings, Vaults, the primary vault and "Set up Sync" (screenshots sync-02 to sync-05).
     void openSetUpSync(ProgramUnderX& on, const QString& prefix)
@@ -449,6 +507,52 @@ private:
         return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
     }
 
+    void restoreASecondVaultFromWebDAV()
+    {
+        QString seen;
+        QRect where;
+        // From the primary vault's page (screenshot sync-28-webdav-synced) back to the vaults' list.
+        click(QPoint(28, 22), 900, &third);
+        QVERIFY2(showsOn(third, "Vaults", seen), qPrintable(seen));
+        click(QPoint(1039, 78), 900, &third); // "+" (screenshot sync-03-vaults)
+        QVERIFY(third.type("Harbour copy", 20));
+        press("Return");
+        QVERIFY2(showsOn(third, "Restore from Cloud", seen), qPrintable(seen));
+        QVERIFY2(showsOn(third, "WebDAV", seen, &where), qPrintable(seen));
+        keep("28a-add-vault");
+        click(where.center(), 1500, &third);
+        QRect form;
+        QVERIFY2(showsOn(third, "Please provide login credentials", seen, &form), qPrintable(seen));
+        QVERIFY(third.type(apache.url(), 20));
+        press("Tab");
+        QVERIFY(third.type("u", 20));
+        press("Tab");
+        QVERIFY(third.type("p", 20));
+        QVERIFY2(showsOn(third, "Bypass SSL certificate verification", seen, &where), qPrintable(seen));
+        click(where.center(), 1500, &third);
+        QVERIFY2(showsOn(third, "Public key", seen), qPrintable(seen));
+        keep("28b-restore-account");
+        // Back in the password field, below the address and the name (screenshot sync-27-webdav-certificate).
+        click(QPoint(600, form.center().y() + 117), 300, &third);
+        press("Return");
+        QVERIFY2(showsOn(third, "Please provide the password of data.", seen), qPrintable(seen));
+        keep("28c-restore-password-asked");
+        QVERIFY(third.focus());
+        QVERIFY(third.type("not the password", 8));
+        press("Return");
+        QVERIFY2(showsOn(third, "Incorrect Password.", seen), qPrintable(seen));
+        keep("28d-restore-password-refused");
+        press("ctrl+a");
+        QVERIFY(third.type(QString::fromLatin1(kPassword), 8));
+        press("Return");
+        QVERIFY2(showsOn(third, "Your data has been restored successfully", seen), qPrintable(seen));
+        QVERIFY2(showsOn(third, "Done", seen, &where), qPrintable(seen));
+        keep("28e-restored");
+        click(where.center(), 1500, &third);
+        QVERIFY2(showsOn(third, "Harbour copy", seen), qPrintable(seen));
+        keep("28f-restored-vault-listed");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -494,10 +598,10 @@ private slots:
         screenshot("second-quick-setup", 2500);
         press("Escape");
         setUpFolderSync(second, "second-");
+        QString seen;
         // The vault page tells when the first run has ended.
         QElapsedTimer clock;
         clock.start();
-        QString seen;
         while (!(seen = readText(second.windowShot(), second.path(""))).contains("A few seconds ago") &&
                clock.elapsed() < 60000)
             QTest::qWait(300);
@@ -569,10 +673,23 @@ private slots:
     }
 
     // The same road against WebDAV: Apache with mod_dav and Digest sign-in on 127.0.0.1 behind a
-    // self-signed certificate, which the user accepts by the fingerprint the program shows.
+    // self-signed certificate, which the user accepts by the fingerprint the program shows. Then a
+    // second vault is restored from another folder of the server, where the shared folder's vault
+    // was put: Settings, Vaults, "+", a name, "WebDAV" and the server's form; the restore's prompt
+    // refuses a wrong password and takes the vault's.
     void aWebDAVServerWithItsOwnCertificate()
     {
         QVERIFY(apache.start(davDir.path(), true));
+        // The server runs as another user: the copies are open to it.
+        const QFileDevice::Permissions open =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QVERIFY(QDir().mkpath(apache.folder() + "Kelvra"));
+        QVERIFY(
+            QFile::setPermissions(apache.folder() + "Kelvra", open | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        for (const QString& name : QDir(remote() + "/Kelvra").entryList(QDir::Files)) {
+            QVERIFY(QFile::copy(remote() + "/Kelvra/" + name, apache.folder() + "Kelvra/" + name));
+            QVERIFY(QFile::setPermissions(apache.folder() + "Kelvra/" + name, open));
+        }
         startUnlocked(third);
         if (QTest::currentTestFailed())
             return;
@@ -591,7 +708,22 @@ private slots:
         const QString uploaded = QString(apache.folder()).replace("/basic/", "/digest/") + "Kelvra/vault.kelvradbsync";
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(uploaded).size() > 0, 60000);
         screenshot("webdav-synced", 2500);
+        restoreASecondVaultFromWebDAV();
+        if (QTest::currentTestFailed())
+            return;
         third.stop();
+        // The restored vault opens with the primary one and holds the login beside its own.
+        int logins = 0;
+        QSet<QString> vaults;
+        const QJsonArray rows =
+            titlesFrom("--all-titles", third.data(), third.path("check2/")).value("items").toArray();
+        for (const QJsonValue& row : rows)
+            if (row.toObject().value("uuid").toString() == kItemUuid &&
+                row.toObject().value("title").toString().toUtf8() == QByteArray(kItemTitle)) {
+                ++logins;
+                vaults.insert(row.toObject().value("vault_uuid").toString());
+            }
+        QVERIFY2(logins == 2 && vaults.size() == 2, QJsonDocument(rows).toJson().constData());
         // The server's file is the vault: restored from a copy of it, it holds the login.
         const QString copy = third.path("davcopy");
         QVERIFY(QDir().mkpath(copy + "/Kelvra"));
@@ -635,6 +767,11 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return writeRestoredTitles(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                    QString::fromLocal8Bit(argv[4]));
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--all-titles") == 0) {
+        QCoreApplication app(argc, argv);
+        return writeAllTitles(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                              QString::fromLocal8Bit(argv[4]));
     }
     if (argc == 5 && std::strcmp(argv[1], "--titles") == 0) {
         QCoreApplication app(argc, argv);

@@ -206,6 +206,8 @@ private slots:
         QVERIFY(find("advancedSettings")->isVisible());
     }
 
+    // The prompts are opened on the panel directly: this harness has no sync engine or restore
+    // handler to raise them.
     void passwordPromptsTakeTypedPasswordsAndShowRefusals()
     {
         SettingsHarness* h = harness.get();
@@ -353,6 +355,8 @@ private slots:
         QTRY_VERIFY(find("securitySettings") && find("securitySettings")->isVisible());
     }
 
+    // Opened directly as the prompts above; the running program's road to it (Settings, Vaults,
+    // "+", WebDAV) is taken in ui_setup_sync_journey_tests.
     void restorePromptHoldsThePanelWhileChecking()
     {
         harness->heldReply("master/validate_restore_vault5", {{"success", false}});

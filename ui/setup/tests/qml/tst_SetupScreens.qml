@@ -375,6 +375,21 @@ TestCase {
         compare(restore.restoreHandler.currentStatus, "Your data has been restored successfully.")
     }
 
+    // A further vault keeps the name given before the restore, not the one the data carries.
+    function test_restorePromptTakesTheChosenName() {
+        testCore.clear()
+        const stack = stackWith("RestoreCloud.qml", { remoteID: 2, newVaultName: "Dropbox", chosenName: "Work" })
+        const restore = stack.currentItem
+        restore.restorePromptPage = Qt.resolvedUrl("StandInRestorePrompt.qml")
+        testCore.inject("restore_db_downloaded", "cloud", { have_keyfile: 0, vault_name: "Primary" }, "primary")
+        tryCompare(stack, "busy", false)
+        const shown = stack.currentItem
+        compare(shown.objectName, "StandInRestorePrompt")
+        compare(shown.vaultName, "Work")
+        shown.answer(false, {})
+        tryCompare(stack, "currentItem", restore)
+    }
+
     function test_doneFetchesTheAttachmentsWhenSyncWillNot_data() {
         return [ { tag: "sync on", sync: true }, { tag: "sync off", sync: false } ]
     }
