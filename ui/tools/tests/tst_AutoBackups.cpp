@@ -232,14 +232,15 @@ private slots:
         QVERIFY(!odd.data(Qt::DisplayRole).isValid());
 
         // The list follows the folder: a new backup shows up first. The manager may hand out a
-        // new model once a backup is written, so the current one is asked.
+        // new model once a backup is written, so the current one is asked; the file system
+        // model sorts a new row into place a moment after it inserts it.
         QVERIFY(backUp("manual"));
+        const auto firstType = [&] {
+            AutoBackupModel* current = manager->dataModel();
+            return current->index(0, 0, current->backupRootIndex()).data(AutoBackupModel::TypeRole).toString();
+        };
         QTRY_COMPARE(manager->dataModel()->rowCount(manager->dataModel()->backupRootIndex()), 5);
-        AutoBackupModel* current = manager->dataModel();
-        QVERIFY(current->index(0, 0, current->backupRootIndex())
-                    .data(AutoBackupModel::TypeRole)
-                    .toString()
-                    .endsWith("manual"));
+        QTRY_VERIFY(firstType().endsWith("manual"));
     }
 
     // The list reads and watches its own folder only: the folders above it are
