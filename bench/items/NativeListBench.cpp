@@ -269,26 +269,36 @@ void BM_SearchEverything(benchmark::State& state)
 }
 BENCHMARK(BM_SearchEverything)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// The median seconds of one request, each made after an untimed write to the
+// vault, so that what the core keeps of the last reading is read again.
+template <typename Request>
+double medianAfterEachChange(benchmark::State& state, Vault& vault, Request request)
+{
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(vault.connection(), "update item set usage_count=usage_count+1 where id=1", nullptr, nullptr,
+                     nullptr);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        request();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return median(seconds);
+}
+
 // The first search after the vault changed (an unlock, an edit, a sync): the
 // texts are read from the tables again. Reported, with no budget of its own.
 void BM_SearchAfterChange(benchmark::State& state)
 {
     const int items = static_cast<int>(state.range(0));
     auto vault = vaultOf(items);
-    std::vector<double> seconds;
     size_t rows = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3_exec(vault->connection(), "update item set usage_count=usage_count+1 where id=1", nullptr, nullptr,
-                     nullptr);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const auto result = ItemProcessor::processNativeListCommand("search_native", kTwoWords, {vault});
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        rows = result.rows.size();
-    }
+    const double seconds = medianAfterEachChange(state, *vault, [&] {
+        rows = ItemProcessor::processNativeListCommand("search_native", kTwoWords, {vault}).rows.size();
+    });
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["median_ms"] = 1000 * median(seconds);
+    state.counters["median_ms"] = 1000 * seconds;
     if (rows != expectedHits(items))
         state.SkipWithError(
             ("found " + std::to_string(rows) + " items, not " + std::to_string(expectedHits(items))).c_str());
@@ -300,20 +310,13 @@ BENCHMARK(BM_SearchAfterChange)->Arg(10000)->Unit(benchmark::kMillisecond)->Iter
 void BM_ListNativeWithCountsAfterChange(benchmark::State& state)
 {
     const nlohmann::json data = {{"SHOULD_COUNT", true}, {"counts_only", true}};
-    std::vector<double> seconds;
     const int items = static_cast<int>(state.range(0));
     auto vault = vaultOf(items);
     int32_t favorites = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3_exec(vault->connection(), "update item set usage_count=usage_count+1 where id=1", nullptr, nullptr,
-                     nullptr);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+    const double seconds = medianAfterEachChange(state, *vault, [&] {
         favorites = ItemProcessor::processNativeListCommand("list_native", data, {vault}).summary.favorites;
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.counters["median_ms"] = 1000 * median(seconds);
+    });
+    state.counters["median_ms"] = 1000 * seconds;
     state.counters["page_cache_mib"] = pageCacheMiB(*vault);
     // Every third item is a favourite.
     if (favorites != (items + 2) / 3)
