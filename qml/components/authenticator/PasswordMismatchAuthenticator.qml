@@ -35,7 +35,12 @@ SettingsPageBase {
         id: authenticator
         onAuthenticatedChanged: {
             page.checking = false
-            if (authenticated && page.reenableBioauth)
+            if (!authenticated)
+                return
+            // The hidden password field would keep the keys, and Enter would check the password
+            // again, which the resolved copy no longer opens with.
+            doneButton.forceActiveFocus()
+            if (page.reenableBioauth)
                 reenableTimer.start()
         }
     }
@@ -152,6 +157,7 @@ SettingsPageBase {
             Layout.fillWidth: true
         }
         Button {
+            id: doneButton
             objectName: "mismatchDone"
             text: qsTr("Done")
             onClicked: page.finish()

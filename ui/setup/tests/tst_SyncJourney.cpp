@@ -3,8 +3,11 @@
 // folder, and the vault it holds is read through the core and compared byte for byte. Then a
 // second data folder joins through the same folder, the two edit one password side by side,
 // and the same road is taken against WebDAV; from another folder of that server a second vault is
-// restored through Settings, Vaults, "+". Each step's screenshot is kept for review.
+// restored through Settings, Vaults, "+". Last, a fourth data folder with a master password of its
+// own joins the folder and resolves the differing password through "Resolve Now". Each step's
+// screenshot is kept for review.
 #include "CoreConfigCommand.h"
+#include "JourneyChecks.h"
 #include "JourneyStart.h"
 #include "ProgramUnderX.h"
 #include "RealCoreFixture.h"
@@ -37,10 +40,15 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace {
 
 const char kPassword[] = "Harbor-Quilt-Violet-38";
+// The master password a new user on a fourth device chooses, and the word that tells a child
+// process (see main) to open a vault with it.
+const char kFourthPassword[] = "Meadow-Copper-Fig-52";
+const char kFourthPasswordWord[] = "--fourth-password";
 const char kItemUuid[] = "4e8d2c17-9a3b-4f60-b1d5-7c2e9f0a6b83";
 const char kItemTitle[] = "Tidewater \u00dcbersicht \"Sync\"";
 // The login's password as seeded, and as each device's user types it over that one.
@@ -143,7 +151,7 @@ int seedLedger(const CommandProcessorUI& bridge, const QString& data)
 // opened in a copy at `check` with its attachment files, written to `out` as JSON: its title,
 // each field's label and value by uid, its attachments' names and the first one's bytes (hex).
 // 0 when done, else the step that failed.
-int writeLedger(const QString& data, const QString& check, const QString& out)
+int writeLedger(const QString& data, const QString& check, const QString& out, const char* masterPassword)
 {
     const QString vault = data + "/Vaults/primary/";
     QDir().mkpath(check + "temp");
@@ -153,7 +161,7 @@ int writeLedger(const QString& data, const QString& check, const QString& out)
     CommandProcessorUI bridge;
     if (!configureCore(bridge, check).value("success").toBool())
         return 3;
-    if (!unlockPrimaryVault(bridge, kPassword).value("success").toBool())
+    if (!unlockPrimaryVault(bridge, masterPassword).value("success").toBool())
         return 4;
     const QJsonObject item = bridge
                                  .sendCommand({{"type", "item"},
@@ -211,7 +219,7 @@ QString readText(const QImage& picture, const QString& folder)
 // For a child process, so that this process's core stays on its own folder: the vault of a data
 // folder whose program has ended, opened by the core in a copy at `check`; its items' uuids and
 // titles written to `out` as JSON. 0 when done, else the step that failed.
-int writeTitles(const QString& data, const QString& check, const QString& out)
+int writeTitles(const QString& data, const QString& check, const QString& out, const char* masterPassword)
 {
     QDir().mkpath(check + "temp");
     QDir().mkpath(check + "Vaults/primary");
@@ -220,7 +228,7 @@ int writeTitles(const QString& data, const QString& check, const QString& out)
     CommandProcessorUI bridge;
     if (!configureCore(bridge, check).value("success").toBool())
         return 3;
-    if (!unlockPrimaryVault(bridge, kPassword).value("success").toBool())
+    if (!unlockPrimaryVault(bridge, masterPassword).value("success").toBool())
         return 4;
     QJsonObject titles;
     const QJsonObject listed = bridge.sendCommand({{"type", "item"}, {"action", "list"}, {"data", QJsonObject()}});
@@ -231,9 +239,10 @@ int writeTitles(const QString& data, const QString& check, const QString& out)
 }
 
 // For a child process: the vault in a folder remote, restored by the core into a data folder at
-// `check` as a second device's restore does, opened with the master password; its items' uuids
+// `check` as a second device's restore does, opened with masterPassword; its items' uuids
 // and titles written to `out` as JSON. 0 when done, else the step that failed.
-int writeRestoredTitles(const QString& remoteFolder, const QString& check, const QString& out)
+int writeRestoredTitles(const QString& remoteFolder, const QString& check, const QString& out,
+                        const char* masterPassword)
 {
     QDir().mkpath(check + "temp");
     CommandProcessorUI bridge;
@@ -253,7 +262,7 @@ int writeRestoredTitles(const QString& remoteFolder, const QString& check, const
     clock.start();
     while (QFileInfo(restorePath + "vault.json").size() == 0 && clock.elapsed() < 30000)
         QTest::qWait(100);
-    CommandProcessorUI::Secret secret = Kelvra::makeSecureString(kPassword);
+    CommandProcessorUI::Secret secret = Kelvra::makeSecureString(masterPassword);
     const QJsonObject restored = bridge.sendCommandWithSecret(
         {{"type", "master"},
          {"action", "validate_restore_vault"},
@@ -272,7 +281,7 @@ int writeRestoredTitles(const QString& remoteFolder, const QString& check, const
 // For a child process: the login's password in the vault of a data folder whose program has
 // ended, opened in a copy at `check`, written to `out` as JSON: "value" and the field's
 // "history", as plain text. 0 when done, else the step that failed.
-int writePassword(const QString& data, const QString& check, const QString& out)
+int writePassword(const QString& data, const QString& check, const QString& out, const char* masterPassword)
 {
     QDir().mkpath(check + "temp");
     QDir().mkpath(check + "Vaults/primary");
@@ -281,7 +290,7 @@ int writePassword(const QString& data, const QString& check, const QString& out)
     CommandProcessorUI bridge;
     if (!configureCore(bridge, check).value("success").toBool())
         return 3;
-    if (!unlockPrimaryVault(bridge, kPassword).value("success").toBool())
+    if (!unlockPrimaryVault(bridge, masterPassword).value("success").toBool())
         return 4;
     const QJsonObject item =
         bridge.sendCommand({{"type", "item"},
@@ -311,7 +320,7 @@ int writePassword(const QString& data, const QString& check, const QString& out)
 // For a child process: every vault of a data folder whose program has ended, opened in a copy at
 // `check` through the primary vault's master password; each item's vault, uuid and title written
 // to `out` as a JSON array. 0 when done, else the step that failed.
-int writeAllTitles(const QString& data, const QString& check, const QString& out)
+int writeAllTitles(const QString& data, const QString& check, const QString& out, const char* masterPassword)
 {
     QDir().mkpath(check + "temp");
     QDirIterator files(data + "/Vaults", QDir::Files, QDirIterator::Subdirectories);
@@ -324,7 +333,7 @@ int writeAllTitles(const QString& data, const QString& check, const QString& out
     CommandProcessorUI bridge;
     if (!configureCore(bridge, check).value("success").toBool())
         return 3;
-    if (!unlockPrimaryVault(bridge, kPassword).value("success").toBool())
+    if (!unlockPrimaryVault(bridge, masterPassword).value("success").toBool())
         return 4;
     QJsonArray rows;
     const QJsonObject listed =
@@ -347,6 +356,7 @@ private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
     ProgramUnderX second{QStringLiteral(KELVRA_PROGRAM_DIR)};
     ProgramUnderX third{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    ProgramUnderX fourth{QStringLiteral(KELVRA_PROGRAM_DIR)};
     QTemporaryDir davDir;
     Apache apache;
     int shot = 0;
@@ -414,6 +424,27 @@ private:
         QVERIFY(on.type(remote(), 20));
         screenshot(prefix + "folder-typed", 500);
         press("Return");
+    }
+
+    // An empty data folder where a new user makes a vault with that master password, closes the
+    // quick set-up and syncs with the shared folder.
+    void newUserJoins(ProgramUnderX& on, const char* password, const QString& prefix)
+    {
+        QVERIFY(on.prepare());
+        const QString failed = JourneyStart::open(on);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        screenshot(prefix + "welcome");
+        press("Return"); // "I am a New User" holds the focus
+        QTest::qWait(1500);
+        QVERIFY(on.type(QString::fromLatin1(password), 8));
+        press("Return");
+        QTest::qWait(1500);
+        QVERIFY(on.type(QString::fromLatin1(password), 8));
+        press("Return");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(on.data() + "/Vaults/primary/vault.kelvradb").size() > 0, 30000);
+        screenshot(prefix + "quick-setup", 2500);
+        press("Escape");
+        setUpFolderSync(on, prefix);
     }
 
     // Typed quickly; the first sync runs are under way as the main page settles.
@@ -496,12 +527,16 @@ private:
     }
 
     // What a child process of this test read through the core (see main): uuid to title, or the
-    // login's password.
-    static QJsonObject titlesFrom(const char* mode, const QString& from, const QString& check)
+    // login's password. The vault opens with the master password, or with the fourth device's.
+    static QJsonObject titlesFrom(const char* mode, const QString& from, const QString& check,
+                                  bool fourthPassword = false)
     {
         const QString listing = check + "titles.json";
         QDir().mkpath(check);
-        if (QProcess::execute(QCoreApplication::applicationFilePath(), {mode, from, check, listing}) != 0)
+        QStringList arguments{mode, from, check, listing};
+        if (fourthPassword)
+            arguments.append(kFourthPasswordWord);
+        if (QProcess::execute(QCoreApplication::applicationFilePath(), arguments) != 0)
             return {};
         QFile file(listing);
         return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
@@ -583,21 +618,7 @@ private slots:
     // the quick set-up and syncs with the same folder. The first device's login arrives.
     void aSecondDataFolderTakesTheVaultFromTheFolder()
     {
-        QVERIFY(second.prepare());
-        const QString failed = JourneyStart::open(second);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        screenshot("second-welcome");
-        press("Return"); // "I am a New User" holds the focus
-        QTest::qWait(1500);
-        QVERIFY(second.type(QString::fromLatin1(kPassword), 8));
-        press("Return");
-        QTest::qWait(1500);
-        QVERIFY(second.type(QString::fromLatin1(kPassword), 8));
-        press("Return");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(second.data() + "/Vaults/primary/vault.kelvradb").size() > 0, 30000);
-        screenshot("second-quick-setup", 2500);
-        press("Escape");
-        setUpFolderSync(second, "second-");
+        STEP(newUserJoins(second, kPassword, "second-"));
         QString seen;
         // The vault page tells when the first run has ended.
         QElapsedTimer clock;
@@ -732,13 +753,82 @@ private slots:
                  QByteArray(kItemTitle));
     }
 
+    // Last, as it re-keys the shared folder: a fourth data folder whose new user chooses another
+    // master password joins it. The first run stops on the folder's password; "Resolve Now" asks
+    // for it, refuses the user's own and takes the master password of the other devices. The
+    // fourth device's password, set last, stays and the folder's copy takes it; the folder's data
+    // arrives on the fourth device.
+    void aFourthDeviceWithItsOwnPasswordTakesTheFoldersData()
+    {
+        const QByteArray remoteBefore = digestOf(remoteFile());
+        STEP(newUserJoins(fourth, kFourthPassword, "mismatch-"));
+        QString seen;
+        QRect where;
+        QVERIFY2(showsOn(fourth, "Password of data on Folder is required.", seen), qPrintable(seen));
+        QVERIFY2(showsOn(fourth, "Sync Error", seen), qPrintable(seen));
+        QVERIFY2(showsOn(fourth, "Resolve Now", seen, &where), qPrintable(seen));
+        screenshot("mismatch-error", 300);
+        click(where.center(), 1500, &fourth);
+        QVERIFY2(showsOn(fourth, "Please provide the password of data to continue.", seen), qPrintable(seen));
+        QVERIFY2(showsOn(fourth, "will be changed to the Master Password of Kelvra.", seen), qPrintable(seen));
+        screenshot("mismatch-prompt", 300);
+        // The field has the focus. The user first types the password of this device.
+        QVERIFY(fourth.type(QString::fromLatin1(kFourthPassword), 8));
+        press("Return");
+        QVERIFY2(showsOn(fourth, "Incorrect Password.", seen), qPrintable(seen));
+        screenshot("mismatch-refused", 300);
+        press("ctrl+a");
+        QVERIFY(fourth.type(QString::fromLatin1(kPassword), 8));
+        press("Return");
+        QVERIFY2(showsOn(fourth, "Password Changed Successfully.", seen), qPrintable(seen));
+        screenshot("mismatch-resolved", 300);
+        press("Return"); // "Done": the prompt closes on the vault page
+        QVERIFY2(showsOn(fourth, "Vault Settings", seen), qPrintable(seen));
+        // The folder's data arrives, the attachment's file after the vault, and the re-keyed copy
+        // goes up.
+        const QString attachment = fourth.data() + "/Vaults/primary/" + kAttachmentUuid + ".kelvraattach";
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(attachment).size() > 0, 30000);
+        QVERIFY2(!settledAfter(remoteFile(), remoteBefore).isEmpty(), "the re-keyed copy did not go up");
+        QVERIFY2(showsOn(fourth, "A few seconds ago", seen), qPrintable(seen));
+        screenshot("mismatch-synced", 300);
+        fourth.stop();
+
+        // The fourth device's vault opens with its own password and holds both items: the login with
+        // its password as the second device typed it, and every value of the second item, byte for
+        // byte.
+        QCOMPARE(
+            titlesFrom("--titles", fourth.data(), fourth.path("check/"), true).value(kItemUuid).toString().toUtf8(),
+            QByteArray(kItemTitle));
+        const QJsonObject login = titlesFrom("--password", fourth.data(), fourth.path("check1/"), true);
+        QCOMPARE(QByteArray::fromHex(login.value("value").toString().toLatin1()), QByteArray(kSecondDeviceValue));
+        const QJsonObject ledger = titlesFrom("--ledger", fourth.data(), fourth.path("check2/"), true);
+        QCOMPARE(QByteArray::fromHex(ledger.value("title").toString().toLatin1()), QByteArray(kLedgerTitle));
+        const QJsonObject fields = ledger.value("fields").toObject();
+        QCOMPARE(fields.size(), int(std::size(kLedgerFields)));
+        for (const SeededField& seeded : kLedgerFields) {
+            const QJsonObject field = fields.value(QString::number(seeded.uid)).toObject();
+            QCOMPARE(field.value("label").toString().toUtf8(), QByteArray(seeded.label));
+            QCOMPARE(QByteArray::fromHex(field.value("value").toString().toLatin1()), QByteArray(seeded.value));
+        }
+        QCOMPARE(ledger.value("attachments").toArray().size(), 1);
+        QCOMPARE(ledger.value("attachments").toArray().at(0).toString().toUtf8(), QByteArray(kAttachmentName));
+        QVERIFY(QByteArray::fromHex(ledger.value("bytes").toString().toLatin1()) == attachmentBytes());
+        // The folder's copy now opens with the fourth device's password, the login in it.
+        QCOMPARE(titlesFrom("--restored-titles", remote(), fourth.path("check3/"), true)
+                     .value(kItemUuid)
+                     .toString()
+                     .toUtf8(),
+                 QByteArray(kItemTitle));
+    }
+
     void cleanupTestCase()
     {
         program.stop();
         second.stop();
         third.stop();
-        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n%s\n", program.errorOutput().constData(),
-                     second.errorOutput().constData());
+        fourth.stop();
+        std::fprintf(stderr, "PROGRAM STDERR:\n%s\n%s\n%s\n", program.errorOutput().constData(),
+                     second.errorOutput().constData(), fourth.errorOutput().constData());
     }
 };
 
@@ -758,31 +848,20 @@ int main(int argc, char** argv)
             data, kPassword, kItemUuid, QString::fromUtf8(kItemTitle), QJsonArray{password},
             [&data](const CommandProcessorUI& bridge) { return seedLedger(bridge, data); });
     }
-    if (argc == 5 && std::strcmp(argv[1], "--ledger") == 0) {
-        QCoreApplication app(argc, argv);
-        return writeLedger(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                           QString::fromLocal8Bit(argv[4]));
-    }
-    if (argc == 5 && std::strcmp(argv[1], "--restored-titles") == 0) {
-        QCoreApplication app(argc, argv);
-        return writeRestoredTitles(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                                   QString::fromLocal8Bit(argv[4]));
-    }
-    if (argc == 5 && std::strcmp(argv[1], "--all-titles") == 0) {
-        QCoreApplication app(argc, argv);
-        return writeAllTitles(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                              QString::fromLocal8Bit(argv[4]));
-    }
-    if (argc == 5 && std::strcmp(argv[1], "--titles") == 0) {
-        QCoreApplication app(argc, argv);
-        return writeTitles(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                           QString::fromLocal8Bit(argv[4]));
-    }
-    if (argc == 5 && std::strcmp(argv[1], "--password") == 0) {
-        QCoreApplication app(argc, argv);
-        return writePassword(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                             QString::fromLocal8Bit(argv[4]));
-    }
+    // The readers a child process runs: `<mode> <from> <check> <out> [the fourth device's word]`.
+    using Reader = int (*)(const QString&, const QString&, const QString&, const char*);
+    const std::pair<const char*, Reader> readers[] = {
+        {"--ledger", writeLedger},        {"--restored-titles", writeRestoredTitles},
+        {"--all-titles", writeAllTitles}, {"--titles", writeTitles},
+        {"--password", writePassword},
+    };
+    for (const auto& [mode, reader] : readers)
+        if ((argc == 5 || argc == 6) && std::strcmp(argv[1], mode) == 0) {
+            QCoreApplication app(argc, argv);
+            const bool fourth = argc == 6 && QString::fromLocal8Bit(argv[5]) == kFourthPasswordWord;
+            return reader(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          QString::fromLocal8Bit(argv[4]), fourth ? kFourthPassword : kPassword);
+        }
     QGuiApplication app(argc, argv);
     SyncJourneyTest test;
     return QTest::qExec(&test, argc, argv);

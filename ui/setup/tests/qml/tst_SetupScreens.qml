@@ -653,7 +653,8 @@ TestCase {
     // its result as on Back, so the pages under it (the vault page and what opened it) stay.
     function test_passwordMismatchAsksForTheOtherPassword_data() {
         return [
-            { tag: "accepted, then Done", accept: true },
+            { tag: "accepted, then Done", accept: true, enter: false },
+            { tag: "accepted, then Enter", accept: true, enter: true },
             { tag: "Back", accept: false }
         ]
     }
@@ -688,7 +689,10 @@ TestCase {
             compare(testCore.lastData("master/validate_master_password").vault_uuid, "primary")
             const done = find(prompt, "mismatchDone")
             tryCompare(done, "visible", true)
-            mouseClick(done)
+            if (data.enter)
+                keyClick(Qt.Key_Return)
+            else
+                mouseClick(done)
         } else {
             mouseClick(find(find(prompt, "titlebar"), "backButton"))
         }
