@@ -92,6 +92,9 @@ Kelvra::NativeListResult ScriptedCore::processNativeList(const std::string& acti
         std::this_thread::sleep_for(std::chrono::milliseconds(commandMillis));
     Kelvra::NativeListResult result =
         listReply ? listReply(action, data, vaultUuid) : ScriptedReplyLog::unscriptedList(action);
+    // As the real core, a request for counts alone gets no rows.
+    if (QJsonDocument::fromJson(QByteArray::fromStdString(data)).object().value("counts_only").toBool())
+        result.rows.clear();
     if (echoes.count("native_list/" + action) || echoes.count("processNativeList"))
         ScriptedReplyLog::start();
     else
