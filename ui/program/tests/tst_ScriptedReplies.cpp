@@ -140,8 +140,6 @@ const QMap<QString, QStringList> kKeysOfOtherStates{
     // a sign-in that the server took, and a cloud that answered with an error
     {"event sync/webdav_auth", {"auth_info", "user_info"}},
     {"event cloud/restore_db_download_fail", {"error_code"}},
-    // while the vault syncs with a cloud
-    {"sync/get_sync", {"isError", "sync_error_info"}},
 };
 
 // Arrays and maps that the real core leaves empty in the replay where the scripted reply
@@ -1060,10 +1058,11 @@ class ScriptedRepliesTest : public QObject {
         if (refused(recorded))
             secret_ = Kelvra::makeSecureString("not the vault's password");
     }
-    // The state of a sync that names the account is asked of the vault that syncs with a folder.
+    // The state of a sync that names the account or an error is asked of the vault that
+    // syncs with a folder.
     void withTheAccountItSyncsWith(QJsonObject& data, const Recorded& recorded)
     {
-        if (!recorded.reply.value("userinfo").toObject().isEmpty())
+        if (recorded.reply.contains("isError") || recorded.reply.contains("userinfo"))
             ofAVaultThatSyncs(data, recorded);
     }
     // The core takes a new PIN only while the program is open.
