@@ -216,14 +216,13 @@ private slots:
         HelperEditModel edit(services);
         core.replies["create_item"] =
             QJsonObject{{"success", true},
-                        {"item", QJsonObject{{"uuid", "n1"},
-                                             {"template", "note.default"},
-                                             {"fields", QJsonArray{QJsonObject{{"type", ".x"}}}}}}};
+                        {"item", QJsonObject{{"uuid", "n1"}, {"template", "note.default"}, {"fields", QJsonArray()}}}};
         core.replies["get_full_name_for_tag"] = QJsonObject{{"success", true}, {"name", "Work"}};
         edit.showEditPageWithTemplate("note.default", "v2", "t1", "v2");
         QVERIFY(!edit.isUpdate());
         QVERIFY(edit.isItemOfNoteType());
-        QCOMPARE(edit.fieldsModel()->rowCount(), 1);
+        // A note has no fields: its text is the note itself.
+        QCOMPARE(edit.fieldsModel()->rowCount(), 0);
         QCOMPARE(edit.tagsModel()->tagPathLists().size(), 1);
         QVERIFY(edit.checkIfAnyUpdate());
         QCOMPARE(core.commands("check_update").size(), size_t(0));
@@ -279,8 +278,15 @@ private slots:
         ChangePasswordPage fixture;
         ChangePwdHandler& page = *fixture.page;
         HelperFixture& helper = fixture.helper;
-        fixture.core.core->listReply = [](const std::string&, const std::string&, const std::string&) {
+        fixture.core.core->listReply = [](const std::string&, const std::string& data, const std::string&) {
             Kelvra::NativeListResult result;
+            // As the real core, the logins of no site are none.
+            if (QJsonDocument::fromJson(QByteArray::fromStdString(data))
+                    .object()
+                    .value("match_url")
+                    .toString()
+                    .isEmpty())
+                return result;
             for (const char* vault : {"v1", "v2", "v1"}) {
                 Kelvra::NativeListRow row;
                 row.uuid = std::string("in-") + vault;

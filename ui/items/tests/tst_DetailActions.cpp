@@ -306,7 +306,7 @@ private slots:
     {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         show({field("password", "p", 1)},
-             {{"weak", QJsonArray{1}},
+             {{"weak", QJsonArray{QJsonObject{{"field_uid", 1}, {"strength", 0}}}},
               {"twoFA", QJsonArray{QJsonObject{{"name", QJsonArray{"sms", "totp"}}, {"help_link", "https://h"}}}},
               {"expired", QJsonArray{QJsonObject{{"expired_type", "creditcard"}}}},
               {"expiring-soon", QJsonArray{QJsonObject{{"expiry_date", now + 86400 + 30}}}},

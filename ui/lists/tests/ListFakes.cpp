@@ -144,6 +144,9 @@ Kelvra::NativeListResult ListFakeCore::processNativeList(const std::string& acti
         reply = listReply_;
     }
     Kelvra::NativeListResult result = reply ? reply(request) : ScriptedReplyLog::unscriptedList(action);
+    // As the real core, a request for counts alone gets no rows.
+    if (request.data.value("counts_only").toBool())
+        result.rows.clear();
     ScriptedReplyLog::recordList("ListFakeCore", action, data, vaultUuid, result, unprotect());
     return result;
 }

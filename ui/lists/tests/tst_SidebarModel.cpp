@@ -41,17 +41,31 @@ QJsonObject foldersReply(const QJsonArray& folders) { return {{"success", true},
 
 const QJsonArray kTags{tag("t-work", "Work", {tag("t-b", "b-sub"), tag("t-a", "A-sub")}), tag("t-home", "home")};
 
-QJsonObject countsReply(int all = 7)
+// The counts of the categories and folders the request names, as the core gives them.
+QJsonObject countsReply(const QJsonObject& command, int all = 7)
 {
+    const QJsonObject asked = command.value("data").toObject();
+    const auto named = [&asked](const char* key, const QJsonObject& counts) {
+        QJsonObject answered;
+        for (const QJsonValue& name : asked.value(key).toArray())
+            if (counts.contains(name.toString()))
+                answered.insert(name.toString(), counts.value(name.toString()));
+        return answered;
+    };
     return {{"success", true},
             {"allitems", all},
             {"favorites", 1},
             {"trash", 1},
-            {"categories", QJsonObject{{"login", 3}}},
-            {"folders", QJsonObject{{"t-work", 2}}},
+            {"categories", named("categories", {{"login", 3}})},
+            {"folders", named("folders", {{"t-work", 2}})},
             {"audit", QJsonObject{{"weak", 1},
                                   {"olderthan", QJsonObject{{"old-3y", 4}}},
                                   {"expiring", QJsonObject{{"expire-week", 1}}}}}};
+}
+
+ListFakeCore::Reply counts(int all = 7)
+{
+    return [all](const QJsonObject& command) { return countsReply(command, all); };
 }
 
 QStringList values(const QVariantList& nodes, const char* key)
@@ -106,8 +120,8 @@ private slots:
         sidebar = std::make_unique<SidebarModel>(services, vaults.get());
         fake->core->reply("template/get_categories", categoriesReply());
         fake->core->reply("folder/list", foldersReply(kTags));
-        fake->core->reply("item/all_count", countsReply());
-        fake->core->reply("item/search_count", countsReply(2));
+        fake->core->reply("item/all_count", counts());
+        fake->core->reply("item/search_count", counts(2));
     }
     void cleanup()
     {
@@ -290,7 +304,7 @@ private slots:
         QCOMPARE(sidebar->getCount(1, "allitems"), 0);
         // The failed fetch did not hold back the next one.
         fake->core->reply("template/get_categories", categoriesReply());
-        fake->core->reply("item/all_count", countsReply());
+        fake->core->reply("item/all_count", counts());
         QVERIFY(fullReload());
         QCOMPARE(sidebar->getCategories().size(), 5);
         QCOMPARE(sidebar->getCount(1, "allitems"), 7);
@@ -299,11 +313,11 @@ private slots:
     void onlyTheNewestCountReplyCounts()
     {
         int calls = 0;
-        fake->core->reply("item/all_count", [&calls](const QJsonObject&) {
+        fake->core->reply("item/all_count", [&calls](const QJsonObject& command) {
             // The first request answers last.
             if (++calls == 1)
                 QThread::msleep(500);
-            return countsReply(calls == 1 ? 100 : 5);
+            return countsReply(command, calls == 1 ? 100 : 5);
         });
         QSignalSpy counted(sidebar.get(), &SidebarModel::reloadCount);
         QSignalSpy fetching(sidebar.get(), &SidebarModel::fetchingCount);

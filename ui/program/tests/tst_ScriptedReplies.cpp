@@ -6,11 +6,13 @@
 #include "ReplyShapes.h"
 #include "ScriptedReplyLog.h"
 
+#include "extension/BrowserSRPStore.h"
 #include "shell/bridge/CoreEntry.h"
 #include "sync/CloudCommandProcessor.h"
 #include "utils/Config.h"
 #include "utils/NetworkConfig.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -138,33 +140,24 @@ const QMap<QString, QStringList> kKeysOfOtherStates{
     // a sign-in that the server took, and a cloud that answered with an error
     {"event sync/webdav_auth", {"auth_info", "user_info"}},
     {"event cloud/restore_db_download_fail", {"error_code"}},
-    // while the vault syncs with a cloud
-    {"sync/get_sync", {"isError", "sync_error_info"}},
 };
 
 // Arrays and maps that the real core leaves empty in the replay where the scripted reply
-// holds elements: what the replay's vault does not hold. A request's path that the real
-// core fills after all is a difference, so that the list can only shrink.
+// holds elements: what the replay's vault cannot hold. A native list is listed with its
+// filter. A request's path that the real core fills after all is a difference, so that
+// the list can only shrink.
 const QMap<QString, QStringList> kEmptyInTheReplay{
-    // the test's own items, tags and categories, which the replay's vault does not hold
-    {"native_list/list_native", {"rows"}},
-    {"native_list/search_native", {"rows"}},
-    {"item/all_count", {"categories", "folders"}},
-    {"item/search_count", {"categories", "folders"}},
-    {"item/create_item", {"item.fields"}},
-    // folders, custom categories and custom icons of the kind asked for, which the vault has none of yet
-    {"folder/get_folder_names", {"foldernames"}},
-    {"template/get_categories", {"categories-custom"}},
-    {"icon/get_all_custom_icons", {"icons"}},
-    // findings of the audit: the replay's login has no weak, breached or expiring password, no second factor
-    {"item/get_item",
-     {"item.audit.breached", "item.audit.expired", "item.audit.expiring-soon", "item.audit.twoFA", "item.audit.weak"}},
-    // browsers that paired with the core or were turned away, of which the replay has none
-    {"settings/get_authorized_browsers", {"paired"}},
-    {"settings/get_rejected_browsers", {"rejected"}},
-    // while the vault syncs with a cloud
-    {"sync/get_sync", {"userinfo"}},
+    // passwords that a breach check found, which asks a server over the network
+    {"native_list/list_native pwned", {"rows"}},
 };
+
+// The request as kEmptyInTheReplay lists it.
+QString emptyKeyOf(const QJsonObject& request)
+{
+    const QString key = request.value("type").toString() + "/" + request.value("action").toString();
+    const QString filter = request.value("data").toObject().value("filter").toString();
+    return request.value("type") == QLatin1String("native_list") && !filter.isEmpty() ? key + " " + filter : key;
+}
 
 // Replies that depart from the real core on purpose, to show what the program
 // does with a reply the core should not give: (program, request) to the keys.
@@ -176,6 +169,8 @@ const QMap<QPair<QString, QString>, QStringList> kDeliberate{
     {{"ui_items_template_models_tests", "template/delete_template"}, {"success"}},
     // a key the program did not ask for, and a value that is no text, leave the default
     {{"ui_unlock_secure_preferences_tests", "settings/get_security_settings"}, {"value"}},
+    // an icon whose path is no text is listed without one
+    {{"ui_items_custom_icons_tests", "icon/get_all_custom_icons"}, {"icons[]"}},
 };
 
 // The events ("type/name") that tests publish as the core's but that the real core does
@@ -360,6 +355,12 @@ class ScriptedRepliesTest : public QObject {
     QString backup_;
     QString customIcon_;
     int categories_ = 0;
+    // What the scripted lists and audits show: the folder every item is in, a category of
+    // the vault's own with an item, and a login the audit has findings for.
+    QString workFolder_;
+    QString ownCategory_;
+    QString auditedLogin_;
+    QString inAFolder_; // an item of the folder that no request changes
     // What a preparation puts in place of the request's own: the secret, the vault it is
     // asked of, and what is done once the core answered.
     std::unique_ptr<Kelvra::SecureString> secret_;
@@ -465,8 +466,10 @@ class ScriptedRepliesTest : public QObject {
         core_->process(dump({{"type", "master"}, {"action", "unlock_opened"}, {"data", QJsonObject()}}));
     }
 
-    // An item of the template with every field filled in.
-    bool addItem(const QString& templateUuid)
+    // An item of the template with every field filled in, under a title and with values
+    // of the field types where they are given.
+    bool addItem(const QString& templateUuid, const QString& title = QString(),
+                 const QMap<QString, QString>& values = {})
     {
         const QJsonObject created = send("item", "create_item", {{"uuid", templateUuid}, {"vault_uuid", "primary"}});
         QJsonObject item = created.value("item").toObject();
@@ -475,12 +478,13 @@ class ScriptedRepliesTest : public QObject {
         QJsonArray fields;
         for (const QJsonValue& value : item.value("fields").toArray()) {
             QJsonObject field = value.toObject();
-            field["value"] = protect("value of " + field.value("type").toString());
+            const QString type = field.value("type").toString();
+            field["value"] = protect(values.value(type, "value of " + type));
             fields.append(field);
         }
         item["fields"] = fields;
         item["note"] = protect("note of " + templateUuid);
-        item["title"] = "A " + templateUuid;
+        item["title"] = title.isEmpty() ? "A " + templateUuid : title;
         const QJsonObject added = send("item", "add", {{"item", item}, {"tags", QJsonArray{QJsonArray{"Work"}}}});
         if (!added.value("success").toBool())
             return false;
@@ -572,7 +576,38 @@ class ScriptedRepliesTest : public QObject {
         {"master/open", &ScriptedRepliesTest::openedWithTheReplaysKeyFile},
         {"master/validate_master_password", &ScriptedRepliesTest::ofAVaultThatSyncs},
         {"folder/get_matching_tags", &ScriptedRepliesTest::matchingTheItemsTag},
+        {"native_list/list_native", &ScriptedRepliesTest::ofTheReplaysGroups},
+        {"native_list/search_native", &ScriptedRepliesTest::ofTheReplaysGroups},
+        {"folder/get_folder_names", &ScriptedRepliesTest::ofAnItemInAFolder},
+        {"item/get_item", &ScriptedRepliesTest::withTheFindingsOfTheAudit},
+        {"sync/get_sync", &ScriptedRepliesTest::withTheAccountItSyncsWith},
     };
+
+    // A folder or category of the test's own is one of the vault that holds items.
+    void ofTheReplaysGroups(QJsonObject& data, const Recorded&)
+    {
+        const QString filter = data.value("filter").toString();
+        if (filter == QLatin1String("folder")) {
+            data["uuid"] = workFolder_;
+            data["vault_uuid"] = "primary";
+        } else if (filter == QLatin1String("category") && !knownIds_.contains(data.value("uuid").toString())) {
+            data["uuid"] = ownCategory_;
+        }
+    }
+    // Every item of the vault is in a folder; the item the test made up is in none.
+    void ofAnItemInAFolder(QJsonObject& data, const Recorded&)
+    {
+        data["uuid"] = inAFolder_;
+        data["vault_uuid"] = "primary";
+    }
+    // An item that the scripted reply gives findings of the audit for is the audited login.
+    void withTheFindingsOfTheAudit(QJsonObject& data, const Recorded& recorded)
+    {
+        const QJsonObject audit = recorded.reply.value("item").toObject().value("audit").toObject();
+        for (auto it = audit.begin(); it != audit.end(); ++it)
+            if (it.value().isArray() && !it.value().toArray().isEmpty())
+                data["uuid"] = auditedLogin_;
+    }
 
     // A search for tags finds the one every item of the replay's vault has.
     void matchingTheItemsTag(QJsonObject& data, const Recorded&) { data["search_text"] = "Wo"; }
@@ -898,6 +933,99 @@ class ScriptedRepliesTest : public QObject {
             .value("success")
             .toBool();
     }
+    // A login with the title, its site's address and a password that the searches of
+    // passwords find.
+    QString addLogin(const QString& title, const QString& url)
+    {
+        return addItem(loginTemplate_, title, {{"url", url}, {"password", "kit of " + title}}) ? lastAdded_ : QString();
+    }
+    static QJsonArray metaOf(const QString& uuid) { return {QJsonObject{{"uuid", uuid}, {"vault_uuid", "primary"}}}; }
+
+    // A login taken in as the core imports its own export, with passwords of long ago:
+    // one that expired, one that expires within days, both from before the site's breach,
+    // on a site that offers a second factor the login has none of.
+    QString importedAuditedLogin()
+    {
+        if (!addItem(loginTemplate_))
+            return QString();
+        const QString source = lastAdded_;
+        const QJsonObject exported = send(
+            "import_export", "export_selected",
+            {{"import_export_data_selected", QString(QJsonDocument(metaOf(source)).toJson(QJsonDocument::Compact))},
+             {"import_export_data_only_items", true}});
+        QJsonObject document = QJsonDocument::fromJson(exported.value("result").toString().toUtf8()).object();
+        QJsonObject item = document.value("items").toArray().first().toObject();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const qint64 longAgo = 1262304000; // 2010, before the site's breach
+        const qint64 day = 86400;
+        QJsonArray fields;
+        for (const QJsonValue& value : item.value("fields").toArray()) {
+            QJsonObject field = value.toObject();
+            const QString type = field.value("type").toString();
+            if (type == QLatin1String("totp"))
+                continue;
+            if (type == QLatin1String("url"))
+                field["value"] = "https://adobe.com/login";
+            if (type == QLatin1String("password")) {
+                field["value"] = "123456";
+                field["value_updated_at"] = longAgo;
+                field["expiry"] = 30 * day;
+                // A second password of four months ago that expires in three days.
+                QJsonObject expiring = field;
+                expiring.remove("uid");
+                expiring["value"] = "abcdef";
+                expiring["value_updated_at"] = now - 120 * day;
+                expiring["expiry"] = 123 * day;
+                fields.append(expiring);
+            }
+            fields.append(field);
+        }
+        item["fields"] = fields;
+        item["title"] = "Audited";
+        document["items"] = QJsonArray{item};
+        const QJsonObject imported =
+            send("import_export", "import",
+                 {{"import_export_data", QString(QJsonDocument(document).toJson(QJsonDocument::Compact))}});
+        if (!imported.value("success").toBool())
+            return QString();
+        // The core gives an imported item a uuid of its own: the one whose password expires soon.
+        const auto expiring = core_->processNativeList(
+            "list_native", dump({{"filter", "expiring"}, {"expiryuuid", "expiring-soon"}}), "primary");
+        return expiring.rows.size() == 1 ? QString::fromStdString(expiring.rows.front().uuid) : QString();
+    }
+
+    // What the scripted lists show: logins of the sites the tests ask about, titled as their
+    // searches ask, one used lately and a favourite, one in the trash, one of a category of
+    // the vault's own; the folder they are all in; a login with findings of the audit.
+    void addWhatTheListsShow()
+    {
+        const QString shop = addLogin("item1", "https://shop.example.com:8443/login");
+        const QString org = addLogin("item099", "https://www.example.org");
+        const QString trashed = addLogin("Trashed", "https://example.com");
+        const QString own = addLogin("Of its own category", "https://other.org");
+        QVERIFY(!shop.isEmpty() && !org.isEmpty() && !trashed.isEmpty() && !own.isEmpty());
+        inAFolder_ = shop;
+        ownCategory_ = ownCategory("Listed", "1");
+        auditedLogin_ = importedAuditedLogin();
+        QVERIFY(!auditedLogin_.isEmpty());
+        knownIds_ << auditedLogin_;
+        const QJsonArray tags =
+            send("folder", "get_matching_tags", {{"search_text", "Work"}}).value("folders").toArray();
+        QVERIFY(!tags.isEmpty());
+        workFolder_ = tags.first().toObject().value("uuid").toString();
+        const auto granted = [this](const char* action, const QJsonObject& data) {
+            const QJsonObject answer = send("item", action, data);
+            return answer.value("success").toBool() ? QString()
+                                                    : QString(action) + ": " + QJsonDocument(answer).toJson();
+        };
+        for (const QString& failed :
+             {granted("add_recent", {{"uuid", org}, {"vault_uuid", "primary"}}),
+              granted("update_fav", {{"item_meta_list", metaOf(shop)}, {"favorite", 1}}),
+              granted("move_trash", {{"item_meta_list", metaOf(trashed)}}),
+              granted("change_item_category", {{"item_meta_list", metaOf(own)}, {"uuid", ownCategory_}})})
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
     // A new key file is one the core wrote; the vault that took it gives it up again, as the
     // other requests open the vaults with the password alone.
     void withTheReplaysKeyFile(QJsonObject& data, const Recorded&)
@@ -929,6 +1057,13 @@ class ScriptedRepliesTest : public QObject {
         data["vault_uuid"] = syncingVault_;
         if (refused(recorded))
             secret_ = Kelvra::makeSecureString("not the vault's password");
+    }
+    // The state of a sync that names the account or an error is asked of the vault that
+    // syncs with a folder.
+    void withTheAccountItSyncsWith(QJsonObject& data, const Recorded& recorded)
+    {
+        if (recorded.reply.contains("isError") || recorded.reply.contains("userinfo"))
+            ofAVaultThatSyncs(data, recorded);
     }
     // The core takes a new PIN only while the program is open.
     void lockedForARefusal(QJsonObject&, const Recorded& recorded)
@@ -1197,9 +1332,10 @@ private slots:
         // The data folder is one of its own, so that a move of it leaves the replay's files.
         dataRoot_ = path + "data/";
         QDir().mkpath(dataRoot_ + "temp");
-        QVERIFY(parse(core_->process(dump({{"type", "master"},
-                                           {"action", "config"},
-                                           {"data", coreConfigData(dataRoot_, KELVRA_RESOURCES_DIR)}})))
+        // With the breaches and the sites of a second factor that the program gives its core.
+        QJsonObject config = coreConfigData(dataRoot_, KELVRA_RESOURCES_DIR);
+        config["auditdata_path"] = KELVRA_RESOURCES_DIR "/auditTowerData.json";
+        QVERIFY(parse(core_->process(dump({{"type", "master"}, {"action", "config"}, {"data", config}})))
                     .value("success")
                     .toBool());
         const std::shared_ptr<BackupEnds> ends = backupEnds_;
@@ -1281,6 +1417,23 @@ private slots:
                     .value("success")
                     .toBool());
         customIcon_ = icon;
+        // A custom icon of the kind the item's pages offer.
+        QVERIFY(send("icon", "save_icon",
+                     {{"icon_uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                      {"path", KELVRA_RESOURCES_DIR "/images/emptystate/light-theme/empty_like_light.png"},
+                      {"type", 1}})
+                    .value("success")
+                    .toBool());
+        addWhatTheListsShow();
+        if (QTest::currentTestFailed())
+            return;
+        // A browser that paired with the core and one the user turned away, as the core keeps them.
+        const QJsonObject browser{{"name", "Browser"}, {"path", "/usr/bin/browser"}};
+        const QString info = QJsonDocument(browser).toJson(QJsonDocument::Compact);
+        QVERIFY(Kelvra::BrowserSRPStore::instance().addSRPAuth(
+            "paired-browser", "00ff", std::shared_ptr<Kelvra::SecureString>(Kelvra::makeSecureString("verifier")),
+            info.toStdString()));
+        QVERIFY(Kelvra::BrowserSRPStore::instance().addFailBrowser(info.toStdString(), "/usr/bin/browser"));
         QVERIFY(backedUp(path + "vaults.kelvrabackup"));
         backup_ = path + "vaults.kelvrabackup";
         const QJsonObject categories = send("template", "get_categories", {{"hidden_categories", QJsonArray()}});
@@ -1373,8 +1526,9 @@ private slots:
                     continue;
                 }
                 const QString path = difference.section(':', 0, 0);
-                if (difference.endsWith(kEmptyInTheRealReply) && kEmptyInTheReplay.value(key).contains(path)) {
-                    excused.emptyInTheReplay.insert({key, path});
+                const QString emptyKey = emptyKeyOf(one.request);
+                if (difference.endsWith(kEmptyInTheRealReply) && kEmptyInTheReplay.value(emptyKey).contains(path)) {
+                    excused.emptyInTheReplay.insert({emptyKey, path});
                     continue;
                 }
                 if (kDeliberate.value({one.program, key}).contains(firstKey(difference))) {

@@ -58,9 +58,26 @@ std::string ScriptedSetupCore::answer(const char* entry, const std::string& requ
     }
     const std::string answer = reply ? text(reply(command)) : ScriptedReplyLog::unscripted(text(command.request));
     if (!isEcho(command.key()))
-        ScriptedReplyLog::record("ScriptedSetupCore", entry, request, answer,
-                                 [this](const std::string& protectedText) { return decryptSecret(protectedText); });
+        ScriptedReplyLog::record("ScriptedSetupCore", entry, request, answer, unprotect());
     return answer;
+}
+
+ScriptedReplyLog::Unprotect ScriptedSetupCore::unprotect()
+{
+    return [this](const std::string& text) { return text.rfind("enc:", 0) == 0 ? decryptSecret(text) : nullptr; };
+}
+
+std::string ScriptedSetupCore::encryptSecret(const Kelvra::SecureString& secret)
+{
+    return "enc:" + QByteArray(secret.data(), static_cast<int>(secret.size())).toHex().toStdString();
+}
+
+std::unique_ptr<Kelvra::SecureString> ScriptedSetupCore::decryptSecret(const std::string& protectedText)
+{
+    if (protectedText.rfind("enc:", 0) != 0)
+        return Kelvra::makeSecureString("");
+    const QByteArray plain = QByteArray::fromHex(QByteArray::fromStdString(protectedText.substr(4)));
+    return Kelvra::makeSecureString(plain.constData());
 }
 
 void ScriptedSetupCore::echoes(const QString& typeAction)
@@ -84,8 +101,7 @@ Kelvra::NativeListResult ScriptedSetupCore::processNativeList(const std::string&
                                                               const std::string& vaultUuid)
 {
     const Kelvra::NativeListResult result = ScriptedReplyLog::unscriptedList(action);
-    ScriptedReplyLog::recordList("ScriptedSetupCore", action, data, vaultUuid, result,
-                                 [](const std::string&) { return nullptr; });
+    ScriptedReplyLog::recordList("ScriptedSetupCore", action, data, vaultUuid, result, unprotect());
     return result;
 }
 
@@ -126,15 +142,13 @@ ScriptedSetup::~ScriptedSetup() { setupServices() = SetupServices(); }
 
 void ScriptedSetup::inject(const QString& name, const QString& type, const QJsonObject& data, const QString& vault)
 {
-    ScriptedReplyLog::recordEvent("ScriptedSetupCore", name, type, data, false,
-                                  [](const std::string&) { return nullptr; });
+    ScriptedReplyLog::recordEvent("ScriptedSetupCore", name, type, data, false, core->unprotect());
     emit events.notification(name, type, data, vault);
 }
 
 void ScriptedSetup::injectSecure(const QString& name, const QString& type, const QJsonObject& data,
                                  const QString& vault)
 {
-    ScriptedReplyLog::recordEvent("ScriptedSetupCore", name, type, data, true,
-                                  [](const std::string&) { return nullptr; });
+    ScriptedReplyLog::recordEvent("ScriptedSetupCore", name, type, data, true, core->unprotect());
     emit events.notificationSecure(name, type, data, vault);
 }

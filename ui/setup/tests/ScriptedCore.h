@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptedReplyLog.h"
+
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/CoreEntry.h"
 #include "shell/bridge/NotificationManagerUI.h"
@@ -44,8 +46,12 @@ public:
     std::string processShare(const std::string& request, const std::string& vaultUuid) override;
     std::unique_ptr<Kelvra::SecureString> processSecure(const std::string& action,
                                                         const std::string& vaultUuid) override;
-    std::string encryptSecret(const Kelvra::SecureString&) override { return {}; }
-    std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string&) override { return nullptr; }
+    // Its own protection, "enc:" and the hex of the text; like the real core, it reads a
+    // text it did not protect as empty.
+    std::string encryptSecret(const Kelvra::SecureString& secret) override;
+    std::unique_ptr<Kelvra::SecureString> decryptSecret(const std::string& protectedText) override;
+    // Its own reading of its protected texts, for the log of its replies and events.
+    ScriptedReplyLog::Unprotect unprotect();
     void setActiveVault(const std::string&) override {}
     void afterUnlock(bool) override {}
 

@@ -71,9 +71,10 @@ std::unique_ptr<Kelvra::SecureString> ScriptedCore::processCloud(const Kelvra::S
         requests_.emplace_back(request.begin(), request.end());
     }
     const std::string asked(request.begin(), request.end());
-    auto reply = cloudReply ? cloudReply() : Kelvra::makeSecureString(ScriptedReplyLog::unscripted(asked).c_str());
+    auto reply = cloudReply ? cloudReply() : nullptr;
+    // The real cloud entry always answers: no scripted answer is its refusal.
     if (!reply)
-        return reply;
+        reply = Kelvra::makeSecureString(ScriptedReplyLog::unscripted(asked).c_str());
     const QJsonObject parsed = QJsonDocument::fromJson(QByteArray::fromStdString(asked)).object();
     recordUnlessEcho("processCloud", parsed.value("type").toString() + "/" + parsed.value("action").toString(), asked,
                      std::string(reply->begin(), reply->end()));
@@ -92,6 +93,9 @@ Kelvra::NativeListResult ScriptedCore::processNativeList(const std::string& acti
         std::this_thread::sleep_for(std::chrono::milliseconds(commandMillis));
     Kelvra::NativeListResult result =
         listReply ? listReply(action, data, vaultUuid) : ScriptedReplyLog::unscriptedList(action);
+    // As the real core, a request for counts alone gets no rows.
+    if (QJsonDocument::fromJson(QByteArray::fromStdString(data)).object().value("counts_only").toBool())
+        result.rows.clear();
     if (echoes.count("native_list/" + action) || echoes.count("processNativeList"))
         ScriptedReplyLog::start();
     else

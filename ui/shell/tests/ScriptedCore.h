@@ -21,6 +21,7 @@ public:
     // without the cloud's or the native list's) a request is refused as the real core
     // refuses one it cannot act on.
     std::function<std::string(const QJsonObject& request, const std::string& secret)> reply;
+    // The cloud entry's answer; none, or a null one, is the real cloud entry's refusal.
     std::function<std::unique_ptr<Kelvra::SecureString>()> cloudReply;
     // The native list's answer to (action, data text, vault uuid).
     std::function<Kelvra::NativeListResult(const std::string&, const std::string&, const std::string&)> listReply;

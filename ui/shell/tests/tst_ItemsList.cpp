@@ -221,7 +221,8 @@ private slots:
     {
         threeRows();
         preferences->setValue("MAIN_LIST_SORTTYPE", KelvraEnum::SortType_Alphabetically);
-        QCOMPARE(titles(bridge->fetchItemsListNow("search_native", {}, "primary")), QStringList({"b/y", "a/z", "a/x"}));
+        QCOMPARE(titles(bridge->fetchItemsListNow("search_native", {{"search_text", "a"}, {"options", 1}}, "primary")),
+                 QStringList({"b/y", "a/z", "a/x"}));
     }
 
     void sortTypeDefaults()
