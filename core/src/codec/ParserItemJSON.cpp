@@ -220,9 +220,10 @@ nlohmann::json Parser::twoFAToJSON(const Item& item)
     for (const auto& field : item.fields) {
         if (!field || field->type != "url")
             continue;
+        // An address that is its own registrable domain, or two addresses on one site, name a site once.
         const std::string text = lowerAscii(*field->value);
-        domains.push_back(domainOfUrl(text, false));
-        domains.push_back(domainOfUrl(text, true));
+        addOnce(domains, domainOfUrl(text, false));
+        addOnce(domains, domainOfUrl(text, true));
     }
     nlohmann::json list = nlohmann::json::array();
     const auto checker = AuditTower::getInstance().getTwoFAChecker();

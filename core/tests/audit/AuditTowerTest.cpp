@@ -4,7 +4,9 @@
 #include "audit/AuditTower.h"
 #include "audit/BreachChecker.h"
 #include "audit/TwoFAChecker.h"
+#include "codec/Parser.h"
 #include "db/Statement.h"
+#include "records/Item.h"
 #include "utils/Clock.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +175,24 @@ TEST_F(ReferenceStore, TwoFactorSitesSkipEntriesWithoutMethodsAndAnswerInTheAske
     ASSERT_TRUE(tower().update(
         {{"2fa_domains", {{"x", {{"domain", "bank.example"}, {"tfa_type", {"totp"}}, {"help_link", "h"}}}}}}));
     EXPECT_EQ(twoFA()->getTwoFAInfoForDomains({"bank.example"}).at(0).tfa_type, "[\"totp\"]");
+}
+
+TEST_F(ReferenceStore, AnItemNamesEachTwoFactorSiteOnce)
+{
+    ASSERT_TRUE(tower().update(
+        {{"2fa_domains",
+          json::array({{{"domain", "bank.example"}, {"tfa_type", {"totp"}}, {"help_link", "https://bank.example/2fa"}},
+                       {{"domain", "mail.example"}, {"tfa_type", {"sms"}}, {"help_link", "https://mail.example"}}})}}));
+    Item item("0f8fad5b-d9cb-469f-a165-70867728950e", "primary", 10, 20, 30, "Bank", "", makeSecureString(""), Icon(),
+              1, 0, 0, 1, "", "login.default", 0, 4, 50);
+    int32_t uid = 10;
+    for (const char* url : {"https://bank.example/login", "BANK.example", "https://mail.example/inbox"})
+        item.fields.push_back(std::make_unique<ItemField>(item.uuid, ++uid, "L", "url", makeSecureString(url), 0, 0, 1,
+                                                          5, 5, uid, 0, 0, 0));
+    const json twoFA = Parser::twoFAToJSON(item);
+    ASSERT_EQ(twoFA.size(), 2u) << twoFA.dump();
+    EXPECT_EQ(twoFA[0]["domain"], "bank.example");
+    EXPECT_EQ(twoFA[1]["domain"], "mail.example");
 }
 
 TEST_F(ReferenceStore, AppAssociationsAreDistinctAndSorted)
