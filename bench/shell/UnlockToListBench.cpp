@@ -2,7 +2,8 @@
 // the real KelvraPortable under X, the password typed through xdotool, at 20
 // and 10,000 items (and 100,000 with KELVRA_BENCH_LARGE=1).
 // Each round starts the program afresh and times its first unlock, against
-// one bare key derivation of the vault's strength in this process. The
+// one bare key derivation of the vault's strength in this process, after two
+// uncounted starts on the new data folder. The
 // program marks its steps (KELVRA_REPORT_FIRST_FRAME=1) on the monotonic
 // clock: "unlock-ready" when the vault is open, "list-rows" when the list
 // holds rows, "first-list-frame" when they have been drawn.
@@ -167,9 +168,13 @@ void BM_UnlockToList(benchmark::State& state)
     std::vector<double> kdf, ready, asked, rows, frame, whole, peaks;
     long long peak = 0;
     std::string failure;
-    // The first start does the one-time work of a new data folder; it is not counted.
-    Round warm;
-    if (!unlockOnce(program, warm, failure)) {
+    // The first start does the one-time work of a new data folder (the autofill
+    // cache built whole, the items' site icons named, which changes them), the
+    // second refreshes the cache for the items so changed; neither is counted.
+    // The counted rounds are unlocks of an unchanged vault, as a user meets them
+    // daily; the first unlock's peak is reported apart.
+    Round first, second;
+    if (!unlockOnce(program, first, failure) || !unlockOnce(program, second, failure)) {
         state.SkipWithError(failure.c_str());
         return;
     }
@@ -203,6 +208,7 @@ void BM_UnlockToList(benchmark::State& state)
     state.counters["vmhwm_mib"] = static_cast<double>(peak) / 1024.0;
     // The rounds' peaks vary by some MB with the moments the threads free their memory.
     state.counters["vmhwm_median_mib"] = median(peaks) / 1024.0;
+    state.counters["first_unlock_vmhwm_mib"] = static_cast<double>(first.peak) / 1024.0;
 }
 BENCHMARK(BM_UnlockToList)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 

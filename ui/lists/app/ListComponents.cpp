@@ -59,6 +59,7 @@ void createWindowModels(MainWindow& window)
     auto* sidebar = new SidebarModel(services, gVault, &window);
     auto* mainList = new MainListModel(services, gVault, &window);
     QObject::connect(sidebar, &SidebarModel::itemSelected, mainList, &MainListModel::handleSidebarSelection);
+    QObject::connect(mainList, &MainListModel::loadingChanged, sidebar, &SidebarModel::handleListLoading);
     window.rootContext()->setContextProperty("gSidebarModel", sidebar);
     window.rootContext()->setContextProperty("gMainListModel", mainList);
     gSidebar = sidebar;

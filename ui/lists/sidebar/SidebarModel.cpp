@@ -159,10 +159,28 @@ void SidebarModel::handleActiveVaultChanged()
 void SidebarModel::fetchAndReloadAllAfterTheList()
 {
     // The main list handles the same events, after this model: the counts are
-    // asked once it has asked for its rows. The core serves one command at a
-    // time, and after an unlock or a change of vault the rows are what the
-    // user waits for.
-    QMetaObject::invokeMethod(this, &SidebarModel::fetchAndReloadAll, Qt::QueuedConnection);
+    // asked once it holds its rows. After an unlock or a change of vault the
+    // rows are what the user waits for, and the counts read every record of
+    // the vault again: beside the list's own records a large vault's peak
+    // memory held both.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (listLoading_)
+                reloadAfterList_ = true;
+            else
+                fetchAndReloadAll();
+        },
+        Qt::QueuedConnection);
+}
+
+void SidebarModel::handleListLoading(bool loading)
+{
+    listLoading_ = loading;
+    if (loading || !reloadAfterList_)
+        return;
+    reloadAfterList_ = false;
+    fetchAndReloadAll();
 }
 
 void SidebarModel::runFullReload()

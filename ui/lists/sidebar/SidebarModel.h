@@ -72,6 +72,9 @@ public slots:
                                 KelvraEnum::RefreshReason reason);
     void fetchAndReloadAll();
     void handleActiveVaultChanged();
+    // The main list's loading state: a reload after an unlock or a change of
+    // vault waits until the list holds its rows.
+    void handleListLoading(bool loading);
     void fetchAndReloadItemCounts();
     void fetchAndReloadAuditCount();
     void handleItemCountsData(const QJsonObject& resultJSON);
@@ -154,4 +157,6 @@ private:
     QString pendingItemCountsId_;
     QString pendingAuditCountId_;
     int pendingFetches_ = 0;
+    bool listLoading_ = false;
+    bool reloadAfterList_ = false;
 };

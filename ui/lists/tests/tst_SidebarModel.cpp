@@ -367,6 +367,33 @@ private slots:
         QCOMPARE(sidebar->getCount(1, "allitems"), 2);
     }
 
+    // After a change of vault the counts wait while the main list loads its
+    // rows: they read every record again, and both at once made the peak.
+    void aChangeOfVaultCountsOnceTheListHoldsItsRows()
+    {
+        QFETCH(bool, listLoading);
+        sidebar->handleListLoading(listLoading);
+        QSignalSpy fetching(sidebar.get(), &SidebarModel::fetchingCount);
+        sidebar->handleActiveVaultChanged();
+        const auto counted = [&] {
+            return QTest::qWaitFor([&] { return !fetching.isEmpty() && !fetching.last().first().toBool(); }, 5000);
+        };
+        if (listLoading) {
+            QTest::qWait(300);
+            QVERIFY(fake->core->commands("item/all_count").isEmpty());
+            sidebar->handleListLoading(false);
+        }
+        QVERIFY(counted());
+        QCOMPARE(fake->core->commands("item/all_count").size(), 1);
+        QCOMPARE(sidebar->getCount(1, "allitems"), 7);
+    }
+    void aChangeOfVaultCountsOnceTheListHoldsItsRows_data()
+    {
+        QTest::addColumn<bool>("listLoading");
+        QTest::newRow("list idle") << false;
+        QTest::newRow("list loading") << true;
+    }
+
     void itemEventsOfAnotherVaultChangeNothing()
     {
         QVERIFY(fullReload());
