@@ -33,8 +33,7 @@ ApplicationWindow {
     minimumHeight: minHeightDesktop
     title: windowTitle
     flags: Qt.Window | Qt.WindowFullscreenButtonHint
-    screen: typeof cLaunchScreen !== "undefined" && Qt.application.screens[cLaunchScreen]
-            ? Qt.application.screens[cLaunchScreen] : Qt.application.screens[0]
+    screen: Qt.application.screens[cLaunchScreen] || Qt.application.screens[0]
     Universal.theme: KelvraStyle.theme === "dark" ? Universal.Dark : Universal.Light
 
     function modeForWidth(w) {

@@ -3,6 +3,7 @@
 #include "assistant/item/HelperEditModel.h"
 #include "assistant/item/Helperdetailmodel.h"
 #include "shell/bridge/CommandProcessorUI.h"
+#include "shell/prefs/Preferences.h"
 #include "unlock/secret/ProtectedText.h"
 #include "unlock/secret/SecureText.h"
 
@@ -114,6 +115,8 @@ private:
                 warnings_ << e.toString();
         });
         view.rootContext()->setContextProperty("cHelperEditModel", &model);
+        view.rootContext()->setContextProperty("cPreferences", &preferences_);
+        view.rootContext()->setContextProperty("gVaultModel", &vaults_);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(360, 600);
         view.setSource(QUrl::fromLocalFile(QStringLiteral(QML_DIR "/helper/") + page));
@@ -136,6 +139,10 @@ private:
 
     QTemporaryDir root_;
     CommandProcessorUI bridge_;
+    QTemporaryDir settings_;
+    Preferences preferences_{settings_.path()};
+    // No vault list: the notes go to the primary vault.
+    HelperStandIns::VaultList vaults_;
     QStringList warnings_;
 };
 
