@@ -66,7 +66,8 @@ private slots:
         HelperEditModel editor(HelperEditModel::Services{&bridge_, {}});
         editor.showEditPageWithTemplate("note.default", "primary");
         QQuickView view;
-        show(view, editor, "HelperEditPage.qml");
+        view.rootContext()->setContextProperty("cHelperEditModel", &editor);
+        show(view, "HelperEditPage.qml");
         click(view, child(view, "editTitle"));
         type(view, "Wifi");
         click(view, child(view, "editNote"));
@@ -97,24 +98,24 @@ private slots:
 
         Helperdetailmodel detail(Helperdetailmodel::Services{&bridge_, {}});
         detail.handleItemSelected({{"uuid", editor.item().value("uuid")}, {"vault_uuid", "primary"}}, "c1");
-        QQuickView view;
+        // The window outlives the view, whose pages read it to the end.
         HelperStandIns::HelperWindow window;
+        QQuickView view;
         view.rootContext()->setContextProperty("cHelperWindow", &window);
         view.rootContext()->setContextProperty("cHelperDetailModel", &detail);
-        show(view, detail, "HelperDetailPage.qml");
+        show(view, "HelperDetailPage.qml");
         QCOMPARE(child(view, "detailNote")->property("text").toString(), kNote);
         QVERIFY2(warnings_.isEmpty(), qPrintable(warnings_.join('\n')));
     }
 
 private:
-    void show(QQuickView& view, QObject& model, const char* page)
+    void show(QQuickView& view, const char* page)
     {
         warnings_.clear();
         connect(view.engine(), &QQmlEngine::warnings, this, [this](const QList<QQmlError>& errors) {
             for (const QQmlError& e : errors)
                 warnings_ << e.toString();
         });
-        view.rootContext()->setContextProperty("cHelperEditModel", &model);
         view.rootContext()->setContextProperty("cPreferences", &preferences_);
         view.rootContext()->setContextProperty("gVaultModel", &vaults_);
         view.setResizeMode(QQuickView::SizeRootObjectToView);

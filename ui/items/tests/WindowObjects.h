@@ -43,9 +43,8 @@ struct WindowObjects {
     // Under the names the screens reach them by.
     QList<QPair<QString, QObject*>> contextObjects() const
     {
-        return {{"cPreferences", preferences.get()},     {"cDeviceInfo", device.get()},
-                {"cPrimaryVault", primary.get()},        {"cSecurePreferences", secure.get()},
-                {"gVaultModel", vaults.get()},           {"gSidebarModel", sidebar.get()}};
+        return {{"cPreferences", preferences.get()},  {"cDeviceInfo", device.get()}, {"cPrimaryVault", primary.get()},
+                {"cSecurePreferences", secure.get()}, {"gVaultModel", vaults.get()}, {"gSidebarModel", sidebar.get()}};
     }
 
     std::unique_ptr<Preferences> preferences;
