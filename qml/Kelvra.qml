@@ -21,9 +21,6 @@ ApplicationWindow {
     property int minHeightDesktop: 520
     property string windowTitle: Platform.mac ? "" : qsTr("Kelvra")
 
-    // The shell's screens bind to the back end's context objects; without
-    // them (a bare engine) only the window itself is built.
-    readonly property bool backendPresent: typeof cPrimaryVault !== "undefined"
     readonly property var gActions: shell.item ? shell.item.actions : null
     readonly property var mainStack: shell.item ? shell.item.stack : null
 
@@ -98,7 +95,6 @@ ApplicationWindow {
     Loader {
         id: shell
         anchors.fill: parent
-        active: mainWindow.backendPresent
         sourceComponent: Item {
             readonly property alias actions: gActions
             readonly property alias stack: mainStack
