@@ -21,9 +21,6 @@ ApplicationWindow {
     property int minHeightDesktop: 520
     property string windowTitle: Platform.mac ? "" : qsTr("Kelvra")
 
-    // The shell's screens bind to the back end's context objects; without
-    // them (a bare engine) only the window itself is built.
-    readonly property bool backendPresent: typeof cPrimaryVault !== "undefined"
     readonly property var gActions: shell.item ? shell.item.actions : null
     readonly property var mainStack: shell.item ? shell.item.stack : null
 
@@ -33,8 +30,7 @@ ApplicationWindow {
     minimumHeight: minHeightDesktop
     title: windowTitle
     flags: Qt.Window | Qt.WindowFullscreenButtonHint
-    screen: typeof cLaunchScreen !== "undefined" && Qt.application.screens[cLaunchScreen]
-            ? Qt.application.screens[cLaunchScreen] : Qt.application.screens[0]
+    screen: Qt.application.screens[cLaunchScreen] || Qt.application.screens[0]
     Universal.theme: KelvraStyle.theme === "dark" ? Universal.Dark : Universal.Light
 
     function modeForWidth(w) {
@@ -99,7 +95,6 @@ ApplicationWindow {
     Loader {
         id: shell
         anchors.fill: parent
-        active: mainWindow.backendPresent
         sourceComponent: Item {
             readonly property alias actions: gActions
             readonly property alias stack: mainStack

@@ -28,8 +28,7 @@ ListPane {
     property alias currentSelectedItem: listView.currentIndex
     readonly property alias listView: listView
     readonly property alias dragBadge: dragBadge
-    readonly property bool totpGroup: typeof gUIState !== "undefined"
-                                      && gUIState.selectedGroup === KelvraEnum.SidebarSelection_TOTP
+    readonly property bool totpGroup: gUIState.selectedGroup === KelvraEnum.SidebarSelection_TOTP
 
     signal auxClicked(int index)
     signal contextActivated(point where)
@@ -100,7 +99,7 @@ ListPane {
         if (hasRows) {
             listView.visible = true
             emptyState.visible = false
-        } else if (typeof cPrimaryVault !== "undefined" && cPrimaryVault.state === KelvraEnum.VaultState_Ready) {
+        } else if (cPrimaryVault.state === KelvraEnum.VaultState_Ready) {
             const info = backend.emptyIndicatorInfo()
             emptyIcon = info.icon || ""
             emptyText = info.text || ""
@@ -205,7 +204,7 @@ ListPane {
     onActiveFocusChanged: if (!activeFocus) { modifier = ""; indexMove = 0 }
     // A window hidden while Shift or Ctrl was down never sees the key's release.
     Connections {
-        target: typeof gUIState !== "undefined" ? gUIState : null
+        target: gUIState
         function onMainVisibleChanged() { root.modifier = ""; root.indexMove = 0 }
     }
     // The empty-state picture has a variant per theme.
@@ -217,7 +216,7 @@ ListPane {
         function onReloadEmptyIndicator(searchActive) { root.updateVisiblity(searchActive) }
         function onLoadingChanged() { root.updateVisiblity(false) }
         function onSelectedIndexChanged(index) {
-            if (typeof gUIState !== "undefined" && gUIState.locked)
+            if (gUIState.locked)
                 return
             if (index >= 0 && index < listView.count) {
                 listView.positionViewAtIndex(index, ListView.Contain)
@@ -291,14 +290,14 @@ ListPane {
             height: root.itemHeight
             color: model.selected ? root.systemColors.highlight : (mouse.containsMouse ? root.systemColors.alternateBase : "transparent")
             readonly property color content: model.selected ? root.systemColors.highlightedText : root.systemColors.text
-            readonly property bool showFavicon: typeof cSecurePreferences !== "undefined" && cSecurePreferences.useFavIcon
+            readonly property bool showFavicon: cSecurePreferences.useFavIcon
                                                 && model.faviconurl !== "" && favicon.status === Image.Ready
 
             Image {
                 id: favicon
                 x: 12; width: 32; height: 32
                 anchors.verticalCenter: parent.verticalCenter
-                source: typeof cSecurePreferences !== "undefined" && cSecurePreferences.useFavIcon ? model.faviconurl : ""
+                source: cSecurePreferences.useFavIcon ? model.faviconurl : ""
                 visible: row.showFavicon
                 asynchronous: true
             }
@@ -328,14 +327,13 @@ ListPane {
                     width: parent.width
                     // A note's subtitle is its first line: hidden like the note itself.
                     textFormat: Text.PlainText
-                    text: model.category === "note" && (typeof cSecurePreferences === "undefined"
-                                                        || cSecurePreferences.hideSensitive)
+                    text: model.category === "note" && cSecurePreferences.hideSensitive
                           ? "\u2022\u2022\u2022\u2022\u2022\u2022" : model.subtitle
                     elide: Text.ElideRight
                     color: row.content
                     // A one-time code reads as large as the title.
                     font.pointSize: root.totpGroup ? titleText.font.pointSize : titleText.font.pointSize - 1
-                    visible: typeof cPreferences !== "undefined" && cPreferences.showSubtitle && model.subtitle !== ""
+                    visible: cPreferences.showSubtitle && model.subtitle !== ""
                 }
             }
             MouseArea {
@@ -355,7 +353,7 @@ ListPane {
                 }
                 // Touch has no right button: holding a row opens its menu in the touch theme.
                 onPressAndHold: {
-                    if (root.touchPressed && typeof cPreferences !== "undefined" && cPreferences.appTheme === 1)
+                    if (root.touchPressed && cPreferences.appTheme === 1)
                         root.openRowMenu(index, model.selected, row, mouse.x, mouse.y)
                 }
                 onReleased: if (dragBadge.Drag.active) dragBadge.Drag.drop()
@@ -402,8 +400,7 @@ ListPane {
         Image {
             objectName: "emptyPicture"
             anchors.horizontalCenter: parent.horizontalCenter
-            readonly property int side: typeof gSidebarModel !== "undefined"
-                                        && gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Audit ? 80 : 200
+            readonly property int side: gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Audit ? 80 : 200
             width: side; height: side
             fillMode: Image.PreserveAspectFit
             source: root.emptyIcon

@@ -14,7 +14,7 @@ ToolBar {
     objectName: "mainToolBar"
 
     // The shell's actions; a test hands in its own.
-    property var actions: typeof gActions !== "undefined" ? gActions : null
+    property var actions: gActions
     property var menu: null
     readonly property bool menuButtonVisible: !cDeviceInfo.showGlobalMenu
         && (!Platform.windows || KelvraStyle.style !== "Fusion" || cDeviceInfo.mode === "mobile")

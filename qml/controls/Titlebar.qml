@@ -36,7 +36,7 @@ TopToolBar {
 
     KelvraStyle.onThemeChanged: applyTitleColor()
     Component.onCompleted: {
-        if (typeof cPrimaryVault !== "undefined" && cPrimaryVault.state === KelvraEnum.VaultState_Ready)
+        if (cPrimaryVault.state === KelvraEnum.VaultState_Ready)
             applyTitleColor()
     }
 

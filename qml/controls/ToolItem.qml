@@ -44,7 +44,7 @@ ToolButton {
     }
 
     Component.onCompleted: {
-        const ready = typeof cPrimaryVault !== "undefined" && cPrimaryVault.state === KelvraEnum.VaultState_Ready
+        const ready = cPrimaryVault.state === KelvraEnum.VaultState_Ready
         if ((ready && themed) || showOnLocked)
             return
         if (fusion) {

@@ -8,6 +8,6 @@ TapHandler {
 
     acceptedDevices: PointerDevice.TouchScreen
     // Screens hosted without the preferences (tests of single screens) have no theme choice.
-    enabled: typeof cPreferences !== "undefined" && cPreferences.appTheme === 1
+    enabled: cPreferences.appTheme === 1
     onLongPressed: menuRequested(point.position.x, point.position.y)
 }

@@ -38,7 +38,7 @@ Item {
 
     function launchScreen() {
         const screens = Qt.application.screens
-        const index = typeof cLaunchScreen !== "undefined" ? cLaunchScreen : 0
+        const index = cLaunchScreen
         return screens[index] ? screens[index] : screens[0]
     }
 
@@ -64,7 +64,7 @@ Item {
             window.height = store.height
         }
         const screen = launchScreen()
-        const lastName = typeof cLastScreenName !== "undefined" ? cLastScreenName : ""
+        const lastName = cLastScreenName
         if (screen && (isOffScreen(screen) || screen.name !== lastName)) {
             if (screen.width <= window.width)
                 window.width = screen.width - 40

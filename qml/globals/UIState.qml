@@ -18,7 +18,7 @@ QtObject {
     property bool editVisible: false
     // The back end objects below are published by later screens; until then the
     // values stay at their defaults instead of producing binding errors.
-    property bool isHelperActive: typeof cPreferences !== "undefined" && cPreferences.isHelperActive === true
+    property bool isHelperActive: cPreferences.isHelperActive
     property bool aboutVisible: false
     property bool itemSelected: false
     property bool multiSelected: false
@@ -27,10 +27,9 @@ QtObject {
     property int selectedGroup: KelvraEnum.SidebarSelection_AllItems
     property bool singleItemEditable: sigleItemActive && selectedGroup !== KelvraEnum.SidebarSelection_Archived
                                       && selectedGroup !== KelvraEnum.SidebarSelection_Trash
-    property string selectedVault: typeof gVaultModel !== "undefined" && gVaultModel.activeVaultUUID !== undefined
-                                   ? gVaultModel.activeVaultUUID : ""
-    property bool multipleVaults: typeof gVaultModel !== "undefined" && gVaultModel.vaultCount > 1
-    property bool hasMenubar: typeof cDeviceInfo !== "undefined" && cDeviceInfo.mode !== "mobile"
+    property string selectedVault: gVaultModel.activeVaultUUID
+    property bool multipleVaults: gVaultModel.vaultCount > 1
+    property bool hasMenubar: cDeviceInfo.mode !== "mobile"
                               && KelvraStyle.style === "Fusion" && Platform.windows
     property bool welcomeVisible: false
     property bool creatingNewVault: false

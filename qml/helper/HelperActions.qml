@@ -7,7 +7,7 @@ QtObject {
     id: actions
 
     property bool locked: true
-    property string appName: typeof cBranding !== "undefined" ? cBranding.appName : "Kelvra"
+    property string appName: cBranding.appName
     readonly property var detail: cHelperDetailModel
     signal settingsRequested()
     signal generatorRequested()

@@ -13,7 +13,7 @@ Rectangle {
     readonly property int lockedVault: 1
     readonly property int vaultState: cPrimaryVault.state
     property url loginPageUrl: "qrc:/qml/components/login/LoginPage.qml"
-    readonly property var authenticator: typeof cLoginAuthManager !== "undefined" ? cLoginAuthManager.authenticator : null
+    readonly property var authenticator: cLoginAuthManager.authenticator
 
     visible: vaultState === noVault || vaultState === lockedVault
     color: palette.window

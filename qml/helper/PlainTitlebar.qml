@@ -5,7 +5,7 @@ import QtQuick.Controls 2.3
 Label {
     objectName: "plainTitlebar"
     property bool vaultOpen: false
-    text: typeof cBranding !== "undefined" ? cBranding.appName : "Kelvra"
+    text: cBranding.appName
     font.bold: true
     color: vaultOpen ? palette.windowText : palette.mid
     SystemPalette { id: palette }

@@ -29,7 +29,7 @@ Item {
             Layout.fillWidth: true
             text: qsTr("Get it Now")
             highlighted: true
-            onClicked: if (typeof cPreferences !== "undefined") cPreferences.openInstallBrowserExtensionUrl()
+            onClicked: cPreferences.openInstallBrowserExtensionUrl()
         }
     }
 }

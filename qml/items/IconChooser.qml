@@ -17,7 +17,7 @@ KelvraPage {
     property bool canGoBack: true
     readonly property alias grid: grid
     readonly property var builtIn: iconType === 1 ? vaultIcons() : categoryIcons()
-    readonly property bool canUpload: iconType === 1 && typeof gCustomIconModel !== "undefined"
+    readonly property bool canUpload: iconType === 1
     property var customIcons: canUpload ? gCustomIconModel.getAllCustomIconsForVault() : []
     property string failureText: ""
     // The picture the user adds; a test puts its own chooser here.

@@ -24,8 +24,6 @@ Pane {
 
     signal editRequested()
 
-    readonly property bool withWindowState: typeof gSidebarModel !== "undefined" && typeof gUIState !== "undefined"
-
     // The share pop-up of the tools, over the main page stack.
     function share() {
         const fields = rows.filter(function (f) { return f.type !== "separator" && f.type !== "section" })
@@ -178,7 +176,7 @@ Pane {
 
     // Sensitive values, the note and the full card number wait behind Show while
     // "Hide Sensitive" is on.
-    readonly property bool hideSensitive: typeof cSecurePreferences === "undefined" || cSecurePreferences.hideSensitive
+    readonly property bool hideSensitive: cSecurePreferences.hideSensitive
     property bool noteRevealed: false
     readonly property bool noteConcealed: hideSensitive && !noteRevealed && !detailModel.showingPassword
 
@@ -247,12 +245,11 @@ Pane {
         spacing: 8
 
         // The shown item's most important security finding, and the offer to keep a
-        // two-factor key for its site; both need the window's sidebar and state.
+        // two-factor key for its site.
         // The window tells that an item is on screen after the page has loaded it: the
         // boxes, which show only then, look at the item again.
         Connections {
-            target: page.withWindowState ? gUIState : null
-            ignoreUnknownSignals: true
+            target: gUIState
             function onItemVisibleChanged() {
                 if (!gUIState.itemVisible)
                     return
@@ -272,8 +269,7 @@ Pane {
                 id: alertBox
                 objectName: "alertBoxLoader"
                 width: parent.width
-                active: page.withWindowState
-                source: active ? Qt.resolvedUrl("../controls/prefs/PrefsAlertBox.qml") : ""
+                source: Qt.resolvedUrl("../controls/prefs/PrefsAlertBox.qml")
             }
         }
         // The loader gives the box its width only, the box its height.
@@ -286,8 +282,7 @@ Pane {
                 id: twoFABox
                 objectName: "twoFABoxLoader"
                 width: parent.width
-                active: page.withWindowState
-                source: active ? Qt.resolvedUrl("../controls/prefs/PrefsTwoFABox.qml") : ""
+                source: Qt.resolvedUrl("../controls/prefs/PrefsTwoFABox.qml")
             }
         }
 

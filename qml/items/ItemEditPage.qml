@@ -15,7 +15,7 @@ Pane {
 
     property var editModel: gEditModel
     // Absent where the editor is shown without the item page (the generator's own tests).
-    property var detailModel: typeof gDetailModel !== "undefined" ? gDetailModel : null
+    property var detailModel: gDetailModel
     property bool webformOpen: false
     property var fields: []
     property var tags: []
@@ -181,7 +181,7 @@ Pane {
     SecureText { id: crypto }
 
     // A new item can go to any vault; an item that is stored, or a copy, stays in its own.
-    readonly property var vaultList: typeof gVaultModel !== "undefined" ? gVaultModel : null
+    readonly property var vaultList: gVaultModel
     readonly property bool vaultChoice: !!vaultList && vaultList.vaultCount > 1 && !editModel.isUpdate
                                         && !editModel.isDuplicate
     function showVault() {
@@ -382,7 +382,6 @@ Pane {
                 id: iconButton
                 objectName: "changeIconButton"
                 text: qsTr("Change Icon")
-                enabled: typeof gIconModel !== "undefined"
                 onClicked: page.iconPickerOpen = true
             }
             CheckBox {

@@ -60,8 +60,7 @@ Pane {
         failureText = ""
         source.source = ""
         source.source = /^[a-z]+:\/\//.test(String(path)) ? path
-                        : typeof gUtilityWorker !== "undefined" ? gUtilityWorker.covertFilePathToFileUrl(path)
-                        : "file://" + path
+                        : gUtilityWorker.covertFilePathToFileUrl(path)
     }
 
     // Stored in the item's vault; the new picture becomes the item's icon.

@@ -11,8 +11,8 @@ FocusScope {
 
     property var editModel: gEditTemplateModel
     // The field types the item editor offers, from the item page's list.
-    readonly property var typesModel: typeof gDetailModel !== "undefined" && gDetailModel ? gDetailModel.fieldTypesModel : null
-    readonly property var iconModel: typeof gIconModel !== "undefined" ? gIconModel : null
+    readonly property var typesModel: gDetailModel.fieldTypesModel
+    readonly property var iconModel: gIconModel
 
     // How the editor opens: "new" in categoryUUID, "edit" or "duplicate" of templateUUID;
     // empty shows what the model holds.

@@ -31,7 +31,7 @@ Page {
             }
             Label {
                 textFormat: Text.PlainText
-                text: typeof gDetailModel !== "undefined" && gDetailModel.showingItem ? gDetailModel.itemTitle : ""
+                text: gDetailModel.showingItem ? gDetailModel.itemTitle : ""
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }

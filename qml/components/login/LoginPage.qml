@@ -33,8 +33,7 @@ KelvraPage {
         slidOut()
         if (typeof gPageStack !== "undefined" && gPageStack && gPageStack.currentItem === page)
             gPageStack.pop()
-        if (typeof gVaultModel !== "undefined" && gVaultModel)
-            gVaultModel.handleAppLockStateLater(false)
+        gVaultModel.handleAppLockStateLater(false)
     }
 
     Connections {

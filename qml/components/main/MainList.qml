@@ -16,7 +16,7 @@ ItemList {
     multiselection: true
     width: 240
     property point tagEditorPosition: Qt.point(0, 0)
-    readonly property int group: typeof gUIState !== "undefined" ? gUIState.selectedGroup : gSidebarModel.selectedType
+    readonly property int group: gUIState.selectedGroup
     readonly property bool inTrash: gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Trash
     readonly property bool inArchive: gSidebarModel.selectedType === KelvraEnum.SidebarSelection_Archived
     property string lastMessage: ""
@@ -32,8 +32,8 @@ ItemList {
     property var chooseFolder: function () { return folderPicker.selectFolder(false) }
 
     // The program's actions, detail model and toast; a test hands in its own.
-    property var actions: typeof gActions !== "undefined" ? gActions : null
-    property var detail: typeof gDetailModel !== "undefined" ? gDetailModel : null
+    property var actions: gActions
+    property var detail: gDetailModel
     property var showToast: function (text) { gPageStack.showMainToast(text) }
 
     signal showTagEditor(point where)
@@ -171,12 +171,11 @@ ItemList {
     // The menu needs the selection's state, so a fresh selection first waits
     // until the detail shows it.
     function openContextMenu(where) {
-        const state = typeof gUIState !== "undefined" ? gUIState : null
-        if (state && state.activeMenu)
-            state.activeMenu.closeMenu()
-        if (state && !state.mainVisible)
+        if (gUIState.activeMenu)
+            gUIState.activeMenu.closeMenu()
+        if (!gUIState.mainVisible)
             return
-        if (state && !state.itemVisible && !state.multiSelected && gMainListModel.selectedCount > 0) {
+        if (!gUIState.itemVisible && !gUIState.multiSelected && gMainListModel.selectedCount > 0) {
             pendingMenuPoint = where
             menuPending = true
             menuFallback.restart()
@@ -233,7 +232,7 @@ ItemList {
     }
 
     Connections {
-        target: typeof gUIState !== "undefined" ? gUIState : null
+        target: gUIState
         function onSingleItemEditableChanged() {
             if (root.menuPending && gUIState.singleItemEditable)
                 menuTimer.restart()
@@ -271,7 +270,7 @@ ItemList {
     // A double click or Enter copies the one-time code in its group and
     // otherwise opens the item: its detail on a phone, its editor elsewhere.
     function activateCurrentItem() {
-        const single = typeof gUIState !== "undefined" && gUIState.sigleItemActive
+        const single = gUIState.sigleItemActive
         if (group === KelvraEnum.SidebarSelection_TOTP && single && detail && detail.totpExists) {
             detail.copyFirstFieldOfType("totp")
             showToast(qsTr("One-time code copied to Clipboard"))
@@ -279,7 +278,7 @@ ItemList {
         }
         if (inTrash || inArchive)
             return
-        if (typeof cDeviceInfo !== "undefined" && cDeviceInfo.mode === "mobile") {
+        if (cDeviceInfo.mode === "mobile") {
             if (detail)
                 detail.showDetail()
         } else if (actions && actions.editAction) {
@@ -304,7 +303,7 @@ ItemList {
         }
     }
     onItemClicked: {
-        if (typeof cDeviceInfo !== "undefined" && cDeviceInfo.mode === "mobile" && modifier === "")
+        if (cDeviceInfo.mode === "mobile" && modifier === "")
             tapTimer.restart()
     }
 

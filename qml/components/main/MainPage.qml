@@ -86,8 +86,6 @@ Page {
         function onReloadEmptyIndicator() { root.updateSortBar() }
         function onHideSortOptionsChanged() { root.updateSortBar() }
         function onSelectedCountChanged(count) {
-            if (typeof gUIState === "undefined")
-                return
             gUIState.itemSelected = count > 0
             gUIState.multiSelected = count > 1
         }
@@ -99,7 +97,7 @@ Page {
         function onModelReset() { root.updateSortBar() }
     }
     Connections {
-        target: typeof gActions !== "undefined" && gActions.findAction ? gActions.findAction : null
+        target: gActions.findAction
         ignoreUnknownSignals: true
         function onTriggered() { searchField.forceActiveFocus() }
     }
@@ -232,7 +230,7 @@ Page {
             Label {
                 id: totpCountdown
                 objectName: "totpCountdown"
-                visible: typeof gUIState !== "undefined" && gUIState.selectedGroup === KelvraEnum.SidebarSelection_TOTP
+                visible: gUIState.selectedGroup === KelvraEnum.SidebarSelection_TOTP
                 onVisibleChanged: if (visible) root.countdown()
             }
         }

@@ -26,8 +26,7 @@ Popup {
                 model.append(editor.tags[i])
         }
         gMainListModel.saveTags()
-        if (typeof gDetailModel !== "undefined")
-            gDetailModel.refreshCurrentItem()
+        gDetailModel.refreshCurrentItem()
         close()
     }
 

@@ -30,7 +30,7 @@ ColumnLayout {
     function exists(tag) {
         if (tags.indexOf(tag) >= 0)
             return true
-        const current = typeof gDetailModel !== "undefined" ? gDetailModel.getTags() : []
+        const current = gDetailModel.getTags()
         for (let i = 0; i < current.length; ++i) {
             if (current[i] === tag || (current[i] && current[i].title === tag))
                 return true

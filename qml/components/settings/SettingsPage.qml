@@ -54,8 +54,7 @@ KelvraPage {
     }
 
     function handleErased(removeBackups) {
-        if (typeof gAlertsManager !== "undefined")
-            gAlertsManager.removeAllAlerts()
+        gAlertsManager.removeAllAlerts()
         eraseAllData(removeBackups)
     }
 

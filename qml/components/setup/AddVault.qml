@@ -20,7 +20,7 @@ SetupPage {
     property string restoreVaultDescription: ""
     readonly property bool firstVault: vaultName === ""
     readonly property bool contentReady: content.status === Loader.Ready
-    readonly property bool portable: typeof cVersionInfo === "undefined" || cVersionInfo.isPortable
+    readonly property bool portable: cVersionInfo.isPortable
 
     signal vaultCreatedSucess(bool success, bool isRestored)
     signal restoredFromBackups(bool success)
@@ -94,7 +94,7 @@ SetupPage {
         }
         if (folder === "")
             return
-        const dbPath = typeof cVersionInfo !== "undefined" ? cVersionInfo.getKelvra5DbPath(folder) : ""
+        const dbPath = cVersionInfo.getKelvra5DbPath(folder)
         if (dbPath === "") {
             error = qsTr("No Kelvra 5 data found. Please choose the folder containing \"tarnova.db\" file.")
             return
@@ -236,7 +236,7 @@ SetupPage {
                     objectName: "previousBackupsRow"
                     text: qsTr("Previous Backups")
                     visible: !page.portable
-                    enabled: typeof cAutoBackupManager !== "undefined" && !cAutoBackupManager.isBackupFolderEmpty()
+                    enabled: !cAutoBackupManager.isBackupFolderEmpty()
                     Layout.fillWidth: true
                     onClicked: page.openPreviousBackups()
                 }

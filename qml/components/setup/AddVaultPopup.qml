@@ -20,7 +20,7 @@ Popup {
 
     // A lock leaves no vault half added over the login page.
     Connections {
-        target: typeof gUIState !== "undefined" ? gUIState : null
+        target: gUIState
         function onLockedChanged() {
             if (gUIState.locked)
                 popup.close()
@@ -37,7 +37,7 @@ Popup {
             canGoBack: false
             onBackPressed: popup.close()
             onSubmitted: {
-                const free = typeof gVaultModel === "undefined" || gVaultModel.canSetVaultName(name)
+                const free = gVaultModel.canSetVaultName(name)
                 if (!free) {
                     error = qsTr("This vault name is already in use. Please use a different name!")
                     return

@@ -10,20 +10,20 @@ Page {
     objectName: "FirstSetupPage"
 
     readonly property alias setupStack: setupStack
-    readonly property bool mobile: typeof cDeviceInfo !== "undefined" && cDeviceInfo.mode === "mobile"
+    readonly property bool mobile: cDeviceInfo.mode === "mobile"
 
     signal setupDone(bool success, bool isRestored)
 
-    StackView.onActivated: if (typeof gUIState !== "undefined") gUIState.welcomeVisible = true
-    StackView.onDeactivated: if (typeof gUIState !== "undefined") gUIState.welcomeVisible = false
+    StackView.onActivated: gUIState.welcomeVisible = true
+    StackView.onDeactivated: gUIState.welcomeVisible = false
 
     // The main window's About action reaches this page while no vault exists yet.
     Connections {
-        target: typeof gActions !== "undefined" ? gActions.aboutAction : null
+        target: gActions.aboutAction
         function onTriggered() {
-            if (typeof cPrimaryVault === "undefined" || cPrimaryVault.state !== KelvraEnum.VaultState_None)
+            if (cPrimaryVault.state !== KelvraEnum.VaultState_None)
                 return
-            if (typeof gUIState !== "undefined" && gUIState.aboutVisible)
+            if (gUIState.aboutVisible)
                 return
             setupStack.push(Qt.resolvedUrl("../about/AboutPage.qml"))
         }

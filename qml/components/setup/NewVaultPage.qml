@@ -71,7 +71,7 @@ SetupPage {
 
     // A lock of the program closes an open key file dialog; the choice then comes back empty.
     Connections {
-        target: typeof gUIState !== "undefined" ? gUIState : null
+        target: gUIState
         function onLockedChanged() {
             if (gUIState.locked && page.filePicker)
                 page.filePicker.close()
@@ -99,10 +99,9 @@ SetupPage {
         vaultIcon: page.vaultIcon
         newPassword: passwordField.pwdValidator.secureInput
         confirmPassword: confirmControl.confirmPassword
-        onCreateProcessStarted: if (typeof gUIState !== "undefined") gUIState.creatingNewVault = true
+        onCreateProcessStarted: gUIState.creatingNewVault = true
         onCreateProcessFinished: {
-            if (typeof gUIState !== "undefined")
-                gUIState.creatingNewVault = false
+            gUIState.creatingNewVault = false
             if (success)
                 page.vaultCreated(true)
         }

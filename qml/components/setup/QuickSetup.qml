@@ -10,14 +10,14 @@ SetupPage {
     objectName: "QuickSetup"
 
     property bool isRestored: false
-    readonly property bool portable: typeof cVersionInfo === "undefined" || cVersionInfo.isPortable
-    readonly property var biometric: typeof cLoginAuthManager !== "undefined" ? cLoginAuthManager.biometericInfo : null
+    readonly property bool portable: cVersionInfo.isPortable
+    readonly property var biometric: cLoginAuthManager.biometericInfo
     readonly property alias sampleItems: sampleSwitch
 
     pageTitle: qsTr("Quick Setup")
 
     function finish() {
-        if (sampleSwitch.checked && sampleSwitch.visible && typeof gVaultModel !== "undefined")
+        if (sampleSwitch.checked && sampleSwitch.visible)
             gVaultModel.addSampleData()
         backPressed()
     }
@@ -29,7 +29,7 @@ SetupPage {
         Switch {
             text: qsTr("Auto-run")
             visible: !page.portable
-            checked: typeof cPreferences !== "undefined" && cPreferences.autorunAtSystemStartup
+            checked: cPreferences.autorunAtSystemStartup
             onToggled: cPreferences.autorunAtSystemStartup = checked
         }
         Label {
@@ -41,8 +41,8 @@ SetupPage {
             objectName: "biometricSwitch"
             text: page.biometric ? page.biometric.name : ""
             visible: text !== ""
-            enabled: typeof cLoginAuthManager !== "undefined" && cLoginAuthManager.biometricAvailable()
-            checked: typeof cSecurePreferences !== "undefined" && cSecurePreferences.biometricEnable
+            enabled: cLoginAuthManager.biometricAvailable()
+            checked: cSecurePreferences.biometricEnable
             onToggled: {
                 if (checked === cSecurePreferences.biometricEnable)
                     return
@@ -51,7 +51,7 @@ SetupPage {
                 else
                     // Refused: back to the setting, still bound to it.
                     checked = Qt.binding(function () {
-                        return typeof cSecurePreferences !== "undefined" && cSecurePreferences.biometricEnable
+                        return cSecurePreferences.biometricEnable
                     })
             }
         }
@@ -70,7 +70,7 @@ SetupPage {
         Switch {
             objectName: "browserExtensionSwitch"
             text: qsTr("Browser Extensions")
-            checked: typeof cPreferences !== "undefined" && cPreferences.enableBrowserExtension
+            checked: cPreferences.enableBrowserExtension
             onToggled: cPreferences.enableBrowserExtension = checked
         }
         Label {
@@ -81,7 +81,7 @@ SetupPage {
         Button {
             objectName: "installExtensionButton"
             text: qsTr("Install")
-            onClicked: if (typeof cPreferences !== "undefined") cPreferences.openInstallBrowserExtensionUrl()
+            onClicked: cPreferences.openInstallBrowserExtensionUrl()
         }
         Switch {
             id: sampleSwitch

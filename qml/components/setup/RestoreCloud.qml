@@ -185,7 +185,7 @@ SetupPage {
                         restoreHandler.startOnedriveBusinessMigrate()
                     } else if (page.formerGenerationRestore) {
                         restoreHandler.startVersion5Restore()
-                    } else if (typeof cVersionInfo !== "undefined" && typeof gUtilityWorker !== "undefined") {
+                    } else {
                         gUtilityWorker.openUrl(cVersionInfo.getVersion5RestoreUrl(page.remoteID))
                     }
                 }

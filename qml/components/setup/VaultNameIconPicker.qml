@@ -17,7 +17,7 @@ SetupPage {
     signal submitted(string name, string iconUUID)
 
     pageTitle: qsTr("Add")
-    showBack: canGoBack || (typeof cDeviceInfo !== "undefined" && cDeviceInfo.mode === "mobile")
+    showBack: canGoBack || cDeviceInfo.mode === "mobile"
 
     function pickRandomIcon() {
         const n = Math.floor(Math.random() * (9 - 3 + 1)) + 3

@@ -22,8 +22,7 @@ Item {
     implicitHeight: 440
 
     function reload() {
-        categories = typeof gTemplateModel !== "undefined"
-                ? gTemplateModel.getAllCategories(gVaultModel.activeVaultUUID) : gSidebarModel.getCategories()
+        categories = gTemplateModel.getAllCategories(gVaultModel.activeVaultUUID)
     }
 
     function isHidden(uuid) { return cPreferences.hiddenCategories.indexOf(uuid) >= 0 }

@@ -149,12 +149,12 @@ DarkPane {
         function onShowOldChanged() { darkPane.reload() }
     }
     Connections {
-        target: typeof gActions !== "undefined" && gActions.nextGroupAction ? gActions.nextGroupAction : null
+        target: gActions.nextGroupAction
         ignoreUnknownSignals: true
         function onTriggered() { darkPane.selectNext() }
     }
     Connections {
-        target: typeof gActions !== "undefined" && gActions.prevGroupAction ? gActions.prevGroupAction : null
+        target: gActions.prevGroupAction
         ignoreUnknownSignals: true
         function onTriggered() { darkPane.selectPrevious() }
     }

@@ -30,7 +30,7 @@ Page {
     })
 
     function trigger(name) {
-        if (typeof gActions !== "undefined" && gActions[name])
+        if (gActions[name])
             gActions[name].trigger()
     }
 

@@ -8,7 +8,7 @@ Item {
     id: popup
     objectName: "PrintPopup"
     // The main list's selection and items as the pop-up opens.
-    readonly property bool hasList: typeof gMainListModel !== "undefined" && gMainListModel !== null
+    readonly property bool hasList: gMainListModel !== null
     property var selectedItems: hasList ? gMainListModel.getSelectedItemMetas() : []
     property var listedItems: hasList ? gMainListModel.getItems() : []
 

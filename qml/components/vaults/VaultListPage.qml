@@ -84,7 +84,7 @@ KelvraPage {
     header: Titlebar {
         objectName: "titlebar"
         title: qsTr("Vaults")
-        backIcon: (typeof cDeviceInfo !== "undefined" && cDeviceInfo.mode === "mobile") || page.canGoBack
+        backIcon: cDeviceInfo.mode === "mobile" || page.canGoBack
                   ? FontAwesome.tool.back : FontAwesome.tool.close
         onBackPressed: page.goBack()
         contents: ToolItem {

@@ -34,12 +34,11 @@ Popup {
     }
 
     onOpened: {
-        if (typeof gUIState !== "undefined")
-            gUIState.activePopup = root
+        gUIState.activePopup = root
         list.currentIndex = activeIndex()
         list.forceActiveFocus()
     }
-    onClosed: if (typeof gUIState !== "undefined" && gUIState.activePopup === root) gUIState.activePopup = null
+    onClosed: if (gUIState.activePopup === root) gUIState.activePopup = null
 
     contentItem: Column {
         ListView {

@@ -226,7 +226,7 @@ Rectangle {
             }
             PrefsAlertButton {
                 id: saveButton
-                objectName: "saveButton"
+                objectName: "twoFASaveButton"
                 text: qsTr("Save")
                 visible: gDetailModel.supportTotp
                 onClicked: root.openKeyEntry()

@@ -26,7 +26,7 @@ Page {
 
     function chooseVault(uuid) {
         vaultUUID = uuid
-        const rows = typeof gVaultModel !== "undefined" && gVaultModel.getAllExistingVault ? gVaultModel.getAllExistingVault() : []
+        const rows = gVaultModel.getAllExistingVault()
         for (const row of rows)
             if (row.vault_uuid === uuid) {
                 vaultName = row.vault_name
@@ -89,7 +89,7 @@ Page {
             objectName: "vaultPicker"
             Layout.fillWidth: true
             visible: count > 1 && !page.started
-            model: typeof gVaultModel !== "undefined" && gVaultModel.getAllExistingVault ? gVaultModel.getAllExistingVault() : []
+            model: gVaultModel.getAllExistingVault()
             textRole: "vault_name"
             onActivated: page.chooseVault(model[index].vault_uuid)
         }

@@ -41,7 +41,7 @@ ColumnLayout {
                 editor.edited(field.text)
             }
             Connections {
-                target: typeof cPrimaryVault !== "undefined" ? cPrimaryVault : null
+                target: cPrimaryVault
                 function onStateChanged() { history.popup.close() }
             }
         }

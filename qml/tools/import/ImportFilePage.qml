@@ -10,8 +10,7 @@ Page {
     property var importer: null
     property int itemsCount: 0
     property string sourceName: ""
-    readonly property bool hasVaultModel: typeof gVaultModel !== "undefined" && gVaultModel !== null
-    readonly property var vaults: hasVaultModel ? gVaultModel.getAllExistingVault() : []
+    readonly property var vaults: gVaultModel.getAllExistingVault()
     readonly property var chosenVault: vaults.length > 0 ? vaults[vaultBox.currentIndex] : ({ vault_uuid: "primary", vault_name: "Primary" })
 
     signal done()
@@ -29,8 +28,7 @@ Page {
                                : qsTr("%1 item has been successfully imported into %2."))
                 .arg(ready.itemsCount).arg("\"" + ready.chosenVault.vault_name + "\" " + qsTr("Vault"))
             successPopup.open()
-            if (ready.hasVaultModel)
-                gVaultModel.setActiveVaultUUID(ready.chosenVault.vault_uuid)
+            gVaultModel.setActiveVaultUUID(ready.chosenVault.vault_uuid)
         }
     }
 

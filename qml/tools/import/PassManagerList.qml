@@ -12,7 +12,7 @@ Page {
     signal sourceChosen(var source)
     signal closeRequested()
 
-    readonly property string productName: typeof cBranding !== "undefined" && cBranding ? cBranding.appName : "Kelvra"
+    readonly property string productName: cBranding.appName
 
     ColumnLayout {
         anchors.fill: parent

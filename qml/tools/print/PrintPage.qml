@@ -37,7 +37,7 @@ Page {
         vaultItemCount = rows[index].vault_items_count
     }
     function vaultRows() {
-        return typeof gVaultModel !== "undefined" && gVaultModel.getAllExistingVault ? gVaultModel.getAllExistingVault() : []
+        return gVaultModel.getAllExistingVault()
     }
     function runPrint() {
         if (scope === 0)
@@ -113,7 +113,7 @@ Page {
         Item { Layout.fillHeight: true }
     }
     Connections {
-        target: typeof gPrintModel !== "undefined" ? gPrintModel : null
+        target: gPrintModel
         function onPrintingInProgress(progress) { busy.visible = progress }
     }
 }

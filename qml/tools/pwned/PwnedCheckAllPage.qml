@@ -127,8 +127,7 @@ Page {
                 objectName: "doneButton"
                 text: qsTr("Done")
                 onClicked: {
-                    if (typeof gSidebarModel !== "undefined")
-                        gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Audit, "pwned", "", qsTr("Compromised"))
+                    gSidebarModel.sidebarItemSelected(KelvraEnum.SidebarSelection_Audit, "pwned", "", qsTr("Compromised"))
                     page.done()
                 }
             }

@@ -22,7 +22,7 @@ Page {
             objectName: "understandButton"
             text: qsTr("I Understand")
             onClicked: {
-                if (again.checked && typeof cPreferences !== "undefined")
+                if (again.checked)
                     cPreferences.shareRiskAccepted = true
                 gSharePassphraseModel.retrievePreviousPasswords()
                 page.accepted()

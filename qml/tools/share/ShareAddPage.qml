@@ -7,7 +7,7 @@ Page {
     id: page
     objectName: "ShareAddPage"
     title: qsTr("Shared Item")
-    readonly property var vaults: typeof gVaultModel !== "undefined" ? gVaultModel.getAllExistingVault() : []
+    readonly property var vaults: gVaultModel.getAllExistingVault()
     readonly property bool several: vaults.length > 1
     property string chosenVault: "primary"
     signal cancelled()

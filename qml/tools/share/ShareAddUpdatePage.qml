@@ -7,7 +7,7 @@ Page {
     id: page
     objectName: "ShareAddUpdatePage"
     title: qsTr("Shared Item")
-    readonly property bool several: typeof gVaultModel !== "undefined" && gVaultModel.getAllExistingVault().length > 1
+    readonly property bool several: gVaultModel.getAllExistingVault().length > 1
     signal addAsNew()
 
     ColumnLayout {

@@ -15,7 +15,7 @@ Item {
     // The item's fields ({uid, label}) and attachments ({uuid, name}).
     property var fields: []
     property var attachments: []
-    readonly property bool riskAccepted: typeof cPreferences !== "undefined" && !!cPreferences.shareRiskAccepted
+    readonly property bool riskAccepted: cPreferences.shareRiskAccepted
 
     function close() {
         if (share.StackView.view && share.StackView.status === StackView.Active)

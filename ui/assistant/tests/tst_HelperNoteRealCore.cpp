@@ -3,6 +3,7 @@
 #include "assistant/item/HelperEditModel.h"
 #include "assistant/item/Helperdetailmodel.h"
 #include "shell/bridge/CommandProcessorUI.h"
+#include "shell/prefs/Preferences.h"
 #include "unlock/secret/ProtectedText.h"
 #include "unlock/secret/SecureText.h"
 
@@ -65,7 +66,8 @@ private slots:
         HelperEditModel editor(HelperEditModel::Services{&bridge_, {}});
         editor.showEditPageWithTemplate("note.default", "primary");
         QQuickView view;
-        show(view, editor, "HelperEditPage.qml");
+        view.rootContext()->setContextProperty("cHelperEditModel", &editor);
+        show(view, "HelperEditPage.qml");
         click(view, child(view, "editTitle"));
         type(view, "Wifi");
         click(view, child(view, "editNote"));
@@ -96,24 +98,26 @@ private slots:
 
         Helperdetailmodel detail(Helperdetailmodel::Services{&bridge_, {}});
         detail.handleItemSelected({{"uuid", editor.item().value("uuid")}, {"vault_uuid", "primary"}}, "c1");
-        QQuickView view;
+        // The window outlives the view, whose pages read it to the end.
         HelperStandIns::HelperWindow window;
+        QQuickView view;
         view.rootContext()->setContextProperty("cHelperWindow", &window);
         view.rootContext()->setContextProperty("cHelperDetailModel", &detail);
-        show(view, detail, "HelperDetailPage.qml");
+        show(view, "HelperDetailPage.qml");
         QCOMPARE(child(view, "detailNote")->property("text").toString(), kNote);
         QVERIFY2(warnings_.isEmpty(), qPrintable(warnings_.join('\n')));
     }
 
 private:
-    void show(QQuickView& view, QObject& model, const char* page)
+    void show(QQuickView& view, const char* page)
     {
         warnings_.clear();
         connect(view.engine(), &QQmlEngine::warnings, this, [this](const QList<QQmlError>& errors) {
             for (const QQmlError& e : errors)
                 warnings_ << e.toString();
         });
-        view.rootContext()->setContextProperty("cHelperEditModel", &model);
+        view.rootContext()->setContextProperty("cPreferences", &preferences_);
+        view.rootContext()->setContextProperty("gVaultModel", &vaults_);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(360, 600);
         view.setSource(QUrl::fromLocalFile(QStringLiteral(QML_DIR "/helper/") + page));
@@ -136,6 +140,10 @@ private:
 
     QTemporaryDir root_;
     CommandProcessorUI bridge_;
+    QTemporaryDir settings_;
+    Preferences preferences_{settings_.path()};
+    // No vault list: the notes go to the primary vault.
+    HelperStandIns::VaultList vaults_;
     QStringList warnings_;
 };
 

@@ -29,6 +29,7 @@
 #include "tools/generator/PwdGenerator.h"
 #include "tools/history/PasswordHistoryModel.h"
 #include "unlock/app/UnlockComponents.h"
+#include "unlock/auth/LoginAuthManager.h"
 #include "unlock/lock/ClipboardManager.h"
 #include "unlock/prefs/SecurePreferences.h"
 #include "unlock/secret/ProtectedText.h"
@@ -225,6 +226,7 @@ public:
     Preferences preferences{folder.path()};
     SecurePreferences securePreferences{&core.bridge};
     PrimaryVault vault{&preferences};
+    LoginAuthManager auth{AuthServices{&core.bridge, &preferences, &securePreferences, &vault, &Clock::system()}};
     Branding branding;
     UtilityWorker worker{&core.bridge};
     AlertsManager alerts{alertServices(core, &preferences)};
@@ -278,6 +280,7 @@ public slots:
         context->setContextProperty("cPreferences", &preferences);
         context->setContextProperty("cSecurePreferences", &securePreferences);
         context->setContextProperty("cPrimaryVault", &vault);
+        context->setContextProperty("cLoginAuthManager", &auth);
         context->setContextProperty("cBranding", &branding);
         context->setContextProperty("cMainWindow", &probe.mainWindow);
         context->setContextProperty("cAutolocker", &probe.autolocker);

@@ -2,6 +2,7 @@
 // code of the current period with its countdown, and never the key it is made from;
 // values that look like markup are shown as they were typed.
 #include "items/editor/EditModel.h"
+#include "items/icons/FontIconProvider.h"
 #include "items/models/EditFieldsModel.h"
 #include "items/page/DetailModel.h"
 
@@ -15,6 +16,7 @@
 
 #include "RealItemsCore.h"
 #include "VisualTree.h"
+#include "WindowObjects.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -38,7 +40,7 @@ class DetailOneTimeCodeTest : public QObject, RealItemsCore {
     std::unique_ptr<EditModel> editor;
     std::unique_ptr<UtilityWorker> utility;
     std::unique_ptr<ClipboardManager> clipboard;
-    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<WindowObjects> window;
     std::unique_ptr<QQuickView> view;
     QString uuid;
 
@@ -99,8 +101,8 @@ private slots:
         QString error;
         QVERIFY2(openVault(&error), qPrintable(error));
         registerScreens();
-        preferences = std::make_unique<Preferences>(root.path());
-        KelvraStyle::registerKelvraStyle(preferences.get());
+        window = std::make_unique<WindowObjects>(bridge.get(), events.get(), root.path());
+        KelvraStyle::registerKelvraStyle(window->preferences.get());
         detail = std::make_unique<DetailModel>(services());
         editor = std::make_unique<EditModel>(services());
         utility = std::make_unique<UtilityWorker>(bridge.get());
@@ -114,9 +116,11 @@ private slots:
         QVERIFY(saveKey(kKey));
         QVERIFY(!coreCode().isEmpty());
 
-        view = screenView({{"gDetailModel", detail.get()},
-                           {"gUtilityWorker", utility.get()},
-                           {"gClipboardManager", clipboard.get()}});
+        view = screenView(window->contextObjects() +
+                          QList<QPair<QString, QObject*>>{{"gDetailModel", detail.get()},
+                                                          {"gUtilityWorker", utility.get()},
+                                                          {"gClipboardManager", clipboard.get()}});
+        view->engine()->addImageProvider("fonticon", new FontIconProvider);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(600, 700);
         view->setSource(QUrl::fromLocalFile(QString(ITEMS_QML_DIR) + "/ItemPage.qml"));

@@ -4,6 +4,7 @@
 #include "items/editor/EditModel.h"
 #include "items/icons/AsyncImageProvider.h"
 #include "items/icons/CustomIconModel.h"
+#include "items/icons/FontIconProvider.h"
 #include "items/icons/IconModel.h"
 #include "items/icons/SiteIconCache.h"
 #include "items/models/EditFieldsModel.h"
@@ -28,6 +29,7 @@
 #include "RealItemsCore.h"
 #include "VisualTree.h"
 #include "WindowDriver.h"
+#include "WindowObjects.h"
 
 #include "favicon/FaviconService.h"
 #include "shell/bridge/BridgeJson.h"
@@ -63,9 +65,7 @@ const char kWorkVault[] = "d6c1f0a2-51b3-4c07-9e0f-2a7b3c4d5e6f";
 class ItemScreensTest : public QObject, RealItemsCore {
     Q_OBJECT
     OpenedUrls desktop;
-    std::unique_ptr<Preferences> preferences;
-    std::unique_ptr<PrimaryVault> primary;
-    std::unique_ptr<VaultModel> vaults;
+    std::unique_ptr<WindowObjects> window;
     std::unique_ptr<CustomIconModel> customIcons;
     std::unique_ptr<IconModel> catalogue;
     std::unique_ptr<DetailModel> detail;
@@ -241,19 +241,10 @@ private slots:
                                             password)
                     .value("success")
                     .toBool());
-        preferences = std::make_unique<Preferences>(root.path());
+        window = std::make_unique<WindowObjects>(bridge.get(), events.get(), root.path());
         // The window's state that the detail pane reports to takes the program's style.
-        KelvraStyle::registerKelvraStyle(preferences.get());
-        primary = std::make_unique<PrimaryVault>(preferences.get());
-        ListServices lists;
-        lists.bridge = bridge.get();
-        lists.events = events.get();
-        lists.preferences = preferences.get();
-        lists.primaryVault = primary.get();
-        lists.clock = &Clock::system();
-        vaults = std::make_unique<VaultModel>(lists);
-        vaults->refresh();
-        QCOMPARE(vaults->vaultCount(), 2);
+        KelvraStyle::registerKelvraStyle(window->preferences.get());
+        QCOMPARE(window->vaults->vaultCount(), 2);
         customIcons = std::make_unique<CustomIconModel>(bridge.get());
         catalogue = std::make_unique<IconModel>(QString(KELVRA_RESOURCES_DIR) + "/cardicons.json");
         detail = std::make_unique<DetailModel>(services());
@@ -273,13 +264,14 @@ private slots:
 
         utility = std::make_unique<UtilityWorker>(bridge.get());
         clipboard = std::make_unique<ClipboardManager>(nullptr, nullptr);
-        view = screenView({{"gDetailModel", detail.get()},
-                           {"gEditModel", editor.get()},
-                           {"gUtilityWorker", utility.get()},
-                           {"gClipboardManager", clipboard.get()},
-                           {"gVaultModel", vaults.get()},
-                           {"gCustomIconModel", customIcons.get()},
-                           {"gIconModel", catalogue.get()}});
+        view = screenView(window->contextObjects() +
+                          QList<QPair<QString, QObject*>>{{"gDetailModel", detail.get()},
+                                                          {"gEditModel", editor.get()},
+                                                          {"gUtilityWorker", utility.get()},
+                                                          {"gClipboardManager", clipboard.get()},
+                                                          {"gCustomIconModel", customIcons.get()},
+                                                          {"gIconModel", catalogue.get()}});
+        view->engine()->addImageProvider("fonticon", new FontIconProvider);
         view->engine()->addImageProvider("favicon", new AsyncImageProvider(root.path() + "/fav/"));
         view->setSource(QUrl::fromLocalFile(QString(ITEMS_QML_DIR) + "/ItemScreens.qml"));
         QVERIFY(view->rootObject());

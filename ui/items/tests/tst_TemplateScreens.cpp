@@ -17,6 +17,7 @@
 #include "shell/style/KelvraStyle.h"
 
 #include "RealItemsCore.h"
+#include "WindowObjects.h"
 
 #include "utils/ZipArchive.h"
 
@@ -53,7 +54,7 @@ char* toString(const QList<StoredField>& fields)
 
 class TemplateScreensTest : public QObject, RealItemsCore {
     Q_OBJECT
-    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<WindowObjects> window;
     std::unique_ptr<TemplateModel> templates;
     std::unique_ptr<EditTemplateModel> templateEditor;
     std::unique_ptr<DetailModel> detail;
@@ -253,8 +254,8 @@ private slots:
         QString error;
         QVERIFY2(openVault(&error), qPrintable(error));
         registerScreens();
-        preferences = std::make_unique<Preferences>(root.path());
-        KelvraStyle::registerKelvraStyle(preferences.get());
+        window = std::make_unique<WindowObjects>(bridge.get(), events.get(), root.path());
+        KelvraStyle::registerKelvraStyle(window->preferences.get());
         QVERIFY(Kelvra::ZipArchive(KELVRA_ASSETS_ZIP).extractAll(root.path().toStdString()));
         templates = std::make_unique<TemplateModel>(services());
         templateEditor = std::make_unique<EditTemplateModel>(services());
@@ -280,10 +281,11 @@ private slots:
                                   {"vault_uuid", "primary"}}}});
         QVERIFY(seeded.value("success").toBool());
 
-        view = screenView({{"gTemplateModel", templates.get()},
-                           {"gEditTemplateModel", templateEditor.get()},
-                           {"gDetailModel", detail.get()},
-                           {"gIconModel", icons.get()}});
+        view = screenView(window->contextObjects() +
+                          QList<QPair<QString, QObject*>>{{"gTemplateModel", templates.get()},
+                                                          {"gEditTemplateModel", templateEditor.get()},
+                                                          {"gDetailModel", detail.get()},
+                                                          {"gIconModel", icons.get()}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(900, 700);
         view->engine()->addImageProvider("fonticon", new FontIconProvider);

@@ -198,6 +198,9 @@ void ListScreenHarness::publish(QQmlContext* context)
     context->setContextProperty("gIconModel", iconCatalogue_.get());
     context->setContextProperty("gDetailModel", detail_.get());
     context->setContextProperty("gEditModel", editor_.get());
+    // The main window's screen to open on: the first, no screen stored yet.
+    context->setContextProperty("cLaunchScreen", 0);
+    context->setContextProperty("cLastScreenName", QString());
 }
 
 void ListScreenHarness::secret(const QString& action, const QString& vault, const QString& value)

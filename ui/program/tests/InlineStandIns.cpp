@@ -69,6 +69,24 @@ void addQmlObjects(const QString& folder, const QString& path, const NameTest& i
         const auto match = properties.next();
         add(match.captured(1), match.captured(2), match.capturedStart(2));
     }
+    static const QRegularExpression bound(
+        R"re((?:\b|(?<=\\n))property\s+([\w.<>]+)\s+(\w+)\s*:\s*([A-Za-z_]\w*(?:\.\w+)*)\s*(?:\n|\\n|;|$))re");
+    // A stand-in file's aliases are its own members, which its check holds against the program.
+    const bool standInFile = text.contains(declaresStandsFor);
+    auto bindings = bound.globalMatch(text);
+    while (bindings.hasNext()) {
+        const auto match = bindings.next();
+        if (!isProgramName(match.captured(2)) || (standInFile && match.captured(1) == QLatin1String("alias")))
+            continue;
+        const QString target = match.captured(3);
+        const QRegularExpression declared(QString(R"re(([A-Z][\w.]*)\s*\{\s*id\s*:\s*%1\b)re")
+                                              .arg(QRegularExpression::escape(target.section('.', 0, 0))));
+        NamedObject object{
+            match.captured(2), {}, QString(), path, place(folder, path, text, match.capturedStart()), true};
+        object.boundTo = target;
+        object.boundType = declared.match(text).captured(1).section('.', -1);
+        found << object;
+    }
 }
 
 // Every class a variable of this name is declared with in the files.
@@ -95,28 +113,76 @@ QStringList declaredTypes(const QString& variable, const QStringList& files)
     return types;
 }
 
-// setContextProperty("name", value): the classes the value's variable is declared with in
-// the file and the headers and sources beside it.
+// The classes a function of this name is declared to return in the files.
+QStringList returnTypes(const QString& function, const QStringList& files)
+{
+    const QRegularExpression declaration(
+        QString(R"re(\b([A-Z][\w:]*)\s*[*&]?\s+[*&]?(?:\w+::)*%1\s*\()re").arg(QRegularExpression::escape(function)));
+    QStringList types;
+    for (const QString& file : files) {
+        auto found = declaration.globalMatch(QmlSourceText::read(file));
+        while (found.hasNext()) {
+            const QString name = found.next().captured(1);
+            if (!types.contains(name) && name != QLatin1String("Q_INVOKABLE"))
+                types << name;
+        }
+    }
+    return types;
+}
+
+// The QML file whose component makes the QObject that this variable holds
+// (`variable = component.create()`, `variable.reset(component.create())`), as its URL.
+QString madeFromQml(const QString& variable, const QStringList& files)
+{
+    const QRegularExpression created(
+        QString(R"re(\b%1\s*(?:=|\.reset\()\s*(\w+)(?:\.|->)create\()re").arg(QRegularExpression::escape(variable)));
+    for (const QString& file : files) {
+        const QString text = QmlSourceText::read(file);
+        const QString component = created.match(text).captured(1);
+        if (component.isEmpty())
+            continue;
+        const QRegularExpression made(
+            QString(R"re(\bQQmlComponent\s+%1\s*\([^;]*?QUrl\(\s*(?:QStringLiteral\(\s*)?"([^"]+)")re")
+                .arg(QRegularExpression::escape(component)));
+        const QString url = made.match(text).captured(1);
+        if (!url.isEmpty())
+            return url;
+    }
+    return {};
+}
+
+// setContextProperty("name", value): the classes the value's variable is declared with, or the
+// value's function is declared to return, in the file and the headers and sources beside it.
 void addContextProperties(const QString& folder, const QString& path, const NameTest& isProgramName,
                           QList<NamedObject>& found)
 {
     static const QRegularExpression call(R"re(setContextProperty\(\s*"(\w+)"\s*,\s*([^;]*)\)\s*;)re");
     static const QRegularExpression variable(R"re(^&?\s*(?:[\w.]+(?:->|\.))*(\w+)(?:\.get\(\))?$)re");
+    static const QRegularExpression function(R"re(^(?:[\w:.]+(?:->|\.|::))*(\w+)\s*\(.*\)$)re");
+    // A number or a text the program hands over as well, not an object.
+    static const QRegularExpression noObject(
+        R"re(^(?:[\d.]+|".*"|(?:QString|QStringLiteral|QLatin1String)\(.*\)|true|false)$)re");
     const QString text = QmlSourceText::read(path);
     auto calls = call.globalMatch(text);
     while (calls.hasNext()) {
         const auto match = calls.next();
         const QString name = match.captured(1);
-        const auto value = variable.match(match.captured(2).trimmed());
-        // A number or a text the program hands over as well, not an object.
-        if (!isProgramName(name) || !value.hasMatch() || value.captured(1).at(0).isDigit())
+        const QString handed = match.captured(2).trimmed();
+        if (!isProgramName(name) || noObject.match(handed).hasMatch())
             continue;
         QStringList beside{path};
         for (const QFileInfo& file : QDir(QFileInfo(path).path()).entryInfoList({"*.h", "*.cpp"}, QDir::Files))
             if (file.filePath() != path)
                 beside << file.filePath();
-        NamedObject object{name, declaredTypes(value.captured(1), beside),         QString(),
-                           path, place(folder, path, text, match.capturedStart()), false};
+        NamedObject object{name, {}, QString(), path, place(folder, path, text, match.capturedStart()), false};
+        object.value = handed;
+        if (const auto held = variable.match(handed); held.hasMatch()) {
+            object.types = declaredTypes(held.captured(1), beside);
+            if (object.types.contains(QLatin1String("QObject")))
+                object.qmlFile = madeFromQml(held.captured(1), beside);
+        } else if (const auto returned = function.match(handed); returned.hasMatch()) {
+            object.types = returnTypes(returned.captured(1), beside);
+        }
         found << object;
     }
 }

@@ -22,11 +22,22 @@ struct NamedObject {
     QString file;
     QString where;
     bool inQml = true;
+    // A QML property bound to another object (`property T gName: other.name`, an alias too):
+    // that object's path, and the type its first part is declared with in the file.
+    QString boundTo;
+    QString boundType;
+    // For C++: the value handed over, and the QML file it is made from where the value is a
+    // bare QObject that a QQmlComponent of the file creates.
+    QString value;
+    QString qmlFile;
 };
 
 // The declarations below the folders' tests of objects named as `isProgramName` tells:
 // an object that names what it stands for itself (`standsFor`) is left out, as the stand-in
-// files' check holds it against that; so are the values of a C++ test that are no objects.
+// files' check holds it against that; so are the values of a C++ test that are no objects
+// (numbers and texts). A C++ value that a function returns is of the classes that function
+// is declared to return in the file and beside it; a bare QObject is of the QML file that
+// made it.
 using NameTest = std::function<bool(const QString&)>;
 QList<NamedObject> namedObjects(const QStringList& folders, const NameTest& isProgramName);
 

@@ -327,6 +327,10 @@ class StandInsTest : public QObject {
              &SetupStandIns::TestSecurePreferences::staticMetaObject,
              object("cSecurePreferences"),
              {"changed"}},
+            {"SetupStandIns::TestBackups (cAutoBackupManager)",
+             &SetupStandIns::TestBackups::staticMetaObject,
+             object("cAutoBackupManager"),
+             {}},
             {"SetupStandIns::TestLoginAuth (cLoginAuthManager)",
              &SetupStandIns::TestLoginAuth::staticMetaObject,
              object("cLoginAuthManager"),
@@ -339,6 +343,15 @@ class StandInsTest : public QObject {
              &SettingsPassphrases::staticMetaObject,
              object("gSharePassphraseModel"),
              {"retrieved"}},
+            {"SettingsAlerts (gAlertsManager)",
+             &SettingsAlerts::staticMetaObject,
+             object("gAlertsManager"),
+             {"removals"}},
+            {"SettingsBackups (cAutoBackupManager)",
+             &SettingsBackups::staticMetaObject,
+             object("cAutoBackupManager"),
+             {}},
+            {"UnlockVaultList (gVaultModel)", &UnlockVaultList::staticMetaObject, object("gVaultModel"), {"unlocks"}},
             {"SettingsSidebar (gSidebarModel)", &SettingsSidebar::staticMetaObject, object("gSidebarModel"), {}},
             {"SettingsFavicons (cFaviconHandler)",
              &SettingsFavicons::staticMetaObject,
@@ -693,8 +706,13 @@ private slots:
     // inline stand-in held against the real object.
     QStringList checkQmlObject(const NamedObject& found, QObject* real) const
     {
-        const QString type = found.types.value(0).section('.', -1);
         const QString label = QString("%1 (%2)").arg(found.where, found.name);
+        if (!found.boundTo.isEmpty())
+            return checkBinding(found, label);
+        // The main stack's page stack is reached through its root, never made apart from it.
+        if (found.name == QLatin1String("gPageStack"))
+            return {label + ": a page stack of the test's own; bind gPageStack to a StandInRootItem's gPageStack"};
+        const QString type = found.types.value(0).section('.', -1);
         const QString file = typeFile(found.file, type, QStringLiteral(KELVRA_QML_DIR));
         if (!file.isEmpty() && file.contains(QLatin1String("/tests/"))) {
             const QString standsFor = standsForIn(file);
@@ -716,20 +734,74 @@ private slots:
         return compareInline(found, real);
     }
 
+    // A property bound to another object's (`property T gName: other.gName`) is held by what that
+    // object is: a member of the same name of a stand-in file that says it stands for it, or of
+    // the program's own file; gPageStack only as the page stack of a StandInRootItem or of the
+    // program's main stack.
+    static QStringList checkBinding(const NamedObject& found, const QString& label)
+    {
+        const QString file = found.boundType.isEmpty()
+                                 ? QString()
+                                 : typeFile(found.file, found.boundType, QStringLiteral(KELVRA_QML_DIR));
+        const QString member = found.boundTo.section('.', 1);
+        if (found.name == QLatin1String("gPageStack")) {
+            const bool stack =
+                found.boundType == QLatin1String("StandInRootItem") || found.boundType == QLatin1String("MainStack");
+            if (stack && !file.isEmpty() && member == found.name)
+                return {};
+            return {QString("%1: bound to %2, not to a StandInRootItem's gPageStack").arg(label, found.boundTo)};
+        }
+        if (!file.isEmpty() && member == found.name) {
+            if (!file.contains(QLatin1String("/tests/")))
+                return {};
+            const QString text = QmlSourceText::read(file);
+            if (text.contains(QString("standsFor: \"%1\"").arg(found.name)))
+                return {};
+        }
+        return {QString("%1: bound to %2, which no stand-in file or program file holds under this name")
+                    .arg(label, found.boundTo)};
+    }
+
+    // The QML file a URL of a C++ test names: the program's under qrc:/qml, else a local one.
+    static QString qmlPath(const QString& url)
+    {
+        if (url.startsWith(QLatin1String("qrc:/qml/")))
+            return QStringLiteral(KELVRA_QML_DIR) + url.mid(8);
+        return QUrl(url).isLocalFile() ? QUrl(url).toLocalFile() : QString();
+    }
+
     // What a C++ test hands to an engine under a program object's name is of the program's
-    // class or of a stand-in class held against it.
+    // class or of a stand-in class held against it; a bare QObject is made from the program's
+    // own QML file of that object, or from a stand-in file that stands for it.
     static QString checkCppObject(const NamedObject& found, QObject* real, const QStringList& standInClasses)
     {
+        const QString label = QString("%1 (%2, %3)").arg(found.where, found.name, found.value);
+        if (found.name == QLatin1String("gPageStack"))
+            return label + ": a page stack handed over in C++; bind gPageStack to a StandInRootItem's gPageStack";
         const QStringList chain = classChain(real->metaObject());
         for (const QString& type : found.types) {
             const QString name = type.section("::", -1);
-            // An object made from a QML file, as the program makes it.
-            if (name == QLatin1String("QObject") || chain.contains(name) || standInClasses.contains(name))
+            // Every object is a QObject: that says nothing of which it is.
+            if (name != QLatin1String("QObject") && (chain.contains(name) || standInClasses.contains(name)))
                 return {};
         }
-        return QString("%1 (%2): a %3, neither the program's %4 nor a stand-in held against it")
-            .arg(found.where, found.name,
-                 found.types.isEmpty() ? QString("value of no class found") : found.types.join(" or "),
+        if (found.types.contains(QLatin1String("QObject"))) {
+            const QString file = qmlPath(found.qmlFile);
+            if (file.isEmpty())
+                return label + ": a bare QObject that no QML file the check can find makes";
+            const QString base = QFileInfo(file).completeBaseName();
+            if (!file.contains(QLatin1String("/tests/")) &&
+                QByteArray(real->metaObject()->className()).startsWith((base + "_QML").toLatin1()))
+                return {};
+            const QString standsFor = standsForIn(file);
+            if (file.contains(QLatin1String("/tests/")) &&
+                (standsFor == found.name || standsFor.section('#', 1) == found.name))
+                return {};
+            return QString("%1: made from %2, where the program's object is a %3")
+                .arg(label, found.qmlFile, real->metaObject()->className());
+        }
+        return QString("%1: a %2, neither the program's %3 nor a stand-in held against it")
+            .arg(label, found.types.isEmpty() ? QString("value of no class found") : found.types.join(" or "),
                  real->metaObject()->className());
     }
 

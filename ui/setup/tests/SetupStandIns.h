@@ -15,12 +15,17 @@ namespace SetupStandIns {
 class TestVaults : public QStringListModel {
     Q_OBJECT
     Q_PROPERTY(int sampleDataAdded MEMBER sampleDataAdded_)
+    // The window's state reads them: the primary vault alone.
+    Q_PROPERTY(QString activeVaultUUID MEMBER activeVaultUUID_ CONSTANT)
+    Q_PROPERTY(int vaultCount MEMBER vaultCount_ CONSTANT)
 public:
     Q_INVOKABLE QString getVaultNameForUUID(const QString& uuid) const { return vaultNameForUuid(uuid); }
     Q_INVOKABLE void addSampleData() { ++sampleDataAdded_; }
 
 private:
     int sampleDataAdded_ = 0;
+    QString activeVaultUUID_ = QStringLiteral("primary");
+    int vaultCount_ = 1;
 };
 
 // The settings the quick set-up switches, as the screens reach them; the test reads and sets them.
@@ -31,6 +36,10 @@ class TestPreferences : public QObject {
     Q_PROPERTY(int installPagesOpened MEMBER installPagesOpened_)
     // The password-mismatch page reads it to decide on biometric unlock.
     Q_PROPERTY(QString encryptedPassword MEMBER encryptedPassword_ NOTIFY changed)
+    // The window's state reads it: the assistant is not in front.
+    Q_PROPERTY(bool isHelperActive MEMBER helperActive_ NOTIFY changed)
+    // The touch menus read it: the desktop theme.
+    Q_PROPERTY(int appTheme MEMBER appTheme_ NOTIFY changed)
 public:
     Q_INVOKABLE void openInstallBrowserExtensionUrl() { ++installPagesOpened_; }
     Q_INVOKABLE void removeOneDriveMigratedVaultId(const QString& vaultUUID) { Q_UNUSED(vaultUUID) }
@@ -42,6 +51,8 @@ private:
     bool browserExtension_ = false;
     int installPagesOpened_ = 0;
     QString encryptedPassword_;
+    bool helperActive_ = false;
+    int appTheme_ = 0;
 };
 
 class TestSecurePreferences : public QObject {
@@ -71,6 +82,13 @@ signals:
 private:
     QVariantMap biometericInfo_;
     bool available_ = false;
+};
+
+// The automatic backups as the vault page asks whether there are any to restore.
+class TestBackups : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE bool isBackupFolderEmpty() const { return true; }
 };
 
 } // namespace SetupStandIns

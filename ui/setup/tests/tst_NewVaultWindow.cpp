@@ -1,5 +1,6 @@
 #include "RealCoreFixture.h"
 #include "SetupQmlTypes.h"
+#include "SetupWindowObjects.h"
 #include "WarningWatch.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@ class NewVaultWindowTest : public QObject {
     QTemporaryDir pictures;
     RealCore core;
     DeviceInfo deviceInfo{KelvraStyle::styleName()};
+    SetupWindowObjects objects;
     std::unique_ptr<QQuickView> view;
 
     static bool xdotool(const QStringList& args)
@@ -31,6 +33,8 @@ class NewVaultWindowTest : public QObject {
     bool type(const QString& text) { return xdotool({"type", "--delay", "30", text}); }
     bool key(const QString& name) { return xdotool({"key", name}); }
 
+    // The first set-up page, as the host shows it.
+    QObject* firstSetupPage() const { return view->rootObject()->property("page").value<QObject*>(); }
     QQuickItem* find(const char* name) const { return view->rootObject()->findChild<QQuickItem*>(name); }
     // A mouse click in the middle of a visible item.
     bool click(QQuickItem* item)
@@ -45,7 +49,7 @@ class NewVaultWindowTest : public QObject {
     bool chooseFromMenu(QObject* page, const char* entry)
     {
         QObject* menu = page->findChild<QObject*>("advancedMenu");
-        QObject* stack = view->rootObject()->property("setupStack").value<QObject*>();
+        QObject* stack = firstSetupPage()->property("setupStack").value<QObject*>();
         if (!QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }))
             return false;
         if (!menu || !click(page->findChild<QQuickItem*>("advancedButton")))
@@ -69,13 +73,13 @@ class NewVaultWindowTest : public QObject {
 
     QObject* currentSetupPage() const
     {
-        QObject* stack = view->rootObject()->property("setupStack").value<QObject*>();
+        QObject* stack = firstSetupPage()->property("setupStack").value<QObject*>();
         return stack ? stack->property("currentItem").value<QObject*>() : nullptr;
     }
     // After the page transitions have ended.
     void picture(const QString& name)
     {
-        QObject* stack = view->rootObject()->property("setupStack").value<QObject*>();
+        QObject* stack = firstSetupPage()->property("setupStack").value<QObject*>();
         QTRY_VERIFY(!stack->property("busy").toBool());
         QTest::qWait(100);
         const QString folder = qEnvironmentVariableIsSet("KELVRA_SCREENSHOT_DIR")
@@ -101,11 +105,13 @@ private slots:
         QVERIFY(core.start(root.path() + "/"));
         view = std::make_unique<QQuickView>();
         prepareSetupEngine(view->engine(), &deviceInfo);
+        QVERIFY(objects.publish(view->engine(), core));
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(900, 620);
-        view->setSource(QUrl("qrc:/qml/components/setup/FirstSetupPage.qml"));
+        view->setSource(QUrl::fromLocalFile(SETUP_QML_TEST_DIR "/RoadHost.qml"));
         QVERIFY2(view->status() == QQuickView::Ready,
                  qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
+        view->rootObject()->setProperty("source", QUrl("qrc:/qml/components/setup/FirstSetupPage.qml"));
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         view->requestActivate();
@@ -198,7 +204,7 @@ private slots:
 
         QVERIFY(key("BackSpace"));
         QTRY_VERIFY(creator->property("error").toString().isEmpty());
-        QSignalSpy done(view->rootObject(), SIGNAL(setupDone(bool, bool)));
+        QSignalSpy done(firstSetupPage(), SIGNAL(setupDone(bool, bool)));
         QVERIFY(key("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1, 60000);
         QCOMPARE(done.first().first().toBool(), true);

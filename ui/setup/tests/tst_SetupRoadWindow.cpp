@@ -1,5 +1,6 @@
 #include "RealCoreFixture.h"
 #include "SetupQmlTypes.h"
+#include "SetupWindowObjects.h"
 #include "WarningWatch.h"
 #include "WindowDriver.h"
 
@@ -61,22 +62,18 @@ QString pictureFolder(const QString& fallback)
 class RoadWindow {
 public:
     DeviceInfo deviceInfo{KelvraStyle::styleName()};
-    std::unique_ptr<QObject> uiState;
+    SetupWindowObjects objects;
     std::unique_ptr<QQuickView> view;
 
-    bool open(const QUrl& source)
+    bool open(const QUrl& source, const RealCore& core)
     {
         view = std::make_unique<QQuickView>();
         new QQmlFileSelector(view->engine(), view->engine());
         view->engine()->rootContext()->setContextProperty("cDeviceInfo", &deviceInfo);
         view->engine()->addImageProvider("fonticon", new SquareIcons);
         view->engine()->addImageProvider("customicon", new SquareIcons);
-        // The program's window state, which the pages read as the root window's.
-        QQmlComponent state(view->engine(), QUrl("qrc:/qml/globals/UIState.qml"));
-        uiState.reset(state.create());
-        if (!uiState)
+        if (!objects.publish(view->engine(), core))
             return false;
-        view->engine()->rootContext()->setContextProperty("gUIState", uiState.get());
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(900, 640);
         view->setSource(QUrl::fromLocalFile(SETUP_QML_TEST_DIR "/RoadHost.qml"));
@@ -182,7 +179,7 @@ private slots:
 
     void newUserMakesTheVault()
     {
-        QVERIFY(window.open(QUrl("qrc:/qml/components/setup/FirstSetupPage.qml")));
+        QVERIFY(window.open(QUrl("qrc:/qml/components/setup/FirstSetupPage.qml"), core));
         QTRY_VERIFY(window.find("createNewButton") && window.find("createNewButton")->hasActiveFocus());
         QVERIFY(key("Return"));
         QObject* stack = window.find("setupStack");
@@ -203,7 +200,7 @@ private slots:
     // "Set up Sync", "Folder Sync", the folder typed into the folder dialog.
     void folderSyncThroughTheDialog()
     {
-        QVERIFY(window.open(QUrl::fromLocalFile(SETUP_QML_TEST_DIR "/SyncSectionHost.qml")));
+        QVERIFY(window.open(QUrl::fromLocalFile(SETUP_QML_TEST_DIR "/SyncSectionHost.qml"), core));
         QTRY_VERIFY(section() && sectionItem("setupSyncButton") && sectionItem("setupSyncButton")->isVisible());
         QVERIFY(window.picture(folder(), "road-1-sync-off.png"));
         QVERIFY(window.click(sectionItem("setupSyncButton")));
@@ -351,7 +348,7 @@ private slots:
         prompts.preferences = core.preferences.get();
         prompts.securePreferences = core.secure.get();
         prompts.primaryVault = core.primary.get();
-        QVERIFY(window.open(QUrl("qrc:/qml/components/setup/FirstSetupPage.qml")));
+        QVERIFY(window.open(QUrl("qrc:/qml/components/setup/FirstSetupPage.qml"), core));
     }
 
     void restoreFromWebdav()

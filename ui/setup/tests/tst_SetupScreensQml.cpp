@@ -11,6 +11,7 @@
 #include "unlock/prompt/PromptServices.h"
 #include "unlock/secret/ProtectedText.h"
 #include "unlock/time/Clock.h"
+#include "unlock/vault/PrimaryVault.h"
 
 #include "setup/services/VaultNames.h"
 
@@ -127,6 +128,9 @@ public slots:
         engine->rootContext()->setContextProperty("cPreferences", &preferences_);
         engine->rootContext()->setContextProperty("cSecurePreferences", &securePreferences_);
         engine->rootContext()->setContextProperty("cLoginAuthManager", &loginAuth_);
+        engine->rootContext()->setContextProperty("cAutoBackupManager", &backups_);
+        // No vault yet: the set-up runs before the first one is made.
+        engine->rootContext()->setContextProperty("cPrimaryVault", &primaryVault_);
         engine->rootContext()->setContextProperty("secretFieldDriver", &secretFieldDriver_);
         // The password fields copy and cut through it.
         engine->rootContext()->setContextProperty("gClipboardManager", &clipboard_);
@@ -149,6 +153,10 @@ private:
     SetupStandIns::TestLoginAuth loginAuth_;
     SecretFieldDriver secretFieldDriver_;
     ClipboardManager clipboard_{nullptr, &Clock::system()};
+    SetupStandIns::TestBackups backups_;
+    QTemporaryDir vaultSettings_;
+    Preferences vaultPreferences_{vaultSettings_.path()};
+    PrimaryVault primaryVault_{&vaultPreferences_};
     std::unique_ptr<QObject> uiState_;
 };
 

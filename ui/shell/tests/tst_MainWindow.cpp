@@ -10,6 +10,7 @@
 #include "utils/AppExiting.h"
 
 #include <QEventLoop>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickImageProvider>
@@ -37,6 +38,18 @@ int loopCodeAfterClosing(MainWindow& window)
     return QCoreApplication::exec();
 }
 
+// The root file is the checked stand-in of the main window: the shell's own screens need
+// the back end of the other subsystems, which these tests of the window's C++ leave out.
+class RootStandIn : public QQmlAbstractUrlInterceptor {
+public:
+    QUrl intercept(const QUrl& url, DataType type) override
+    {
+        if (type == QmlFile && url == QUrl("qrc:/qml/Kelvra.qml"))
+            return QUrl::fromLocalFile(KELVRA_QML_DIR "/tests/StandInWindow.qml");
+        return url;
+    }
+};
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -46,10 +59,12 @@ class MainWindowTest : public QObject {
     std::unique_ptr<Preferences> preferences_;
     Branding branding_;
     VersionInfo version_;
+    RootStandIn rootStandIn_;
 
     std::unique_ptr<MainWindow> loadedWindow()
     {
         auto window = std::make_unique<MainWindow>(preferences_.get());
+        window->engine()->setUrlInterceptor(&rootStandIn_);
         window->rootContext()->setContextProperty("cBranding", &branding_);
         window->rootContext()->setContextProperty("cVersionInfo", &version_);
         window->loadQml();

@@ -18,6 +18,7 @@
 #include "unlock/prefs/SecurePreferences.h"
 #include "unlock/secret/ProtectedText.h"
 
+#include "shell/device/Branding.h"
 #include "shell/device/DeviceInfo.h"
 #include "shell/enums/KelvraEnum.h"
 #include "shell/prefs/Preferences.h"
@@ -69,6 +70,7 @@ public:
         context->setContextProperty("harness", this);
         context->setContextProperty("cDeviceInfo", &deviceInfo);
         context->setContextProperty("cVersionInfo", &versionInfo);
+        context->setContextProperty("cBranding", &branding);
         context->setContextProperty("gClipboardManager", &clipboard);
         context->setContextProperty("gUtilityWorker", &utilityWorker);
         reset();
@@ -164,6 +166,7 @@ public:
     std::unique_ptr<Controllers> c;
     DeviceInfo deviceInfo{KelvraStyle::styleName()};
     VersionInfo versionInfo;
+    Branding branding;
     ClipboardManager clipboard{nullptr, &Clock::system()};
     FakeBridge workerBridge;
     UtilityWorker utilityWorker{&workerBridge.bridge};

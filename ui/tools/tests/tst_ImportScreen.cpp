@@ -14,6 +14,7 @@
 #include "unlock/vault/PrimaryVault.h"
 
 #include "shell/app/QmlRegistration.h"
+#include "shell/device/Branding.h"
 #include "shell/prefs/Preferences.h"
 
 #include <QAbstractItemModelTester>
@@ -43,6 +44,7 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
 class ImportScreenTest : public QObject {
     Q_OBJECT
     RealCore core;
+    Branding branding;
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<PrimaryVault> primary;
     std::unique_ptr<VaultModel> vaults;
@@ -113,6 +115,7 @@ private slots:
         view->setTitle("Import screens");
         view->rootContext()->setContextProperty("gVaultModel", vaults.get());
         view->rootContext()->setContextProperty("gMainListModel", list.get());
+        view->rootContext()->setContextProperty("cBranding", &branding);
         view->rootContext()->setContextProperty("importPageUrl",
                                                 QUrl::fromLocalFile(QML_DIR "/tools/import/ImportPage.qml"));
         qInstallMessageHandler(collectWarnings);

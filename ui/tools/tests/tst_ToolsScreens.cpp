@@ -15,7 +15,11 @@
 #include "tools/share/ShareExporter.h"
 #include "tools/share/ShareImporter.h"
 
+#include "items/page/DetailModel.h"
+#include "lists/sidebar/SidebarModel.h"
 #include "lists/vaults/VaultModel.h"
+#include "unlock/prefs/SecurePreferences.h"
+#include "unlock/vault/PrimaryVault.h"
 
 #include "unlock/app/UnlockComponents.h"
 
@@ -95,7 +99,16 @@ public:
         listing.bridge = &tools.bridge;
         listing.events = &tools.events;
         listing.keyfileQrModel = &ToolsComponents::keyfileQrModel;
+        listing.preferences = &preferences;
+        listing.securePreferences = &securePreferences;
+        listing.primaryVault = &primaryVault;
         vaults = std::make_unique<VaultModel>(listing);
+        sidebar = std::make_unique<SidebarModel>(listing, vaults.get());
+        ItemServices items;
+        items.bridge = &tools.bridge;
+        items.events = &tools.events;
+        items.tempFolder = settings.path() + "/temp/";
+        detail = std::make_unique<DetailModel>(items);
     }
 
 public slots:
@@ -116,11 +129,20 @@ public slots:
         context->setContextProperty("scriptedCore", &control);
         context->setContextProperty("gVaultModel", vaults.get());
         context->setContextProperty("cDeviceInfo", &deviceInfo);
+        context->setContextProperty("cPreferences", &preferences);
+        context->setContextProperty("cSecurePreferences", &securePreferences);
+        context->setContextProperty("cPrimaryVault", &primaryVault);
+        context->setContextProperty("gSidebarModel", sidebar.get());
+        context->setContextProperty("gDetailModel", detail.get());
     }
 
 public:
     ScriptedTools tools;
     CoreControl control{tools};
+    QTemporaryDir settings;
+    Preferences preferences{settings.path()};
+    SecurePreferences securePreferences{&tools.bridge};
+    PrimaryVault primaryVault{&preferences};
     ToolsStandIns::Clipboard clipboard;
     ToolsStandIns::UtilityWorker utility;
     ToolsStandIns::HelperList helperList;
@@ -130,6 +152,8 @@ public:
     std::unique_ptr<ShareExporter> exporter;
     std::unique_ptr<PrintModel> print;
     std::unique_ptr<VaultModel> vaults;
+    std::unique_ptr<SidebarModel> sidebar;
+    std::unique_ptr<DetailModel> detail;
     DeviceInfo deviceInfo{KelvraStyle::styleName()};
 };
 

@@ -9,6 +9,11 @@
 #include "tools/share/ShareImporter.h"
 
 #include "unlock/app/UnlockComponents.h"
+#include "unlock/time/Clock.h"
+#include "unlock/vault/PrimaryVault.h"
+
+#include "lists/services/ListServices.h"
+#include "lists/vaults/VaultModel.h"
 
 #include "shell/app/QmlRegistration.h"
 #include "shell/prefs/Preferences.h"
@@ -56,6 +61,8 @@ class ToolsWindowTest : public QObject {
     std::unique_ptr<ShareImporter> importer;
     std::unique_ptr<ShareExporter> exporter;
     std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<PrimaryVault> primary;
+    std::unique_ptr<VaultModel> vaults;
     std::unique_ptr<QQuickView> view;
 
     static QQuickItem* findIn(QQuickItem* item, const QString& name)
@@ -133,6 +140,15 @@ private slots:
         // The share chooser's drag handles are drawn in the program's style.
         preferences = std::make_unique<Preferences>(core.root.path());
         KelvraStyle::registerKelvraStyle(preferences.get());
+        primary = std::make_unique<PrimaryVault>(preferences.get());
+        ListServices listing;
+        listing.bridge = core.bridge.get();
+        listing.events = core.events.get();
+        listing.preferences = preferences.get();
+        listing.primaryVault = primary.get();
+        listing.clock = &Clock::system();
+        vaults = std::make_unique<VaultModel>(listing);
+        vaults->refresh();
         registerQmlTypes();
         UnlockComponents::registerQmlTypes();
         ToolsComponents::registerQmlTypes();
@@ -146,6 +162,8 @@ private slots:
         context->setContextProperty("gShareImporter", importer.get());
         context->setContextProperty("gShareExporter", exporter.get());
         context->setContextProperty("gClipboardManager", &clipboard);
+        context->setContextProperty("cPrimaryVault", primary.get());
+        context->setContextProperty("gVaultModel", vaults.get());
         qInstallMessageHandler(collectWarnings);
         view->setSource(QUrl::fromLocalFile(HARNESS_QML));
         QCOMPARE(view->status(), QQuickView::Ready);

@@ -87,6 +87,7 @@ void ScreenHarness::publish(QQmlContext* context)
     context->setContextProperty("cTouchBar", &touchBar);
     context->setContextProperty("gUtilityWorker", &utilityWorker);
     context->setContextProperty("gClipboardManager", &clipboard);
+    context->setContextProperty("gVaultModel", &vaults);
     context->setContextProperty("harness", this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "AuthFixture.h"
 #include "FilePickerStandIns.h"
+#include "SettingsStandIns.h"
 
 #include "unlock/auth/BiometericAuth.h"
 #include "unlock/auth/LoginAuthManager.h"
@@ -77,5 +78,6 @@ public:
     FakeBridge workerBridge;
     UtilityWorker utilityWorker{&workerBridge.bridge};
     ClipboardManager clipboard{nullptr, &Clock::system()};
+    UnlockVaultList vaults;
     class QQmlContext* context_ = nullptr;
 };

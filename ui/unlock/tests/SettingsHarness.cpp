@@ -98,6 +98,8 @@ void SettingsHarness::publish(QQmlContext* context)
     context->setContextProperty("gUtilityWorker", &utilityWorker);
     context->setContextProperty("gClipboardManager", &clipboard);
     context->setContextProperty("gSharePassphraseModel", &passphrases);
+    context->setContextProperty("gAlertsManager", &alerts);
+    context->setContextProperty("cAutoBackupManager", &backups);
     context->setContextProperty("harness", this);
 }
 

@@ -68,6 +68,8 @@ public:
     VersionInfo versionInfo;
     Branding branding;
     SettingsVaultModel vaultModel;
+    SettingsAlerts alerts;
+    SettingsBackups backups;
     SettingsSidebar sidebar;
     SettingsFavicons favicons;
     SettingsPassphrases passphrases;

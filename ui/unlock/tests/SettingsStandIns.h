@@ -12,6 +12,7 @@
 // The vault list as the settings screens see it.
 class SettingsVaultModel : public QStringListModel {
     Q_OBJECT
+    Q_PROPERTY(QString activeVaultUUID MEMBER activeVaultUUID CONSTANT)
     Q_PROPERTY(int vaultCount MEMBER vaultCount NOTIFY vaultCountChanged)
     Q_PROPERTY(bool erasingEverything MEMBER erasingEverything NOTIFY erasingEverythingChanged)
     Q_PROPERTY(int reloads MEMBER reloads NOTIFY vaultCountChanged)
@@ -35,6 +36,7 @@ public:
     Q_INVOKABLE void refuseErase(const QString& message) { eraseRefusal = message; }
     QVariantList erases;
     QString eraseRefusal;
+    QString activeVaultUUID = QStringLiteral("primary");
     int vaultCount = 1;
     bool erasingEverything = false;
     int reloads = 0;
@@ -92,4 +94,38 @@ signals:
     void retriesAskedChanged();
     void faviconFinished(QJsonObject result);
     void faviconErrorOccured(QJsonObject error);
+};
+
+// The alerts of the main window as the settings screens clear them when everything is erased.
+class SettingsAlerts : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int removals MEMBER removals)
+public:
+    Q_INVOKABLE void removeAllAlerts() { ++removals; }
+    int removals = 0;
+};
+
+// The automatic backups as the vault pages ask whether there are any to restore.
+class SettingsBackups : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE bool isBackupFolderEmpty() const { return true; }
+};
+
+// The vault list as the unlock screens and the window's state reach it: the primary vault
+// alone, told when an unlock has been taken in.
+class UnlockVaultList : public QStringListModel {
+    Q_OBJECT
+    Q_PROPERTY(QString activeVaultUUID MEMBER activeVaultUUID CONSTANT)
+    Q_PROPERTY(int vaultCount MEMBER vaultCount CONSTANT)
+    Q_PROPERTY(int unlocks MEMBER unlocks)
+public:
+    Q_INVOKABLE void handleAppLockStateLater(bool locked)
+    {
+        if (!locked)
+            ++unlocks;
+    }
+    QString activeVaultUUID = QStringLiteral("primary");
+    int vaultCount = 1;
+    int unlocks = 0;
 };

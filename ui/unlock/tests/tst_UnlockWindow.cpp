@@ -4,6 +4,7 @@
 // of both states are written beside the test for review.
 #include "CoreConfigCommand.h"
 #include "ScreenHarness.h"
+#include "SettingsStandIns.h"
 #include "WindowDriver.h"
 
 #include "unlock/app/UnlockComponents.h"
@@ -63,6 +64,7 @@ class UnlockWindowTest : public QObject {
     std::unique_ptr<ClipboardManager> clipboard;
     VersionInfo versionInfo;
     TouchBar touchBar;
+    UnlockVaultList vaults;
     std::unique_ptr<QQuickView> view;
     // Any warning of the screens fails the run.
     QStringList qmlWarnings;
@@ -139,6 +141,7 @@ private slots:
         context->setContextProperty("cTouchBar", &touchBar);
         context->setContextProperty("gUtilityWorker", worker.get());
         context->setContextProperty("gClipboardManager", clipboard.get());
+        context->setContextProperty("gVaultModel", &vaults);
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         QObject* uiState = state.create();
         QVERIFY2(uiState, qPrintable(state.errorString()));

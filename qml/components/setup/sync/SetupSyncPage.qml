@@ -19,7 +19,7 @@ SetupPage {
     property bool rowsVisible: true
     property string message: ""
     property bool messageIsError: false
-    readonly property bool portable: typeof cVersionInfo === "undefined" || cVersionInfo.isPortable
+    readonly property bool portable: cVersionInfo.isPortable
     property var folderPicker: null
     // Tests and the folder chooser's stand-in put a folder here instead of asking.
     property string chosenFolder: ""

@@ -14,8 +14,7 @@ SetupPage {
     readonly property var differ: _differJsonString !== "" ? JSON.parse(_differJsonString) : ({})
     readonly property var localMeta: differ.local_meta || ({})
     readonly property var cloudMeta: differ.cloud_meta || ({})
-    readonly property string vaultName: typeof gVaultModel !== "undefined" && gVaultModel.getVaultNameForUUID
-                                        ? gVaultModel.getVaultNameForUUID(vaultUUID) : ""
+    readonly property string vaultName: gVaultModel.getVaultNameForUUID(vaultUUID)
 
     signal acceptButtonClicked()
     signal disconnectButtonClicked()

@@ -63,8 +63,7 @@ ColumnLayout {
             setup.syncEnabled.connect(function () {
                 root.refresh()
                 setupSyncHandler.running = true
-                if (typeof cPreferences !== "undefined")
-                    cPreferences.removeOneDriveMigratedVaultId(root.vaultUUID)
+                cPreferences.removeOneDriveMigratedVaultId(root.vaultUUID)
             })
     }
 
@@ -85,8 +84,7 @@ ColumnLayout {
         onSyncDisconnectFailed: root.isDeletingDataFromCloud = false
         onNoVaultDBFound: {
             const primary = root.vaultUUID === "primary"
-            const name = typeof gVaultModel !== "undefined" && gVaultModel.getVaultNameForUUID
-                    ? gVaultModel.getVaultNameForUUID(root.vaultUUID) : ""
+            const name = gVaultModel.getVaultNameForUUID(root.vaultUUID)
             const body = primary
                     ? qsTr("It seems you purposely deleted data from %1. Continuing sync will upload data from this device to cloud.").arg(cloudDisplayName)
                     : qsTr("It seems you purposely deleted data from %1. Continuing sync will upload data of \"%2\" vault to cloud.").arg(cloudDisplayName).arg(name)
@@ -185,8 +183,6 @@ ColumnLayout {
                                                                                               : Qt.ArrowCursor
         }
         onClicked: {
-            if (typeof gUtilityWorker === "undefined")
-                return
             if (setupSyncHandler.remoteID === 8)
                 gUtilityWorker.openFileLocation(setupSyncHandler.syncLocationUrl)
             else if (setupSyncHandler.remoteID === 9)
@@ -255,7 +251,7 @@ ColumnLayout {
                 objectName: "helpButton"
                 text: qsTr("Help")
                 visible: !setupSyncHandler.isErrorResolvable && !setupSyncHandler.authRequired
-                onClicked: if (typeof gUtilityWorker !== "undefined" && typeof Links !== "undefined") gUtilityWorker.openUrl(Links.syncErrorHelp)
+                onClicked: gUtilityWorker.openUrl(Links.syncErrorHelp)
             }
             Button {
                 objectName: "reauthenticateButton"

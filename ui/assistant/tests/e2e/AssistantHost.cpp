@@ -15,8 +15,14 @@
 #include "shell/platform/FloatingWindow.h"
 #include "shell/prefs/Preferences.h"
 #include "unlock/app/UnlockComponents.h"
+#include "unlock/auth/LoginAuthManager.h"
+#include "unlock/prefs/SecurePreferences.h"
 #include "unlock/secret/ProtectedText.h"
+#include "unlock/time/Clock.h"
 #include "unlock/vault/PrimaryVault.h"
+
+#include "lists/services/ListServices.h"
+#include "lists/vaults/VaultModel.h"
 
 #include "records/Item.h"
 #include "records/TemplateCatalog.h"
@@ -125,9 +131,21 @@ int main(int argc, char** argv)
     PrimaryVault vault(&preferences);
     vault.setState(KelvraEnum::VaultState_Ready);
     Branding branding;
+    SecurePreferences secure(&bridge);
+    LoginAuthManager auth(AuthServices{&bridge, &preferences, &secure, &vault, &Clock::system()});
+    ListServices lists;
+    lists.bridge = &bridge;
+    lists.preferences = &preferences;
+    lists.securePreferences = &secure;
+    lists.primaryVault = &vault;
+    lists.clock = &Clock::system();
+    VaultModel vaults(lists);
+    vaults.refresh();
     window.rootContext()->setContextProperty("cPrimaryVault", &vault);
     window.rootContext()->setContextProperty("cPreferences", &preferences);
     window.rootContext()->setContextProperty("cBranding", &branding);
+    window.rootContext()->setContextProperty("cLoginAuthManager", &auth);
+    window.rootContext()->setContextProperty("gVaultModel", &vaults);
     HelperWindow::Services services;
     services.bridge = &bridge;
     services.notifications = &notifications;

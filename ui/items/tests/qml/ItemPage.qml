@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import "../../../../qml/globals"
 import "../../../../qml/items"
 import "../../../../qml/tests"
 
@@ -6,6 +7,7 @@ import "../../../../qml/tests"
 Item {
     StandInRootItem { id: gRootItem; anchors.fill: parent }
     StandInActions { id: gActions }
+    UIState { id: gUIState }
 
     ItemDetailPage {
         objectName: "detailPage"

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Layouts 1.3
+import "../../../../qml/globals"
 import "../../../../qml/items"
 import "../../../../qml/tests"
 
@@ -12,6 +13,7 @@ Rectangle {
     // What the main stack and the window give the pages: the pushes go below the pages here.
     StandInRootItem { id: gRootItem; anchors.fill: parent }
     StandInActions { id: gActions }
+    UIState { id: gUIState }
 
     RowLayout {
         anchors.fill: parent

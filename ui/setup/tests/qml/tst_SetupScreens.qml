@@ -11,6 +11,7 @@ TestCase {
     // The main stack's root and page stack, which the screens' tool buttons reach.
     StandInRootItem { id: gRootItem }
     readonly property StackView gPageStack: gRootItem.gPageStack
+    StandInActions { id: gActions }
     name: "SetupScreens"
     when: windowShown
     visible: true

@@ -9,6 +9,7 @@ import "../../../../qml/tools/print"
 import "../../../../qml/tools/pwned"
 import "../../../../qml/tools/share"
 import "../../../../qml/tests"
+import "../../../../qml/globals"
 import "../../../../qml/components/tools"
 import "../../../../qml/tools/qr"
 import "../../../../qml/items"
@@ -48,6 +49,7 @@ Item {
     Component { id: exportPopup; ExportPopUpPage {} }
 
     StandInActions { id: gActions }
+    UIState { id: gUIState }
 
     // The main page stack other screens push the tools' pages on.
     StandInRootItem {
