@@ -151,39 +151,44 @@ QString madeFromQml(const QString& variable, const QStringList& files)
     return {};
 }
 
-// setContextProperty("name", value): the classes the value's variable is declared with, or the
-// value's function is declared to return, in the file and the headers and sources beside it.
+// setContextProperty("name", value), or a {"name", value} pair handed to a helper that sets it:
+// the classes the value's variable is declared with, or the value's function is declared to
+// return, in the file and the headers and sources beside it.
 void addContextProperties(const QString& folder, const QString& path, const NameTest& isProgramName,
                           QList<NamedObject>& found)
 {
-    static const QRegularExpression call(R"re(setContextProperty\(\s*"(\w+)"\s*,\s*([^;]*)\)\s*;)re");
+    static const QList<QRegularExpression> handings{
+        QRegularExpression(R"re(setContextProperty\(\s*"(\w+)"\s*,\s*([^;]*)\)\s*;)re"),
+        QRegularExpression(R"re(\{\s*"(\w+)"\s*,\s*([^{};"]*?)\s*\})re")};
     static const QRegularExpression variable(R"re(^&?\s*(?:[\w.]+(?:->|\.))*(\w+)(?:\.get\(\))?$)re");
     static const QRegularExpression function(R"re(^(?:[\w:.]+(?:->|\.|::))*(\w+)\s*\(.*\)$)re");
     // A number or a text the program hands over as well, not an object.
     static const QRegularExpression noObject(
         R"re(^(?:[\d.]+|".*"|(?:QString|QStringLiteral|QLatin1String)\(.*\)|true|false)$)re");
     const QString text = QmlSourceText::read(path);
-    auto calls = call.globalMatch(text);
-    while (calls.hasNext()) {
-        const auto match = calls.next();
-        const QString name = match.captured(1);
-        const QString handed = match.captured(2).trimmed();
-        if (!isProgramName(name) || noObject.match(handed).hasMatch())
-            continue;
-        QStringList beside{path};
-        for (const QFileInfo& file : QDir(QFileInfo(path).path()).entryInfoList({"*.h", "*.cpp"}, QDir::Files))
-            if (file.filePath() != path)
-                beside << file.filePath();
-        NamedObject object{name, {}, QString(), path, place(folder, path, text, match.capturedStart()), false};
-        object.value = handed;
-        if (const auto held = variable.match(handed); held.hasMatch()) {
-            object.types = declaredTypes(held.captured(1), beside);
-            if (object.types.contains(QLatin1String("QObject")))
-                object.qmlFile = madeFromQml(held.captured(1), beside);
-        } else if (const auto returned = function.match(handed); returned.hasMatch()) {
-            object.types = returnTypes(returned.captured(1), beside);
+    for (const QRegularExpression& handing : handings) {
+        auto calls = handing.globalMatch(text);
+        while (calls.hasNext()) {
+            const auto match = calls.next();
+            const QString name = match.captured(1);
+            const QString handed = match.captured(2).trimmed();
+            if (!isProgramName(name) || noObject.match(handed).hasMatch())
+                continue;
+            QStringList beside{path};
+            for (const QFileInfo& file : QDir(QFileInfo(path).path()).entryInfoList({"*.h", "*.cpp"}, QDir::Files))
+                if (file.filePath() != path)
+                    beside << file.filePath();
+            NamedObject object{name, {}, QString(), path, place(folder, path, text, match.capturedStart()), false};
+            object.value = handed;
+            if (const auto held = variable.match(handed); held.hasMatch()) {
+                object.types = declaredTypes(held.captured(1), beside);
+                if (object.types.contains(QLatin1String("QObject")))
+                    object.qmlFile = madeFromQml(held.captured(1), beside);
+            } else if (const auto returned = function.match(handed); returned.hasMatch()) {
+                object.types = returnTypes(returned.captured(1), beside);
+            }
+            found << object;
         }
-        found << object;
     }
 }
 
