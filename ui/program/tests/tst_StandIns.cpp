@@ -30,6 +30,7 @@
 #include <QMap>
 #include <QMetaMethod>
 #include <QMetaProperty>
+#include <QMultiHash>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -771,9 +772,11 @@ private slots:
     }
 
     // What a C++ test hands to an engine under a program object's name is of the program's
-    // class or of a stand-in class held against it; a bare QObject is made from the program's
-    // own QML file of that object, or from a stand-in file that stands for it.
-    static QString checkCppObject(const NamedObject& found, QObject* real, const QStringList& standInClasses)
+    // class or of a stand-in class held against that class; a bare QObject is made from the
+    // program's own QML file of that object, or from a stand-in file that stands for it.
+    // `standInClasses`: each stand-in class to the class of the program's object it is held against.
+    static QString checkCppObject(const NamedObject& found, QObject* real,
+                                  const QMultiHash<QString, QString>& standInClasses)
     {
         const QString label = QString("%1 (%2, %3)").arg(found.where, found.name, found.value);
         if (found.name == QLatin1String("gPageStack"))
@@ -782,7 +785,8 @@ private slots:
         for (const QString& type : found.types) {
             const QString name = type.section("::", -1);
             // Every object is a QObject: that says nothing of which it is.
-            if (name != QLatin1String("QObject") && (chain.contains(name) || standInClasses.contains(name)))
+            if (name != QLatin1String("QObject") &&
+                (chain.contains(name) || standInClasses.values(name).contains(real->metaObject()->className())))
                 return {};
         }
         if (found.types.contains(QLatin1String("QObject"))) {
@@ -812,9 +816,11 @@ private slots:
     {
         std::unique_ptr<QObject> validator;
         std::unique_ptr<QObject> picker;
-        QStringList standInClasses;
+        QMultiHash<QString, QString> standInClasses;
         for (const CppStandIn& standIn : cppStandIns(validator, picker))
-            standInClasses << QString::fromLatin1(standIn.standIn->className()).section("::", -1);
+            if (standIn.real)
+                standInClasses.insert(QString::fromLatin1(standIn.standIn->className()).section("::", -1),
+                                      QString::fromLatin1(standIn.real->metaObject()->className()));
         const QList<NamedObject> found =
             namedObjects({QStringLiteral(KELVRA_UI_DIR), QStringLiteral(KELVRA_QML_DIR)},
                          [](const QString& name) { return namedProgramObject(name) != nullptr; });
