@@ -6,9 +6,11 @@
 #include "cmd/NativeListResult.h"
 #include "cmd/NativeListRows.h"
 #include "cmd/NativeListSummary.h"
+#include "records/CountedItem.h"
 #include "records/ItemMeta.h"
 #include "utils/Log.h"
 #include "vault/ItemListFilter.h"
+#include "vault/ItemManager.h"
 #include "vault/Vault.h"
 
 #include <chrono>
@@ -41,6 +43,34 @@ nlohmann::json dataForLog(const nlohmann::json& data)
     return shown;
 }
 
+// The counts of every vault's active items when no row is shown: the items
+// are read as the few columns the counts take, not as whole records.
+NativeListResult countActiveItems(const std::vector<std::shared_ptr<Vault>>& vaults,
+                                  const NativeListOptions& listOptions, const NativeCountOptions& countOptions,
+                                  bool counting)
+{
+    NativeListResult result;
+    ListedItems listed;
+    size_t rowCount = 0;
+    for (const auto& vault : vaults) {
+        auto lock = vault->lock();
+        ItemManager* items = vault->itemManager();
+        if (!vault->isReady() || !items)
+            continue;
+        const std::vector<CountedItem> counted = items->getAllActiveCountedItems();
+        if (counting) {
+            result.summary.add(summarizeVault(*vault, counted, listOptions, countOptions));
+            if (!countOptions.folderPairs.empty())
+                addListedItems(listed, items->vaultUuid(), counted);
+        }
+        rowCount += countNativeListRows(counted);
+    }
+    if (counting)
+        result.summary.folders = countItemsInFolderPairs(listed, countOptions);
+    result.summary.allitems = static_cast<int32_t>(rowCount);
+    return result;
+}
+
 } // namespace
 
 NativeListResult ItemProcessor::processNativeListCommand(const std::string& action, const nlohmann::json& data,
@@ -61,6 +91,8 @@ NativeListResult ItemProcessor::processNativeListCommand(const std::string& acti
     NativeCountOptions countOptions = parseNativeCountOptions(data, multipleVaults);
     countOptions.isSearch = action == "search_native";
     const bool counting = countOptions.shouldCount && listOptions.filter.empty();
+    if (action == "list_native" && listOptions.countsOnly && !data.contains("filter"))
+        return countActiveItems(vaults, listOptions, countOptions, counting);
 
     // In the order of the given vaults, so that the primary vault's rows come first.
     std::vector<std::pair<std::shared_ptr<Vault>, ItemList>> perVault;

@@ -3,6 +3,7 @@
 #include "audit/SecurityInspector.h"
 #include "cmd/NativeListResult.h"
 #include "records/AttachmentManager.h"
+#include "records/CountedItem.h"
 #include "records/ItemMeta.h"
 #include "settings/SecureSettings.h"
 #include "utils/MemoryCipher.h"
@@ -122,6 +123,18 @@ std::vector<const ItemMeta*> distinctByUuid(const std::vector<std::unique_ptr<It
 } // namespace
 
 size_t countNativeListRows(const std::vector<std::unique_ptr<ItemMeta>>& items) { return distinctByUuid(items).size(); }
+
+size_t countNativeListRows(const std::vector<CountedItem>& items)
+{
+    std::vector<const std::string*> uuids;
+    uuids.reserve(items.size());
+    for (const auto& item : items)
+        uuids.push_back(&item.uuid);
+    const auto less = [](const std::string* a, const std::string* b) { return *a < *b; };
+    const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
+    std::sort(uuids.begin(), uuids.end(), less);
+    return static_cast<size_t>(std::unique(uuids.begin(), uuids.end(), same) - uuids.begin());
+}
 
 void buildNativeListRows(Vault& vault, std::vector<std::unique_ptr<ItemMeta>>& items, const NativeListOptions& options,
                          std::vector<NativeListRow>& rows)

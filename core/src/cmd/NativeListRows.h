@@ -10,6 +10,7 @@
 
 namespace Kelvra {
 
+struct CountedItem;
 class ItemMeta;
 class Vault;
 struct NativeListRow;
@@ -27,5 +28,6 @@ void buildNativeListRows(Vault& vault, std::vector<std::unique_ptr<ItemMeta>>& i
 
 // How many rows buildNativeListRows would append.
 size_t countNativeListRows(const std::vector<std::unique_ptr<ItemMeta>>& items);
+size_t countNativeListRows(const std::vector<CountedItem>& items);
 
 } // namespace Kelvra

@@ -4,6 +4,7 @@
 #include "audit/SecurityInspector.h"
 #include "cmd/ItemListReaders.h"
 #include "cmd/NativeListResult.h"
+#include "records/CountedItem.h"
 #include "records/FolderManager.h"
 #include "records/ItemMeta.h"
 #include "records/TemplatesManager.h"
@@ -78,8 +79,14 @@ void NativeListSummary::add(const NativeListSummary& other)
     twoFA += other.twoFA;
 }
 
-NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
-                                 const NativeListOptions& listOptions, const NativeCountOptions& countOptions)
+namespace {
+
+const ItemMeta& counted(const std::unique_ptr<ItemMeta>& item) { return *item; }
+const CountedItem& counted(const CountedItem& item) { return item; }
+
+template <typename Items>
+NativeListSummary summarizeItems(Vault& vault, const Items& items, const NativeListOptions& listOptions,
+                                 const NativeCountOptions& countOptions)
 {
     NativeListSummary summary;
     ItemManager* itemManager = vault.itemManager();
@@ -114,26 +121,41 @@ NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr
     const UuidList categories =
         vault.templatesManager() ? sorted(vault.templatesManager()->getAllCategoryUUIDs()) : UuidList();
 
-    for (const auto& item : items) {
-        if (item->favorite != 0)
+    for (const auto& entry : items) {
+        const auto& item = counted(entry);
+        if (item.favorite != 0)
             ++summary.favorites;
-        if (item->wearable != 0)
+        if (item.wearable != 0)
             ++summary.wearable;
-        if (contains(categories, item->category))
-            ++summary.categories[item->category];
+        if (contains(categories, item.category))
+            ++summary.categories[item.category];
         else
             ++summary.uncategorize_count;
-        summary.attachment_items += contains(attachments, item->uuid) ? 1 : 0;
-        summary.totp += tally.in(item->uuid, AuditTally::Totp) ? 1 : 0;
-        summary.excluded += tally.in(item->uuid, AuditTally::Excluded) ? 1 : 0;
-        summary.weak += tally.in(item->uuid, AuditTally::Weak) ? 1 : 0;
-        summary.pwned += tally.in(item->uuid, AuditTally::Pwned) ? 1 : 0;
+        summary.attachment_items += contains(attachments, item.uuid) ? 1 : 0;
+        summary.totp += tally.in(item.uuid, AuditTally::Totp) ? 1 : 0;
+        summary.excluded += tally.in(item.uuid, AuditTally::Excluded) ? 1 : 0;
+        summary.weak += tally.in(item.uuid, AuditTally::Weak) ? 1 : 0;
+        summary.pwned += tally.in(item.uuid, AuditTally::Pwned) ? 1 : 0;
         for (const auto& bucket : oldBuckets)
-            summary.olderthan[bucket.first] += tally.inBand(item->uuid, bucket.second) ? 1 : 0;
+            summary.olderthan[bucket.first] += tally.inBand(item.uuid, bucket.second) ? 1 : 0;
         for (const auto& bucket : expiryBuckets)
-            summary.expiring[bucket.first] += tally.inBand(item->uuid, bucket.second) ? 1 : 0;
+            summary.expiring[bucket.first] += tally.inBand(item.uuid, bucket.second) ? 1 : 0;
     }
     return summary;
+}
+
+} // namespace
+
+NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
+                                 const NativeListOptions& listOptions, const NativeCountOptions& countOptions)
+{
+    return summarizeItems(vault, items, listOptions, countOptions);
+}
+
+NativeListSummary summarizeVault(Vault& vault, const std::vector<CountedItem>& items,
+                                 const NativeListOptions& listOptions, const NativeCountOptions& countOptions)
+{
+    return summarizeItems(vault, items, listOptions, countOptions);
 }
 
 void addListedItems(ListedItems& listed, const std::vector<std::unique_ptr<ItemMeta>>& items)
@@ -141,6 +163,12 @@ void addListedItems(ListedItems& listed, const std::vector<std::unique_ptr<ItemM
     for (const auto& item : items)
         if (item)
             listed.emplace(item->vaultUuid, item->uuid);
+}
+
+void addListedItems(ListedItems& listed, const std::string& vaultUuid, const std::vector<CountedItem>& items)
+{
+    for (const auto& item : items)
+        listed.emplace(vaultUuid, item.uuid);
 }
 
 std::map<std::string, int32_t> countItemsInFolderPairs(const ListedItems& listed,

@@ -12,6 +12,7 @@
 
 namespace Kelvra {
 
+struct CountedItem;
 class ItemMeta;
 class Vault;
 struct NativeListSummary;
@@ -21,11 +22,14 @@ struct NativeListSummary;
 // the others count the listed items only. The caller holds the vault's lock.
 NativeListSummary summarizeVault(Vault& vault, const std::vector<std::unique_ptr<ItemMeta>>& items,
                                  const NativeListOptions& listOptions, const NativeCountOptions& countOptions);
+NativeListSummary summarizeVault(Vault& vault, const std::vector<CountedItem>& items,
+                                 const NativeListOptions& listOptions, const NativeCountOptions& countOptions);
 
 // The listed items of every vault by (vault uuid, item uuid): the same item
 // uuid may live in two vaults.
 using ListedItems = std::set<std::pair<std::string, std::string>>;
 void addListedItems(ListedItems& listed, const std::vector<std::unique_ptr<ItemMeta>>& items);
+void addListedItems(ListedItems& listed, const std::string& vaultUuid, const std::vector<CountedItem>& items);
 
 // Item counts of the requested (vault uuids, folder uuids) pairs over the
 // listed items of every vault, keyed "left:right". Takes each vault's lock.

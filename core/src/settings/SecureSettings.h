@@ -113,6 +113,8 @@ public:
     // password occurs more than once in it ("all": across every vault).
     void get_identical_passwords_for_vault(std::map<std::string, std::vector<std::string>>& groups,
                                            const std::string& vaultUuid);
+    // How many uuids get_identical_passwords_for_vault gives, counted in the database.
+    int32_t countIdenticalPasswordEntries(const std::string& vaultUuid);
     // Initial to the ordered (vault uuid, item uuid) pairs of the items whose
     // password occurs more than once (in the vault, or "all": anywhere).
     // Groups are keyed by the two initial characters, as the callers read them:

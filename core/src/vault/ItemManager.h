@@ -24,6 +24,7 @@ class Item;
 class ItemField;
 class ItemMeta;
 struct AuditPasswordField;
+struct CountedItem;
 class ItemSearchIndex;
 struct ItemSearchRequest;
 struct PreparedField;
@@ -71,6 +72,8 @@ public:
 
     // Item lists.
     ItemMetaList getAllActiveItems();
+    // The rows of getAllActiveItems, only the columns its counts need.
+    std::vector<CountedItem> getAllActiveCountedItems();
     ItemMetaList getRecentItems();
     ItemMetaList getWearableItems();
     ItemMetaList getItemsInFolder(const std::string& folderUuid);

@@ -4,6 +4,7 @@
 #include "db/LikePattern.h"
 #include "db/ParamList.h"
 #include "db/Statement.h"
+#include "records/CountedItem.h"
 #include "records/ItemMeta.h"
 #include "utils/DomainOfUrl.h"
 #include "utils/Log.h"
@@ -72,6 +73,20 @@ ItemManager::UuidList ItemManager::get_item_uuids_for_query(const std::string& s
 }
 
 ItemManager::ItemMetaList ItemManager::getAllActiveItems() { return queryItems(selectItems(kActive), nullptr); }
+
+std::vector<CountedItem> ItemManager::getAllActiveCountedItems()
+{
+    std::vector<CountedItem> items;
+    db::Statement s(database_, std::string("select ") + COL_UUID + "," + COL_CATEGORY + "," + COL_FAVORITE + "," +
+                                   COL_WEARABLE + " from " + TABLE_ITEM + " where " + kActive);
+    if (!s) {
+        KLOG(LogDebug, kTag) << "Error while preparing query of getting counted items ";
+        return items;
+    }
+    while (s.step() == db::Statement::Step::Row)
+        items.push_back({s.text(0), s.text(1), s.integer(2), s.integer(3)});
+    return items;
+}
 
 ItemManager::ItemMetaList ItemManager::getRecentItems()
 {

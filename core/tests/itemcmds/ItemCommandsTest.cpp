@@ -125,6 +125,24 @@ protected:
         return CommandProcessor::instance().processNativeList(action, data.dump(), vaultUuid);
     }
 
+    // The counts of a count-only request, which reads no whole records,
+    // against those of the same request with its rows.
+    static void expectCountsOnlySummaryAsListed(const json& request)
+    {
+        json countsOnly = request;
+        countsOnly["counts_only"] = true;
+        const auto listed = native("list_native", request, "all");
+        const auto counted = native("list_native", countsOnly, "all");
+        ASSERT_FALSE(listed.error || counted.error) << listed.errorMessage << counted.errorMessage;
+        EXPECT_TRUE(counted.rows.empty());
+        const auto fields = [](const NativeListSummary& s) {
+            return std::make_tuple(s.categories, s.folders, s.expiring, s.olderthan, s.allitems, s.favorites, s.trash,
+                                   s.archived, s.totp, s.attachment_items, s.weak, s.identical, s.uncategorize_count,
+                                   s.excluded, s.wearable, s.pwned, s.expired, s.breached, s.twoFA);
+        };
+        EXPECT_TRUE(fields(counted.summary) == fields(listed.summary));
+    }
+
     static std::string* root;
     static std::shared_ptr<Recorder> recorder;
 };
@@ -134,6 +152,7 @@ std::shared_ptr<Recorder> ItemCommands::recorder;
 
 TEST_F(ItemCommands, NativeListGivesRowsOfEveryVaultWithSummedCounts)
 {
+    expectCountsOnlySummaryAsListed({{"SHOULD_COUNT", true}, {"folders", {"primary:T1"}}, {"olderthan", {"old-3y"}}});
     addItem("primary", 2, "login", "Pw-a-1!");
     addItem("primary", 1, "login", "Pw-a-2!", 1);
     addItem("primary", 3, "no-such-category", "Pw-a-3!");
@@ -239,7 +258,7 @@ TEST_F(ItemCommands, SidebarCountsAgreeWithEachGroupsOwnQuery)
     // Per item of the primary vault (n): how its fields differ from a strong, never-changed password.
     const std::vector<std::pair<int, std::string>> primary = {
         {1, "UPDATE itemfield SET strength=0 WHERE item_uuid='@'"},
-        {2, "UPDATE itemfield SET strength=-2 WHERE item_uuid='@'"},
+        {2, "UPDATE itemfield SET strength=-2 WHERE item_uuid='@'; UPDATE item SET wearable=1 WHERE uuid='@'"},
         {3, "UPDATE itemfield SET excluded=1, strength=1 WHERE item_uuid='@'"},
         {4, "UPDATE itemfield SET expiry=10 WHERE item_uuid='@'"},
         {5,
@@ -247,7 +266,7 @@ TEST_F(ItemCommands, SidebarCountsAgreeWithEachGroupsOwnQuery)
         {6, "UPDATE itemfield SET value_updated_at=" + std::to_string(now - 400 * 86400) + " WHERE item_uuid='@'"},
         {7, "INSERT INTO itemfield(item_uuid,item_field_uid,type,value,deleted) VALUES('@',5,'totp','JBSW',0)"},
         {8, "UPDATE item SET trashed=1 WHERE uuid='@'; UPDATE itemfield SET strength=0 WHERE item_uuid='@'"},
-        {9, "UPDATE item SET archived=1 WHERE uuid='@'"},
+        {9, "UPDATE item SET archived=1, wearable=1 WHERE uuid='@'"},
         {10, "INSERT INTO itemfield(item_uuid,item_field_uid,type,value,deleted) VALUES('@',6,'url',"
              "'https://Secure.Example/login',0),('@',7,'ccExpiry','01/2020',0)"},
         {11, "INSERT INTO itemfield(item_uuid,item_field_uid,type,value,deleted) VALUES('@',6,'url',"
@@ -336,6 +355,22 @@ TEST_F(ItemCommands, SidebarCountsAgreeWithEachGroupsOwnQuery)
         EXPECT_EQ(summary.olderthan.at(name), expected["bucket " + name]) << name;
     for (const auto& name : expiringNames)
         EXPECT_EQ(summary.expiring.at(name), expected["bucket " + name]) << name;
+
+    // Trashed, archived and tagged items, one item in two tags, as the listed rows count them.
+    {
+        auto v = vault("primary");
+        auto lock = v->lock();
+        std::string rows;
+        for (const auto& [tag, n] :
+             std::vector<std::pair<const char*, int>>{{"T1", 1}, {"T2", 1}, {"T1", 8}, {"T2", 9}})
+            rows += std::string(rows.empty() ? "" : ",") + "('" + tag + "','" + uuidN(n) + "',1,0)";
+        ASSERT_TRUE(db::exec(v->connection(),
+                             "INSERT INTO folder_items(folder_uuid,item_uuid,updated_at,deleted) VALUES" + rows));
+    }
+    expectCountsOnlySummaryAsListed({{"SHOULD_COUNT", true},
+                                     {"folders", {"primary:T1", "primary:T2", "primary,primary:T1,T2"}},
+                                     {"olderthan", oldNames},
+                                     {"expiring", expiringNames}});
     ASSERT_TRUE(breaches->update(json::array()));
     ASSERT_TRUE(twoFA->update(json::array()));
 }

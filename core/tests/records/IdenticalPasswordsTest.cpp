@@ -25,6 +25,10 @@ protected:
     {
         std::map<std::string, std::vector<std::string>> groups;
         settings.get_identical_passwords_for_vault(groups, vault);
+        size_t entries = 0;
+        for (const auto& group : groups)
+            entries += group.second.size();
+        EXPECT_EQ(settings.countIdenticalPasswordEntries(vault), static_cast<int32_t>(entries)) << vault;
         return groups;
     }
     std::map<std::string, Pairs> pairGroups(const std::string& vault)
@@ -93,6 +97,7 @@ TEST_F(IdenticalPasswordsTest, RemovalsClearAndVersionMark)
     EXPECT_FALSE(settings.isItemIdentical("0f8fad5b-d9cb-469f-a165-70867728950e", "a1")) << "no such open vault";
 
     settings.close();
+    EXPECT_EQ(settings.countIdenticalPasswordEntries("all"), 0);
     EXPECT_FALSE(settings.clear_identical());
     EXPECT_TRUE(pairGroups("all").empty());
 }
