@@ -528,6 +528,21 @@ private:
 
     // What a child process of this test read through the core (see main): uuid to title, or the
     // login's password. The vault opens with the master password, or with the fourth device's.
+    // The second item as a reader printed it: every value and the attachment's name, byte for byte.
+    static void holdsTheLedger(const QJsonObject& ledger)
+    {
+        QCOMPARE(QByteArray::fromHex(ledger.value("title").toString().toLatin1()), QByteArray(kLedgerTitle));
+        const QJsonObject fields = ledger.value("fields").toObject();
+        QCOMPARE(fields.size(), int(std::size(kLedgerFields)));
+        for (const SeededField& seeded : kLedgerFields) {
+            const QJsonObject field = fields.value(QString::number(seeded.uid)).toObject();
+            QCOMPARE(field.value("label").toString().toUtf8(), QByteArray(seeded.label));
+            QCOMPARE(QByteArray::fromHex(field.value("value").toString().toLatin1()), QByteArray(seeded.value));
+        }
+        QCOMPARE(ledger.value("attachments").toArray().size(), 1);
+        QCOMPARE(ledger.value("attachments").toArray().at(0).toString().toUtf8(), QByteArray(kAttachmentName));
+    }
+
     static QJsonObject titlesFrom(const char* mode, const QString& from, const QString& check,
                                   bool fourthPassword = false)
     {
@@ -638,16 +653,9 @@ private slots:
 
         // Every value of the second item, and its attachment, byte for byte.
         const QJsonObject ledger = titlesFrom("--ledger", second.data(), second.path("check2/"));
-        QCOMPARE(QByteArray::fromHex(ledger.value("title").toString().toLatin1()), QByteArray(kLedgerTitle));
-        const QJsonObject fields = ledger.value("fields").toObject();
-        QCOMPARE(fields.size(), int(std::size(kLedgerFields)));
-        for (const SeededField& seeded : kLedgerFields) {
-            const QJsonObject field = fields.value(QString::number(seeded.uid)).toObject();
-            QCOMPARE(field.value("label").toString().toUtf8(), QByteArray(seeded.label));
-            QCOMPARE(QByteArray::fromHex(field.value("value").toString().toLatin1()), QByteArray(seeded.value));
-        }
-        QCOMPARE(ledger.value("attachments").toArray().size(), 1);
-        QCOMPARE(ledger.value("attachments").toArray().at(0).toString().toUtf8(), QByteArray(kAttachmentName));
+        holdsTheLedger(ledger);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(ledger.value("fetched").toBool());
         QVERIFY(QByteArray::fromHex(ledger.value("bytes").toString().toLatin1()) == attachmentBytes());
     }
@@ -802,16 +810,9 @@ private slots:
         const QJsonObject login = titlesFrom("--password", fourth.data(), fourth.path("check1/"), true);
         QCOMPARE(QByteArray::fromHex(login.value("value").toString().toLatin1()), QByteArray(kSecondDeviceValue));
         const QJsonObject ledger = titlesFrom("--ledger", fourth.data(), fourth.path("check2/"), true);
-        QCOMPARE(QByteArray::fromHex(ledger.value("title").toString().toLatin1()), QByteArray(kLedgerTitle));
-        const QJsonObject fields = ledger.value("fields").toObject();
-        QCOMPARE(fields.size(), int(std::size(kLedgerFields)));
-        for (const SeededField& seeded : kLedgerFields) {
-            const QJsonObject field = fields.value(QString::number(seeded.uid)).toObject();
-            QCOMPARE(field.value("label").toString().toUtf8(), QByteArray(seeded.label));
-            QCOMPARE(QByteArray::fromHex(field.value("value").toString().toLatin1()), QByteArray(seeded.value));
-        }
-        QCOMPARE(ledger.value("attachments").toArray().size(), 1);
-        QCOMPARE(ledger.value("attachments").toArray().at(0).toString().toUtf8(), QByteArray(kAttachmentName));
+        holdsTheLedger(ledger);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QByteArray::fromHex(ledger.value("bytes").toString().toLatin1()) == attachmentBytes());
         // The folder's copy now opens with the fourth device's password, the login in it.
         QCOMPARE(titlesFrom("--restored-titles", remote(), fourth.path("check3/"), true)
