@@ -554,9 +554,8 @@ private slots:
         QTRY_COMPARE(text("detailValue_Password"), password);
         QCOMPARE(detail->visiblePasswordCount(), 1);
         screenshot("12-note-and-password-shown.png");
-        // Hide Passwords resets what was revealed.
-        detail->setVisiblePasswordCount(0);
-        QTRY_COMPARE(text("detailValue_Password"), dots);
+        // Hide Passwords (Shift+Ctrl+H) concealing it again is pressed in the built program:
+        // tst_ItemsJourney, hidePasswordsConcealsTheShownPassword.
 
         // A reopened editor holds the stored note.
         editor->showEditPageWithUUID(itemUuid, "primary");

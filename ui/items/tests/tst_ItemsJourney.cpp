@@ -1,9 +1,9 @@
 // The built program under X as a person adds items: one of every category from
 // New Item, filling each field its template shows, and a login from New Login;
 // then copying a password and moving a login to the trash and back in the wide
-// window, and reading an item in the narrow one. The vault is then read through
-// the core and every typed value compared byte for byte. Each step's screenshot
-// is kept for review.
+// window, and reading an item in the narrow one, where Hide Passwords conceals a
+// password Show revealed. The vault is then read through the core and every
+// typed value compared byte for byte. Each step's screenshot is kept for review.
 #include "CoreConfigCommand.h"
 #include "JourneyMain.h"
 #include "JourneyStart.h"
@@ -126,11 +126,13 @@ private:
     void press(const QString& keys) { QVERIFY(program.key(keys)); }
 
     // Where the item page's button of the row labelled `label` stands, read off the window as a person
-    // reads it: the label in the item pane (the right third of the window), then the button on the label's line.
-    bool findRowButton(const QString& label, const QString& button, QPoint* at) const
+    // reads it: the label in the item pane (the right third of the wide window, all of the narrow one), then
+    // the button on the label's line.
+    bool findRowButton(const QString& label, const QString& button, QPoint* at, bool narrow = false) const
     {
         const QImage shot = program.windowShot();
-        const QRect pane(shot.width() * 2 / 3, 0, shot.width() - shot.width() * 2 / 3, shot.height());
+        const int left = narrow ? 0 : shot.width() * 2 / 3;
+        const QRect pane(left, 0, shot.width() - left, shot.height());
         const QRect row = ScreenText(shot.copy(pane), program.path("")).find(label);
         if (row.isEmpty())
             return false;
@@ -405,6 +407,36 @@ private slots:
         // The tapped row's own item: the login found, with its password's row.
         QVERIFY2(seen.contains("Login") && seen.contains("Password"), qPrintable(seen));
         screenshot("narrow-tapped", 0);
+    }
+
+    // The narrow window still shows the login's page. Its password's Show reveals it; Hide Passwords
+    // (Shift+Ctrl+H) puts the dots back, drawn as they were before, and the row offers Show again.
+    void hidePasswordsConcealsTheShownPassword()
+    {
+        const QString value = loginPassword.trimmed().section(' ', -1); // "<item>.<field>", as the reader takes it
+        QPoint show;
+        QTRY_VERIFY2_WITH_TIMEOUT(findRowButton("Password", "Show", &show, true), "no Show on the password's row",
+                                  15000);
+        // The value, between the label's column and the button.
+        const QRect dots(show.x() - 230, show.y() - 14, 190, 28);
+        const QImage concealed = program.windowShot().copy(dots);
+        QVERIFY2(ScreenText(program.windowShot(), program.path("")).find(value).isEmpty(),
+                 "the password shows before Show");
+        QVERIFY(program.clickAt(show));
+        QString seen;
+        QVERIFY2(!awaitPhrase(value, QRect(), seen).isEmpty(), qPrintable("Show revealed nothing: " + seen));
+        QPoint hide;
+        QTRY_VERIFY2_WITH_TIMEOUT(findRowButton("Password", "Hide", &hide, true),
+                                  "no Hide on the revealed password's row", 5000);
+        screenshot("password-shown", 0);
+
+        QVERIFY(program.focus());
+        press("shift+ctrl+h");
+        QVERIFY2(awaitWindow({value}, false), "the password still shows after Hide Passwords");
+        QTRY_VERIFY2_WITH_TIMEOUT(findRowButton("Password", "Show", &show, true),
+                                  "the password's row offers no Show after Hide Passwords", 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(program.windowShot().copy(dots), concealed, 5000);
+        screenshot("passwords-hidden", 0);
     }
 
     void theVaultHoldsEveryTypedValue()
