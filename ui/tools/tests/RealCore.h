@@ -4,9 +4,12 @@
 
 #include "lists/vaults/VaultModel.h"
 #include "unlock/secret/ProtectedText.h"
+#include "unlock/time/Clock.h"
+#include "unlock/vault/PrimaryVault.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
+#include "shell/prefs/Preferences.h"
 
 #include "CoreConfigCommand.h"
 
@@ -54,6 +57,18 @@ public:
             vaults = std::make_unique<VaultModel>(ListServices{bridge.get(), events.get()});
         VaultModel* list = vaults.get();
         return vaultModelRows([list] { return list; });
+    }
+
+    // What the program's list models are given over this core.
+    ListServices listServices(Preferences* preferences, PrimaryVault* primary) const
+    {
+        ListServices listing;
+        listing.bridge = bridge.get();
+        listing.events = events.get();
+        listing.preferences = preferences;
+        listing.primaryVault = primary;
+        listing.clock = &Clock::system();
+        return listing;
     }
 
     QJsonObject command(const char* type, const char* action, const QJsonObject& data = {},

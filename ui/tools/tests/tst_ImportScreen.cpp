@@ -10,7 +10,6 @@
 #include "lists/main/MainListModel.h"
 #include "lists/vaults/VaultModel.h"
 #include "unlock/app/UnlockComponents.h"
-#include "unlock/time/Clock.h"
 #include "unlock/vault/PrimaryVault.h"
 
 #include "shell/app/QmlRegistration.h"
@@ -97,12 +96,7 @@ private slots:
         ToolsComponents::registerQmlTypes();
 
         primary = std::make_unique<PrimaryVault>(preferences.get());
-        ListServices listing;
-        listing.bridge = core.bridge.get();
-        listing.events = core.events.get();
-        listing.preferences = preferences.get();
-        listing.primaryVault = primary.get();
-        listing.clock = &Clock::system();
+        const ListServices listing = core.listServices(preferences.get(), primary.get());
         vaults = std::make_unique<VaultModel>(listing);
         vaults->refresh();
         list = std::make_unique<MainListModel>(listing, vaults.get());

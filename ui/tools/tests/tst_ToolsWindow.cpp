@@ -9,7 +9,6 @@
 #include "tools/share/ShareImporter.h"
 
 #include "unlock/app/UnlockComponents.h"
-#include "unlock/time/Clock.h"
 #include "unlock/vault/PrimaryVault.h"
 
 #include "lists/services/ListServices.h"
@@ -141,12 +140,7 @@ private slots:
         preferences = std::make_unique<Preferences>(core.root.path());
         KelvraStyle::registerKelvraStyle(preferences.get());
         primary = std::make_unique<PrimaryVault>(preferences.get());
-        ListServices listing;
-        listing.bridge = core.bridge.get();
-        listing.events = core.events.get();
-        listing.preferences = preferences.get();
-        listing.primaryVault = primary.get();
-        listing.clock = &Clock::system();
+        const ListServices listing = core.listServices(preferences.get(), primary.get());
         vaults = std::make_unique<VaultModel>(listing);
         vaults->refresh();
         registerQmlTypes();
