@@ -12,13 +12,14 @@
 #include "shell/bridge/CoreEntry.h"
 #include "shell/prefs/Preferences.h"
 
+#include "BenchRows.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -26,35 +27,11 @@
 
 namespace {
 
-ItemRows makeRows(int count)
-{
-    QRandomGenerator random(7);
-    ItemRows rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const quint32 n = random.generate();
-        rows.append(
-            ItemRow::fromMap({{"uuid", QString::number(i)},
-                              {"vault_uuid", "primary"},
-                              {"title", QStringLiteral("Entry %1 Ä").arg(n % 5000)},
-                              {"subtitle", QStringLiteral("user%1@example.org").arg(n % 97)},
-                              {"url", QStringLiteral("https://host%1.example/login").arg(n % 800)},
-                              {"initial", QString(QChar('A' + n % 26))},
-                              {"created_at", int(n % 100000)},
-                              {"field_updated_at", int(n % 70000)},
-                              {"last_used", n % 50000u},
-                              {"usage_count", int(n % 40)},
-                              {"strength", int(n % 5)},
-                              {"icon", QVariantMap{{"type", 1}, {"image", QVariantMap{{"file", "misc/login"}}}}}}));
-    }
-    return rows;
-}
-
 // Hands 50,000 rows to the list model at once, sorted in the view by the sort
 // type of the first argument.
 void loadAndSort(benchmark::State& state)
 {
-    const ItemRows rows = makeRows(static_cast<int>(state.range(1)));
+    const ItemRows rows = BenchRows::make(static_cast<int>(state.range(1)), true);
     const int sortType = static_cast<int>(state.range(0));
     for (auto _ : state) {
         ItemListModel model(nullptr, nullptr);

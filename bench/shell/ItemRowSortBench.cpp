@@ -4,6 +4,8 @@
 #include "shell/bridge/ItemsListBuilder.h"
 #include "shell/util/ItemRowSort.h"
 
+#include "BenchRows.h"
+
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QUuid>
@@ -13,29 +15,9 @@
 
 namespace {
 
-ItemRows makeRows(int count)
-{
-    QRandomGenerator random(7);
-    ItemRows rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const quint32 n = random.generate();
-        rows.append(ItemRow::fromMap({{"title", QStringLiteral("Entry %1 Ä").arg(n % 5000)},
-                                      {"subtitle", QStringLiteral("user%1@example.org").arg(n % 97)},
-                                      {"url", QStringLiteral("https://host%1.example/login").arg(n % 800)},
-                                      {"initial", QString(QChar('A' + n % 26))},
-                                      {"created_at", int(n % 100000)},
-                                      {"field_updated_at", int(n % 70000)},
-                                      {"last_used", n % 50000u},
-                                      {"usage_count", int(n % 40)},
-                                      {"strength", int(n % 5)}}));
-    }
-    return rows;
-}
-
 void sortRows(benchmark::State& state)
 {
-    const ItemRows rows = makeRows(static_cast<int>(state.range(1)));
+    const ItemRows rows = BenchRows::make(static_cast<int>(state.range(1)), false);
     for (auto _ : state) {
         ItemRows copy = rows;
         sortItemRows(copy, static_cast<int>(state.range(0)));
@@ -46,7 +28,7 @@ void sortRows(benchmark::State& state)
 void buildAndSortRows(benchmark::State& state)
 {
     for (auto _ : state) {
-        ItemRows rows = makeRows(static_cast<int>(state.range(1)));
+        ItemRows rows = BenchRows::make(static_cast<int>(state.range(1)), false);
         sortItemRows(rows, static_cast<int>(state.range(0)));
         benchmark::DoNotOptimize(rows);
     }
