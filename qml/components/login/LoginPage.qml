@@ -31,7 +31,7 @@ KelvraPage {
 
     function finishSlideOut() {
         slidOut()
-        if (typeof gPageStack !== "undefined" && gPageStack && gPageStack.currentItem === page)
+        if (gPageStack.currentItem === page)
             gPageStack.pop()
         gVaultModel.handleAppLockStateLater(false)
     }
