@@ -207,7 +207,8 @@ private slots:
     }
 
     // The prompts are opened on the panel directly: this harness has no sync engine or restore
-    // handler to raise them.
+    // handler to raise them. The running program's road to the upgrade page (a start on a data
+    // folder of the former generation) is taken in ui_program_upgrade_tests.
     void passwordPromptsTakeTypedPasswordsAndShowRefusals()
     {
         SettingsHarness* h = harness.get();
