@@ -2,8 +2,8 @@
 // on a data folder that holds the former database and no vault of this generation, it shows the
 // upgrade page; a wrong old password is refused and leaves the files alone, the right one
 // converts; the settings notice follows and "Go to Settings" opens the settings, and behind them
-// the main page lists the converted items. After the program has quit, the new primary vault is read through the core, each converted value byte
-// for byte, and the former files are where the upgrade leaves them.
+// the main page lists the converted items. After the program has quit, the new primary vault is read through the core,
+// each converted value byte for byte, and the former files are where the upgrade leaves them.
 #include "CoreConfigCommand.h"
 #include "JourneyChecks.h"
 #include "JourneyMain.h"
@@ -45,6 +45,8 @@ struct OldCard {
     const char* uuid;
     const char* category;
     const char* templateType;
+    // The former built-in image: the login's, the card's and the note's.
+    int iconId;
     const char* title;
     const char* note;
     std::vector<OldField> fields;
@@ -58,6 +60,7 @@ const std::vector<OldCard>& oldCards()
         {"6f1c2a9e-4b73-4d08-9e5a-2c7b0d4e8f31",
          "login",
          "login.default",
+         21,
          "Harbour \"Mail\" \u00fcber",
          "",
          {{10, "username", "Username", " quay.keeper@example.test "},
@@ -66,13 +69,16 @@ const std::vector<OldCard>& oldCards()
         {"a3d5e7f9-1b2c-4d6e-8f0a-5b7c9d1e3f42",
          "creditcard",
          "creditcard.default",
+         20,
          "Copper Card \u20ac",
          "",
-         {{0, "ccName", "Cardholder", "J\u00fcrgen O'Neil"}, {1, "ccNumber", "Number", "4111 1111 1111 1111"},
+         {{0, "ccName", "Cardholder", "J\u00fcrgen O'Neil"},
+          {1, "ccNumber", "Number", "4111 1111 1111 1111"},
           {2, "ccCvc", "CVC", "737"}}},
         {"c9b8a7d6-5e4f-4a3b-9c2d-1e0f9a8b7c63",
          "note",
          "note.default",
+         22,
          "Gate codes",
          "  north gate: 4821\nsouth \"gate\": \u00e6\u00f8\u00e5 7734  ",
          {}},
@@ -94,7 +100,7 @@ QString cardRecord(const OldCard& card)
                                   {"isdeleted", 0}});
     const QJsonObject record{{"uuid", card.uuid},
                              {"updatetime", 1500},
-                             {"iconid", 7},
+                             {"iconid", card.iconId},
                              {"name", QString::fromUtf8(card.title)},
                              {"note", QString::fromUtf8(card.note)},
                              {"templatetype", card.templateType},
@@ -115,8 +121,7 @@ int seedDataFolder(const QString& data)
     for (const OldCard& card : oldCards())
         cards.append(QJsonObject{
             {"uuid", card.uuid}, {"record", cardRecord(card)}, {"category", card.category}, {"update_time", 1500}});
-    const QJsonObject description{
-        {"kind", "encrypted"}, {"password", kOldPassword}, {"version", 5}, {"cards", cards}};
+    const QJsonObject description{{"kind", "encrypted"}, {"password", kOldPassword}, {"version", 5}, {"cards", cards}};
     QProcess tool;
     tool.start(QStringLiteral(KELVRA_PYTHON), {QStringLiteral(KELVRA_LEGACY_DB_TOOL), data + "/tarnova.db"});
     if (!tool.waitForStarted(10000))
@@ -259,6 +264,22 @@ private slots:
             QVERIFY2(shows(title, seen, list), qPrintable(QString(title) + " not in: " + seen));
         }
         QVERIFY(ProgramUnderX::keep(shots(), "upgrade-5-main-page", 300));
+    }
+
+    // The upgrade opened the vault without the lock page: locked now, it opens with the old
+    // password as any vault does with its own. Then the program quits.
+    void theUpgradedVaultLocksAndUnlocksWithTheOldPassword()
+    {
+        QVERIFY(program.key("ctrl+l"));
+        EXPECT_TEXT("ready to start with last accessed");
+        QVERIFY(ProgramUnderX::keep(shots(), "upgrade-6-locked", 300));
+        JourneyStart::LockPage page;
+        page.settleMs = 300;
+        page.typeDelayMs = 8;
+        page.settleAfterMs = 300;
+        const QString failed = JourneyStart::unlock(program, kOldPassword, page);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        EXPECT_TEXT("No item selected");
         QVERIFY(program.key("ctrl+q"));
         QCOMPARE(program.exitCode(20000), 0);
     }
@@ -298,8 +319,10 @@ private slots:
                               plainOf(field.toObject().value("value").toString()));
             for (const OldField& field : card.fields)
                 QVERIFY2(values.value(field.uid) == QByteArray(field.value),
-                         qPrintable(QString("%1 field %2: %3").arg(card.title).arg(field.uid).arg(
-                             QString::fromUtf8(values.value(field.uid)))));
+                         qPrintable(QString("%1 field %2: %3")
+                                        .arg(card.title)
+                                        .arg(field.uid)
+                                        .arg(QString::fromUtf8(values.value(field.uid)))));
         }
     }
 
