@@ -12,6 +12,8 @@ KelvraPage {
     property int setSyncCloudId: -1
     property bool shownOnce: false
     readonly property alias stack: stack
+    // Shown, the pop-up gives the keyboard to its page, whose Escape closes it.
+    focusedControl: stack.currentItem && stack.currentItem.focusedControl ? stack.currentItem.focusedControl : focusEater
 
     signal closed()
 

@@ -2,8 +2,10 @@
 // on a data folder that holds the former database and no vault of this generation, it shows the
 // upgrade page; a wrong old password is refused and leaves the files alone, the right one
 // converts; the settings notice follows and "Go to Settings" opens the settings, and behind them
-// the main page lists the converted items. After the program has quit, the new primary vault is read through the core,
-// each converted value byte for byte, and the former files are where the upgrade leaves them.
+// the main page lists the converted items; the vault locks and opens with the old password. After
+// the program has quit, the new primary vault is read through the core, each converted value byte
+// for byte, and the former files are where the upgrade leaves them. Last, where the former
+// generation synced, the notice leads to the vault's sync set-up instead.
 #include "CoreConfigCommand.h"
 #include "JourneyChecks.h"
 #include "JourneyMain.h"
@@ -24,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 
 #include <cstdio>
@@ -164,6 +167,8 @@ class UpgradeJourneyTest : public QObject {
 
 private:
     ProgramUnderX program{QStringLiteral(KELVRA_PROGRAM_DIR)};
+    // A second data folder, whose former generation synced.
+    ProgramUnderX synced{QStringLiteral(KELVRA_PROGRAM_DIR)};
     QByteArray oldDatabase;
 
     QString shots() const { return QStringLiteral(SCREENSHOT_DIR); }
@@ -171,27 +176,32 @@ private:
 
     // Waits until the window, or that part of it, shows the phrase, which may run over more than
     // one line; seen is what it showed last.
-    bool shows(const QString& phrase, QString& seen, const QRect& part = QRect(), int timeoutMs = 30000) const
+    static bool showsOn(const ProgramUnderX& on, const QString& phrase, QString& seen, const QRect& part = QRect(),
+                        int timeoutMs = 30000)
     {
         QElapsedTimer clock;
         clock.start();
         do {
-            const QImage shot = program.windowShot();
-            seen = ScreenText(part.isNull() ? shot : shot.copy(part), program.path("")).text().simplified();
+            const QImage shot = on.windowShot();
+            seen = ScreenText(part.isNull() ? shot : shot.copy(part), on.path("")).text().simplified();
             if (seen.contains(phrase))
                 return true;
             QTest::qWait(300);
         } while (clock.elapsed() < timeoutMs);
         return false;
     }
+    bool shows(const QString& phrase, QString& seen, const QRect& part = QRect()) const
+    {
+        return showsOn(program, phrase, seen, part);
+    }
 
     // Where the window shows a label of one line; empty when it does not within the time.
-    QRect placeOf(const QString& label, int timeoutMs = 10000) const
+    static QRect placeOf(const ProgramUnderX& on, const QString& label, int timeoutMs = 10000)
     {
         QElapsedTimer clock;
         clock.start();
         do {
-            const QRect box = ScreenText(program.windowShot(), program.path("")).find(label);
+            const QRect box = ScreenText(on.windowShot(), on.path("")).find(label);
             if (!box.isEmpty())
                 return box;
             QTest::qWait(300);
@@ -199,12 +209,12 @@ private:
         return {};
     }
 
-    void typeOldPassword(const QString& password)
+    static void typeOldPassword(const ProgramUnderX& on, const QString& password)
     {
-        QVERIFY(program.focus());
-        QVERIFY(program.key("ctrl+a"));
-        QVERIFY(program.type(password, 8));
-        QVERIFY(program.key("Return"));
+        QVERIFY(on.focus());
+        QVERIFY(on.key("ctrl+a"));
+        QVERIFY(on.type(password, 8));
+        QVERIFY(on.key("Return"));
     }
 
     // The former files as the wrong password leaves them, and no vault of this generation.
@@ -233,7 +243,7 @@ private slots:
         QString seen;
         QVERIFY2(shows("Our biggest update ever!", seen), qPrintable(seen));
         QVERIFY(ProgramUnderX::keep(shots(), "upgrade-1-page", 300));
-        typeOldPassword("Slate-Orchard-Pebble-64");
+        typeOldPassword(program, "Slate-Orchard-Pebble-64");
         EXPECT_TEXT("Incorrect Password.");
         QVERIFY(ProgramUnderX::keep(shots(), "upgrade-2-wrong-password", 300));
         STEP(expectFormerFilesUntouched());
@@ -241,9 +251,9 @@ private slots:
 
     void theOldPasswordConvertsAndTheSettingsFollow()
     {
-        typeOldPassword(QString::fromLatin1(kOldPassword));
+        typeOldPassword(program, QString::fromLatin1(kOldPassword));
         EXPECT_TEXT("All the settings have been restored to default and you would need to review them.");
-        const QRect goToSettings = placeOf("Go to Settings");
+        const QRect goToSettings = placeOf(program, "Go to Settings");
         QVERIFY(!goToSettings.isEmpty());
         QVERIFY(ProgramUnderX::keep(shots(), "upgrade-3-settings-notice", 300));
         QVERIFY(program.clickAt(goToSettings.center()));
@@ -326,13 +336,51 @@ private slots:
         }
     }
 
+    // Where the former generation synced, the notice asks for the sync's set-up again and leads to
+    // the primary vault's own page, which Escape closes as it closes any vault page.
+    void aFormerSyncLeadsToTheVaultsSyncSetUp()
+    {
+        const QString prepared = JourneyStart::prepare(synced);
+        QVERIFY2(prepared.isEmpty(), qPrintable(prepared));
+        // The former generation's own settings file, which the upgrade reads and leaves.
+        QVERIFY(QDir().mkpath(synced.path("config/Kelvra")));
+        QSettings former(synced.path("config/Kelvra/Kelvra.conf"), QSettings::IniFormat);
+        former.setValue("isSyncActive", true);
+        former.sync();
+        QCOMPARE(former.status(), QSettings::NoError);
+        const QString opened = JourneyStart::open(synced);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QString seen;
+        QVERIFY2(showsOn(synced, "Our biggest update ever!", seen), qPrintable(seen));
+        typeOldPassword(synced, QString::fromLatin1(kOldPassword));
+        QVERIFY2(showsOn(synced,
+                         "All the settings have been restored to default and you need to set up the sync again.", seen),
+                 qPrintable(seen));
+        QVERIFY2(showsOn(synced, "Sync Disconnected", seen), qPrintable(seen));
+        const QRect setUpSync = placeOf(synced, "Set up Sync");
+        QVERIFY(!setUpSync.isEmpty());
+        QVERIFY(ProgramUnderX::keep(shots(), "upgrade-8-sync-notice", 300));
+        QVERIFY(synced.clickAt(setUpSync.center()));
+        QVERIFY2(showsOn(synced, "Vault Settings", seen), qPrintable(seen));
+        QVERIFY2(showsOn(synced, "3 Items", seen), qPrintable(seen));
+        QVERIFY2(showsOn(synced, "Synchronize", seen), qPrintable(seen));
+        QVERIFY(ProgramUnderX::keep(shots(), "upgrade-9-vault-page", 300));
+        QVERIFY(synced.key("Escape"));
+        QVERIFY2(showsOn(synced, "No item selected", seen), qPrintable(seen));
+        QVERIFY(ProgramUnderX::keep(shots(), "upgrade-10-vault-page-closed", 300));
+    }
+
     void cleanup()
     {
         if (QTest::currentTestFailed())
             ProgramUnderX::keep(shots(), QString("upgrade-failed-%1").arg(QTest::currentTestFunction()), 300);
     }
 
-    void cleanupTestCase() { JourneyMain::stopAndReport(program); }
+    void cleanupTestCase()
+    {
+        JourneyMain::stopAndReport(program);
+        JourneyMain::stopAndReport(synced);
+    }
 };
 
 int main(int argc, char** argv) { return JourneyMain::run<UpgradeJourneyTest>(argc, argv, seedDataFolder); }
