@@ -16,23 +16,15 @@ TestCase {
     UIState { id: gUIState }
     GlobalActions { id: gActions }
 
-    // The item the copy and reveal cases act on is shown on the main page.
+    // The item the copy and reveal cases act on is shown on the main page; the states of the
+    // window that decide the actions are reached in the program's own window
+    // (ui/program/tests/tst_ActionStates.cpp).
     function init() {
         gUIState.mainVisible = true
         gUIState.itemVisible = true
-        gUIState.disableSyncAction = false
         cDeviceInfo.showNativeMenus = false
         gDetailModel.showingPassword = false
         gDetailModel.visiblePasswordCount = 0
-    }
-
-    // The other states of the window are reached in the program's own window
-    // (ui/program/tests/tst_ActionStates.cpp); the vault page's sync section turns the
-    // sync off only while it deletes a cloud's data, which needs a cloud.
-    function test_syncOffWhileTheVaultPageDisconnects() {
-        verify(gActions.syncAction.enabled)
-        gUIState.disableSyncAction = true
-        verify(!gActions.syncAction.enabled)
     }
 
     function test_shortcutStrings() {

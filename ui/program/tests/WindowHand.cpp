@@ -60,7 +60,8 @@ bool clickShownIn(QQuickWindow* window, QQuickItem* scope, const QString& name)
 
 namespace {
 
-template <typename Matches> QQuickItem* entryWhere(QObject* menu, Matches matches)
+template <typename Matches>
+QQuickItem* entryWhere(QObject* menu, Matches matches)
 {
     for (int i = 0; menu && i < menu->property("count").toInt(); ++i) {
         QQuickItem* entry = nullptr;

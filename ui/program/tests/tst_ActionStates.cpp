@@ -23,8 +23,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -32,6 +34,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -171,9 +174,11 @@ class ActionStatesTest : public QObject {
     bool unlockByTyping()
     {
         QQuickItem* screen = nullptr;
-        if (!QTest::qWaitFor([&] { return (screen = window->findChild<QQuickItem*>("masterPasswordScreen")) &&
-                                          screen->isVisible(); },
-                             20000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return (screen = window->findChild<QQuickItem*>("masterPasswordScreen")) && screen->isVisible();
+                },
+                20000))
             return false;
         auto* field = qvariant_cast<QQuickItem*>(screen->property("passwordField"));
         if (!field)
@@ -182,8 +187,8 @@ class ActionStatesTest : public QObject {
         field->forceActiveFocus();
         type(window, kPassword);
         QTest::keyClick(window.data(), Qt::Key_Return);
-        return QTest::qWaitFor(
-                   [] { return UnlockComponents::primaryVault()->state() == KelvraEnum::VaultState_Ready; }, 60000) &&
+        return QTest::qWaitFor([] { return UnlockComponents::primaryVault()->state() == KelvraEnum::VaultState_Ready; },
+                               60000) &&
                waitFor("locked", false);
     }
 
@@ -205,9 +210,9 @@ class ActionStatesTest : public QObject {
             if (!QTest::qWaitFor([&] { return !tree->property("moving").toBool(); }))
                 return false;
             QQuickItem* entry = findItem(tree, "sideRow_" + group);
-            const QRectF place =
-                entry && entry->isVisible() ? entry->mapRectToScene(QRectF(0, 0, entry->width(), entry->height()))
-                                            : QRectF();
+            const QRectF place = entry && entry->isVisible()
+                                     ? entry->mapRectToScene(QRectF(0, 0, entry->width(), entry->height()))
+                                     : QRectF();
             if (!place.isNull() && place.top() >= shown.top() && place.bottom() <= shown.bottom()) {
                 window->requestActivate();
                 QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(entry));
@@ -294,10 +299,7 @@ class ActionStatesTest : public QObject {
         return waitFor("itemVisible", false) ? now() : std::nullopt;
     }
 
-    std::optional<Snapshot> oneItem()
-    {
-        return showGroup("allitems") && selectFirstRow() ? now() : std::nullopt;
-    }
+    std::optional<Snapshot> oneItem() { return showGroup("allitems") && selectFirstRow() ? now() : std::nullopt; }
 
     // "Add to Favorite" of the row's menu.
     std::optional<Snapshot> oneItemMadeAFavourite()
@@ -306,8 +308,10 @@ class ActionStatesTest : public QObject {
         if (!list || !clickShown(window, "itemRow_0", Qt::RightButton))
             return std::nullopt;
         QObject* menu = nullptr;
-        if (!QTest::qWaitFor([&] { return (menu = qvariant_cast<QObject*>(list->property("contextMenu"))) &&
-                                          menu->property("opened").toBool(); }) ||
+        if (!QTest::qWaitFor([&] {
+                return (menu = qvariant_cast<QObject*>(list->property("contextMenu"))) &&
+                       menu->property("opened").toBool();
+            }) ||
             !chooseFromMenu(window, menu, menuEntryOfAction(menu, "favoriteAction")))
             return std::nullopt;
         QObject* favourite = qvariant_cast<QObject*>(actions()->property("favoriteAction"));
@@ -397,6 +401,59 @@ class ActionStatesTest : public QObject {
         return shot;
     }
 
+    // The sidebar's sync icon opens the vault's page; its sync section is set up to a folder,
+    // picked in the file dialog by its typed path, then disconnected with the folder's data
+    // deleted: the state while the core deletes it.
+    std::optional<Snapshot> disconnectingTheSync()
+    {
+        QTemporaryDir synced;
+        if (!synced.isValid() || !clickShown(window, "syncIcon"))
+            return std::nullopt;
+        QQuickItem* vaultPage = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (vaultPage = shownItem(window->contentItem(), "VaultPage")) && settled(vaultPage); }) ||
+            !clickShownIn(window, vaultPage, "setupSyncButton"))
+            return std::nullopt;
+        QQuickItem* setup = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (setup = shownItem(window->contentItem(), "SetupSyncPage")) && settled(setup); }))
+            return std::nullopt;
+        // The dialog runs its own loop: it is answered from a timer.
+        QTimer answer;
+        answer.setInterval(100);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!name || !name->isVisible())
+                return;
+            answer.stop();
+            name->setFocus();
+            QTest::keyClicks(name, synced.path());
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        answer.start();
+        const bool picked = clickShownIn(window, setup, "syncRow_8");
+        answer.stop();
+        QQuickItem* disconnect = nullptr;
+        if (!picked ||
+            !QTest::qWaitFor(
+                [&] { return (disconnect = shownItem(vaultPage, "disconnectButton")) && settled(disconnect); }, 20000))
+            return std::nullopt;
+        QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(disconnect));
+        QQuickItem* question = nullptr;
+        if (!QTest::qWaitFor([&] {
+                return (question = shownItem(window->contentItem(), "SyncDisconnectPage")) && settled(question);
+            }) ||
+            !clickShownIn(window, question, "deleteSwitch"))
+            return std::nullopt;
+        MomentRecorder deleting(uiState(), "disableSyncAction", actions());
+        if (!clickShownIn(window, question, "disconnectButton") ||
+            !QTest::qWaitFor([&] { return deleting.shot && !uiState()->property("disableSyncAction").toBool(); },
+                             20000))
+            return std::nullopt;
+        return deleting.shot;
+    }
+
     std::optional<Snapshot> lockedByCtrlL()
     {
         window->requestActivate();
@@ -407,9 +464,8 @@ class ActionStatesTest : public QObject {
     std::optional<Snapshot> welcomePage()
     {
         QQuickItem* page = nullptr;
-        if (!QTest::qWaitFor([&] { return (page = findItem(window->contentItem(), "FirstSetupPage")) &&
-                                          page->isVisible(); },
-                             20000))
+        if (!QTest::qWaitFor(
+                [&] { return (page = findItem(window->contentItem(), "FirstSetupPage")) && page->isVisible(); }, 20000))
             return std::nullopt;
         return waitFor("welcomeVisible", true) ? now() : std::nullopt;
     }
@@ -427,59 +483,91 @@ class ActionStatesTest : public QObject {
     static const QList<State>& states()
     {
         static const QList<State> table{
-            {"one item", Folder::Seeded, &ActionStatesTest::oneItem,
+            {"one item",
+             Folder::Seeded,
+             &ActionStatesTest::oneItem,
              {"newItemAction", "editAction", "duplicateAction", "copyPasswordAction", "copyUsernameAction",
               "copyUrlAction", "deleteAction", "archiveAction", "favoriteAction", "changeCategoryAction",
               "addTagAction", "lockAction", "syncAction", "exitAction", "clearClipboardAction"},
              {"addToVaultAction", "copyTotpAction"},
              {{"deleteAction", "Move to Trash"}, {"favoriteAction", "Add to Favorite"}, {"backupAction", "Backup"}}},
-            {"one item made a favourite", Folder::Seeded, &ActionStatesTest::oneItemMadeAFavourite,
+            {"one item made a favourite",
+             Folder::Seeded,
+             &ActionStatesTest::oneItemMadeAFavourite,
              {"favoriteAction", "editAction"},
              {},
              {{"favoriteAction", "Remove from Favorite"}}},
-            {"no item, in an empty category", Folder::Seeded, &ActionStatesTest::anEmptyCategory,
+            {"no item, in an empty category",
+             Folder::Seeded,
+             &ActionStatesTest::anEmptyCategory,
              {"newItemAction", "lockAction", "syncAction", "settingsAction"},
              {"deleteAction", "copyPasswordAction", "editAction", "archiveAction", "favoriteAction"},
              {{"backupAction", "Backup"}}},
-            {"several items, Ctrl held", Folder::Seeded, &ActionStatesTest::severalByCtrl,
+            {"several items, Ctrl held",
+             Folder::Seeded,
+             &ActionStatesTest::severalByCtrl,
              {"deleteAction", "addTagAction", "archiveAction", "changeCategoryAction"},
              {"editAction", "duplicateAction", "copyPasswordAction", "favoriteAction", "shareAction",
               "addToVaultAction"},
              {}},
-            {"several items, Shift held", Folder::Seeded, &ActionStatesTest::severalByShift,
+            {"several items, Shift held",
+             Folder::Seeded,
+             &ActionStatesTest::severalByShift,
              {"deleteAction", "addTagAction", "archiveAction"},
              {"editAction", "copyPasswordAction", "copyUsernameAction"},
              {}},
-            {"an item in the trash", Folder::Seeded, &ActionStatesTest::trash,
+            {"an item in the trash",
+             Folder::Seeded,
+             &ActionStatesTest::trash,
              {"deleteAction", "copyPasswordAction", "addTagAction"},
              {"archiveAction", "changeCategoryAction", "editAction", "duplicateAction", "favoriteAction"},
              {{"deleteAction", "Delete"}}},
-            {"an archived item", Folder::Seeded, &ActionStatesTest::archived,
+            {"an archived item",
+             Folder::Seeded,
+             &ActionStatesTest::archived,
              {"deleteAction", "copyPasswordAction"},
              {"archiveAction", "changeCategoryAction", "favoriteAction", "editAction"},
              {{"deleteAction", "Move to Trash"}}},
-            {"a further vault being created", Folder::Seeded, &ActionStatesTest::creatingAVault,
+            {"a further vault being created",
+             Folder::Seeded,
+             &ActionStatesTest::creatingAVault,
              {"lockAction"},
              {"exitAction"},
              {}},
-            {"an item with two vaults", Folder::Seeded, &ActionStatesTest::twoVaults,
+            {"an item with two vaults",
+             Folder::Seeded,
+             &ActionStatesTest::twoVaults,
              {"addToVaultAction", "exitAction", "deleteAction"},
              {},
              {{"backupAction", "Backup All Vaults"}}},
-            {"an item of all vaults shown", Folder::Seeded, &ActionStatesTest::allVaults,
+            {"an item of all vaults shown",
+             Folder::Seeded,
+             &ActionStatesTest::allVaults,
              {"deleteAction", "editAction"},
              {"addToVaultAction"},
              {}},
-            {"the assistant showing", Folder::Seeded, &ActionStatesTest::assistantShowing,
+            {"the assistant showing",
+             Folder::Seeded,
+             &ActionStatesTest::assistantShowing,
              {"lockAction", "exitAction", "aboutAction", "closeAction"},
              {"copyPasswordAction", "copyUsernameAction", "newItemAction", "editAction", "deleteAction", "syncAction",
               "clearClipboardAction", "settingsAction"},
              {}},
-            {"locked by Ctrl+L", Folder::Seeded, &ActionStatesTest::lockedByCtrlL,
+            {"the vault page deleting the synced data",
+             Folder::Seeded,
+             &ActionStatesTest::disconnectingTheSync,
+             {"lockAction", "exitAction"},
+             {"syncAction"},
+             {}},
+            {"locked by Ctrl+L",
+             Folder::Seeded,
+             &ActionStatesTest::lockedByCtrlL,
              {"exitAction", "aboutAction", "clearClipboardAction"},
              {"lockAction", "syncAction", "newItemAction", "settingsAction", "editAction", "copyPasswordAction"},
              {}},
-            {"the welcome page of a fresh data folder", Folder::Fresh, &ActionStatesTest::welcomePage,
+            {"the welcome page of a fresh data folder",
+             Folder::Fresh,
+             &ActionStatesTest::welcomePage,
              {"exitAction", "aboutAction"},
              {"syncAction", "lockAction", "newItemAction", "settingsAction"},
              {}},
