@@ -127,20 +127,22 @@ private:
 };
 
 // The portable program's start on a data folder without a vault: the folder chooser, where the
-// folder is picked from the recent ones and opened with OK.
-void pickTheRecentFolder()
+// folder of that name is picked from the recent ones and opened with OK.
+void pickTheRecentFolder(const QString& name)
 {
     QListView* recent = nullptr;
+    QModelIndex row;
     if (!QTest::qWaitFor([&] {
             QWidget* dialog = QApplication::activeModalWidget();
             recent = dialog ? dialog->findChild<QListView*>("recentListView") : nullptr;
-            return recent && recent->isVisible() && recent->model() && recent->model()->rowCount() > 0;
+            for (int i = 0; recent && recent->isVisible() && recent->model() && i < recent->model()->rowCount(); ++i)
+                if (recent->model()->index(i, 0).data().toString().endsWith('/' + name))
+                    row = recent->model()->index(i, 0);
+            return row.isValid();
         }))
         return;
-    QWidget* dialog = QApplication::activeModalWidget();
-    QTest::mouseClick(recent->viewport(), Qt::LeftButton, {},
-                      recent->visualRect(recent->model()->index(0, 0)).center());
-    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    QTest::mouseClick(recent->viewport(), Qt::LeftButton, {}, recent->visualRect(row).center());
+    auto* buttons = QApplication::activeModalWidget()->findChild<QDialogButtonBox*>("buttonBox");
     if (buttons && buttons->button(QDialogButtonBox::Ok)->isEnabled())
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
 }
@@ -641,9 +643,10 @@ int main(int argc, char** argv)
         for (int i = 1; i < argc; ++i)
             rest << QString::fromLocal8Bit(argv[i]);
         drive.useData(seeded);
-        const int failedSeeded = drive.run(QStringList{"--seeded"} + rest);
+        // A run held up, by a dialog no one answers for one, ends and fails.
+        const int failedSeeded = drive.run(QStringList{"--seeded"} + rest, 90000);
         drive.useData(drive.dataFolder("Fresh"));
-        const int failedFresh = drive.run(QStringList{"--fresh"} + rest);
+        const int failedFresh = drive.run(QStringList{"--fresh"} + rest, 30000);
         return failedSeeded != 0 ? failedSeeded : failedFresh;
     }
 
@@ -656,7 +659,7 @@ int main(int argc, char** argv)
     argv[1] = argv[0];
     Application app(count, argv + 1);
     if (folder == Folder::Fresh)
-        QTimer::singleShot(0, &app, pickTheRecentFolder);
+        QTimer::singleShot(0, &app, [] { pickTheRecentFolder("Fresh"); });
     if (!settleDataFolder(*PortableSettings::instance()))
         return 6;
     installProgramComponents();
