@@ -42,6 +42,8 @@ Item {
         target: cHelperUiContext
         function onStateChanged() { host.showStatePage(host.state_) }
         function onWindowVisibleChanged(visible) {
+            // The main window's actions stay off while the assistant shows.
+            cPreferences.isHelperActive = visible
             if (visible)
                 return
             failureNotice.visible = false

@@ -16,82 +16,18 @@ TestCase {
     UIState { id: gUIState }
     GlobalActions { id: gActions }
 
+    // The item the copy and reveal cases act on is shown on the main page; the states of the
+    // window that decide the actions are reached in the program's own window
+    // (ui/program/tests/tst_ActionStates.cpp).
     function init() {
         gUIState.mainVisible = true
-        gUIState.detailVisible = false
         gUIState.itemVisible = true
-        gUIState.multiSelected = false
-        gUIState.selectedGroup = KelvraEnum.SidebarSelection_AllItems
-        gUIState.locked = false
-        gUIState.creatingNewVault = false
-        gUIState.welcomeVisible = false
-        gUIState.disableSyncAction = false
-        cPreferences.isHelperActive = false
         cDeviceInfo.showNativeMenus = false
-        gVaultModel.vaultCount = 1
-        gVaultModel.activeVaultUUID = "primary"
         gDetailModel.showingPassword = false
         gDetailModel.visiblePasswordCount = 0
     }
 
-    // Each row changes the state from init() and lists the actions whose
-    // enabled state it decides.
-    function test_enablement_data() {
-        return [
-            { tag: "one item on the main page", set: {}, on: ["newItemAction", "editAction", "copyPasswordAction",
-              "deleteAction", "archiveAction", "changeCategoryAction", "lockAction", "syncAction", "exitAction"],
-              off: ["addToVaultAction"] },
-            { tag: "assistant window showing", set: { helper: true },
-              on: ["lockAction", "exitAction", "aboutAction", "closeAction"],
-              off: ["copyPasswordAction", "copyUsernameAction", "newItemAction", "syncAction", "clearClipboardAction"] },
-            { tag: "trash", set: { group: KelvraEnum.SidebarSelection_Trash }, on: ["deleteAction", "copyPasswordAction"],
-              off: ["archiveAction", "changeCategoryAction", "editAction", "duplicateAction"] },
-            { tag: "archived", set: { group: KelvraEnum.SidebarSelection_Archived }, on: ["deleteAction"],
-              off: ["archiveAction", "changeCategoryAction", "favoriteAction"] },
-            { tag: "several items", set: { multi: true }, on: ["deleteAction", "addTagAction", "archiveAction"],
-              off: ["editAction", "copyPasswordAction", "shareAction"] },
-            { tag: "two vaults", set: { vaults: 2 }, on: ["addToVaultAction"], off: [] },
-            { tag: "all vaults shown", set: { vaults: 2, vault: "all" }, on: [], off: ["addToVaultAction"] },
-            { tag: "locked", set: { locked: true, main: false }, on: ["exitAction", "aboutAction"],
-              off: ["lockAction", "syncAction", "newItemAction", "settingsAction"] },
-            { tag: "new vault page", set: { creating: true }, on: ["lockAction"], off: ["exitAction"] },
-            { tag: "welcome page", set: { welcome: true }, on: ["lockAction"], off: ["syncAction"] },
-            { tag: "sync disabled by the vault page", set: { noSync: true }, on: [], off: ["syncAction"] },
-            { tag: "no item", set: { item: false }, on: ["newItemAction"],
-              off: ["deleteAction", "copyPasswordAction", "editAction"] }
-        ]
-    }
-
-    function test_enablement(row) {
-        const s = row.set
-        if (s.helper) cPreferences.isHelperActive = true
-        if (s.group !== undefined) gUIState.selectedGroup = s.group
-        if (s.multi) gUIState.multiSelected = true
-        if (s.vaults) gVaultModel.vaultCount = s.vaults
-        if (s.vault) gVaultModel.activeVaultUUID = s.vault
-        if (s.locked) gUIState.locked = true
-        if (s.main === false) gUIState.mainVisible = false
-        if (s.creating) gUIState.creatingNewVault = true
-        if (s.welcome) gUIState.welcomeVisible = true
-        if (s.noSync) gUIState.disableSyncAction = true
-        if (s.item === false) gUIState.itemVisible = false
-        for (let i = 0; i < row.on.length; ++i)
-            verify(gActions[row.on[i]].enabled, row.on[i] + " enabled")
-        for (let j = 0; j < row.off.length; ++j)
-            verify(!gActions[row.off[j]].enabled, row.off[j] + " disabled")
-    }
-
-    function test_textsFollowState() {
-        compare(gActions.deleteAction.text, "Move to Trash")
-        gUIState.selectedGroup = KelvraEnum.SidebarSelection_Trash
-        compare(gActions.deleteAction.text, "Delete")
-        compare(gActions.backupAction.text, "Backup")
-        gVaultModel.vaultCount = 2
-        compare(gActions.backupAction.text, "Backup All Vaults")
-        gDetailModel.favorite = true
-        compare(gActions.favoriteAction.text, "Remove from Favorite")
-        gDetailModel.favorite = false
-        compare(gActions.favoriteAction.text, "Add to Favorite")
+    function test_shortcutStrings() {
         compare(String(gActions.copyPasswordAction.shortcut), "Shift+Ctrl+P")
     }
 

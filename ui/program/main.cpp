@@ -1,13 +1,6 @@
-#include "assistant/app/AssistantComponents.h"
-#include "items/app/ItemsComponents.h"
-#include "lists/app/ListComponents.h"
-#include "program/ListLinks.h"
-#include "setup/app/SetupComponents.h"
-#include "tools/app/ToolsComponents.h"
-#include "unlock/app/UnlockComponents.h"
+#include "program/ProgramComponents.h"
 
 #include "shell/app/Application.h"
-#include "shell/app/QmlRegistration.h"
 #include "shell/app/StartupSteps.h"
 #include "shell/app/TerminationSignals.h"
 #include "shell/crash/CrashReportHandler.h"
@@ -43,14 +36,7 @@ int main(int argc, char** argv)
         return 0;
     if (Kelvra::isAppExiting())
         return -1;
-    registerQmlTypes();
-    UnlockComponents::install();
-    ListComponents::install();
-    ItemsComponents::install();
-    ToolsComponents::install();
-    AssistantComponents::install();
-    SetupComponents::install();
-    linkListComponents();
+    installProgramComponents();
     app.initialise();
     return app.exec();
 }

@@ -23,6 +23,26 @@ bool inString(const QString& text, int& i, QChar& quote)
     return false;
 }
 
+// Steps over a string or a comment: true while `i` lies inside one (a comment is passed at
+// once); an apostrophe in a comment opens no string.
+bool inStringOrComment(const QString& text, int& i, QChar& quote)
+{
+    if (quote.isNull() && text.at(i) == '/' && i + 1 < text.size()) {
+        const QChar next = text.at(i + 1);
+        if (next == '/') {
+            const int end = text.indexOf('\n', i);
+            i = end < 0 ? text.size() - 1 : end;
+            return true;
+        }
+        if (next == '*') {
+            const int end = text.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? text.size() - 1 : end + 1;
+            return true;
+        }
+    }
+    return inString(text, i, quote);
+}
+
 } // namespace
 
 namespace QmlSourceText {
@@ -40,7 +60,7 @@ int closing(const QString& text, int open)
     int depth = 0;
     QChar quote;
     for (int i = open; i < text.size(); ++i) {
-        if (inString(text, i, quote))
+        if (inStringOrComment(text, i, quote))
             continue;
         const QChar c = text.at(i);
         if (c == opening)
@@ -58,7 +78,7 @@ QStringList topLevelParts(const QString& inner, QChar separator)
     int start = 0;
     QChar quote;
     for (int i = 0; i < inner.size(); ++i) {
-        if (inString(inner, i, quote))
+        if (inStringOrComment(inner, i, quote))
             continue;
         const QChar c = inner.at(i);
         if (c == '(' || c == '{' || c == '[')

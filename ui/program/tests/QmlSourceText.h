@@ -1,6 +1,6 @@
 #pragma once
 // Reading the program's QML and JavaScript sources as text: brackets matched and lists split
-// the way the language nests them, with what stands inside strings left alone.
+// the way the language nests them, with what stands inside strings and comments left alone.
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +10,7 @@ namespace QmlSourceText {
 QString read(const QString& path);
 // The position after the bracket that closes the one at `open`.
 int closing(const QString& text, int open);
-// The parts of `inner` split at the separators outside brackets and strings, trimmed.
+// The parts of `inner` split at the separators outside brackets, strings and comments, trimmed.
 QStringList topLevelParts(const QString& inner, QChar separator);
 
 } // namespace QmlSourceText

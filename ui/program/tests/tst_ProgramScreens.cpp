@@ -5,23 +5,20 @@
 // assistant window's engine. Any QML warning, a screen file that is named but
 // missing, or a pop-up pushed on a page stack fails the run.
 #include "CoreConfigCommand.h"
+#include "PortableDrive.h"
 #include "QmlWarnings.h"
 #include "ScreenCatalogue.h"
+#include "WindowHand.h"
 
 #include "assistant/app/AssistantComponents.h"
 #include "assistant/app/HelperWindow.h"
-#include "items/app/ItemsComponents.h"
-#include "lists/app/ListComponents.h"
-#include "program/ListLinks.h"
-#include "setup/app/SetupComponents.h"
-#include "tools/app/ToolsComponents.h"
+#include "program/ProgramComponents.h"
 #include "unlock/app/UnlockComponents.h"
 #include "unlock/vault/PrimaryVault.h"
 
 #include "shell/app/Application.h"
 #include "shell/app/FilePickerDialog.h"
 #include "shell/app/MainWindow.h"
-#include "shell/app/QmlRegistration.h"
 #include "shell/app/StartupSteps.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
@@ -32,15 +29,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -48,13 +42,14 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
+
+using namespace WindowHand;
 
 namespace {
 
@@ -148,43 +143,20 @@ int seedDataFolder(const QString& data)
 int prepareAndRun(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const QString appFolder = root.filePath("Kelvra/App");
-    const QString data = root.filePath("Data");
-    const QString program = appFolder + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (!QDir().mkpath(appFolder) || !QDir().mkpath(data) || !QDir().mkpath(root.filePath("run")) ||
-        !QFile::copy(QCoreApplication::applicationFilePath(), program))
+    const PortableDrive drive;
+    if (!drive.isReady())
         return 2;
-    QFile::setPermissions(root.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", root.filePath("run"));
-    environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    environment.insert("XDG_DATA_HOME", root.filePath("share"));
-    environment.insert("XDG_CACHE_HOME", root.filePath("cache"));
-
-    QProcess seed;
-    seed.setProcessEnvironment(environment);
-    seed.setProcessChannelMode(QProcess::ForwardedChannels);
-    seed.start(program, {"--seed", data});
-    if (!seed.waitForFinished(120000) || seed.exitCode() != 0) {
-        std::fprintf(stderr, "the vault was not made (%d)\n", seed.exitCode());
+    const QString data = drive.dataFolder("Data");
+    if (const int seeded = drive.run({"--seed", data}, 120000); seeded != 0) {
+        std::fprintf(stderr, "the vault was not made (%d)\n", seeded);
         return 3;
     }
-    {
-        PortableSettings used(appFolder);
-        used.addRecentPath(data);
-        used.setLastAccessedPath(data);
-    }
+    drive.useData(data);
     QStringList arguments{"--screens"};
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    QProcess screens;
-    screens.setProcessEnvironment(environment);
-    screens.setProcessChannelMode(QProcess::ForwardedChannels);
-    screens.start(program, arguments);
-    if (!screens.waitForFinished(-1))
-        return 4;
-    return screens.exitStatus() == QProcess::NormalExit ? screens.exitCode() : 5;
+    const int failed = drive.run(arguments);
+    return failed < 0 ? 5 : failed;
 }
 
 // Files of the resources that no screen places at present: the other platform's biometric
@@ -359,63 +331,8 @@ class ProgramScreensTest : public QObject {
 
     QObject* uiState() const { return qvariant_cast<QObject*>(window->property("uiState")); }
 
-    // List rows are items of the scene without a QObject parent, so they are looked up by item.
-    static QQuickItem* findItem(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findItem(child, name))
-                return found;
-        return nullptr;
-    }
-
-    QPoint centreOf(QQuickItem* item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
-
-    bool clickShown(const QString& name)
-    {
-        QQuickItem* item = nullptr;
-        if (!QTest::qWaitFor([&] { return (item = findItem(window->contentItem(), name)) && item->isVisible(); }))
-            return false;
-        window->requestActivate();
-        QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(item));
-        return true;
-    }
-
-    // The shown item of that name inside the scope; a pop-up's pages reuse the names of others.
-    static QQuickItem* shownItem(QQuickItem* scope, const QString& name)
-    {
-        if (!scope || !scope->isVisible())
-            return nullptr;
-        if (scope->objectName() == name)
-            return scope;
-        for (QQuickItem* child : scope->childItems())
-            if (QQuickItem* found = shownItem(child, name))
-                return found;
-        return nullptr;
-    }
-
-    // Whether no page stack the item is on is moving its pages.
-    static bool settled(QQuickItem* item)
-    {
-        for (QQuickItem* above = item; above; above = above->parentItem())
-            if (above->inherits("QQuickStackView") && above->property("busy").toBool())
-                return false;
-        return true;
-    }
-
-    bool clickShownIn(QQuickItem* scope, const QString& name)
-    {
-        QQuickItem* item = nullptr;
-        if (!QTest::qWaitFor([&] { return (item = shownItem(scope, name)) && settled(item); }))
-            return false;
-        window->requestActivate();
-        QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(item));
-        return true;
-    }
+    bool clickShown(const QString& name) { return WindowHand::clickShown(window, name); }
+    bool clickShownIn(QQuickItem* scope, const QString& name) { return WindowHand::clickShownIn(window, scope, name); }
 
     // The file dialogs the program has open.
     static QList<QFileDialog*> openFileDialogs()
@@ -427,29 +344,7 @@ class ProgramScreensTest : public QObject {
         return open;
     }
 
-    // The entry of that text of an open menu; the menus are Qt Quick's here.
-    static QQuickItem* menuEntry(QObject* menu, const QString& text)
-    {
-        for (int i = 0; menu && i < menu->property("count").toInt(); ++i) {
-            QQuickItem* entry = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
-            if (entry && entry->isVisible() && entry->property("text").toString().remove('&') == text)
-                return entry;
-        }
-        return nullptr;
-    }
-
-    bool chooseFromMenu(QObject* menu, const QString& text)
-    {
-        QQuickItem* entry = nullptr;
-        if (!QTest::qWaitFor(
-                [&] { return menu && menu->property("opened").toBool() && (entry = menuEntry(menu, text)); }))
-            return false;
-        // An opened menu, a submenu most, is placed once more after it shows; a click before misses.
-        QTest::qWait(300);
-        QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(entry));
-        return true;
-    }
+    bool chooseFromMenu(QObject* menu, const QString& text) { return WindowHand::chooseFromMenu(window, menu, text); }
 
     // The vault is unlocked as a person does it, with the typed password.
     void unlockByTyping()
@@ -461,8 +356,7 @@ class ProgramScreensTest : public QObject {
         QVERIFY(field);
         window->requestActivate();
         field->forceActiveFocus();
-        for (const char* key = kPassword; *key; ++key)
-            QTest::keyClick(window.data(), *key);
+        type(window, kPassword);
         QTest::keyClick(window.data(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(UnlockComponents::primaryVault()->state(), KelvraEnum::VaultState_Ready, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!uiState()->property("locked").toBool(), 20000);
@@ -805,8 +699,7 @@ private slots:
         QQuickItem* name = nullptr;
         QTRY_VERIFY((name = shownItem(content, "vaultNameField")));
         name->forceActiveFocus();
-        for (const char* key = "Travel"; *key; ++key)
-            QTest::keyClick(window.data(), *key);
+        type(window, "Travel");
         QVERIFY(clickShownIn(content, "continueButton"));
         QVERIFY(clickShownIn(content, "createNewButton"));
         QPointer<QQuickItem> page;
@@ -937,14 +830,7 @@ int main(int argc, char** argv)
     qInstallMessageHandler(recordMessage);
     if (!settleDataFolder(*PortableSettings::instance()))
         return 6;
-    registerQmlTypes();
-    UnlockComponents::install();
-    ListComponents::install();
-    ItemsComponents::install();
-    ToolsComponents::install();
-    AssistantComponents::install();
-    SetupComponents::install();
-    linkListComponents();
+    installProgramComponents();
     // The program's engines do not print their warnings.
     MainWindow::addModelInstaller(
         [](MainWindow& window) { QObject::connect(window.engine(), &QQmlEngine::warnings, recordErrors); });
