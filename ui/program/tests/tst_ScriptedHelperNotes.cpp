@@ -208,10 +208,10 @@ class ScriptedHelperNotesTest : public QObject {
             answerTheChannel("launch_login", {{"selectedItem", theLogin()}}, std::string());
         } else if (note.name == "update_password") {
             const QJsonObject gone{{"uuid", "0b000000-0000-4000-8000-00000000dead"}, {"vault_uuid", "primary"}};
-            answerTheChannel("update_item_selected",
-                             {{"selectedItem", gone},
-                              {"payload", QJsonObject{{"secure_data", data.value("secure_data")}}}},
-                             note.client);
+            answerTheChannel(
+                "update_item_selected",
+                {{"selectedItem", gone}, {"payload", QJsonObject{{"secure_data", data.value("secure_data")}}}},
+                note.client);
         } else if (note.name == "request_first_unlock" && data.contains("reason")) {
             unlockPrimaryVault(bridge_, kPassword);
             run("master", "unlock_opened");
@@ -249,13 +249,11 @@ private slots:
         QVERIFY(QDir().mkpath(data + "temp"));
         QCOMPARE(SeedItems::newPrimaryVault(bridge_, data, kPassword, KELVRA_RESOURCES_DIR), 0);
         QVERIFY(unlockPrimaryVault(bridge_, kPassword).value("success").toBool());
-        QVERIFY(SeedItems::add(bridge_,
-                               SeedItems::login(bridge_, {kLogin, "Notes", "nora", "s3cret", "https://notes.example.net/",
-                                                          "", "JBSWY3DPEHPK3PXP"})));
+        QVERIFY(
+            SeedItems::add(bridge_, SeedItems::login(bridge_, {kLogin, "Notes", "nora", "s3cret",
+                                                               "https://notes.example.net/", "", "JBSWY3DPEHPK3PXP"})));
         // The shortcut fills the only login of a site without asking.
-        QVERIFY(run("settings", "set_int_for_key", {{"key", kNoPromptSingle}, {"value", 1}})
-                    .value("success")
-                    .toBool());
+        QVERIFY(run("settings", "set_int_for_key", {{"key", kNoPromptSingle}, {"value", 1}}).value("success").toBool());
         assistant_->answer = [this](const HeardByTheAssistant::Note& note) { answer(note); };
         Kelvra::NotificationManager::instance().addHelperUISubscriber(assistant_);
         // Five ports apart from the program's channel, of which the listener takes a free one.
@@ -286,14 +284,13 @@ private slots:
         // not required.
         QString failed = browse({"notes", "notes-browser", kPin});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        failed = browse({"old", QString::fromStdString(Kelvra::oldProtocolKey()),
-                         QString::fromStdString(Kelvra::oldProtocolIv())});
+        failed = browse(
+            {"old", QString::fromStdString(Kelvra::oldProtocolKey()), QString::fromStdString(Kelvra::oldProtocolIv())});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         const RenamedInterpreter filter(root_.path());
         QVERIFY(!filter.path().isEmpty());
-        QVERIFY(run("settings", "set_int_for_key", {{"key", kAllowOnlyVerified}, {"value", 0}})
-                    .value("success")
-                    .toBool());
+        QVERIFY(
+            run("settings", "set_int_for_key", {{"key", kAllowOnlyVerified}, {"value", 0}}).value("success").toBool());
         failed = browse({"blocker", "1"}, filter.path());
         run("settings", "set_int_for_key", {{"key", kAllowOnlyVerified}, {"value", 1}});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
@@ -370,7 +367,8 @@ private slots:
                      int(recorded.size()), compared, int(shapes.size()));
         for (const QString& fault : faults)
             std::fprintf(stderr, "  %s\n", qPrintable(fault));
-        QVERIFY2(faults.isEmpty(), qPrintable(QString("%1 difference(s):\n%2").arg(faults.size()).arg(faults.join('\n'))));
+        QVERIFY2(faults.isEmpty(),
+                 qPrintable(QString("%1 difference(s):\n%2").arg(faults.size()).arg(faults.join('\n'))));
     }
 };
 

@@ -201,6 +201,10 @@ const QMap<QString, QString> kEventsNotPublished{
     {"master/favicon_finished", kOfAnotherType},
     {"folder/trashed", kOfAnotherType},
     {"sync/nextcloud_open_url", kOfAnotherType},
+    {"item/alert_advisory", kOfAnotherType},
+    {"alert/alert_setup_quickunlock",
+     "told once the master password was typed five times over five days, which the replay does not span"},
+    {"sync/sync_cloud_empty", "told when the cloud's copy of a syncing vault is gone; the replay's folder keeps it"},
     {"master/alert_update_manual", kOfAnotherType},
 };
 
@@ -213,6 +217,8 @@ const QMap<QPair<QString, QString>, QString> kDeliberateEvents{
     {{"ui_shell_update_tests", "alert/alert_update"},
      "the result of a failed check or of no update under the name of an offer, and an offer as text"},
     {{"ui_shell_update_tests", "alert/alert_update_manual"}, "an offer as text, and a version code as a number"},
+    {{"ui_assistant_alerts_browsers_tests", "alert/alert_other"}, "an alert of a name the core does not publish"},
+    {{"ui_assistant_alerts_browsers_tests", "alert/alert_advisory"}, "a priority that is no whole number"},
 };
 
 bool missing(const QString& difference) { return difference.endsWith(QLatin1String(": not in the real reply")); }
@@ -442,18 +448,23 @@ class ScriptedRepliesTest : public QObject {
     }
 
     // What the core publishes of servers' answers, from a server on 127.0.0.1: the update
-    // check's result, asked for by the user and on its own, and the start of the Nextcloud
-    // sign-in, whose poll the server refuses.
+    // check's result, asked for by the user and on its own, with an advisory and the vault's
+    // breached sites, and the start of the Nextcloud sign-in, whose poll the server refuses.
     void publishWhatServersAnswer()
     {
         LoopbackHttp server;
         QVERIFY(server.listening());
-        server.answer("/alert/", dump({{"update", true},
-                                       {"version", "6.7.0"},
-                                       {"version_code", "801"},
-                                       {"release_note", "Fixes."},
-                                       {"download_url", "https://dl.invalid/setup"},
-                                       {"checksum", "ab12"}}));
+        server.answer(
+            "/alert/",
+            dump({{"update", true},
+                  {"version", "6.7.0"},
+                  {"version_code", "801"},
+                  {"release_note", "Fixes."},
+                  {"download_url", "https://dl.invalid/setup"},
+                  {"checksum", "ab12"},
+                  {"tag", "adv-1"},
+                  {"advisory",
+                   QJsonObject{{"title", "Notice"}, {"brief", "In short"}, {"description", "At length"}, {"p", 5}}}}));
         server.answer(
             "/index.php/login/v2",
             dump({{"poll", QJsonObject{{"token", "t0ken"}, {"endpoint", server.url("/login/v2/poll").c_str()}}},
@@ -468,7 +479,9 @@ class ScriptedRepliesTest : public QObject {
         checker.checkForUpdate(true);
         const bool manual = publishedWithin("alert/alert_update_manual", 10000);
         checker.checkForUpdate(false);
-        const bool automatic = publishedWithin("alert/alert_update", 10000);
+        const bool automatic = publishedWithin("alert/alert_update", 10000) &&
+                               publishedWithin("alert/alert_advisory", 0) &&
+                               publishedWithin("alert/alert_breach_item", 0);
         checker.setConfiguration(configured);
         const auto request = Kelvra::makeSecureString(dump({{"type", "sync"},
                                                             {"action", "poll_auth_details"},
@@ -1437,9 +1450,6 @@ private slots:
         const QJsonObject opened = parse(core_->processWithSecret(
             dump({{"type", "master"}, {"action", "unlock_password"}, {"data", QJsonObject()}}), *secret));
         QVERIFY2(opened.value("success").toBool(), QJsonDocument(opened).toJson().constData());
-        publishWhatServersAnswer();
-        if (QTest::currentTestFailed())
-            return;
         // An item of every template of every category.
         QFile templates(KELVRA_RESOURCES_DIR "/templates_en.json");
         QVERIFY(templates.open(QIODevice::ReadOnly));
@@ -1509,6 +1519,8 @@ private slots:
         for (const QJsonValue& category : categories.value("categories").toArray())
             QVERIFY2(itemOfCategory_.count(category.toObject().value("uuid").toString()),
                      qPrintable(category.toObject().value("uuid").toString()));
+        // With the audited login on a breached site in the vault.
+        publishWhatServersAnswer();
     }
 
     void everyScriptedReplyHasTheShapeOfTheRealOne()
