@@ -16,6 +16,7 @@
 #include "notify/NotificationManager.h"
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/CoreEntry.h"
+#include "utils/NetworkConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,6 +245,8 @@ class ScriptedHelperNotesTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // The site icons of the login and the update checks of the unlock reach no server.
+        Kelvra::NetworkConfig::getInstance().setEnabled(false);
         QVERIFY(root_.isValid());
         const QString data = root_.path() + "/data/";
         QVERIFY(QDir().mkpath(data + "temp"));

@@ -8,6 +8,7 @@
 #include "ScriptedReplyLog.h"
 
 #include "extension/BrowserSRPStore.h"
+#include "favicon/FaviconFetcher.h"
 #include "shell/bridge/CoreEntry.h"
 #include "sync/CloudCommandProcessor.h"
 #include "updatechecker/UpdateChecker.h"
@@ -469,6 +470,9 @@ class ScriptedRepliesTest : public QObject {
             "/index.php/login/v2",
             dump({{"poll", QJsonObject{{"token", "t0ken"}, {"endpoint", server.url("/login/v2/poll").c_str()}}},
                   {"login", server.url("/login/v2/flow/abc").c_str()}}));
+        // The network is on for these requests alone: the site icons that the items asked for
+        // have failed before it is.
+        Kelvra::FaviconFetcher::instance().waitForIdle();
         Kelvra::NetworkConfig::getInstance().setEnabled(true);
         auto& checker = Kelvra::UpdateChecker::getInstance();
         const Kelvra::UpdateConfiguration configured = checker.configuration();
