@@ -106,7 +106,8 @@ endfunction()
 # A test program that carries a scripted core writes down what that core
 # answered (tests/support/ScriptedReplyLog); the test that sends the same
 # requests to the real core runs after every such program (fixture
-# scripted_replies).
+# scripted_replies). So does a test that gives its program the events or the
+# assistant's notifications of the core.
 function(kelvra_record_scripted_replies t)
   if(NOT TARGET ${t})
     return()
@@ -117,8 +118,11 @@ function(kelvra_record_scripted_replies t)
   if("${libraries}" MATCHES "program_test_support")
     return()
   endif()
-  if("${sources}" MATCHES "ScriptedCore\\.cpp" OR
-     "${libraries}" MATCHES "tools_scripted_core|unlock_test_fakes|lists_test_fakes|setup_test_support")
+  # A test that links the log itself records the events or notifications it gives its program.
+  get_test_property(${t} FIXTURES_REQUIRED required)
+  if("${sources}" MATCHES "ScriptedCore\\.cpp|HelperFixture\\.h|ChannelNote\\.h" OR
+     "${libraries}" MATCHES "tools_scripted_core|unlock_test_fakes|lists_test_fakes|setup_test_support" OR
+     ("${libraries}" MATCHES "scripted_reply_log" AND NOT "${required}" MATCHES "scripted_replies"))
     target_link_libraries(${t} PRIVATE scripted_reply_log)
     set_property(TEST ${t} APPEND PROPERTY FIXTURES_SETUP scripted_replies)
   endif()

@@ -129,11 +129,25 @@ void record(const char* core, const char* entry, const std::string& request, con
 }
 
 void recordEvent(const char* core, const QString& name, const QString& type, const QJsonValue& data, bool secure,
-                 const Unprotect& unprotect)
+                 const Unprotect& unprotect, bool deliberate)
 {
-    write({{"core", core},
-           {"event", QJsonObject{{"name", name}, {"type", type}, {"secure", secure}}},
-           {"data", shapeOf(data, unprotect)}});
+    QJsonObject line{{"core", core},
+                     {"event", QJsonObject{{"name", name}, {"type", type}, {"secure", secure}}},
+                     {"data", shapeOf(data, unprotect)}};
+    if (deliberate)
+        line["deliberate"] = true;
+    write(line);
+}
+
+void recordHelper(const char* core, const QString& name, const QJsonValue& data, bool client,
+                  const Unprotect& unprotect, bool deliberate)
+{
+    QJsonObject line{{"core", core},
+                     {"helper", QJsonObject{{"name", name}, {"client", client}}},
+                     {"data", shapeOf(data, unprotect)}};
+    if (deliberate)
+        line["deliberate"] = true;
+    write(line);
 }
 
 std::string unscripted(const std::string& request)

@@ -49,9 +49,17 @@ Kelvra::NativeListResult unscriptedList(const std::string& action);
 
 // Records one event that a test published to the program as the core's: its name,
 // type, whether it came as a secure event, and the shape of its data, as the line
-// {"core", "event": {"name", "type", "secure"}, "data": shape}.
+// {"core", "event": {"name", "type", "secure"}, "data": shape}. An event that departs from
+// the core on purpose, to show how the program copes with it, is marked "deliberate": the
+// comparison lists it rather than taking it for the core's.
 void recordEvent(const char* core, const QString& name, const QString& type, const QJsonValue& data, bool secure,
-                 const Unprotect& unprotect);
+                 const Unprotect& unprotect, bool deliberate = false);
+
+// Records one notification that a test gave the assistant as the browser channel's: its
+// name, whether it named a connection, and the shape of its data, as the line
+// {"core", "helper": {"name", "client"}, "data": shape}, marked "deliberate" as above.
+void recordHelper(const char* core, const QString& name, const QJsonValue& data, bool client,
+                  const Unprotect& unprotect, bool deliberate = false);
 
 // A secure answer as a reply object, as recordSecure writes it.
 QJsonObject secureReply(const Kelvra::SecureString* secret);

@@ -34,6 +34,9 @@ a failed check exits 1 with the reason on standard error.
   extension_client.py PORT pinflood             asks for the PIN page again and again
   extension_client.py PORT unlockrequest        asks for the unlock window (the program is closed)
   extension_client.py PORT blocker COUNT        sends COUNT messages that go unanswered (run as the web filter)
+  extension_client.py PORT notes ID PIN         pairs, then asks for every page of the assistant: the lists, the
+                                                generator, a password change, a shortcut fill, the save and update
+                                                offers, and while the program is locked a list and a save
 """
 import hashlib
 import json
@@ -396,6 +399,47 @@ def scenario_heldsave(port, ident, pin):
     ws.close()
 
 
+def scenario_notes(port, ident, pin):
+    ws = connect(port)
+    result, message = srp(ws, ident, pin, "srp_step1")
+    expect(result is not None and message["command"] == "srp_success_configured", "pairing failed")
+    session = result[0]
+    site = "https://notes.example.net/login"
+    account = "https://notes.example.net/account"
+    # The test's assistant answers a list of another site by picking the stored login.
+    for payload in ({"url": site}, {}, {"url": site, "isCreditcard": True}, {"url": site, "isIdentity": True},
+                    {"url": site, "isShowPwdGenerator": True}, {"url": account, "isChangePassword": True},
+                    {"url": "https://nothing.example.org/", "isChangePassword": True},
+                    {"url": "https://elsewhere.example.org/", "iframeURL": "https://login.elsewhere.example.org/f"}):
+        ws.send(session.seal("kelvra_browser_action_click", dict(payload, uuid="n1", tabID=4)))
+    # The only login of its site, with a one-time code: filled at once.
+    request(ws, session, "shortcut_pressed", {"isLogin": True, "url": site}, "fill_item")
+    captures = [{"type": "update_login", "url": site, "secure_data": {"username": "nora", "password": "an0ther"}},
+                {"type": "update_login", "url": site, "iframeURL": site,
+                 "secure_data": {"username": "olga", "password": "n3w-Secret"},
+                 "webform": [{"location": site,
+                              "fields": [{"kelvraType": "username", "htmlValue": "olga", "htmlID": "user"},
+                                         {"kelvraType": "password", "htmlValue": "n3w-Secret", "htmlID": "pw"}]}]},
+                {"type": "update_password", "url": account,
+                 "secure_data": {"item_uuid": "n2", "password": "s3cret", "newPassword": "n3w-s3cret"}}]
+    for capture in captures:
+        ws.send(session.seal("save_item", capture))
+    request(ws, session, "check_duplicate", captures[0], "check_duplicate_result")
+    # The test's assistant locks the program when it is shown this page, and unlocks it for a save.
+    ws.send(session.seal("kelvra_browser_action_click", {"url": "https://lock.test/"}))
+    time.sleep(1.0)
+    ws.send(session.seal("kelvra_browser_action_click", {"url": site}))
+    ws.send(session.seal("save_item", dict(captures[0], secure_data={"username": "pia", "password": "held-Pw1"})))
+    for _ in range(40):
+        time.sleep(0.25)
+        ws.send(session.seal("check_duplicate", captures[0]))
+        if receive(ws).get("command") == "check_duplicate_result":
+            break
+    else:
+        fail("the program stayed locked")
+    ws.close()
+
+
 def closed_within(ws, seconds):
     """True when the program ends the connection within the time; messages before that are skipped."""
     deadline = time.time() + seconds
@@ -701,7 +745,7 @@ def main(args):
                  "autofill": scenario_autofill, "heldsave": scenario_heldsave, "deep": scenario_deep,
                  "hostile": scenario_hostile, "removal": scenario_removal, "pinflood": scenario_pinflood,
                  "unlockrequest": scenario_unlockrequest, "blocker": scenario_blocker,
-                 "olddeep": scenario_olddeep, "webpage": scenario_webpage}
+                 "olddeep": scenario_olddeep, "webpage": scenario_webpage, "notes": scenario_notes}
     scenarios[name](port, *rest)
     return 0
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChannelNote.h"
+
 #include "assistant/bridge/SecureJson.h"
 #include "assistant/dispatch/MessagingHelper.h"
 #include "assistant/state/HelperUiContext.h"
@@ -50,8 +52,9 @@ struct HelperFixture {
         messaging = std::make_unique<MessagingHelper>(&context, services);
     }
 
-    void deliver(const QString& name, const char* json, const QString& client)
+    // As the browser channel gives it, recorded (ChannelNote.h).
+    void deliver(const QString& name, const char* json, const QString& client, bool deliberate = false)
     {
-        messaging->handleHelperNotification(name, SecureJsonText::parse(json), client);
+        deliverAsTheChannel(*messaging, name, SecureJsonText::parse(json), client, deliberate);
     }
 };

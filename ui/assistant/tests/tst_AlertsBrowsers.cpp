@@ -7,8 +7,11 @@
 
 #include "notify/NotificationManager.h"
 
+#include "ScriptedReplyLog.h"
+
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -34,6 +37,15 @@ struct AlertsFixture {
             return QString("error %1 of %2").arg(code).arg(vault);
         };
         alerts = std::make_unique<AlertsManager>(services);
+    }
+    // An event as the core's, recorded to be held against the real core's events; one that the
+    // core never publishes so, to show how the queue copes, is deliberate.
+    void publish(const QString& name, const QString& type, const QJsonObject& data, const QString& vault,
+                 bool deliberate = false)
+    {
+        ScriptedReplyLog::recordEvent(
+            "AlertsFixture", name, type, data, false, [](const std::string&) { return nullptr; }, deliberate);
+        alerts->handleNotification(name, type, data, vault);
     }
     // The titles of the queue, head first, emptying it.
     QStringList drain()
@@ -78,33 +90,36 @@ private slots:
         QSignalSpy shown(&alerts, &AlertsManager::newNotification);
         QSignalSpy withdrawn(&alerts, &AlertsManager::hideNotification);
         const auto publish = [](const char* name, const char* type, const char* data, const char* vault) {
+            ScriptedReplyLog::recordEvent("NotificationManager", name, type, QJsonDocument::fromJson(data).object(),
+                                          false, [](const std::string&) { return nullptr; });
             std::thread([=] { Kelvra::NotificationManager::instance().notify(name, type, data, vault); }).join();
         };
-        publish("alert_update", "alert", R"({"p":3,"version":"9.1"})", "");
+        // Neither carries a priority: they queue in the order they came.
+        publish("alert_update", "alert", R"({"update":true,"version":"9.1"})", "");
         QTRY_COMPARE(shown.count(), 1);
         alerts.showCurrentAlert();
         QCOMPARE(alerts.title(), QString("New Update Available"));
-        publish("sync_error", "sync", R"({"p":9,"sync_error_code_new":504401})", "Vault-A");
+        publish("sync_error", "sync", R"({"cloud_id":5,"sync_error_code_new":504401})", "Vault-A");
         QTRY_COMPARE(shown.count(), 2);
-        alerts.showCurrentAlert();
-        QCOMPARE(alerts.title(), QString("OneDrive Session Expired"));
+        QCOMPARE(alerts.queuedCount(), 2);
         publish("sync_done", "sync", "{}", "vault-a");
-        QTRY_COMPARE(withdrawn.count(), 1);
+        QTRY_COMPARE(alerts.queuedCount(), 1);
+        // The update on screen stays.
+        QCOMPARE(withdrawn.count(), 0);
         alerts.showCurrentAlert();
         QCOMPARE(alerts.name(), QString("alert_update"));
-        QCOMPARE(alerts.queuedCount(), 1);
     }
 
     void queueOrdersByPriorityThenArrival()
     {
         AlertsFixture f;
         QSignalSpy shown(f.alerts.get(), &AlertsManager::newNotification);
-        f.alerts->handleNotification("alert_advisory", "alert", advisory("one", 1), "");
-        f.alerts->handleNotification("alert_advisory", "alert", advisory("five", 5), "");
-        f.alerts->handleNotification("alert_advisory", "alert", advisory("five again", 5), "");
-        f.alerts->handleNotification("alert_advisory", "alert", advisory("three", 3), "");
-        f.alerts->handleNotification("alert_advisory", "alert", advisory("none", QJsonValue()), "");
-        f.alerts->handleNotification("alert_advisory", "alert", advisory("half", 2.5), "");
+        f.publish("alert_advisory", "alert", advisory("one", 1), "");
+        f.publish("alert_advisory", "alert", advisory("five", 5), "");
+        f.publish("alert_advisory", "alert", advisory("five again", 5), "");
+        f.publish("alert_advisory", "alert", advisory("three", 3), "");
+        f.publish("alert_advisory", "alert", advisory("none", QJsonValue(QJsonValue::Undefined)), "");
+        f.publish("alert_advisory", "alert", advisory("half", 2.5), "", true);
         QCOMPARE(shown.count(), 6);
         QCOMPARE(f.drain(), (QStringList{"five", "five again", "three", "one", "none", "half"}));
         f.alerts->showCurrentAlert();
@@ -115,38 +130,39 @@ private slots:
     {
         AlertsFixture f;
         QSignalSpy shown(f.alerts.get(), &AlertsManager::newNotification);
-        f.alerts->handleNotification("alert_advisory", "alert", advisory("a", 1), "");
-        f.alerts->handleNotification("alert_advisory", "alert", advisory("a", 1), "");
+        f.publish("alert_advisory", "alert", advisory("a", 1), "");
+        f.publish("alert_advisory", "alert", advisory("a", 1), "");
         // Data that differs only in letter case is another alert.
-        f.alerts->handleNotification("alert_advisory", "alert", advisory("A", 1), "");
+        f.publish("alert_advisory", "alert", advisory("A", 1), "");
         QCOMPARE(shown.count(), 3);
         QCOMPARE(f.alerts->queuedCount(), 2);
         for (const char* name : {"alert_update_manual", "alert_setup_sync", "alert_setup_quickunlock"})
-            f.alerts->handleNotification(name, "alert", {}, "");
-        f.alerts->handleNotification("alert_advisory", "item", advisory("b", 1), "");
-        f.alerts->handleNotification("sync_error", "sync", {{"sync_error_code_new", 504006}}, "V1");
+            f.publish(name, "alert", {}, "");
+        f.publish("alert_advisory", "item", advisory("b", 1), "");
+        f.publish("sync_error", "sync", {{"sync_error_code_new", 504006}}, "V1");
         QCOMPARE(f.alerts->queuedCount(), 2);
-        f.alerts->handleNotification("sync_error", "sync", {{"sync_error_code_new", 504007}}, "V1");
+        f.publish("sync_error", "sync", {{"sync_error_code_new", 504007}}, "V1");
         QCOMPARE(f.alerts->queuedCount(), 3);
         // A quiet alert is queued without a popup.
-        f.alerts->handleNotification("alert_other", "alert", {}, "");
+        f.publish("alert_other", "alert", {}, "", true);
         QCOMPARE(shown.count(), 4);
     }
 
     void syncAlertsWithdrawnForTheirVault()
     {
         AlertsFixture f;
-        f.alerts->handleNotification("sync_error", "sync", {{"sync_error_code_new", 504401}, {"p", 9}}, "AbC-1");
-        f.alerts->handleNotification("alert_advisory", "alert", advisory("a", 1), "");
-        f.alerts->handleNotification("sync_cloud_empty", "sync", {}, "other");
+        // A sync error carries no priority: it stays ahead of a later alert without one.
+        f.publish("sync_error", "sync", {{"sync_error_code_new", 504401}}, "AbC-1");
+        f.publish("alert_advisory", "alert", advisory("a", QJsonValue(QJsonValue::Undefined)), "");
+        f.publish("sync_cloud_empty", "sync", {}, "other");
         f.alerts->showCurrentAlert();
         QCOMPARE(f.alerts->title(), QString("OneDrive Session Expired"));
         QCOMPARE(f.alerts->data(), QString("AbC-1"));
         QSignalSpy hidden(f.alerts.get(), &AlertsManager::hideNotification);
-        f.alerts->handleNotification("sync_done", "sync", {}, "abc-1");
+        f.publish("sync_done", "sync", {}, "abc-1");
         QCOMPARE(hidden.count(), 1);
         QCOMPARE(f.alerts->queuedCount(), 2);
-        f.alerts->handleNotification("sync_done", "sync", {}, "other");
+        f.publish("sync_done", "sync", {}, "other");
         QCOMPARE(hidden.count(), 1);
         QCOMPARE(f.alerts->queuedCount(), 1);
     }
@@ -155,7 +171,7 @@ private slots:
     {
         AlertsFixture f;
         const QJsonObject first{{"breachDomains", QJsonArray{"b.org", "a.org"}}};
-        f.alerts->handleNotification("alert_breach_item", "alert", first, "");
+        f.publish("alert_breach_item", "alert", first, "");
         QCOMPARE(f.alerts->queuedCount(), 1);
         f.alerts->showCurrentAlert();
         QCOMPARE(f.alerts->brief(), QString("Kelvra has detected breaches among some of your saved websites."));
@@ -164,10 +180,9 @@ private slots:
         // Across a restart the same sites, in any order, raise nothing.
         f.preferences = std::make_unique<Preferences>(f.folder.path());
         f.make();
-        f.alerts->handleNotification("alert_breach_item", "alert", {{"breachDomains", QJsonArray{"a.org", "b.org"}}},
-                                     "");
+        f.publish("alert_breach_item", "alert", {{"breachDomains", QJsonArray{"a.org", "b.org"}}}, "");
         QCOMPARE(f.alerts->queuedCount(), 0);
-        f.alerts->handleNotification("alert_breach_item", "alert", {{"breachDomains", QJsonArray{"c.org"}}}, "");
+        f.publish("alert_breach_item", "alert", {{"breachDomains", QJsonArray{"c.org"}}}, "");
         QCOMPARE(f.alerts->queuedCount(), 1);
         f.alerts->showCurrentAlert();
         QCOMPARE(f.alerts->brief(), QString("Kelvra has detected breach among one of your saved websites."));

@@ -226,6 +226,8 @@ private slots:
         f.rows["category:identity"] = {row("e1")};
         if (mode == "site")
             f.helper.deliver("show_logins", "{\"url\":\"https://example.com/\"}", client);
+        else if (mode == "recents" && client.isEmpty())
+            f.list->showRecents();
         else if (mode == "recents")
             f.helper.deliver("show_default", "{}", client);
         else if (mode == "home")

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ChannelNote.h"
 #include "ChannelRecorder.h"
 
 class HelperWindowTest : public QObject {
@@ -177,8 +178,8 @@ private slots:
         services.clipboard = &clipboard;
         window->initialize(services);
         QSignalSpy copied(&clipboard, &ClipboardManager::textCopiedToClipboard);
-        window->messaging()->handleHelperNotification("copy_to_clipboard",
-                                                      SecureJsonText::parse(R"({"text":"s3cret"})"), "c1");
+        deliverAsTheChannel(*window->messaging(), "copy_to_clipboard", SecureJsonText::parse(R"({"text":"s3cret"})"),
+                            "c1");
         QCOMPARE(copied.count(), 1);
         QCOMPARE(copied.at(0).at(0).toBool(), false);
         window.reset();
@@ -198,8 +199,7 @@ private slots:
         MessagingHelper& messaging = *window->messaging();
         const QVariantMap item{{"uuid", "i1"}, {"vault_uuid", "primary"}};
 
-        messaging.handleHelperNotification("show_logins", SecureJsonText::parse("{\"url\":\"https://a.example/\"}"),
-                                           "c1");
+        deliverAsTheChannel(messaging, "show_logins", SecureJsonText::parse("{\"url\":\"https://a.example/\"}"), "c1");
         QVERIFY(window->isWindowVisible());
         window->hide();
         window->listModel()->handleDoubleClicked(item);
@@ -208,12 +208,11 @@ private slots:
             QVERIFY2(!heard.contains(" c1 "), qPrintable(heard));
 
         // The update-password page answers, then hides.
-        messaging.handleHelperNotification(
-            "update_password",
-            SecureJsonText::parse(
-                "{\"match_items\":[{\"title\":\"A\",\"uuid\":\"i1\",\"vault_uuid\":\"primary\"}],"
-                "\"secure_data\":{\"item_uuid\":\"i1\",\"password\":\"old\",\"newPassword\":\"new\"}}"),
-            "c1");
+        deliverAsTheChannel(messaging, "update_password",
+                            SecureJsonText::parse(
+                                "{\"match_items\":[{\"title\":\"A\",\"uuid\":\"i1\",\"vault_uuid\":\"primary\"}],"
+                                "\"secure_data\":{\"item_uuid\":\"i1\",\"password\":\"old\",\"newPassword\":\"new\"}}"),
+                            "c1");
         QVERIFY(window->isWindowVisible());
         window->updatePasswordHelper()->handleUpdatePasswordAction();
         QVERIFY(!window->isWindowVisible());
@@ -222,7 +221,7 @@ private slots:
         QVERIFY2(heard[0].startsWith("update_item_selected c1 "), qPrintable(heard[0]));
 
         // The detail page's site opening fills the page of the browser that asked, then hides.
-        messaging.handleHelperNotification("show_logins", SecureJsonText::parse("{}"), "c2");
+        deliverAsTheChannel(messaging, "show_logins", SecureJsonText::parse("{}"), "c2");
         window->detailModel()->handleItemSelected({}, "c2");
         window->detailModel()->handleUrlCicked(5, QString());
         QVERIFY(!window->isWindowVisible());

@@ -250,7 +250,7 @@ private slots:
         QAbstractItemModelTester proxyTester(page.proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         helper.deliver("show_change_password",
-                       "{\"url\":\"https://x.org\",\"iframeURL\":\"https://www.shop.example.org/c\"}", "c1");
+                       "{\"url\":\"https://www.shop.example.org/c\",\"domain\":\"shop.example.org\"}", "c1");
         QCOMPARE(page.domain(), QString("example.org"));
         QCOMPARE(page.rowCount(), 3);
         QCOMPARE(page.headerText(), QString("3 items found for example.org"));

@@ -149,7 +149,10 @@ private slots:
         QSignalSpy shown(f.messaging.get(), &MessagingHelper::showHelperWindow);
         QSignalSpy hidden(f.messaging.get(), &MessagingHelper::hideHelperWindow);
 
-        f.deliver(name, data.toUtf8().constData(), "c1");
+        // Names and reasons the core does not send, and the address it sends without a connection.
+        const bool unlikeTheCore =
+            QStringList{"unknown name", "case counts", "first unlock other reason"}.contains(QTest::currentDataTag());
+        f.deliver(name, data.toUtf8().constData(), name == "open_url" ? "" : "c1", unlikeTheCore);
 
         QCOMPARE(int(f.context.state()), state < 0 ? 0 : state);
         for (size_t i = 0; i < spies.size(); ++i)
@@ -170,8 +173,8 @@ private slots:
         QSignalSpy blocker(f.messaging.get(), &MessagingHelper::antivirusDetected);
         QSignalSpy pairing(f.messaging.get(), &MessagingHelper::gotPairingRequest);
         f.deliver("extension_blocker_process", "{\"process_name\":\"blocker.exe\"}", "c1");
-        f.deliver("extension_blocker_process", "{\"process_name\":5}", "c1");
-        f.deliver("open_url", "{\"url\":\"https://example.com/x\"}", "c1");
+        f.deliver("extension_blocker_process", "{\"process_name\":5}", "c1", true);
+        f.deliver("open_url", "{\"url\":\"https://example.com/x\"}", "");
         f.deliver("copy_to_clipboard", "{\"text\":\"copied\"}", "c1");
         f.deliver("copy_to_clipboard", "{}", "c1");
         f.deliver("ask_pin_user", "{}", "gone");
@@ -212,7 +215,8 @@ private slots:
         SecureJson data = SecureJson::object();
         const QByteArray utf8 = url.toUtf8();
         data["url"] = Kelvra::SecureString(utf8.constData(), size_t(utf8.size()));
-        f.messaging->handleHelperNotification("open_url", data, "c1");
+        // The core names no connection with it; anything but a web address is no address it sends.
+        deliverAsTheChannel(*f.messaging, "open_url", data, "", !opened);
         QCOMPARE(f.opened, opened ? QStringList{url} : QStringList());
         QCOMPARE(signal.count(), opened ? 1 : 0);
     }
@@ -236,7 +240,7 @@ private slots:
     {
         HelperFixture f;
         f.deliver("request_first_unlock", "{}", "c1");
-        f.deliver("no_such_notification", "{}", "c2");
+        f.deliver("no_such_notification", "{}", "c2", true);
         QVERIFY(!f.messaging->firstUnlockPending());
         QCOMPARE(f.messaging->pendingClientUuid(), QString("c1"));
         f.messaging->handlePrimaryVaultStateChanged(KelvraEnum::VaultState_Ready);
@@ -398,7 +402,8 @@ private slots:
             f.deliver("ask_pin_user", "{}", opener);
         QSignalSpy updated(f.messaging.get(), &MessagingHelper::showLoginsForAutofill);
         QSignalSpy hidden(f.messaging.get(), &MessagingHelper::hideHelperWindow);
-        f.deliver(name, "{\"url\":\"https://b.example/\"}", sender);
+        // The core names the connection of every list and hide; a hide carries nothing.
+        f.deliver(name, name == "hide_helper" ? "{}" : "{\"url\":\"https://b.example/\"}", sender, sender.isEmpty());
         QCOMPARE(updated.count() + hidden.count(), acted ? 1 : 0);
         if (!updated.isEmpty())
             QCOMPARE(updated.at(0).at(1).toString(), opener);
@@ -424,7 +429,8 @@ private slots:
         QFETCH(bool, hotkeyBetween);
         QFETCH(QString, answered);
         HelperFixture f;
-        f.deliver("request_first_unlock", "{}", client);
+        // The core always names the connection that asks; none is a request it does not send.
+        f.deliver("request_first_unlock", "{}", client, client.isEmpty());
         if (hotkeyBetween)
             f.messaging->handleHotkey(3);
         f.messaging->handlePrimaryVaultStateChanged(KelvraEnum::VaultState_Ready);

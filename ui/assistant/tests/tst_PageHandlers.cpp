@@ -100,7 +100,8 @@ private slots:
         AuthorizeHandler authorize(f.messaging.get());
         QSignalSpy hidden(&authorize, &AuthorizeHandler::hideWindow);
         f.deliver("ask_browser_verification", R"({"code":7,"path":"/usr/bin/one"})", "c1");
-        f.deliver("ask_browser_verification", R"({"code":7,"path":"/opt/two","certificates":[{"s":"x"}]})", "c2");
+        f.deliver("ask_browser_verification",
+                  R"({"code":7,"path":"/opt/two","certificates":[{"issuedBy":"x","issuedTo":"/opt/two"}]})", "c2");
         QCOMPARE(authorize.browserName(), QString("browser-c2"));
         QCOMPARE(authorize.browserPath(), QString("/opt/two"));
         QVERIFY(authorize.codeSignatureKnown());
@@ -108,8 +109,10 @@ private slots:
         QCOMPARE(f.sent.size(), 1);
         QCOMPARE(f.sent[0].name, QString("browser_verification_response"));
         QCOMPARE(f.sent[0].client, QString("c2"));
-        QCOMPARE(f.sent[0].data,
-                 std::string(R"({"allowed":false,"certificates":[{"s":"x"}],"code":7,"path":"/opt/two"})"));
+        QCOMPARE(
+            f.sent[0].data,
+            std::string(
+                R"({"allowed":false,"certificates":[{"issuedBy":"x","issuedTo":"/opt/two"}],"code":7,"path":"/opt/two"})"));
         QCOMPARE(hidden.count(), 1);
         QVERIFY(f.messaging->pendingClientUuid().isEmpty());
     }

@@ -1,7 +1,10 @@
 #include "ReplyShapes.h"
 
+#include "shell/bridge/CoreEntry.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 const QString kEmptyInTheRealReply = QStringLiteral(": holds what the real reply leaves empty");
 
@@ -75,4 +78,25 @@ QStringList shapeDifferences(const QJsonValue& scripted, const QJsonValue& real,
         (scripted.toString() == "empty" || real.toString() == "empty"))
         return {};
     return {QString("%1: %2 in the scripted reply, %3 in the real one").arg(where, describe(scripted), describe(real))};
+}
+
+ScriptedReplyLog::Unprotect protectedByTheCore(Shell::CoreEntry& core)
+{
+    return [&core](const std::string& text) -> std::unique_ptr<Kelvra::SecureString> {
+        static const QRegularExpression blocks("^(?:[0-9a-f]{32})+$");
+        const QString hex = QString::fromStdString(text);
+        if (!blocks.match(hex).hasMatch())
+            return nullptr;
+        try {
+            auto plain = core.decryptSecret(text);
+            if (!plain)
+                return nullptr;
+            if (plain->empty())
+                return hex.size() == 32 ? std::move(plain) : nullptr;
+            const QByteArray bytes(plain->data(), static_cast<int>(plain->size()));
+            return QString::fromUtf8(bytes).toUtf8() == bytes ? std::move(plain) : nullptr;
+        } catch (...) {
+            return nullptr;
+        }
+    };
 }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "ScriptedReplyLog.h"
+
 #include <QJsonValue>
 #include <QStringList>
+
+namespace Shell {
+class CoreEntry;
+}
 
 // Where the shape of a scripted reply (ScriptedReplyLog::shapeOf) departs from
 // the shape of the real core's reply to the same request: a key the real reply
@@ -15,3 +21,8 @@
 QStringList shapeDifferences(const QJsonValue& scripted, const QJsonValue& real, const QString& path = QString());
 
 extern const QString kEmptyInTheRealReply;
+
+// The real core's reading of a protected text. The core reads any text, and what it did not
+// protect as empty: a protected text is whole blocks in hex that read as text (a random text
+// passes the cipher's padding check now and then), or the one block of an empty text.
+ScriptedReplyLog::Unprotect protectedByTheCore(Shell::CoreEntry& core);

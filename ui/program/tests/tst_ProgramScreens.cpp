@@ -8,6 +8,7 @@
 #include "PortableDrive.h"
 #include "QmlWarnings.h"
 #include "ScreenCatalogue.h"
+#include "ScriptedReplyLog.h"
 #include "WindowHand.h"
 
 #include "assistant/app/AssistantComponents.h"
@@ -651,6 +652,8 @@ private slots:
         UrlSink sink;
         QDesktopServices::setUrlHandler("https", &sink, "open");
         const QJsonObject data{{"url", "https://cloud.example.org/login/v2/flow/abc"}};
+        ScriptedReplyLog::recordEvent("ProgramScreens", "nextcloud_open_url", "utils", data, false,
+                                      [](const std::string&) { return nullptr; });
         QVERIFY(QMetaObject::invokeMethod(Application::notificationManagerUI(), "notification",
                                           Q_ARG(QString, "nextcloud_open_url"), Q_ARG(QString, "utils"),
                                           Q_ARG(QJsonObject, data), Q_ARG(QString, QString())));

@@ -3,12 +3,15 @@
 // vault that holds an item of every category, and the shapes of the two replies
 // must agree in their keys, their value types and in which texts are protected.
 #include "CoreConfigCommand.h"
+#include "LoopbackHttp.h"
 #include "ReplyShapes.h"
 #include "ScriptedReplyLog.h"
 
 #include "extension/BrowserSRPStore.h"
+#include "favicon/FaviconFetcher.h"
 #include "shell/bridge/CoreEntry.h"
 #include "sync/CloudCommandProcessor.h"
+#include "updatechecker/UpdateChecker.h"
 #include "utils/Config.h"
 #include "utils/NetworkConfig.h"
 
@@ -21,12 +24,12 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPair>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -186,7 +189,6 @@ const QMap<QString, QString> kEventsNotPublished{
     {"icon/favicon_single_downloaded", "the site icon " + kOverTheNetwork},
     {"icon/favicon_finished", "the site icons " + kOverTheNetwork},
     {"sync/nextcloud_auth_rcvd", "the Nextcloud sign-in " + kOverTheNetwork},
-    {"sync/nextcloud_auth_done", "the Nextcloud sign-in " + kOverTheNetwork},
     {"cloud/restore_db_downloaded", "the vault to restore " + kOverTheNetwork},
     {"cloud/restore_db5_download_fail", "the vault to restore " + kOverTheNetwork},
     {"sync/sync_done", "told when a sync run ends; the replay's one sync, with a folder, has not ended when its "
@@ -199,6 +201,25 @@ const QMap<QString, QString> kEventsNotPublished{
     {"vault/sync_started", kOfAnotherType},
     {"master/favicon_finished", kOfAnotherType},
     {"folder/trashed", kOfAnotherType},
+    {"sync/nextcloud_open_url", kOfAnotherType},
+    {"item/alert_advisory", kOfAnotherType},
+    {"alert/alert_setup_quickunlock",
+     "told once the master password was typed five times over five days, which the replay does not span"},
+    {"sync/sync_cloud_empty", "told when the cloud's copy of a syncing vault is gone; the replay's folder keeps it"},
+    {"master/alert_update_manual", kOfAnotherType},
+};
+
+// Events that tests publish as the core's on purpose unlike the core, to show how the
+// program copes, by (program, "type/name"). They are not held against the core's; one
+// that no test marks so any more is a difference, so that the list can only shrink.
+const QMap<QPair<QString, QString>, QString> kDeliberateEvents{
+    {{"ui_shell_unit_tests", "utils/nextcloud_open_url"},
+     "an empty address and a file's, where the core sends the server's sign-in page"},
+    {{"ui_shell_update_tests", "alert/alert_update"},
+     "the result of a failed check or of no update under the name of an offer, and an offer as text"},
+    {{"ui_shell_update_tests", "alert/alert_update_manual"}, "an offer as text, and a version code as a number"},
+    {{"ui_assistant_alerts_browsers_tests", "alert/alert_other"}, "an alert of a name the core does not publish"},
+    {{"ui_assistant_alerts_browsers_tests", "alert/alert_advisory"}, "a priority that is no whole number"},
 };
 
 bool missing(const QString& difference) { return difference.endsWith(QLatin1String(": not in the real reply")); }
@@ -295,6 +316,7 @@ struct RecordedEvent {
     QString type;
     bool secure = false;
     QJsonValue data; // its shape
+    bool deliberate = false;
     QString key() const { return type + "/" + name; }
 };
 
@@ -309,10 +331,14 @@ QList<Recorded> readRecordings(QStringList& programs, QList<RecordedEvent>& even
         programs << file.completeBaseName();
         while (!log.atEnd()) {
             const QJsonObject line = QJsonDocument::fromJson(log.readLine()).object();
+            // The assistant's notifications are held against the core's by a test of their own.
+            if (line.contains("helper"))
+                continue;
             if (line.contains("event")) {
                 const QJsonObject event = line.value("event").toObject();
                 events.append({file.completeBaseName(), line.value("core").toString(), event.value("name").toString(),
-                               event.value("type").toString(), event.value("secure").toBool(), line.value("data")});
+                               event.value("type").toString(), event.value("secure").toBool(), line.value("data"),
+                               line.value("deliberate").toBool()});
                 continue;
             }
             recorded.append({file.completeBaseName(), line.value("core").toString(), line.value("entry").toString(),
@@ -397,9 +423,7 @@ class ScriptedRepliesTest : public QObject {
             std::lock_guard<std::mutex> lock(published_->mutex);
             pending.swap(published_->pending);
         }
-        const ScriptedReplyLog::Unprotect real = [this](const std::string& text) {
-            return unprotects(text) ? core_->decryptSecret(text) : nullptr;
-        };
+        const ScriptedReplyLog::Unprotect real = protectedByTheCore(*core_);
         for (const auto& [key, secure, data] : pending) {
             const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(data));
             const QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
@@ -409,6 +433,74 @@ class ScriptedRepliesTest : public QObject {
                 shapes.append(shape);
             publishedSecure_[key] = secure;
         }
+    }
+
+    // Waits, with the events delivered, until the core has published the event ("type/name").
+    bool publishedWithin(const QString& key, int ms)
+    {
+        const auto seen = [&] {
+            std::lock_guard<std::mutex> lock(published_->mutex);
+            return std::any_of(published_->pending.begin(), published_->pending.end(),
+                               [&](const auto& event) { return std::get<0>(event) == key; });
+        };
+        for (int waited = 0; !seen() && waited < ms; waited += 20)
+            QTest::qWait(20);
+        return seen();
+    }
+
+    // What the core publishes of servers' answers, from a server on 127.0.0.1: the update
+    // check's result, asked for by the user and on its own, with an advisory and the vault's
+    // breached sites, and the start of the Nextcloud sign-in, whose poll the server refuses.
+    void publishWhatServersAnswer()
+    {
+        LoopbackHttp server;
+        QVERIFY(server.listening());
+        server.answer(
+            "/alert/",
+            dump({{"update", true},
+                  {"version", "6.7.0"},
+                  {"version_code", "801"},
+                  {"release_note", "Fixes."},
+                  {"download_url", "https://dl.invalid/setup"},
+                  {"checksum", "ab12"},
+                  {"tag", "adv-1"},
+                  {"advisory",
+                   QJsonObject{{"title", "Notice"}, {"brief", "In short"}, {"description", "At length"}, {"p", 5}}}}));
+        server.answer(
+            "/index.php/login/v2",
+            dump({{"poll", QJsonObject{{"token", "t0ken"}, {"endpoint", server.url("/login/v2/poll").c_str()}}},
+                  {"login", server.url("/login/v2/flow/abc").c_str()}}));
+        // The network is on for these requests alone: the site icons that the items asked for
+        // have failed before it is.
+        Kelvra::FaviconFetcher::instance().waitForIdle();
+        Kelvra::NetworkConfig::getInstance().setEnabled(true);
+        auto& checker = Kelvra::UpdateChecker::getInstance();
+        const Kelvra::UpdateConfiguration configured = checker.configuration();
+        Kelvra::UpdateConfiguration asking = configured;
+        asking.appPackageId = "io.kelvra.replay";
+        asking.serverUrl = server.url("/alert/");
+        checker.setConfiguration(asking);
+        checker.checkForUpdate(true);
+        const bool manual = publishedWithin("alert/alert_update_manual", 10000);
+        checker.checkForUpdate(false);
+        const bool automatic = publishedWithin("alert/alert_update", 10000) &&
+                               publishedWithin("alert/alert_advisory", 0) &&
+                               publishedWithin("alert/alert_breach_item", 0);
+        checker.setConfiguration(configured);
+        const auto request = Kelvra::makeSecureString(dump({{"type", "sync"},
+                                                            {"action", "poll_auth_details"},
+                                                            {"data", QJsonObject{{"url", server.url("").c_str()},
+                                                                                 {"bypass_SSL_cert", true},
+                                                                                 {"no_of_attempts", 1},
+                                                                                 {"attempt_delay", 0},
+                                                                                 {"vault_uuid", "primary"}}}})
+                                                          .c_str());
+        core_->processCloud(*request);
+        Kelvra::NetworkConfig::getInstance().setEnabled(false);
+        QVERIFY(manual && automatic);
+        QVERIFY(publishedWithin("utils/nextcloud_open_url", 0));
+        // Asked for without a service to ask, the check is answered as failed.
+        checker.checkForUpdate(true);
     }
 
     bool backedUp(const QString& path)
@@ -433,28 +525,6 @@ class ScriptedRepliesTest : public QObject {
     {
         auto secret = Kelvra::makeSecureString(plain.toUtf8().constData());
         return QString::fromStdString(core_->encryptSecret(*secret));
-    }
-    // The real core reads any text, and what it did not protect as empty. A
-    // protected text is whole blocks in hex that read as text (a random text
-    // passes the cipher's padding check now and then), or the one block of an
-    // empty text.
-    bool unprotects(const std::string& text)
-    {
-        static const QRegularExpression blocks("^(?:[0-9a-f]{32})+$");
-        const QString hex = QString::fromStdString(text);
-        if (!blocks.match(hex).hasMatch())
-            return false;
-        try {
-            const auto plain = core_->decryptSecret(text);
-            if (!plain)
-                return false;
-            if (plain->empty())
-                return hex.size() == 32;
-            const QByteArray bytes(plain->data(), static_cast<int>(plain->size()));
-            return QString::fromUtf8(bytes).toUtf8() == bytes;
-        } catch (...) {
-            return false;
-        }
     }
 
     void unlock()
@@ -1235,8 +1305,16 @@ class ScriptedRepliesTest : public QObject {
         QStringList faults;
         QSet<QString> seen;
         std::set<QString> notPublished;
+        std::set<std::pair<QString, QString>> deliberate;
         for (const RecordedEvent& event : events) {
             const QString key = event.key();
+            if (event.deliberate) {
+                deliberate.insert({event.program, key});
+                if (!kDeliberateEvents.contains({event.program, key}))
+                    faults << QString("event %1 (%2, %3): published unlike the core on purpose, but not listed so")
+                                  .arg(key, event.program, event.core);
+                continue;
+            }
             const QString shape = QJsonDocument::fromVariant(event.data.toVariant()).toJson(QJsonDocument::Compact);
             if (seen.contains(event.program + " " + key + " " + shape))
                 continue;
@@ -1281,6 +1359,11 @@ class ScriptedRepliesTest : public QObject {
             if (!notPublished.count(it.key()))
                 faults << QString("event %1: listed as not published (%2), but no test publishes it")
                               .arg(it.key(), it.value());
+        for (auto it = kDeliberateEvents.begin(); it != kDeliberateEvents.end(); ++it)
+            if (!deliberate.count({it.key().first, it.key().second}))
+                faults << QString("event %1 (%2): listed as published unlike the core on purpose (%3), but no test "
+                                  "publishes it so")
+                              .arg(it.key().second, it.key().first, it.value());
         return faults;
     }
 
@@ -1440,6 +1523,8 @@ private slots:
         for (const QJsonValue& category : categories.value("categories").toArray())
             QVERIFY2(itemOfCategory_.count(category.toObject().value("uuid").toString()),
                      qPrintable(category.toObject().value("uuid").toString()));
+        // With the audited login on a breached site in the vault.
+        publishWhatServersAnswer();
     }
 
     void everyScriptedReplyHasTheShapeOfTheRealOne()
@@ -1458,9 +1543,7 @@ private slots:
         std::set<Asked> notReproduced;
         Excused excused;
         QStringList faults;
-        const ScriptedReplyLog::Unprotect real = [this](const std::string& text) {
-            return unprotects(text) ? core_->decryptSecret(text) : nullptr;
-        };
+        const ScriptedReplyLog::Unprotect real = protectedByTheCore(*core_);
         QSet<QString> keys;
         for (const Recorded& one : recorded) {
             const QString key = one.key();

@@ -18,6 +18,8 @@
 #include "shell/version/VersionInfo.h"
 #include "utils/Log.h"
 
+#include "ScriptedReplyLog.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -58,9 +60,19 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
-// Stands for the notification source of the user interface.
+// Stands for the notification source of the user interface; what it publishes as the
+// core's is recorded, to be held against the real core's events.
 class NotificationSource : public QObject {
     Q_OBJECT
+public:
+    // An event the core never publishes so, to show how the program copes, is deliberate.
+    void publish(const QString& name, const QString& type, const QJsonObject& data, const QString& vault,
+                 bool deliberate = false)
+    {
+        ScriptedReplyLog::recordEvent(
+            "NotificationSource", name, type, data, false, [](const std::string&) { return nullptr; }, deliberate);
+        emit notification(name, type, data, vault);
+    }
 signals:
     void notification(const QString& name, const QString& type, const QJsonObject& data, const QString& vaultUUID);
 };
@@ -329,10 +341,11 @@ private slots:
 
         NotificationSource source;
         UtilsNotificationHelper helper(&source);
-        emit source.notification("nextcloud_open_url", "sync", {{"url", "https://cloud.example/login"}}, "primary");
-        emit source.notification("nextcloud_open_url", "utils", {{"url", ""}}, "primary");
-        emit source.notification("nextcloud_open_url", "utils", {{"url", "file:///etc/passwd"}}, "primary");
-        emit source.notification("nextcloud_open_url", "utils", {{"url", "https://cloud.example/login"}}, "primary");
+        source.publish("nextcloud_open_url", "sync", {{"url", "https://cloud.example/login"}}, "primary");
+        // The core sends the server's own sign-in address: no empty one, and no file.
+        source.publish("nextcloud_open_url", "utils", {{"url", ""}}, "primary", true);
+        source.publish("nextcloud_open_url", "utils", {{"url", "file:///etc/passwd"}}, "primary", true);
+        source.publish("nextcloud_open_url", "utils", {{"url", "https://cloud.example/login"}}, "primary");
         QDesktopServices::unsetUrlHandler("https");
         QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(recorder.opened.size(), 2);

@@ -7,6 +7,8 @@
 #include "shell/update/InstallUpdateDialog.h"
 #include "shell/update/UpdatesChecker.h"
 
+#include "ScriptedReplyLog.h"
+
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -182,12 +184,17 @@ private slots:
         QVERIFY(checker.running());
         QCOMPARE(checker.description(), QString("Checking for updates…"));
 
-        // Other events leave it waiting.
-        notification_(notifications, "alert_update", "alert", data);
+        // The service sends the code as text and the offer as a truth value; the others show how
+        // the screens cope with what it does not send.
+        const bool unlikeTheCore =
+            QStringList{"update with a number code", "update as text"}.contains(QTest::currentDataTag());
+        // Other events leave it waiting; the core tells of an update only when there is one.
+        notification_(notifications, "alert_update", "alert", data,
+                      unlikeTheCore || data.value("update") != QJsonValue(true));
         notification_(notifications, "alert_update_manual", "master", data);
         QVERIFY(checker.running());
 
-        notification_(notifications, "alert_update_manual", "alert", data);
+        notification_(notifications, "alert_update_manual", "alert", data, unlikeTheCore);
         QVERIFY(!checker.running());
         QCOMPARE(running.size(), 2);
         QCOMPARE(checker.description(), description);
@@ -317,8 +324,12 @@ private slots:
     }
 
 private:
-    static void notification_(Notifications& n, const QString& name, const QString& type, const QJsonObject& data)
+    // As the core publishes it, recorded to be held against the real core's events.
+    static void notification_(Notifications& n, const QString& name, const QString& type, const QJsonObject& data,
+                              bool deliberate = false)
     {
+        ScriptedReplyLog::recordEvent(
+            "UpdateNotifications", name, type, data, false, [](const std::string&) { return nullptr; }, deliberate);
         emit n.notification(name, type, data, "primary");
     }
 };

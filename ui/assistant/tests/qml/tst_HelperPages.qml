@@ -22,15 +22,17 @@ TestCase {
 
     function test_statesPickTheirPages_data() {
         return [
-            { tag: "pairing", name: "ask_pin_user", page: "pairPage" },
-            { tag: "authorizing", name: "ask_browser_verification", page: "authorizePage" },
-            { tag: "blocker", name: "extension_blocker_process", page: "blockerPage" },
-            { tag: "logins", name: "show_default", page: "listPage" }
+            { tag: "pairing", name: "ask_pin_user", payload: "{}", page: "pairPage" },
+            { tag: "authorizing", name: "ask_browser_verification", payload: '{"process_name":"browser"}',
+              page: "authorizePage" },
+            { tag: "blocker", name: "extension_blocker_process", payload: '{"process_name":"blocker.exe"}',
+              page: "blockerPage" },
+            { tag: "logins", name: "show_default", payload: "{}", page: "listPage" }
         ]
     }
 
     function test_statesPickTheirPages(data) {
-        testProbe.deliver(data.name, '{"process_name":"blocker.exe"}', "c1")
+        testProbe.deliver(data.name, data.payload, "c1")
         tryCompare(page(), "objectName", data.page)
     }
 
