@@ -7,6 +7,8 @@
 #include "CoreConfigCommand.h"
 #include "QmlWarnings.h"
 #include "ScreenCatalogue.h"
+#include "ScreenWalk.h"
+#include "SeedItems.h"
 
 #include "assistant/app/AssistantComponents.h"
 #include "assistant/app/HelperWindow.h"
@@ -61,6 +63,7 @@ namespace {
 const char kPassword[] = "Copper-Meadow-Falcon-71";
 const char kMarkupTitle[] = "Zed <img src='x.png'>";
 const char kMarkupTag[] = "<b>Quay</b>";
+const char kLoginUuid[] = "7d1c9e52-0b4a-4f3e-9a61-5c2f8e0d4b17";
 
 // Every QML warning of every engine of the process, as the engines print them.
 QStringList& warnings()
@@ -116,31 +119,96 @@ void recordMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         std::abort();
 }
 
+bool succeeded(const QJsonObject& reply)
+{
+    if (!reply.value("success").toBool())
+        std::fprintf(stderr, "%s\n", QJsonDocument(reply).toJson().constData());
+    return reply.value("success").toBool();
+}
+
+// An item of the template with a value in every field, tagged; its uuid, empty when refused.
+QString addOfTemplate(const CommandProcessorUI& bridge, const QString& templateUid, const QString& title,
+                      const QJsonArray& tags)
+{
+    QJsonObject item =
+        SeedItems::send(bridge, "item", "create_item", {{"uuid", templateUid}, {"vault_uuid", "primary"}})
+            .value("item")
+            .toObject();
+    if (item.isEmpty())
+        return QString();
+    QJsonArray fields;
+    for (const QJsonValue& value : item.value("fields").toArray()) {
+        QJsonObject field = value.toObject();
+        const QString type = field.value("type").toString();
+        field["value"] = bridge.encryptToProtectedText(type == QLatin1String("url") ? "https://harbour.example.org"
+                                                                                    : "value of " + type);
+        fields.append(field);
+    }
+    item["fields"] = fields;
+    item["note"] = bridge.encryptToProtectedText("note of " + title);
+    item["title"] = title;
+    return SeedItems::add(bridge, item, tags) ? item.value("uuid").toString() : QString();
+}
+
+QJsonArray metaOf(const QString& uuid) { return {QJsonObject{{"uuid", uuid}, {"vault_uuid", "primary"}}}; }
+
+// What the lists of every screen show: an item of every category, tags, one item in the trash and
+// one in the archive, and a file attached to the login.
+int seedWhatTheListsShow(const CommandProcessorUI& bridge, const QString& data)
+{
+    QFile templates(KELVRA_RESOURCES_DIR "/templates_en.json");
+    if (!templates.open(QIODevice::ReadOnly))
+        return 7;
+    for (const QJsonValue& category : QJsonDocument::fromJson(templates.readAll()).array()) {
+        const QJsonObject first = category.toObject().value("items").toArray().first().toObject();
+        const QString uid = first.value("uid").toString();
+        if (uid != QLatin1String("login.default") &&
+            addOfTemplate(bridge, uid, "Harbour " + category.toObject().value("name").toString(),
+                          QJsonArray{QJsonArray{"Work"}})
+                .isEmpty())
+            return 8;
+    }
+    const QString trashed = addOfTemplate(bridge, "note.default", "Harbour trashed note", QJsonArray());
+    const QString archived = addOfTemplate(bridge, "login.default", "Harbour archived login", QJsonArray());
+    if (trashed.isEmpty() || archived.isEmpty() ||
+        !succeeded(SeedItems::send(bridge, "item", "move_trash", {{"item_meta_list", metaOf(trashed)}})) ||
+        !succeeded(SeedItems::send(bridge, "item", "move_archived", {{"item_meta_list", metaOf(archived)}})))
+        return 9;
+    QFile file(data + "/temp/scan.txt");
+    if (!file.open(QIODevice::WriteOnly) || file.write("scanned") <= 0)
+        return 10;
+    file.close();
+    const QJsonObject attachment{{"name", "scan.txt"},
+                                 {"uuid", "3f6b2d8e-1c4a-4e7b-9d05-8a2c6e1f0b93"},
+                                 {"mime", "text/plain"},
+                                 {"item_uuid", kLoginUuid},
+                                 {"updated_at", 1},
+                                 {"orde", 0},
+                                 {"size", 7},
+                                 {"path", file.fileName()}};
+    return succeeded(SeedItems::send(bridge, "attachment", "add_attachment",
+                                     {{"vault_uuid", "primary"}, {"attachments", QJsonArray{attachment}}}))
+               ? 0
+               : 11;
+}
+
 // Run as its own process, so that the core's files are closed before the
 // program opens the folder.
 int seedDataFolder(const QString& data)
 {
-    QDir().mkpath(data + "/temp");
+    CommandProcessorUI bridge;
+    if (const int failed = SeedItems::newPrimaryVault(bridge, data, kPassword, KELVRA_RESOURCES_DIR))
+        return failed;
+    if (!SeedItems::add(bridge, SeedItems::item(kLoginUuid, "login.default", "login", "Harbour Login", QJsonArray()),
+                        QJsonArray{QJsonArray{"Work"}}))
+        return 5;
     // A second login whose title and tag look like markup, as an import or a share may bring.
-    const auto markup = [](const CommandProcessorUI& bridge) {
-        const QJsonObject record{{"uuid", "0c4e8a31-5f2d-4b7a-9e16-3d8f1a2b7c90"},
-                                 {"vault_uuid", "primary"},
-                                 {"template", "login.default"},
-                                 {"category", "login"},
-                                 {"title", kMarkupTitle},
-                                 {"fields", QJsonArray()}};
-        const QJsonObject added =
-            bridge.sendCommand({{"type", "item"},
-                                {"action", "add"},
-                                {"vault_uuid", "primary"},
-                                {"data", QJsonObject{{"item", record}, {"tags", QJsonArray{QJsonArray{kMarkupTag}}}}}});
-        if (added.value("success").toBool())
-            return 0;
-        std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
+    if (!SeedItems::add(bridge,
+                        SeedItems::item("0c4e8a31-5f2d-4b7a-9e16-3d8f1a2b7c90", "login.default", "login", kMarkupTitle,
+                                        QJsonArray()),
+                        QJsonArray{QJsonArray{kMarkupTag}}))
         return 6;
-    };
-    return seedPrimaryVaultWithLogin(data, kPassword, "7d1c9e52-0b4a-4f3e-9a61-5c2f8e0d4b17", "Harbour Login",
-                                     QJsonArray(), markup);
+    return seedWhatTheListsShow(bridge, data);
 }
 
 // The portable folder of a person's drive: the program in Kelvra/App, the data
@@ -220,6 +288,63 @@ const QStringList& unplacedFiles()
     return files;
 }
 
+// The values that calls hand their screens which their own expressions cannot give outside the
+// call: a substitute of the caller's objects of the same type, or why there is none. A key names
+// the property; where a call hands a whole object that is not a literal, the file it is handed to.
+const QList<HandedValue>& handedValues()
+{
+    static const QList<HandedValue> values{
+        // Arguments of the functions that make the screens, given as the program's callers give them.
+        {"MainStack.qml", "isRestored", "false", ""},
+        {"MainStack.qml", "components/settings/SettingsPage.qml", "({ openSetting: \"browser\" })", ""},
+        {"MainStack.qml", "titleText", "qsTr(\"Settings\")", ""},
+        {"MainStack.qml", "messageText",
+         "qsTr(\"All the settings have been restored to default and you would need to review them.\")", ""},
+        {"MainStack.qml", "acceptButtonText", "qsTr(\"Go to Settings\")", ""},
+        {"MainStack.qml", "vaultUUID", "gVaultModel.activeVaultUUID", ""},
+        {"MainStack.qml", "editing", "false", ""},
+        {"components/sidebar/Sidebar.qml", "vaultUUID",
+         "gVaultModel.activeVaultUUID === \"all\" ? \"primary\" : gVaultModel.activeVaultUUID", ""},
+        {"components/setup/AddVaultPopup.qml", "vaultName", "\"Travel\"", ""},
+        {"components/setup/AddVaultPopup.qml", "vaultIcon", "\"\"", ""},
+        {"components/vaults/VaultListPage.qml", "vaultName", "\"Travel\"", ""},
+        {"components/vaults/VaultListPage.qml", "vaultIcon", "\"\"", ""},
+        {"components/vaults/VaultListPage.qml", "vaultUUID", "gVaultModel.getVaultUUIDForIndex(0)", ""},
+        {"components/vaults/VaultPage.qml", "components/authenticator/MPAuthenticatorPage.qml",
+         "({ identifier: \"erase\", ignoreKeyfile: false })", ""},
+        {"components/settings/CustomizeSettings.qml", "screenName", "\"CategoryManagement\"", ""},
+        {"components/setup/sync/SyncLayout.qml", "setupCloudId", "-1", ""},
+        {"components/setup/sync/SyncLayout.qml", "isKeyFileRequired", "false", ""},
+        {"components/setup/sync/SyncLayout.qml", "isLocalLatestPassword", "true", ""},
+        {"components/setup/sync/SyncLayout.qml", "isFirstSync", "false", ""},
+        {"components/setup/sync/SyncLayout.qml", "_cloudname", "setupSyncHandler.cloudDisplayName", ""},
+        {"components/authenticator/PasswordMismatchAuthenticator.qml", "helpJsonString",
+         "authenticator.cloudRememberPasswordHelpJSON()", ""},
+        {"items/TemplatePicker.qml", "mode", "\"duplicate\"", ""},
+        {"items/TemplatePicker.qml", "templateUUID", "\"login.default\"", ""},
+        {"items/TemplatePicker.qml", "categoryUUID", "\"login\"", ""},
+        // A signal's argument: the first source of the list that a person picks from.
+        {"tools/import/ImportPage.qml", "source", "ImportSources.sources(list.productName)[0]", "",
+         "tools/import/PassManagerList.qml"},
+        // What only a file, a cloud's answer or a chosen row gives.
+        {"MainStack.qml", "components/update/UpdatePopup.qml", "", "the update checker's answer"},
+        {"components/setup/AddVault.qml", "tools/restore/RestoreBackupPage.qml", "",
+         "the backup file a person chooses"},
+        {"components/setup/AddVault.qml", "remoteID", "", "the row of the restore sources a person clicks"},
+        {"components/setup/AddVault.qml", "newVaultName", "", "the row of the restore sources a person clicks"},
+        {"components/setup/RestoreCloud.qml", "components/authenticator/RestoreAuthenticatorPage.qml", "",
+         "made of the cloud's answer to the restore"},
+        {"tools/restore/RestoreBackupPage.qml", "vault", "", "a vault of a backup file that was read"},
+        {"tools/backup/BackupSettings.qml", "backupFilePath", "", "a backup file of the list; the vault has none"},
+        {"components/setup/sync/SyncLayout.qml", "_differJsonString", "", "the cloud's answer on a vault that differs"},
+        {"tools/import/ImportPage.qml", "importer", "", "the page of a chosen file, which holds the read document"},
+        {"tools/import/ImportPage.qml", "itemsCount", "", "the count of a read import document"},
+        {"tools/import/ImportPage.qml", "sourceName", "", "the page of a chosen file"},
+        {"tools/share/SharePage.qml", "chooser", "", "the field chooser, made once the risk is accepted"},
+    };
+    return values;
+}
+
 } // namespace
 
 // Puts the recording handler in front of the one QTest runs a test object with, or takes it away.
@@ -258,77 +383,31 @@ class ProgramScreensTest : public QObject {
     QPointer<QQuickWindow> window;
     QPointer<QQuickItem> mainStack;
 
-    static bool isPopup(QObject* object) { return object->inherits("QQuickPopup"); }
-
     // What a file names to push, load or create; a file only placed as a type
     // inside another is made with it. The main window and its page stack are
-    // running already; the assistant's root is made again as a whole.
+    // running already.
     bool isScreen(const QString& path) const
     {
-        if (path == QLatin1String("helper/Helper.qml") || unplacedFiles().contains(path))
-            return true;
         return path.endsWith(QLatin1String(".qml")) && catalogue.isMadeOnItsOwn(path) &&
                path != QLatin1String("Kelvra.qml") && path != QLatin1String("MainStack.qml");
     }
 
-    // Creates the file as its callers do, in the context of the object that
-    // creates it, shows it a moment and destroys it; the warnings that came
-    // meanwhile are named after it.
-    QStringList createScreen(QQmlEngine* engine, QQmlContext* context, QQuickItem* host, const QString& path)
+    // The screens walked from the live object of the root file, then those no caller of this
+    // engine makes (named in code, or placed by nothing yet) on their own in that context.
+    QStringList walk(ScreenWalk& screens, const QString& root, QObject* live, const QStringList& alone,
+                     QQmlContext* context)
     {
-        const int before = warnings().size();
-        QStringList faults;
-        QQmlComponent component(engine, QUrl("qrc:/qml/" + path));
-        if (component.isError()) {
-            for (const QQmlError& error : component.errors())
-                faults << error.toString();
-            return faults;
-        }
-        QObject* object = component.beginCreate(context);
-        if (!object) {
-            faults << path + ": not created: " + component.errorString();
-            return faults;
-        }
-        // What its callers hand it must be something it has.
-        const QHash<QString, QStringList> passed = catalogue.passedProperties(path);
-        for (auto it = passed.begin(); it != passed.end(); ++it)
-            if (object->metaObject()->indexOfProperty(it.key().toUtf8().constData()) < 0)
-                faults << QString("%1: %2 hand(s) it a property \"%3\" that it does not have")
-                              .arg(path, it.value().join(", "), it.key());
-        if (auto* item = qobject_cast<QQuickItem*>(object)) {
-            item->setParentItem(host);
-            item->setSize(host->size());
-        } else if (isPopup(object)) {
-            object->setProperty("parent", QVariant::fromValue(host));
-        }
-        component.completeCreate();
-        if (isPopup(object)) {
-            if (catalogue.isPushed(path))
-                faults << QString("%1 is a Popup but is pushed on a page stack by %2")
-                              .arg(path, catalogue.pushers(path).join(", "));
-            QMetaObject::invokeMethod(object, "open");
-        }
-        QTest::qWait(150);
-        if (isPopup(object))
-            QMetaObject::invokeMethod(object, "close");
-        delete object;
-        QTest::qWait(20);
-        for (int i = before; i < warnings().size(); ++i)
-            faults << path + ": " + warnings().at(i);
-        return faults;
-    }
-
-    QStringList createAll(const QStringList& files, QQmlEngine* engine, QQmlContext* context, QQuickItem* host)
-    {
-        QStringList faults;
-        int made = 0;
-        for (const QString& path : files) {
-            if (isScreen(path)) {
-                faults << createScreen(engine, context, host, path);
-                ++made;
-            }
-        }
-        qInfo("%d screen files made", made);
+        QStringList faults = screens.walkFrom(root, live);
+        QStringList unmade;
+        for (const QString& path : alone)
+            if (!screens.made().contains(path) && (isScreen(path) || unplacedFiles().contains(path)))
+                unmade << path;
+        for (const QString& path : unmade)
+            faults << screens.makeAlone(path, context);
+        qInfo("%d screens made, %d of them without a caller: %s", screens.count(), int(unmade.size()),
+              qPrintable(unmade.join(", ")));
+        for (const QString& ungiven : screens.ungiven())
+            qInfo("not handed: %s", qPrintable(ungiven));
         return faults;
     }
 
@@ -884,13 +963,15 @@ private slots:
         const int before = warnings().size();
         resize(width, mode);
         QStringList faults = warnings().mid(before);
-        // Where the page stack makes its pages: the main stack's root and page stack are in reach.
         QObject* pages = mainStack->findChild<QObject*>("pageStack");
         QVERIFY(pages);
-        faults << createAll(mainWindowFiles() + unplacedFiles(), qmlEngine(mainStack), qmlContext(pages),
-                            window->contentItem());
+        ScreenWalk screens(catalogue, qmlEngine(mainStack), window->contentItem(), handedValues(),
+                           []() -> const QStringList& { return warnings(); });
+        faults << walk(screens, "Kelvra.qml", window, mainWindowFiles() + unplacedFiles(), qmlContext(pages));
         QDesktopServices::unsetUrlHandler("https");
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
+        const QStringList unused = screens.unusedHandedValues();
+        QVERIFY2(unused.isEmpty(), qPrintable("listed as handed, asked by no call: " + listed(unused)));
     }
 
     void everyAssistantPageLoads()
@@ -900,16 +981,17 @@ private slots:
         QQuickView* view = helper->floatingWindow()->view();
         QVERIFY(view && view->rootObject());
         // The assistant's engine does not print its warnings; they are gathered here.
-        // Its root is made again below, so that what it reports while loading is seen too.
+        // Its root is made again, so that what it reports while loading is seen too.
         connect(view->engine(), &QQmlEngine::warnings, this, recordErrors);
         // Every file its pages reach, those outside the assistant's folder among them (the login
         // page, the browser settings, the generator pop-up): this engine loads them as well.
-        QStringList files = catalogue.reachableFrom("helper/Helper.qml");
-        files.removeAll("helper/Helper.qml");
+        const QStringList files = catalogue.reachableFrom("helper/Helper.qml");
         QVERIFY(files.contains("helper/HelperEditPage.qml"));
         QVERIFY(files.contains("components/login/LoginPage.qml"));
-        files.prepend("helper/Helper.qml");
-        const QStringList faults = createAll(files, view->engine(), qmlContext(view->rootObject()), view->rootObject());
+        ScreenWalk screens(catalogue, view->engine(), view->rootObject(), {},
+                           []() -> const QStringList& { return warnings(); });
+        QStringList faults = screens.makeAlone("helper/Helper.qml", view->rootContext());
+        faults << walk(screens, "helper/Helper.qml", view->rootObject(), files, qmlContext(view->rootObject()));
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
     }
 
