@@ -244,6 +244,10 @@ QString ScreenCatalogue::resolveTarget(const QString& from, const QString& text,
         target = QDir::cleanPath(folder + "/" + target);
         return target.startsWith("./") ? target.mid(2) : target;
     };
+    // A name of the page table resolves to a full address, which Qt.resolvedUrl keeps.
+    static const QRegularExpression resolvedName(R"re(^Qt\.resolvedUrl\((Screens\.url\("\w+"\))\)$)re");
+    if (const auto match = resolvedName.match(argument); match.hasMatch())
+        return resolveTarget(from, text, match.captured(1), screenName, inlineBody);
     static const QRegularExpression file(R"re(^(?:Qt\.resolvedUrl\()?"([^"]+\.qml)"\)?$)re");
     static const QRegularExpression tableName(R"re(^(?:Screens\.url\()?"(\w+)"\)?$)re");
     static const QRegularExpression identifier(R"re(^(?:\w+\.)?(\w+)$)re");

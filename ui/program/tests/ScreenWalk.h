@@ -34,8 +34,8 @@ struct HandedValue {
 class ScreenWalk {
 public:
     // warnings: every QML warning of the process so far, in order.
-    ScreenWalk(const ScreenCatalogue& catalogue, QQmlEngine* engine, QQuickItem* host,
-               const QList<HandedValue>& handed, std::function<const QStringList&()> warnings);
+    ScreenWalk(const ScreenCatalogue& catalogue, QQmlEngine* engine, QQuickItem* host, const QList<HandedValue>& handed,
+               std::function<const QStringList&()> warnings);
 
     // Walks from a live object of that file; returns the faults.
     QStringList walkFrom(const QString& path, QObject* live);
@@ -62,8 +62,8 @@ private:
     void handOver(const ScreenCall& call, QObject* caller, QVariantMap* properties);
     bool valueOf(const ScreenCall& call, QObject* caller, const QString& key, const QString& expression,
                  QVariant* value);
-    QObject* create(QQmlComponent* component, QQmlContext* context, const QString& path,
-                    const QVariantMap& properties, const QString& by, QObject* parent = nullptr);
+    QObject* create(QQmlComponent* component, QQmlContext* context, const QString& path, const QVariantMap& properties,
+                    const QString& by, QObject* parent = nullptr);
     void settle(QObject* object);
     void destroy(QObject* object);
     // Names the warnings that came since the last note after the file.

@@ -152,8 +152,8 @@ QString addOfTemplate(const CommandProcessorUI& bridge, const QString& templateU
 
 QJsonArray metaOf(const QString& uuid) { return {QJsonObject{{"uuid", uuid}, {"vault_uuid", "primary"}}}; }
 
-// What the lists of every screen show: an item of every category, tags, one item in the trash and
-// one in the archive, and a file attached to the login.
+// What the lists of every screen show (after the login, which the tests select first): an item of every category, tags,
+// one item in the trash and one in the archive, and a file attached to the login.
 int seedWhatTheListsShow(const CommandProcessorUI& bridge, const QString& data)
 {
     QFile templates(KELVRA_RESOURCES_DIR "/templates_en.json");
@@ -163,13 +163,13 @@ int seedWhatTheListsShow(const CommandProcessorUI& bridge, const QString& data)
         const QJsonObject first = category.toObject().value("items").toArray().first().toObject();
         const QString uid = first.value("uid").toString();
         if (uid != QLatin1String("login.default") &&
-            addOfTemplate(bridge, uid, "Harbour " + category.toObject().value("name").toString(),
+            addOfTemplate(bridge, uid, "Pier " + category.toObject().value("name").toString(),
                           QJsonArray{QJsonArray{"Work"}})
                 .isEmpty())
             return 8;
     }
-    const QString trashed = addOfTemplate(bridge, "note.default", "Harbour trashed note", QJsonArray());
-    const QString archived = addOfTemplate(bridge, "login.default", "Harbour archived login", QJsonArray());
+    const QString trashed = addOfTemplate(bridge, "note.default", "Pier trashed note", QJsonArray());
+    const QString archived = addOfTemplate(bridge, "login.default", "Pier archived login", QJsonArray());
     if (trashed.isEmpty() || archived.isEmpty() ||
         !succeeded(SeedItems::send(bridge, "item", "move_trash", {{"item_meta_list", metaOf(trashed)}})) ||
         !succeeded(SeedItems::send(bridge, "item", "move_archived", {{"item_meta_list", metaOf(archived)}})))
@@ -199,8 +199,10 @@ int seedDataFolder(const QString& data)
     CommandProcessorUI bridge;
     if (const int failed = SeedItems::newPrimaryVault(bridge, data, kPassword, KELVRA_RESOURCES_DIR))
         return failed;
-    if (!SeedItems::add(bridge, SeedItems::item(kLoginUuid, "login.default", "login", "Harbour Login", QJsonArray()),
-                        QJsonArray{QJsonArray{"Work"}}))
+    // Its weak password gives the item page its security finding.
+    const SeedItems::Login login{kLoginUuid, "Harbour Login", "harbour", "harbour1", "https://harbour.example.org", "",
+                                 ""};
+    if (!SeedItems::add(bridge, SeedItems::login(bridge, login), QJsonArray{QJsonArray{"Work"}}))
         return 5;
     // A second login whose title and tag look like markup, as an import or a share may bring.
     if (!SeedItems::add(bridge,
@@ -323,6 +325,13 @@ const QList<HandedValue>& handedValues()
         {"items/TemplatePicker.qml", "mode", "\"duplicate\"", ""},
         {"items/TemplatePicker.qml", "templateUUID", "\"login.default\"", ""},
         {"items/TemplatePicker.qml", "categoryUUID", "\"login\"", ""},
+        {"items/ItemDetailPage.qml", "fields",
+         "rows.filter(function (f) { return f.type !== \"separator\" && f.type !== \"section\" })"
+         ".map(function (f) { return { uid: f.item_field_uid, label: f.label } })",
+         ""},
+        {"items/ItemDetailPage.qml", "attachments",
+         "attachments.map(function (a) { return { uuid: a.uuid, name: a.name } })", ""},
+        {"items/ItemDetailPage.qml", "fieldUID", "String((rows.filter(isPassword)[0] || rows[0]).item_field_uid)", ""},
         // A signal's argument: the first source of the list that a person picks from.
         {"tools/import/ImportPage.qml", "source", "ImportSources.sources(list.productName)[0]", "",
          "tools/import/PassManagerList.qml"},
