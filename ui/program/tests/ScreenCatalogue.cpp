@@ -22,6 +22,23 @@ bool isPushLine(const QString& line)
     return line.contains(QLatin1String(".push(")) || line.contains(QLatin1String("pushScreen("));
 }
 
+// The argument names of the functions whose bodies hold that position.
+QStringList enclosingArguments(const QString& text, int at)
+{
+    static const QRegularExpression function(R"re(\bfunction\s*\w*\s*\(([^)]*)\)\s*\{)re");
+    QStringList names;
+    auto functions = function.globalMatch(text.left(at));
+    while (functions.hasNext()) {
+        const auto match = functions.next();
+        const int open = match.capturedEnd() - 1;
+        if (QmlSourceText::closing(text, open) <= at)
+            continue;
+        for (const QString& name : match.captured(1).split(',', Qt::SkipEmptyParts))
+            names << name.trimmed();
+    }
+    return names;
+}
+
 bool isObjectLiteral(const QString& text) { return text.startsWith('{') && text.endsWith('}'); }
 
 // The keys of an object literal "{ a: 1, b: f(x) }", each with the expression of its value.
@@ -304,6 +321,7 @@ void ScreenCatalogue::readCalls(const QString& path, const QString& text)
                 !creates && method != QLatin1String("setSource") && method != QLatin1String("createScreenObject"));
         ScreenCall made{path, target, method, match.captured(1), arguments.at(0), {}, {}, 0};
         made.line = text.left(match.capturedStart()).count('\n') + 1;
+        made.arguments = enclosingArguments(text, match.capturedStart());
         const QString handed = arguments.value(1);
         if (isObjectLiteral(handed))
             made.properties = literalEntries(handed);

@@ -23,6 +23,8 @@ struct ScreenCall {
     // What is handed when it is not an object literal (a variable, a choice of literals).
     QString propertiesExpression;
     int line = 0;
+    // The arguments of the functions the call lies in: names only the call has.
+    QStringList arguments;
 };
 
 // The screen files the QML can push, load or create, read from the sources:

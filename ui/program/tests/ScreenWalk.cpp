@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -183,6 +184,7 @@ void ScreenWalk::makeCall(const ScreenCall& call, QObject* caller)
     QObject* object = create(how.component, how.context, call.target, properties, by, how.parent);
     if (!object)
         return;
+    madeByCalls_.insert(call.target);
     settleAndVisit(call.target, object, !visited_.contains(call.target));
 }
 
@@ -258,7 +260,11 @@ bool ScreenWalk::valueOf(const ScreenCall& call, QObject* caller, const QString&
         return false;
     }
     QString error;
-    if (evaluate(context, caller, expression, value, &error))
+    // The caller's scope may hold something else of an argument's name.
+    for (const QString& argument : call.arguments)
+        if (expression.contains(QRegularExpression(QString(R"re((?<![\w.])%1\b)re").arg(argument))))
+            error = QString("\"%1\" is an argument of the call's function").arg(argument);
+    if (error.isEmpty() && evaluate(context, caller, expression, value, &error))
         return true;
     faults_ << QString("%1 hands %2 \"%3: %4\", which gives nothing here (%5), and the list of handed values "
                        "names no substitute or reason")

@@ -43,6 +43,7 @@ public:
     QStringList makeAlone(const QString& path, QQmlContext* context);
     // The files made so far and the calls whose values were not given (caller:line key: reason).
     const QSet<QString>& made() const { return made_; }
+    const QSet<QString>& madeByCalls() const { return madeByCalls_; }
     int count() const { return count_; }
     const QStringList& ungiven() const { return ungiven_; }
     // Substitutes and reasons of the list that no call of the walk asked for.
@@ -77,6 +78,7 @@ private:
     std::function<const QStringList&()> warnings_;
     QSet<QString> visited_;
     QSet<QString> made_;
+    QSet<QString> madeByCalls_;
     QSet<QString> used_;
     QStringList ungiven_;
     QStringList faults_;

@@ -1,9 +1,11 @@
 // The program's own application object with all its components, on an unlocked
-// vault of a temporary portable folder, creates every screen file that its QML
-// can push, load or create (read from the sources, so new screens are covered)
-// in the main window's wide and narrow layouts, and every assistant page in the
-// assistant window's engine. Any QML warning, a screen file that is named but
-// missing, or a pop-up pushed on a page stack fails the run.
+// vault of a temporary portable folder that holds an item of every category, tags,
+// a trashed and an archived item and an attachment, creates every screen file that
+// its QML can push, load or create (read from the sources, so new screens are
+// covered) in the main window's wide and narrow layouts, and every assistant page in
+// the assistant window's engine. Each is made by the calls that make it, in their
+// context and with what they hand it (ScreenWalk). Any QML warning, a screen file
+// that is named but missing, or a pop-up pushed on a page stack fails the run.
 #include "CoreConfigCommand.h"
 #include "QmlWarnings.h"
 #include "ScreenCatalogue.h"
@@ -315,6 +317,7 @@ const QList<HandedValue>& handedValues()
         {"components/vaults/VaultPage.qml", "components/authenticator/MPAuthenticatorPage.qml",
          "({ identifier: \"erase\", ignoreKeyfile: false })", ""},
         {"components/settings/CustomizeSettings.qml", "screenName", "\"CategoryManagement\"", ""},
+        {"components/settings/CustomizeSettings.qml", "pageTitle", "qsTr(\"Categories\")", ""},
         {"components/setup/sync/SyncLayout.qml", "setupCloudId", "-1", ""},
         {"components/setup/sync/SyncLayout.qml", "isKeyFileRequired", "false", ""},
         {"components/setup/sync/SyncLayout.qml", "isLocalLatestPassword", "true", ""},
@@ -595,6 +598,17 @@ private slots:
         QCOMPARE(catalogue.passedProperties("components/vaults/RemoveVault.qml").keys().size(), 2);
         QVERIFY(catalogue.passedProperties("components/vaults/VaultPage.qml").contains("setupSyncCloudId"));
         QVERIFY(catalogue.passedProperties("components/settings/ScreenPage.qml").contains("screenProperties"));
+        // Each call keeps the expressions of what it hands, and the arguments of the function it lies in.
+        const QList<ScreenCall> calls = catalogue.callsFrom("components/settings/CustomizeSettings.qml");
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().target, QString("components/settings/ScreenPage.qml"));
+        QCOMPARE(calls.first().properties,
+                 (QList<QPair<QString, QString>>{{"screenName", "name"}, {"pageTitle", "title"}}));
+        QCOMPARE(calls.first().arguments, (QStringList{"name", "title"}));
+        bool handedWhole = false;
+        for (const ScreenCall& call : catalogue.callsFrom("components/vaults/VaultPage.qml"))
+            handedWhole |= call.propertiesExpression == QLatin1String("properties") && call.receiver == "pageStack";
+        QVERIFY(handedWhole);
     }
 
     // A file of the program's resources that no screen, page table or C++ source reaches is
@@ -972,6 +986,12 @@ private slots:
         const int before = warnings().size();
         resize(width, mode);
         QStringList faults = warnings().mid(before);
+        // The login shown, as a click on its row shows it, so that the item's pages have its fields.
+        if (!uiState()->property("itemVisible").toBool()) {
+            QVERIFY(clickShown("itemRow_0"));
+            QTRY_VERIFY(uiState()->property("itemVisible").toBool());
+            QTest::qWait(300);
+        }
         QObject* pages = mainStack->findChild<QObject*>("pageStack");
         QVERIFY(pages);
         ScreenWalk screens(catalogue, qmlEngine(mainStack), window->contentItem(), handedValues(),
@@ -979,6 +999,13 @@ private slots:
         faults << walk(screens, "Kelvra.qml", window, mainWindowFiles() + unplacedFiles(), qmlContext(pages));
         QDesktopServices::unsetUrlHandler("https");
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
+        // Screens pushed from the page table, from inline components, from a page of a pop-up's own
+        // stack and through a loader are made by their calls.
+        for (const char* called :
+             {"components/vaults/VaultPopup.qml", "components/vaults/VaultPage.qml",
+              "components/vaults/RemoveVault.qml", "components/settings/ScreenPage.qml", "tools/share/SharePage.qml",
+              "tools/share/FinalSharePage.qml", "items/TemplateEditPage.qml"})
+            QVERIFY2(screens.madeByCalls().contains(called), called);
         const QStringList unused = screens.unusedHandedValues();
         QVERIFY2(unused.isEmpty(), qPrintable("listed as handed, asked by no call: " + listed(unused)));
     }
