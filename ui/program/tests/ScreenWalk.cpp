@@ -99,9 +99,10 @@ QQmlContext* innerContext(QObject* object, const QString& path)
     return own;
 }
 
-// Longest a timer of a screen is waited for; the longer ones clear a message after seconds.
+// Longest a timer of a screen is waited for (the longer ones clear a message after seconds), and
+// the least time a screen is shown, for what it does once the events after its creation ran.
 constexpr int kLongestTimer = 1500;
-constexpr int kShown = 120;
+constexpr int kShown = 150;
 
 } // namespace
 
@@ -189,8 +190,8 @@ void ScreenWalk::makeCall(const ScreenCall& call, QObject* caller)
 }
 
 // The component the call makes and the context it makes it in: a component it names is made
-// in its own creation context; a file pushed by its path in the page stack's context, a file
-// loaded in the caller's.
+// in its own creation context; a file pushed or loaded by its path in the page stack's or the
+// loader's context, else in the caller's.
 ScreenWalk::Making ScreenWalk::making(const ScreenCall& call, QObject* caller, QQmlComponent* owned)
 {
     QQmlContext* context = innerContext(caller, call.caller);
@@ -209,9 +210,9 @@ ScreenWalk::Making ScreenWalk::making(const ScreenCall& call, QObject* caller, Q
             how.parent = objectOf(value);
     } else if (evaluate(context, caller, call.made, &value, &error) && component(value)) {
         how.component = component(value);
-    } else if (call.method != QLatin1String("setSource") && !call.receiver.isEmpty() &&
-               evaluate(context, caller, call.receiver, &value, &error) && objectOf(value) &&
-               objectOf(value)->inherits("QQuickStackView")) {
+    } else if (!call.receiver.isEmpty() && evaluate(context, caller, call.receiver, &value, &error) &&
+               objectOf(value) &&
+               (objectOf(value)->inherits("QQuickStackView") || objectOf(value)->inherits("QQuickLoader"))) {
         how.context = qmlContext(objectOf(value));
     }
     if (how.component != owned && how.component->creationContext())
