@@ -34,6 +34,7 @@
 #include "shell/portable/PortableSettings.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <cstdio>
@@ -461,6 +463,17 @@ class ProgramScreensTest : public QObject {
         return nullptr;
     }
 
+    // A shown item of that name and text; rows are scene items without a QObject parent.
+    static QQuickItem* findText(QQuickItem* item, const QString& name, const QString& text)
+    {
+        if (item->objectName() == name && item->isVisible() && item->property("text").toString() == text)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findText(child, name, text))
+                return found;
+        return nullptr;
+    }
+
     QPoint centreOf(QQuickItem* item) const
     {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -540,6 +553,35 @@ class ProgramScreensTest : public QObject {
         QTest::qWait(300);
         QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(entry));
         return true;
+    }
+
+    // Scrolls the sidebar with the wheel until the row of that group shows, and clicks it.
+    bool clickSidebarRow(const QString& uuid)
+    {
+        auto* tree = window->findChild<QQuickItem*>("treeview");
+        if (!tree)
+            return false;
+        const QPointF over = tree->mapToScene(QPointF(tree->width() / 2, tree->height() / 2));
+        const int towards = uuid == QLatin1String("allitems") ? 120 : -120;
+        for (int turn = 0; turn < 30; ++turn) {
+            // A click on a moving list stops it instead.
+            if (!QTest::qWaitFor([tree] { return !tree->property("moving").toBool(); }))
+                return false;
+            QQuickItem* row = findItem(tree, "sideRow_" + uuid);
+            if (row && row->isVisible()) {
+                const QPointF at = row->mapToItem(tree, QPointF(row->width() / 2, row->height() / 2));
+                if (at.y() > 0 && at.y() < tree->height()) {
+                    QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(row));
+                    return true;
+                }
+            }
+            QWheelEvent wheel(over, window->mapToGlobal(over.toPoint()), QPoint(), QPoint(0, towards), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            // Events of one time are taken as one turn of the wheel.
+            wheel.setTimestamp(ulong(QDateTime::currentMSecsSinceEpoch()));
+            QCoreApplication::sendEvent(window.data(), &wheel);
+        }
+        return false;
     }
 
     // The vault is unlocked as a person does it, with the typed password.
@@ -758,6 +800,23 @@ private slots:
         QVERIFY2(warnings().size() == before, qPrintable(listed(warnings().mid(before))));
         const QStringList loaded = warnings().filter(QStringLiteral("x.png"));
         QVERIFY2(loaded.isEmpty(), qPrintable(listed(loaded)));
+    }
+
+    // The groups of the sidebar list the items that only they show: the trashed note, the
+    // archived login, the login with its attachment.
+    void theGroupsListTheirItems()
+    {
+        resize(1100, "desktop");
+        const int before = warnings().size();
+        const QList<QPair<QString, QString>> groups{
+            {"trash", "Pier trashed note"}, {"archived", "Pier archived login"}, {"attachment_items", "Harbour Login"}};
+        for (const auto& group : groups) {
+            QVERIFY2(clickSidebarRow(group.first), qPrintable(group.first));
+            QTRY_VERIFY2(findText(window->contentItem(), "itemTitle", group.second), qPrintable(group.first));
+        }
+        QVERIFY(clickSidebarRow("allitems"));
+        QTRY_VERIFY(findItem(window->contentItem(), "itemRow_1"));
+        QVERIFY2(warnings().size() == before, qPrintable(listed(warnings().mid(before))));
     }
 
     // Ctrl+L locks: the window state follows the vault and the About page, opened from
