@@ -165,9 +165,26 @@ void ScreenWalk::visit(const QString& path, QObject* live)
         if (QObject* object = create(&component, innerContext(live, path), target, {}, path))
             settleAndVisit(target, object, true);
     }
-    for (const QString& target : catalogue_.places(path))
-        if (QObject* placed = livePlaced(live, target))
+    for (const QString& target : catalogue_.places(path)) {
+        if (target.endsWith(QLatin1String(".js")))
+            visitMadeByScript(target, live);
+        else if (QObject* placed = livePlaced(live, target))
             visit(target, placed);
+    }
+}
+
+// A script the file imports makes objects of files whose names it computes, in objects it is
+// handed; those of them that live in the file are walked from there.
+void ScreenWalk::visitMadeByScript(const QString& script, QObject* live)
+{
+    for (const QString& target : catalogue_.makes(script)) {
+        if (visited_.contains(target) || !target.endsWith(QLatin1String(".qml")))
+            continue;
+        if (QObject* made = livePlaced(live, target)) {
+            made_.insert(target);
+            visit(target, made);
+        }
+    }
 }
 
 void ScreenWalk::makeCall(const ScreenCall& call, QObject* caller)

@@ -57,6 +57,7 @@ private:
     };
 
     void visit(const QString& path, QObject* live);
+    void visitMadeByScript(const QString& script, QObject* live);
     void makeCall(const ScreenCall& call, QObject* caller);
     void settleAndVisit(const QString& path, QObject* object, bool visitIt);
     Making making(const ScreenCall& call, QObject* caller, QQmlComponent* owned);
