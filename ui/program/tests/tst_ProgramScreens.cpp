@@ -452,26 +452,25 @@ class ProgramScreensTest : public QObject {
 
     QObject* uiState() const { return qvariant_cast<QObject*>(window->property("uiState")); }
 
-    // List rows are items of the scene without a QObject parent, so they are looked up by item.
-    static QQuickItem* findItem(QQuickItem* item, const QString& name)
+    // List rows are items of the scene without a QObject parent, so they are looked up by item;
+    // the first of that name, or of those the test fits.
+    static QQuickItem* findItem(QQuickItem* item, const QString& name,
+                                const std::function<bool(QQuickItem*)>& fits = {})
     {
-        if (item->objectName() == name)
+        if (item->objectName() == name && (!fits || fits(item)))
             return item;
         for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findItem(child, name))
+            if (QQuickItem* found = findItem(child, name, fits))
                 return found;
         return nullptr;
     }
 
-    // A shown item of that name and text; rows are scene items without a QObject parent.
+    // A shown item of that name and text.
     static QQuickItem* findText(QQuickItem* item, const QString& name, const QString& text)
     {
-        if (item->objectName() == name && item->isVisible() && item->property("text").toString() == text)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findText(child, name, text))
-                return found;
-        return nullptr;
+        return findItem(item, name, [&text](QQuickItem* found) {
+            return found->isVisible() && found->property("text").toString() == text;
+        });
     }
 
     QPoint centreOf(QQuickItem* item) const
