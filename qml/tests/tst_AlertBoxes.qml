@@ -87,6 +87,19 @@ TestCase {
             compare(box.message, "This password will expire in 5 days.")
     }
 
+    // The box is as tall as its wrapped message, at every width it is given.
+    function test_heightFollowsTheWrappedMessage() {
+        gDetailModel.alertPriority = 2
+        const box = createTemporaryObject(alertComponent, testCase, { width: 600 })
+        const message = findChild(box, "alertMessage")
+        const holdsMessage = function () { return box.implicitHeight >= message.mapToItem(box, 0, message.height).y }
+        tryVerify(holdsMessage)
+        const wide = box.implicitHeight
+        box.width = 200
+        tryVerify(function () { return box.implicitHeight > wide })
+        tryVerify(holdsMessage)
+    }
+
     function test_expiringTomorrow() {
         gDetailModel.alertPriority = 6
         gDetailModel.remainingDays = 1

@@ -22,6 +22,7 @@ KelvraPage {
     property bool moreInfoExpanded: false
     property var vaultInfoDict: ({})
     property int setupSyncCloudId: -1
+    property bool syncSetupOpened: false
     property string failure: ""
     property var menuEntries: []
     property var shownPassword: null
@@ -215,8 +216,16 @@ KelvraPage {
         // The primary vault too: its section would otherwise ask for the sync of vault "".
         syncSection.vaultUUID = vaultUUID
         syncSection.refresh()
+        // Once the stack has this page: a push while it still completes this page's is refused.
         if (setupSyncCloudId > 0)
-            syncSection.setupSyncOfCloud(setupSyncCloudId)
+            Qt.callLater(openRequestedSync)
+    }
+
+    function openRequestedSync() {
+        if (syncSetupOpened)
+            return
+        syncSetupOpened = true
+        syncSection.setupSyncOfCloud(setupSyncCloudId)
     }
 
     Keys.onEscapePressed: goBack()

@@ -1,6 +1,5 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
-import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import KelvraStyle 1.0
 import "../../globals"
@@ -122,14 +121,14 @@ Rectangle {
         }
     }
 
-    RowLayout {
+    // Positioned by hand: wrapped labels in layouts size each other's height and width in a loop.
+    Item {
         id: row
         width: parent.width
-        spacing: 0
+        implicitHeight: Math.max(48, texts.y + texts.implicitHeight)
         Item {
-            Layout.preferredWidth: 48
-            Layout.preferredHeight: 48
-            Layout.alignment: Qt.AlignTop
+            width: 48
+            height: 48
             FontImage {
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.top: parent.top
@@ -139,26 +138,28 @@ Rectangle {
                 iconSize: 20
             }
         }
-        ColumnLayout {
+        Column {
+            id: texts
+            x: 48
+            y: 8
+            width: row.width - 48
             spacing: 0
-            Layout.fillWidth: true
-            Layout.topMargin: 8
             Label {
                 id: titleLabel
                 objectName: "alertTitle"
+                width: parent.width
                 color: "white"
                 font.bold: true
                 wrapMode: Text.WrapAnywhere
-                Layout.fillWidth: true
             }
-            Item { implicitHeight: 4 }
+            Item { width: 1; height: 4 }
             Label {
                 id: messageLabel
                 objectName: "alertMessage"
+                width: parent.width
                 color: "white"
                 wrapMode: Text.WrapAnywhere
                 textFormat: Text.RichText
-                Layout.fillWidth: true
                 onLinkActivated: LinkText.openExternal(link)
                 PrefsLinkHandler {}
             }

@@ -22,19 +22,38 @@ bool isPushLine(const QString& line)
     return line.contains(QLatin1String(".push(")) || line.contains(QLatin1String("pushScreen("));
 }
 
-// The keys of an object literal "{ a: 1, b: f(x) }".
-QStringList literalKeys(const QString& literal)
+// The argument names of the functions whose bodies hold that position.
+QStringList enclosingArguments(const QString& text, int at)
 {
-    QStringList keys;
-    if (!literal.startsWith('{') || !literal.endsWith('}'))
-        return keys;
+    static const QRegularExpression function(R"re(\bfunction\s*\w*\s*\(([^)]*)\)\s*\{)re");
+    QStringList names;
+    auto functions = function.globalMatch(text.left(at));
+    while (functions.hasNext()) {
+        const auto match = functions.next();
+        const int open = match.capturedEnd() - 1;
+        if (QmlSourceText::closing(text, open) <= at)
+            continue;
+        for (const QString& name : match.captured(1).split(',', Qt::SkipEmptyParts))
+            names << name.trimmed();
+    }
+    return names;
+}
+
+bool isObjectLiteral(const QString& text) { return text.startsWith('{') && text.endsWith('}'); }
+
+// The keys of an object literal "{ a: 1, b: f(x) }", each with the expression of its value.
+QList<QPair<QString, QString>> literalEntries(const QString& literal)
+{
+    QList<QPair<QString, QString>> entries;
+    if (!isObjectLiteral(literal))
+        return entries;
     static const QRegularExpression key(R"re(^["']?(\w+)["']?\s*:)re");
     for (const QString& part : QmlSourceText::topLevelParts(literal.mid(1, literal.size() - 2), ',')) {
         const auto match = key.match(part);
         if (match.hasMatch())
-            keys << match.captured(1);
+            entries << qMakePair(match.captured(1), part.mid(match.capturedEnd()).trimmed());
     }
-    return keys;
+    return entries;
 }
 
 } // namespace
@@ -95,8 +114,10 @@ QStringList ScreenCatalogue::unreachedFrom(const QStringList& roots) const
 void ScreenCatalogue::addEdge(const QString& from, const QString& to, bool pushed, bool onItsOwn)
 {
     edges_[from].insert(to);
-    if (onItsOwn)
+    if (onItsOwn) {
         madeOnItsOwn_.insert(to);
+        made_[from].insert(to);
+    }
     referrers_[to].insert(from);
     if (pushed)
         pushedBy_[to].insert(from);
@@ -240,6 +261,10 @@ QString ScreenCatalogue::resolveTarget(const QString& from, const QString& text,
         target = QDir::cleanPath(folder + "/" + target);
         return target.startsWith("./") ? target.mid(2) : target;
     };
+    // A name of the page table resolves to a full address, which Qt.resolvedUrl keeps.
+    static const QRegularExpression resolvedName(R"re(^Qt\.resolvedUrl\((Screens\.url\("\w+"\))\)$)re");
+    if (const auto match = resolvedName.match(argument); match.hasMatch())
+        return resolveTarget(from, text, match.captured(1), screenName, inlineBody);
     static const QRegularExpression file(R"re(^(?:Qt\.resolvedUrl\()?"([^"]+\.qml)"\)?$)re");
     static const QRegularExpression tableName(R"re(^(?:Screens\.url\()?"(\w+)"\)?$)re");
     static const QRegularExpression identifier(R"re(^(?:\w+\.)?(\w+)$)re");
@@ -269,34 +294,46 @@ QString ScreenCatalogue::resolveTarget(const QString& from, const QString& text,
     return {};
 }
 
-// The calls that push or create a file: a push through a property, a variable or a component's
-// id is a push of the file it holds, whatever it is handed.
+// The calls that push, load or create a file: a push through a property, a variable or a
+// component's id is a push of the file it holds, whatever it is handed.
 void ScreenCatalogue::readCalls(const QString& path, const QString& text)
 {
-    static const QRegularExpression call(R"re((?:([\w.]+)\.)?\b(push|replace|pushScreen|createObject)\s*\()re");
+    static const QRegularExpression call(
+        R"re((?:([\w.]+)\.)?\b(push|replace|pushScreen|createScreenObject|createObject|setSource)\s*\()re");
     auto calls = call.globalMatch(text);
     while (calls.hasNext()) {
         const auto match = calls.next();
         const int open = match.capturedEnd() - 1;
         const QStringList arguments =
             QmlSourceText::topLevelParts(text.mid(open + 1, QmlSourceText::closing(text, open) - open - 2), ',');
-        const bool creates = match.captured(2) == QLatin1String("createObject");
+        const QString method = match.captured(2);
+        const bool creates = method == QLatin1String("createObject");
         if (!creates && arguments.at(0).isEmpty())
             continue;
         // An inline Component may declare more properties on the type it wraps.
         QString body;
+        const bool screenName = method == QLatin1String("pushScreen") || method == QLatin1String("createScreenObject");
         const QString target = creates ? resolveTarget(path, text, match.captured(1), false, &body)
-                                       : resolveTarget(path, text, arguments.at(0),
-                                                       match.captured(2) == QLatin1String("pushScreen"), &body);
+                                       : resolveTarget(path, text, arguments.at(0), screenName, &body);
         if (target.isEmpty() || !target.endsWith(QLatin1String(".qml")))
             continue;
-        addEdge(path, target, !creates);
-        if (arguments.size() < 2)
-            continue;
-        for (const QString& key : literalKeys(arguments.at(1)))
+        addEdge(path, target,
+                !creates && method != QLatin1String("setSource") && method != QLatin1String("createScreenObject"));
+        ScreenCall made{path, target, method, match.captured(1), arguments.at(0), {}, {}, 0};
+        made.line = text.left(match.capturedStart()).count('\n') + 1;
+        made.arguments = enclosingArguments(text, match.capturedStart());
+        const QString handed = arguments.value(1);
+        if (isObjectLiteral(handed))
+            made.properties = literalEntries(handed);
+        else
+            made.propertiesExpression = handed;
+        calls_[path] << made;
+        for (const auto& entry : made.properties) {
+            const QString& key = entry.first;
             if (!body.contains(QRegularExpression(QString(R"re(\bproperty\s+\w+\s+%1\b)re").arg(key))) &&
                 !passed_[target][key].contains(path))
                 passed_[target][key] << path;
+        }
     }
 }
 
@@ -358,4 +395,18 @@ QStringList ScreenCatalogue::pushers(const QString& path) const
     QStringList list = pushedBy_.value(path).values();
     list.sort();
     return list;
+}
+
+QStringList ScreenCatalogue::sorted(const QSet<QString>& set)
+{
+    QStringList list = set.values();
+    list.sort();
+    return list;
+}
+
+QStringList ScreenCatalogue::places(const QString& path) const
+{
+    QSet<QString> placed = edges_.value(path);
+    placed.subtract(made_.value(path));
+    return sorted(placed);
 }

@@ -1,9 +1,31 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+// One call in a file's source that pushes, loads or creates a screen file.
+struct ScreenCall {
+    QString caller;
+    QString target;
+    // "push", "replace", "pushScreen", "createScreenObject", "createObject" or "setSource".
+    QString method;
+    // What the call is made on ("pageStack", "gRootItem.gPageStack"), empty for a call of
+    // the file's own function.
+    QString receiver;
+    // The first argument: what is pushed, the parent an object is created in, the source.
+    QString made;
+    // The properties handed as an object literal, each with the expression of its value, in order.
+    QList<QPair<QString, QString>> properties;
+    // What is handed when it is not an object literal (a variable, a choice of literals).
+    QString propertiesExpression;
+    int line = 0;
+    // The arguments of the functions the call lies in: names only the call has.
+    QStringList arguments;
+};
 
 // The screen files the QML can push, load or create, read from the sources:
 // every quoted ".qml" path, every name of the page table in screens.js that a
@@ -34,6 +56,13 @@ public:
     // The properties that the files which push or create this one hand it, each
     // with the file that does: name to "file".
     QHash<QString, QStringList> passedProperties(const QString& path) const { return passed_.value(path); }
+    // The calls in that file that push, load or create a screen file.
+    QList<ScreenCall> callsFrom(const QString& path) const { return calls_.value(path); }
+    // The files this one names to push, load or create, and those it places as types.
+    QStringList makes(const QString& path) const { return sorted(made_.value(path)); }
+    QStringList places(const QString& path) const;
+    // Whether the page table names the file.
+    bool inTable(const QString& path) const { return table_.values().contains(path); }
 
 private:
     void readTable();
@@ -48,7 +77,10 @@ private:
     QString resolveTarget(const QString& from, const QString& text, const QString& argument, bool screenName,
                           QString* inlineBody) const;
 
+    static QStringList sorted(const QSet<QString>& set);
+
     QString qmlFolder_;
+    QHash<QString, QSet<QString>> made_;
     QHash<QString, QString> table_;
     QHash<QString, QSet<QString>> edges_;
     QHash<QString, QSet<QString>> referrers_;
@@ -58,4 +90,5 @@ private:
     QStringList missing_;
     QStringList resources_;
     QHash<QString, QHash<QString, QStringList>> passed_;
+    QHash<QString, QList<ScreenCall>> calls_;
 };

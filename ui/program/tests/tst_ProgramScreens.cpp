@@ -1,14 +1,18 @@
 // The program's own application object with all its components, on an unlocked
-// vault of a temporary portable folder, creates every screen file that its QML
-// can push, load or create (read from the sources, so new screens are covered)
-// in the main window's wide and narrow layouts, and every assistant page in the
-// assistant window's engine. Any QML warning, a screen file that is named but
-// missing, or a pop-up pushed on a page stack fails the run.
+// vault of a temporary portable folder that holds an item of every category, tags,
+// a trashed and an archived item and an attachment, creates every screen file that
+// its QML can push, load or create (read from the sources, so new screens are
+// covered) in the main window's wide and narrow layouts, and every assistant page in
+// the assistant window's engine. Each is made by the calls that make it, in their
+// context and with what they hand it (ScreenWalk). Any QML warning, a screen file
+// that is named but missing, or a pop-up pushed on a page stack fails the run.
 #include "CoreConfigCommand.h"
 #include "PortableDrive.h"
 #include "QmlWarnings.h"
 #include "ScreenCatalogue.h"
+#include "ScreenWalk.h"
 #include "ScriptedReplyLog.h"
+#include "SeedItems.h"
 #include "WindowHand.h"
 
 #include "assistant/app/AssistantComponents.h"
@@ -28,6 +32,7 @@
 #include "shell/portable/PortableSettings.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -44,6 +49,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <cstdio>
@@ -57,6 +63,7 @@ namespace {
 const char kPassword[] = "Copper-Meadow-Falcon-71";
 const char kMarkupTitle[] = "Zed <img src='x.png'>";
 const char kMarkupTag[] = "<b>Quay</b>";
+const char kLoginUuid[] = "7d1c9e52-0b4a-4f3e-9a61-5c2f8e0d4b17";
 
 // Every QML warning of every engine of the process, as the engines print them.
 QStringList& warnings()
@@ -112,31 +119,98 @@ void recordMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         std::abort();
 }
 
+bool succeeded(const QJsonObject& reply)
+{
+    if (!reply.value("success").toBool())
+        std::fprintf(stderr, "%s\n", QJsonDocument(reply).toJson().constData());
+    return reply.value("success").toBool();
+}
+
+// An item of the template with a value in every field, tagged; its uuid, empty when refused.
+QString addOfTemplate(const CommandProcessorUI& bridge, const QString& templateUid, const QString& title,
+                      const QJsonArray& tags)
+{
+    QJsonObject item =
+        SeedItems::send(bridge, "item", "create_item", {{"uuid", templateUid}, {"vault_uuid", "primary"}})
+            .value("item")
+            .toObject();
+    if (item.isEmpty())
+        return QString();
+    QJsonArray fields;
+    for (const QJsonValue& value : item.value("fields").toArray()) {
+        QJsonObject field = value.toObject();
+        const QString type = field.value("type").toString();
+        field["value"] = bridge.encryptToProtectedText(type == QLatin1String("url") ? "https://harbour.example.org"
+                                                                                    : "value of " + type);
+        fields.append(field);
+    }
+    item["fields"] = fields;
+    item["note"] = bridge.encryptToProtectedText("note of " + title);
+    item["title"] = title;
+    return SeedItems::add(bridge, item, tags) ? item.value("uuid").toString() : QString();
+}
+
+QJsonArray metaOf(const QString& uuid) { return {QJsonObject{{"uuid", uuid}, {"vault_uuid", "primary"}}}; }
+
+// What the lists of every screen show (after the login, which the tests select first): an item of every category, tags,
+// one item in the trash and one in the archive, and a file attached to the login.
+int seedWhatTheListsShow(const CommandProcessorUI& bridge, const QString& data)
+{
+    QFile templates(KELVRA_RESOURCES_DIR "/templates_en.json");
+    if (!templates.open(QIODevice::ReadOnly))
+        return 7;
+    for (const QJsonValue& category : QJsonDocument::fromJson(templates.readAll()).array()) {
+        const QJsonObject first = category.toObject().value("items").toArray().first().toObject();
+        const QString uid = first.value("uid").toString();
+        if (uid != QLatin1String("login.default") &&
+            addOfTemplate(bridge, uid, "Pier " + category.toObject().value("name").toString(),
+                          QJsonArray{QJsonArray{"Work"}})
+                .isEmpty())
+            return 8;
+    }
+    const QString trashed = addOfTemplate(bridge, "note.default", "Pier trashed note", QJsonArray());
+    const QString archived = addOfTemplate(bridge, "login.default", "Pier archived login", QJsonArray());
+    if (trashed.isEmpty() || archived.isEmpty() ||
+        !succeeded(SeedItems::send(bridge, "item", "move_trash", {{"item_meta_list", metaOf(trashed)}})) ||
+        !succeeded(SeedItems::send(bridge, "item", "move_archived", {{"item_meta_list", metaOf(archived)}})))
+        return 9;
+    QFile file(data + "/temp/scan.txt");
+    if (!file.open(QIODevice::WriteOnly) || file.write("scanned") <= 0)
+        return 10;
+    file.close();
+    const QJsonObject attachment{{"name", "scan.txt"},
+                                 {"uuid", "3f6b2d8e-1c4a-4e7b-9d05-8a2c6e1f0b93"},
+                                 {"mime", "text/plain"},
+                                 {"item_uuid", kLoginUuid},
+                                 {"updated_at", 1},
+                                 {"orde", 0},
+                                 {"size", 7},
+                                 {"path", file.fileName()}};
+    return succeeded(SeedItems::send(bridge, "attachment", "add_attachment",
+                                     {{"vault_uuid", "primary"}, {"attachments", QJsonArray{attachment}}}))
+               ? 0
+               : 11;
+}
+
 // Run as its own process, so that the core's files are closed before the
 // program opens the folder.
 int seedDataFolder(const QString& data)
 {
-    QDir().mkpath(data + "/temp");
+    CommandProcessorUI bridge;
+    if (const int failed = SeedItems::newPrimaryVault(bridge, data, kPassword, KELVRA_RESOURCES_DIR))
+        return failed;
+    // Its weak password gives the item page its security finding.
+    const SeedItems::Login login{kLoginUuid, "Harbour Login", "harbour", "harbour1", "https://harbour.example.org", "",
+                                 ""};
+    if (!SeedItems::add(bridge, SeedItems::login(bridge, login), QJsonArray{QJsonArray{"Work"}}))
+        return 5;
     // A second login whose title and tag look like markup, as an import or a share may bring.
-    const auto markup = [](const CommandProcessorUI& bridge) {
-        const QJsonObject record{{"uuid", "0c4e8a31-5f2d-4b7a-9e16-3d8f1a2b7c90"},
-                                 {"vault_uuid", "primary"},
-                                 {"template", "login.default"},
-                                 {"category", "login"},
-                                 {"title", kMarkupTitle},
-                                 {"fields", QJsonArray()}};
-        const QJsonObject added =
-            bridge.sendCommand({{"type", "item"},
-                                {"action", "add"},
-                                {"vault_uuid", "primary"},
-                                {"data", QJsonObject{{"item", record}, {"tags", QJsonArray{QJsonArray{kMarkupTag}}}}}});
-        if (added.value("success").toBool())
-            return 0;
-        std::fprintf(stderr, "%s\n", QJsonDocument(added).toJson().constData());
+    if (!SeedItems::add(bridge,
+                        SeedItems::item("0c4e8a31-5f2d-4b7a-9e16-3d8f1a2b7c90", "login.default", "login", kMarkupTitle,
+                                        QJsonArray()),
+                        QJsonArray{QJsonArray{kMarkupTag}}))
         return 6;
-    };
-    return seedPrimaryVaultWithLogin(data, kPassword, "7d1c9e52-0b4a-4f3e-9a61-5c2f8e0d4b17", "Harbour Login",
-                                     QJsonArray(), markup);
+    return seedWhatTheListsShow(bridge, data);
 }
 
 // The portable folder of a person's drive: the program in Kelvra/App, the data
@@ -193,6 +267,71 @@ const QStringList& unplacedFiles()
     return files;
 }
 
+// The values that calls hand their screens which their own expressions cannot give outside the
+// call: a substitute of the caller's objects of the same type, or why there is none. A key names
+// the property; where a call hands a whole object that is not a literal, the file it is handed to.
+const QList<HandedValue>& handedValues()
+{
+    static const QList<HandedValue> values{
+        // Arguments of the functions that make the screens, given as the program's callers give them.
+        {"MainStack.qml", "isRestored", "false", ""},
+        {"MainStack.qml", "components/settings/SettingsPage.qml", "({ openSetting: \"browser\" })", ""},
+        {"MainStack.qml", "titleText", "qsTr(\"Settings\")", ""},
+        {"MainStack.qml", "messageText",
+         "qsTr(\"All the settings have been restored to default and you would need to review them.\")", ""},
+        {"MainStack.qml", "acceptButtonText", "qsTr(\"Go to Settings\")", ""},
+        {"MainStack.qml", "vaultUUID", "gVaultModel.activeVaultUUID", ""},
+        {"MainStack.qml", "editing", "false", ""},
+        {"components/sidebar/Sidebar.qml", "vaultUUID",
+         "gVaultModel.activeVaultUUID === \"all\" ? \"primary\" : gVaultModel.activeVaultUUID", ""},
+        {"components/setup/AddVaultPopup.qml", "vaultName", "\"Travel\"", ""},
+        {"components/setup/AddVaultPopup.qml", "vaultIcon", "\"\"", ""},
+        {"components/vaults/VaultListPage.qml", "vaultName", "\"Travel\"", ""},
+        {"components/vaults/VaultListPage.qml", "vaultIcon", "\"\"", ""},
+        {"components/vaults/VaultListPage.qml", "vaultUUID", "gVaultModel.getVaultUUIDForIndex(0)", ""},
+        {"components/vaults/VaultPage.qml", "components/authenticator/MPAuthenticatorPage.qml",
+         "({ identifier: \"erase\", ignoreKeyfile: false })", ""},
+        {"components/settings/CustomizeSettings.qml", "screenName", "\"CategoryManagement\"", ""},
+        {"components/settings/CustomizeSettings.qml", "pageTitle", "qsTr(\"Categories\")", ""},
+        {"components/setup/sync/SyncLayout.qml", "setupCloudId", "-1", ""},
+        {"components/setup/sync/SyncLayout.qml", "isKeyFileRequired", "false", ""},
+        {"components/setup/sync/SyncLayout.qml", "isLocalLatestPassword", "true", ""},
+        {"components/setup/sync/SyncLayout.qml", "isFirstSync", "false", ""},
+        {"components/setup/sync/SyncLayout.qml", "_cloudname", "setupSyncHandler.cloudDisplayName", ""},
+        {"components/authenticator/PasswordMismatchAuthenticator.qml", "helpJsonString",
+         "authenticator.cloudRememberPasswordHelpJSON()", ""},
+        {"items/TemplatePicker.qml", "mode", "\"duplicate\"", ""},
+        {"items/TemplatePicker.qml", "templateUUID", "\"login.default\"", ""},
+        {"items/TemplatePicker.qml", "categoryUUID", "\"login\"", ""},
+        {"items/ItemDetailPage.qml", "fields",
+         "rows.filter(function (f) { return f.type !== \"separator\" && f.type !== \"section\" })"
+         ".map(function (f) { return { uid: f.item_field_uid, label: f.label } })",
+         ""},
+        {"items/ItemDetailPage.qml", "attachments",
+         "attachments.map(function (a) { return { uuid: a.uuid, name: a.name } })", ""},
+        {"items/ItemDetailPage.qml", "fieldUID", "String((rows.filter(isPassword)[0] || rows[0]).item_field_uid)", ""},
+        // A signal's argument: the first source of the list that a person picks from.
+        {"tools/import/ImportPage.qml", "source", "ImportSources.sources(list.productName)[0]", "",
+         "tools/import/PassManagerList.qml"},
+        // What only a file, a cloud's answer or a chosen row gives.
+        {"MainStack.qml", "components/update/UpdatePopup.qml", "", "the update checker's answer"},
+        {"components/setup/AddVault.qml", "tools/restore/RestoreBackupPage.qml", "",
+         "the backup file a person chooses"},
+        {"components/setup/AddVault.qml", "remoteID", "", "the row of the restore sources a person clicks"},
+        {"components/setup/AddVault.qml", "newVaultName", "", "the row of the restore sources a person clicks"},
+        {"components/setup/RestoreCloud.qml", "components/authenticator/RestoreAuthenticatorPage.qml", "",
+         "made of the cloud's answer to the restore"},
+        {"tools/restore/RestoreBackupPage.qml", "vault", "", "a vault of a backup file that was read"},
+        {"tools/backup/BackupSettings.qml", "backupFilePath", "", "a backup file of the list; the vault has none"},
+        {"components/setup/sync/SyncLayout.qml", "_differJsonString", "", "the cloud's answer on a vault that differs"},
+        {"tools/import/ImportPage.qml", "importer", "", "the page of a chosen file, which holds the read document"},
+        {"tools/import/ImportPage.qml", "itemsCount", "", "the count of a read import document"},
+        {"tools/import/ImportPage.qml", "sourceName", "", "the page of a chosen file"},
+        {"tools/share/SharePage.qml", "chooser", "", "the field chooser, made once the risk is accepted"},
+    };
+    return values;
+}
+
 } // namespace
 
 // Puts the recording handler in front of the one QTest runs a test object with, or takes it away.
@@ -231,77 +370,31 @@ class ProgramScreensTest : public QObject {
     QPointer<QQuickWindow> window;
     QPointer<QQuickItem> mainStack;
 
-    static bool isPopup(QObject* object) { return object->inherits("QQuickPopup"); }
-
     // What a file names to push, load or create; a file only placed as a type
     // inside another is made with it. The main window and its page stack are
-    // running already; the assistant's root is made again as a whole.
+    // running already.
     bool isScreen(const QString& path) const
     {
-        if (path == QLatin1String("helper/Helper.qml") || unplacedFiles().contains(path))
-            return true;
         return path.endsWith(QLatin1String(".qml")) && catalogue.isMadeOnItsOwn(path) &&
                path != QLatin1String("Kelvra.qml") && path != QLatin1String("MainStack.qml");
     }
 
-    // Creates the file as its callers do, in the context of the object that
-    // creates it, shows it a moment and destroys it; the warnings that came
-    // meanwhile are named after it.
-    QStringList createScreen(QQmlEngine* engine, QQmlContext* context, QQuickItem* host, const QString& path)
+    // The screens walked from the live object of the root file, then those no caller of this
+    // engine makes (named in code, or placed by nothing yet) on their own in that context.
+    QStringList walk(ScreenWalk& screens, const QString& root, QObject* live, const QStringList& alone,
+                     QQmlContext* context)
     {
-        const int before = warnings().size();
-        QStringList faults;
-        QQmlComponent component(engine, QUrl("qrc:/qml/" + path));
-        if (component.isError()) {
-            for (const QQmlError& error : component.errors())
-                faults << error.toString();
-            return faults;
-        }
-        QObject* object = component.beginCreate(context);
-        if (!object) {
-            faults << path + ": not created: " + component.errorString();
-            return faults;
-        }
-        // What its callers hand it must be something it has.
-        const QHash<QString, QStringList> passed = catalogue.passedProperties(path);
-        for (auto it = passed.begin(); it != passed.end(); ++it)
-            if (object->metaObject()->indexOfProperty(it.key().toUtf8().constData()) < 0)
-                faults << QString("%1: %2 hand(s) it a property \"%3\" that it does not have")
-                              .arg(path, it.value().join(", "), it.key());
-        if (auto* item = qobject_cast<QQuickItem*>(object)) {
-            item->setParentItem(host);
-            item->setSize(host->size());
-        } else if (isPopup(object)) {
-            object->setProperty("parent", QVariant::fromValue(host));
-        }
-        component.completeCreate();
-        if (isPopup(object)) {
-            if (catalogue.isPushed(path))
-                faults << QString("%1 is a Popup but is pushed on a page stack by %2")
-                              .arg(path, catalogue.pushers(path).join(", "));
-            QMetaObject::invokeMethod(object, "open");
-        }
-        QTest::qWait(150);
-        if (isPopup(object))
-            QMetaObject::invokeMethod(object, "close");
-        delete object;
-        QTest::qWait(20);
-        for (int i = before; i < warnings().size(); ++i)
-            faults << path + ": " + warnings().at(i);
-        return faults;
-    }
-
-    QStringList createAll(const QStringList& files, QQmlEngine* engine, QQmlContext* context, QQuickItem* host)
-    {
-        QStringList faults;
-        int made = 0;
-        for (const QString& path : files) {
-            if (isScreen(path)) {
-                faults << createScreen(engine, context, host, path);
-                ++made;
-            }
-        }
-        qInfo("%d screen files made", made);
+        QStringList faults = screens.walkFrom(root, live);
+        QStringList unmade;
+        for (const QString& path : alone)
+            if (!screens.made().contains(path) && (isScreen(path) || unplacedFiles().contains(path)))
+                unmade << path;
+        for (const QString& path : unmade)
+            faults << screens.makeAlone(path, context);
+        qInfo("%d screens made, %d of them without a caller: %s", screens.count(), int(unmade.size()),
+              qPrintable(unmade.join(", ")));
+        for (const QString& ungiven : screens.ungiven())
+            qInfo("not handed: %s", qPrintable(ungiven));
         return faults;
     }
 
@@ -332,6 +425,26 @@ class ProgramScreensTest : public QObject {
 
     QObject* uiState() const { return qvariant_cast<QObject*>(window->property("uiState")); }
 
+    // The first item of that name that the test fits; list rows are scene items without a
+    // QObject parent, so they are looked up by item.
+    static QQuickItem* findFitting(QQuickItem* item, const QString& name, const std::function<bool(QQuickItem*)>& fits)
+    {
+        if (item->objectName() == name && fits(item))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findFitting(child, name, fits))
+                return found;
+        return nullptr;
+    }
+
+    // A shown item of that name and text.
+    static QQuickItem* findText(QQuickItem* item, const QString& name, const QString& text)
+    {
+        return findFitting(item, name, [&text](QQuickItem* found) {
+            return found->isVisible() && found->property("text").toString() == text;
+        });
+    }
+
     bool clickShown(const QString& name) { return WindowHand::clickShown(window, name); }
     bool clickShownIn(QQuickItem* scope, const QString& name) { return WindowHand::clickShownIn(window, scope, name); }
 
@@ -346,6 +459,35 @@ class ProgramScreensTest : public QObject {
     }
 
     bool chooseFromMenu(QObject* menu, const QString& text) { return WindowHand::chooseFromMenu(window, menu, text); }
+
+    // Scrolls the sidebar with the wheel until the row of that group shows, and clicks it.
+    bool clickSidebarRow(const QString& uuid)
+    {
+        auto* tree = window->findChild<QQuickItem*>("treeview");
+        if (!tree)
+            return false;
+        const QPointF over = tree->mapToScene(QPointF(tree->width() / 2, tree->height() / 2));
+        const int towards = uuid == QLatin1String("allitems") ? 120 : -120;
+        for (int turn = 0; turn < 30; ++turn) {
+            // A click on a moving list stops it instead.
+            if (!QTest::qWaitFor([tree] { return !tree->property("moving").toBool(); }))
+                return false;
+            QQuickItem* row = findItem(tree, "sideRow_" + uuid);
+            if (row && row->isVisible()) {
+                const QPointF at = row->mapToItem(tree, QPointF(row->width() / 2, row->height() / 2));
+                if (at.y() > 0 && at.y() < tree->height()) {
+                    QTest::mouseClick(window.data(), Qt::LeftButton, {}, centreOf(row));
+                    return true;
+                }
+            }
+            QWheelEvent wheel(over, window->mapToGlobal(over.toPoint()), QPoint(), QPoint(0, towards), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            // Events of one time are taken as one turn of the wheel.
+            wheel.setTimestamp(ulong(QDateTime::currentMSecsSinceEpoch()));
+            QCoreApplication::sendEvent(window.data(), &wheel);
+        }
+        return false;
+    }
 
     // The vault is unlocked as a person does it, with the typed password.
     void unlockByTyping()
@@ -402,6 +544,17 @@ private slots:
         QCOMPARE(catalogue.passedProperties("components/vaults/RemoveVault.qml").keys().size(), 2);
         QVERIFY(catalogue.passedProperties("components/vaults/VaultPage.qml").contains("setupSyncCloudId"));
         QVERIFY(catalogue.passedProperties("components/settings/ScreenPage.qml").contains("screenProperties"));
+        // Each call keeps the expressions of what it hands, and the arguments of the function it lies in.
+        const QList<ScreenCall> calls = catalogue.callsFrom("components/settings/CustomizeSettings.qml");
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().target, QString("components/settings/ScreenPage.qml"));
+        QCOMPARE(calls.first().properties,
+                 (QList<QPair<QString, QString>>{{"screenName", "name"}, {"pageTitle", "title"}}));
+        QCOMPARE(calls.first().arguments, (QStringList{"name", "title"}));
+        bool handedWhole = false;
+        for (const ScreenCall& call : catalogue.callsFrom("components/vaults/VaultPage.qml"))
+            handedWhole |= call.propertiesExpression == QLatin1String("properties") && call.receiver == "pageStack";
+        QVERIFY(handedWhole);
     }
 
     // A file of the program's resources that no screen, page table or C++ source reaches is
@@ -551,6 +704,23 @@ private slots:
         QVERIFY2(warnings().size() == before, qPrintable(listed(warnings().mid(before))));
         const QStringList loaded = warnings().filter(QStringLiteral("x.png"));
         QVERIFY2(loaded.isEmpty(), qPrintable(listed(loaded)));
+    }
+
+    // The groups of the sidebar list the items that only they show: the trashed note, the
+    // archived login, the login with its attachment.
+    void theGroupsListTheirItems()
+    {
+        resize(1100, "desktop");
+        const int before = warnings().size();
+        const QList<QPair<QString, QString>> groups{
+            {"trash", "Pier trashed note"}, {"archived", "Pier archived login"}, {"attachment_items", "Harbour Login"}};
+        for (const auto& group : groups) {
+            QVERIFY2(clickSidebarRow(group.first), qPrintable(group.first));
+            QTRY_VERIFY2(findText(window->contentItem(), "itemTitle", group.second), qPrintable(group.first));
+        }
+        QVERIFY(clickSidebarRow("allitems"));
+        QTRY_VERIFY(findItem(window->contentItem(), "itemRow_1"));
+        QVERIFY2(warnings().size() == before, qPrintable(listed(warnings().mid(before))));
     }
 
     // Ctrl+L locks: the window state follows the vault and the About page, opened from
@@ -780,13 +950,28 @@ private slots:
         const int before = warnings().size();
         resize(width, mode);
         QStringList faults = warnings().mid(before);
-        // Where the page stack makes its pages: the main stack's root and page stack are in reach.
+        // The login shown, as a click on its row shows it, so that the item's pages have its fields.
+        if (!uiState()->property("itemVisible").toBool()) {
+            QVERIFY(clickShown("itemRow_0"));
+            QTRY_VERIFY(uiState()->property("itemVisible").toBool());
+            QTest::qWait(300);
+        }
         QObject* pages = mainStack->findChild<QObject*>("pageStack");
         QVERIFY(pages);
-        faults << createAll(mainWindowFiles() + unplacedFiles(), qmlEngine(mainStack), qmlContext(pages),
-                            window->contentItem());
+        ScreenWalk screens(catalogue, qmlEngine(mainStack), window->contentItem(), handedValues(),
+                           []() -> const QStringList& { return warnings(); });
+        faults << walk(screens, "Kelvra.qml", window, mainWindowFiles() + unplacedFiles(), qmlContext(pages));
         QDesktopServices::unsetUrlHandler("https");
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
+        // Screens pushed from the page table, from inline components, from a page of a pop-up's own
+        // stack and through a loader are made by their calls.
+        for (const char* called :
+             {"components/vaults/VaultPopup.qml", "components/vaults/VaultPage.qml",
+              "components/vaults/RemoveVault.qml", "components/settings/ScreenPage.qml", "tools/share/SharePage.qml",
+              "tools/share/FinalSharePage.qml", "items/TemplateEditPage.qml"})
+            QVERIFY2(screens.madeByCalls().contains(called), called);
+        const QStringList unused = screens.unusedHandedValues();
+        QVERIFY2(unused.isEmpty(), qPrintable("listed as handed, asked by no call: " + listed(unused)));
     }
 
     void everyAssistantPageLoads()
@@ -796,16 +981,17 @@ private slots:
         QQuickView* view = helper->floatingWindow()->view();
         QVERIFY(view && view->rootObject());
         // The assistant's engine does not print its warnings; they are gathered here.
-        // Its root is made again below, so that what it reports while loading is seen too.
+        // Its root is made again, so that what it reports while loading is seen too.
         connect(view->engine(), &QQmlEngine::warnings, this, recordErrors);
         // Every file its pages reach, those outside the assistant's folder among them (the login
         // page, the browser settings, the generator pop-up): this engine loads them as well.
-        QStringList files = catalogue.reachableFrom("helper/Helper.qml");
-        files.removeAll("helper/Helper.qml");
+        const QStringList files = catalogue.reachableFrom("helper/Helper.qml");
         QVERIFY(files.contains("helper/HelperEditPage.qml"));
         QVERIFY(files.contains("components/login/LoginPage.qml"));
-        files.prepend("helper/Helper.qml");
-        const QStringList faults = createAll(files, view->engine(), qmlContext(view->rootObject()), view->rootObject());
+        ScreenWalk screens(catalogue, view->engine(), view->rootObject(), {},
+                           []() -> const QStringList& { return warnings(); });
+        QStringList faults = screens.makeAlone("helper/Helper.qml", view->rootContext());
+        faults << walk(screens, "helper/Helper.qml", view->rootObject(), files, qmlContext(view->rootObject()));
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
     }
 
