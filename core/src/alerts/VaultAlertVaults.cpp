@@ -1,5 +1,6 @@
 #include "alerts/VaultAlertVaults.h"
 
+#include "audit/AuditFacts.h"
 #include "audit/AuditSites.h"
 #include "audit/SecurityInspector.h"
 #include "vault/Vault.h"
@@ -23,21 +24,20 @@ AlertVaults::BreachedItems VaultAlertVaults::breachedItemsAndDomains(const std::
     AuditSites sites(true, false);
     if (!sites.hasBreaches())
         return {};
-    SecurityInspector::TextSetMap urls;
-    SecurityInspector::TimeMap changed;
+    std::shared_ptr<const AuditFacts> facts;
     {
         auto lock = vault->lock();
         SecurityInspector* audit = vault->securityInspector(); // null while the vault is locked
         if (!audit)
             return {};
-        urls = audit->getURLListForAudit();
-        if (urls.empty())
-            return {};
-        changed = audit->getOldestPasswordChangeTimes();
+        // What the sidebar's audit counts read too: they find it read.
+        facts = audit->sharedAuditFacts();
     }
+    if (!facts)
+        return {};
     // The matching runs after the unlock on a large vault: without the vault's lock,
     // which the window's own requests wait for.
-    return SecurityInspector::matchBreaches(sites, urls, changed);
+    return SecurityInspector::matchBreaches(sites, *facts);
 }
 
 int64_t VaultAlertVaults::itemsCount(const std::string& vaultUuid)

@@ -57,6 +57,7 @@ public:
         }
         bool totp() const { return deleted == 0 && kind == Kind::Totp && hasValue; }
         bool secondFactor() const { return (kind == Kind::TwoFA && deleted == 0) || (kind == Kind::Totp && hasValue); }
+        // The "password" fields whose oldest change dates an item against its sites' breaches.
         bool datedPassword() const { return deleted == 0 && kind == Kind::Password && hasValue && changedKnown; }
         bool inBand(const AuditBand& band) const
         {

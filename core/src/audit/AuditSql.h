@@ -32,8 +32,6 @@ constexpr const char* kTotp = "f.deleted = 0 AND f.type = 'totp' AND f.value != 
 // An item with such a field has its second factor set up already.
 constexpr const char* kSecondFactor = "(f.type = '.twoFA' AND f.deleted = 0) OR (f.type = 'totp' AND f.value != '')";
 constexpr const char* kAuditedUrl = "f.deleted = 0 AND f.type = 'url' AND f.value != ''";
-// The fields whose oldest change dates a password against a site's breach.
-constexpr const char* kDatedPassword = "f.deleted = 0 AND f.type = 'password' AND f.value != ''";
 
 } // namespace AuditSql
 } // namespace Kelvra

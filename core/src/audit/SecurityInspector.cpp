@@ -348,46 +348,44 @@ SecurityInspector::TextSetMap SecurityInspector::getURLListForAudit()
     return out;
 }
 
-SecurityInspector::TimeMap SecurityInspector::getOldestPasswordChangeTimes()
-{
-    TimeMap out;
-    db::Statement s(database_, std::string("SELECT f.item_uuid, MIN(f.value_updated_at) FROM itemfield f WHERE ") +
-                                   kDatedPassword + " GROUP BY f.item_uuid");
-    if (!s) {
-        logFailure(kTag, "", database_);
-        return out;
-    }
-    readRows(s, [&out](db::Statement& row) { out[row.text(0)] = row.integer64(1); });
-    return out;
-}
-
 SecurityInspector::TextSetMap SecurityInspector::getBreachedItemsAndDomains()
 {
     AuditSites sites(true, false);
     if (!sites.hasBreaches())
         return {};
-    const TextSetMap urls = getURLListForAudit();
-    if (urls.empty())
-        return {};
-    return matchBreaches(sites, urls, getOldestPasswordChangeTimes());
+    const AuditFacts* facts = auditFacts();
+    return facts ? matchBreaches(sites, *facts) : TextSetMap();
 }
 
-SecurityInspector::TextSetMap SecurityInspector::matchBreaches(AuditSites& sites, const TextSetMap& urls,
-                                                               const TimeMap& changed)
+SecurityInspector::TextSetMap SecurityInspector::matchBreaches(AuditSites& sites, const AuditFacts& facts)
 {
     TextSetMap out;
-    for (const auto& [item, itemUrls] : urls) {
-        const auto c = changed.find(item);
-        const int64_t oldest = c == changed.end() ? 0 : c->second;
-        if (oldest == 0)
+    const AuditFacts::OpenUrls open = facts.openUrls();
+    const std::vector<AuditFacts::Field>& fields = facts.fields();
+    size_t end = 0;
+    for (size_t begin = 0; begin < fields.size(); begin = end) {
+        // The fields of one item come together.
+        const uint32_t item = fields[begin].item;
+        bool dated = false;
+        int64_t oldest = std::numeric_limits<int64_t>::max();
+        for (end = begin; end < fields.size() && fields[end].item == item; ++end) {
+            if (fields[end].datedPassword()) {
+                dated = true;
+                oldest = std::min(oldest, fields[end].changed);
+            }
+        }
+        // No dated password, or one changed at time 0, dates nothing.
+        if (!dated || oldest == 0)
             continue;
         std::unordered_set<std::string> domains;
-        for (const std::string& url : itemUrls) {
-            if (auto site = sites.breachedSite(url, oldest))
+        for (size_t i = begin; i < end; ++i) {
+            if (!facts.hasUrl(fields[i]))
+                continue;
+            if (auto site = sites.breachedSite(std::string(open.at(fields[i].extra)), oldest))
                 domains.insert(std::move(*site));
         }
         if (!domains.empty())
-            out.emplace(item, std::move(domains));
+            out.emplace(std::string(facts.uuid(item)), std::move(domains));
     }
     return out;
 }

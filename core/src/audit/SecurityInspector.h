@@ -34,7 +34,6 @@ public:
     using UuidList = std::vector<std::string>;
     using TextSetMap = std::unordered_map<std::string, std::unordered_set<std::string>>;
     using StrengthMap = std::unordered_map<std::string, int32_t>;
-    using TimeMap = std::unordered_map<std::string, int64_t>;
     using DaysMap = std::unordered_map<std::string, int32_t>;
     // Seconds since 1970; the system clock unless a test hands in its own.
     using Clock = std::function<int64_t()>;
@@ -77,19 +76,24 @@ public:
     std::vector<AuditPasswordField> getDuplicatePasswordFields(const std::string& vaultUuid, const UuidList& itemUuids);
 
     TextSetMap getURLListForAudit();
+    // From what the tally reads of the fields, so that the tally after it reads
+    // nothing again.
     TextSetMap getBreachedItemsAndDomains();
-    // The items among `urls` whose password is older than a breach of one of their
-    // sites, with those sites. Reads no database: callers may run it without the
-    // vault's lock.
-    static TextSetMap matchBreaches(AuditSites& sites, const TextSetMap& urls, const TimeMap& changed);
+    // The items whose oldest dated password is older than a breach of one of
+    // their sites, with those sites. Reads no database: callers may run it
+    // without the vault's lock.
+    static TextSetMap matchBreaches(AuditSites& sites, const AuditFacts& facts);
     TextSetMap getTwoFAItemsAndDomains();
     UuidList getTwoFASupportedItemUUIDS();
-    TimeMap getOldestPasswordChangeTimes();
 
     // Every group of AuditTally and the given bands (at most AuditTally::kMaxBands)
     // in one pass over the active items' fields, instead of one query per group;
     // the fields are read from the database again only after it has changed.
     AuditTally tally(const std::vector<AuditBand>& bands);
+    // What the tally reads of the fields, null when they cannot be read. Never
+    // changed, only replaced once the database changed: a holder may read it
+    // without the vault's lock.
+    std::shared_ptr<const AuditFacts> sharedAuditFacts();
     // Lets go of what the tally keeps (the vault locks).
     void dropTallyFacts();
 
@@ -103,7 +107,7 @@ private:
 
     sqlite3* database_;
     Clock clock_;
-    std::unique_ptr<AuditFacts> facts_;
+    std::shared_ptr<const AuditFacts> facts_;
     db::ChangeStamp factsStamp_;
 };
 

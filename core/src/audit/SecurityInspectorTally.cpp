@@ -67,7 +67,9 @@ struct ItemTally {
 
 } // namespace
 
-const AuditFacts* SecurityInspector::auditFacts()
+const AuditFacts* SecurityInspector::auditFacts() { return sharedAuditFacts().get(); }
+
+std::shared_ptr<const AuditFacts> SecurityInspector::sharedAuditFacts()
 {
     // Whatever wrote to the database since the fields were read, they are read again.
     const db::ChangeStamp stamp = db::changeStampOf(database_);
@@ -76,7 +78,7 @@ const AuditFacts* SecurityInspector::auditFacts()
         facts_ = AuditFacts::read(database_);
         factsStamp_ = stamp;
     }
-    return facts_.get();
+    return facts_;
 }
 
 void SecurityInspector::dropTallyFacts() { facts_.reset(); }

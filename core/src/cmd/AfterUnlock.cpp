@@ -3,6 +3,7 @@
 #include "audit/PwnedPasswordsChecker.h"
 
 #include "notify/ServiceHooks.h"
+#include "utils/FreedHeap.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
 
@@ -10,6 +11,19 @@ namespace Kelvra {
 
 namespace {
 constexpr int kResyncDelaySeconds = 5;
+
+// The breach check read every field of each vault: the audit keeps what it
+// needs of them, and their decrypted pages would otherwise stay in the page
+// cache beside the rows the window's list is about to make.
+void releaseReadPages(VaultManager& manager)
+{
+    for (const auto& vault : manager.getOpenVaults()) {
+        auto lock = vault->lock();
+        if (vault->isOpen())
+            vault->releaseCachedPages();
+    }
+    giveBackFreedHeap();
+}
 } // namespace
 
 // Runs without the command mutex, beside later commands: every vault it
@@ -30,6 +44,7 @@ void CommandProcessor::afterUnlock(bool firstUnlock)
         }
         callHook(hooks.forceFaviconRefreshOnce, "forceFaviconRefreshOnce");
         callHook(hooks.checkBreachedItems, "checkBreachedItems");
+        releaseReadPages(manager);
     } else {
         // A breached-password check that the lock interrupted goes on.
         auto& checker = PwnedPasswordsChecker::getInstance();

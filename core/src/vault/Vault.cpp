@@ -320,6 +320,12 @@ void Vault::refreshMetaFileAfterOpen()
     }
 }
 
+void Vault::releaseCachedPages()
+{
+    if (connection_)
+        sqlite3_db_release_memory(connection_.get());
+}
+
 bool Vault::close()
 {
     if (!connection_) {

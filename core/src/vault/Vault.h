@@ -167,6 +167,9 @@ public:
     const std::string& vaultIcon() const { return meta_.vault_icon; }
     const VaultMeta& meta() const { return meta_; }
     sqlite3* connection() const { return connection_.get(); }
+    // Lets go of the decrypted pages that no statement is reading; a later read
+    // decrypts what it needs again. Callers hold the vault's lock.
+    void releaseCachedPages();
     std::shared_ptr<SecureMemory::ByteArray> info() const { return info_; }
 
     // The managers exist only while the vault is ready; null otherwise.

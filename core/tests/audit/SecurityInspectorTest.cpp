@@ -1,5 +1,7 @@
 #include "AuditTestSupport.h"
 
+#include "audit/AuditFacts.h"
+#include "audit/AuditSites.h"
 #include "audit/AuditTally.h"
 #include "audit/AuditTower.h"
 #include "audit/BreachChecker.h"
@@ -492,6 +494,78 @@ TEST_F(AuditFixture, TheTallyHoldsWhatEachGroupsQueryFinds)
         EXPECT_EQ(members([&](const std::string& u) { return tally.inBand(u, i); }), expected) << name;
         EXPECT_EQ(tally.bandCount(i), static_cast<int32_t>(expected.size())) << name;
     }
+}
+
+int recordStatement(unsigned, void* texts, void* statement, void*)
+{
+    static_cast<std::vector<std::string>*>(texts)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+    return 0;
+}
+
+// The breach check reads what the tally reads of the fields: an item is dated
+// by its oldest "password" field with a value, matched on each of its live
+// addresses; and the tally after it reads nothing again.
+TEST_F(AuditFixture, BreachesComeFromTheTallysFields)
+{
+    passwordItem("oldest-of-two", [](Field& f) { f.changed = 1700000000; });
+    Field older = extra("oldest-of-two", "password", "older");
+    older.uid = 3;
+    older.changed = 1500000000;
+    field(older);
+    field(extra("oldest-of-two", "url", "https://example.co.uk"));
+    passwordItem("other-password-type", [](Field& f) {
+        f.type = "ccTxnpassword";
+        f.changed = 1000;
+    });
+    field(extra("other-password-type", "url", "https://example.co.uk"));
+    passwordItem("deleted-password", [](Field& f) {
+        f.deleted = 1;
+        f.changed = 1000;
+    });
+    field(extra("deleted-password", "url", "https://example.co.uk"));
+    passwordItem("changed-at-zero", [](Field& f) { f.changed = 0; });
+    field(extra("changed-at-zero", "url", "https://example.co.uk"));
+    passwordItem("null-dated", [](Field&) {});
+    field(extra("null-dated", "url", "https://example.co.uk"));
+    AuditTest::exec(vault_.get(), "UPDATE itemfield SET value_updated_at = NULL WHERE item_uuid = 'null-dated'");
+    passwordItem("two-sites", [](Field& f) { f.changed = 1000; });
+    field(extra("two-sites", "url", "https://EXAMPLE.co.uk/a"));
+    Field shop = extra("two-sites", "url", "https://shop.example:8443/");
+    shop.uid = 3;
+    field(shop);
+    Field gone = extra("two-sites", "url", "twice.example");
+    gone.uid = 4;
+    gone.deleted = 1;
+    field(gone);
+    item({"trashed-breached", 1});
+    Field trashed = extra("trashed-breached", "password", "p");
+    trashed.uid = 1;
+    trashed.changed = 1000;
+    field(trashed);
+    field(extra("trashed-breached", "url", "https://example.co.uk"));
+
+    const Texts expected = {"breached example.co.uk",          "breached-latest-listing twice.example",
+                            "breached-port shop.example:8443", "oldest-of-two example.co.uk",
+                            "two-sites example.co.uk",         "two-sites shop.example:8443"};
+    SecurityInspector audit = inspector();
+    EXPECT_EQ(pairs(audit.getBreachedItemsAndDomains()), expected);
+    // As the breach alert matches them, without the vault's lock.
+    const std::shared_ptr<const AuditFacts> facts = audit.sharedAuditFacts();
+    ASSERT_TRUE(facts);
+    AuditSites sites(true, false);
+    EXPECT_EQ(pairs(SecurityInspector::matchBreaches(sites, *facts)), expected);
+
+    Texts statements;
+    sqlite3_trace_v2(vault_.get(), SQLITE_TRACE_STMT, recordStatement, &statements);
+    const AuditTally tally = audit.tally({});
+    sqlite3_trace_v2(vault_.get(), 0, nullptr, nullptr);
+    for (const std::string& sql : statements)
+        EXPECT_EQ(sql.find("itemfield"), std::string::npos) << sql;
+    EXPECT_EQ(tally.count(AuditTally::Breached), 5);
+    EXPECT_EQ(audit.sharedAuditFacts(), facts);
+    AuditTest::exec(vault_.get(), "UPDATE item SET trashed = 1 WHERE uuid = 'two-sites'");
+    EXPECT_NE(audit.sharedAuditFacts(), facts); // read again after the change
+    EXPECT_EQ(audit.getBreachedItemsAndDomains().count("two-sites"), 0u);
 }
 
 TEST_F(AuditFixture, PerItemQuestions)
