@@ -63,11 +63,7 @@ TestCase {
         compare(gActions.showPasswordAction.text, "Hide Passwords")
         gActions.showPasswordAction.trigger()
         verify(!gDetailModel.showingPassword)
-        gDetailModel.visiblePasswordCount = 2
-        compare(gActions.showPasswordAction.text, "Hide Passwords")
-        gActions.showPasswordAction.trigger()
-        compare(gDetailModel.visiblePasswordCount, 0)
-        verify(!gDetailModel.showingPassword)
+        // A password revealed on its own and hidden by the action: the items journey.
     }
 
     function test_copyActionsReportTheCopy() {
@@ -162,9 +158,6 @@ TestCase {
         compare(shortcuts.length, 3)
         compare(String(shortcuts[2].sequence), "Ctrl+2")
         keyClick(Qt.Key_2, Qt.ControlModifier)
-        compare(gVaultModel.activeVaultUUID, "v2")
-        gUIState.mainVisible = false
-        keyClick(Qt.Key_1, Qt.ControlModifier)
         compare(gVaultModel.activeVaultUUID, "v2")
         shortcuts = ShortcutBuilder.rebuildVaultShortcuts(shortcutParent, 20)
         compare(shortcuts.length, 10)

@@ -623,6 +623,35 @@ private slots:
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
+
+    // Ctrl+<row> picks the vault of that row of the switcher, and only while the main page
+    // shows; the table's last road left the window locked.
+    void theVaultShortcutsPickOnlyWhileTheMainPageShows()
+    {
+        if (folder != Folder::Seeded)
+            QSKIP("a fresh data folder has one vault and no shortcuts");
+        QObject* vaults = Application::mainWindow()->rootContext()->contextProperty("gVaultModel").value<QObject*>();
+        QVERIFY(vaults && uiState()->property("locked").toBool());
+        const auto active = [vaults] { return vaults->property("activeVaultUUID").toString(); };
+        const QString before = active();
+        window->requestActivate();
+        QTest::keyClick(window.data(), Qt::Key_2, Qt::ControlModifier);
+        QTest::qWait(300);
+        QCOMPARE(active(), before);
+
+        QVERIFY(unlockByTyping());
+        // The vault page that the disconnect road left open shows again once the login page has
+        // slid out; Escape closes it.
+        auto* stack = window->findChild<QQuickItem*>("pageStack");
+        QVERIFY(stack);
+        QTRY_VERIFY(stack->property("depth").toInt() == 2 && settled(stack));
+        QTest::keyClick(window.data(), Qt::Key_Escape);
+        QVERIFY(waitFor("mainVisible", true));
+        QTest::keyClick(window.data(), Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(active() != before && active() != QLatin1String("all"));
+        QTest::keyClick(window.data(), Qt::Key_0, Qt::ControlModifier);
+        QTRY_COMPARE(active(), QString("all"));
+    }
 };
 
 int main(int argc, char** argv)
