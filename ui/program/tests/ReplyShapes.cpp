@@ -2,9 +2,11 @@
 
 #include "shell/bridge/CoreEntry.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 const QString kEmptyInTheRealReply = QStringLiteral(": holds what the real reply leaves empty");
 
@@ -26,12 +28,52 @@ QString describe(const QJsonValue& shape)
 
 QString join(const QString& path, const QString& key) { return path.isEmpty() ? key : path + "." + key; }
 
+// The kinds of leaf that the elements of an array hold at each path below them.
+void collectLeafKinds(const QJsonValue& shape, const QString& path, QHash<QString, QSet<QString>>& kinds)
+{
+    if (shape.isObject()) {
+        const QJsonObject object = shape.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectLeafKinds(it.value(), join(path, it.key()), kinds);
+    } else if (shape.isArray()) {
+        for (const QJsonValue& element : shape.toArray())
+            collectLeafKinds(element, path + "[]", kinds);
+    } else {
+        kinds[path] << shape.toString();
+    }
+}
+
+// An element's plain text where the real elements hold only protected (or empty) texts: the
+// element best matched may be one whose text is empty, as a deleted field's is, which would
+// let a scripted secret in the clear pass.
+QStringList plainWhereTheRealIsProtected(const QJsonValue& element, const QHash<QString, QSet<QString>>& real,
+                                         const QString& path)
+{
+    QHash<QString, QSet<QString>> ours;
+    collectLeafKinds(element, QString(), ours);
+    QStringList differences;
+    for (auto it = ours.begin(); it != ours.end(); ++it) {
+        const QSet<QString> theirs = real.value(it.key());
+        if (it.value().contains("text") && theirs.contains("protected") && !theirs.contains("text"))
+            differences << QString("%1: %2 in the scripted reply, %3 in the real one")
+                               .arg(it.key().isEmpty() ? path + "[]" : join(path + "[]", it.key()), describe("text"),
+                                    describe("protected"));
+    }
+    return differences;
+}
+
 QStringList arrayDifferences(const QJsonArray& scripted, const QJsonArray& real, const QString& path)
 {
     QStringList differences;
     if (real.isEmpty() && !scripted.isEmpty())
         return {(path.isEmpty() ? QStringLiteral("(reply)") : path) + kEmptyInTheRealReply};
+    QHash<QString, QSet<QString>> realKinds;
+    for (const QJsonValue& candidate : real)
+        collectLeafKinds(candidate, QString(), realKinds);
     for (const QJsonValue& element : scripted) {
+        for (const QString& difference : plainWhereTheRealIsProtected(element, realKinds, path))
+            if (!differences.contains(difference))
+                differences << difference;
         QStringList best;
         bool first = true;
         for (const QJsonValue& candidate : real) {

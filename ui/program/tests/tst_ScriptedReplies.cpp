@@ -1397,6 +1397,18 @@ private slots:
             << QJsonObject{{"rows", QJsonArray{QJsonObject{{"a", "text"}}}}}
             << QJsonObject{{"rows", QJsonArray{QJsonObject{{"b", "text"}}, QJsonObject{{"a", "text"}}}}}
             << QStringList();
+        const QJsonObject protectedOrEmpty{
+            {"fields", QJsonArray{QJsonObject{{"value", "protected"}}, QJsonObject{{"value", "empty"}}}}};
+        QTest::newRow("plain text where the real elements are protected or empty")
+            << QJsonObject{{"fields", QJsonArray{QJsonObject{{"value", "text"}}}}} << protectedOrEmpty
+            << QStringList{"fields[].value: plain text in the scripted reply, protected text in the real one"};
+        QTest::newRow("an empty text where the real elements are protected or empty")
+            << QJsonObject{{"fields", QJsonArray{QJsonObject{{"value", "empty"}}}}} << protectedOrEmpty
+            << QStringList();
+        QTest::newRow("plain text where the real elements hold plain text too")
+            << QJsonObject{{"fields", QJsonArray{QJsonObject{{"value", "text"}}}}}
+            << QJsonObject{{"fields", QJsonArray{QJsonObject{{"value", "protected"}}, QJsonObject{{"value", "text"}}}}}
+            << QStringList();
     }
     void shapesAreComparedAsTheRealCoreGivesThem()
     {
