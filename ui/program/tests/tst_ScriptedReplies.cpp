@@ -7,6 +7,7 @@
 #include "ReplyShapes.h"
 #include "ScriptedReplyLog.h"
 
+#include "audit/AuditConfig.h"
 #include "extension/BrowserSRPStore.h"
 #include "favicon/FaviconFetcher.h"
 #include "shell/bridge/CoreEntry.h"
@@ -15,6 +16,7 @@
 #include "utils/Config.h"
 #include "utils/NetworkConfig.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPair>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -78,15 +81,6 @@ using Asked = std::tuple<QString, QString, Outcome>;
 // the real reply; one that the real core answers as scripted after all is a difference,
 // so that the list can only shrink.
 const std::map<Asked, QString> kNotReproduced{
-    {{"ui_unlock_prompts_tests", "master/upgrade_db5", Outcome::Success},
-     "it makes the primary vault anew from a database of the former generation, which only that generation "
-     "writes; the replay's core has its primary vault"},
-    {{"ui_unlock_settings_screens_tests", "master/upgrade_db5", Outcome::Success},
-     "it makes the primary vault anew from a database of the former generation, which only that generation "
-     "writes; the replay's core has its primary vault"},
-    {{"ui_unlock_settings_window_tests", "master/upgrade_db5", Outcome::Success},
-     "it makes the primary vault anew from a database of the former generation, which only that generation "
-     "writes; the replay's core has its primary vault"},
     {{"ui_tools_backup_screens_tests", "/restore_backup", Outcome::Success},
      "a restore at the welcome makes the primary vault of the archive, which only a core without one takes; the "
      "replay's core has its primary vault"},
@@ -149,10 +143,7 @@ const QMap<QString, QStringList> kKeysOfOtherStates{
 // holds elements: what the replay's vault cannot hold. A native list is listed with its
 // filter. A request's path that the real core fills after all is a difference, so that
 // the list can only shrink.
-const QMap<QString, QStringList> kEmptyInTheReplay{
-    // passwords that a breach check found, which asks a server over the network
-    {"native_list/list_native pwned", {"rows"}},
-};
+const QMap<QString, QStringList> kEmptyInTheReplay{};
 
 // The request as kEmptyInTheReplay lists it.
 QString emptyKeyOf(const QJsonObject& request)
@@ -183,9 +174,6 @@ const QString kOverTheNetwork = "it comes of a server over the network, which th
 const QString kOfAnotherType =
     "on purpose: the event under a type the core does not publish it with, which the program ignores";
 const QMap<QString, QString> kEventsNotPublished{
-    {"item/item_pwned", "the breach check " + kOverTheNetwork},
-    {"audit/pwnd_result", "the breach check " + kOverTheNetwork},
-    {"audit/pwnd_partial_finish", "the breach check " + kOverTheNetwork},
     {"icon/favicon_single_downloaded", "the site icon " + kOverTheNetwork},
     {"icon/favicon_finished", "the site icons " + kOverTheNetwork},
     {"sync/nextcloud_auth_rcvd", "the Nextcloud sign-in " + kOverTheNetwork},
@@ -284,11 +272,12 @@ QStringList unneededExceptions(const Excused& excused)
 }
 
 // Requests that would leave the vault unusable for the ones after them go last, the
-// ones that leave the least of it latest.
+// ones that leave the least of it latest. An upgrade is asked in a data folder of its own,
+// and the change of folders stops the syncs, as a change of the data folder does.
 const QStringList kEndingTheVault{
-    "item/move_trash",    "vault/empty_trash", "master/change_password", "sync/clear_data_from_cloud",
-    "master/erase_vault", "master/lock",       "config/change_rootpath", "config/update_rootpath",
-    "master/erase_all"};
+    "item/move_trash",        "vault/empty_trash", "master/change_password", "sync/clear_data_from_cloud",
+    "master/erase_vault",     "master/lock",       "master/upgrade_db5",     "config/change_rootpath",
+    "config/update_rootpath", "master/erase_all"};
 
 // A data folder moved or changed to one of the test's own leaves the core without the vault.
 bool endsTheVault(const QString& key) { return kEndingTheVault.contains(key); }
@@ -377,6 +366,7 @@ class ScriptedRepliesTest : public QObject {
     // The data folder the core keeps its vaults in; a move takes them to another one.
     QString dataRoot_;
     int moves_ = 0;
+    int upgrades_ = 0; // the data folders the former database was upgraded in
     // A backup of the vaults as the core made it, and a custom icon of the primary vault.
     QString backup_;
     QString customIcon_;
@@ -448,6 +438,43 @@ class ScriptedRepliesTest : public QObject {
         return seen();
     }
 
+    // The breach check of every login and of the audited one alone, against a range service
+    // on 127.0.0.1 that knows the audited login's password; the network is on.
+    bool checkedForBreaches()
+    {
+        LoopbackHttp ranges;
+        if (!ranges.listening())
+            return false;
+        const QByteArray hash = QCryptographicHash::hash("123456", QCryptographicHash::Sha1).toHex().toUpper();
+        ranges.answer("/range/", "0018A45C4D1DEF81644B54AB7F969B88D65:0\r\n" + hash.mid(5).toStdString() + ":42\r\n");
+        const std::string base = Kelvra::AuditConfig::firstRangeServiceBase();
+        Kelvra::AuditConfig::setFirstRangeServiceBase(ranges.url(""));
+        send("audit", "check_pwned_all", {{"vault_uuid", "primary"}, {"pwned_checker_type", "HIBP"}});
+        const bool all = publishedWithin("audit/pwnd_partial_finish", 20000) && publishedWithin("item/item_pwned", 0);
+        int uid = -1;
+        const QJsonObject item = send("item", "get_item", {{"uuid", auditedLogin_}, {"vault_uuid", "primary"}});
+        for (const QJsonValue& field : item.value("item").toObject().value("fields").toArray())
+            if (field.toObject().value("type") == QLatin1String("password") && uid < 0)
+                uid = field.toObject().value("item_field_uid").toInt(-1);
+        send("audit", "check_pwned",
+             {{"vault_uuid", "primary"},
+              {"uuid", auditedLogin_},
+              {"item_field_uid", uid},
+              {"pwned_checker_type", "HIBP"}});
+        const bool one = publishedWithin("audit/pwnd_result", 10000);
+        // A service that does not know the range answers with an error.
+        readPublished();
+        Kelvra::AuditConfig::setFirstRangeServiceBase(ranges.url("/gone"));
+        send("audit", "check_pwned",
+             {{"vault_uuid", "primary"},
+              {"uuid", auditedLogin_},
+              {"item_field_uid", uid},
+              {"pwned_checker_type", "HIBP"}});
+        const bool failed = publishedWithin("audit/pwnd_result", 10000);
+        Kelvra::AuditConfig::setFirstRangeServiceBase(base);
+        return all && one && failed;
+    }
+
     // What the core publishes of servers' answers, from a server on 127.0.0.1: the update
     // check's result, asked for by the user and on its own, with an advisory and the vault's
     // breached sites, and the start of the Nextcloud sign-in, whose poll the server refuses.
@@ -496,9 +523,12 @@ class ScriptedRepliesTest : public QObject {
                                                                                  {"vault_uuid", "primary"}}}})
                                                           .c_str());
         core_->processCloud(*request);
+        const bool signIn = publishedWithin("utils/nextcloud_open_url", 0);
+        const bool breaches = checkedForBreaches();
         Kelvra::NetworkConfig::getInstance().setEnabled(false);
         QVERIFY(manual && automatic);
-        QVERIFY(publishedWithin("utils/nextcloud_open_url", 0));
+        QVERIFY(signIn);
+        QVERIFY(breaches);
         // Asked for without a service to ask, the check is answered as failed.
         checker.checkForUpdate(true);
     }
@@ -651,7 +681,65 @@ class ScriptedRepliesTest : public QObject {
         {"folder/get_folder_names", &ScriptedRepliesTest::ofAnItemInAFolder},
         {"item/get_item", &ScriptedRepliesTest::withTheFindingsOfTheAudit},
         {"sync/get_sync", &ScriptedRepliesTest::withTheAccountItSyncsWith},
+        {"master/upgrade_db5", &ScriptedRepliesTest::ofAFormerDatabaseInADataFolderOfItsOwn},
     };
+
+    // The former generation's database, written by the core tests' fixture tool with the
+    // replay's password; empty when the tool failed.
+    QString formerDatabase()
+    {
+        const QString path = root_.path() + "/former/tarnova.db";
+        if (QFileInfo::exists(path))
+            return path;
+        QDir().mkpath(QFileInfo(path).path());
+        const QJsonObject record{{"uuid", "6f1c2a9e-4b73-4d08-9e5a-2c7b0d4e8f31"},
+                                 {"updatetime", 1500},
+                                 {"iconid", 21},
+                                 {"name", "Harbour mail"},
+                                 {"note", ""},
+                                 {"templatetype", "login.default"},
+                                 {"fields", QJsonArray{QJsonObject{{"uid", 11},
+                                                                   {"updatetime", 1500},
+                                                                   {"name", "Password"},
+                                                                   {"value", "former secret"},
+                                                                   {"type", "password"},
+                                                                   {"sensitive", 1},
+                                                                   {"isdeleted", 0}}}}};
+        const QJsonObject card{{"uuid", record.value("uuid")},
+                               {"record", QString(QJsonDocument(record).toJson(QJsonDocument::Compact))},
+                               {"category", "login"},
+                               {"update_time", 1500}};
+        const QJsonObject description{
+            {"kind", "encrypted"}, {"password", kPassword}, {"version", 5}, {"cards", QJsonArray{card}}};
+        QProcess tool;
+        tool.start(QStringLiteral(KELVRA_PYTHON), {QStringLiteral(KELVRA_LEGACY_DB_TOOL), path});
+        if (!tool.waitForStarted(10000))
+            return QString();
+        tool.write(QJsonDocument(description).toJson(QJsonDocument::Compact));
+        tool.closeWriteChannel();
+        if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+            std::fprintf(stderr, "%s\n", tool.readAllStandardError().constData());
+            return QString();
+        }
+        return path;
+    }
+    // The upgrade makes the primary vault anew: it is asked in an empty data folder of its
+    // own, from which the core goes back to the replay's vaults once it answered. A refusal
+    // is asked of the test's own path, which is gone.
+    void ofAFormerDatabaseInADataFolderOfItsOwn(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        data["path"] = formerDatabase();
+        data.remove("path_cloud");
+        secret_ = Kelvra::makeSecureString(kPassword);
+        send("config", "change_rootpath",
+             {{"new_path", QString("%1/upgraded %2/").arg(root_.path()).arg(++upgrades_)}});
+        afterwards_ = [this](const QJsonObject&) {
+            send("config", "change_rootpath", {{"new_path", dataRoot_}});
+            unlock();
+        };
+    }
 
     // A folder or category of the test's own is one of the vault that holds items.
     void ofTheReplaysGroups(QJsonObject& data, const Recorded&)

@@ -319,19 +319,14 @@ Item {
             compare(findChild(page, "resultText").text, "Error occured while checking (error -1).")
             compare(findChild(page, "continueButton").text, "Retry")
         }
-        function test_checkAllShowsEveryFailure_data() {
-            const rows = []
-            for (const row of failureRows())
-                for (const event of ["pwnd_partial_result", "pwnd_partial_finish"])
-                    rows.push({ tag: row.tag + " in " + event, event: event, result: row.result, text: row.text })
-            return rows
-        }
+        // The core tells a failure of the batch as a partial result; it ends a batch only on success.
+        function test_checkAllShowsEveryFailure_data() { return failureRows() }
         function test_checkAllShowsEveryFailure(row) {
             scriptedCore.reply("audit/get_pwned_status", { totalCount: 3, toCheckCount: 3 })
             scriptedCore.reply("audit/check_pwned_all", { totalCount: 3, toCheckCount: 3 })
             const page = createTemporaryObject(checkAllPage, root, { width: 440, height: 600 })
             mouseClick(findChild(page, "continueButton"))
-            scriptedCore.inject(row.event, "audit", row.result)
+            scriptedCore.inject("pwnd_partial_result", "audit", row.result)
             verify(!page.handler.running)
             compare(findChild(page, "errorText").text, row.text)
             compare(findChild(page, "errorText").lineCount, 1)
