@@ -3,6 +3,7 @@
 // vault that holds an item of every category, and the shapes of the two replies
 // must agree in their keys, their value types and in which texts are protected.
 #include "CoreConfigCommand.h"
+#include "IconService.h"
 #include "LoopbackHttp.h"
 #include "ReplyShapes.h"
 #include "ScriptedReplyLog.h"
@@ -10,6 +11,7 @@
 #include "audit/AuditConfig.h"
 #include "extension/BrowserSRPStore.h"
 #include "favicon/FaviconFetcher.h"
+#include "favicon/FaviconService.h"
 #include "shell/bridge/CoreEntry.h"
 #include "sync/CloudCommandProcessor.h"
 #include "updatechecker/UpdateChecker.h"
@@ -174,8 +176,6 @@ const QString kOverTheNetwork = "it comes of a server over the network, which th
 const QString kOfAnotherType =
     "on purpose: the event under a type the core does not publish it with, which the program ignores";
 const QMap<QString, QString> kEventsNotPublished{
-    {"icon/favicon_single_downloaded", "the site icon " + kOverTheNetwork},
-    {"icon/favicon_finished", "the site icons " + kOverTheNetwork},
     {"sync/nextcloud_auth_rcvd", "the Nextcloud sign-in " + kOverTheNetwork},
     {"cloud/restore_db_downloaded", "the vault to restore " + kOverTheNetwork},
     {"cloud/restore_db5_download_fail", "the vault to restore " + kOverTheNetwork},
@@ -475,6 +475,40 @@ class ScriptedRepliesTest : public QObject {
         return all && one && failed;
     }
 
+    // The site icon of one domain and, once site icons are switched on, of the vault's sites,
+    // from the items tests' favicon service on 127.0.0.1; the network is on.
+    bool siteIconsLookedUp()
+    {
+        IconService service(root_.path() + "/icons");
+        if (service.port() <= 0)
+            return false;
+        Kelvra::NetworkConfig::getInstance().setEnabled(true);
+        const std::string base = Kelvra::FaviconService::baseUrl();
+        Kelvra::FaviconService::setBaseUrl((service.origin() + "/").toStdString());
+        // As the item's editor asks for the icon of the site its field names.
+        send("icon", "get_fav_url_for_domain",
+             {{"domain", "www.example.com"},
+              {"field_name", "Website"},
+              {"uuid", auditedLogin_},
+              {"vault_uuid", "primary"},
+              {"replace_prev_favicon", true}});
+        const bool single = publishedWithin("icon/favicon_single_downloaded", 10000);
+        const auto switched = [this](int on) {
+            send("settings", "set_int_for_key", {{"key", "SP_USE_FAV_URL_ICONS_NEW"}, {"value", on}});
+        };
+        switched(1);
+        const bool all = publishedWithin("icon/favicon_finished", 10000);
+        // A login of a site that no other item names is looked up for that item.
+        Kelvra::FaviconFetcher::instance().waitForIdle();
+        readPublished();
+        const bool added = addItem(loginTemplate_, "Site of its own", {{"url", "https://own-site.example.net/"}});
+        const bool ofTheItem = added && publishedWithin("icon/favicon_finished", 10000);
+        switched(0);
+        Kelvra::FaviconFetcher::instance().waitForIdle();
+        Kelvra::FaviconService::setBaseUrl(base);
+        return single && all && ofTheItem;
+    }
+
     // What the core publishes of servers' answers, from a server on 127.0.0.1: the update
     // check's result, asked for by the user and on its own, with an advisory and the vault's
     // breached sites, and the start of the Nextcloud sign-in, whose poll the server refuses.
@@ -525,10 +559,12 @@ class ScriptedRepliesTest : public QObject {
         core_->processCloud(*request);
         const bool signIn = publishedWithin("utils/nextcloud_open_url", 0);
         const bool breaches = checkedForBreaches();
+        const bool icons = siteIconsLookedUp();
         Kelvra::NetworkConfig::getInstance().setEnabled(false);
         QVERIFY(manual && automatic);
         QVERIFY(signIn);
         QVERIFY(breaches);
+        QVERIFY(icons);
         // Asked for without a service to ask, the check is answered as failed.
         checker.checkForUpdate(true);
     }
