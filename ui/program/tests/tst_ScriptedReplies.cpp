@@ -11,6 +11,7 @@
 #include "favicon/FaviconFetcher.h"
 #include "shell/bridge/CoreEntry.h"
 #include "sync/CloudCommandProcessor.h"
+#include "sync/adapter/CloudServiceSettings.h"
 #include "updatechecker/UpdateChecker.h"
 #include "utils/Config.h"
 #include "utils/NetworkConfig.h"
@@ -26,6 +27,8 @@
 #include <QPair>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QtTest>
 
@@ -120,10 +123,6 @@ const std::map<Asked, QString> kNotReproduced{
     {{"ui_tools_backup_screens_tests", "backup/backup_all_vault", Outcome::Refusal},
      "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
      "event; a refusal is shown to the user"},
-    {{"ui_setup_sync_handler_tests", "common/get_user_info", Outcome::Success},
-     "the cloud signs in over the network, which the replay does not reach"},
-    {{"ui_setup_sync_handler_tests", "sync/enable_sync", Outcome::Success},
-     "the cloud signs in over the network, which the replay does not reach"},
     {{"ui_setup_restore_handler_tests", "restore/check_vault", Outcome::Refusal},
      "the core refuses only a cloud it does not know or an account another vault syncs with"},
     {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault", Outcome::Refusal},
@@ -395,6 +394,8 @@ class ScriptedRepliesTest : public QObject {
     // The request is asked of the program locked as it is, not opened first.
     bool locked_ = false;
     QString syncingVault_;
+    // The services that the OAuth sign-ins exchange a code with, for the whole replay.
+    LoopbackHttp accounts_;
     // The backups of all vaults that the core told the end of, and whether the last one was
     // made; shared with the core's event sink, which outlives the test.
     struct BackupEnds {
@@ -651,6 +652,8 @@ class ScriptedRepliesTest : public QObject {
         {"folder/get_folder_names", &ScriptedRepliesTest::ofAnItemInAFolder},
         {"item/get_item", &ScriptedRepliesTest::withTheFindingsOfTheAudit},
         {"sync/get_sync", &ScriptedRepliesTest::withTheAccountItSyncsWith},
+        {"common/get_user_info", &ScriptedRepliesTest::signedInOnTheLoopback},
+        {"sync/enable_sync", &ScriptedRepliesTest::disabledAfterwards},
     };
 
     // A folder or category of the test's own is one of the vault that holds items.
@@ -1135,6 +1138,64 @@ class ScriptedRepliesTest : public QObject {
         if (recorded.reply.contains("isError") || recorded.reply.contains("userinfo"))
             ofAVaultThatSyncs(data, recorded);
     }
+    QJsonObject cloud(const char* type, const char* action, const QJsonObject& data)
+    {
+        const auto request =
+            Kelvra::makeSecureString(dump({{"type", type}, {"action", action}, {"data", data}}).c_str());
+        const auto reply = core_->processCloud(*request);
+        return reply ? parse(std::string(reply->data(), reply->size())) : QJsonObject();
+    }
+    // The OAuth services answer on 127.0.0.1, with a client of the replay's own: a code is
+    // exchanged there for an account. Sync runs of those services reach no further either.
+    void signInsOnTheLoopback()
+    {
+        QVERIFY(accounts_.listening());
+        accounts_.answer("/oauth2/token", dump({{"access_token", "replay-token"}, {"account_id", "dbid:replay"}}));
+        accounts_.answer("/2/users/get_current_account",
+                         dump({{"email", "replay@127.0.0.1"}, {"name", QJsonObject{{"display_name", "Replay"}}}}));
+        accounts_.answer(
+            "/oauth2/v4/token",
+            dump({{"access_token", "replay-token"}, {"refresh_token", "replay-renewal"}, {"expires_in", 3600}}));
+        accounts_.answer(
+            "/drive/v3/about",
+            dump({{"user", QJsonObject{{"displayName", "Replay"}, {"emailAddress", "replay@127.0.0.1"}}}}));
+        namespace Services = Kelvra::CloudServiceSettings;
+        const std::string base = accounts_.url("");
+        Services::setDropboxHosts({base, base, base});
+        Services::setEndpoint(Services::Endpoint::GoogleApis, base);
+        Services::setEndpoint(Services::Endpoint::GoogleAccounts, base);
+        for (const int remote : {2, 4})
+            Services::setBuiltInClient(remote, {"replay-client", "replay-client-word", "kelvraauth://oauth"});
+    }
+    // A sign-in that the service took: the redirect brings the state of a sign-in that the
+    // core began, and its code is exchanged on 127.0.0.1 with the network on for it alone.
+    void signedInOnTheLoopback(QJsonObject& data, const Recorded& recorded)
+    {
+        if (recorded.result != QJsonValue(true) || !data.contains("auth_result_url"))
+            return;
+        const QJsonObject link = cloud("common", "get_auth_url", {{"cloud_id", data.value("cloud_id")}});
+        const QString state = QUrlQuery(QUrl(link.value("auth_url").toString())).queryItemValue("state");
+        QUrl redirect(data.value("auth_result_url").toString());
+        QUrlQuery query(redirect);
+        query.removeAllQueryItems("state");
+        query.addQueryItem("state", state);
+        redirect.setQuery(query);
+        data["auth_result_url"] = redirect.toString();
+        Kelvra::NetworkConfig::getInstance().setEnabled(true);
+        afterwards_ = [](const QJsonObject&) { Kelvra::NetworkConfig::getInstance().setEnabled(false); };
+    }
+    // A vault syncs with one account at a time: an account that a request enabled is given up
+    // before the next one is.
+    void disabledAfterwards(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        const QString vault = data.value("vault_uuid").toString();
+        afterwards_ = [this, vault](const QJsonObject& answer) {
+            if (answer.value("success").toBool())
+                cloud("sync", "disable_sync", {{"vault_uuid", vault}});
+        };
+    }
     // The core takes a new PIN only while the program is open.
     void lockedForARefusal(QJsonObject&, const Recorded& recorded)
     {
@@ -1424,6 +1485,7 @@ private slots:
         // The replayed requests start syncs with clouds, breach checks and favicon updates
         // and name the tests' proxies; none of them may reach past this machine.
         Kelvra::NetworkConfig::getInstance().setEnabled(false);
+        signInsOnTheLoopback();
         // The data folder is one of its own, so that a move of it leaves the replay's files.
         dataRoot_ = path + "data/";
         QDir().mkpath(dataRoot_ + "temp");
