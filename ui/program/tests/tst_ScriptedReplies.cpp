@@ -3,6 +3,7 @@
 // vault that holds an item of every category, and the shapes of the two replies
 // must agree in their keys, their value types and in which texts are protected.
 #include "CoreConfigCommand.h"
+#include "LoopbackDav.h"
 #include "LoopbackHttp.h"
 #include "ReplyShapes.h"
 #include "ScriptedReplyLog.h"
@@ -139,8 +140,7 @@ const std::map<Asked, QString> kNotReproduced{
 // Keys that the real core writes only in a state that a vault in a temporary
 // folder does not reach.
 const QMap<QString, QStringList> kKeysOfOtherStates{
-    // a sign-in that the server took, and a cloud that answered with an error
-    {"event sync/webdav_auth", {"auth_info", "user_info"}},
+    // a cloud that answered with an error
     {"event cloud/restore_db_download_fail", {"error_code"}},
 };
 
@@ -189,7 +189,6 @@ const QMap<QString, QString> kEventsNotPublished{
     {"icon/favicon_finished", "the site icons " + kOverTheNetwork},
     {"sync/nextcloud_auth_rcvd", "the Nextcloud sign-in " + kOverTheNetwork},
     {"cloud/restore_db_downloaded", "the vault to restore " + kOverTheNetwork},
-    {"cloud/restore_db5_download_fail", "the vault to restore " + kOverTheNetwork},
     {"sync/sync_done", "told when a sync run ends; the replay's one sync, with a folder, has not ended when its "
                        "requests are done"},
     {"sync/sync_error", "told when a sync run fails; the replay's one sync, with a folder, does not"},
@@ -396,6 +395,7 @@ class ScriptedRepliesTest : public QObject {
     QString syncingVault_;
     // The services that the OAuth sign-ins exchange a code with, for the whole replay.
     LoopbackHttp accounts_;
+    LoopbackDav dav_;
     // The backups of all vaults that the core told the end of, and whether the last one was
     // made; shared with the core's event sink, which outlives the test.
     struct BackupEnds {
@@ -411,6 +411,7 @@ class ScriptedRepliesTest : public QObject {
     struct Published {
         std::mutex mutex;
         std::vector<std::tuple<QString, bool, std::string>> pending; // "type/name", secure, data
+        std::map<QString, int> counts;                               // of all published, by "type/name"
     };
     const std::shared_ptr<Published> published_ = std::make_shared<Published>();
     // The distinct shapes of each event's data, by "type/name", and whether it came secure.
@@ -1171,6 +1172,10 @@ class ScriptedRepliesTest : public QObject {
     // core began, and its code is exchanged on 127.0.0.1 with the network on for it alone.
     void signedInOnTheLoopback(QJsonObject& data, const Recorded& recorded)
     {
+        if (data.contains("webdav_json")) {
+            onTheLoopbackDav(data);
+            return;
+        }
         if (recorded.result != QJsonValue(true) || !data.contains("auth_result_url"))
             return;
         const QJsonObject link = cloud("common", "get_auth_url", {{"cloud_id", data.value("cloud_id")}});
@@ -1183,6 +1188,29 @@ class ScriptedRepliesTest : public QObject {
         data["auth_result_url"] = redirect.toString();
         Kelvra::NetworkConfig::getInstance().setEnabled(true);
         afterwards_ = [](const QJsonObject&) { Kelvra::NetworkConfig::getInstance().setEnabled(false); };
+    }
+    int publishedCount(const QString& key)
+    {
+        std::lock_guard<std::mutex> lock(published_->mutex);
+        return published_->counts[key];
+    }
+    // A WebDAV sign-in without a pinned key asks the server on 127.0.0.1 under the test's
+    // account, with the network on until the core has told the check's result.
+    void onTheLoopbackDav(QJsonObject& data)
+    {
+        QJsonObject account = QJsonDocument::fromJson(data.value("webdav_json").toString().toUtf8()).object();
+        if (data.value("cloud_id") != QJsonValue(9) || account.contains("wifisync_pin") || dav_.url().isEmpty())
+            return;
+        account["url"] = dav_.url();
+        account["bypass_SSL_cert"] = false;
+        data["webdav_json"] = QString::fromUtf8(QJsonDocument(account).toJson(QJsonDocument::Compact));
+        const int before = publishedCount("sync/webdav_auth");
+        Kelvra::NetworkConfig::getInstance().setEnabled(true);
+        afterwards_ = [this, before](const QJsonObject&) {
+            for (int waited = 0; publishedCount("sync/webdav_auth") == before && waited < 10000; waited += 20)
+                QTest::qWait(20);
+            Kelvra::NetworkConfig::getInstance().setEnabled(false);
+        };
     }
     // A vault syncs with one account at a time: an account that a request enabled is given up
     // before the next one is.
@@ -1502,6 +1530,7 @@ private slots:
             {
                 std::lock_guard<std::mutex> lock(published->mutex);
                 published->pending.emplace_back(QString::fromStdString(type + "/" + name), false, data);
+                ++published->counts[QString::fromStdString(type + "/" + name)];
             }
             if (name != "notification_backup_all_vaults")
                 return;
@@ -1515,6 +1544,7 @@ private slots:
             std::lock_guard<std::mutex> lock(published->mutex);
             published->pending.emplace_back(QString::fromStdString(type + "/" + name), true,
                                             std::string(data.begin(), data.end()));
+            ++published->counts[QString::fromStdString(type + "/" + name)];
         });
         auto secret = Kelvra::makeSecureString(kPassword);
         const QJsonObject created =
