@@ -6,11 +6,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// The adaptor tests' Apache with mod_dav on 127.0.0.1 (user "u", password "p"), started when
-// it is first asked for and stopped with this object; it ends when its standard input closes.
+// The adaptor tests' Apache with mod_dav on 127.0.0.1 (user "u", password "p"; below
+// /remote.php/dav/files/alice/ user "alice", password "app-password"), passing the Nextcloud
+// login flow on to a server on 127.0.0.1; started when it is first asked for and stopped with
+// this object. It ends when its standard input closes.
 class LoopbackDav {
 public:
-    LoopbackDav() = default;
+    explicit LoopbackDav(int loginFlowPort) : loginFlowPort_(loginFlowPort) {}
     LoopbackDav(const LoopbackDav&) = delete;
     LoopbackDav& operator=(const LoopbackDav&) = delete;
     ~LoopbackDav()
@@ -22,21 +24,23 @@ public:
             process_.kill();
     }
 
-    // The WebDAV folder's address, or an empty text when the server could not start.
-    QString url()
+    // "http://127.0.0.1:<port>", or an empty text when the server could not start.
+    QString origin()
     {
         if (!asked_) {
             asked_ = true;
             start();
         }
-        return url_;
+        return origin_;
     }
+    // The WebDAV folder of user "u", or an empty text.
+    QString url() { return origin().isEmpty() ? QString() : origin_ + "/basic/"; }
 
 private:
     void start()
     {
         process_.setProgram("/usr/bin/python3");
-        process_.setArguments({KELVRA_APACHE_DAV, "--dir", dir_.path()});
+        process_.setArguments({KELVRA_APACHE_DAV, "--dir", dir_.path(), "--proxy", QString::number(loginFlowPort_)});
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         if (!process_.waitForStarted(10000))
@@ -46,11 +50,12 @@ private:
                 return;
         const QJsonObject ready = QJsonDocument::fromJson(process_.readLine()).object();
         if (ready.contains("port"))
-            url_ = QString("http://127.0.0.1:%1/basic/").arg(ready.value("port").toInt());
+            origin_ = QString("http://127.0.0.1:%1").arg(ready.value("port").toInt());
     }
 
     QTemporaryDir dir_;
     QProcess process_;
+    const int loginFlowPort_;
     bool asked_ = false;
-    QString url_;
+    QString origin_;
 };

@@ -187,7 +187,6 @@ const QMap<QString, QString> kEventsNotPublished{
     {"audit/pwnd_partial_finish", "the breach check " + kOverTheNetwork},
     {"icon/favicon_single_downloaded", "the site icon " + kOverTheNetwork},
     {"icon/favicon_finished", "the site icons " + kOverTheNetwork},
-    {"sync/nextcloud_auth_rcvd", "the Nextcloud sign-in " + kOverTheNetwork},
     {"cloud/restore_db_downloaded", "the vault to restore " + kOverTheNetwork},
     {"sync/sync_done", "told when a sync run ends; the replay's one sync, with a folder, has not ended when its "
                        "requests are done"},
@@ -395,7 +394,7 @@ class ScriptedRepliesTest : public QObject {
     QString syncingVault_;
     // The services that the OAuth sign-ins exchange a code with, for the whole replay.
     LoopbackHttp accounts_;
-    LoopbackDav dav_;
+    LoopbackDav dav_{QUrl(QString::fromStdString(accounts_.url(""))).port()};
     // The backups of all vaults that the core told the end of, and whether the last one was
     // made; shared with the core's event sink, which outlives the test.
     struct BackupEnds {
@@ -452,7 +451,7 @@ class ScriptedRepliesTest : public QObject {
 
     // What the core publishes of servers' answers, from a server on 127.0.0.1: the update
     // check's result, asked for by the user and on its own, with an advisory and the vault's
-    // breached sites, and the start of the Nextcloud sign-in, whose poll the server refuses.
+    // breached sites, and the Nextcloud sign-in, whose poll one server refuses and another grants.
     void publishWhatServersAnswer()
     {
         LoopbackHttp server;
@@ -472,6 +471,14 @@ class ScriptedRepliesTest : public QObject {
             "/index.php/login/v2",
             dump({{"poll", QJsonObject{{"token", "t0ken"}, {"endpoint", server.url("/login/v2/poll").c_str()}}},
                   {"login", server.url("/login/v2/flow/abc").c_str()}}));
+        // A second login flow grants the account of the WebDAV server that passes it on.
+        QVERIFY(!dav_.origin().isEmpty());
+        accounts_.answer(
+            "/index.php/login/v2",
+            dump({{"poll", QJsonObject{{"token", "t0ken"}, {"endpoint", accounts_.url("/login/v2/poll").c_str()}}},
+                  {"login", accounts_.url("/login/v2/flow/abc").c_str()}}));
+        accounts_.answer("/login/v2/poll",
+                         dump({{"server", dav_.origin()}, {"loginName", "alice"}, {"appPassword", "app-password"}}));
         // The network is on for these requests alone: the site icons that the items asked for
         // have failed before it is.
         Kelvra::FaviconFetcher::instance().waitForIdle();
@@ -489,17 +496,16 @@ class ScriptedRepliesTest : public QObject {
                                publishedWithin("alert/alert_advisory", 0) &&
                                publishedWithin("alert/alert_breach_item", 0);
         checker.setConfiguration(configured);
-        const auto request = Kelvra::makeSecureString(dump({{"type", "sync"},
-                                                            {"action", "poll_auth_details"},
-                                                            {"data", QJsonObject{{"url", server.url("").c_str()},
-                                                                                 {"bypass_SSL_cert", true},
-                                                                                 {"no_of_attempts", 1},
-                                                                                 {"attempt_delay", 0},
-                                                                                 {"vault_uuid", "primary"}}}})
-                                                          .c_str());
-        core_->processCloud(*request);
+        for (const QString& flow : {QString::fromStdString(server.url("")), dav_.origin()})
+            cloud("sync", "poll_auth_details",
+                  {{"url", flow},
+                   {"bypass_SSL_cert", true},
+                   {"no_of_attempts", 1},
+                   {"attempt_delay", 0},
+                   {"vault_uuid", "primary"}});
+        const bool granted = publishedWithin("sync/nextcloud_auth_rcvd", 5000);
         Kelvra::NetworkConfig::getInstance().setEnabled(false);
-        QVERIFY(manual && automatic);
+        QVERIFY(manual && automatic && granted);
         QVERIFY(publishedWithin("utils/nextcloud_open_url", 0));
         // Asked for without a service to ask, the check is answered as failed.
         checker.checkForUpdate(true);
