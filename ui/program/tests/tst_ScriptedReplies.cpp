@@ -124,8 +124,6 @@ const std::map<Asked, QString> kNotReproduced{
     {{"ui_tools_backup_screens_tests", "backup/backup_all_vault", Outcome::Refusal},
      "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
      "event; a refusal is shown to the user"},
-    {{"ui_setup_restore_handler_tests", "restore/check_vault", Outcome::Refusal},
-     "the core refuses only a cloud it does not know or an account another vault syncs with"},
     {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault", Outcome::Refusal},
      "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
      "event; a refusal is shown to stop the import or restore"},
@@ -661,6 +659,7 @@ class ScriptedRepliesTest : public QObject {
         {"sync/get_sync", &ScriptedRepliesTest::withTheAccountItSyncsWith},
         {"common/get_user_info", &ScriptedRepliesTest::signedInOnTheLoopback},
         {"sync/enable_sync", &ScriptedRepliesTest::disabledAfterwards},
+        {"restore/check_vault", &ScriptedRepliesTest::refusedOfTheFolderAVaultSyncsWith},
     };
 
     // A folder or category of the test's own is one of the vault that holds items.
@@ -1217,6 +1216,17 @@ class ScriptedRepliesTest : public QObject {
                 QTest::qWait(20);
             Kelvra::NetworkConfig::getInstance().setEnabled(false);
         };
+    }
+    // The core refuses a restore from an account that another vault syncs with: the folder
+    // that the replay's vault syncs with.
+    void refusedOfTheFolderAVaultSyncsWith(QJsonObject& data, const Recorded& recorded)
+    {
+        if (!refused(recorded))
+            return;
+        if (syncingVault_.isEmpty())
+            syncingVault_ = vaultSyncingWithAFolder();
+        data["cloud_id"] = 8;
+        data["userinfo"] = QJsonObject{{"auth_result_url", root_.path() + "/cloud"}, {"cloud_id", 8}};
     }
     // A vault syncs with one account at a time: an account that a request enabled is given up
     // before the next one is.
