@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -186,11 +187,7 @@ const QMap<QString, QString> kEventsNotPublished{
     {"icon/favicon_single_downloaded", "the site icon " + kOverTheNetwork},
     {"icon/favicon_finished", "the site icons " + kOverTheNetwork},
     {"cloud/restore_db_downloaded", "the vault to restore " + kOverTheNetwork},
-    {"sync/sync_done", "told when a sync run ends; the replay's one sync, with a folder, has not ended when its "
-                       "requests are done"},
     {"sync/sync_error", "told when a sync run fails; the replay's one sync, with a folder, does not"},
-    {"sync/local_vault_changed", "told of a vault that syncs when its items change; the replay changes only the "
-                                 "items of vaults that do not sync"},
     {"sync/pwnd_partial_result", kOfAnotherType},
     {"vault/something_else", kOfAnotherType},
     {"vault/sync_started", kOfAnotherType},
@@ -200,7 +197,6 @@ const QMap<QString, QString> kEventsNotPublished{
     {"item/alert_advisory", kOfAnotherType},
     {"alert/alert_setup_quickunlock",
      "told once the master password was typed five times over five days, which the replay does not span"},
-    {"sync/sync_cloud_empty", "told when the cloud's copy of a syncing vault is gone; the replay's folder keeps it"},
     {"master/alert_update_manual", kOfAnotherType},
 };
 
@@ -1217,6 +1213,56 @@ class ScriptedRepliesTest : public QObject {
             Kelvra::NetworkConfig::getInstance().setEnabled(false);
         };
     }
+    // What the core tells of the runs of a vault that syncs with a folder: an item added to
+    // it goes up and the run ends; a run that finds the folder's copy gone tells so; an
+    // earlier copy put back is merged into the vault.
+    void publishWhatSyncRunsTell()
+    {
+        const QString vault = vaultSyncingWithAFolder("/runs");
+        // The folder's copy before the item is added: another device's, which lacks it.
+        std::map<QString, QByteArray> before;
+        for (QDirIterator it(root_.path() + "/runs", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            before[file.fileName()] = file.readAll();
+        }
+        const QJsonObject created =
+            parse(core_->process(dump({{"type", "item"},
+                                       {"action", "create_item"},
+                                       {"vault_uuid", vault},
+                                       {"data", QJsonObject{{"uuid", loginTemplate_}, {"vault_uuid", vault}}}})));
+        QJsonObject item = created.value("item").toObject();
+        item["title"] = "Synced login";
+        const QJsonObject added = parse(core_->process(
+            dump({{"type", "item"}, {"action", "add"}, {"vault_uuid", vault}, {"data", QJsonObject{{"item", item}}}})));
+        QVERIFY2(added.value("success").toBool(), QJsonDocument(added).toJson().constData());
+        const auto ran = [this, &vault](const QString& event) {
+            const int before = publishedCount(event);
+            cloud("sync", "sync_now", {{"vault_uuid", vault}});
+            for (int waited = 0; publishedCount(event) == before && waited < 10000; waited += 20)
+                QTest::qWait(20);
+            return publishedCount(event) > before;
+        };
+        QVERIFY(ran("sync/sync_done"));
+        QStringList copies;
+        for (QDirIterator it(root_.path() + "/runs", QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            copies << it.next();
+        QVERIFY(!copies.isEmpty());
+        for (const QString& copy : copies)
+            QVERIFY(QFile::rename(copy, copy + ".away"));
+        QVERIFY(ran("sync/sync_cloud_empty"));
+        // The other device's copy comes back, which the vault has not merged yet.
+        for (const QString& copy : copies) {
+            QFile file(copy);
+            const auto earlier = before.find(copy);
+            QVERIFY(file.open(QIODevice::WriteOnly) &&
+                    file.write(earlier != before.end() ? earlier->second : QByteArray()) >= 0);
+        }
+        QVERIFY(ran("sync/sync_done"));
+        QVERIFY(publishedCount("sync/local_vault_changed") > 0);
+        // The replay's requests find only the vault that syncs with the other folder.
+        cloud("sync", "disable_sync", {{"vault_uuid", vault}});
+    }
     // The core refuses a restore from an account that another vault syncs with: the folder
     // that the replay's vault syncs with.
     void refusedOfTheFolderAVaultSyncsWith(QJsonObject& data, const Recorded& recorded)
@@ -1248,7 +1294,7 @@ class ScriptedRepliesTest : public QObject {
         send("master", "lock_closed", {});
         afterwards_ = [this](const QJsonObject&) { unlock(); };
     }
-    QString vaultSyncingWithAFolder()
+    QString vaultSyncingWithAFolder(const QString& folder = "/cloud")
     {
         const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
         auto secret = Kelvra::makeSecureString(kPassword);
@@ -1257,13 +1303,13 @@ class ScriptedRepliesTest : public QObject {
                                        {"vault_uuid", uuid},
                                        {"data", QJsonObject{{"vault_name", "Synced"}}}}),
                                  *secret);
-        const QJsonObject folder{{"auth_result_url", root_.path() + "/cloud"}, {"cloud_id", 8}};
+        const QJsonObject account{{"auth_result_url", root_.path() + folder}, {"cloud_id", 8}};
         const auto request = Kelvra::makeSecureString(
             dump({{"type", "sync"},
                   {"action", "enable_sync"},
                   {"data",
                    QJsonObject{
-                       {"vault_uuid", uuid}, {"cloud_id", 8}, {"userinfo", folder}, {"sync_force_upload", true}}}})
+                       {"vault_uuid", uuid}, {"cloud_id", 8}, {"userinfo", account}, {"sync_force_upload", true}}}})
                 .c_str());
         core_->processCloud(*request);
         const QString copy =
@@ -1645,6 +1691,9 @@ private slots:
                      qPrintable(category.toObject().value("uuid").toString()));
         // With the audited login on a breached site in the vault.
         publishWhatServersAnswer();
+        if (QTest::currentTestFailed())
+            return;
+        publishWhatSyncRunsTell();
     }
 
     void everyScriptedReplyHasTheShapeOfTheRealOne()
