@@ -1219,6 +1219,11 @@ class ScriptedRepliesTest : public QObject {
     void publishWhatSyncRunsTell()
     {
         const QString vault = vaultSyncingWithAFolder("/runs");
+        // The first upload ends before the runs are asked for, which would abort it.
+        for (int waited = 0;
+             cloud("sync", "get_sync", {{"vault_uuid", vault}}).value("running").toBool() && waited < 10000;
+             waited += 20)
+            QTest::qWait(20);
         // The folder's copy before the item is added: another device's, which lacks it.
         std::map<QString, QByteArray> before;
         for (QDirIterator it(root_.path() + "/runs", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
