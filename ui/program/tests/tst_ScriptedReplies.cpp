@@ -4,6 +4,7 @@
 // must agree in their keys, their value types and in which texts are protected.
 #include "CoreConfigCommand.h"
 #include "IconService.h"
+#include "LoopbackDav.h"
 #include "LoopbackHttp.h"
 #include "ReplyShapes.h"
 #include "ScriptedReplyLog.h"
@@ -14,6 +15,7 @@
 #include "favicon/FaviconService.h"
 #include "shell/bridge/CoreEntry.h"
 #include "sync/CloudCommandProcessor.h"
+#include "sync/adapter/CloudServiceSettings.h"
 #include "updatechecker/UpdateChecker.h"
 #include "utils/Config.h"
 #include "utils/NetworkConfig.h"
@@ -21,6 +23,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -31,6 +34,8 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QtTest>
 
@@ -116,12 +121,6 @@ const std::map<Asked, QString> kNotReproduced{
     {{"ui_tools_backup_screens_tests", "backup/backup_all_vault", Outcome::Refusal},
      "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
      "event; a refusal is shown to the user"},
-    {{"ui_setup_sync_handler_tests", "common/get_user_info", Outcome::Success},
-     "the cloud signs in over the network, which the replay does not reach"},
-    {{"ui_setup_sync_handler_tests", "sync/enable_sync", Outcome::Success},
-     "the cloud signs in over the network, which the replay does not reach"},
-    {{"ui_setup_restore_handler_tests", "restore/check_vault", Outcome::Refusal},
-     "the core refuses only a cloud it does not know or an account another vault syncs with"},
     {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault", Outcome::Refusal},
      "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
      "event; a refusal is shown to stop the import or restore"},
@@ -136,8 +135,7 @@ const std::map<Asked, QString> kNotReproduced{
 // Keys that the real core writes only in a state that a vault in a temporary
 // folder does not reach.
 const QMap<QString, QStringList> kKeysOfOtherStates{
-    // a sign-in that the server took, and a cloud that answered with an error
-    {"event sync/webdav_auth", {"auth_info", "user_info"}},
+    // a cloud that answered with an error
     {"event cloud/restore_db_download_fail", {"error_code"}},
 };
 
@@ -176,14 +174,8 @@ const QString kOverTheNetwork = "it comes of a server over the network, which th
 const QString kOfAnotherType =
     "on purpose: the event under a type the core does not publish it with, which the program ignores";
 const QMap<QString, QString> kEventsNotPublished{
-    {"sync/nextcloud_auth_rcvd", "the Nextcloud sign-in " + kOverTheNetwork},
     {"cloud/restore_db_downloaded", "the vault to restore " + kOverTheNetwork},
-    {"cloud/restore_db5_download_fail", "the vault to restore " + kOverTheNetwork},
-    {"sync/sync_done", "told when a sync run ends; the replay's one sync, with a folder, has not ended when its "
-                       "requests are done"},
     {"sync/sync_error", "told when a sync run fails; the replay's one sync, with a folder, does not"},
-    {"sync/local_vault_changed", "told of a vault that syncs when its items change; the replay changes only the "
-                                 "items of vaults that do not sync"},
     {"sync/pwnd_partial_result", kOfAnotherType},
     {"vault/something_else", kOfAnotherType},
     {"vault/sync_started", kOfAnotherType},
@@ -193,7 +185,6 @@ const QMap<QString, QString> kEventsNotPublished{
     {"item/alert_advisory", kOfAnotherType},
     {"alert/alert_setup_quickunlock",
      "told once the master password was typed five times over five days, which the replay does not span"},
-    {"sync/sync_cloud_empty", "told when the cloud's copy of a syncing vault is gone; the replay's folder keeps it"},
     {"master/alert_update_manual", kOfAnotherType},
 };
 
@@ -385,6 +376,9 @@ class ScriptedRepliesTest : public QObject {
     // The request is asked of the program locked as it is, not opened first.
     bool locked_ = false;
     QString syncingVault_;
+    // The services that the OAuth sign-ins exchange a code with, for the whole replay.
+    LoopbackHttp accounts_;
+    LoopbackDav dav_{QUrl(QString::fromStdString(accounts_.url(""))).port()};
     // The backups of all vaults that the core told the end of, and whether the last one was
     // made; shared with the core's event sink, which outlives the test.
     struct BackupEnds {
@@ -400,6 +394,7 @@ class ScriptedRepliesTest : public QObject {
     struct Published {
         std::mutex mutex;
         std::vector<std::tuple<QString, bool, std::string>> pending; // "type/name", secure, data
+        std::map<QString, int> counts;                               // of all published, by "type/name"
     };
     const std::shared_ptr<Published> published_ = std::make_shared<Published>();
     // The distinct shapes of each event's data, by "type/name", and whether it came secure.
@@ -511,7 +506,7 @@ class ScriptedRepliesTest : public QObject {
 
     // What the core publishes of servers' answers, from a server on 127.0.0.1: the update
     // check's result, asked for by the user and on its own, with an advisory and the vault's
-    // breached sites, and the start of the Nextcloud sign-in, whose poll the server refuses.
+    // breached sites, and the Nextcloud sign-in, whose poll one server refuses and another grants.
     void publishWhatServersAnswer()
     {
         LoopbackHttp server;
@@ -531,6 +526,14 @@ class ScriptedRepliesTest : public QObject {
             "/index.php/login/v2",
             dump({{"poll", QJsonObject{{"token", "t0ken"}, {"endpoint", server.url("/login/v2/poll").c_str()}}},
                   {"login", server.url("/login/v2/flow/abc").c_str()}}));
+        // A second login flow grants the account of the WebDAV server that passes it on.
+        QVERIFY(!dav_.origin().isEmpty());
+        accounts_.answer(
+            "/index.php/login/v2",
+            dump({{"poll", QJsonObject{{"token", "t0ken"}, {"endpoint", accounts_.url("/login/v2/poll").c_str()}}},
+                  {"login", accounts_.url("/login/v2/flow/abc").c_str()}}));
+        accounts_.answer("/login/v2/poll",
+                         dump({{"server", dav_.origin()}, {"loginName", "alice"}, {"appPassword", "app-password"}}));
         // The network is on for these requests alone: the site icons that the items asked for
         // have failed before it is.
         Kelvra::FaviconFetcher::instance().waitForIdle();
@@ -548,20 +551,19 @@ class ScriptedRepliesTest : public QObject {
                                publishedWithin("alert/alert_advisory", 0) &&
                                publishedWithin("alert/alert_breach_item", 0);
         checker.setConfiguration(configured);
-        const auto request = Kelvra::makeSecureString(dump({{"type", "sync"},
-                                                            {"action", "poll_auth_details"},
-                                                            {"data", QJsonObject{{"url", server.url("").c_str()},
-                                                                                 {"bypass_SSL_cert", true},
-                                                                                 {"no_of_attempts", 1},
-                                                                                 {"attempt_delay", 0},
-                                                                                 {"vault_uuid", "primary"}}}})
-                                                          .c_str());
-        core_->processCloud(*request);
+        for (const QString& flow : {QString::fromStdString(server.url("")), dav_.origin()})
+            cloud("sync", "poll_auth_details",
+                  {{"url", flow},
+                   {"bypass_SSL_cert", true},
+                   {"no_of_attempts", 1},
+                   {"attempt_delay", 0},
+                   {"vault_uuid", "primary"}});
+        const bool granted = publishedWithin("sync/nextcloud_auth_rcvd", 5000);
         const bool signIn = publishedWithin("utils/nextcloud_open_url", 0);
         const bool breaches = checkedForBreaches();
         const bool icons = siteIconsLookedUp();
         Kelvra::NetworkConfig::getInstance().setEnabled(false);
-        QVERIFY(manual && automatic);
+        QVERIFY(manual && automatic && granted);
         QVERIFY(signIn);
         QVERIFY(breaches);
         QVERIFY(icons);
@@ -718,6 +720,9 @@ class ScriptedRepliesTest : public QObject {
         {"item/get_item", &ScriptedRepliesTest::withTheFindingsOfTheAudit},
         {"sync/get_sync", &ScriptedRepliesTest::withTheAccountItSyncsWith},
         {"master/upgrade_db5", &ScriptedRepliesTest::ofAFormerDatabaseInADataFolderOfItsOwn},
+        {"common/get_user_info", &ScriptedRepliesTest::signedInOnTheLoopback},
+        {"sync/enable_sync", &ScriptedRepliesTest::disabledAfterwards},
+        {"restore/check_vault", &ScriptedRepliesTest::refusedOfTheFolderAVaultSyncsWith},
     };
 
     // The former generation's database, written by the core tests' fixture tool with the
@@ -1259,6 +1264,157 @@ class ScriptedRepliesTest : public QObject {
         if (recorded.reply.contains("isError") || recorded.reply.contains("userinfo"))
             ofAVaultThatSyncs(data, recorded);
     }
+    QJsonObject cloud(const char* type, const char* action, const QJsonObject& data)
+    {
+        const auto request =
+            Kelvra::makeSecureString(dump({{"type", type}, {"action", action}, {"data", data}}).c_str());
+        const auto reply = core_->processCloud(*request);
+        return reply ? parse(std::string(reply->data(), reply->size())) : QJsonObject();
+    }
+    // The OAuth services answer on 127.0.0.1, with a client of the replay's own: a code is
+    // exchanged there for an account. Sync runs of those services reach no further either.
+    void signInsOnTheLoopback()
+    {
+        QVERIFY(accounts_.listening());
+        accounts_.answer("/oauth2/token", dump({{"access_token", "replay-token"}, {"account_id", "dbid:replay"}}));
+        accounts_.answer("/2/users/get_current_account",
+                         dump({{"email", "replay@127.0.0.1"}, {"name", QJsonObject{{"display_name", "Replay"}}}}));
+        accounts_.answer(
+            "/oauth2/v4/token",
+            dump({{"access_token", "replay-token"}, {"refresh_token", "replay-renewal"}, {"expires_in", 3600}}));
+        accounts_.answer(
+            "/drive/v3/about",
+            dump({{"user", QJsonObject{{"displayName", "Replay"}, {"emailAddress", "replay@127.0.0.1"}}}}));
+        namespace Services = Kelvra::CloudServiceSettings;
+        const std::string base = accounts_.url("");
+        Services::setDropboxHosts({base, base, base});
+        Services::setEndpoint(Services::Endpoint::GoogleApis, base);
+        Services::setEndpoint(Services::Endpoint::GoogleAccounts, base);
+        for (const int remote : {2, 4})
+            Services::setBuiltInClient(remote, {"replay-client", "replay-client-word", "kelvraauth://oauth"});
+    }
+    // A sign-in that the service took: the redirect brings the state of a sign-in that the
+    // core began, and its code is exchanged on 127.0.0.1 with the network on for it alone.
+    void signedInOnTheLoopback(QJsonObject& data, const Recorded& recorded)
+    {
+        if (data.contains("webdav_json")) {
+            onTheLoopbackDav(data);
+            return;
+        }
+        if (recorded.result != QJsonValue(true) || !data.contains("auth_result_url"))
+            return;
+        const QJsonObject link = cloud("common", "get_auth_url", {{"cloud_id", data.value("cloud_id")}});
+        const QString state = QUrlQuery(QUrl(link.value("auth_url").toString())).queryItemValue("state");
+        QUrl redirect(data.value("auth_result_url").toString());
+        QUrlQuery query(redirect);
+        query.removeAllQueryItems("state");
+        query.addQueryItem("state", state);
+        redirect.setQuery(query);
+        data["auth_result_url"] = redirect.toString();
+        Kelvra::NetworkConfig::getInstance().setEnabled(true);
+        afterwards_ = [](const QJsonObject&) { Kelvra::NetworkConfig::getInstance().setEnabled(false); };
+    }
+    int publishedCount(const QString& key)
+    {
+        std::lock_guard<std::mutex> lock(published_->mutex);
+        return published_->counts[key];
+    }
+    // A WebDAV sign-in without a pinned key asks the server on 127.0.0.1 under the test's
+    // account, with the network on until the core has told the check's result.
+    void onTheLoopbackDav(QJsonObject& data)
+    {
+        QJsonObject account = QJsonDocument::fromJson(data.value("webdav_json").toString().toUtf8()).object();
+        if (data.value("cloud_id") != QJsonValue(9) || account.contains("wifisync_pin") || dav_.url().isEmpty())
+            return;
+        account["url"] = dav_.url();
+        account["bypass_SSL_cert"] = false;
+        data["webdav_json"] = QString::fromUtf8(QJsonDocument(account).toJson(QJsonDocument::Compact));
+        const int before = publishedCount("sync/webdav_auth");
+        Kelvra::NetworkConfig::getInstance().setEnabled(true);
+        afterwards_ = [this, before](const QJsonObject&) {
+            for (int waited = 0; publishedCount("sync/webdav_auth") == before && waited < 10000; waited += 20)
+                QTest::qWait(20);
+            Kelvra::NetworkConfig::getInstance().setEnabled(false);
+        };
+    }
+    // What the core tells of the runs of a vault that syncs with a folder: an item added to
+    // it goes up and the run ends; a run that finds the folder's copy gone tells so; an
+    // earlier copy put back is merged into the vault.
+    void publishWhatSyncRunsTell()
+    {
+        const QString vault = vaultSyncingWithAFolder("/runs");
+        // The first upload ends before the runs are asked for, which would abort it.
+        for (int waited = 0;
+             cloud("sync", "get_sync", {{"vault_uuid", vault}}).value("running").toBool() && waited < 10000;
+             waited += 20)
+            QTest::qWait(20);
+        // The folder's copy before the item is added: another device's, which lacks it.
+        std::map<QString, QByteArray> before;
+        for (QDirIterator it(root_.path() + "/runs", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            before[file.fileName()] = file.readAll();
+        }
+        const QJsonObject created =
+            parse(core_->process(dump({{"type", "item"},
+                                       {"action", "create_item"},
+                                       {"vault_uuid", vault},
+                                       {"data", QJsonObject{{"uuid", loginTemplate_}, {"vault_uuid", vault}}}})));
+        QJsonObject item = created.value("item").toObject();
+        item["title"] = "Synced login";
+        const QJsonObject added = parse(core_->process(
+            dump({{"type", "item"}, {"action", "add"}, {"vault_uuid", vault}, {"data", QJsonObject{{"item", item}}}})));
+        QVERIFY2(added.value("success").toBool(), QJsonDocument(added).toJson().constData());
+        const auto ran = [this, &vault](const QString& event) {
+            const int before = publishedCount(event);
+            cloud("sync", "sync_now", {{"vault_uuid", vault}});
+            for (int waited = 0; publishedCount(event) == before && waited < 10000; waited += 20)
+                QTest::qWait(20);
+            return publishedCount(event) > before;
+        };
+        QVERIFY(ran("sync/sync_done"));
+        QStringList copies;
+        for (QDirIterator it(root_.path() + "/runs", QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            copies << it.next();
+        QVERIFY(!copies.isEmpty());
+        for (const QString& copy : copies)
+            QVERIFY(QFile::rename(copy, copy + ".away"));
+        QVERIFY(ran("sync/sync_cloud_empty"));
+        // The other device's copy comes back, which the vault has not merged yet.
+        for (const QString& copy : copies) {
+            QFile file(copy);
+            const auto earlier = before.find(copy);
+            QVERIFY(file.open(QIODevice::WriteOnly) &&
+                    file.write(earlier != before.end() ? earlier->second : QByteArray()) >= 0);
+        }
+        QVERIFY(ran("sync/sync_done"));
+        QVERIFY(publishedCount("sync/local_vault_changed") > 0);
+        // The replay's requests find only the vault that syncs with the other folder.
+        cloud("sync", "disable_sync", {{"vault_uuid", vault}});
+    }
+    // The core refuses a restore from an account that another vault syncs with: the folder
+    // that the replay's vault syncs with.
+    void refusedOfTheFolderAVaultSyncsWith(QJsonObject& data, const Recorded& recorded)
+    {
+        if (!refused(recorded))
+            return;
+        if (syncingVault_.isEmpty())
+            syncingVault_ = vaultSyncingWithAFolder();
+        data["cloud_id"] = 8;
+        data["userinfo"] = QJsonObject{{"auth_result_url", root_.path() + "/cloud"}, {"cloud_id", 8}};
+    }
+    // A vault syncs with one account at a time: an account that a request enabled is given up
+    // before the next one is.
+    void disabledAfterwards(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        const QString vault = data.value("vault_uuid").toString();
+        afterwards_ = [this, vault](const QJsonObject& answer) {
+            if (answer.value("success").toBool())
+                cloud("sync", "disable_sync", {{"vault_uuid", vault}});
+        };
+    }
     // The core takes a new PIN only while the program is open.
     void lockedForARefusal(QJsonObject&, const Recorded& recorded)
     {
@@ -1267,7 +1423,7 @@ class ScriptedRepliesTest : public QObject {
         send("master", "lock_closed", {});
         afterwards_ = [this](const QJsonObject&) { unlock(); };
     }
-    QString vaultSyncingWithAFolder()
+    QString vaultSyncingWithAFolder(const QString& folder = "/cloud")
     {
         const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
         auto secret = Kelvra::makeSecureString(kPassword);
@@ -1276,13 +1432,13 @@ class ScriptedRepliesTest : public QObject {
                                        {"vault_uuid", uuid},
                                        {"data", QJsonObject{{"vault_name", "Synced"}}}}),
                                  *secret);
-        const QJsonObject folder{{"auth_result_url", root_.path() + "/cloud"}, {"cloud_id", 8}};
+        const QJsonObject account{{"auth_result_url", root_.path() + folder}, {"cloud_id", 8}};
         const auto request = Kelvra::makeSecureString(
             dump({{"type", "sync"},
                   {"action", "enable_sync"},
                   {"data",
                    QJsonObject{
-                       {"vault_uuid", uuid}, {"cloud_id", 8}, {"userinfo", folder}, {"sync_force_upload", true}}}})
+                       {"vault_uuid", uuid}, {"cloud_id", 8}, {"userinfo", account}, {"sync_force_upload", true}}}})
                 .c_str());
         core_->processCloud(*request);
         const QString copy =
@@ -1548,6 +1704,7 @@ private slots:
         // The replayed requests start syncs with clouds, breach checks and favicon updates
         // and name the tests' proxies; none of them may reach past this machine.
         Kelvra::NetworkConfig::getInstance().setEnabled(false);
+        signInsOnTheLoopback();
         // The data folder is one of its own, so that a move of it leaves the replay's files.
         dataRoot_ = path + "data/";
         QDir().mkpath(dataRoot_ + "temp");
@@ -1564,6 +1721,7 @@ private slots:
             {
                 std::lock_guard<std::mutex> lock(published->mutex);
                 published->pending.emplace_back(QString::fromStdString(type + "/" + name), false, data);
+                ++published->counts[QString::fromStdString(type + "/" + name)];
             }
             if (name != "notification_backup_all_vaults")
                 return;
@@ -1577,6 +1735,7 @@ private slots:
             std::lock_guard<std::mutex> lock(published->mutex);
             published->pending.emplace_back(QString::fromStdString(type + "/" + name), true,
                                             std::string(data.begin(), data.end()));
+            ++published->counts[QString::fromStdString(type + "/" + name)];
         });
         auto secret = Kelvra::makeSecureString(kPassword);
         const QJsonObject created =
@@ -1661,6 +1820,9 @@ private slots:
                      qPrintable(category.toObject().value("uuid").toString()));
         // With the audited login on a breached site in the vault.
         publishWhatServersAnswer();
+        if (QTest::currentTestFailed())
+            return;
+        publishWhatSyncRunsTell();
     }
 
     void everyScriptedReplyHasTheShapeOfTheRealOne()
