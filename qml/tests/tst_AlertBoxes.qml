@@ -60,6 +60,7 @@ TestCase {
         gDetailModel.twoFAField = false
         gDetailModel.twofaHelpLink = ""
         gEditModel.added = []
+        gEditModel.addSucceeds = true
         gPageStack.pop(null, StackView.Immediate)
     }
 
@@ -178,12 +179,18 @@ TestCase {
         compare(box.visible, row.shown)
     }
 
-    function test_dontSaveStoresTheMarker() {
+    function test_dontSaveStoresTheMarker_data() {
+        return [ { tag: "taken", taken: true }, { tag: "refused", taken: false } ]
+    }
+
+    function test_dontSaveStoresTheMarker(row) {
         gDetailModel.alertPriority = 7
         gDetailModel.twoFA = ["app"]
+        gEditModel.addSucceeds = row.taken
         const box = createTemporaryObject(twoFAComponent, testCase)
         box.dontSaveButton.clicked()
-        verify(!box.visible)
+        compare(box.visible, !row.taken)
+        compare(box.shown, !row.taken)
         compare(gEditModel.added.length, 1)
         const record = gEditModel.added[0]
         compare(record.field.type, ".twoFA")
@@ -192,9 +199,14 @@ TestCase {
         compare(record.uuid, "item-1")
     }
 
-    function test_keyEntry() {
+    function test_keyEntry_data() {
+        return [ { tag: "taken", taken: true }, { tag: "refused", taken: false } ]
+    }
+
+    function test_keyEntry(row) {
         gDetailModel.alertPriority = 7
         gDetailModel.twoFA = ["app"]
+        gEditModel.addSucceeds = row.taken
         const box = createTemporaryObject(twoFAComponent, testCase)
         box.saveButton.clicked()
         compare(gPageStack.depth, 2)
@@ -205,6 +217,7 @@ TestCase {
         verify(done.enabled)
         done.clicked()
         compare(gPageStack.depth, 1)
+        compare(box.visible, !row.taken)
         const record = gEditModel.added[0]
         compare(record.field.type, "totp")
         compare(record.field.label, "One-time Code")

@@ -143,9 +143,14 @@ SettingsPageBase {
             visible: page.iconsMissing
             text: qsTr("Retry")
             onClicked: {
+                const status = page.iconStatus
                 page.iconStatus = ""
                 page.iconsMissing = false
-                cFaviconHandler.retryFavicons()
+                // A look-up the core refused leaves the sites as they were, and the offer with them.
+                if (cFaviconHandler.retryFavicons().success === true)
+                    return
+                page.iconStatus = status
+                page.iconsMissing = true
             }
         }
     }

@@ -61,9 +61,9 @@ Rectangle {
         secret.setText(dontSaveButton.text)
         const record = field(".twoFA", qsTr("2FA"), secret.data)
         secret.setText("")
-        gEditModel.addTwoFAtoItem(gDetailModel.getUUID(), gDetailModel.itemVaultUUID, record)
         shown = false
         visible = false
+        keepOfferUnlessAdded(record)
     }
 
     function placePopover() {
@@ -87,7 +87,15 @@ Rectangle {
         visible = false
         gPageStack.pop()
         keyPopover = null
-        gEditModel.addTwoFAtoItem(gDetailModel.getUUID(), gDetailModel.itemVaultUUID, record)
+        keepOfferUnlessAdded(record)
+    }
+
+    // A key the vault did not take is not gone: the offer shows again to try once more.
+    function keepOfferUnlessAdded(record) {
+        if (gEditModel.addTwoFAtoItem(gDetailModel.getUUID(), gDetailModel.itemVaultUUID, record))
+            return
+        shown = true
+        visible = true
     }
 
     Component.onCompleted: setTwoFAalert()

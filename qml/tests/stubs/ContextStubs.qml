@@ -118,9 +118,11 @@ QtObject {
         function getUUID() { return "item-1" }
     }
     property QtObject gEditModel: QtObject {
-        readonly property var standInOnly: ["added", "opened"]
+        readonly property var standInOnly: ["added", "opened", "addSucceeds"]
         signal reload()
         property var added: []
+        // What the vault answers to an added field; the real model fails without a core.
+        property bool addSucceeds: false
         property var opened: []
         property bool isDuplicate: false
         function setIsDuplicate(isDuplicate) { this.isDuplicate = isDuplicate }
@@ -130,7 +132,7 @@ QtObject {
         }
         function addTwoFAtoItem(itemUUID, vaultUUID, fieldData) {
             added.push({ field: fieldData, uuid: itemUUID, vault: vaultUUID })
-            return true
+            return addSucceeds
         }
     }
     property QtObject gTemplateModel: QtObject {

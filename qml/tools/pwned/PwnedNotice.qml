@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import "../../globals"
+import "../../globals/links.js" as LinkText
 
 // Which service the check talks to, with a link to its help page.
 ColumnLayout {
@@ -18,6 +19,9 @@ ColumnLayout {
     Label {
         objectName: "learnMore"
         text: "<a href=\"%1\">%2</a>".arg(notice.helpUrl).arg(qsTr("Learn more"))
-        onLinkActivated: gUtilityWorker.openUrl(link)
+        onLinkActivated: {
+            if (!gUtilityWorker.openUrl(link))
+                LinkText.tellUnopened(link)
+        }
     }
 }

@@ -13,6 +13,7 @@
 #include "ProgramUnderX.h"
 #include "ScreenText.h"
 #include "WindowDriver.h"
+#include "XClipboard.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/prefs/Preferences.h"
@@ -469,6 +470,25 @@ private slots:
         EXPECT_TEXT("Kelvra Portable");
         EXPECT_TEXT("All rights reserved.");
         QVERIFY(ProgramUnderX::keep(shots(), "settings-00-about", 300));
+
+        // The licences open from their button; their own menu copies all of them.
+        QVERIFY(XClipboard::set("before"));
+        QString seen;
+        QRect place;
+        // The button's type is dark on grey.
+        QVERIFY2(shows("Open Source Licenses", seen, 20000, &place, true), qPrintable(seen));
+        QVERIFY(program.clickAt(place.center()));
+        QVERIFY2(shows("Everyone", seen, 20000, &place), qPrintable(seen));
+        QVERIFY(program.rightClickAt(place.center()));
+        QVERIFY2(shows("Copy", seen, 20000, &place, true), qPrintable(seen));
+        QVERIFY(program.clickAt(place.center()));
+        QTest::qWait(300);
+        const QString copied = XClipboard::text();
+        QVERIFY2(copied.startsWith("Kelvra uses the following libraries."), qPrintable(copied.left(80)));
+        QVERIFY(copied.contains("==== SingleApplication ===="));
+        QVERIFY(copied.trimmed().endsWith("EVEN IF ADVISED OF THE POSSIBILITY OF SUCH DAMAGE."));
+        QVERIFY(program.key("Escape"));
+        EXPECT_TEXT("All rights reserved.");
         QVERIFY(program.key("Escape"));
         EXPECT_TEXT("No item selected");
     }

@@ -87,8 +87,11 @@ private:
 // The automatic backups as the vault page asks whether there are any to restore.
 class TestBackups : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool folderEmpty MEMBER folderEmpty)
 public:
-    Q_INVOKABLE bool isBackupFolderEmpty() const { return true; }
+    Q_INVOKABLE bool isBackupFolderEmpty() const { return folderEmpty; }
+    // The test's profile holds no backups until the test says so.
+    bool folderEmpty = true;
 };
 
 } // namespace SetupStandIns

@@ -39,12 +39,15 @@ public:
 // The utility worker (gUtilityWorker): the addresses the pages open.
 class UtilityWorker : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool opens MEMBER opens)
 public:
     QStringList opened;
+    // Whether the desktop opens what it is given; without a web browser it does not.
+    bool opens = false;
     Q_INVOKABLE bool openUrl(const QString& aUrl)
     {
         opened << aUrl;
-        return true;
+        return opens;
     }
 };
 

@@ -74,6 +74,7 @@ class SettingsFavicons : public QObject {
     Q_OBJECT
     Q_PROPERTY(int statusAsked MEMBER statusAsked NOTIFY statusAskedChanged)
     Q_PROPERTY(int retriesAsked MEMBER retriesAsked NOTIFY retriesAskedChanged)
+    Q_PROPERTY(QJsonObject retryReply MEMBER retryReply)
 public:
     Q_INVOKABLE QJsonObject getFavIconStatus()
     {
@@ -85,10 +86,12 @@ public:
     {
         ++retriesAsked;
         emit retriesAskedChanged();
-        return {{"success", true}};
+        return retryReply;
     }
     int statusAsked = 0;
     int retriesAsked = 0;
+    // What the test has the core answer; the real handler answers nothing without a core.
+    QJsonObject retryReply;
 signals:
     void statusAskedChanged();
     void retriesAskedChanged();
@@ -108,8 +111,11 @@ public:
 // The automatic backups as the vault pages ask whether there are any to restore.
 class SettingsBackups : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool folderEmpty MEMBER folderEmpty)
 public:
-    Q_INVOKABLE bool isBackupFolderEmpty() const { return true; }
+    Q_INVOKABLE bool isBackupFolderEmpty() const { return folderEmpty; }
+    // The test's profile holds no backups until the test says so.
+    bool folderEmpty = true;
 };
 
 // The vault list as the unlock screens and the window's state reach it: the primary vault

@@ -178,6 +178,17 @@ TestCase {
         compare(stack.currentItem.objectName, "StandInNetworkSettings")
     }
 
+    // Previous backups are offered only once there are some to restore.
+    function test_previousBackupsFollowTheBackupFolder_data() {
+        return [ { tag: "none yet", empty: true }, { tag: "some kept", empty: false } ]
+    }
+    function test_previousBackupsFollowTheBackupFolder(row) {
+        cAutoBackupManager.folderEmpty = row.empty
+        const page = addVaultWithStandIns()
+        cAutoBackupManager.folderEmpty = true
+        compare(find(page, "previousBackupsRow").enabled, !row.empty)
+    }
+
     function test_syncChooserGlyphs() {
         const chooser = stackWith("sync/SetupSyncPage.qml", { syncHandler: syncHandlerComponent.createObject(test) }).currentItem
         compare(find(find(chooser, "syncRow_12"), "syncGlyph").glyph, "misc/onedrive")

@@ -10,6 +10,7 @@ import "../../../../qml/tools/pwned"
 import "../../../../qml/tools/share"
 import "../../../../qml/tests"
 import "../../../../qml/globals"
+import "../../../../qml/globals/links.js" as LinkText
 import "../../../../qml/components/tools"
 import "../../../../qml/tools/qr"
 import "../../../../qml/items"
@@ -251,6 +252,23 @@ Item {
             scriptedCore.reply("import_export/export_selected", { success: true, result: "{}" })
             mouseClick(findChild(page, "nextButton"))
             tryVerify(function () { return scriptedCore.count("import_export/export_selected") === before + 1 }, 5000)
+        }
+
+        // The help link opens on the desktop; one the desktop cannot open is told.
+        function test_checkHelpLinkTellsWhatDidNotOpen_data() {
+            return [ { tag: "opened", opens: true }, { tag: "no browser", opens: false } ]
+        }
+        function test_checkHelpLinkTellsWhatDidNotOpen(row) {
+            const told = []
+            const tell = function (url) { told.push(url) }
+            LinkText.setUnopenedHandler(tell)
+            gUtilityWorker.opens = row.opens
+            const page = createTemporaryObject(checkAllPage, root, { width: 440, height: 600 })
+            const link = findChild(page, "learnMore")
+            link.linkActivated(Links.compromisedPasswordHelp)
+            gUtilityWorker.opens = false
+            LinkText.clearUnopenedHandler(tell)
+            compare(told, row.opens ? [] : [Links.compromisedPasswordHelp])
         }
 
         function test_checkAllShowsStatusAndProgress() {

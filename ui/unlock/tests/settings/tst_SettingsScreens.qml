@@ -1141,8 +1141,17 @@ TestCase {
         compare(retry.visible, data.on && !!data.report && data.report.notFound > 0)
         if (!retry.visible)
             return
+        const asked = cFaviconHandler.retriesAsked
+        cFaviconHandler.retryReply = {success: false}
         mouseClick(retry)
-        compare(cFaviconHandler.retriesAsked, 1)
+        cFaviconHandler.retryReply = {}
+        compare(cFaviconHandler.retriesAsked, asked + 1)
+        compare(line.text, data.text)
+        verify(line.visible && retry.visible)
+        cFaviconHandler.retryReply = {success: true}
+        mouseClick(retry)
+        cFaviconHandler.retryReply = {}
+        compare(cFaviconHandler.retriesAsked, asked + 2)
         verify(!line.visible)
     }
 
