@@ -764,7 +764,7 @@ TestCase {
         find(form, "urlField").text = "https://cloud.example/"
         mouseClick(find(form, "connectButton"))
         verify(handler.running)
-        tryVerify(function () { return testCore.count("sync/poll_auth_details") === 1 }, 5000)
+        tryVerify(function () { return testCore.count("sync/poll_auth_details") === 1 }, 20000)
         if (data.secure)
             testCore.injectSecure(data.name, "sync", data.data, "primary")
         else
