@@ -1,5 +1,6 @@
 #include "ListFakes.h"
 
+#include "FakeProtection.h"
 #include "ScriptedReplyLog.h"
 
 #include <QJsonDocument>
@@ -151,17 +152,11 @@ Kelvra::NativeListResult ListFakeCore::processNativeList(const std::string& acti
     return result;
 }
 
-std::string ListFakeCore::encryptSecret(const Kelvra::SecureString& secret)
-{
-    return "enc:" + QByteArray(secret.data(), static_cast<int>(secret.size())).toHex().toStdString();
-}
+std::string ListFakeCore::encryptSecret(const Kelvra::SecureString& secret) { return FakeProtection::protect(secret); }
 
 std::unique_ptr<Kelvra::SecureString> ListFakeCore::decryptSecret(const std::string& protectedText)
 {
-    if (protectedText.rfind("enc:", 0) != 0)
-        return Kelvra::makeSecureString("");
-    const QByteArray plain = QByteArray::fromHex(QByteArray::fromStdString(protectedText.substr(4)));
-    return Kelvra::makeSecureString(plain.constData());
+    return FakeProtection::unprotect(protectedText);
 }
 
 void ListFakeCore::setActiveVault(const std::string& vaultUuid)

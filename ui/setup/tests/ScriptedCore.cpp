@@ -1,5 +1,6 @@
 #include "ScriptedCore.h"
 
+#include "FakeProtection.h"
 #include "ScriptedReplyLog.h"
 
 #include "setup/services/SetupServices.h"
@@ -69,15 +70,12 @@ ScriptedReplyLog::Unprotect ScriptedSetupCore::unprotect()
 
 std::string ScriptedSetupCore::encryptSecret(const Kelvra::SecureString& secret)
 {
-    return "enc:" + QByteArray(secret.data(), static_cast<int>(secret.size())).toHex().toStdString();
+    return FakeProtection::protect(secret);
 }
 
 std::unique_ptr<Kelvra::SecureString> ScriptedSetupCore::decryptSecret(const std::string& protectedText)
 {
-    if (protectedText.rfind("enc:", 0) != 0)
-        return Kelvra::makeSecureString("");
-    const QByteArray plain = QByteArray::fromHex(QByteArray::fromStdString(protectedText.substr(4)));
-    return Kelvra::makeSecureString(plain.constData());
+    return FakeProtection::unprotect(protectedText);
 }
 
 void ScriptedSetupCore::echoes(const QString& typeAction)

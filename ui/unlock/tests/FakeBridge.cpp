@@ -1,5 +1,6 @@
 #include "FakeBridge.h"
 
+#include "FakeProtection.h"
 #include "ScriptedReplyLog.h"
 
 #include <QJsonDocument>
@@ -113,17 +114,11 @@ std::unique_ptr<Kelvra::SecureString> FakeCore::processSecure(const std::string&
     return nullptr;
 }
 
-std::string FakeCore::encryptSecret(const Kelvra::SecureString& secret)
-{
-    return "enc:" + QByteArray(secret.data(), static_cast<int>(secret.size())).toHex().toStdString();
-}
+std::string FakeCore::encryptSecret(const Kelvra::SecureString& secret) { return FakeProtection::protect(secret); }
 
 std::unique_ptr<Kelvra::SecureString> FakeCore::decryptSecret(const std::string& protectedText)
 {
-    if (protectedText.rfind("enc:", 0) != 0)
-        return Kelvra::makeSecureString("");
-    const QByteArray plain = QByteArray::fromHex(QByteArray::fromStdString(protectedText.substr(4)));
-    return Kelvra::makeSecureString(plain.constData());
+    return FakeProtection::unprotect(protectedText);
 }
 
 FakeBridge::FakeBridge() : core(std::make_shared<FakeCore>()), bridge(core), events(nullptr, 0) {}
