@@ -3,6 +3,7 @@
 // vault that holds an item of every category, and the shapes of the two replies
 // must agree in their keys, their value types and in which texts are protected.
 #include "CoreConfigCommand.h"
+#include "FormerDatabaseTool.h"
 #include "IconService.h"
 #include "LoopbackDav.h"
 #include "LoopbackHttp.h"
@@ -31,7 +32,6 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPair>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -752,16 +752,8 @@ class ScriptedRepliesTest : public QObject {
                                {"update_time", 1500}};
         const QJsonObject description{
             {"kind", "encrypted"}, {"password", kPassword}, {"version", 5}, {"cards", QJsonArray{card}}};
-        QProcess tool;
-        tool.start(QStringLiteral(KELVRA_PYTHON), {QStringLiteral(KELVRA_LEGACY_DB_TOOL), path});
-        if (!tool.waitForStarted(10000))
+        if (!writeFormerDatabase(path, description))
             return QString();
-        tool.write(QJsonDocument(description).toJson(QJsonDocument::Compact));
-        tool.closeWriteChannel();
-        if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-            std::fprintf(stderr, "%s\n", tool.readAllStandardError().constData());
-            return QString();
-        }
         return path;
     }
     // The upgrade makes the primary vault anew: it is asked in an empty data folder of its

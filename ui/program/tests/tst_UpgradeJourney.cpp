@@ -7,6 +7,7 @@
 // for byte, and the former files are where the upgrade leaves them. Last, where the former
 // generation synced, the notice leads to the vault's sync set-up instead.
 #include "CoreConfigCommand.h"
+#include "FormerDatabaseTool.h"
 #include "JourneyChecks.h"
 #include "JourneyMain.h"
 #include "JourneyStart.h"
@@ -25,7 +26,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QSettings>
 #include <QTest>
 
@@ -125,16 +125,8 @@ int seedDataFolder(const QString& data)
         cards.append(QJsonObject{
             {"uuid", card.uuid}, {"record", cardRecord(card)}, {"category", card.category}, {"update_time", 1500}});
     const QJsonObject description{{"kind", "encrypted"}, {"password", kOldPassword}, {"version", 5}, {"cards", cards}};
-    QProcess tool;
-    tool.start(QStringLiteral(KELVRA_PYTHON), {QStringLiteral(KELVRA_LEGACY_DB_TOOL), data + "/tarnova.db"});
-    if (!tool.waitForStarted(10000))
-        return 3;
-    tool.write(QJsonDocument(description).toJson(QJsonDocument::Compact));
-    tool.closeWriteChannel();
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        std::fprintf(stderr, "%s\n", tool.readAllStandardError().constData());
+    if (!writeFormerDatabase(data + "/tarnova.db", description))
         return 4;
-    }
     QFile backup(data + "/tarnova.db.backup");
     if (!backup.open(QIODevice::WriteOnly) || backup.write(kEarlierBackup) != qint64(std::strlen(kEarlierBackup)))
         return 5;
