@@ -124,7 +124,19 @@ QList<QMetaMethod> methodsNamed(const QMetaObject* real, const QByteArray& name)
     return found;
 }
 
-QString compareMethod(const QString& name, const QMetaMethod& ours, const QMetaObject* real)
+// A QML function answers a QVariant whatever it returns, so only a C++ stand-in's return type
+// says anything.
+enum class Returns { Any, Same };
+
+QString returnFault(const QString& name, const QMetaMethod& ours, const QMetaMethod& theirs)
+{
+    if (qstrcmp(ours.typeName(), theirs.typeName()) == 0)
+        return {};
+    return QString("%1.%2: %3 %4 returns %5, the real one returns %6")
+        .arg(name, QString::fromLatin1(ours.name()), kindOf(ours), signature(ours), ours.typeName(), theirs.typeName());
+}
+
+QString compareMethod(const QString& name, const QMetaMethod& ours, const QMetaObject* real, Returns returns)
 {
     const QList<QMetaMethod> theirs = methodsNamed(real, ours.name());
     const bool signal = ours.methodType() == QMetaMethod::Signal;
@@ -139,7 +151,7 @@ QString compareMethod(const QString& name, const QMetaMethod& ours, const QMetaO
         if (!namesEveryParameter(method))
             unnamed = &method;
         else if (method.parameterNames() == ours.parameterNames())
-            return {};
+            return returns == Returns::Same ? returnFault(name, ours, method) : QString();
     }
     if (theirs.isEmpty())
         return QString("%1.%2: %3 %4 is not in the real class %5")
@@ -158,7 +170,7 @@ namespace {
 
 // The stand-in's members from these indexes on are its own declaration.
 QStringList compareFrom(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
-                        const QSet<QString>& standInOnly, int propertyStart, int methodStart)
+                        const QSet<QString>& standInOnly, int propertyStart, int methodStart, Returns returns)
 {
     QStringList faults;
     const QString base = baseFault(name, standIn, real);
@@ -193,7 +205,7 @@ QStringList compareFrom(const QString& name, const QMetaObject* standIn, const Q
                               .arg(name, QString::fromLatin1(ours.name()), real->className());
             continue;
         }
-        const QString fault = compareMethod(name, ours, real);
+        const QString fault = compareMethod(name, ours, real, returns);
         if (!fault.isEmpty())
             faults << fault;
     }
@@ -205,7 +217,8 @@ QStringList compareFrom(const QString& name, const QMetaObject* standIn, const Q
 QStringList compareWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
                             const QSet<QString>& standInOnly)
 {
-    return compareFrom(name, standIn, real, standInOnly, ownPropertyStart(standIn), ownMethodStart(standIn));
+    return compareFrom(name, standIn, real, standInOnly, ownPropertyStart(standIn), ownMethodStart(standIn),
+                       Returns::Any);
 }
 
 namespace {
@@ -257,7 +270,8 @@ QStringList compareObjectWithReal(const QString& name, QObject* standIn, QObject
 QStringList compareClassWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
                                  const QSet<QString>& standInOnly)
 {
-    return compareFrom(name, standIn, real, standInOnly, standIn->propertyOffset(), standIn->methodOffset());
+    return compareFrom(name, standIn, real, standInOnly, standIn->propertyOffset(), standIn->methodOffset(),
+                       Returns::Same);
 }
 
 namespace {

@@ -28,7 +28,8 @@ QStringList compareWithReal(const QString& name, const QMetaObject* standIn, con
 QStringList compareObjectWithReal(const QString& name, QObject* standIn, QObject* real);
 
 // The same for a stand-in written in C++: its own members are those its class
-// declares, above the class it derives from.
+// declares, above the class it derives from, and each function also returns the
+// type the real one returns.
 QStringList compareClassWithReal(const QString& name, const QMetaObject* standIn, const QMetaObject* real,
                                  const QSet<QString>& standInOnly);
 

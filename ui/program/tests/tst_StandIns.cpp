@@ -187,6 +187,35 @@ QString failures(const QStringList& faults)
     return QString("%1 difference(s):\n%2").arg(faults.size()).arg(faults.join('\n'));
 }
 
+// A class of the program's kind and stand-ins for it, one faithful and others planted with
+// what the check must find.
+class PlantedReal : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE bool openUrl(const QString& aUrl) { return !aUrl.isEmpty(); }
+    Q_INVOKABLE QString domain(const QString& url) const { return url; }
+};
+
+class FaithfulStandIn : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE bool openUrl(const QString& aUrl) { return aUrl.isEmpty(); }
+    Q_INVOKABLE QString domain(const QString& url) const { return url.left(1); }
+};
+
+// Answers nothing where the real one tells whether the address opened.
+class SilentOpenStandIn : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void openUrl(const QString& aUrl) { Q_UNUSED(aUrl) }
+};
+
+class VariantDomainStandIn : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QVariant domain(const QString& url) const { return url; }
+};
+
 } // namespace
 
 void recordQmlMessagesDuringTest(bool on);
@@ -366,8 +395,8 @@ class StandInsTest : public QObject {
              &ToolsStandIns::HelperList::staticMetaObject,
              object("cHelperListModel"),
              {}},
-            {"ToolsStandIns::UtilityWorker (gUtilityWorker)",
-             &ToolsStandIns::UtilityWorker::staticMetaObject,
+            {"ShellStandIns::UtilityWorker (gUtilityWorker)",
+             &ShellStandIns::UtilityWorker::staticMetaObject,
              object("gUtilityWorker"),
              {"opens"}},
             {"ToolsStandIns::MainList (gMainListModel)",
@@ -567,6 +596,28 @@ private slots:
                 faults << compareClassWithReal(c.name, c.standIn, c.real->metaObject(), c.standInOnly);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failures(faults)));
+    }
+
+    // The C++ stand-ins' check finds a function that returns another type than the real one,
+    // and names it.
+    void theCppCheckFindsADifferentReturnType()
+    {
+        const struct {
+            const char* tag;
+            const QMetaObject* standIn;
+            QString fault;
+        } cases[] = {
+            {"faithful", &FaithfulStandIn::staticMetaObject, {}},
+            {"void for bool", &SilentOpenStandIn::staticMetaObject,
+             "Planted.openUrl: function openUrl(aUrl) returns void, the real one returns bool"},
+            {"QVariant for QString", &VariantDomainStandIn::staticMetaObject,
+             "Planted.domain: function domain(url) returns QVariant, the real one returns QString"},
+        };
+        for (const auto& c : cases) {
+            const QStringList found = compareClassWithReal("Planted", c.standIn, &PlantedReal::staticMetaObject, {});
+            const QStringList expected = c.fault.isEmpty() ? QStringList() : QStringList{c.fault};
+            QVERIFY2(found == expected, qPrintable(QString("%1: %2").arg(c.tag, found.join(" | "))));
+        }
     }
 
     // What the screens read, call and handle on a context object is offered by its class.

@@ -20,7 +20,12 @@ class TestVaults : public QStringListModel {
     Q_PROPERTY(int vaultCount MEMBER vaultCount_ CONSTANT)
 public:
     Q_INVOKABLE QString getVaultNameForUUID(const QString& uuid) const { return vaultNameForUuid(uuid); }
-    Q_INVOKABLE void addSampleData() { ++sampleDataAdded_; }
+    // Counted as added, as the real import answers once the core took it.
+    Q_INVOKABLE bool addSampleData()
+    {
+        ++sampleDataAdded_;
+        return true;
+    }
 
 private:
     int sampleDataAdded_ = 0;

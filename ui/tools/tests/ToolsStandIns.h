@@ -36,21 +36,6 @@ public:
     Q_INVOKABLE QString getCurrentDomain() const { return QStringLiteral("bank.example"); }
 };
 
-// The utility worker (gUtilityWorker): the addresses the pages open.
-class UtilityWorker : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool opens MEMBER opens)
-public:
-    QStringList opened;
-    // Whether the desktop opens what it is given; without a web browser it does not.
-    bool opens = false;
-    Q_INVOKABLE bool openUrl(const QString& aUrl)
-    {
-        opened << aUrl;
-        return opens;
-    }
-};
-
 // The main list (gMainListModel): its items and the selection among them.
 class MainList : public QObject {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "ScriptedToolsCore.h"
+#include "ShellStandIns.h"
 #include "ToolsStandIns.h"
 #include "WindowDriver.h"
 
@@ -58,7 +59,7 @@ class ToolsPagesWindowTest : public QObject {
     Q_OBJECT
     QTemporaryDir folder;
     ScriptedTools tools;
-    ToolsStandIns::UtilityWorker worker;
+    ShellStandIns::UtilityWorker worker;
     ToolsStandIns::MainList mainList;
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<PrimaryVault> primary;

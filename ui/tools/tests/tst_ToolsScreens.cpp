@@ -1,5 +1,6 @@
 #include "QmlWarnings.h"
 #include "ScriptedToolsCore.h"
+#include "ShellStandIns.h"
 #include "ToolsStandIns.h"
 #include "items/app/ItemsComponents.h"
 #include "items/icons/FontIconProvider.h"
@@ -144,7 +145,7 @@ public:
     SecurePreferences securePreferences{&tools.bridge};
     PrimaryVault primaryVault{&preferences};
     ToolsStandIns::Clipboard clipboard;
-    ToolsStandIns::UtilityWorker utility;
+    ShellStandIns::UtilityWorker utility;
     ToolsStandIns::HelperList helperList;
     PassphraseModel passphrases{&tools.bridge};
     PasswordHistoryModel history{&tools.bridge};
