@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../globals"
+import "../../globals/links.js" as LinkText
 import "../settings"
 
 // Resolves a password that differs between a vault and its remote copy.
@@ -106,7 +107,9 @@ SettingsPageBase {
                 }
             })
         } else {
-            gUtilityWorker.openUrl(Links.linkHost + "/help/sync-password-mismatch")
+            const help = Links.linkHost + "/help/sync-password-mismatch"
+            if (!gUtilityWorker.openUrl(help))
+                LinkText.tellUnopened(help)
         }
     }
 

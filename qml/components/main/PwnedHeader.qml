@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../controls"
 import "../../globals"
+import "../../globals/links.js" as LinkText
 
 // The compromised-password check of the active vault above the "pwned" list:
 // what the last check found, its progress while it runs, and the buttons that
@@ -236,7 +237,10 @@ ColumnLayout {
         text: root.message
         visible: text !== "" && !root.progressVisible
         wrapMode: Text.Wrap
-        onLinkActivated: gUtilityWorker.openUrl(link)
+        onLinkActivated: {
+            if (!gUtilityWorker.openUrl(link))
+                LinkText.tellUnopened(link)
+        }
         Layout.fillWidth: true
     }
     ColumnLayout {

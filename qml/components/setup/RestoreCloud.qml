@@ -186,7 +186,9 @@ SetupPage {
                     } else if (page.formerGenerationRestore) {
                         restoreHandler.startVersion5Restore()
                     } else {
-                        gUtilityWorker.openUrl(cVersionInfo.getVersion5RestoreUrl(page.remoteID))
+                        const help = cVersionInfo.getVersion5RestoreUrl(page.remoteID)
+                        if (!gUtilityWorker.openUrl(help))
+                            LinkText.tellUnopened(help)
                     }
                 }
             }

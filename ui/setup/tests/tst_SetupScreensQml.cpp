@@ -2,6 +2,7 @@
 #include "ScriptedCore.h"
 #include "SetupQmlTypes.h"
 #include "SetupStandIns.h"
+#include "ShellStandIns.h"
 
 #include "SecretFieldDriver.h"
 
@@ -134,6 +135,8 @@ public slots:
         engine->rootContext()->setContextProperty("secretFieldDriver", &secretFieldDriver_);
         // The password fields copy and cut through it.
         engine->rootContext()->setContextProperty("gClipboardManager", &clipboard_);
+        // The help pages and the server's address open on the desktop.
+        engine->rootContext()->setContextProperty("gUtilityWorker", &utility_);
         // The program's window state, which the pages read as the root window's.
         QQmlComponent state(engine, QUrl("qrc:/qml/globals/UIState.qml"));
         uiState_.reset(state.create());
@@ -153,6 +156,7 @@ private:
     SetupStandIns::TestLoginAuth loginAuth_;
     SecretFieldDriver secretFieldDriver_;
     ClipboardManager clipboard_{nullptr, &Clock::system()};
+    ShellStandIns::UtilityWorker utility_;
     SetupStandIns::TestBackups backups_;
     QTemporaryDir vaultSettings_;
     Preferences vaultPreferences_{vaultSettings_.path()};

@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.3
 import Kelvra 1.0
 import "../../../globals"
 import "../../../globals/fontawesome.js" as FontAwesome
+import "../../../globals/links.js" as LinkText
 import "../../../controls"
 
 // The sync section of a vault's settings: its state, the set-up, the remedies of an error and
@@ -185,8 +186,10 @@ ColumnLayout {
         onClicked: {
             if (setupSyncHandler.remoteID === 8)
                 gUtilityWorker.openFileLocation(setupSyncHandler.syncLocationUrl)
-            else if (setupSyncHandler.remoteID === 9)
-                gUtilityWorker.openUrl(setupSyncHandler.syncLocationUrl)
+            else if (setupSyncHandler.remoteID === 9) {
+                if (!gUtilityWorker.openUrl(setupSyncHandler.syncLocationUrl))
+                    LinkText.tellUnopened(setupSyncHandler.syncLocationUrl)
+            }
         }
     }
 
@@ -251,7 +254,10 @@ ColumnLayout {
                 objectName: "helpButton"
                 text: qsTr("Help")
                 visible: !setupSyncHandler.isErrorResolvable && !setupSyncHandler.authRequired
-                onClicked: gUtilityWorker.openUrl(Links.syncErrorHelp)
+                onClicked: {
+                    if (!gUtilityWorker.openUrl(Links.syncErrorHelp))
+                        LinkText.tellUnopened(Links.syncErrorHelp)
+                }
             }
             Button {
                 objectName: "reauthenticateButton"

@@ -286,6 +286,22 @@ Item {
                 compare(header.message, data.message)
         }
 
+        // A link of the header's message that no web browser opens (none does offscreen) is
+        // told, as the main window tells every link and help page that did not open.
+        function test_c_theCompromisedHeaderTellsALinkThatDidNotOpen() {
+            showAll()
+            pwnedStatus(4, 2, 0, true)
+            selectAudit("pwned")
+            const message = findNamed(page.listHeader.pwnedHeader, "pwnedMessage")
+            verify(message.visible)
+            const toast = programWindow.mainStack.mainToast
+            verify(!toast.opened)
+            message.linkActivated(Links.compromisedPasswordHelp)
+            tryVerify(function () { return toast.opened })
+            compare(toast.title, "The page could not be opened. Please check that a web browser is installed.")
+            toast.close()
+        }
+
         // The notice comes first; once agreed with its box ticked it stays away,
         // and the check starts for the active vault. Progress for a vault that
         // is no longer the active one moves nothing.

@@ -3,6 +3,8 @@ import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
 import "../../../../qml/tests"
+import "qrc:/qml/globals"
+import "qrc:/qml/globals/links.js" as LinkText
 
 // The set-up screens over the scripted core: what each step shows and what reaches the core.
 TestCase {
@@ -604,6 +606,42 @@ TestCase {
             verify(find(section, data.shown[i]).visible, data.shown[i] + " shown")
         for (let j = 0; j < data.hidden.length; ++j)
             verify(!find(section, data.hidden[j]).visible, data.hidden[j] + " hidden")
+    }
+
+    // The help pages open on the desktop; one that no web browser opens is told: the former
+    // generation's restore help once no data of this one is found, and a sync error's help.
+    function restoreHelp() {
+        const restore = stackWith("RestoreCloud.qml", { remoteID: 4, newVaultName: "Google Drive" }).currentItem
+        testCore.inject("restore_db_download_fail", "cloud", { error_code: 404 }, "primary")
+        return { button: find(restore, "formerGenerationButton"), url: cVersionInfo.getVersion5RestoreUrl(4) }
+    }
+    function syncErrorHelp() {
+        testCore.reply("sync/get_sync", { success: true, sync_enabled: 2, running: false, isError: true,
+                                          sync_error_info: JSON.stringify({ sync_error_code_new: 207028 }) })
+        const holder = createTemporaryObject(layoutComponent, test)
+        tryCompare(holder.layout, "status", Loader.Ready)
+        return { button: find(holder.layout.item, "helpButton"), url: Links.syncErrorHelp }
+    }
+    function test_helpThatDidNotOpenIsTold_data() {
+        return [
+            { tag: "restore help opened", reach: restoreHelp, opens: true },
+            { tag: "restore help, no browser", reach: restoreHelp, opens: false },
+            { tag: "sync error help opened", reach: syncErrorHelp, opens: true },
+            { tag: "sync error help, no browser", reach: syncErrorHelp, opens: false }
+        ]
+    }
+    function test_helpThatDidNotOpenIsTold(data) {
+        testCore.clear()
+        const help = data.reach()
+        tryCompare(help.button, "visible", true)
+        const told = []
+        const tell = function (url) { told.push(url) }
+        LinkText.setUnopenedHandler(tell)
+        gUtilityWorker.opens = data.opens
+        mouseClick(help.button)
+        gUtilityWorker.opens = false
+        LinkText.clearUnopenedHandler(tell)
+        compare(told, data.opens ? [] : [help.url])
     }
 
     function test_resolveAsksTheQuestion() {

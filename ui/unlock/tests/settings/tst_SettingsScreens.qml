@@ -3,6 +3,8 @@ import QtQuick.Controls 2.3
 import QtTest 1.2
 import Kelvra 1.0
 import "../../../../qml/tests"
+import "qrc:/qml/globals"
+import "qrc:/qml/globals/links.js" as LinkText
 
 TestCase {
     id: testCase
@@ -780,6 +782,24 @@ TestCase {
         child(help, "confirmOverwrite").clicked()
         compare(results, [true])
         compare(harness.lastData("sync/overwrite_cloud").vault_uuid, "primary")
+    }
+
+    // Without the time the cloud's password changed, the help is a web page; one that no web
+    // browser opens (none does offscreen) is told.
+    function test_mismatchHelpPageThatDoesNotOpenIsTold() {
+        harness.setCloudReply({success: false, error_code: -989})
+        const page = open("authenticator/PasswordMismatchAuthenticator.qml", {vaultUUID: "primary", cloudDisplayText: "Dropbox"})
+        typeInto(page.layout.secureField, "remote")
+        keyClick(Qt.Key_Return)
+        const info = JSON.stringify({cloud_meta: {last_password_changed_time: 0, last_password_changing_device: "Laptop"}})
+        harness.reply("sync/get_sync", {success: true, isError: true, sync_error_info: info})
+        const told = []
+        const tell = function (url) { told.push(url) }
+        LinkText.setUnopenedHandler(tell)
+        mouseClick(page.layout.forgotButton)
+        LinkText.clearUnopenedHandler(tell)
+        compare(told, [Links.linkHost + "/help/sync-password-mismatch"])
+        compare(stack.depth, 1)
     }
 
     function test_mismatchSuccessShowsTheDoneColumn() {
