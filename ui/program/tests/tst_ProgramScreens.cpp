@@ -1035,6 +1035,7 @@ private slots:
         QObject* stack = view->rootObject()->findChild<QObject*>("loginStack");
         auto* content = view->rootObject()->findChild<QObject*>("lockContent");
         QVERIFY(stack && content);
+        const int before = warnings().size();
         window->requestActivate();
         QTest::keyClick(window.data(), Qt::Key_L, Qt::ControlModifier);
         QObject* login = nullptr;
@@ -1044,9 +1045,13 @@ private slots:
         QVERIFY(login->property("isHelper").toBool());
         ScreenWalk locked(catalogue, view->engine(), view->rootObject(), {},
                           []() -> const QStringList& { return warnings(); });
-        QStringList faults = locked.walkFrom("helper/LoginStack.qml", stack);
+        // What the lock and the loaded page showed, then what the walk from the login stack shows.
+        QStringList faults = warnings().mid(before);
+        faults << locked.walkFrom("helper/LoginStack.qml", stack);
         QVERIFY(locked.made().contains("components/login/LoginPage.qml"));
+        const int unlocking = warnings().size();
         unlockByTyping();
+        faults << warnings().mid(unlocking);
         QStringList unlocked;
         for (const QString& path : files)
             if (!locked.made().contains(path))
