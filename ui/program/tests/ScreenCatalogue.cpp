@@ -355,7 +355,7 @@ void ScreenCatalogue::addCall(const QString& path, const QString& text, const QS
     const bool creates = method == QLatin1String("createObject");
     addEdge(path, target,
             !creates && method != QLatin1String("setSource") && method != QLatin1String("createScreenObject"));
-    ScreenCall made{path, target, method, match.captured(1), arguments.at(0), {}, {}, 0};
+    ScreenCall made{path, target, method, match.captured(1), arguments.at(0), {}, {}, 0, {}};
     made.line = text.left(match.capturedStart()).count('\n') + 1;
     made.arguments = enclosingArguments(text, match.capturedStart());
     const QString handed = arguments.value(1);
