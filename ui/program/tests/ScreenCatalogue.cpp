@@ -284,14 +284,38 @@ QString ScreenCatalogue::resolveTarget(const QString& from, const QString& text,
         QString(R"re(\b%1\s*[:=]\s*Qt\.createComponent\(\s*(?:Qt\.resolvedUrl\()?"([^"]+\.qml)")re").arg(name));
     if (const auto component = made.match(text); component.hasMatch())
         return relative(component.captured(1));
+    // An inline Component of that id, or held by a property of that name.
     const QRegularExpression inlined(
-        QString(R"re(\bComponent\s*\{\s*id\s*:\s*%1\s*[;\n]\s*([A-Z]\w*)\s*\{)re").arg(name));
+        QString(R"re(\b(?:Component\s*\{\s*id\s*:\s*%1\s*[;\n]|%1\s*:\s*Component\s*\{)\s*([A-Z]\w*)\s*\{)re")
+            .arg(name));
     if (const auto component = inlined.match(text); component.hasMatch()) {
-        const int open = text.indexOf('{', component.capturedStart());
+        const int open = text.indexOf('{', component.capturedStart(1));
         *inlineBody = text.mid(open, QmlSourceText::closing(text, open) - open);
         return resolveType(from, text, component.captured(1));
     }
     return {};
+}
+
+// What a component made of a variable may be made of: the files its value chooses from
+// ("const url = native ? "a.qml" : "b.qml"; const component = Qt.createComponent(url)").
+QStringList ScreenCatalogue::resolveChoices(const QString& from, const QString& text, const QString& component) const
+{
+    const QRegularExpression made(
+        QString(R"re(\b%1\s*[:=]\s*Qt\.createComponent\(\s*(\w+)\s*\))re").arg(QRegularExpression::escape(component)));
+    const auto variable = made.match(text);
+    if (!variable.hasMatch())
+        return {};
+    const QRegularExpression held(QString(R"re(\b%1\s*[:=]([^\n]*))re").arg(variable.captured(1)));
+    static const QRegularExpression file(R"re("(?:qrc:/qml/)?([^"\s]+\.qml)")re");
+    QStringList choices;
+    auto files = file.globalMatch(held.match(text).captured(1));
+    while (files.hasNext()) {
+        QString unused;
+        const QString target = resolveTarget(from, text, files.next().captured(0), false, &unused);
+        if (!target.isEmpty())
+            choices << target;
+    }
+    return choices;
 }
 
 // The calls that push, load or create a file: a push through a property, a variable or a
@@ -315,25 +339,36 @@ void ScreenCatalogue::readCalls(const QString& path, const QString& text)
         const bool screenName = method == QLatin1String("pushScreen") || method == QLatin1String("createScreenObject");
         const QString target = creates ? resolveTarget(path, text, match.captured(1), false, &body)
                                        : resolveTarget(path, text, arguments.at(0), screenName, &body);
-        if (target.isEmpty() || !target.endsWith(QLatin1String(".qml")))
-            continue;
-        addEdge(path, target,
-                !creates && method != QLatin1String("setSource") && method != QLatin1String("createScreenObject"));
-        ScreenCall made{path, target, method, match.captured(1), arguments.at(0), {}, {}, 0};
-        made.line = text.left(match.capturedStart()).count('\n') + 1;
-        made.arguments = enclosingArguments(text, match.capturedStart());
-        const QString handed = arguments.value(1);
-        if (isObjectLiteral(handed))
-            made.properties = literalEntries(handed);
-        else
-            made.propertiesExpression = handed;
-        calls_[path] << made;
-        for (const auto& entry : made.properties) {
-            const QString& key = entry.first;
-            if (!body.contains(QRegularExpression(QString(R"re(\bproperty\s+\w+\s+%1\b)re").arg(key))) &&
-                !passed_[target][key].contains(path))
-                passed_[target][key] << path;
-        }
+        // A component made of a variable is one call for each file it chooses from.
+        const QStringList targets =
+            !target.isEmpty() || !creates ? QStringList{target} : resolveChoices(path, text, match.captured(1));
+        for (const QString& made : targets)
+            if (made.endsWith(QLatin1String(".qml")))
+                addCall(path, text, made, match, arguments, body);
+    }
+}
+
+void ScreenCatalogue::addCall(const QString& path, const QString& text, const QString& target,
+                              const QRegularExpressionMatch& match, const QStringList& arguments, const QString& body)
+{
+    const QString method = match.captured(2);
+    const bool creates = method == QLatin1String("createObject");
+    addEdge(path, target,
+            !creates && method != QLatin1String("setSource") && method != QLatin1String("createScreenObject"));
+    ScreenCall made{path, target, method, match.captured(1), arguments.at(0), {}, {}, 0, {}};
+    made.line = text.left(match.capturedStart()).count('\n') + 1;
+    made.arguments = enclosingArguments(text, match.capturedStart());
+    const QString handed = arguments.value(1);
+    if (isObjectLiteral(handed))
+        made.properties = literalEntries(handed);
+    else
+        made.propertiesExpression = handed;
+    calls_[path] << made;
+    for (const auto& entry : made.properties) {
+        const QString& key = entry.first;
+        if (!body.contains(QRegularExpression(QString(R"re(\bproperty\s+\w+\s+%1\b)re").arg(key))) &&
+            !passed_[target][key].contains(path))
+            passed_[target][key] << path;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QRegularExpressionMatch>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -76,6 +77,9 @@ private:
     void readCalls(const QString& path, const QString& text);
     QString resolveTarget(const QString& from, const QString& text, const QString& argument, bool screenName,
                           QString* inlineBody) const;
+    QStringList resolveChoices(const QString& from, const QString& text, const QString& component) const;
+    void addCall(const QString& path, const QString& text, const QString& target, const QRegularExpressionMatch& match,
+                 const QStringList& arguments, const QString& body);
 
     static QStringList sorted(const QSet<QString>& set);
 

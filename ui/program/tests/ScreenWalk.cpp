@@ -167,15 +167,17 @@ void ScreenWalk::visit(const QString& path, QObject* live)
     }
     for (const QString& target : catalogue_.places(path)) {
         if (target.endsWith(QLatin1String(".js")))
-            visitMadeByScript(target, live);
+            visitMadeByScript(target, path, live);
         else if (QObject* placed = livePlaced(live, target))
             visit(target, placed);
     }
 }
 
 // A script the file imports makes objects of files whose names it computes, in objects it is
-// handed; those of them that live in the file are walked from there.
-void ScreenWalk::visitMadeByScript(const QString& script, QObject* live)
+// handed; those of them that live in the file are walked from there. The script's own calls run
+// in the context of the first file walked that imports it and is an item, with that item handed
+// as their parent, as the screens hand theirs.
+void ScreenWalk::visitMadeByScript(const QString& script, const QString& importer, QObject* live)
 {
     for (const QString& target : catalogue_.makes(script)) {
         if (visited_.contains(target) || !target.endsWith(QLatin1String(".qml")))
@@ -185,15 +187,21 @@ void ScreenWalk::visitMadeByScript(const QString& script, QObject* live)
             visit(target, made);
         }
     }
+    if (calledScripts_.contains(script) || !qobject_cast<QQuickItem*>(live))
+        return;
+    calledScripts_.insert(script);
+    for (const ScreenCall& call : catalogue_.callsFrom(script))
+        makeCall(call, live, importer);
 }
 
-void ScreenWalk::makeCall(const ScreenCall& call, QObject* caller)
+void ScreenWalk::makeCall(const ScreenCall& call, QObject* caller, const QString& scopeFile)
 {
     noteWarnings(call.caller);
+    const QString within = scopeFile.isEmpty() ? call.caller : scopeFile;
     QVariantMap properties;
-    handOver(call, caller, &properties);
+    handOver(call, caller, within, &properties);
     auto owned = std::make_unique<QQmlComponent>(engine_);
-    const Making how = making(call, caller, owned.get());
+    const Making how = making(call, caller, within, owned.get());
     if (!how.component)
         return;
     if (how.component == owned.get())
@@ -209,9 +217,10 @@ void ScreenWalk::makeCall(const ScreenCall& call, QObject* caller)
 // The component the call makes and the context it makes it in: a component it names is made
 // in its own creation context; a file pushed or loaded by its path in the page stack's or the
 // loader's context, else in the caller's.
-ScreenWalk::Making ScreenWalk::making(const ScreenCall& call, QObject* caller, QQmlComponent* owned)
+ScreenWalk::Making ScreenWalk::making(const ScreenCall& call, QObject* caller, const QString& scopeFile,
+                                      QQmlComponent* owned)
 {
-    QQmlContext* context = innerContext(caller, call.caller);
+    QQmlContext* context = innerContext(caller, scopeFile);
     Making how{owned, context, nullptr};
     QVariant value;
     QString error;
@@ -223,7 +232,10 @@ ScreenWalk::Making ScreenWalk::making(const ScreenCall& call, QObject* caller, Q
     } else if (call.method == QLatin1String("createObject")) {
         if (evaluate(context, caller, call.receiver, &value, &error) && component(value))
             how.component = component(value);
-        if (evaluate(context, caller, call.made, &value, &error))
+        // A parent the function is handed is the object of the file that calls it.
+        if (call.arguments.contains(call.made))
+            how.parent = caller;
+        else if (evaluate(context, caller, call.made, &value, &error))
             how.parent = objectOf(value);
     } else if (evaluate(context, caller, call.made, &value, &error) && component(value)) {
         how.component = component(value);
@@ -239,24 +251,24 @@ ScreenWalk::Making ScreenWalk::making(const ScreenCall& call, QObject* caller, Q
 
 // The properties the call hands, each valued by the call's own expression in the caller's
 // context, or by the list's substitute where that expression needs what only the call has.
-void ScreenWalk::handOver(const ScreenCall& call, QObject* caller, QVariantMap* properties)
+void ScreenWalk::handOver(const ScreenCall& call, QObject* caller, const QString& scopeFile, QVariantMap* properties)
 {
     QVariant value;
     if (!call.propertiesExpression.isEmpty()) {
         // All of what is handed is listed under the file it is handed to.
-        if (valueOf(call, caller, call.target, call.propertiesExpression, &value))
+        if (valueOf(call, caller, scopeFile, call.target, call.propertiesExpression, &value))
             *properties = value.toMap();
         return;
     }
     for (const auto& entry : call.properties)
-        if (valueOf(call, caller, entry.first, entry.second, &value))
+        if (valueOf(call, caller, scopeFile, entry.first, entry.second, &value))
             properties->insert(entry.first, value);
 }
 
-bool ScreenWalk::valueOf(const ScreenCall& call, QObject* caller, const QString& key, const QString& expression,
-                         QVariant* value)
+bool ScreenWalk::valueOf(const ScreenCall& call, QObject* caller, const QString& scopeFile, const QString& key,
+                         const QString& expression, QVariant* value)
 {
-    QQmlContext* context = innerContext(caller, call.caller);
+    QQmlContext* context = innerContext(caller, scopeFile);
     const QString site = QString("%1:%2").arg(call.caller).arg(call.line);
     // A listed value comes first: a name of the call's own (a signal's argument) may name
     // something else in the caller's scope.

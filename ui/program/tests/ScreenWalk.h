@@ -57,13 +57,14 @@ private:
     };
 
     void visit(const QString& path, QObject* live);
-    void visitMadeByScript(const QString& script, QObject* live);
-    void makeCall(const ScreenCall& call, QObject* caller);
+    void visitMadeByScript(const QString& script, const QString& importer, QObject* live);
+    // scopeFile: the file whose context the call runs in, when not its own (a script's importer).
+    void makeCall(const ScreenCall& call, QObject* caller, const QString& scopeFile = QString());
     void settleAndVisit(const QString& path, QObject* object, bool visitIt);
-    Making making(const ScreenCall& call, QObject* caller, QQmlComponent* owned);
-    void handOver(const ScreenCall& call, QObject* caller, QVariantMap* properties);
-    bool valueOf(const ScreenCall& call, QObject* caller, const QString& key, const QString& expression,
-                 QVariant* value);
+    Making making(const ScreenCall& call, QObject* caller, const QString& scopeFile, QQmlComponent* owned);
+    void handOver(const ScreenCall& call, QObject* caller, const QString& scopeFile, QVariantMap* properties);
+    bool valueOf(const ScreenCall& call, QObject* caller, const QString& scopeFile, const QString& key,
+                 const QString& expression, QVariant* value);
     QObject* create(QQmlComponent* component, QQmlContext* context, const QString& path, const QVariantMap& properties,
                     const QString& by, QObject* parent = nullptr);
     void settle(QObject* object);
@@ -81,6 +82,7 @@ private:
     QSet<QString> made_;
     QSet<QString> madeByCalls_;
     QSet<QString> used_;
+    QSet<QString> calledScripts_;
     QStringList ungiven_;
     QStringList faults_;
     int count_ = 0;

@@ -3,9 +3,11 @@
 // a trashed and an archived item and an attachment, creates every screen file that
 // its QML can push, load or create (read from the sources, so new screens are
 // covered) in the main window's wide and narrow layouts, and every assistant page in
-// the assistant window's engine. Each is made by the calls that make it, in their
-// context and with what they hand it (ScreenWalk). Any QML warning, a screen file
-// that is named but missing, or a pop-up pushed on a page stack fails the run.
+// the assistant window's engine (its login page as the lock loads it). Each is made by
+// the calls that make it, in their context and with what they hand it (ScreenWalk); a
+// file that nothing makes is made on its own only when the list of unplaced files says
+// why. Any QML warning, a screen file that is named but missing, or a pop-up pushed on
+// a page stack fails the run.
 #include "CoreConfigCommand.h"
 #include "PortableDrive.h"
 #include "QmlWarnings.h"
@@ -52,6 +54,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -234,36 +237,53 @@ int prepareAndRun(int argc, char** argv)
     return failed < 0 ? 5 : failed;
 }
 
-// Files of the resources that no screen places at present: the other platform's biometric
-// authenticator, the key-file choices of the password change, and controls of the library
-// the screens do not use yet. They are made on their own instead.
+// Files of the resources that nothing of the program makes on this platform, each with why;
+// they are made on their own instead.
+struct Unplaced {
+    const char* file;
+    const char* reason;
+};
+
+const QList<Unplaced>& unplaced()
+{
+    static const QList<Unplaced> files{
+        {"components/login/TouchID.qml", "the other platform's Touch ID; no authenticator names it here"},
+        {"components/login/TouchIDStandby.qml", "the other platform's Touch ID button; no authenticator names it here"},
+        {"components/changePassword/UseKeyFileControl.qml",
+         "the password change's key-file choice; no screen places it"},
+        {"components/changePassword/AdvancedOptionsButton.qml",
+         "the password change's Advanced button; no screen places it"},
+        {"components/setup/TextFieldWithButton.qml", "a set-up control that no set-up screen places"},
+        {"controls/BaseTextArea.qml", "the library's text area; no screen places it"},
+        {"controls/FieldSeperator.qml", "the library's field separator; no screen places it"},
+        {"controls/FilePicker.qml", "the library's file field; no screen places it"},
+        {"controls/FocusButton.qml", "the library's focus button; no screen places it"},
+        {"controls/LoaderPage.qml", "the library's loader page; no screen pushes it"},
+        {"controls/PasswordList.qml", "the library's password list; no screen places it"},
+        {"controls/SearchBox.qml", "the library's search field; no screen places it"},
+        {"controls/SolidColorButton.qml", "the library's coloured button; no screen places it"},
+        {"controls/prefs/PrefsCommentDelegate.qml", "a preference row of the library; no screen places it"},
+        {"controls/prefs/PrefsFlickable.qml", "the preference pages' flickable; no screen places it"},
+        {"controls/prefs/PrefsHeaderDelegate.qml", "a preference row of the library; no screen places it"},
+        {"controls/prefs/PrefsItemDelegate.qml", "a preference row of the library; no screen places it"},
+        {"controls/prefs/PrefsItemSubtitleDelegate.qml", "a preference row of the library; no screen places it"},
+        {"controls/prefs/PrefsScrollBar.qml", "the preference pages' scroll bar; no screen places it"},
+        {"controls/prefs/PrefsSettingsBox.qml", "the preference pages' box; no screen places it"},
+        {"controls/prefs/PrefsSpacerDelegate.qml", "a preference row of the library; no screen places it"},
+        {"controls/prefs/PrefsSwitchDelegate.qml", "a preference row of the library; no screen places it"},
+        {"controls/prefs/PrefsTabButton.qml", "the preference pages' tab button; no screen places it"},
+    };
+    return files;
+}
+
 const QStringList& unplacedFiles()
 {
-    static const QStringList files{
-        "components/login/TouchID.qml",
-        "components/login/TouchIDStandby.qml",
-        "components/changePassword/UseKeyFileControl.qml",
-        "components/changePassword/AdvancedOptionsButton.qml",
-        "components/setup/TextFieldWithButton.qml",
-        "controls/BaseTextArea.qml",
-        "controls/FieldSeperator.qml",
-        "controls/FilePicker.qml",
-        "controls/FocusButton.qml",
-        "controls/LoaderPage.qml",
-        "controls/PasswordList.qml",
-        "controls/SearchBox.qml",
-        "controls/SolidColorButton.qml",
-        "controls/prefs/PrefsCommentDelegate.qml",
-        "controls/prefs/PrefsFlickable.qml",
-        "controls/prefs/PrefsHeaderDelegate.qml",
-        "controls/prefs/PrefsItemDelegate.qml",
-        "controls/prefs/PrefsItemSubtitleDelegate.qml",
-        "controls/prefs/PrefsScrollBar.qml",
-        "controls/prefs/PrefsSettingsBox.qml",
-        "controls/prefs/PrefsSpacerDelegate.qml",
-        "controls/prefs/PrefsSwitchDelegate.qml",
-        "controls/prefs/PrefsTabButton.qml",
-    };
+    static const QStringList files = [] {
+        QStringList paths;
+        for (const Unplaced& file : unplaced())
+            paths << file.file;
+        return paths;
+    }();
     return files;
 }
 
@@ -310,6 +330,9 @@ const QList<HandedValue>& handedValues()
         {"items/ItemDetailPage.qml", "attachments",
          "attachments.map(function (a) { return { uuid: a.uuid, name: a.name } })", ""},
         {"items/ItemDetailPage.qml", "fieldUID", "String((rows.filter(isPassword)[0] || rows[0]).item_field_uid)", ""},
+        {"actions/NativeMenu.qml", "action", "gActions.lockAction", ""},
+        // The loop's index: the shortcut of the second vault.
+        {"actions/shortcutbuilder.js", "vaultIndex", "1", ""},
         // A signal's argument: the first source of the list that a person picks from.
         {"tools/import/ImportPage.qml", "source", "ImportSources.sources(list.productName)[0]", "",
          "tools/import/PassManagerList.qml"},
@@ -389,10 +412,18 @@ class ProgramScreensTest : public QObject {
         for (const QString& path : alone)
             if (!screens.made().contains(path) && (isScreen(path) || unplacedFiles().contains(path)))
                 unmade << path;
-        for (const QString& path : unmade)
+        QStringList why;
+        for (const QString& path : unmade) {
             faults << screens.makeAlone(path, context);
+            const auto listed = std::find_if(unplaced().begin(), unplaced().end(),
+                                             [&path](const Unplaced& file) { return path == file.file; });
+            if (listed == unplaced().end())
+                faults << path + ": made without a caller, and the list of unplaced files does not say why";
+            else
+                why << QString("%1 (%2)").arg(path, listed->reason);
+        }
         qInfo("%d screens made, %d of them without a caller: %s", screens.count(), int(unmade.size()),
-              qPrintable(unmade.join(", ")));
+              qPrintable(why.join(", ")));
         for (const QString& ungiven : screens.ungiven())
             qInfo("not handed: %s", qPrintable(ungiven));
         return faults;
@@ -555,6 +586,16 @@ private slots:
         for (const ScreenCall& call : catalogue.callsFrom("components/vaults/VaultPage.qml"))
             handedWhole |= call.propertiesExpression == QLatin1String("properties") && call.receiver == "pageStack";
         QVERIFY(handedWhole);
+        // A component made of a variable is a call for each file the variable chooses from, and
+        // one held by a property is a call of the type it wraps.
+        QStringList chosen;
+        for (const ScreenCall& call : catalogue.callsFrom("actions/menubuilder.js"))
+            chosen << call.target + " in " + call.made;
+        QCOMPARE(chosen, (QStringList{"actions/NativeMenu.qml in parent", "actions/QmlMenu.qml in parent"}));
+        const QList<ScreenCall> items = catalogue.callsFrom("actions/NativeMenu.qml");
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().target, QString("actions/NativeMenuItem.qml"));
+        QCOMPARE(items.first().properties, (QList<QPair<QString, QString>>{{"action", "action"}}));
     }
 
     // A file of the program's resources that no screen, page table or C++ source reaches is
@@ -968,7 +1009,8 @@ private slots:
         for (const char* called :
              {"components/vaults/VaultPopup.qml", "components/vaults/VaultPage.qml",
               "components/vaults/RemoveVault.qml", "components/settings/ScreenPage.qml", "tools/share/SharePage.qml",
-              "tools/share/FinalSharePage.qml", "items/TemplateEditPage.qml"})
+              "tools/share/FinalSharePage.qml", "items/TemplateEditPage.qml", "actions/NativeMenu.qml",
+              "actions/NativeMenuItem.qml", "actions/VaultShortcut.qml"})
             QVERIFY2(screens.madeByCalls().contains(called), called);
         const QStringList unused = screens.unusedHandedValues();
         QVERIFY2(unused.isEmpty(), qPrintable("listed as handed, asked by no call: " + listed(unused)));
@@ -988,10 +1030,36 @@ private slots:
         const QStringList files = catalogue.reachableFrom("helper/Helper.qml");
         QVERIFY(files.contains("helper/HelperEditPage.qml"));
         QVERIFY(files.contains("components/login/LoginPage.qml"));
+        // Locked, its login stack loads the login page for the assistant; the lock is the main
+        // window's shortcut, and the typed password opens the vault again.
+        QObject* stack = view->rootObject()->findChild<QObject*>("loginStack");
+        auto* content = view->rootObject()->findChild<QObject*>("lockContent");
+        QVERIFY(stack && content);
+        const int before = warnings().size();
+        window->requestActivate();
+        QTest::keyClick(window.data(), Qt::Key_L, Qt::ControlModifier);
+        QObject* login = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((login = qvariant_cast<QObject*>(content->property("item"))) &&
+                                     QString(login->metaObject()->className()).startsWith("LoginPage_"),
+                                 10000);
+        QVERIFY(login->property("isHelper").toBool());
+        ScreenWalk locked(catalogue, view->engine(), view->rootObject(), {},
+                          []() -> const QStringList& { return warnings(); });
+        // What the lock and the loaded page showed, then what the walk from the login stack shows.
+        QStringList faults = warnings().mid(before);
+        faults << locked.walkFrom("helper/LoginStack.qml", stack);
+        QVERIFY(locked.made().contains("components/login/LoginPage.qml"));
+        const int unlocking = warnings().size();
+        unlockByTyping();
+        faults << warnings().mid(unlocking);
+        QStringList unlocked;
+        for (const QString& path : files)
+            if (!locked.made().contains(path))
+                unlocked << path;
         ScreenWalk screens(catalogue, view->engine(), view->rootObject(), {},
                            []() -> const QStringList& { return warnings(); });
-        QStringList faults = screens.makeAlone("helper/Helper.qml", view->rootContext());
-        faults << walk(screens, "helper/Helper.qml", view->rootObject(), files, qmlContext(view->rootObject()));
+        faults << screens.makeAlone("helper/Helper.qml", view->rootContext());
+        faults << walk(screens, "helper/Helper.qml", view->rootObject(), unlocked, qmlContext(view->rootObject()));
         QVERIFY2(faults.isEmpty(), qPrintable(listed(faults)));
     }
 
