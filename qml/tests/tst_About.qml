@@ -16,22 +16,11 @@ TestCase {
     StandInRootItem { id: gRootItem; anchors.fill: parent }
     readonly property StackView gPageStack: gRootItem.gPageStack
 
-    Component { id: viewerComponent; OpenSourceLicenseViewer {} }
     Component { id: aboutComponent; AboutPopup {} }
 
-    function test_licenceTextAndCopy() {
-        const viewer = gPageStack.push(viewerComponent, {}, StackView.Immediate)
-        const area = findChild(viewer, "licenseText")
-        tryVerify(function () { return area.text.indexOf("SQLCipher") > 0 })
-        compare(viewer.moreMenu.count, 1)
-        area.select(0, 5)
-        viewer.copyText()
-        compare(gClipboardManager.lastText, "Kelvr")
-        area.deselect()
-        viewer.copyText()
-        compare(gClipboardManager.lastText, area.text)
-        gPageStack.pop(null, StackView.Immediate)
-    }
+    // The licence viewer's text and its copies, all of it or a word picked by a double click,
+    // are checked in the program on its road, Help › About › Open Source Licenses
+    // (ui/program/tests/tst_SettingsJourney.cpp).
 
     // Escape closes the page (locking closes it too: the program's screens test locks with Ctrl+L).
     function test_aboutVisibleFollowsThePage() {

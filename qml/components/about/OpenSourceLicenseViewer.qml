@@ -57,6 +57,8 @@ KelvraPage {
             readOnly: true
             selectByMouse: true
             selectByKeyboard: true
+            // The menu that copies takes the focus; the selection it copies stays.
+            persistentSelection: true
             wrapMode: TextEdit.Wrap
 
             TouchMenuHandler { onMenuRequested: page.moreMenu.popup(area, x, y) }

@@ -1,7 +1,10 @@
 // The main window's actions are on and off, and named, as the state of the window asks, in the
 // program's own application object with all its components. Each state is reached as a person
 // reaches it: on a portable drive's vault with items, by clicks and keys on the main window, the
-// vault switcher and the tray icon; on a fresh data folder, the welcome page.
+// vault switcher and the tray icon; on a fresh data folder, the welcome page. On the way, the
+// advisory that the alert service on 127.0.0.1 sends after the unlock is opened from its alert,
+// and the assistant's settings are changed from its menu.
+#include "LoopbackHttp.h"
 #include "PortableDrive.h"
 #include "SeedItems.h"
 #include "WindowHand.h"
@@ -19,12 +22,16 @@
 #include "shell/platform/FloatingWindow.h"
 #include "shell/platform/SystemTray.h"
 #include "shell/portable/PortableSettings.h"
+#include "shell/prefs/Preferences.h"
+
+#include "alerts/AlertManager.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
@@ -48,6 +55,21 @@ namespace {
 
 const char kPassword[] = "Copper-Meadow-Falcon-71";
 const char kVaultPassword[] = "Velvet-Orchard-Granite-38";
+
+// What the alert service tells the program after the unlock: no update, one advisory in the
+// restricted markup.
+const char kAdvisoryTag[] = "advisory-road-1";
+const char kAdvisoryTitle[] = "Service notice";
+const char kAdvisoryBrief[] = "Sync pauses for an hour on Sunday.";
+const char kAdvisoryDescription[] = "Items saved meanwhile sync <b>afterwards</b>.";
+
+QByteArray alertServiceReply()
+{
+    const QJsonObject advisory{
+        {"title", kAdvisoryTitle}, {"brief", kAdvisoryBrief}, {"description", kAdvisoryDescription}, {"p", 9}};
+    return QJsonDocument(QJsonObject{{"update", false}, {"tag", kAdvisoryTag}, {"advisory", advisory}})
+        .toJson(QJsonDocument::Compact);
+}
 
 // Three logins to select, one in the trash and one archived.
 const SeedItems::Login kLogins[] = {
@@ -290,6 +312,13 @@ class ActionStatesTest : public QObject {
             }
         }
         return false;
+    }
+
+    // The assistant's ⋯ button, then that entry of its menu.
+    static bool chooseFromMenuOf(QQuickView* assistant, const QString& entry)
+    {
+        return clickShownIn(assistant, assistant->contentItem(), "helperMoreButton") &&
+               chooseFromMenu(assistant, assistant->rootObject()->findChild<QObject*>("helperMenu"), entry);
     }
 
     // ---- the roads ----
@@ -609,6 +638,87 @@ private slots:
             QVERIFY(unlockByTyping());
     }
 
+    // The update check that the unlock starts finds an advisory at the alert service; a click on
+    // its alert in the window's corner opens the advisory's page, and its Done tells the core
+    // that it was read.
+    void theAdvisoryOpensFromItsAlert()
+    {
+        if (folder != Folder::Seeded)
+            QSKIP("a fresh data folder is not unlocked");
+        auto* alert = qvariant_cast<QObject*>(mainStack->property("gAlertPopup"));
+        QVERIFY(alert);
+        QTRY_VERIFY_WITH_TIMEOUT(alert->property("opened").toBool(), 20000);
+        QCOMPARE(alert->property("title").toString(), QString(kAdvisoryTitle));
+        QCOMPARE(alert->property("subtitle").toString(), QString(kAdvisoryBrief));
+        QVERIFY(clickShownIn(window, qvariant_cast<QQuickItem*>(alert->property("contentItem")), "alertBriefArea"));
+        QQuickItem* panel = nullptr;
+        QTRY_VERIFY((panel = shownItem(window->contentItem(), "advisoryPopup")) &&
+                    shownItem(panel, "advisoryDoneButton") && settled(shownItem(panel, "advisoryDoneButton")));
+        // The panel has slid in once it stands at the window's right edge.
+        QQuickItem* edge = shownItem(panel, "edgePanel");
+        QTRY_COMPARE(edge->mapToScene(QPointF(edge->width(), 0)).x(), qreal(window->contentItem()->width()));
+        QVERIFY(!alert->property("visible").toBool());
+        const auto textOf = [panel](const char* name) { return shownItem(panel, name)->property("text").toString(); };
+        QCOMPARE(textOf("advisoryTitle"), QString(kAdvisoryTitle));
+        QCOMPARE(textOf("advisoryBrief"), QString(kAdvisoryBrief));
+        QCOMPARE(textOf("advisoryDescription"), QString(kAdvisoryDescription));
+        QVERIFY(!Kelvra::AlertManager::getInstance().isAdvisoryShown(kAdvisoryTag));
+        QVERIFY(clickShownIn(window, panel, "advisoryDoneButton"));
+        QTRY_VERIFY(Kelvra::AlertManager::getInstance().isAdvisoryShown(kAdvisoryTag));
+        QVERIFY(waitFor("mainVisible", true));
+        QTRY_VERIFY(!shownItem(window->contentItem(), "advisoryPopup"));
+    }
+
+    // The tray icon shows the assistant; its menu opens its settings, whose check boxes are
+    // clicked on and off again: the detail page pinned over a hide, the window docked.
+    void theAssistantsSettingsChangeByClicks()
+    {
+        if (folder != Folder::Seeded)
+            QSKIP("the assistant of a fresh data folder has no settings to open");
+        HelperWindow* helper = AssistantComponents::helperWindow();
+        auto* tray = helper ? helper->findChild<SystemTray*>() : nullptr;
+        auto* preferences =
+            qvariant_cast<Preferences*>(Application::mainWindow()->rootContext()->contextProperty("cPreferences"));
+        QVERIFY(tray && preferences);
+        emit tray->activated(window->geometry().topRight());
+        QTRY_VERIFY(helper->isWindowVisible());
+        QQuickView* view = helper->floatingWindow()->view();
+        QVERIFY(chooseFromMenuOf(view, "Settings"));
+        QQuickItem* page = nullptr;
+        QTRY_VERIFY((page = shownItem(view->contentItem(), "settingsHelperPage")) && settled(page));
+        const bool pinned = preferences->isDetailHelperSticky();
+        const bool docked = preferences->isHelperSticky();
+        QCOMPARE(helper->sticked(), docked);
+        for (int turn = 1; turn <= 2; ++turn) {
+            const bool changed = turn == 1;
+            QVERIFY(clickShownIn(view, page, "pinDetailPage"));
+            QTRY_COMPARE(preferences->isDetailHelperSticky(), pinned != changed);
+            QCOMPARE(shownItem(page, "pinDetailPage")->property("checked").toBool(), pinned != changed);
+            QVERIFY(clickShownIn(view, page, "alwaysDocked"));
+            QTRY_COMPARE(preferences->isHelperSticky(), docked != changed);
+            QCOMPARE(helper->sticked(), docked != changed);
+        }
+        QVERIFY(clickShownIn(view, page, "settingsBack"));
+        QTRY_VERIFY(shownItem(view->contentItem(), "listPage") &&
+                    !shownItem(view->contentItem(), "settingsHelperPage"));
+        // The browser settings open above the assistant's; Escape hides the window from there too,
+        // and the tray icon shows it again at its list.
+        QVERIFY(chooseFromMenuOf(view, "Settings"));
+        QTRY_VERIFY((page = shownItem(view->contentItem(), "settingsHelperPage")) && settled(page));
+        QVERIFY(clickShownIn(view, page, "browserSettingsEntry"));
+        QQuickItem* browsers = nullptr;
+        QTRY_VERIFY((browsers = shownItem(view->contentItem(), "browserSettingsPage")) && settled(browsers));
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!helper->isWindowVisible());
+        emit tray->activated(window->geometry().topRight());
+        QTRY_VERIFY(helper->isWindowVisible());
+        QTRY_VERIFY(shownItem(view->contentItem(), "listPage") &&
+                    !shownItem(view->contentItem(), "browserSettingsPage"));
+        view->requestActivate();
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!helper->isWindowVisible());
+    }
+
     void eachStateSetsTheActions()
     {
         QStringList faults;
@@ -681,6 +791,11 @@ int main(int argc, char** argv)
 
     // As the program's main does it.
     const Folder folder = std::strcmp(argv[1], "--seeded") == 0 ? Folder::Seeded : Folder::Fresh;
+    // The update and alert checks go to this process's alert service, or to a closed port.
+    LoopbackHttp alertService;
+    alertService.answer("/kelvra/alert/", alertServiceReply().toStdString());
+    qputenv("KELVRA_LOOPBACK_ALERT_SERVICE",
+            folder == Folder::Seeded && alertService.listening() ? alertService.url("").c_str() : "http://127.0.0.1:9");
     prepareProcessEnvironment();
     QSettings nativeSettings;
     applyThemePreRead(nativeSettings);

@@ -487,6 +487,15 @@ private slots:
         QVERIFY2(copied.startsWith("Kelvra uses the following libraries."), qPrintable(copied.left(80)));
         QVERIFY(copied.contains("==== SingleApplication ===="));
         QVERIFY(copied.trimmed().endsWith("EVEN IF ADVISED OF THE POSSIBILITY OF SUCH DAMAGE."));
+        // A word picked by a double click is copied alone.
+        QVERIFY2(shows("Everyone", seen, 20000, &place), qPrintable(seen));
+        QVERIFY(WindowDriver::xdotool({"mousemove", "--window", window(), QString::number(place.center().x()),
+                                       QString::number(place.center().y()), "click", "--repeat", "2", "1"}));
+        QTest::qWait(300);
+        QVERIFY(program.rightClickAt(place.center()));
+        QVERIFY2(shows("Copy", seen, 20000, &place, true), qPrintable(seen));
+        QVERIFY(program.clickAt(place.center()));
+        QTRY_COMPARE(XClipboard::text(), QString("Everyone"));
         QVERIFY(program.key("Escape"));
         EXPECT_TEXT("All rights reserved.");
         QVERIFY(program.key("Escape"));

@@ -156,6 +156,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(service.prefixes().size(), 1, 20000);
         QCOMPARE(service.prefixes().first(), QString::fromLatin1(sha1(kBreached).left(5).toLower()));
         screenshot("one-found", 1500);
+        QVERIFY2(!seek("found 42 times").isEmpty(), "the check does not tell how often the password was found");
         // Only those five characters left the program.
         QCOMPARE(service.prefixes().first().size(), 5);
     }

@@ -286,7 +286,8 @@ private slots:
     }
 
     // One field is checked, its result and a failed check are shown, and the
-    // whole vault is checked a page further.
+    // whole vault is checked a page further. The page's road in the program, the password's
+    // menu on the item page, runs in tst_BreachCheckJourney; here the failures and the link.
     void breachCheckShowsResultsAndFailures()
     {
         // The core echoes a request it accepts.

@@ -256,31 +256,32 @@ TestCase {
         stack().pop(null, StackView.Immediate)
     }
 
+    // The road to this page in the program, the tray icon and the ⋯ menu, runs in
+    // ui/program/tests/tst_ActionStates.cpp.
     function test_settingsPageWritesPreferencesAndOpensBrowserSettings() {
         actions().settingsAction.trigger()
         compare(page().objectName, "settingsHelperPage")
         var settings = page()
-        var pin = findChild(settings, "pinDetailPage")
         var before = cPreferences.isDetailHelperSticky
-        pin.toggle()
-        pin.toggled()
+        mouseClick(findChild(settings, "pinDetailPage"))
         compare(cPreferences.isDetailHelperSticky, !before)
-        var docked = findChild(settings, "alwaysDocked")
         var dockedBefore = cPreferences.isHelperSticky
-        docked.toggle()
-        docked.toggled()
+        mouseClick(findChild(settings, "alwaysDocked"))
         compare(cPreferences.isHelperSticky, !dockedBefore)
-        mouseClick(findChild(settings, "browserSettingsEntry"))
-        tryCompare(stack(), "depth", 3)
-        compare(stack().currentItem.objectName, "browserSettingsPage")
-        stack().currentItem.back()
-        tryCompare(stack(), "depth", 2)
-        tryCompare(stack(), "busy", false)
         mouseClick(findChild(settings, "settingsBack"))
         compare(stack().depth, 1)
         compare(page().objectName, "listPage")
         cPreferences.isDetailHelperSticky = before
         cPreferences.isHelperSticky = dockedBefore
+
+        actions().settingsAction.trigger()
+        mouseClick(findChild(page(), "browserSettingsEntry"))
+        tryCompare(stack(), "depth", 3)
+        compare(stack().currentItem.objectName, "browserSettingsPage")
+        tryCompare(stack(), "busy", false)
+        // Escape hides the window from here as from every page.
+        keyClick(Qt.Key_Escape)
+        compare(testProbe.hides, 1)
     }
 
     // Ctrl+G opens the program's generator for the page's site; its Fill hands

@@ -217,6 +217,8 @@ TestCase {
         popup.close()
     }
 
+    // The markup an alert service may send. The page's road in the program, from the alert of an
+    // advisory that the core raised, runs in ui/program/tests/tst_ActionStates.cpp.
     function test_advisoryDoneReportsItsTag() {
         var component = Qt.createComponent("qrc:/qml/components/alerts/AdvisoryPage.qml")
         verify(component.status === Component.Ready, component.errorString())
