@@ -166,18 +166,24 @@ private slots:
 
     void testSwitchChangesIdentifierAndAlertAddress()
     {
+        const QByteArray loopback = qgetenv("KELVRA_LOOPBACK_ALERT_SERVICE");
+        qunsetenv("KELVRA_LOOPBACK_ALERT_SERVICE");
         const QString release = VersionInfo::applicationIdentifier(false);
         const QString alert = VersionInfo::alertServiceUrl();
         qputenv("kelvratestupdate", "qa");
         QCOMPARE(VersionInfo::applicationIdentifier(true), release + ".qa");
         QVERIFY(VersionInfo::alertServiceUrl() != alert);
         qunsetenv("kelvratestupdate");
+        if (!loopback.isEmpty())
+            qputenv("KELVRA_LOOPBACK_ALERT_SERVICE", loopback);
         QVERIFY(alert.endsWith("/kelvra/alert/"));
     }
 
     // A program under test asks the alert service on this machine, and only there.
     void testLoopbackAlertServiceIsThisMachineOnly()
     {
+        const QByteArray given = qgetenv("KELVRA_LOOPBACK_ALERT_SERVICE");
+        qunsetenv("KELVRA_LOOPBACK_ALERT_SERVICE");
         const QString built = VersionInfo::alertServiceUrl();
         const struct {
             const char* base;
@@ -192,7 +198,7 @@ private slots:
             qputenv("KELVRA_LOOPBACK_ALERT_SERVICE", c.base);
             QCOMPARE(VersionInfo::alertServiceUrl(), c.expected);
         }
-        qunsetenv("KELVRA_LOOPBACK_ALERT_SERVICE");
+        qputenv("KELVRA_LOOPBACK_ALERT_SERVICE", given);
     }
 
     void translationFilesFallBackToTheBaseLanguage()
