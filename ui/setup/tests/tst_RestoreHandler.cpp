@@ -194,6 +194,9 @@ private slots:
         QFETCH(bool, movingOneDrive);
         setup->core->reply("common/get_auth_url",
                            QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/authorize?state=u2"}});
+        // The redirect's code is made up, which the service refuses.
+        setup->core->reply("common/get_user_info",
+                           QJsonObject{{"result", false}, {"cloud", "One Drive"}, {"cloud_id", 12}});
         handler->setRemoteID(12);
         if (movingOneDrive) {
             setup->inject("restore_db_download_fail", "cloud", {{"error_code", 404}});

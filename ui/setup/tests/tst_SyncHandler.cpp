@@ -452,6 +452,9 @@ private slots:
         const QString unopened = "The page could not be opened. Please check that a web browser is installed.";
         setup->core->reply("common/get_auth_url",
                            QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/a?state=u1"}});
+        // The redirect's code is made up, which the service refuses.
+        setup->core->reply("common/get_user_info",
+                           QJsonObject{{"result", false}, {"cloud", "One Drive"}, {"cloud_id", 12}});
         handler->setRemoteID(12);
         if (renewing) {
             setup->inject("sync_error", "sync", {{"sync_error_code_new", 1204401}, {"cloud_id", 12}});
