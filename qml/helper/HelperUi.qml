@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import "../globals/links.js" as LinkText
 
 // The assistant's page host: a page stack whose first page is the item list,
 // the page of each assistant state above it, the item, editor and settings
@@ -37,7 +38,15 @@ Item {
             stack.pop(StackView.Immediate)
     }
 
-    Component.onCompleted: resetPages()
+    // Help pages that no web browser opened are told on the window's notice line.
+    readonly property var tellUnopened: function () {
+        failureNotice.text = qsTr("The page could not be opened. Please check that a web browser is installed.")
+    }
+    Component.onCompleted: {
+        LinkText.setUnopenedHandler(tellUnopened)
+        resetPages()
+    }
+    Component.onDestruction: LinkText.clearUnopenedHandler(tellUnopened)
     Connections {
         target: cHelperUiContext
         function onStateChanged() { host.showStatePage(host.state_) }
@@ -46,7 +55,7 @@ Item {
             cPreferences.isHelperActive = visible
             if (visible)
                 return
-            failureNotice.visible = false
+            failureNotice.text = ""
             // "Pin Detail Page" keeps the chosen item open for the next time.
             const top = stack.currentItem
             const pinned = cPreferences.isDetailHelperSticky && top && top.objectName === "detailPage"
@@ -67,7 +76,9 @@ Item {
     }
     Connections {
         target: cMessagingHelper
-        function onSaveUpdateFailed(itemUuid, vaultUuid) { failureNotice.visible = true }
+        function onSaveUpdateFailed(itemUuid, vaultUuid) {
+            failureNotice.text = qsTr("The login could not be saved. Try again from the browser.")
+        }
     }
 
     ColumnLayout {
@@ -118,12 +129,11 @@ Item {
         Label {
             id: failureNotice
             objectName: "failureNotice"
-            visible: false
+            visible: text !== ""
             Layout.fillWidth: true
             Layout.margins: 8
             wrapMode: Text.WordWrap
             color: "#b00020"
-            text: qsTr("The login could not be saved. Try again from the browser.")
         }
 
         StackView {

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import "../globals/links.js" as LinkText
 
 // A security product blocks the extension's connection.
 Item {
@@ -32,7 +33,10 @@ Item {
             Button {
                 objectName: "helpButton"
                 text: qsTr("Help")
-                onClicked: gUtilityWorker.openUrl(page.handler.helpUrl)
+                onClicked: {
+                    if (!gUtilityWorker.openUrl(page.handler.helpUrl))
+                        LinkText.tellUnopened(page.handler.helpUrl)
+                }
             }
             Button {
                 objectName: "closeWarning"

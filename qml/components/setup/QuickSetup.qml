@@ -13,12 +13,17 @@ SetupPage {
     readonly property bool portable: cVersionInfo.isPortable
     readonly property var biometric: cLoginAuthManager.biometericInfo
     readonly property alias sampleItems: sampleSwitch
+    property string error: ""
 
     pageTitle: qsTr("Quick Setup")
 
+    // A refused import keeps the page, with the switch as it was, to try again or go on without.
     function finish() {
-        if (sampleSwitch.checked && sampleSwitch.visible)
-            gVaultModel.addSampleData()
+        error = ""
+        if (sampleSwitch.checked && sampleSwitch.visible && !gVaultModel.addSampleData()) {
+            error = qsTr("The sample items could not be added.")
+            return
+        }
         backPressed()
     }
 
@@ -92,6 +97,14 @@ SetupPage {
         Label {
             text: qsTr("Get started with some sample items to explore Kelvra.")
             visible: !page.isRestored
+        }
+        Label {
+            objectName: "sampleItemsError"
+            text: page.error
+            visible: text !== ""
+            color: Theme.errorColor
+            wrapMode: Label.Wrap
+            Layout.fillWidth: true
         }
         Button {
             objectName: "quickSetupDone"

@@ -80,6 +80,16 @@ public:
     // desktop services, which hand them here.
     Q_INVOKABLE void recordOpened(const QUrl& url) { opened << url.toString(); }
     Q_INVOKABLE QStringList openedUrls() const { return opened; }
+    // Without a web browser the desktop opens no address; offscreen it has nothing to open one with.
+    Q_INVOKABLE void setBrowserPresent(bool present)
+    {
+        for (const char* scheme : {"http", "https"}) {
+            if (present)
+                QDesktopServices::setUrlHandler(scheme, this, "recordOpened");
+            else
+                QDesktopServices::unsetUrlHandler(scheme);
+        }
+    }
     Q_INVOKABLE void deliver(const QString& name, const QString& json, const QString& client)
     {
         fixture_->deliver(name, json.toUtf8().constData(), client);
@@ -261,8 +271,7 @@ public slots:
         context->setContextProperty("cRootWindowHeight", 400);
         context->setContextProperty("cHelperWindow", &probe.window);
         context->setContextProperty("testProbe", &probe);
-        for (const char* scheme : {"http", "https"})
-            QDesktopServices::setUrlHandler(scheme, &probe, "recordOpened");
+        probe.setBrowserPresent(true);
         context->setContextProperty("cHelperUiContext", &fixture.context);
         context->setContextProperty("cMessagingHelper", fixture.messaging.get());
         context->setContextProperty("cPairingHandler", &pair);

@@ -348,7 +348,7 @@ class StandInsTest : public QObject {
             {"SetupStandIns::TestVaults (gVaultModel)",
              &SetupStandIns::TestVaults::staticMetaObject,
              object("gVaultModel"),
-             {"sampleDataAdded"}},
+             {"sampleDataAdded", "sampleDataTaken"}},
             {"SetupStandIns::TestPreferences (cPreferences)",
              &SetupStandIns::TestPreferences::staticMetaObject,
              object("cPreferences"),

@@ -4,6 +4,7 @@
 #include "setup/services/SetupServices.h"
 #include "setup/signin/CloudTask.h"
 #include "setup/signin/NextCloudPollCommand.h"
+#include "setup/signin/SignInPage.h"
 #include "setup/signin/WebDAVSignInText.h"
 #include "setup/texts/Cloudutils.h"
 
@@ -135,13 +136,15 @@ void RestoreHandler::handleAuthLink(QString authUrl)
     if (!authUrl.isEmpty()) {
         redirect_.begin(authUrl, remoteID_);
         listenForRedirect(true);
-        if (setupServices().openUrl)
-            setupServices().openUrl(authUrl);
-        return;
+        if (SignInPage::open(authUrl))
+            return;
+        // No redirect will come; a move to the new OneDrive is offered again as it was before.
+        redirect_.clear();
+        setNoDbError(migratingNewOnedrive_);
     }
     listenForRedirect(false);
     setMigratingNewOnedrive(false);
-    setCurrentStatus(tr("Error while restoring data."));
+    setCurrentStatus(authUrl.isEmpty() ? tr("Error while restoring data.") : SignInPage::unopenedText());
     setRunning(false);
     setIsError(true);
 }

@@ -4,6 +4,7 @@
 #include "setup/services/SetupServices.h"
 #include "setup/signin/CloudTask.h"
 #include "setup/signin/NextCloudPollCommand.h"
+#include "setup/signin/SignInPage.h"
 #include "setup/signin/SignInRecord.h"
 #include "setup/signin/WebDAVSignInText.h"
 #include "setup/texts/Cloudutils.h"
@@ -155,14 +156,30 @@ void SyncHandler::handleAuthUrl(QString url)
     if (!url.isEmpty()) {
         redirect_.begin(url, remoteID_);
         listenForRedirect(true);
-        if (setupServices().openUrl)
-            setupServices().openUrl(url);
+        if (!SignInPage::open(url))
+            endUnopenedSignIn();
         return;
     }
     listenForRedirect(false);
     setErrorText(tr("Error while enabling sync."));
     setIsError(true);
     setRunning(false);
+}
+
+// No redirect will come: the wait ends with the error shown, and a renewed sign-in is offered
+// again as it was before.
+void SyncHandler::endUnopenedSignIn()
+{
+    listenForRedirect(false);
+    redirect_.clear();
+    if (reauthenticating_) {
+        reauthenticating_ = false;
+        setAuthRequired(true);
+    }
+    setIsError(true);
+    setErrorText(SignInPage::unopenedText());
+    setRunning(false);
+    emit authMessageReceivedFromURI(true, errorText_);
 }
 
 void SyncHandler::onMessageReceivedFromURIScheme(const QString& message)

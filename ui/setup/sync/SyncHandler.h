@@ -139,6 +139,7 @@ private:
     void checkSyncErrorText(const QJsonObject& syncErrorObject, int cloudId);
     void handlePortablePathChanged();
     void listenForRedirect(bool listen);
+    void endUnopenedSignIn();
     void relaySignIn(const QJsonObject& data, bool nextcloud);
     QJsonObject syncStatus() const;
     QString standardText() const;

@@ -132,7 +132,7 @@ ScriptedSetup::ScriptedSetup() : core(std::make_shared<ScriptedSetupCore>()), br
     services.redirects = new RedirectSource(&events);
     services.openUrl = [this](const QString& url) {
         openedUrls.append(url);
-        return true;
+        return opens;
     };
 }
 

@@ -78,4 +78,6 @@ struct ScriptedSetup {
     CommandProcessorUI bridge;
     NotificationManagerUI events;
     QVector<QString> openedUrls;
+    // Whether the desktop opens the sign-in pages; without a web browser it does not.
+    bool opens = true;
 };

@@ -15,20 +15,24 @@ namespace SetupStandIns {
 class TestVaults : public QStringListModel {
     Q_OBJECT
     Q_PROPERTY(int sampleDataAdded MEMBER sampleDataAdded_)
+    // Whether the import is taken; the real one answers false when the core refuses it.
+    Q_PROPERTY(bool sampleDataTaken MEMBER sampleDataTaken_)
     // The window's state reads them: the primary vault alone.
     Q_PROPERTY(QString activeVaultUUID MEMBER activeVaultUUID_ CONSTANT)
     Q_PROPERTY(int vaultCount MEMBER vaultCount_ CONSTANT)
 public:
     Q_INVOKABLE QString getVaultNameForUUID(const QString& uuid) const { return vaultNameForUuid(uuid); }
-    // Counted as added, as the real import answers once the core took it.
+    // Counted as added when taken, as the real import answers once the core took it.
     Q_INVOKABLE bool addSampleData()
     {
-        ++sampleDataAdded_;
-        return true;
+        if (sampleDataTaken_)
+            ++sampleDataAdded_;
+        return sampleDataTaken_;
     }
 
 private:
     int sampleDataAdded_ = 0;
+    bool sampleDataTaken_ = true;
     QString activeVaultUUID_ = QStringLiteral("primary");
     int vaultCount_ = 1;
 };

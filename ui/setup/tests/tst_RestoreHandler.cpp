@@ -180,6 +180,52 @@ private slots:
         QCOMPARE(setup->core->commands("common/get_user_info").size(), 1);
     }
 
+    // A sign-in page that no web browser opens ends the wait with the error shown; no redirect
+    // is taken for it, the move to the new OneDrive is offered again, and once a browser opens
+    // the page the sign-in goes on.
+    void unopenedSignInPage_data()
+    {
+        QTest::addColumn<bool>("movingOneDrive");
+        QTest::newRow("restore") << false;
+        QTest::newRow("move to the new OneDrive") << true;
+    }
+    void unopenedSignInPage()
+    {
+        QFETCH(bool, movingOneDrive);
+        setup->core->reply("common/get_auth_url",
+                           QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/authorize?state=u2"}});
+        // The redirect's code is made up, which the service refuses.
+        setup->core->reply("common/get_user_info",
+                           QJsonObject{{"result", false}, {"cloud", "One Drive"}, {"cloud_id", 12}});
+        handler->setRemoteID(12);
+        if (movingOneDrive) {
+            setup->inject("restore_db_download_fail", "cloud", {{"error_code", 404}});
+            QVERIFY(handler->noDbError());
+        }
+        const auto signIn = [this, movingOneDrive] {
+            movingOneDrive ? handler->startOnedriveBusinessMigrate() : handler->startRestore();
+        };
+        setup->opens = false;
+        signIn();
+        QTRY_COMPARE(setup->openedUrls.size(), 1);
+        QVERIFY(!handler->running());
+        QVERIFY(handler->isError());
+        QCOMPARE(handler->currentStatus(),
+                 QString("The page could not be opened. Please check that a web browser is installed."));
+        QCOMPARE(handler->noDbError(), movingOneDrive);
+        QVERIFY(!handler->migratingNewOnedrive());
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=x&state=u2");
+        QTest::qWait(50);
+        QVERIFY(setup->core->commands("common/get_user_info").isEmpty());
+
+        setup->opens = true;
+        signIn();
+        QTRY_COMPARE(setup->openedUrls.size(), 2);
+        QVERIFY(handler->running());
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=x&state=u2");
+        QTRY_COMPARE(setup->core->commands("common/get_user_info").size(), 1);
+    }
+
     // The WebDAV sign-in request as the core reads it, whatever the password holds; its text
     // is wiped in place.
     void webdavSignInText_data()

@@ -437,6 +437,53 @@ private slots:
         QCOMPARE(redirectedShort.last().first().toBool(), true);
     }
 
+    // A sign-in page that no web browser opens ends the wait with the error shown on the set-up
+    // page and in the sync section; no redirect is taken for it, a renewed sign-in is offered
+    // again, and once a browser opens the page the sign-in goes on.
+    void unopenedSignInPage_data()
+    {
+        QTest::addColumn<bool>("renewing");
+        QTest::newRow("sync set-up") << false;
+        QTest::newRow("renewed sign-in") << true;
+    }
+    void unopenedSignInPage()
+    {
+        QFETCH(bool, renewing);
+        const QString unopened = "The page could not be opened. Please check that a web browser is installed.";
+        setup->core->reply("common/get_auth_url",
+                           QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/a?state=u1"}});
+        // The redirect's code is made up, which the service refuses.
+        setup->core->reply("common/get_user_info",
+                           QJsonObject{{"result", false}, {"cloud", "One Drive"}, {"cloud_id", 12}});
+        handler->setRemoteID(12);
+        if (renewing) {
+            setup->inject("sync_error", "sync", {{"sync_error_code_new", 1204401}, {"cloud_id", 12}});
+            QVERIFY(handler->authRequired());
+        }
+        const auto signIn = [this, renewing] {
+            renewing ? void(handler->reauthenticate()) : handler->startSyncSetup();
+        };
+        QSignalSpy told(handler.get(), &SyncHandler::authMessageReceivedFromURI);
+        setup->opens = false;
+        signIn();
+        QTRY_COMPARE(setup->openedUrls.size(), 1);
+        QVERIFY(!handler->running());
+        QVERIFY(handler->isError());
+        QCOMPARE(handler->errorText(), unopened);
+        QCOMPARE(told.last(), (QList<QVariant>{true, unopened}));
+        QCOMPARE(handler->authRequired(), renewing);
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=c&state=u1");
+        QTest::qWait(50);
+        QVERIFY(setup->core->commands("common/get_user_info").isEmpty());
+
+        setup->opens = true;
+        signIn();
+        QTRY_COMPARE(setup->openedUrls.size(), 2);
+        QVERIFY(handler->running());
+        emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=c&state=u1");
+        QTRY_COMPARE(setup->core->commands("common/get_user_info").size(), 1);
+    }
+
     // A renewed sign-in re-enables the account without asking; a refused one says so and
     // leaves the account as it is.
     void reauthentication_data()

@@ -118,6 +118,24 @@ TestCase {
         compare(opened.length, 1)
         verify(/^https?:\/\/.+\/help\/extension-blocked$/.test(opened[0]), opened[0])
         compare(testProbe.hides, 0)
+        verify(!findChild(loader.item, "failureNotice").visible)
+    }
+
+    // A help page that no web browser opens is told on the window's notice line until it hides.
+    function test_blockerHelpThatDidNotOpenIsTold() {
+        testProbe.deliver("extension_blocker_process", '{"process_name":"guard.exe"}', "c5")
+        tryCompare(page(), "objectName", "blockerPage")
+        var notice = findChild(loader.item, "failureNotice")
+        verify(!notice.visible)
+        testProbe.setBrowserPresent(false)
+        mouseClick(findChild(page(), "helpButton"))
+        testProbe.setBrowserPresent(true)
+        compare(testProbe.openedUrls().length, 0)
+        verify(notice.visible)
+        compare(notice.text, "The page could not be opened. Please check that a web browser is installed.")
+        compare(page().objectName, "blockerPage")
+        cHelperUiContext.windowVisibleChanged(false)
+        verify(!notice.visible)
     }
 
     function listPage(client, payload) {

@@ -994,6 +994,29 @@ TestCase {
         mouseClick(find(page, "quickSetupDone"))
         compare(gVaultModel.sampleDataAdded - before, data.added)
         compare(back.count, 1)
+        verify(!find(page, "sampleItemsError").visible)
+    }
+    // A refused import is told and the page stays with the switch still on; with the switch off,
+    // Done goes on without the samples.
+    function test_quickSetupSampleItemsRefused() {
+        const before = gVaultModel.sampleDataAdded
+        const page = stackWith("QuickSetup.qml").currentItem
+        const samples = find(page, "sampleItemsSwitch")
+        const error = find(page, "sampleItemsError")
+        const back = signalSpy.createObject(test, { target: page, signalName: "backPressed" })
+        mouseClick(samples)
+        gVaultModel.sampleDataTaken = false
+        mouseClick(find(page, "quickSetupDone"))
+        gVaultModel.sampleDataTaken = true
+        compare(back.count, 0)
+        verify(error.visible)
+        compare(error.text, "The sample items could not be added.")
+        verify(samples.checked)
+        mouseClick(samples)
+        mouseClick(find(page, "quickSetupDone"))
+        compare(back.count, 1)
+        verify(!error.visible)
+        compare(gVaultModel.sampleDataAdded, before)
     }
 
     Component { id: signalSpy; SignalSpy {} }
