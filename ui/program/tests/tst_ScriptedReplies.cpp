@@ -97,39 +97,14 @@ const std::map<Asked, QString> kNotReproduced{
     {{"ui_unlock_prompts_tests", "sync/overwrite_cloud", Outcome::Success},
      "the core overwrites the cloud's copy only after a run found it differing from the vault or failed; the "
      "replay's sync with a folder runs clean"},
-    {{"ui_lists_model_tests", "master/get_all_vaults", Outcome::Refusal},
-     "the core refuses only when it holds no vault; the replay's core has its vaults"},
-    {{"ui_tools_backup_screens_tests", "master/get_all_vaults", Outcome::Refusal},
-     "the core refuses only when it holds no vault, as before a test names its vaults; the replay's core has its "
-     "vaults"},
-    {{"ui_lists_model_tests", "master/erase_all", Outcome::Refusal},
-     "on purpose: the core never refuses to erase everything; a refusal is shown to keep the vaults and their "
-     "archives"},
-    {{"ui_setup_sync_handler_tests", "sync/clear_data_from_cloud", Outcome::Refusal},
-     "on purpose: the core never refuses to stop a sync with the cloud's data; a refusal is shown to leave the "
-     "sync as it was"},
-    {{"ui_setup_qml_tests", "sync/clear_data_from_cloud", Outcome::Refusal},
-     "on purpose: the core never refuses to stop a sync with the cloud's data; a refusal is shown to leave the "
-     "sync as it was"},
-    {{"ui_setup_sync_handler_tests", "common/get_auth_url", Outcome::Refusal},
-     "on purpose: the core refuses an address only to a request without a cloud, which the program always names; "
-     "a refusal is shown as an error while enabling sync"},
-    {{"ui_setup_sync_handler_tests", "sync/get_sync", Outcome::Refusal},
-     "on purpose: the core never refuses the state of a sync; a refusal is shown to change nothing"},
-    {{"ui_shell_utility_worker_tests", "master/estimate", Outcome::Refusal},
-     "on purpose: the core refuses an estimate only on a fault of its own; a refusal is shown to be no strength"},
-    {{"ui_tools_backup_screens_tests", "backup/backup_all_vault", Outcome::Refusal},
-     "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
-     "event; a refusal is shown to the user"},
-    {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault", Outcome::Refusal},
-     "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
-     "event; a refusal is shown to stop the import or restore"},
-    {{"ui_lists_model_tests", "sync/disable_sync", Outcome::Refusal},
-     "on purpose: the core never refuses to switch sync off; a refusal is shown to be tried again later"},
-    {{"ui_shell_command_builders_tests", "item/get_first_field_value", Outcome::Success},
-     "on purpose: a value without a success is shown to be no value"},
-    {{"ui_unlock_prompts_tests", "master/estimate", Outcome::Refusal},
-     "on purpose: the core refuses an estimate only on a fault of its own; the earlier strength is shown kept"},
+};
+
+// The key of a request's data without which the core refuses an action that it grants in
+// every state of the replay: a scripted refusal of it is held against that refusal.
+const QMap<QString, QString> kRefusedWithout{
+    {"backup/backup_all_vault", "path"}, {"backup/autobackup_all_vault", "path"},
+    {"common/get_auth_url", "cloud_id"}, {"sync/get_sync", "vault_uuid"},
+    {"sync/disable_sync", "vault_uuid"}, {"sync/clear_data_from_cloud", "vault_uuid"},
 };
 
 // Keys that the real core writes only in a state that a vault in a temporary
@@ -373,6 +348,8 @@ class ScriptedRepliesTest : public QObject {
     std::unique_ptr<Kelvra::SecureString> secret_;
     QString askedVault_;
     std::function<void(const QJsonObject&)> afterwards_;
+    // What a refusal changes in the prepared request: a key of its data, or all of it.
+    std::function<void(QJsonObject& request)> refusedAs_;
     // The request is asked of the program locked as it is, not opened first.
     bool locked_ = false;
     QString syncingVault_;
@@ -717,6 +694,7 @@ class ScriptedRepliesTest : public QObject {
         {"native_list/list_native", &ScriptedRepliesTest::ofTheReplaysGroups},
         {"native_list/search_native", &ScriptedRepliesTest::ofTheReplaysGroups},
         {"folder/get_folder_names", &ScriptedRepliesTest::ofAnItemInAFolder},
+        {"item/get_first_field_value", &ScriptedRepliesTest::ofTheLoginThatKeepsItsFields},
         {"item/get_item", &ScriptedRepliesTest::withTheFindingsOfTheAudit},
         {"sync/get_sync", &ScriptedRepliesTest::withTheAccountItSyncsWith},
         {"master/upgrade_db5", &ScriptedRepliesTest::ofAFormerDatabaseInADataFolderOfItsOwn},
@@ -791,6 +769,9 @@ class ScriptedRepliesTest : public QObject {
         data["uuid"] = inAFolder_;
         data["vault_uuid"] = "primary";
     }
+    // The fields of the login that the other requests name are changed by them; the one in
+    // the folder keeps its site and password.
+    void ofTheLoginThatKeepsItsFields(QJsonObject& data, const Recorded&) { data["uuid"] = inAFolder_; }
     // An item that the scripted reply gives findings of the audit for is the audited login.
     void withTheFindingsOfTheAudit(QJsonObject& data, const Recorded& recorded)
     {
@@ -1448,7 +1429,9 @@ class ScriptedRepliesTest : public QObject {
 
     // A scripted refusal stands for the core's refusal of a vault it cannot act on, or of
     // a locked program: the request that the open vault grants is asked again of a vault
-    // the core does not have, and then while the program is locked.
+    // the core does not have, and then while the program is locked. One that the core grants
+    // in every state is asked without what the action needs, or with data that is no object,
+    // which the core's dispatchers refuse before any action runs.
     QJsonObject refusal(const Recorded& recorded)
     {
         // A password that is checked is refused when it is another one.
@@ -1471,15 +1454,28 @@ class ScriptedRepliesTest : public QObject {
         vaultOfReplay_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QJsonObject answer = realReply(recorded);
         vaultOfReplay_ = "primary";
-        if (!grants(answer) || recorded.request.value("type") == QLatin1String("master"))
-            return answer;
         // Locked with its vaults closed, or with the security settings closed as well.
         for (const char* lock : {"lock_closed", "lock_all"}) {
-            send("master", lock, {});
-            answer = realReply(recorded);
-            unlock();
             if (!grants(answer))
-                break;
+                return answer;
+            send("master", lock, {});
+            locked_ = true;
+            answer = realReply(recorded);
+            locked_ = false;
+            unlock();
+        }
+        const QString needed = kRefusedWithout.value(recorded.key());
+        if (grants(answer) && !needed.isEmpty()) {
+            refusedAs_ = [needed](QJsonObject& request) {
+                QJsonObject data = request.value("data").toObject();
+                data.remove(needed);
+                request["data"] = data;
+            };
+            answer = realReply(recorded);
+        }
+        if (grants(answer)) {
+            refusedAs_ = [](QJsonObject& request) { request["data"] = QJsonArray(); };
+            answer = realReply(recorded);
         }
         return answer;
     }
@@ -1505,6 +1501,8 @@ class ScriptedRepliesTest : public QObject {
         }
         if (!askedVault_.isEmpty())
             adaptedRequest["vault_uuid"] = std::exchange(askedVault_, QString());
+        if (const auto refusedAs = std::exchange(refusedAs_, nullptr))
+            refusedAs(adaptedRequest);
         // A vault is created under a uuid of its own, as the program makes one up for it; it
         // is refused under the uuid of a vault the core has.
         if (action == QLatin1String("create") && recorded.entry == "processWithSecret")
