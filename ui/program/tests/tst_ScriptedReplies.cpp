@@ -174,6 +174,7 @@ const QMap<QPair<QString, QString>, QString> kDeliberateEvents{
     {{"ui_shell_update_tests", "alert/alert_update_manual"}, "an offer as text, and a version code as a number"},
     {{"ui_assistant_alerts_browsers_tests", "alert/alert_other"}, "an alert of a name the core does not publish"},
     {{"ui_assistant_alerts_browsers_tests", "alert/alert_advisory"}, "a priority that is no whole number"},
+    {{"ui_assistant_list_tests", "master/Reload"}, "a name that differs from the core's in its capitals alone"},
 };
 
 bool missing(const QString& difference) { return difference.endsWith(QLatin1String(": not in the real reply")); }
