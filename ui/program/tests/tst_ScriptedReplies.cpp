@@ -88,12 +88,6 @@ using Asked = std::tuple<QString, QString, Outcome>;
 // the real reply; one that the real core answers as scripted after all is a difference,
 // so that the list can only shrink.
 const std::map<Asked, QString> kNotReproduced{
-    {{"ui_tools_backup_screens_tests", "/restore_backup", Outcome::Success},
-     "a restore at the welcome makes the primary vault of the archive, which only a core without one takes; the "
-     "replay's core has its primary vault"},
-    {{"ui_unlock_prompts_tests", "master/validate_restore_vault", Outcome::Success},
-     "it checks the password with a vault that the core took down from a cloud to restore, which the replay does "
-     "not reach"},
     {{"ui_unlock_prompts_tests", "sync/overwrite_cloud", Outcome::Success},
      "the core overwrites the cloud's copy only after a run found it differing from the vault or failed; the "
      "replay's sync with a folder runs clean"},
@@ -239,12 +233,15 @@ QStringList unneededExceptions(const Excused& excused)
 }
 
 // Requests that would leave the vault unusable for the ones after them go last, the
-// ones that leave the least of it latest. An upgrade is asked in a data folder of its own,
-// and the change of folders stops the syncs, as a change of the data folder does.
-const QStringList kEndingTheVault{
-    "item/move_trash",        "vault/empty_trash", "master/change_password", "sync/clear_data_from_cloud",
-    "master/erase_vault",     "master/lock",       "master/upgrade_db5",     "config/change_rootpath",
-    "config/update_rootpath", "master/erase_all"};
+// ones that leave the least of it latest. An upgrade and a restore at the welcome are
+// asked in a data folder of their own, and the change of folders stops the syncs, as a
+// change of the data folder does.
+const QStringList kEndingTheVault{"item/move_trash",        "vault/empty_trash",
+                                  "master/change_password", "sync/clear_data_from_cloud",
+                                  "master/erase_vault",     "master/lock",
+                                  "master/upgrade_db5",     "/restore_backup",
+                                  "config/change_rootpath", "config/update_rootpath",
+                                  "master/erase_all"};
 
 // A data folder moved or changed to one of the test's own leaves the core without the vault.
 bool endsTheVault(const QString& key) { return kEndingTheVault.contains(key); }
@@ -333,7 +330,7 @@ class ScriptedRepliesTest : public QObject {
     // The data folder the core keeps its vaults in; a move takes them to another one.
     QString dataRoot_;
     int moves_ = 0;
-    int upgrades_ = 0; // the data folders the former database was upgraded in
+    int ownFolders_ = 0; // the data folders that a primary vault was made anew in
     // A backup of the vaults as the core made it, and a custom icon of the primary vault.
     QString backup_;
     QString customIcon_;
@@ -679,6 +676,8 @@ class ScriptedRepliesTest : public QObject {
         {"backup/backup_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"backup/get_backupinfo", &ScriptedRepliesTest::ofTheReplaysBackup},
         {"backup/restore_backup", &ScriptedRepliesTest::oneVaultOfTheReplaysBackup},
+        {"/restore_backup", &ScriptedRepliesTest::ofTheReplaysBackupAtTheWelcome},
+        {"master/validate_restore_vault", &ScriptedRepliesTest::ofAVaultFolderToRestore},
         {"icon/copy_icon_vault", &ScriptedRepliesTest::withCustomIcon},
         {"icon/get_icon", &ScriptedRepliesTest::withCustomIcon},
         {"master/open_derived", &ScriptedRepliesTest::closedForTheStoredKey},
@@ -735,9 +734,18 @@ class ScriptedRepliesTest : public QObject {
             return QString();
         return path;
     }
-    // The upgrade makes the primary vault anew: it is asked in an empty data folder of its
-    // own, from which the core goes back to the replay's vaults once it answered. A refusal
-    // is asked of the test's own path, which is gone.
+    // A request that makes the primary vault anew is asked in an empty data folder of its
+    // own, from which the core goes back to the replay's vaults once it answered.
+    void inADataFolderOfItsOwn()
+    {
+        send("config", "change_rootpath", {{"new_path", QString("%1/own %2/").arg(root_.path()).arg(++ownFolders_)}});
+        afterwards_ = [this](const QJsonObject&) {
+            send("config", "change_rootpath", {{"new_path", dataRoot_}});
+            unlock();
+        };
+    }
+    // The upgrade makes the primary vault anew. A refusal is asked of the test's own path,
+    // which is gone.
     void ofAFormerDatabaseInADataFolderOfItsOwn(QJsonObject& data, const Recorded& recorded)
     {
         if (refused(recorded))
@@ -745,12 +753,28 @@ class ScriptedRepliesTest : public QObject {
         data["path"] = formerDatabase();
         data.remove("path_cloud");
         secret_ = Kelvra::makeSecureString(kPassword);
-        send("config", "change_rootpath",
-             {{"new_path", QString("%1/upgraded %2/").arg(root_.path()).arg(++upgrades_)}});
-        afterwards_ = [this](const QJsonObject&) {
-            send("config", "change_rootpath", {{"new_path", dataRoot_}});
-            unlock();
-        };
+        inADataFolderOfItsOwn();
+    }
+    // A restore at the welcome makes the primary vault of the replay's archive, which only a
+    // core without one takes. A refusal is asked of the test's archive, which is gone.
+    void ofTheReplaysBackupAtTheWelcome(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        const QJsonObject info = send("backup", "get_backupinfo", {{"path", backup_}});
+        data["backup_info"] = info.value("backup_info");
+        data["backup_temp_path"] = info.value("backup_temp_path");
+        inADataFolderOfItsOwn();
+    }
+    // The password is checked with a vault's folder as the core takes it down to restore it:
+    // the primary vault of the replay's archive, as the core extracts it. A refusal is asked
+    // of the test's folder, which is gone.
+    void ofAVaultFolderToRestore(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        const QJsonObject info = send("backup", "get_backupinfo", {{"path", backup_}});
+        data["path"] = info.value("backup_temp_path").toString() + "primary/";
     }
 
     // A folder or category of the test's own is one of the vault that holds items.
