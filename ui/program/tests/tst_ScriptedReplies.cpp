@@ -87,11 +87,7 @@ using Asked = std::tuple<QString, QString, Outcome>;
 // the replay's vault: (program, request, outcome) to the reason. It is not held against
 // the real reply; one that the real core answers as scripted after all is a difference,
 // so that the list can only shrink.
-const std::map<Asked, QString> kNotReproduced{
-    {{"ui_unlock_prompts_tests", "sync/overwrite_cloud", Outcome::Success},
-     "the core overwrites the cloud's copy only after a run found it differing from the vault or failed; the "
-     "replay's sync with a folder runs clean"},
-};
+const std::map<Asked, QString> kNotReproduced{};
 
 // The key of a request's data without which the core refuses an action that it grants in
 // every state of the replay: a scripted refusal of it is held against that refusal.
@@ -144,7 +140,6 @@ const QString kOfAnotherType =
     "on purpose: the event under a type the core does not publish it with, which the program ignores";
 const QMap<QString, QString> kEventsNotPublished{
     {"cloud/restore_db_downloaded", "the vault to restore " + kOverTheNetwork},
-    {"sync/sync_error", "told when a sync run fails; the replay's one sync, with a folder, does not"},
     {"sync/pwnd_partial_result", kOfAnotherType},
     {"vault/something_else", kOfAnotherType},
     {"vault/sync_started", kOfAnotherType},
@@ -701,6 +696,7 @@ class ScriptedRepliesTest : public QObject {
         {"common/get_user_info", &ScriptedRepliesTest::signedInOnTheLoopback},
         {"sync/enable_sync", &ScriptedRepliesTest::disabledAfterwards},
         {"restore/check_vault", &ScriptedRepliesTest::refusedOfTheFolderAVaultSyncsWith},
+        {"sync/overwrite_cloud", &ScriptedRepliesTest::ofAVaultWhoseSyncFailed},
     };
 
     // The former generation's database, written by the core tests' fixture tool with the
@@ -1335,6 +1331,23 @@ class ScriptedRepliesTest : public QObject {
             Kelvra::NetworkConfig::getInstance().setEnabled(false);
         };
     }
+    // Waits until the vault's sync run, as the first upload, has ended.
+    void untilIdle(const QString& vault)
+    {
+        for (int waited = 0;
+             cloud("sync", "get_sync", {{"vault_uuid", vault}}).value("running").toBool() && waited < 10000;
+             waited += 20)
+            QTest::qWait(20);
+    }
+    // Runs the vault's sync until the core has published the event ("type/name") once more.
+    bool ranUntil(const QString& vault, const QString& event)
+    {
+        const int before = publishedCount(event);
+        cloud("sync", "sync_now", {{"vault_uuid", vault}});
+        for (int waited = 0; publishedCount(event) == before && waited < 10000; waited += 20)
+            QTest::qWait(20);
+        return publishedCount(event) > before;
+    }
     // What the core tells of the runs of a vault that syncs with a folder: an item added to
     // it goes up and the run ends; a run that finds the folder's copy gone tells so; an
     // earlier copy put back is merged into the vault.
@@ -1342,10 +1355,7 @@ class ScriptedRepliesTest : public QObject {
     {
         const QString vault = vaultSyncingWithAFolder("/runs");
         // The first upload ends before the runs are asked for, which would abort it.
-        for (int waited = 0;
-             cloud("sync", "get_sync", {{"vault_uuid", vault}}).value("running").toBool() && waited < 10000;
-             waited += 20)
-            QTest::qWait(20);
+        untilIdle(vault);
         // The folder's copy before the item is added: another device's, which lacks it.
         std::map<QString, QByteArray> before;
         for (QDirIterator it(root_.path() + "/runs", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
@@ -1363,13 +1373,7 @@ class ScriptedRepliesTest : public QObject {
         const QJsonObject added = parse(core_->process(
             dump({{"type", "item"}, {"action", "add"}, {"vault_uuid", vault}, {"data", QJsonObject{{"item", item}}}})));
         QVERIFY2(added.value("success").toBool(), QJsonDocument(added).toJson().constData());
-        const auto ran = [this, &vault](const QString& event) {
-            const int before = publishedCount(event);
-            cloud("sync", "sync_now", {{"vault_uuid", vault}});
-            for (int waited = 0; publishedCount(event) == before && waited < 10000; waited += 20)
-                QTest::qWait(20);
-            return publishedCount(event) > before;
-        };
+        const auto ran = [this, &vault](const QString& event) { return ranUntil(vault, event); };
         QVERIFY(ran("sync/sync_done"));
         QStringList copies;
         for (QDirIterator it(root_.path() + "/runs", QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
@@ -1389,6 +1393,24 @@ class ScriptedRepliesTest : public QObject {
         QVERIFY(publishedCount("sync/local_vault_changed") > 0);
         // The replay's requests find only the vault that syncs with the other folder.
         cloud("sync", "disable_sync", {{"vault_uuid", vault}});
+    }
+    // The core overwrites the cloud's copy only after a run found it differing from the vault
+    // or failed: a vault of its own syncs with a folder whose copy another device left
+    // unreadable, and its run fails. A refusal is asked of a vault that does not sync.
+    void ofAVaultWhoseSyncFailed(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        const QString vault = vaultSyncingWithAFolder("/unreadable");
+        untilIdle(vault);
+        for (QDirIterator it(root_.path() + "/unreadable", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::WriteOnly) || file.write("no vault") < 0)
+                return;
+        }
+        ranUntil(vault, "sync/sync_error");
+        data["vault_uuid"] = vault;
+        afterwards_ = [this, vault](const QJsonObject&) { cloud("sync", "disable_sync", {{"vault_uuid", vault}}); };
     }
     // The core refuses a restore from an account that another vault syncs with: the folder
     // that the replay's vault syncs with.
