@@ -1476,9 +1476,9 @@ class ScriptedRepliesTest : public QObject {
 
     // A scripted refusal stands for the core's refusal of a vault it cannot act on, or of
     // a locked program: the request that the open vault grants is asked again of a vault
-    // the core does not have, and then while the program is locked. One that the core grants
-    // in every state is asked without what the action needs, or with data that is no object,
-    // which the core's dispatchers refuse before any action runs.
+    // the core does not have, and then while the program is locked. An action that the core
+    // grants in every state is asked without the key it needs (kRefusedWithout), or else with
+    // data that is no object, which the core's dispatchers refuse before any action runs.
     QJsonObject refusal(const Recorded& recorded)
     {
         // A password that is checked is refused when it is another one.
@@ -1501,6 +1501,15 @@ class ScriptedRepliesTest : public QObject {
         vaultOfReplay_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QJsonObject answer = realReply(recorded);
         vaultOfReplay_ = "primary";
+        const QString needed = kRefusedWithout.value(recorded.key());
+        if (grants(answer) && !needed.isEmpty()) {
+            refusedAs_ = [needed](QJsonObject& request) {
+                QJsonObject data = request.value("data").toObject();
+                data.remove(needed);
+                request["data"] = data;
+            };
+            return realReply(recorded);
+        }
         // Locked with its vaults closed, or with the security settings closed as well.
         for (const char* lock : {"lock_closed", "lock_all"}) {
             if (!grants(answer))
@@ -1510,15 +1519,6 @@ class ScriptedRepliesTest : public QObject {
             answer = realReply(recorded);
             locked_ = false;
             unlock();
-        }
-        const QString needed = kRefusedWithout.value(recorded.key());
-        if (grants(answer) && !needed.isEmpty()) {
-            refusedAs_ = [needed](QJsonObject& request) {
-                QJsonObject data = request.value("data").toObject();
-                data.remove(needed);
-                request["data"] = data;
-            };
-            answer = realReply(recorded);
         }
         if (grants(answer)) {
             refusedAs_ = [](QJsonObject& request) { request["data"] = QJsonArray(); };
