@@ -120,7 +120,7 @@ function(kelvra_record_scripted_replies t)
   endif()
   # A test that links the log itself records the events or notifications it gives its program.
   get_test_property(${t} FIXTURES_REQUIRED required)
-  if("${sources}" MATCHES "ScriptedCore\\.cpp|HelperFixture\\.h|ChannelNote\\.h" OR
+  if("${sources}" MATCHES "ScriptedCore\\.cpp|HelperFixture\\.h|ChannelNote\\.h|CoreEvent\\.h" OR
      "${libraries}" MATCHES "tools_scripted_core|unlock_test_fakes|lists_test_fakes|setup_test_support" OR
      ("${libraries}" MATCHES "scripted_reply_log" AND NOT "${required}" MATCHES "scripted_replies"))
     target_link_libraries(${t} PRIVATE scripted_reply_log)

@@ -1,3 +1,4 @@
+#include "CoreEvent.h"
 #include "HelperFixture.h"
 
 #include "assistant/list/HelperListModel.h"
@@ -310,7 +311,7 @@ private slots:
         QCOMPARE(f.list->getSelectedItem().value("uuid").toString(), QString("c"));
         QCOMPARE(f.list->getItem(QString("b")).value("title").toString(), QString("Beta"));
         QVERIFY(f.list->getItem(7).isEmpty());
-        f.list->handleNotification("app_locked", "", {}, "");
+        publishAsTheCore(*f.list, "app_locked", "master");
         QCOMPARE(f.list->listCount(), 0);
     }
 
@@ -334,18 +335,31 @@ private slots:
     void reloadsTheCurrentList_data()
     {
         QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonObject>("data");
         QTest::addColumn<bool>("reloads");
-        QTest::newRow("reload") << "reload" << true;
-        QTest::newRow("opened") << "opened" << true;
-        QTest::newRow("active vault changed") << "" << true;
-        QTest::newRow("other event") << "item_updated" << false;
-        QTest::newRow("name in capitals") << "Reload" << false;
+        QTest::addColumn<bool>("unlikeTheCore");
+        QTest::newRow("reload") << "reload"
+                                << "master" << QJsonObject() << true << false;
+        QTest::newRow("reload of a folder") << "reload"
+                                            << "folder" << QJsonObject() << true << false;
+        QTest::newRow("opened") << "opened"
+                                << "master" << QJsonObject{{"context", 1}} << true << false;
+        QTest::newRow("active vault changed") << ""
+                                              << "" << QJsonObject() << true << false;
+        QTest::newRow("other event") << "vault_created"
+                                     << "vault" << QJsonObject() << false << false;
+        QTest::newRow("name in capitals") << "Reload"
+                                          << "master" << QJsonObject() << false << true;
     }
 
     void reloadsTheCurrentList()
     {
         QFETCH(QString, trigger);
+        QFETCH(QString, type);
+        QFETCH(QJsonObject, data);
         QFETCH(bool, reloads);
+        QFETCH(bool, unlikeTheCore);
         ListFixture f;
         f.rows["favorites:"] = {row("f1")};
         f.list->showFavorites();
@@ -354,7 +368,7 @@ private slots:
         if (trigger.isEmpty())
             f.list->handleActiveVaultChanged("second");
         else
-            f.list->handleNotification(trigger, "item", {}, "primary");
+            publishAsTheCore(*f.list, trigger, type, data, unlikeTheCore);
         if (reloads) {
             QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), (QStringList{"f1", "f2"}), 5000);
             QCOMPARE(f.list->listMode(), HelperListModel::Favorites);
@@ -394,7 +408,7 @@ private slots:
         QList<QStringList> installed;
         connect(f.list->proxyModel(), &QAbstractItemModel::modelReset, this, [&] { installed << f.shownUuids(); });
         f.list->selectIndex(0);
-        f.list->handleNotification("reload", "item", {}, "primary");
+        publishAsTheCore(*f.list, "reload", "master");
         QCOMPARE(f.shownUuids(), QStringList{"e1"});
         QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), after, 5000);
         QThreadPool::globalInstance()->waitForDone();
@@ -411,7 +425,7 @@ private slots:
         f.list->handleSearchFieldTextChanged("ab");
         QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), QStringList{"ab1"}, 5000);
         f.rows[":ab"] = {row("ab1"), row("ab2")};
-        f.list->handleNotification("reload", "item", {}, "primary");
+        publishAsTheCore(*f.list, "reload", "master");
         QTRY_COMPARE_WITH_TIMEOUT(f.shownUuids(), (QStringList{"ab1", "ab2"}), 5000);
     }
 

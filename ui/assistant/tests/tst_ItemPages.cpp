@@ -1,3 +1,4 @@
+#include "CoreEvent.h"
 #include "CoreFixture.h"
 #include "HelperFixture.h"
 
@@ -147,10 +148,10 @@ private slots:
         QCOMPARE(open.at(0).at(1).toString(), QString("c1"));
 
         // Locked and opened again: the same item shows without a new choice.
-        detail.handleNotification("app_locked", "", {}, "");
+        publishAsTheCore(detail, "app_locked", "master");
         QVERIFY(detail.itemTitle().isEmpty());
         QVERIFY(!detail.usernameExists());
-        detail.handleNotification("opened", "", {}, "");
+        publishAsTheCore(detail, "opened", "master", {{"context", 1}});
         QCOMPARE(detail.itemTitle(), QString("Shop"));
         QCOMPARE(detail.getLastModifiedString(), QString("0"));
 

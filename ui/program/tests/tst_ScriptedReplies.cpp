@@ -87,49 +87,14 @@ using Asked = std::tuple<QString, QString, Outcome>;
 // the replay's vault: (program, request, outcome) to the reason. It is not held against
 // the real reply; one that the real core answers as scripted after all is a difference,
 // so that the list can only shrink.
-const std::map<Asked, QString> kNotReproduced{
-    {{"ui_tools_backup_screens_tests", "/restore_backup", Outcome::Success},
-     "a restore at the welcome makes the primary vault of the archive, which only a core without one takes; the "
-     "replay's core has its primary vault"},
-    {{"ui_unlock_prompts_tests", "master/validate_restore_vault", Outcome::Success},
-     "it checks the password with a vault that the core took down from a cloud to restore, which the replay does "
-     "not reach"},
-    {{"ui_unlock_prompts_tests", "sync/overwrite_cloud", Outcome::Success},
-     "the core overwrites the cloud's copy only after a run found it differing from the vault or failed; the "
-     "replay's sync with a folder runs clean"},
-    {{"ui_lists_model_tests", "master/get_all_vaults", Outcome::Refusal},
-     "the core refuses only when it holds no vault; the replay's core has its vaults"},
-    {{"ui_tools_backup_screens_tests", "master/get_all_vaults", Outcome::Refusal},
-     "the core refuses only when it holds no vault, as before a test names its vaults; the replay's core has its "
-     "vaults"},
-    {{"ui_lists_model_tests", "master/erase_all", Outcome::Refusal},
-     "on purpose: the core never refuses to erase everything; a refusal is shown to keep the vaults and their "
-     "archives"},
-    {{"ui_setup_sync_handler_tests", "sync/clear_data_from_cloud", Outcome::Refusal},
-     "on purpose: the core never refuses to stop a sync with the cloud's data; a refusal is shown to leave the "
-     "sync as it was"},
-    {{"ui_setup_qml_tests", "sync/clear_data_from_cloud", Outcome::Refusal},
-     "on purpose: the core never refuses to stop a sync with the cloud's data; a refusal is shown to leave the "
-     "sync as it was"},
-    {{"ui_setup_sync_handler_tests", "common/get_auth_url", Outcome::Refusal},
-     "on purpose: the core refuses an address only to a request without a cloud, which the program always names; "
-     "a refusal is shown as an error while enabling sync"},
-    {{"ui_setup_sync_handler_tests", "sync/get_sync", Outcome::Refusal},
-     "on purpose: the core never refuses the state of a sync; a refusal is shown to change nothing"},
-    {{"ui_shell_utility_worker_tests", "master/estimate", Outcome::Refusal},
-     "on purpose: the core refuses an estimate only on a fault of its own; a refusal is shown to be no strength"},
-    {{"ui_tools_backup_screens_tests", "backup/backup_all_vault", Outcome::Refusal},
-     "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
-     "event; a refusal is shown to the user"},
-    {{"ui_tools_backup_screens_tests", "backup/autobackup_all_vault", Outcome::Refusal},
-     "on purpose: the core refuses to start a backup only when the request has no path, and tells its end by an "
-     "event; a refusal is shown to stop the import or restore"},
-    {{"ui_lists_model_tests", "sync/disable_sync", Outcome::Refusal},
-     "on purpose: the core never refuses to switch sync off; a refusal is shown to be tried again later"},
-    {{"ui_shell_command_builders_tests", "item/get_first_field_value", Outcome::Success},
-     "on purpose: a value without a success is shown to be no value"},
-    {{"ui_unlock_prompts_tests", "master/estimate", Outcome::Refusal},
-     "on purpose: the core refuses an estimate only on a fault of its own; the earlier strength is shown kept"},
+const std::map<Asked, QString> kNotReproduced{};
+
+// The key of a request's data without which the core refuses an action that it grants in
+// every state of the replay: a scripted refusal of it is held against that refusal.
+const QMap<QString, QString> kRefusedWithout{
+    {"backup/backup_all_vault", "path"}, {"backup/autobackup_all_vault", "path"},
+    {"common/get_auth_url", "cloud_id"}, {"sync/get_sync", "vault_uuid"},
+    {"sync/disable_sync", "vault_uuid"}, {"sync/clear_data_from_cloud", "vault_uuid"},
 };
 
 // Keys that the real core writes only in a state that a vault in a temporary
@@ -175,7 +140,6 @@ const QString kOfAnotherType =
     "on purpose: the event under a type the core does not publish it with, which the program ignores";
 const QMap<QString, QString> kEventsNotPublished{
     {"cloud/restore_db_downloaded", "the vault to restore " + kOverTheNetwork},
-    {"sync/sync_error", "told when a sync run fails; the replay's one sync, with a folder, does not"},
     {"sync/pwnd_partial_result", kOfAnotherType},
     {"vault/something_else", kOfAnotherType},
     {"vault/sync_started", kOfAnotherType},
@@ -199,6 +163,7 @@ const QMap<QPair<QString, QString>, QString> kDeliberateEvents{
     {{"ui_shell_update_tests", "alert/alert_update_manual"}, "an offer as text, and a version code as a number"},
     {{"ui_assistant_alerts_browsers_tests", "alert/alert_other"}, "an alert of a name the core does not publish"},
     {{"ui_assistant_alerts_browsers_tests", "alert/alert_advisory"}, "a priority that is no whole number"},
+    {{"ui_assistant_list_tests", "master/Reload"}, "a name that differs from the core's in its capitals alone"},
 };
 
 bool missing(const QString& difference) { return difference.endsWith(QLatin1String(": not in the real reply")); }
@@ -263,12 +228,15 @@ QStringList unneededExceptions(const Excused& excused)
 }
 
 // Requests that would leave the vault unusable for the ones after them go last, the
-// ones that leave the least of it latest. An upgrade is asked in a data folder of its own,
-// and the change of folders stops the syncs, as a change of the data folder does.
-const QStringList kEndingTheVault{
-    "item/move_trash",        "vault/empty_trash", "master/change_password", "sync/clear_data_from_cloud",
-    "master/erase_vault",     "master/lock",       "master/upgrade_db5",     "config/change_rootpath",
-    "config/update_rootpath", "master/erase_all"};
+// ones that leave the least of it latest. An upgrade and a restore at the welcome are
+// asked in a data folder of their own, and the change of folders stops the syncs, as a
+// change of the data folder does.
+const QStringList kEndingTheVault{"item/move_trash",        "vault/empty_trash",
+                                  "master/change_password", "sync/clear_data_from_cloud",
+                                  "master/erase_vault",     "master/lock",
+                                  "master/upgrade_db5",     "/restore_backup",
+                                  "config/change_rootpath", "config/update_rootpath",
+                                  "master/erase_all"};
 
 // A data folder moved or changed to one of the test's own leaves the core without the vault.
 bool endsTheVault(const QString& key) { return kEndingTheVault.contains(key); }
@@ -357,7 +325,7 @@ class ScriptedRepliesTest : public QObject {
     // The data folder the core keeps its vaults in; a move takes them to another one.
     QString dataRoot_;
     int moves_ = 0;
-    int upgrades_ = 0; // the data folders the former database was upgraded in
+    int ownFolders_ = 0; // the data folders that a primary vault was made anew in
     // A backup of the vaults as the core made it, and a custom icon of the primary vault.
     QString backup_;
     QString customIcon_;
@@ -373,6 +341,8 @@ class ScriptedRepliesTest : public QObject {
     std::unique_ptr<Kelvra::SecureString> secret_;
     QString askedVault_;
     std::function<void(const QJsonObject&)> afterwards_;
+    // What a refusal changes in the prepared request: a key of its data, or all of it.
+    std::function<void(QJsonObject& request)> refusedAs_;
     // The request is asked of the program locked as it is, not opened first.
     bool locked_ = false;
     QString syncingVault_;
@@ -701,6 +671,8 @@ class ScriptedRepliesTest : public QObject {
         {"backup/backup_vault", &ScriptedRepliesTest::writtenInTheReplaysFolder},
         {"backup/get_backupinfo", &ScriptedRepliesTest::ofTheReplaysBackup},
         {"backup/restore_backup", &ScriptedRepliesTest::oneVaultOfTheReplaysBackup},
+        {"/restore_backup", &ScriptedRepliesTest::ofTheReplaysBackupAtTheWelcome},
+        {"master/validate_restore_vault", &ScriptedRepliesTest::ofAVaultFolderToRestore},
         {"icon/copy_icon_vault", &ScriptedRepliesTest::withCustomIcon},
         {"icon/get_icon", &ScriptedRepliesTest::withCustomIcon},
         {"master/open_derived", &ScriptedRepliesTest::closedForTheStoredKey},
@@ -717,12 +689,14 @@ class ScriptedRepliesTest : public QObject {
         {"native_list/list_native", &ScriptedRepliesTest::ofTheReplaysGroups},
         {"native_list/search_native", &ScriptedRepliesTest::ofTheReplaysGroups},
         {"folder/get_folder_names", &ScriptedRepliesTest::ofAnItemInAFolder},
+        {"item/get_first_field_value", &ScriptedRepliesTest::ofTheLoginThatKeepsItsFields},
         {"item/get_item", &ScriptedRepliesTest::withTheFindingsOfTheAudit},
         {"sync/get_sync", &ScriptedRepliesTest::withTheAccountItSyncsWith},
         {"master/upgrade_db5", &ScriptedRepliesTest::ofAFormerDatabaseInADataFolderOfItsOwn},
         {"common/get_user_info", &ScriptedRepliesTest::signedInOnTheLoopback},
         {"sync/enable_sync", &ScriptedRepliesTest::disabledAfterwards},
         {"restore/check_vault", &ScriptedRepliesTest::refusedOfTheFolderAVaultSyncsWith},
+        {"sync/overwrite_cloud", &ScriptedRepliesTest::ofAVaultWhoseSyncFailed},
     };
 
     // The former generation's database, written by the core tests' fixture tool with the
@@ -756,9 +730,18 @@ class ScriptedRepliesTest : public QObject {
             return QString();
         return path;
     }
-    // The upgrade makes the primary vault anew: it is asked in an empty data folder of its
-    // own, from which the core goes back to the replay's vaults once it answered. A refusal
-    // is asked of the test's own path, which is gone.
+    // A request that makes the primary vault anew is asked in an empty data folder of its
+    // own, from which the core goes back to the replay's vaults once it answered.
+    void inADataFolderOfItsOwn()
+    {
+        send("config", "change_rootpath", {{"new_path", QString("%1/own %2/").arg(root_.path()).arg(++ownFolders_)}});
+        afterwards_ = [this](const QJsonObject&) {
+            send("config", "change_rootpath", {{"new_path", dataRoot_}});
+            unlock();
+        };
+    }
+    // The upgrade makes the primary vault anew. A refusal is asked of the test's own path,
+    // which is gone.
     void ofAFormerDatabaseInADataFolderOfItsOwn(QJsonObject& data, const Recorded& recorded)
     {
         if (refused(recorded))
@@ -766,12 +749,28 @@ class ScriptedRepliesTest : public QObject {
         data["path"] = formerDatabase();
         data.remove("path_cloud");
         secret_ = Kelvra::makeSecureString(kPassword);
-        send("config", "change_rootpath",
-             {{"new_path", QString("%1/upgraded %2/").arg(root_.path()).arg(++upgrades_)}});
-        afterwards_ = [this](const QJsonObject&) {
-            send("config", "change_rootpath", {{"new_path", dataRoot_}});
-            unlock();
-        };
+        inADataFolderOfItsOwn();
+    }
+    // A restore at the welcome makes the primary vault of the replay's archive, which only a
+    // core without one takes. A refusal is asked of the test's archive, which is gone.
+    void ofTheReplaysBackupAtTheWelcome(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        const QJsonObject info = send("backup", "get_backupinfo", {{"path", backup_}});
+        data["backup_info"] = info.value("backup_info");
+        data["backup_temp_path"] = info.value("backup_temp_path");
+        inADataFolderOfItsOwn();
+    }
+    // The password is checked with a vault's folder as the core takes it down to restore it:
+    // the primary vault of the replay's archive, as the core extracts it. A refusal is asked
+    // of the test's folder, which is gone.
+    void ofAVaultFolderToRestore(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        const QJsonObject info = send("backup", "get_backupinfo", {{"path", backup_}});
+        data["path"] = info.value("backup_temp_path").toString() + "primary/";
     }
 
     // A folder or category of the test's own is one of the vault that holds items.
@@ -791,6 +790,9 @@ class ScriptedRepliesTest : public QObject {
         data["uuid"] = inAFolder_;
         data["vault_uuid"] = "primary";
     }
+    // The fields of the login that the other requests name are changed by them; the one in
+    // the folder keeps its site and password.
+    void ofTheLoginThatKeepsItsFields(QJsonObject& data, const Recorded&) { data["uuid"] = inAFolder_; }
     // An item that the scripted reply gives findings of the audit for is the audited login.
     void withTheFindingsOfTheAudit(QJsonObject& data, const Recorded& recorded)
     {
@@ -1329,6 +1331,23 @@ class ScriptedRepliesTest : public QObject {
             Kelvra::NetworkConfig::getInstance().setEnabled(false);
         };
     }
+    // Waits until the vault's sync run, as the first upload, has ended.
+    void untilIdle(const QString& vault)
+    {
+        for (int waited = 0;
+             cloud("sync", "get_sync", {{"vault_uuid", vault}}).value("running").toBool() && waited < 10000;
+             waited += 20)
+            QTest::qWait(20);
+    }
+    // Runs the vault's sync until the core has published the event ("type/name") once more.
+    bool ranUntil(const QString& vault, const QString& event)
+    {
+        const int before = publishedCount(event);
+        cloud("sync", "sync_now", {{"vault_uuid", vault}});
+        for (int waited = 0; publishedCount(event) == before && waited < 10000; waited += 20)
+            QTest::qWait(20);
+        return publishedCount(event) > before;
+    }
     // What the core tells of the runs of a vault that syncs with a folder: an item added to
     // it goes up and the run ends; a run that finds the folder's copy gone tells so; an
     // earlier copy put back is merged into the vault.
@@ -1336,10 +1355,7 @@ class ScriptedRepliesTest : public QObject {
     {
         const QString vault = vaultSyncingWithAFolder("/runs");
         // The first upload ends before the runs are asked for, which would abort it.
-        for (int waited = 0;
-             cloud("sync", "get_sync", {{"vault_uuid", vault}}).value("running").toBool() && waited < 10000;
-             waited += 20)
-            QTest::qWait(20);
+        untilIdle(vault);
         // The folder's copy before the item is added: another device's, which lacks it.
         std::map<QString, QByteArray> before;
         for (QDirIterator it(root_.path() + "/runs", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
@@ -1357,13 +1373,7 @@ class ScriptedRepliesTest : public QObject {
         const QJsonObject added = parse(core_->process(
             dump({{"type", "item"}, {"action", "add"}, {"vault_uuid", vault}, {"data", QJsonObject{{"item", item}}}})));
         QVERIFY2(added.value("success").toBool(), QJsonDocument(added).toJson().constData());
-        const auto ran = [this, &vault](const QString& event) {
-            const int before = publishedCount(event);
-            cloud("sync", "sync_now", {{"vault_uuid", vault}});
-            for (int waited = 0; publishedCount(event) == before && waited < 10000; waited += 20)
-                QTest::qWait(20);
-            return publishedCount(event) > before;
-        };
+        const auto ran = [this, &vault](const QString& event) { return ranUntil(vault, event); };
         QVERIFY(ran("sync/sync_done"));
         QStringList copies;
         for (QDirIterator it(root_.path() + "/runs", QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
@@ -1383,6 +1393,24 @@ class ScriptedRepliesTest : public QObject {
         QVERIFY(publishedCount("sync/local_vault_changed") > 0);
         // The replay's requests find only the vault that syncs with the other folder.
         cloud("sync", "disable_sync", {{"vault_uuid", vault}});
+    }
+    // The core overwrites the cloud's copy only after a run found it differing from the vault
+    // or failed: a vault of its own syncs with a folder whose copy another device left
+    // unreadable, and its run fails. A refusal is asked of a vault that does not sync.
+    void ofAVaultWhoseSyncFailed(QJsonObject& data, const Recorded& recorded)
+    {
+        if (refused(recorded))
+            return;
+        const QString vault = vaultSyncingWithAFolder("/unreadable");
+        untilIdle(vault);
+        for (QDirIterator it(root_.path() + "/unreadable", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::WriteOnly) || file.write("no vault") < 0)
+                return;
+        }
+        ranUntil(vault, "sync/sync_error");
+        data["vault_uuid"] = vault;
+        afterwards_ = [this, vault](const QJsonObject&) { cloud("sync", "disable_sync", {{"vault_uuid", vault}}); };
     }
     // The core refuses a restore from an account that another vault syncs with: the folder
     // that the replay's vault syncs with.
@@ -1448,7 +1476,9 @@ class ScriptedRepliesTest : public QObject {
 
     // A scripted refusal stands for the core's refusal of a vault it cannot act on, or of
     // a locked program: the request that the open vault grants is asked again of a vault
-    // the core does not have, and then while the program is locked.
+    // the core does not have, and then while the program is locked. An action that the core
+    // grants in every state is asked without the key it needs (kRefusedWithout), or else with
+    // data that is no object, which the core's dispatchers refuse before any action runs.
     QJsonObject refusal(const Recorded& recorded)
     {
         // A password that is checked is refused when it is another one.
@@ -1471,15 +1501,28 @@ class ScriptedRepliesTest : public QObject {
         vaultOfReplay_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QJsonObject answer = realReply(recorded);
         vaultOfReplay_ = "primary";
-        if (!grants(answer) || recorded.request.value("type") == QLatin1String("master"))
-            return answer;
+        const QString needed = kRefusedWithout.value(recorded.key());
+        if (grants(answer) && !needed.isEmpty()) {
+            refusedAs_ = [needed](QJsonObject& request) {
+                QJsonObject data = request.value("data").toObject();
+                data.remove(needed);
+                request["data"] = data;
+            };
+            return realReply(recorded);
+        }
         // Locked with its vaults closed, or with the security settings closed as well.
         for (const char* lock : {"lock_closed", "lock_all"}) {
-            send("master", lock, {});
-            answer = realReply(recorded);
-            unlock();
             if (!grants(answer))
-                break;
+                return answer;
+            send("master", lock, {});
+            locked_ = true;
+            answer = realReply(recorded);
+            locked_ = false;
+            unlock();
+        }
+        if (grants(answer)) {
+            refusedAs_ = [](QJsonObject& request) { request["data"] = QJsonArray(); };
+            answer = realReply(recorded);
         }
         return answer;
     }
@@ -1505,6 +1548,8 @@ class ScriptedRepliesTest : public QObject {
         }
         if (!askedVault_.isEmpty())
             adaptedRequest["vault_uuid"] = std::exchange(askedVault_, QString());
+        if (const auto refusedAs = std::exchange(refusedAs_, nullptr))
+            refusedAs(adaptedRequest);
         // A vault is created under a uuid of its own, as the program makes one up for it; it
         // is refused under the uuid of a vault the core has.
         if (action == QLatin1String("create") && recorded.entry == "processWithSecret")

@@ -124,7 +124,7 @@ private slots:
     void reloadsOnUnlockAndPrimaryRestoreOnly()
     {
         QSignalSpy reloaded(prefs.get(), &SecurePreferences::reloadedAfterEvent);
-        fake->inject("opened", "master");
+        fake->inject("opened", "master", {{"context", 1}});
         fake->inject("vault_restored", "vault", {}, "primary");
         fake->inject("vault_restored", "vault", {}, "0d3c2c3e-1111-4c4c-9d9d-000000000001");
         fake->inject("app_locked", "master");
