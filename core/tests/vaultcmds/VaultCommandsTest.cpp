@@ -111,7 +111,11 @@ protected:
     static void TearDownTestSuite()
     {
         PwnedPasswordsChecker::getInstance().stopAndWait();
+        // A batch whose hashes a worker was still making may start after the wait: it too must find
+        // no range service but this machine's closed port.
         AuditConfig::reset();
+        AuditConfig::setFirstRangeServiceBase("http://127.0.0.1:9");
+        AuditConfig::setSecondRangeServiceBase("http://127.0.0.1:9");
         delete dir;
         dir = nullptr;
     }
