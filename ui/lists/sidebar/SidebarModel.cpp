@@ -111,7 +111,15 @@ void SidebarModel::fetchListsInBackground(ListFetch fetch, std::function<void()>
     };
     auto replies = std::make_shared<Replies>();
     ++pendingFetches_;
-    auto apply = [this, fetch, replies, then] {
+    const int generation = vaultGeneration_;
+    // Replies come back in any order: one of an earlier vault would put that
+    // vault's lists back after the newer vault's own fetch was applied.
+    const auto stale = [this, generation] { return generation != vaultGeneration_; };
+    auto apply = [this, fetch, replies, then, stale] {
+        if (stale()) {
+            --pendingFetches_;
+            return;
+        }
         if (fetch.categories)
             handleFetchedCategories(replies->categories);
         if (fetch.folders)
@@ -119,8 +127,8 @@ void SidebarModel::fetchListsInBackground(ListFetch fetch, std::function<void()>
         --pendingFetches_;
         then();
     };
-    auto fetchFolders = [this, fetch, replies, apply] {
-        if (!fetch.folders) {
+    auto fetchFolders = [this, fetch, replies, apply, stale] {
+        if (!fetch.folders || stale()) {
             apply();
             return;
         }
@@ -153,6 +161,7 @@ void SidebarModel::handleActiveVaultChanged()
     // keys would be counted instead of its own, however recent the fetch.
     lastCategoriesFetch_ = QDateTime::fromSecsSinceEpoch(0);
     lastFoldersFetch_ = QDateTime::fromSecsSinceEpoch(0);
+    ++vaultGeneration_;
     fetchAndReloadAllAfterTheList();
 }
 

@@ -157,6 +157,8 @@ private:
     QString pendingItemCountsId_;
     QString pendingAuditCountId_;
     int pendingFetches_ = 0;
+    // Counts the changes of vault: a list fetch started for an earlier vault is dropped.
+    int vaultGeneration_ = 0;
     bool listLoading_ = false;
     bool reloadAfterList_ = false;
 };

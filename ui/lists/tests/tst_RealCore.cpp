@@ -246,12 +246,18 @@ private slots:
         const int all = counts.value("allitems").toInt();
         QVERIFY2(all > command("item", "all_count", {}).value("allitems").toInt(),
                  qPrintable(QJsonDocument(counts).toJson()));
-        QTRY_COMPARE_WITH_TIMEOUT(sidebar->getCount(KelvraEnum::SidebarSelection_AllItems, "allitems"), all, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(sidebar->getCount(KelvraEnum::SidebarSelection_Folders, tag), 1, 10000);
+        // The events of the additions above ask for counts of their own, and each
+        // request empties the counts until it answers: all of them are read at once.
+        const QList<int> expected{all, 1, counts.value("categories").toObject().value("login").toInt(),
+                                  counts.value("trash").toInt()};
+        const auto shown = [this, &tag] {
+            return QList<int>{sidebar->getCount(KelvraEnum::SidebarSelection_AllItems, "allitems"),
+                              sidebar->getCount(KelvraEnum::SidebarSelection_Folders, tag),
+                              sidebar->getCount(KelvraEnum::SidebarSelection_Categories, "login"),
+                              sidebar->getCount(KelvraEnum::SidebarSelection_Trash, "trash")};
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), expected, 10000);
         QVERIFY(sidebar->folderContainsChild(tag));
-        QCOMPARE(sidebar->getCount(KelvraEnum::SidebarSelection_Categories, "login"),
-                 counts.value("categories").toObject().value("login").toInt());
-        QCOMPARE(sidebar->getCount(KelvraEnum::SidebarSelection_Trash, "trash"), counts.value("trash").toInt());
 
         vaults->setActiveVaultUUID("primary");
         QVERIFY(listed());

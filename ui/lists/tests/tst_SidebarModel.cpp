@@ -11,6 +11,8 @@
 #include "shell/prefs/Preferences.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -226,6 +228,45 @@ private slots:
         const QJsonObject counted = fake->core->commands("item/all_count").last();
         QCOMPARE(counted.value("vault_uuid").toString(), QString("all"));
         QCOMPARE(counted.value("data").toObject().value("folders").toArray(), QJsonArray{"t-other"});
+    }
+
+    // A fetch of the lists started before a change of vault may answer after the
+    // new vault's own: the new vault keeps its own categories, tags and counts.
+    void aLateFetchOfThePreviousVaultChangesNothing()
+    {
+        auto gate = std::make_shared<QSemaphore>();
+        const auto opened = qScopeGuard([gate] { gate->release(); });
+        fake->core->reply("template/get_categories", [gate](const QJsonObject& command) {
+            QJsonObject reply = categoriesReply();
+            if (command.value("vault_uuid").toString() != "all") {
+                gate->acquire();
+                return reply;
+            }
+            reply.insert("categories-custom", QJsonArray{QJsonObject{{"uuid", "c-all"}, {"title", "All"}}});
+            return reply;
+        });
+        fake->core->reply("folder/list", [](const QJsonObject& command) {
+            return foldersReply(command.value("vault_uuid").toString() == "all" ? QJsonArray{tag("t-other", "Other")}
+                                                                                : kTags);
+        });
+        QSignalSpy fetching(sidebar.get(), &SidebarModel::fetchingCount);
+        const auto counted = [&] {
+            return QTest::qWaitFor([&] { return !fetching.isEmpty() && !fetching.last().first().toBool(); }, 10000);
+        };
+        sidebar->fetchAndReloadAll();
+        vaults->setActiveVaultUUID("all");
+        QVERIFY(counted());
+        QVERIFY(sidebar->reloadPending());
+        fetching.clear();
+        gate->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!sidebar->reloadPending(), 10000);
+        if (!fetching.isEmpty())
+            QVERIFY(counted());
+        QCOMPARE(values(sidebar->getCategories(), "uuid"), (QStringList{"login", "note", "c-all", "uncategorized"}));
+        QCOMPARE(values(sidebar->getFolders(), "uuid"), QStringList{"t-other"});
+        const QJsonObject asked = fake->core->commands("item/all_count").last().value("data").toObject();
+        QCOMPARE(asked.value("categories").toArray(), (QJsonArray{"login", "note", "c-all", "uncategorized"}));
+        QCOMPARE(asked.value("folders").toArray(), QJsonArray{"t-other"});
     }
 
     // The sidebar handles an unlock's reload and a change of vault before the
