@@ -17,13 +17,6 @@ QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBrace
 
 QObject* contextOr(QObject* receiver, QObject* fallback) { return receiver ? receiver : fallback; }
 
-template <typename Worker>
-void startThread(Worker* worker)
-{
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start(QThread::InheritPriority);
-}
-
 // Starts a pool task whose success reaches only `handler`, on `context`'s thread.
 template <typename Task>
 QString startPoolTask(Task* task, QObject* context, CommandProcessorUI::SuccessHandler handler)
@@ -49,7 +42,8 @@ CommandProcessorUI::CommandProcessorUI(std::shared_ptr<Shell::CoreEntry> core, Q
     qRegisterMetaType<ItemRows>();
 }
 
-CommandProcessorUI::~CommandProcessorUI() = default;
+// The worker threads are not the global pool's, which the application waits for.
+CommandProcessorUI::~CommandProcessorUI() { workers_.waitForAll(); }
 
 QJsonObject CommandProcessorUI::sendCommand(const QJsonObject& command) const
 {
@@ -145,7 +139,7 @@ QString CommandProcessorUI::runInBackground(const QJsonObject& command, QObject*
                     handler(result);
             });
     const QString id = worker->objectName();
-    startThread(worker);
+    workers_.start(worker);
     return id;
 }
 
@@ -160,7 +154,7 @@ QString CommandProcessorUI::runMasterCommand(const QJsonObject& command, Secret&
                     handler(result);
             });
     const QString id = worker->objectName();
-    startThread(worker);
+    workers_.start(worker);
     return id;
 }
 
@@ -176,7 +170,7 @@ QString CommandProcessorUI::runSyncTask(const QJsonObject& command, QObject* rec
 
 void CommandProcessorUI::runNextCloudCommand(const QJsonObject& command)
 {
-    startThread(new NextCloudCommandWorker(core_, command));
+    workers_.start(new NextCloudCommandWorker(core_, command));
 }
 
 void CommandProcessorUI::afterUnlock()

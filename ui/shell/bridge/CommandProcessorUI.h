@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/bridge/ItemRow.h"
+#include "shell/bridge/RunningWorkers.h"
 #include "shell/enums/KelvraEnum.h"
 #include "utils/SecureString.h"
 
@@ -121,6 +122,7 @@ private:
 
     std::shared_ptr<Shell::CoreEntry> core_;
     std::atomic<bool> firstUnlockPending_{true};
+    RunningWorkers workers_;
 };
 
 // Runs a callback on the global pool; nothing is reported back.

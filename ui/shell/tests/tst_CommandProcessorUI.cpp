@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -245,6 +247,23 @@ private slots:
         receiver.reset();
         QTest::qWait(200);
         QVERIFY(!called);
+    }
+
+    // A worker's command inside the core ends before the bridge goes: after it the
+    // process's exit handlers tear down the core's state and the crypto library.
+    void theBridgeGoesOnlyAfterItsWorkersCommands()
+    {
+        core->commandMillis = 300;
+        auto answered = std::make_shared<std::atomic<int>>(0);
+        core->reply = [answered](const QJsonObject&, const std::string&) {
+            ++*answered;
+            return std::string(R"({"success":true})");
+        };
+        auto secret = Kelvra::makeSecureString("pw");
+        bridge->runInBackground({{"type", "item"}, {"action", "all_count"}, {"data", QJsonObject()}}, this, {});
+        bridge->runMasterCommand({{"type", "master"}, {"action", "open"}}, secret, this, {});
+        bridge.reset();
+        QCOMPARE(answered->load(), 2);
     }
 
     void poolTasksReportSuccessAsBoolean()
