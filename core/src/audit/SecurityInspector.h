@@ -90,6 +90,17 @@ public:
     // in one pass over the active items' fields, instead of one query per group;
     // the fields are read from the database again only after it has changed.
     AuditTally tally(const std::vector<AuditBand>& bands);
+    // The weak items, the items expiring in a band and their remaining days as
+    // getWeakItemUUIDs, getExpiringItemUUIDs (in uuid order) and
+    // getExpiringRemainingDaysOfItems (active items only) give them, from what
+    // the tally reads of the fields: a list after the counts reads no field
+    // again, and no list reads every field page of a vault larger than the
+    // page cache. The queries answer when the fields cannot be read.
+    // Weak items with their scores, in uuid order.
+    using ItemScores = std::vector<std::pair<std::string, int32_t>>;
+    ItemScores weakItemsOfTally();
+    UuidList expiringItemsOfTally(const std::string& filter);
+    DaysMap expiringRemainingDaysOfTally();
     // What the tally reads of the fields, null when they cannot be read. Never
     // changed, only replaced once the database changed: a holder may read it
     // without the vault's lock.

@@ -262,7 +262,7 @@ ItemList listItemsOfVault(const std::shared_ptr<Vault>& vaultPointer, const nloh
     if (filter == "attachment")
         return fetch(items.getItemUUIDsWithAttachments());
     if (filter == "weak")
-        return fetch(keysOf(inspector.getWeakItemUUIDs()));
+        return fetch(keysOf(inspector.weakItemsOfTally()));
     if (filter == "pwned")
         return fetch(inspector.getPwnedItemUUIDs());
     if (filter == "expired")
@@ -273,7 +273,7 @@ ItemList listItemsOfVault(const std::shared_ptr<Vault>& vaultPointer, const nloh
         return fetch(inspector.getOldItemUUIDs(strictText(data, "olderuuid", "-olderuuid- not found in data."),
                                                currentTimeSeconds()));
     if (filter == "expiring")
-        return fetch(inspector.getExpiringItemUUIDs(strictText(data, "expiryuuid", "-olderuuid- not found in data.")));
+        return fetch(inspector.expiringItemsOfTally(strictText(data, "expiryuuid", "-olderuuid- not found in data.")));
     if (filter == "duplicate")
         return duplicateGroups(vault);
     if (filter == "updated_after")

@@ -93,6 +93,9 @@ public:
                                                                        const std::string& secondText);
     std::map<std::string, std::set<std::string>> getItemUUIDandDomains();
     std::map<std::string, std::string> getUUIDsAndFirstFieldValueOfAllItems(const std::string& type);
+    // The same, each item's value handed over in uuid order (the value may be moved from).
+    using FirstValueVisitor = std::function<void(const std::string& uuid, std::string& value)>;
+    void forEachFirstFieldValue(const std::string& type, const FirstValueVisitor& visit);
     std::string getFieldValue(const std::string& itemUuid, int32_t uid);
     std::vector<std::pair<int32_t, std::string>> getMostUsedFieldValueForType(const std::string& type,
                                                                               const std::string& prefix);
