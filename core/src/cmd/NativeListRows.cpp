@@ -95,12 +95,17 @@ void joinByUuid(NativeListRow* first, NativeListRow* last, const Map& map, Fn fn
 class UuidMerge {
 public:
     UuidMerge(NativeListRow* first, NativeListRow* last) : row_(first), last_(last) {}
+    // Whether a row has this uuid; uuids come in ascending order.
+    bool has(std::string_view uuid)
+    {
+        while (row_ != last_ && std::string_view(row_->uuid) < uuid)
+            ++row_;
+        return row_ != last_ && row_->uuid == uuid;
+    }
     template <typename Value, typename Fn>
     void offer(const std::string& uuid, Value& value, Fn fn)
     {
-        while (row_ != last_ && row_->uuid < uuid)
-            ++row_;
-        if (row_ != last_ && row_->uuid == uuid)
+        if (has(uuid))
             fn(*row_, value);
     }
 
@@ -113,8 +118,9 @@ template <typename Fn>
 void joinFirstValues(ItemManager& items, const char* type, NativeListRow* first, NativeListRow* last, Fn fn)
 {
     UuidMerge merge(first, last);
-    items.forEachFirstFieldValue(type,
-                                 [&](const std::string& uuid, std::string& value) { merge.offer(uuid, value, fn); });
+    items.forEachFirstFieldValue(
+        type, [&merge](std::string_view uuid) { return merge.has(uuid); },
+        [&](const std::string& uuid, std::string& value) { merge.offer(uuid, value, fn); });
 }
 
 template <typename Map, typename Fn>

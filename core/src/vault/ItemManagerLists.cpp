@@ -11,6 +11,7 @@
 #include "vault/ItemRows.h"
 #include "vault/ItemTables.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -94,6 +95,11 @@ ItemManager::ItemMetaList ItemManager::getRecentItems()
                       nullptr);
 }
 
+ItemManager::ItemMetaList ItemManager::getFavoriteItems(int32_t favorite)
+{
+    return queryItems(selectItems("favorite=" + std::to_string(favorite) + " and " + kActive), nullptr);
+}
+
 ItemManager::ItemMetaList ItemManager::getWearableItems()
 {
     return queryItems(selectItems(kActive + " and wearable=1"), nullptr);
@@ -174,6 +180,35 @@ ItemManager::ItemMetaList ItemManager::getItemsForUUIDs(const UuidList& uuids, b
         return true;
     });
     return result;
+}
+
+ItemManager::ItemMetaList ItemManager::getItemsAmongUUIDs(UuidList uuids)
+{
+    std::sort(uuids.begin(), uuids.end());
+    uuids.erase(std::unique(uuids.begin(), uuids.end()), uuids.end());
+    // Rows ever written, deleted ones too: a lookup walks two trees of small
+    // pages for each uuid, a pass reads each page once.
+    int64_t rows = 0;
+    {
+        db::Statement count(database_, std::string("select max(") + COL_ID + ") from " + TABLE_ITEM);
+        if (count && count.step() == db::Statement::Step::Row)
+            rows = count.integer64(0);
+    }
+    if (uuids.size() * 4 < static_cast<size_t>(rows))
+        return getItemsForUUIDs(uuids, false);
+    ItemMetaList items;
+    db::Statement s(database_, selectItems("deleted=0"));
+    if (!s) {
+        KLOG(LogDebug, kTag) << "Error while preparing query of gettings items ";
+        return items;
+    }
+    while (s.step() == db::Statement::Step::Row) {
+        const std::string_view uuid = s.textView(0);
+        if (std::binary_search(uuids.begin(), uuids.end(), uuid,
+                               [](const auto& a, const auto& b) { return std::string_view(a) < std::string_view(b); }))
+            items.push_back(ItemRows::metaFromRow(s, 0, vaultUuid_));
+    }
+    return items;
 }
 
 ItemManager::UuidList ItemManager::getItemUUIDsForCategory(const std::string& category)
@@ -278,7 +313,8 @@ std::map<std::string, std::set<std::string>> ItemManager::getItemUUIDandDomains(
     return domains;
 }
 
-void ItemManager::forEachFirstFieldValue(const std::string& type, const FirstValueVisitor& visit)
+void ItemManager::forEachFirstFieldValue(const std::string& type, const UuidFilter& wanted,
+                                         const FirstValueVisitor& visit)
 {
     // One pass over the rows in item order, the first field of each item chosen
     // here: a grouping in SQL walks the uuid index and reads every field row out
@@ -307,17 +343,23 @@ void ItemManager::forEachFirstFieldValue(const std::string& type, const FirstVal
     std::string item;
     First first;
     bool pending = false;
+    bool skipping = false;
     while (s.step() == db::Statement::Step::Row) {
+        const std::string_view uuid = s.textView(0);
+        if (skipping && uuid == item)
+            continue;
         const bool hasOrder = !s.isNull(2);
         const int64_t order = s.integer64(2);
         const int32_t uid = s.integer(3);
-        const std::string_view uuid = s.textView(0);
         bool better = true;
         if (!pending || uuid != item) {
             if (pending)
                 visit(item, first.value);
             item.assign(uuid.data(), uuid.size());
-            pending = true;
+            skipping = !wanted(item);
+            pending = !skipping;
+            if (skipping)
+                continue;
         } else if (hasOrder != first.hasOrder) {
             better = hasOrder;
         } else if (hasOrder && order != first.order) {
@@ -341,9 +383,11 @@ void ItemManager::forEachFirstFieldValue(const std::string& type, const FirstVal
 std::map<std::string, std::string> ItemManager::getUUIDsAndFirstFieldValueOfAllItems(const std::string& type)
 {
     std::map<std::string, std::string> values;
-    forEachFirstFieldValue(type, [&values](const std::string& uuid, std::string& value) {
-        values.emplace_hint(values.end(), uuid, std::move(value));
-    });
+    forEachFirstFieldValue(
+        type, [](std::string_view) { return true; },
+        [&values](const std::string& uuid, std::string& value) {
+            values.emplace_hint(values.end(), uuid, std::move(value));
+        });
     return values;
 }
 
