@@ -214,6 +214,7 @@ private:
     enum class FieldRead { All, Autofill, Wearable };
 
     ItemMetaList queryItems(const std::string& sql, const Binder& bind);
+    ItemMetaList itemsOfDistinctUUIDs(const UuidList& uuids, bool activeOnly);
     int32_t runCountQuery(const std::string& sql, const Binder& bind);
     bool fixSwappedFields();
     void createReadIndexes();

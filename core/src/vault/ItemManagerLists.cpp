@@ -161,10 +161,14 @@ ItemManager::ItemMetaList ItemManager::searchValueInFields(const std::vector<std
 
 ItemManager::ItemMetaList ItemManager::getItemsForUUIDs(const UuidList& uuids, bool activeOnly)
 {
-    ItemMetaList result;
     if (uuids.empty())
-        return result;
-    const UuidList unique = uniqueInOrder(uuids);
+        return {};
+    return itemsOfDistinctUUIDs(uniqueInOrder(uuids), activeOnly);
+}
+
+ItemManager::ItemMetaList ItemManager::itemsOfDistinctUUIDs(const UuidList& unique, bool activeOnly)
+{
+    ItemMetaList result;
     db::forEachChunk(unique, db::kMaxBoundParameters, [&](auto first, auto last) {
         const std::string where = std::string("uuid in (") + db::placeholders(static_cast<size_t>(last - first)) +
                                   ") and deleted=0" + (activeOnly ? " and trashed=0 and archived=0" : "");
@@ -195,7 +199,7 @@ ItemManager::ItemMetaList ItemManager::getItemsAmongUUIDs(UuidList uuids)
             rows = count.integer64(0);
     }
     if (uuids.size() * 4 < static_cast<size_t>(rows))
-        return getItemsForUUIDs(uuids, false);
+        return itemsOfDistinctUUIDs(uuids, false);
     ItemMetaList items;
     db::Statement s(database_, selectItems("deleted=0"));
     if (!s) {
