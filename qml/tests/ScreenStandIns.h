@@ -119,10 +119,12 @@ public:
     QString lastBreachedDomains;
     QStringList oneDriveMigratedVaults;
     int installPageOpened = 0;
-    Q_INVOKABLE void openInstallBrowserExtensionUrl()
+    // The screens' desktop opens every page.
+    Q_INVOKABLE bool openInstallBrowserExtensionUrl()
     {
         ++installPageOpened;
         emit changed();
+        return true;
     }
 signals:
     void changed();

@@ -352,7 +352,7 @@ class StandInsTest : public QObject {
             {"SetupStandIns::TestPreferences (cPreferences)",
              &SetupStandIns::TestPreferences::staticMetaObject,
              object("cPreferences"),
-             {"installPagesOpened", "changed"}},
+             {"installPagesOpened", "installPageOpens", "changed"}},
             {"SetupStandIns::TestSecurePreferences (cSecurePreferences)",
              &SetupStandIns::TestSecurePreferences::staticMetaObject,
              object("cSecurePreferences"),
