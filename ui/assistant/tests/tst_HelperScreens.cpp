@@ -83,6 +83,7 @@ public:
     // Without a web browser the desktop opens no address; offscreen it has nothing to open one with.
     Q_INVOKABLE void setBrowserPresent(bool present)
     {
+        fixture_->browserPresent = present;
         for (const char* scheme : {"http", "https"}) {
             if (present)
                 QDesktopServices::setUrlHandler(scheme, this, "recordOpened");

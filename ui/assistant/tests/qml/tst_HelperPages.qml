@@ -186,6 +186,23 @@ TestCase {
         tryCompare(loader, "status", Loader.Null)
     }
 
+    // The site of an item page's Open, which the channel hands back to be opened after the
+    // window hid, is told on the notice line when no web browser opens it.
+    function test_siteThatDidNotOpenIsTold() {
+        cHelperUiContext.windowVisibleChanged(false)
+        var notice = findChild(loader.item, "failureNotice")
+        verify(!notice.visible)
+        testProbe.deliver("open_url", '{"url":"https://shop.example.org/"}', "")
+        verify(!notice.visible)
+        testProbe.setBrowserPresent(false)
+        testProbe.deliver("open_url", '{"url":"https://shop.example.org/"}', "")
+        testProbe.setBrowserPresent(true)
+        verify(notice.visible)
+        compare(notice.text, "The page could not be opened. Please check that a web browser is installed.")
+        cHelperUiContext.windowVisibleChanged(false)
+        verify(!notice.visible)
+    }
+
     function test_failedStoreShows() {
         var notice = findChild(loader.item, "failureNotice")
         verify(!notice.visible)
