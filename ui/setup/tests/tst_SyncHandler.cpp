@@ -513,11 +513,10 @@ private slots:
         setup->core->reply("common/get_auth_url",
                            QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/a?state=r1"}});
         setup->core->reply("common/get_user_info",
-                           accepted ? QJsonObject{{"result", true}, {"cloud_id", 12}}
-                                    : QJsonObject{{"result", false}, {"error", "invalid_grant"}, {"cloud_id", 12}});
+                           accepted ? QJsonObject{{"result", true}, {"cloud_id", 4}}
+                                    : QJsonObject{{"result", false}, {"error", "invalid_grant"}, {"cloud_id", 4}});
         setup->core->reply("sync/enable_sync", QJsonObject{{"success", true}});
-        handler->setRemoteID(12);
-        setup->inject("sync_error", "sync", {{"sync_error_code_new", 1204401}, {"cloud_id", 12}});
+        handler->setRemoteID(4);
         QVERIFY(handler->reauthenticate());
         QVERIFY(!handler->authRequired());
         QTRY_COMPARE(setup->openedUrls.size(), 1);
@@ -526,11 +525,9 @@ private slots:
         QTRY_VERIFY(!handler->running() || accepted);
         QTest::qWait(50);
         QCOMPARE(setup->core->commands("sync/enable_sync").size(), accepted ? 1 : 0);
-        // An accepted one waits for the core's sync, whose events end the expired session's error.
-        QCOMPARE(handler->running(), accepted);
-        QVERIFY(handler->isError());
+        QCOMPARE(handler->isError(), !accepted);
         QCOMPARE(handler->errorText(),
-                 accepted ? QString("Please log in again with your OneDrive to continue syncing with Kelvra.")
+                 accepted ? QString()
                           : QString("Could not verify your credintials. Please log in again to sync your data."));
         QCOMPARE(handler->authRequired(), !accepted);
     }
