@@ -24,6 +24,7 @@
 #include "shell/app/QmlRegistration.h"
 #include "shell/device/Branding.h"
 #include "shell/prefs/Preferences.h"
+#include "shell/util/UIUtils.h"
 #include "shell/worker/UtilityWorker.h"
 #include "tools/app/ToolsComponents.h"
 #include "tools/generator/PwdGenerator.h"
@@ -254,6 +255,10 @@ public:
         probe.setCore(&core);
         probe.setVault(&vault);
         vault.setState(KelvraEnum::VaultState_Ready);
+        // The install page goes through the program's opener to the desktop, as in the program.
+        Preferences::LocationHooks hooks;
+        hooks.openExternalUrl = [](const QString& url) { return openExternalUrl(url); };
+        preferences.setLocationHooks(std::move(hooks));
         for (QObject* page :
              std::initializer_list<QObject*>{&pair, &authorize, &antivirus, &list, &saveUpdate, &updatePassword,
                                              &addUrl, &confirmUpdate, &changePassword, &detail})

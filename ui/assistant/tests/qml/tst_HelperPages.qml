@@ -203,6 +203,28 @@ TestCase {
         verify(!notice.visible)
     }
 
+    // The old extension's warning opens the install page; one that no web browser opens is told
+    // on the notice line.
+    function test_extensionUpdateInstallPage_data() {
+        return [{ tag: "install page opened", opens: true }, { tag: "install page, no browser", opens: false }]
+    }
+    function test_extensionUpdateInstallPage(data) {
+        cHelperUiContext.windowVisibleChanged(false)
+        testProbe.deliver("old_extension_warning", "{}", "c7")
+        tryCompare(page(), "objectName", "warningPage")
+        var notice = findChild(loader.item, "failureNotice")
+        verify(!notice.visible)
+        testProbe.setBrowserPresent(data.opens)
+        mouseClick(findChild(page(), "getItButton"))
+        testProbe.setBrowserPresent(true)
+        compare(testProbe.openedUrls().length, data.opens ? 1 : 0)
+        compare(notice.visible, !data.opens)
+        if (!data.opens)
+            compare(notice.text, "The page could not be opened. Please check that a web browser is installed.")
+        compare(page().objectName, "warningPage")
+        cHelperUiContext.windowVisibleChanged(false)
+    }
+
     function test_failedStoreShows() {
         var notice = findChild(loader.item, "failureNotice")
         verify(!notice.visible)
