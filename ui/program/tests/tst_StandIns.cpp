@@ -322,7 +322,7 @@ class StandInsTest : public QObject {
             {"StubPreferences (cPreferences)",
              &ScreenStandIns::StubPreferences::staticMetaObject,
              object("cPreferences"),
-             {"installPageOpened", "changed"}},
+             {"installPageOpened", "installPageOpens", "changed"}},
             {"StubPasswordValidator (PasswordValidator)",
              &ScreenStandIns::StubPasswordValidator::staticMetaObject,
              validator.get(),
