@@ -242,6 +242,8 @@ private:
     std::string vaultUuid_;
     std::unique_ptr<ItemSearchIndex> searchIndex_;
     db::ChangeStamp searchIndexStamp_;
+    int32_t activeCount_ = -1;
+    db::ChangeStamp activeCountStamp_;
 };
 
 } // namespace Kelvra
