@@ -160,7 +160,11 @@ public:
     bool updateItemFormData(const std::string& formData, const std::string& uuid);
     bool updateItemIcon(const std::string& uuid, const std::string& iconJson);
     UuidList removeCustomIconFromItems(const std::string& iconUuid);
-    bool refreshFavDomainsForAllItems(int64_t time, bool force);
+    // The active items changed after `time` (all of them with 0).
+    UuidList activeItemsChangedSince(int64_t time);
+    // Derives the site domain of these items again in one transaction: every one with
+    // `force`, else those without one.
+    bool refreshFavDomains(const UuidList& uuids, bool force);
     bool updateLastModifiedForUuid(const std::string& uuid, int64_t time);
     bool increaseUsageCount(const std::string& uuid);
     bool resetUsageCountOfAllItems();
@@ -251,6 +255,8 @@ private:
     std::string vaultUuid_;
     std::unique_ptr<ItemSearchIndex> searchIndex_;
     db::ChangeStamp searchIndexStamp_;
+    int32_t activeCount_ = -1;
+    db::ChangeStamp activeCountStamp_;
 };
 
 } // namespace Kelvra

@@ -17,7 +17,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QUrl>
 #include <QtTest>
 
@@ -79,8 +78,10 @@ class DataLocationTest : public QObject {
     // Runs the post-unlock step and answers whether the core took it for the first of the run.
     bool nextUnlockIsFirst()
     {
+        const int before = f->fake.core->afterUnlocks().size();
         f->fake.bridge.afterUnlock();
-        QThreadPool::globalInstance()->waitForDone();
+        // The step runs on the bridge's own pool.
+        QTest::qWaitFor([&] { return f->fake.core->afterUnlocks().size() > before; }, 10000);
         const QVector<bool> flags = f->fake.core->afterUnlocks();
         return !flags.isEmpty() && flags.last();
     }
