@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QThreadPool>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -122,6 +123,8 @@ private:
 
     std::shared_ptr<Shell::CoreEntry> core_;
     std::atomic<bool> firstUnlockPending_{true};
+    // The jobs of afterUnlock, which use this object to the end.
+    QThreadPool afterUnlockJobs_;
     RunningWorkers workers_;
 };
 
