@@ -1,4 +1,6 @@
 #include "CoreFixture.h"
+#include "CoreItem.h"
+#include "CoreRefusal.h"
 #include "HelperFixture.h"
 
 #include "assistant/item/HelperEditModel.h"
@@ -38,10 +40,10 @@ QStringList types(const QVariantList& rows)
 
 QJsonObject itemReply(const QJsonArray& fields)
 {
-    return {
-        {"success", true},
-        {"item",
-         QJsonObject{{"uuid", "i1"}, {"vault_uuid", "v1"}, {"title", "Shop"}, {"note", "enc:n"}, {"fields", fields}}}};
+    return {{"success", true},
+            {"item",
+             CoreItem::item(
+                 {{"uuid", "i1"}, {"vault_uuid", "v1"}, {"title", "Shop"}, {"note", "enc:n"}, {"fields", fields}})}};
 }
 
 class FixedClock : public Clock {
@@ -154,7 +156,7 @@ private slots:
         QCOMPARE(detail.itemTitle(), QString("Shop"));
         QCOMPARE(detail.getLastModifiedString(), QString("0"));
 
-        core.replies["get_item"] = QJsonObject{{"success", false}};
+        core.replies["get_item"] = coreRefusal();
         detail.refreshCurrentItem();
         QCOMPARE(detail.fieldsModel()->rowCount(), 0);
     }
@@ -187,7 +189,7 @@ private slots:
         QCOMPARE(edit.fieldsModel()->rowCount(), 3);
         QCOMPARE(edit.itemVaultUUID(), QString("v1"));
 
-        core.replies["update"] = QJsonObject{{"success", false}};
+        core.replies["update"] = coreRefusal();
         QSignalSpy saved(&edit, &HelperEditModel::saved);
         QVERIFY(!edit.saveAction());
         QVERIFY(!edit.errorText().isEmpty());

@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "items/models/DetailAttachmentsModel.h"
 #include "items/models/DetailFieldsModel.h"
 #include "items/models/WebFieldModel.h"
@@ -7,6 +8,7 @@
 
 #include "shell/prefs/Preferences.h"
 
+#include "CoreItem.h"
 #include "FakeBridge.h"
 
 #include <QDateTime>
@@ -45,7 +47,7 @@ QJsonObject itemReply(const QString& uuid, const QJsonArray& fields, const QJson
                      {"fields", fields}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         item.insert(it.key(), it.value());
-    return {{"success", true}, {"item", item}};
+    return {{"success", true}, {"item", CoreItem::item(item)}};
 }
 
 QJsonObject json(const QVariantMap& map) { return QJsonObject::fromVariantMap(map); }
@@ -200,8 +202,7 @@ private slots:
         QCOMPARE(model->itemTitle(), QString("Bank i1"));
 
         primary->setState(KelvraEnum::VaultState_Ready);
-        fake->core->reply("item/get_item",
-                          QJsonObject{{"success", false}, {"error", "Item not found for given UUID."}});
+        fake->core->reply("item/get_item", coreRefusal("Item not found for given UUID."));
         QSignalSpy reload(model.get(), &DetailModel::reload);
         select("i2");
         QVERIFY(!model->showingItem());

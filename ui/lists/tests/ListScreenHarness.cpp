@@ -1,5 +1,7 @@
 #include "ListScreenHarness.h"
 
+#include "CoreRefusal.h"
+
 #include "items/app/ItemsComponents.h"
 #include "items/editor/EditModel.h"
 #include "items/icons/CustomIconModel.h"
@@ -325,7 +327,7 @@ void ListScreenHarness::script()
                            {"folders", folders}};
     });
     fake_.core->reply("item/search_count", QJsonObject{{"success", true}, {"allitems", items}});
-    fake_.core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
+    fake_.core->reply("item/get_first_field_value", coreRefusal());
     fake_.core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 0}});
     // The core switches sync off, as asked before a vault is erased, even for a vault that never synced.
     fake_.core->reply("sync/disable_sync", QJsonObject{{"success", true}});

@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -100,7 +101,7 @@ private slots:
         list = std::make_unique<MainListModel>(services, vaults.get());
         tester = std::make_unique<QAbstractItemModelTester>(list->proxyModel(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
-        fake->core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_first_field_value", coreRefusal());
     }
     void cleanup()
     {
@@ -364,7 +365,7 @@ private slots:
         QFETCH(QString, uuid);
         QFETCH(QString, text);
         QFETCH(QString, image);
-        fake->core->reply("item/count", QJsonObject{{"success", false}});
+        fake->core->reply("item/count", coreRefusal());
         list->handleSidebarSelection(static_cast<K::SidebarSelectionType>(type), uuid, "primary", "Title");
         QVERIFY(listed());
         const QVariantMap info = list->emptyIndicatorInfo();

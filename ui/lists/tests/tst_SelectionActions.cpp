@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -86,7 +87,7 @@ private slots:
         list = std::make_unique<MainListModel>(services, vaults.get());
         tester = std::make_unique<QAbstractItemModelTester>(list->proxyModel(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
-        fake->core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_first_field_value", coreRefusal());
     }
     void cleanup()
     {
@@ -180,7 +181,7 @@ private slots:
         show(5);
         list->selectIndex(1);
         list->selectIndex(3);
-        fake->core->reply(typeAction, QJsonObject{{"success", false}});
+        fake->core->reply(typeAction, coreRefusal());
         QSignalSpy finished(list.get(), &MainListModel::actionFinished);
         QVERIFY(calls.value(call)());
         QVERIFY(finished.wait(5000));

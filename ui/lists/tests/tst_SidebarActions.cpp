@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -21,7 +22,7 @@ const QString kWork = "11111111-1111-4111-8111-111111111111";
 
 QJsonObject refused(int code, const QString& message = QString())
 {
-    QJsonObject reply{{"success", false}, {"error_code", code}};
+    QJsonObject reply = coreRefusal("", code);
     if (!message.isEmpty())
         reply.insert("error", message);
     return reply;

@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -289,9 +290,9 @@ private slots:
     void failedFetchesEmptyTheListsAndSaySo()
     {
         QVERIFY(fullReload());
-        fake->core->reply("template/get_categories", QJsonObject{{"success", false}});
-        fake->core->reply("folder/list", QJsonObject{{"success", false}});
-        fake->core->reply("item/all_count", QJsonObject{{"success", false}});
+        fake->core->reply("template/get_categories", coreRefusal());
+        fake->core->reply("folder/list", coreRefusal());
+        fake->core->reply("item/all_count", coreRefusal());
         clock.advance(1000);
         QSignalSpy reloads(sidebar.get(), &SidebarModel::reload);
         QSignalSpy fetching(sidebar.get(), &SidebarModel::fetchingCount);

@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -203,7 +204,7 @@ private slots:
     {
         fake->core->reply("master/get_all_vaults", vaultsReply(kFourVaults));
         model->refresh();
-        fake->core->reply("master/get_all_vaults", QJsonObject{{"success", false}});
+        fake->core->reply("master/get_all_vaults", coreRefusal());
         QSignalSpy done(model.get(), &VaultModel::modelRefreshDone);
         QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
         model->refresh();
@@ -231,7 +232,7 @@ private slots:
         QCOMPARE(model->activeVaultUUID(), QString("primary"));
 
         // A lock leaves the rows (the core lists nothing) and tells the lists to follow.
-        fake->core->reply("master/get_all_vaults", QJsonObject{{"success", false}});
+        fake->core->reply("master/get_all_vaults", coreRefusal());
         QSignalSpy changed(model.get(), &VaultModel::activeVaultUUIDChanged);
         fake->inject("app_locked", "master", {});
         QCOMPARE(changed.count(), 1);
@@ -266,7 +267,7 @@ private slots:
     {
         fake->core->reply("master/get_all_vaults", vaultsReply(kFourVaults));
         fake->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 5}});
-        fake->core->reply("sync/disable_sync", QJsonObject{{"success", false}});
+        fake->core->reply("sync/disable_sync", coreRefusal());
         QCOMPARE(model->migrateOneDriveVaults(), 0);
         // After the first refusal no other vault is switched off; the queries still go out.
         QCOMPARE(fake->core->commands("sync/disable_sync").size(), 1);

@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "RealCore.h"
 #include "ScriptedToolsCore.h"
 
@@ -110,7 +111,7 @@ private slots:
         PwdGenerator generator(&tools->bridge);
         const QString before = generator.password()->text();
         // The core refuses a passphrase of fewer than two words.
-        tools->core->reply("generator/generate", QJsonObject{{"success", false}});
+        tools->core->reply("generator/generate", coreRefusal());
         generator.setWords(1);
         QCOMPARE(generator.password()->text(), before);
         QCOMPARE(generator.error(), QString());
@@ -126,7 +127,7 @@ private slots:
         QVERIFY(generator.error().isEmpty());
         QCOMPARE(generator.generatedPasswordLength(), 4);
         // The core refuses a recipe that cannot be met.
-        tools->core->reply("generator/generate", QJsonObject{{"success", false}, {"error_code", -1}});
+        tools->core->reply("generator/generate", coreRefusal("", -1));
         generator.setUppercaseCount(4);
         QCOMPARE(generator.error(), QString("Password length is shorter than specified counts."));
         QCOMPARE(generator.score(), -1);
@@ -175,7 +176,7 @@ private slots:
         generator.setIncludeSymbols(include);
         generator.setNoAmbiguity(noAmbiguity);
         if (failure)
-            tools->core->reply("generator/generate", QJsonObject{{"success", false}, {"error_code", -1}});
+            tools->core->reply("generator/generate", coreRefusal("", -1));
         generator.setExcludeChars(symbolText);
         QCOMPARE(generator.error().isEmpty(), !failure);
         QCOMPARE(generator.generatedPasswordLength(), failure ? -1 : 32);

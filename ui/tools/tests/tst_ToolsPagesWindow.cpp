@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "ScriptedToolsCore.h"
 #include "ToolsStandIns.h"
 #include "WindowDriver.h"
@@ -93,7 +94,7 @@ class ToolsPagesWindowTest : public QObject {
     void passMasterPassword(const QString& refusedScreenshot = QString())
     {
         QVERIFY(waitFor("promptPassword"));
-        tools.core->reply("/verify_password", QJsonObject{{"success", false}});
+        tools.core->reply("/verify_password", coreRefusal());
         QVERIFY(window->focus());
         QVERIFY(click("promptPassword"));
         QVERIFY(window->type("wrong"));
