@@ -1,4 +1,5 @@
 #include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -94,8 +95,8 @@ private slots:
         vaults = std::make_unique<VaultModel>(services);
         fake->core->reply("master/get_all_vaults",
                           QJsonObject{{"success", true},
-                                      {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
-                                                            QJsonObject{{"vault_uuid", kOther}}}}});
+                                      {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
+                                                                            QJsonObject{{"vault_uuid", kOther}}})}});
         preferences->setLastUsedVault("primary");
         vaults->refresh();
         list = std::make_unique<MainListModel>(services, vaults.get());

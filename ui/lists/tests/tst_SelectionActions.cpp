@@ -1,4 +1,5 @@
 #include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -80,9 +81,9 @@ private slots:
         services.primaryVault = primary.get();
         services.clock = &clock;
         vaults = std::make_unique<VaultModel>(services);
-        fake->core->reply(
-            "master/get_all_vaults",
-            QJsonObject{{"success", true}, {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}}}}});
+        fake->core->reply("master/get_all_vaults",
+                          QJsonObject{{"success", true},
+                                      {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}}})}});
         vaults->refresh();
         list = std::make_unique<MainListModel>(services, vaults.get());
         tester = std::make_unique<QAbstractItemModelTester>(list->proxyModel(),

@@ -1,4 +1,5 @@
 #include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -59,10 +60,12 @@ private slots:
         services.primaryVault = primary.get();
         services.clock = &clock;
         vaults = std::make_unique<VaultModel>(services);
-        fake->core->reply("master/get_all_vaults",
-                          QJsonObject{{"success", true},
-                                      {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
-                                                            QJsonObject{{"vault_uuid", kWork}, {"vault_name", "w"}}}}});
+        fake->core->reply(
+            "master/get_all_vaults",
+            QJsonObject{
+                {"success", true},
+                {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
+                                                      QJsonObject{{"vault_uuid", kWork}, {"vault_name", "w"}}})}});
         vaults->refresh();
         sidebar = std::make_unique<SidebarModel>(services, vaults.get());
         fake->core->reply("utils/generate_uuid", QJsonObject{{"uuid", "fresh-uuid"}});

@@ -1,4 +1,6 @@
+#include "CoreCounts.h"
 #include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -53,15 +55,14 @@ QJsonObject countsReply(const QJsonObject& command, int all = 7)
                 answered.insert(name.toString(), counts.value(name.toString()));
         return answered;
     };
-    return {{"success", true},
-            {"allitems", all},
-            {"favorites", 1},
-            {"trash", 1},
-            {"categories", named("categories", {{"login", 3}})},
-            {"folders", named("folders", {{"t-work", 2}})},
-            {"audit", QJsonObject{{"weak", 1},
-                                  {"olderthan", QJsonObject{{"old-3y", 4}}},
-                                  {"expiring", QJsonObject{{"expire-week", 1}}}}}};
+    return CoreCounts::counted(command, {{"allitems", all},
+                                         {"favorites", 1},
+                                         {"trash", 1},
+                                         {"categories", named("categories", {{"login", 3}})},
+                                         {"folders", named("folders", {{"t-work", 2}})},
+                                         {"audit", QJsonObject{{"weak", 1},
+                                                               {"olderthan", QJsonObject{{"old-3y", 4}}},
+                                                               {"expiring", QJsonObject{{"expire-week", 1}}}}}});
 }
 
 ListFakeCore::Reply counts(int all = 7)
@@ -114,9 +115,9 @@ private slots:
         services.primaryVault = primary.get();
         services.clock = &clock;
         vaults = std::make_unique<VaultModel>(services);
-        fake->core->reply(
-            "master/get_all_vaults",
-            QJsonObject{{"success", true}, {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}}}}});
+        fake->core->reply("master/get_all_vaults",
+                          QJsonObject{{"success", true},
+                                      {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}}})}});
         vaults->refresh();
         sidebar = std::make_unique<SidebarModel>(services, vaults.get());
         fake->core->reply("template/get_categories", categoriesReply());

@@ -1,4 +1,5 @@
 #include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -246,9 +247,10 @@ private slots:
         QVERIFY(model->canSetVaultName("Primary"));
         fake->core->reply(
             "master/get_all_vaults",
-            QJsonObject{{"success", true},
-                        {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
-                                              QJsonObject{{"vault_uuid", "v1"}, {"vault_name", "Home"}}}}});
+            QJsonObject{
+                {"success", true},
+                {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
+                                                      QJsonObject{{"vault_uuid", "v1"}, {"vault_name", "Home"}}})}});
         model->refresh();
         QVERIFY(!model->canSetVaultName("Primary"));
         QVERIFY(!model->canSetVaultName("Home"));

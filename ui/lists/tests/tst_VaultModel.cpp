@@ -1,4 +1,5 @@
 #include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -28,7 +29,7 @@ QJsonObject vault(const QString& uuid, const QString& name, const QString& icon 
     return {{"vault_uuid", uuid}, {"vault_name", name}, {"vault_icon", icon}, {"vault_items_count", items}};
 }
 
-QJsonObject vaultsReply(const QJsonArray& vaults) { return {{"success", true}, {"vaults", vaults}}; }
+QJsonObject vaultsReply(const QJsonArray& vaults) { return {{"success", true}, {"vaults", CoreVault::rows(vaults)}}; }
 
 const QJsonArray kFourVaults{vault("primary", "Main", "vault/v2", 5), vault(kWork, "work"), vault(kBeta, "Beta"),
                              vault(kAlpha, "alpha", "c0ffee00-0000-4000-8000-000000000000")};

@@ -1,4 +1,5 @@
 #include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ScriptedToolsCore.h"
 #include "ToolsStandIns.h"
 #include "WindowDriver.h"
@@ -145,9 +146,10 @@ private slots:
         PwnedHandler::setDefaultServices(&tools.bridge, &tools.events);
         tools.core->reply(
             "master/get_all_vaults",
-            QJsonObject{{"success", true},
-                        {"vaults", QJsonArray{QJsonObject{
-                                       {"vault_uuid", "primary"}, {"vault_name", "Main"}, {"vault_items_count", 2}}}}});
+            QJsonObject{
+                {"success", true},
+                {"vaults", CoreVault::rows(QJsonArray{QJsonObject{
+                               {"vault_uuid", "primary"}, {"vault_name", "Main"}, {"vault_items_count", 2}}})}});
         ListServices listing;
         listing.bridge = &tools.bridge;
         listing.events = &tools.events;

@@ -319,7 +319,10 @@ private slots:
         enableBiometrics();
         const QString key = HelloKey::encryptSecret(secure("derived"), secure("hello"));
         f->preferences->setEncryptedPassword(key);
-        f->fake.core->reply("settings/get_security_settings", reply);
+        if (reply.value("success").toBool())
+            f->fake.core->reply("settings/get_security_settings", storedSettings(reply.value("value").toObject()));
+        else
+            f->fake.core->reply("settings/get_security_settings", reply);
         f->secure->refresh();
         QCOMPARE(f->preferences->encryptedPassword(), keyKept ? key : QString());
     }
