@@ -1,3 +1,4 @@
+#include "CoreGenerator.h"
 #include "CoreRefusal.h"
 #include "RealCore.h"
 #include "ScriptedToolsCore.h"
@@ -55,7 +56,9 @@ private slots:
             QJsonObject generatedReply{{"password", "enc:" + secret}, {"strength", QJsonObject{{"score", 3}}}};
             if (!options.value("diceware").toBool())
                 generatedReply.insert("length", secret.size());
-            return QJsonObject{{"success", true}, {"generated", generatedReply}};
+            return QJsonObject{
+                {"success", true},
+                {"generated", CoreGenerator::generated(generatedReply, options.value("diceware").toBool())}};
         });
     }
     void cleanup() { tools.reset(); }
@@ -245,15 +248,16 @@ private slots:
 
     void savedRecipeIsLoaded()
     {
-        tools->core->reply("generator/get_recipe", QJsonObject{{"success", true},
-                                                               {"recipe", QJsonObject{{"diceware", false},
-                                                                                      {"nwords", 0},
-                                                                                      {"separators", "+"},
-                                                                                      {"length", 20},
-                                                                                      {"excludeChars", ""},
-                                                                                      {"includeChars", "%&"},
-                                                                                      {"isExcludeChar", false},
-                                                                                      {"symbolsHistory", "%&a!!a"}}}});
+        tools->core->reply("generator/get_recipe",
+                           QJsonObject{{"success", true},
+                                       {"recipe", CoreGenerator::recipe(QJsonObject{{"diceware", false},
+                                                                                    {"nwords", 0},
+                                                                                    {"separators", "+"},
+                                                                                    {"length", 20},
+                                                                                    {"excludeChars", ""},
+                                                                                    {"includeChars", "%&"},
+                                                                                    {"isExcludeChar", false},
+                                                                                    {"symbolsHistory", "%&a!!a"}})}});
         PwdGenerator generator(&tools->bridge);
         QVERIFY(!generator.isPronounceable());
         QCOMPARE(generator.words(), 6);
