@@ -21,13 +21,13 @@ inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
 // A recipe, as generator/get_recipe gives it.
 inline QJsonObject recipe(const QJsonObject& given)
 {
-    return Detail::completed({{"d_digits", false},      {"diceware", false},   {"excludeChars", ""},
-                              {"forceall", false},      {"includeChars", ""},  {"isExcludeChar", false},
-                              {"length", 0},            {"listname", ""},      {"ndigits", 0},
-                              {"noambiguity", false},   {"norepeat", false},   {"nsymbols", 0},
-                              {"nuppercases", 0},       {"nwords", 0},         {"r_digits", false},
-                              {"separators", ""},       {"symbols", false},    {"symbolsHistory", ""},
-                              {"uppercase", false},     {"uppercases", false}},
+    return Detail::completed({{"d_digits", false},    {"diceware", false},  {"excludeChars", ""},
+                              {"forceall", false},    {"includeChars", ""}, {"isExcludeChar", false},
+                              {"length", 0},          {"listname", ""},     {"ndigits", 0},
+                              {"noambiguity", false}, {"norepeat", false},  {"nsymbols", 0},
+                              {"nuppercases", 0},     {"nwords", 0},        {"r_digits", false},
+                              {"separators", ""},     {"symbols", false},   {"symbolsHistory", ""},
+                              {"uppercase", false},   {"uppercases", false}},
                              given);
 }
 
@@ -37,8 +37,8 @@ inline QJsonObject generated(const QJsonObject& given, bool passphrase)
 {
     QJsonObject defaults{{"password", ""}};
     if (passphrase) {
-        defaults = Detail::completed(defaults, {{"listname", ""}, {"listsize", 0}, {"ndigits", 0}, {"nuppercases", 0},
-                                                {"nwords", 0}});
+        defaults = Detail::completed(
+            defaults, {{"listname", ""}, {"listsize", 0}, {"ndigits", 0}, {"nuppercases", 0}, {"nwords", 0}});
     } else {
         defaults.insert("length", 0);
     }

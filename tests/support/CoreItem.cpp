@@ -79,6 +79,28 @@ QJsonObject item(const QJsonObject& given)
     return item;
 }
 
+QJsonObject meta(const QJsonObject& given)
+{
+    QJsonObject row = completed({{"uuid", ""},
+                                 {"vault_uuid", ""},
+                                 {"title", ""},
+                                 {"subtitle", ""},
+                                 {"category", ""},
+                                 {"archived", 0},
+                                 {"favorite", 0},
+                                 {"trashed", 0},
+                                 {"wearable", 0},
+                                 {"usage_count", 0},
+                                 {"last_used", 0},
+                                 {"created_at", 0},
+                                 {"field_updated_at", 0},
+                                 {"meta_updated_at", 0}},
+                                given);
+    const QJsonObject icon{{"fav", ""}, {"image", QJsonObject{{"file", ""}}}, {"type", 1}, {"uuid", ""}};
+    row.insert("icon", given.value("icon").isObject() ? completed(icon, given.value("icon").toObject()) : icon);
+    return row;
+}
+
 QJsonObject made(const QJsonObject& given)
 {
     QJsonObject made = item(given);

@@ -9,6 +9,10 @@ namespace CoreItem {
 
 QJsonObject item(const QJsonObject& given);
 
+// An item's row as the core's item events carry it (item_added, item_pwned, and each
+// of a trashed list's item_meta_list).
+QJsonObject meta(const QJsonObject& given);
+
 // An item as item/create_item and item/duplicate_item give it: without the site's
 // icon address, and with the strength of every field.
 QJsonObject made(const QJsonObject& given);

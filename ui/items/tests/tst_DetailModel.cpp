@@ -223,9 +223,9 @@ private slots:
         const auto loads = [this] { return fake->core->commands("item/get_item").size(); };
         fake->inject("itemchanged", "item", {{"uuid", "other"}, {"vault_uuid", "primary"}});
         QCOMPARE(loads(), 1);
-        fake->inject("item_pwned", "item", {{"uuid", "other"}, {"vault_uuid", "primary"}});
+        fake->inject("item_pwned", "item", CoreItem::meta({{"uuid", "other"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 1);
-        fake->inject("item_pwned", "item", {{"uuid", "i1"}, {"vault_uuid", "primary"}});
+        fake->inject("item_pwned", "item", CoreItem::meta({{"uuid", "i1"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 2);
         fake->inject("sync_done", "sync", {{"real_sync_result", 2}});
         fake->inject("something_else", "vault");

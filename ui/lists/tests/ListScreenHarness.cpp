@@ -1,5 +1,7 @@
 #include "ListScreenHarness.h"
 
+#include "CoreItem.h"
+
 #include "CoreCounts.h"
 
 #include "CoreVault.h"
@@ -345,8 +347,9 @@ void ListScreenHarness::scriptItems()
 {
     fake_.core->reply("item/get_item", [](const QJsonObject& command) {
         const QJsonObject data = command.value("data").toObject();
-        return QJsonObject{{"success", true},
-                           {"item", loginItem(data.value("uuid").toString(), data.value("vault_uuid").toString())}};
+        return QJsonObject{
+            {"success", true},
+            {"item", CoreItem::item(loginItem(data.value("uuid").toString(), data.value("vault_uuid").toString()))}};
     });
     fake_.core->reply("attachment/get_for_item", QJsonObject{{"success", true}, {"attachments", QJsonArray()}});
     fake_.core->reply("folder/get_folder_names", QJsonObject{{"success", true}, {"foldernames", QJsonArray()}});

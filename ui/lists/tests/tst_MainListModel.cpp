@@ -1,3 +1,4 @@
+#include "CoreItem.h"
 #include "CoreRefusal.h"
 #include "CoreVault.h"
 #include "ListFakes.h"
@@ -37,13 +38,13 @@ Kelvra::NativeListResult rows(const QStringList& titles)
 
 QJsonObject eventRow(const QString& title, const QString& category = "login", const QString& vault = "primary")
 {
-    return {{"uuid", "u-" + title},
-            {"vault_uuid", vault},
-            {"title", title},
-            {"category", category},
-            {"subtitle", ""},
-            {"archived", 0},
-            {"icon", QJsonObject{{"type", 1}, {"fav", ""}}}};
+    return CoreItem::meta({{"uuid", "u-" + title},
+                           {"vault_uuid", vault},
+                           {"title", title},
+                           {"category", category},
+                           {"subtitle", ""},
+                           {"archived", 0},
+                           {"icon", QJsonObject{{"type", 1}, {"fav", ""}}}});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "CoreCounts.h"
+#include "CoreItem.h"
 #include "CoreRefusal.h"
 #include "CoreVault.h"
 #include "ListFakes.h"
@@ -400,7 +401,8 @@ private slots:
     {
         QVERIFY(fullReload());
         const int before = fake->core->commands("item/all_count").size();
-        fake->inject("trashed", "item", {}, "9b4e28ba-2fa1-4d2c-883f-0016d3cca427");
+        fake->inject("trashed", "item", {{"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", "i1"}})}}},
+                     "9b4e28ba-2fa1-4d2c-883f-0016d3cca427");
         QTest::qWait(200);
         QCOMPARE(fake->core->commands("item/all_count").size(), before);
         QSignalSpy counted(sidebar.get(), &SidebarModel::reloadCount);

@@ -1,3 +1,4 @@
+#include "CoreItem.h"
 #include "CoreRefusal.h"
 #include "CoreVault.h"
 #include "ListFakes.h"
@@ -221,7 +222,7 @@ private slots:
         model->setActiveVaultUUID(kWork);
         auto loads = [this] { return fake->core->commands("master/get_all_vaults").size(); };
         int before = loads();
-        fake->inject("trashed", "item", {});
+        fake->inject("trashed", "item", {{"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", "i1"}})}}});
         QCOMPARE(loads(), before + 1);
         fake->inject("trashed", "folder", {});
         QCOMPARE(loads(), before + 1);

@@ -142,6 +142,9 @@ const QStringList kEveryRefusalHas{"error", "error_code"};
 const QMap<QString, QStringList> kKeysOfOtherStates{
     // a cloud that answered with an error
     {"event cloud/restore_db_download_fail", {"error_code"}},
+    // the strength of a password field with a value, which the replay's item asked for may
+    // not hold
+    {"item/get_item", {"item.fields[].strength"}},
 };
 
 // Arrays and maps that the real core leaves empty in the replay where the scripted reply

@@ -1,3 +1,4 @@
+#include "CoreItem.h"
 #include "CoreRefusal.h"
 #include "ScriptedToolsCore.h"
 
@@ -150,8 +151,8 @@ private slots:
         QSignalSpy refresh(&handler, &PwnedHandler::refreshUI);
         tools->inject("local_vault_changed", "sync");
         tools->inject("itemchanged", "item");
-        tools->inject("trashed", "item");
-        tools->inject("item_pwned", "item");
+        tools->inject("trashed", "item", {{"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", "i1"}})}}});
+        tools->inject("item_pwned", "item", CoreItem::meta({{"uuid", "i1"}, {"vault_uuid", "primary"}}));
         tools->inject("pwnd_partial_result", "sync");
         QCOMPARE(refresh.count(), 3);
         QCOMPARE(handler.currentChecked(), 0);
