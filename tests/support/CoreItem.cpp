@@ -101,6 +101,20 @@ QJsonObject meta(const QJsonObject& given)
     return row;
 }
 
+QJsonObject attachment(const QJsonObject& given)
+{
+    return completed({{"exists", true},
+                      {"item_uuid", ""},
+                      {"mime", ""},
+                      {"name", ""},
+                      {"orde", 0},
+                      {"size", 0},
+                      {"updated_at", 0},
+                      {"uuid", ""},
+                      {"vault_uuid", ""}},
+                     given);
+}
+
 QJsonObject made(const QJsonObject& given)
 {
     QJsonObject made = item(given);

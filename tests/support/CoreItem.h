@@ -13,6 +13,9 @@ QJsonObject item(const QJsonObject& given);
 // of a trashed list's item_meta_list).
 QJsonObject meta(const QJsonObject& given);
 
+// An attachment of an item, as attachment/get_for_item lists it: a file that is there.
+QJsonObject attachment(const QJsonObject& given);
+
 // An item as item/create_item and item/duplicate_item give it: without the site's
 // icon address, and with the strength of every field.
 QJsonObject made(const QJsonObject& given);

@@ -1,4 +1,5 @@
 #include "CoreFixture.h"
+#include "CoreFolder.h"
 #include "CoreItem.h"
 #include "CoreRefusal.h"
 #include "HelperFixture.h"
@@ -120,7 +121,8 @@ private slots:
                        QJsonObject{{"type", "url"}, {"value", "enc:https://shop.example.org"}, {"item_field_uid", 5}}});
         core.replies["get_folder_names"] = QJsonObject{
             {"success", true},
-            {"foldernames", QJsonArray{QJsonArray{QJsonObject{{"title", "Work"}}, QJsonObject{{"title", "Shop"}}}}}};
+            {"foldernames",
+             QJsonArray{QJsonArray{CoreFolder::tag({{"title", "Work"}}), CoreFolder::tag({{"title", "Shop"}})}}}};
         core.replies["generate_totp"] = QJsonObject{{"success", true}, {"value", "123456"}};
         detail.handleItemSelected({{"uuid", "i1"}, {"vault_uuid", "v1"}}, "c1");
         QCOMPARE(detail.itemTitle(), QString("Shop"));

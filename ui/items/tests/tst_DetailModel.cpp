@@ -1,3 +1,4 @@
+#include "CoreFolder.h"
 #include "CoreRefusal.h"
 #include "items/models/DetailAttachmentsModel.h"
 #include "items/models/DetailFieldsModel.h"
@@ -79,16 +80,17 @@ private slots:
         services.events = &fake->events;
         services.primaryVault = primary.get();
         model = std::make_unique<DetailModel>(services);
-        fake->core->reply(
-            "attachment/get_for_item",
-            QJsonObject{{"success", true},
-                        {"attachments", QJsonArray{QJsonObject{{"uuid", "a1"}}, QJsonObject{{"uuid", "a2"}},
-                                                   QJsonObject{{"uuid", "a3"}}}}});
+        fake->core->reply("attachment/get_for_item",
+                          QJsonObject{{"success", true},
+                                      {"attachments", QJsonArray{CoreItem::attachment({{"uuid", "a1"}}),
+                                                                 CoreItem::attachment({{"uuid", "a2"}}),
+                                                                 CoreItem::attachment({{"uuid", "a3"}})}}});
         fake->core->reply(
             "folder/get_folder_names",
-            QJsonObject{{"success", true},
-                        {"foldernames", QJsonArray{QJsonArray{QJsonObject{{"title", "Work"}, {"uuid", "f1"}},
-                                                              QJsonObject{{"title", "Projects"}, {"uuid", "f2"}}}}}});
+            QJsonObject{
+                {"success", true},
+                {"foldernames", QJsonArray{QJsonArray{CoreFolder::tag({{"title", "Work"}, {"uuid", "f1"}}),
+                                                      CoreFolder::tag({{"title", "Projects"}, {"uuid", "f2"}})}}}});
     }
 
     void fieldsBecomePageRows_data()

@@ -1,3 +1,4 @@
+#include "CoreFolder.h"
 #include "CoreRefusal.h"
 #include "items/editor/EditModel.h"
 #include "items/models/EditAttachmentsModel.h"
@@ -73,7 +74,7 @@ private slots:
         fake->core->reply(
             "folder/get_folder_names",
             QJsonObject{{"success", true},
-                        {"foldernames", QJsonArray{QJsonArray{QJsonObject{{"title", "Work"}, {"uuid", "f1"}}}}}});
+                        {"foldernames", QJsonArray{QJsonArray{CoreFolder::tag({{"title", "Work"}, {"uuid", "f1"}})}}}});
         for (const char* action : {"item/update", "item/add", "attachment/add_attachment"})
             fake->core->reply(action, QJsonObject{{"success", true}});
         fake->core->reply("utils/generate_uuid", QJsonObject{{"uuid", "att-1"}});
@@ -308,8 +309,10 @@ private slots:
         const QJsonObject data = lastSent("item/add_new_field").value("data").toObject();
         QCOMPARE(data.value("uuid").toString(), QString("i1"));
         QCOMPARE(data.value("field").toObject().value("value").toString(), QString("enc:31"));
-        fake->core->reply("folder/get_matching_tags",
-                          QJsonObject{{"success", true}, {"folders", QJsonArray{QJsonObject{{"path", "Work"}}}}});
+        fake->core->reply(
+            "folder/get_matching_tags",
+            QJsonObject{{"success", true},
+                        {"folders", QJsonArray{CoreFolder::matching({{"title", "Work"}, {"path", "Work"}})}}});
         QCOMPARE(model->getMatchingTags("Wo", "").size(), 1);
         QCOMPARE(lastSent("folder/get_matching_tags").value("vault_uuid").toString(), QString("all"));
     }
