@@ -34,15 +34,12 @@ inline QJsonObject counted(const QJsonObject& command, const QJsonObject& given)
     const QJsonObject asked = command.value("data").toObject();
     const QJsonObject periods = asked.value("audit").toObject();
     const bool all = command.value("action") == QLatin1String("all_count");
-    QJsonObject audit{{"breached", 0},
-                      {"excluded", 0},
-                      {"expired", 0},
-                      {"identical", 0},
-                      {"pwned", 0},
-                      {"twoFA", 0},
-                      {"weak", 0},
-                      {"expiring", Detail::zeros(periods.value("expiring"))},
-                      {"olderthan", Detail::zeros(periods.value("olderthan"))}};
+    QJsonObject audit{{"breached", 0}, {"excluded", 0}, {"expired", 0}, {"identical", 0},
+                      {"pwned", 0},    {"twoFA", 0},    {"weak", 0}};
+    // The periods are counted only where the request asks for them.
+    for (const char* periodsOf : {"expiring", "olderthan"})
+        if (periods.contains(periodsOf))
+            audit.insert(periodsOf, Detail::zeros(periods.value(periodsOf)));
     QJsonObject counts{{"success", true},
                        {"allitems", 0},
                        {"archived", 0},

@@ -9,8 +9,8 @@ namespace CoreFolder {
 
 inline QJsonObject tag(const QJsonObject& given)
 {
-    QJsonObject tag{{"icon", ""}, {"parent_uuid", ""}, {"title", ""},
-                    {"updated_at", 0}, {"uuid", ""},    {"vault_uuid", ""}};
+    QJsonObject tag{{"icon", ""},      {"parent_uuid", ""}, {"title", ""},
+                    {"updated_at", 0}, {"uuid", ""},        {"vault_uuid", ""}};
     for (auto it = given.begin(); it != given.end(); ++it)
         tag.insert(it.key(), it.value());
     return tag;
