@@ -1,4 +1,5 @@
 #include "CoreFixture.h"
+#include "CoreRefusal.h"
 
 #include "assistant/alerts/AlertsManager.h"
 #include "assistant/browsers/BrowserModel.h"
@@ -237,7 +238,7 @@ private slots:
                  QString("/usr/bin/firefox"));
         QCOMPARE(model.rowCount(), 1);
 
-        core.replies["get_rejected_browsers"] = QJsonObject{{"success", false}};
+        core.replies["get_rejected_browsers"] = coreRefusal();
         model.refreshModel();
         QCOMPARE(model.rowCount(), 0);
     }

@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "items/models/DetailAttachmentsModel.h"
 #include "items/models/EditAttachmentsModel.h"
 
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(fake->core->commands("attachment/get_data").size(), 1);
 
         QVERIFY(model.renameAttachment("new name.txt", "b"));
-        fake->core->reply("attachment/rename_attachment", QJsonObject{{"success", false}, {"error", "no"}});
+        fake->core->reply("attachment/rename_attachment", coreRefusal("no"));
         QVERIFY(!model.renameAttachment("x", "b"));
         QCOMPARE(model.get(2).toMap().value("name").toString(), QString("b.txt"));
     }
@@ -251,7 +252,7 @@ private slots:
         QVERIFY(!model->hasPendingChanges());
         model->rearrangeWithOrderedUUids({"b", "a"});
         QVERIFY(model->hasPendingChanges());
-        fake->core->reply("attachment/update_attachment", QJsonObject{{"success", false}});
+        fake->core->reply("attachment/update_attachment", coreRefusal());
         QVERIFY(!model->saveAttachments());
         QVERIFY(model->hasPendingChanges());
         fake->core->reply("attachment/update_attachment", QJsonObject{{"success", true}});
@@ -267,9 +268,8 @@ private slots:
         model->addAttachmentsFromFileUrls({file("n.txt", "n")});
         model->remove(0);
         QCOMPARE(model->removed().size(), 1);
-        fake->core->reply("attachment/add_attachment",
-                          QJsonObject{{"success", false}, {"error", "Attachment is very large."}});
-        fake->core->reply("attachment/delete_attachment", QJsonObject{{"success", false}});
+        fake->core->reply("attachment/add_attachment", coreRefusal("Attachment is very large."));
+        fake->core->reply("attachment/delete_attachment", coreRefusal());
         QString error;
         QVERIFY(!model->saveAttachments(&error));
         QCOMPARE(error, QString("Attachment is very large."));

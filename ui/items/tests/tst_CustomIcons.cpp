@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "items/icons/CustomIconModel.h"
 #include "items/icons/ImageCropper.h"
 
@@ -46,7 +47,7 @@ private slots:
         QCOMPARE(save.value("vault_uuid").toString(), QString("primary"));
         QCOMPARE(save.value("data").toObject(),
                  (QJsonObject{{"icon_uuid", "new-icon"}, {"path", dir.path() + "/temp_cropped.png"}, {"type", 0}}));
-        fake.core->reply("icon/save_icon", QJsonObject{{"success", false}, {"error_code", -1}});
+        fake.core->reply("icon/save_icon", coreRefusal("", -1));
         QVERIFY(!model.saveCustomIcon("/x.png", 1, "vault-2"));
         QCOMPARE(fake.core->commands("icon/save_icon").last().command.value("vault_uuid").toString(),
                  QString("vault-2"));

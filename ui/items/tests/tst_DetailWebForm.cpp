@@ -1,9 +1,11 @@
+#include "CoreRefusal.h"
 #include "items/models/WebFieldModel.h"
 #include "items/models/WebformModel.h"
 #include "items/page/AttachmentData.h"
 #include "items/page/DetailModel.h"
 #include "items/services/WipedBuffers.h"
 
+#include "CoreItem.h"
 #include "FakeBridge.h"
 
 #include <QAbstractItemModelTester>
@@ -23,12 +25,12 @@ QJsonObject field(int uid, const QString& label, const QString& type = "text", c
 QJsonObject itemReply(const QJsonArray& fields)
 {
     return {{"success", true},
-            {"item", QJsonObject{{"uuid", "i1"},
-                                 {"vault_uuid", "v1"},
-                                 {"title", "Shop"},
-                                 {"note", ""},
-                                 {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
-                                 {"fields", fields}}}};
+            {"item", CoreItem::item({{"uuid", "i1"},
+                                     {"vault_uuid", "v1"},
+                                     {"title", "Shop"},
+                                     {"note", ""},
+                                     {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
+                                     {"fields", fields}})}};
 }
 
 // As the core keeps a captured form: a list of forms, of which the item page shows the first.
@@ -132,7 +134,7 @@ private slots:
                           webformReply({QJsonObject{{"kelvraType", "checkbox"}, {"htmlValue", "on"}}}));
         select();
         QCOMPARE(model->webformModel()->rowCount(), 1);
-        fake->core->reply("item/get_webform", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_webform", coreRefusal());
         model->refreshWebForm();
         QVERIFY(!model->webformExists());
         QCOMPARE(model->webformModel()->rowCount(), 1);
@@ -198,7 +200,7 @@ private slots:
         QCOMPARE(form->rawWebForm().value("webform").toArray().size(), 2);
 
         // A refused delete leaves the rows; the next Save sends them, not the empty form.
-        fake->core->reply("item/update_webform", QJsonObject{{"success", false}});
+        fake->core->reply("item/update_webform", coreRefusal());
         QVERIFY(!form->deleteWebformData());
         fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
         form->modifyWebFormData();
@@ -292,7 +294,7 @@ private slots:
     {
         QAbstractItemModelTester tester(model->webFieldsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        fake->core->reply("item/get_webform", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_webform", coreRefusal());
         fake->core->reply("item/get_item",
                           itemReply({field(1, "User"), field(4000, "W1", ".web", ""), field(4999, "W2"),
                                      field(4500, "Gone", "text", "enc:61", 1), field(5000, "Other")}));
@@ -300,7 +302,7 @@ private slots:
         model->refreshWebForm();
         QCOMPARE(model->webFieldsModel()->rowCount(), 2);
         QCOMPARE(model->webFieldsModel()->itemUuid(), QString("i1"));
-        fake->core->reply("item/get_item", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_item", coreRefusal());
         model->refreshWebForm();
         QCOMPARE(model->webFieldsModel()->rowCount(), 0);
     }
@@ -332,7 +334,7 @@ private slots:
 
     void attachmentLoaderReportsTheDownloadStatus()
     {
-        fake->core->reply("attachment/fetch_attachment", QJsonObject{{"success", false}});
+        fake->core->reply("attachment/fetch_attachment", coreRefusal());
         AttachmentData::setCommandBridge(&fake->bridge);
         AttachmentData loader;
         QSignalSpy failed(&loader, &AttachmentData::errorOccured);

@@ -1,5 +1,6 @@
 #include "items/editor/EditModel.h"
 
+#include "CoreItem.h"
 #include "FakeBridge.h"
 
 #include <QJsonArray>
@@ -18,14 +19,14 @@ QJsonObject urlField(int uid, const QString& label, const QString& value)
 
 QJsonObject itemWith(const QJsonArray& fields)
 {
-    return {{"uuid", "i1"},
-            {"vault_uuid", "v1"},
-            {"title", "Bank"},
-            {"note", ""},
-            {"template", "login.default"},
-            {"category", "login"},
-            {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
-            {"fields", fields}};
+    return CoreItem::item({{"uuid", "i1"},
+                           {"vault_uuid", "v1"},
+                           {"title", "Bank"},
+                           {"note", ""},
+                           {"template", "login.default"},
+                           {"category", "login"},
+                           {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
+                           {"fields", fields}});
 }
 
 QJsonObject siteEvent(const QString& uuid, const QString& vault, int reason = 9)

@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "items/editor/EditTemplateModel.h"
 #include "items/models/TemplateModel.h"
 
@@ -124,7 +125,7 @@ private slots:
         QCOMPARE(fake->core->commands("template/update_template").last().command.value("vault_uuid").toString(),
                  QString("v2"));
 
-        fake->core->reply("template/update_template", QJsonObject{{"success", false}});
+        fake->core->reply("template/update_template", coreRefusal());
         QVERIFY(!editor->saveAction());
     }
 
@@ -161,7 +162,7 @@ private slots:
                  QString("cards"));
 
         // A refused load keeps what was there.
-        fake->core->reply("template/get_template", QJsonObject{{"success", false}});
+        fake->core->reply("template/get_template", coreRefusal());
         editor->showTemplatePageForEditMode("t9", "", "v3");
         QCOMPARE(editor->templateMap().value("cateogry_uuid").toString(), QString("cards"));
         QCOMPARE(editor->pageTitle(), QString("Edit"));

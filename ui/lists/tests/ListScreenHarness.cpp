@@ -1,5 +1,13 @@
 #include "ListScreenHarness.h"
 
+#include "CoreItem.h"
+
+#include "CoreCounts.h"
+
+#include "CoreVault.h"
+
+#include "CoreRefusal.h"
+
 #include "items/app/ItemsComponents.h"
 #include "items/editor/EditModel.h"
 #include "items/icons/CustomIconModel.h"
@@ -290,7 +298,7 @@ void ListScreenHarness::script()
         result.summary.allitems = static_cast<int32_t>(result.rows.size());
         return result;
     });
-    fake_.core->reply("master/get_all_vaults", QJsonObject{{"success", true}, {"vaults", vaultRows_}});
+    fake_.core->reply("master/get_all_vaults", QJsonObject{{"success", true}, {"vaults", CoreVault::rows(vaultRows_)}});
     // Hidden categories are left out, as the core leaves them out.
     fake_.core->reply("template/get_categories", [](const QJsonObject& command) {
         const QJsonArray hidden = command.value("data").toObject().value("hidden_categories").toArray();
@@ -318,14 +326,15 @@ void ListScreenHarness::script()
         QJsonObject folders;
         for (const QJsonValue& uuid : data.value("folders").toArray())
             folders.insert(uuid.toString(), uuid.toString() == "t-full" ? 1 : 0);
-        return QJsonObject{{"success", true},
-                           {"allitems", items - trashed->size()},
-                           {"trash", trashed->size()},
-                           {"categories", categories},
-                           {"folders", folders}};
+        return CoreCounts::counted(command, {{"allitems", items - trashed->size()},
+                                             {"trash", trashed->size()},
+                                             {"categories", categories},
+                                             {"folders", folders}});
     });
-    fake_.core->reply("item/search_count", QJsonObject{{"success", true}, {"allitems", items}});
-    fake_.core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
+    fake_.core->reply("item/search_count", [items](const QJsonObject& command) {
+        return CoreCounts::counted(command, {{"allitems", items}});
+    });
+    fake_.core->reply("item/get_first_field_value", coreRefusal());
     fake_.core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 0}});
     // The core switches sync off, as asked before a vault is erased, even for a vault that never synced.
     fake_.core->reply("sync/disable_sync", QJsonObject{{"success", true}});
@@ -338,8 +347,9 @@ void ListScreenHarness::scriptItems()
 {
     fake_.core->reply("item/get_item", [](const QJsonObject& command) {
         const QJsonObject data = command.value("data").toObject();
-        return QJsonObject{{"success", true},
-                           {"item", loginItem(data.value("uuid").toString(), data.value("vault_uuid").toString())}};
+        return QJsonObject{
+            {"success", true},
+            {"item", CoreItem::item(loginItem(data.value("uuid").toString(), data.value("vault_uuid").toString()))}};
     });
     fake_.core->reply("attachment/get_for_item", QJsonObject{{"success", true}, {"attachments", QJsonArray()}});
     fake_.core->reply("folder/get_folder_names", QJsonObject{{"success", true}, {"foldernames", QJsonArray()}});

@@ -2,6 +2,7 @@
 // window under Xvfb driven with xdotool over a vault of 1,000 items: search,
 // sort, multi-select and move to trash. The screenshots are kept in
 // screenshots/ for review.
+#include "CoreItem.h"
 #include "ListScreenHarness.h"
 
 #include "lists/app/ListComponents.h"
@@ -210,10 +211,11 @@ private slots:
         QVariantList metas;
         for (const QVariant& row : sent) {
             const QVariantMap fields = row.toMap();
-            metas << QVariantMap{{"uuid", fields.value("uuid")},
-                                 {"vault_uuid", fields.value("vault_uuid")},
-                                 {"title", fields.value("title")},
-                                 {"category", fields.value("category")}};
+            metas << CoreItem::meta({{"uuid", fields.value("uuid").toString()},
+                                     {"vault_uuid", fields.value("vault_uuid").toString()},
+                                     {"title", fields.value("title").toString()},
+                                     {"category", fields.value("category").toString()}})
+                         .toVariantMap();
         }
         harness->inject("trashed", "item", {{"item_meta_list", metas}});
         waitForRows(998);

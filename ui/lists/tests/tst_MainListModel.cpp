@@ -1,3 +1,6 @@
+#include "CoreItem.h"
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -35,13 +38,13 @@ Kelvra::NativeListResult rows(const QStringList& titles)
 
 QJsonObject eventRow(const QString& title, const QString& category = "login", const QString& vault = "primary")
 {
-    return {{"uuid", "u-" + title},
-            {"vault_uuid", vault},
-            {"title", title},
-            {"category", category},
-            {"subtitle", ""},
-            {"archived", 0},
-            {"icon", QJsonObject{{"type", 1}, {"fav", ""}}}};
+    return CoreItem::meta({{"uuid", "u-" + title},
+                           {"vault_uuid", vault},
+                           {"title", title},
+                           {"category", category},
+                           {"subtitle", ""},
+                           {"archived", 0},
+                           {"icon", QJsonObject{{"type", 1}, {"fav", ""}}}});
 }
 
 } // namespace
@@ -93,14 +96,14 @@ private slots:
         vaults = std::make_unique<VaultModel>(services);
         fake->core->reply("master/get_all_vaults",
                           QJsonObject{{"success", true},
-                                      {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
-                                                            QJsonObject{{"vault_uuid", kOther}}}}});
+                                      {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
+                                                                            QJsonObject{{"vault_uuid", kOther}}})}});
         preferences->setLastUsedVault("primary");
         vaults->refresh();
         list = std::make_unique<MainListModel>(services, vaults.get());
         tester = std::make_unique<QAbstractItemModelTester>(list->proxyModel(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
-        fake->core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_first_field_value", coreRefusal());
     }
     void cleanup()
     {
@@ -364,7 +367,7 @@ private slots:
         QFETCH(QString, uuid);
         QFETCH(QString, text);
         QFETCH(QString, image);
-        fake->core->reply("item/count", QJsonObject{{"success", false}});
+        fake->core->reply("item/count", coreRefusal());
         list->handleSidebarSelection(static_cast<K::SidebarSelectionType>(type), uuid, "primary", "Title");
         QVERIFY(listed());
         const QVariantMap info = list->emptyIndicatorInfo();

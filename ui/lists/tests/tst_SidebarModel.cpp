@@ -1,3 +1,7 @@
+#include "CoreCounts.h"
+#include "CoreItem.h"
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -52,15 +56,14 @@ QJsonObject countsReply(const QJsonObject& command, int all = 7)
                 answered.insert(name.toString(), counts.value(name.toString()));
         return answered;
     };
-    return {{"success", true},
-            {"allitems", all},
-            {"favorites", 1},
-            {"trash", 1},
-            {"categories", named("categories", {{"login", 3}})},
-            {"folders", named("folders", {{"t-work", 2}})},
-            {"audit", QJsonObject{{"weak", 1},
-                                  {"olderthan", QJsonObject{{"old-3y", 4}}},
-                                  {"expiring", QJsonObject{{"expire-week", 1}}}}}};
+    return CoreCounts::counted(command, {{"allitems", all},
+                                         {"favorites", 1},
+                                         {"trash", 1},
+                                         {"categories", named("categories", {{"login", 3}})},
+                                         {"folders", named("folders", {{"t-work", 2}})},
+                                         {"audit", QJsonObject{{"weak", 1},
+                                                               {"olderthan", QJsonObject{{"old-3y", 4}}},
+                                                               {"expiring", QJsonObject{{"expire-week", 1}}}}}});
 }
 
 ListFakeCore::Reply counts(int all = 7)
@@ -113,9 +116,9 @@ private slots:
         services.primaryVault = primary.get();
         services.clock = &clock;
         vaults = std::make_unique<VaultModel>(services);
-        fake->core->reply(
-            "master/get_all_vaults",
-            QJsonObject{{"success", true}, {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}}}}});
+        fake->core->reply("master/get_all_vaults",
+                          QJsonObject{{"success", true},
+                                      {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}}})}});
         vaults->refresh();
         sidebar = std::make_unique<SidebarModel>(services, vaults.get());
         fake->core->reply("template/get_categories", categoriesReply());
@@ -289,9 +292,9 @@ private slots:
     void failedFetchesEmptyTheListsAndSaySo()
     {
         QVERIFY(fullReload());
-        fake->core->reply("template/get_categories", QJsonObject{{"success", false}});
-        fake->core->reply("folder/list", QJsonObject{{"success", false}});
-        fake->core->reply("item/all_count", QJsonObject{{"success", false}});
+        fake->core->reply("template/get_categories", coreRefusal());
+        fake->core->reply("folder/list", coreRefusal());
+        fake->core->reply("item/all_count", coreRefusal());
         clock.advance(1000);
         QSignalSpy reloads(sidebar.get(), &SidebarModel::reload);
         QSignalSpy fetching(sidebar.get(), &SidebarModel::fetchingCount);
@@ -398,7 +401,8 @@ private slots:
     {
         QVERIFY(fullReload());
         const int before = fake->core->commands("item/all_count").size();
-        fake->inject("trashed", "item", {}, "9b4e28ba-2fa1-4d2c-883f-0016d3cca427");
+        fake->inject("trashed", "item", {{"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", "i1"}})}}},
+                     "9b4e28ba-2fa1-4d2c-883f-0016d3cca427");
         QTest::qWait(200);
         QCOMPARE(fake->core->commands("item/all_count").size(), before);
         QSignalSpy counted(sidebar.get(), &SidebarModel::reloadCount);

@@ -97,11 +97,19 @@ const QMap<QString, QString> kRefusedWithout{
     {"sync/disable_sync", "vault_uuid"}, {"sync/clear_data_from_cloud", "vault_uuid"},
 };
 
+// What every refusal of the core holds, whatever its cause; the rest of a refusal
+// depends on its cause.
+const QStringList kEveryRefusalHas{"error", "error_code"};
+
 // Keys that the real core writes only in a state that a vault in a temporary
-// folder does not reach.
+// folder does not reach, or only in the replay's state and not in the one that
+// the scripted reply stands for.
 const QMap<QString, QStringList> kKeysOfOtherStates{
     // a cloud that answered with an error
     {"event cloud/restore_db_download_fail", {"error_code"}},
+    // the strength of a password field with a value, which the replay's item asked for may
+    // not hold
+    {"item/get_item", {"item.fields[].strength"}},
 };
 
 // Arrays and maps that the real core leaves empty in the replay where the scripted reply
@@ -166,12 +174,15 @@ const QMap<QPair<QString, QString>, QString> kDeliberateEvents{
     {{"ui_assistant_list_tests", "master/Reload"}, "a name that differs from the core's in its capitals alone"},
 };
 
-bool missing(const QString& difference) { return difference.endsWith(QLatin1String(": not in the real reply")); }
+bool missing(const QString& difference) { return difference.endsWith(kNotInTheRealReply); }
+
+bool lacking(const QString& difference) { return difference.endsWith(kNotInTheScriptedReply); }
 
 QString firstKey(const QString& difference) { return difference.section(':', 0, 0).section('.', 0, 0); }
 
 // A map whose keys the request lists ("folders": [...] asks for a count of each):
-// a scripted key the request did not ask for says nothing of the real map.
+// a key that only one reply has was asked for by one side alone (the replay asks
+// with uuids of its own), and says nothing of the other map.
 bool keyedByTheRequest(const QJsonObject& request, const QString& difference)
 {
     const QStringList path = difference.section(':', 0, 0).split('.');
@@ -186,7 +197,7 @@ bool keyedByTheRequest(const QJsonObject& request, const QString& difference)
 // The listed key of another state that a difference is, or an empty text.
 QString ofAnotherState(const QString& key, const QString& difference)
 {
-    if (!missing(difference))
+    if (!missing(difference) && !lacking(difference))
         return QString();
     const QStringList keys = kKeysOfOtherStates.value(key);
     for (const QString& listed : {firstKey(difference), difference.section(':', 0, 0)})
@@ -209,8 +220,8 @@ QStringList unneededExceptions(const Excused& excused)
     for (auto it = kKeysOfOtherStates.begin(); it != kKeysOfOtherStates.end(); ++it)
         for (const QString& key : it.value())
             if (!excused.otherStates.count({it.key(), key}))
-                faults << QString("%1: %2 is listed as a key of another state, but no scripted reply has it "
-                                  "where the real one lacks it")
+                faults << QString("%1: %2 is listed as a key of another state, but no scripted reply and real "
+                                  "one differ in it")
                               .arg(it.key(), key);
     for (auto it = kEmptyInTheReplay.begin(); it != kEmptyInTheReplay.end(); ++it)
         for (const QString& path : it.value())
@@ -1692,9 +1703,21 @@ private slots:
         QTest::addColumn<QJsonObject>("real");
         QTest::addColumn<QStringList>("differences");
         QTest::newRow("a key only the real reply has")
-            << QJsonObject{{"success", "bool"}} << QJsonObject{{"success", "bool"}, {"n", "number"}} << QStringList();
-        QTest::newRow("a key the real reply lacks") << QJsonObject{{"n", "number"}} << QJsonObject{{"success", "bool"}}
-                                                    << QStringList{"n: not in the real reply"};
+            << QJsonObject{{"success", "bool"}} << QJsonObject{{"success", "bool"}, {"n", "number"}}
+            << QStringList{"n: not in the scripted reply"};
+        QTest::newRow("a key only the real array's element has")
+            << QJsonObject{{"rows", QJsonArray{QJsonObject{{"uuid", "text"}}}}}
+            << QJsonObject{{"rows", QJsonArray{QJsonObject{{"uuid", "text"}, {"fields", QJsonArray()}}}}}
+            << QStringList{"rows[].fields: not in the scripted reply"};
+        QTest::newRow("no keys where the real data has some") << QJsonObject() << QJsonObject{{"vault_uuid", "text"}}
+                                                              << QStringList{"vault_uuid: not in the scripted reply"};
+        QTest::newRow("no keys where the real object has some")
+            << QJsonObject{{"data", QJsonObject()}} << QJsonObject{{"data", QJsonObject{{"n", "number"}}}}
+            << QStringList{"data.n: not in the scripted reply"};
+        QTest::newRow("no keys on both sides") << QJsonObject() << QJsonObject() << QStringList();
+        QTest::newRow("a key the real reply lacks")
+            << QJsonObject{{"success", "bool"}, {"n", "number"}} << QJsonObject{{"success", "bool"}}
+            << QStringList{"n: not in the real reply"};
         QTest::newRow("another type") << QJsonObject{{"n", "text"}} << QJsonObject{{"n", "number"}}
                                       << QStringList{"n: plain text in the scripted reply, a number in the real one"};
         QTest::newRow("an empty text is either")
@@ -1935,8 +1958,10 @@ private slots:
             // Two failures may have different causes, and a failure says more or less by its cause.
             const bool failures = one.success == QJsonValue(false) || one.result == QJsonValue(false);
             for (const QString& difference : found.isEmpty() ? shapeDifferences(one.reply, shape) : QStringList()) {
+                const bool oneSided = missing(difference) || lacking(difference);
                 if ((failures && missing(difference)) ||
-                    (missing(difference) && keyedByTheRequest(one.request, difference)))
+                    (failures && lacking(difference) && !kEveryRefusalHas.contains(difference.section(':', 0, 0))) ||
+                    (oneSided && keyedByTheRequest(one.request, difference)))
                     continue;
                 const QString otherState = ofAnotherState(key, difference);
                 if (!otherState.isEmpty()) {

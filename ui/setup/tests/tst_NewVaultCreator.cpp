@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "ScriptedCore.h"
 
 #include "setup/services/SetupServices.h"
@@ -92,7 +93,7 @@ private slots:
     // A refused key file shows the core's text; Continue stays usable for the typed password.
     void keyFileRefused()
     {
-        setup->core->reply("generator/generate_keyfile", QJsonObject{{"success", false}, {"error", "Cannot write."}});
+        setup->core->reply("generator/generate_keyfile", coreRefusal("Cannot write."));
         wizard->generateKeyfile("file:///nonexistent/k.kelvrakey");
         QCOMPARE(wizard->error(), QString("Cannot write."));
         QVERIFY(wizard->keyfilePath().isEmpty());
@@ -115,11 +116,11 @@ private slots:
     // The core's file check refuses without a text: the wizard still says why nothing happened.
     void keyFileRefusedWithoutText()
     {
-        setup->core->reply("generator/check_filesize", QJsonObject{{"success", false}});
+        setup->core->reply("generator/check_filesize", coreRefusal());
         wizard->pickedKeyfile("file:///tmp/empty.kelvrakey");
         QCOMPARE(wizard->error(), QString("This file cannot be used as a Keyfile."));
         QVERIFY(wizard->keyfilePath().isEmpty());
-        setup->core->reply("generator/generate_keyfile", QJsonObject{{"success", false}});
+        setup->core->reply("generator/generate_keyfile", coreRefusal());
         wizard->generateKeyfile("file:///tmp/new.kelvrakey");
         QCOMPARE(wizard->error(), QString("The Keyfile could not be created."));
         QVERIFY(wizard->keyfilePath().isEmpty());
@@ -203,7 +204,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, error);
         QFETCH(int, pathErrors);
-        setup->core->reply("master/create", QJsonObject{{"success", false}, {"error_code", code}});
+        setup->core->reply("master/create", coreRefusal("", code));
         QSignalSpy pathError(wizard.get(), &NewVaultCreator::errorWhileAccessingPathOccured);
         QSignalSpy finished(wizard.get(), &NewVaultCreator::createProcessFinished);
         typeBoth("a", "a");

@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "ScriptedCore.h"
 
 #include "setup/restore/RestoreHandler.h"
@@ -149,7 +150,7 @@ private slots:
     // The check refused because the account serves another vault.
     void checkRefused()
     {
-        setup->core->reply("restore/check_vault", QJsonObject{{"success", false}, {"error_code", -984}});
+        setup->core->reply("restore/check_vault", coreRefusal("", -984));
         handler->setRemoteID(9);
         handler->startRestoreWebDAV(QJsonDocument(QJsonObject{{"result", false}}).toJson());
         QVERIFY(setup->core->commands("restore/check_vault").isEmpty());

@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "ScriptedCore.h"
 
 #include "setup/restore/RestoreHandler.h"
@@ -110,7 +111,7 @@ private slots:
         QCOMPARE(handler->syncLocationUrl(), QString("/tmp/s"));
 
         // A failed request changes nothing.
-        setup->core->reply("sync/get_sync", QJsonObject{{"success", false}});
+        setup->core->reply("sync/get_sync", coreRefusal());
         handler->getCurrentSyncStatus();
         QCOMPARE(handler->remoteID(), 8);
     }
@@ -417,7 +418,7 @@ private slots:
 
     void deniedAndMissingSignIn()
     {
-        setup->core->reply("common/get_auth_url", QJsonObject{{"success", false}});
+        setup->core->reply("common/get_auth_url", coreRefusal());
         handler->setRemoteID(4);
         handler->startSyncSetup();
         QTRY_COMPARE(handler->errorText(), QString("Error while enabling sync."));
@@ -576,7 +577,7 @@ private slots:
             const QJsonObject data = setup->core->commands("sync/enable_sync").last().request.value("data").toObject();
             return data.value("userinfo").toObject().value("auth_info").toObject().value("password").toString();
         };
-        setup->core->reply("sync/enable_sync", QJsonObject{{"success", false}});
+        setup->core->reply("sync/enable_sync", coreRefusal());
         other.setupSync(shown);
         QCOMPARE(sentPassword(), QString());
         handler->setupSync(shown);

@@ -1,4 +1,5 @@
 // The screens' utility worker over a scripted core.
+#include "CoreVault.h"
 #include "ScriptedCore.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
@@ -189,7 +190,10 @@ private slots:
         core->reply = [](const QJsonObject& request, const std::string&) {
             if (request.value("action") != "get_all_vaults")
                 return std::string("{}");
-            return std::string(R"({"success":true,"vaults":[{"vault_uuid":"primary-1","vault_items_count":3}]})");
+            const QJsonArray rows{QJsonObject{{"vault_uuid", "primary-1"}, {"vault_items_count", 3}}};
+            return QJsonDocument(QJsonObject{{"success", true}, {"vaults", CoreVault::rows(rows)}})
+                .toJson(QJsonDocument::Compact)
+                .toStdString();
         };
         QVERIFY(worker->getBackupFileNameForVault().endsWith("-1_vault-3_items"));
         QVERIFY(worker->getBackupFileNameForVault("primary-1").endsWith("-1_vault-3_items"));

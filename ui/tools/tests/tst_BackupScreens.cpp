@@ -1,5 +1,6 @@
 // The backup, restore and history screens as Qt Quick tests over the real
 // controllers and the scripted core; any QML warning fails the run.
+#include "CoreVault.h"
 #include "FakeBridge.h"
 #include "QmlWarnings.h"
 #include "SecretFieldDriver.h"
@@ -112,7 +113,8 @@ public:
     // The vault list as the core gives it; the vault model reads it at once.
     Q_INVOKABLE void setVaults(const QVariantList& rows)
     {
-        reply("master/get_all_vaults", {{"success", true}, {"vaults", rows}});
+        reply("master/get_all_vaults",
+              {{"success", true}, {"vaults", CoreVault::rows(QJsonArray::fromVariantList(rows)).toVariantList()}});
         c->vaults.refresh();
     }
     Q_INVOKABLE int sent(const QString& typeAction) const { return c->fake.core->commands(typeAction).size(); }

@@ -1,3 +1,5 @@
+#include "CoreItem.h"
+#include "CoreRefusal.h"
 #include "ScriptedToolsCore.h"
 
 #include "tools/app/ToolsComponents.h"
@@ -69,14 +71,14 @@ private slots:
     void aRefusedCheckEndsAtOnce()
     {
         PwnedHandler handler(&tools->bridge, &tools->events);
-        tools->core->reply("audit/check_pwned", QJsonObject{{"success", false}, {"error", "Wrong vault"}});
+        tools->core->reply("audit/check_pwned", coreRefusal("Wrong vault"));
         QSignalSpy finished(&handler, &PwnedHandler::checkSinglePwnedPasswordFinished);
         handler.checkPwnedPassword();
         QVERIFY(!handler.property("singleRunning").toBool());
         QVERIFY(handler.property("singleErrorOccured").toBool());
         QCOMPARE(finished.count(), 1);
 
-        tools->core->reply("audit/retry_last_pwned", QJsonObject{{"success", false}});
+        tools->core->reply("audit/retry_last_pwned", coreRefusal());
         handler.retry();
         QVERIFY(!handler.running());
         QVERIFY(handler.errorOccurred());
@@ -133,7 +135,7 @@ private slots:
         QVERIFY(!handler.running());
         QVERIFY(handler.resultRecevied());
         QCOMPARE(handler.currentTotal(), 0);
-        tools->core->reply("audit/check_pwned_all", QJsonObject{{"success", false}});
+        tools->core->reply("audit/check_pwned_all", coreRefusal());
         handler.checkQueuedPwnedPasswords("V1", false);
         QVERIFY(!handler.running());
         QVERIFY(handler.errorOccurred());
@@ -149,8 +151,8 @@ private slots:
         QSignalSpy refresh(&handler, &PwnedHandler::refreshUI);
         tools->inject("local_vault_changed", "sync");
         tools->inject("itemchanged", "item");
-        tools->inject("trashed", "item");
-        tools->inject("item_pwned", "item");
+        tools->inject("trashed", "item", {{"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", "i1"}})}}});
+        tools->inject("item_pwned", "item", CoreItem::meta({{"uuid", "i1"}, {"vault_uuid", "primary"}}));
         tools->inject("pwnd_partial_result", "sync");
         QCOMPARE(refresh.count(), 3);
         QCOMPARE(handler.currentChecked(), 0);

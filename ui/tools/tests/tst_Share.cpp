@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "ScriptedToolsCore.h"
 
 #include "tools/share/PassphraseModel.h"
@@ -47,7 +48,7 @@ class ShareTest : public QObject {
     {
         tools->core->reply("share/share_link", [](const ScriptedToolsCore::Command& command) {
             if (command.data().value("share_data_key").toString() != "enc:s3cret")
-                return QJsonObject{{"success", false}, {"error_code", -990}};
+                return coreRefusal("", -990);
             return QJsonObject{
                 {"success", true}, {"exists", true}, {"title", "Bank"}, {"uuid", "item-1"}, {"vault_uuid", "V2"}};
         });
@@ -99,7 +100,7 @@ private slots:
         QCOMPARE(tools->core->commands("sharing/delete_shared_pwd").last().data().value("list").toArray(),
                  QJsonArray{"2"});
 
-        tools->core->reply("sharing/get_shared_pwd", QJsonObject{{"success", false}});
+        tools->core->reply("sharing/get_shared_pwd", coreRefusal());
         model.retrievePreviousPasswords();
         QCOMPARE(model.rowCount(), 0);
     }
@@ -144,7 +145,7 @@ private slots:
     void addAsNewGoesToTheChosenVaultAsADuplicate()
     {
         tools->core->reply("share/share_link", QJsonObject{{"success", true}, {"title", "Wifi"}, {"uuid", "item-9"}});
-        tools->core->reply("share/share_import_link", QJsonObject{{"success", false}});
+        tools->core->reply("share/share_import_link", coreRefusal());
         auto importer = makeImporter();
         importer->handleMessageReceivedFromURIScheme("kelvra://share?data=old");
         QCOMPARE(importer->state(), State::ShareImporterAddItem);
@@ -217,11 +218,11 @@ private slots:
         QCOMPARE(importer->itemTitle(), QString("First"));
         QCOMPARE(lastShare("share_file").value("share_data_file").toString(), card);
 
-        tools->core->reply("share/share_file", QJsonObject{{"success", false}, {"error_code", -979}});
+        tools->core->reply("share/share_file", coreRefusal("", -979));
         importer->handleSharedFile(card);
         QCOMPARE(importer->state(), State::ShareImporterFileInvalid);
         importer->discardCurrentItem();
-        tools->core->reply("share/share_link", QJsonObject{{"success", false}, {"error_code", -989}});
+        tools->core->reply("share/share_link", coreRefusal("", -989));
         importer->checkClipboardText("kelvracard://share?data=broken");
         QCOMPARE(importer->state(), State::ShareImporterLinkInvalid);
         // The clipboard drops the pending file: only the link was previewed.
@@ -287,7 +288,7 @@ private slots:
     {
         PassphraseModel passphrases(&tools->bridge);
         auto exporter = makeExporter(&passphrases);
-        tools->core->reply("share/share_generate", QJsonObject{{"success", false}});
+        tools->core->reply("share/share_generate", coreRefusal());
         tools->core->reply("sharing/add_shared_pwd", QJsonObject{{"success", true}});
         exporter->setPasswordProtected(true);
         exporter->getActiveUIDs(7);
@@ -320,7 +321,7 @@ private slots:
     void clearedSelectionsCarryOnlyTheNewChoice()
     {
         auto exporter = makeExporter(nullptr);
-        tools->core->reply("share/share_generate", QJsonObject{{"success", false}});
+        tools->core->reply("share/share_generate", coreRefusal());
         exporter->getActiveUIDs(7);
         exporter->getActiveAttachmentUIDs("att-1");
         QVERIFY(!exporter->startShareExport("item-1", "V1", "copyToClipboard", false));

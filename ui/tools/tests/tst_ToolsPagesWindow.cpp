@@ -1,3 +1,5 @@
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ScriptedToolsCore.h"
 #include "ShellStandIns.h"
 #include "ToolsStandIns.h"
@@ -94,7 +96,7 @@ class ToolsPagesWindowTest : public QObject {
     void passMasterPassword(const QString& refusedScreenshot = QString())
     {
         QVERIFY(waitFor("promptPassword"));
-        tools.core->reply("/verify_password", QJsonObject{{"success", false}});
+        tools.core->reply("/verify_password", coreRefusal());
         QVERIFY(window->focus());
         QVERIFY(click("promptPassword"));
         QVERIFY(window->type("wrong"));
@@ -145,9 +147,10 @@ private slots:
         PwnedHandler::setDefaultServices(&tools.bridge, &tools.events);
         tools.core->reply(
             "master/get_all_vaults",
-            QJsonObject{{"success", true},
-                        {"vaults", QJsonArray{QJsonObject{
-                                       {"vault_uuid", "primary"}, {"vault_name", "Main"}, {"vault_items_count", 2}}}}});
+            QJsonObject{
+                {"success", true},
+                {"vaults", CoreVault::rows(QJsonArray{QJsonObject{
+                               {"vault_uuid", "primary"}, {"vault_name", "Main"}, {"vault_items_count", 2}}})}});
         ListServices listing;
         listing.bridge = &tools.bridge;
         listing.events = &tools.events;

@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "QmlWarnings.h"
 #include "ScriptedToolsCore.h"
 #include "ShellStandIns.h"
@@ -66,7 +67,7 @@ public:
     {
         tools_.core->reply("share/share_link", [](const ScriptedToolsCore::Command& command) {
             if (command.data().value("share_data_key").toString() != "enc:s3cret")
-                return QJsonObject{{"success", false}};
+                return coreRefusal();
             return QJsonObject{
                 {"success", true}, {"exists", true}, {"title", "Bank"}, {"uuid", "i-1"}, {"vault_uuid", "primary"}};
         });

@@ -3,6 +3,7 @@
 // scripted core; the protected key with the bridge's hello helper and the real
 // core is in tst_BiometricRealCore.cpp.
 #include "AuthFixture.h"
+#include "CoreRefusal.h"
 
 #include "unlock/auth/BiometericAuth.h"
 #include "unlock/auth/HelloKey.h"
@@ -54,8 +55,7 @@ class BiometricTest : public QObject {
 
     void enableBiometrics()
     {
-        f->fake.core->reply("settings/get_security_settings",
-                            QJsonObject{{"success", true}, {"value", QJsonObject{{"SP_TOUCH_ID_ENABLED", "1"}}}});
+        f->fake.core->reply("settings/get_security_settings", storedSettings({{"SP_TOUCH_ID_ENABLED", "1"}}));
         f->secure->refresh();
     }
 
@@ -253,7 +253,7 @@ private slots:
     {
         QFETCH(QString, stored);
         f->preferences->setEncryptedPassword(stored);
-        f->fake.core->reply("master/open_derived", QJsonObject{{"success", false}});
+        f->fake.core->reply("master/open_derived", coreRefusal());
         manager->lock();
         QCOMPARE(f->fake.core->commands("master/lock_closed").size(), 1);
         QCOMPARE(f->fake.core->commands("master/lock_opened").size(), 0);
@@ -303,8 +303,7 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<bool>("keyKept");
-        QTest::newRow("read failed") << QJsonObject{{"success", false}, {"error", "Security settings is not opened."}}
-                                     << true;
+        QTest::newRow("read failed") << coreRefusal("Security settings is not opened.") << true;
         QTest::newRow("still on") << QJsonObject{{"success", true},
                                                  {"value", QJsonObject{{"SP_TOUCH_ID_ENABLED", "1"}}}}
                                   << true;
@@ -320,7 +319,10 @@ private slots:
         enableBiometrics();
         const QString key = HelloKey::encryptSecret(secure("derived"), secure("hello"));
         f->preferences->setEncryptedPassword(key);
-        f->fake.core->reply("settings/get_security_settings", reply);
+        if (reply.value("success").toBool())
+            f->fake.core->reply("settings/get_security_settings", storedSettings(reply.value("value").toObject()));
+        else
+            f->fake.core->reply("settings/get_security_settings", reply);
         f->secure->refresh();
         QCOMPARE(f->preferences->encryptedPassword(), keyKept ? key : QString());
     }

@@ -2,6 +2,7 @@
 // portable data folder (which locks as at the start), the language list and
 // the start-up copies of the program's resources.
 #include "AuthFixture.h"
+#include "CoreRefusal.h"
 
 #include "unlock/app/LocationHooks.h"
 #include "unlock/auth/LoginAuthManager.h"
@@ -119,10 +120,9 @@ private slots:
         QTest::newRow("moved") << true << QJsonObject{{"success", true}} << "" << true;
         QTest::newRow("removable drive") << false << QJsonObject{{"success", true}}
                                          << "Cannot select a Network or Removable location." << false;
-        QTest::newRow("inside the current one") << true << QJsonObject{{"success", false}, {"error_code", -988}}
-                                                << "New location can not be inside current location." << false;
-        QTest::newRow("other failure") << true << QJsonObject{{"success", false}, {"error_code", -1}}
-                                       << "Something went wrong. Error -1" << false;
+        QTest::newRow("inside the current one")
+            << true << coreRefusal("", -988) << "New location can not be inside current location." << false;
+        QTest::newRow("other failure") << true << coreRefusal("", -1) << "Something went wrong. Error -1" << false;
     }
     void changeRootLocation()
     {
@@ -170,8 +170,7 @@ private slots:
     // status follows, and the program locks with the master password only.
     void anotherPortableFolder()
     {
-        f->fake.core->reply("settings/get_security_settings",
-                            QJsonObject{{"success", true}, {"value", QJsonObject{{"SP_QUICK_PIN_ENABLED", "1"}}}});
+        f->fake.core->reply("settings/get_security_settings", storedSettings({{"SP_QUICK_PIN_ENABLED", "1"}}));
         f->secure->refresh();
         f->fake.core->clear();
         QVERIFY(nextUnlockIsFirst());
@@ -181,7 +180,7 @@ private slots:
         QVERIFY(f->fake.core->commands().isEmpty());
 
         chosenFolder = "/media/other/KelvraData";
-        f->fake.core->reply("config/change_rootpath", QJsonObject{{"success", false}});
+        f->fake.core->reply("config/change_rootpath", coreRefusal());
         f->preferences->chooseAnotherLocationInPortable();
         QCOMPARE(changed.count(), 0);
         QVERIFY(f->preferences->rootDataLocation() != chosenFolder);
@@ -215,7 +214,7 @@ private slots:
         f->preferences->changeRootLocation("/srv/store/");
         f->preferences->setEncryptedPassword("kept,value");
 
-        f->fake.core->reply("config/change_rootpath", QJsonObject{{"success", false}});
+        f->fake.core->reply("config/change_rootpath", coreRefusal());
         f->preferences->revertCurrentDbPathToDefaultLocation();
         QCOMPARE(f->preferences->rootDataLocation(), portable);
         QCOMPARE(f->primary->state(), KelvraEnum::VaultState_Locked);
@@ -243,7 +242,7 @@ private slots:
         QVERIFY(QDir(f->dir.path()).mkdir("kelvra.conf"));
         QSignalSpy failed(f->preferences.get(), &Preferences::storeFailed);
 
-        f->fake.core->reply("config/change_rootpath", QJsonObject{{"success", false}});
+        f->fake.core->reply("config/change_rootpath", coreRefusal());
         f->preferences->revertCurrentDbPathToDefaultLocation();
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.first().first().toString(), QString("ChangedLocationPath"));

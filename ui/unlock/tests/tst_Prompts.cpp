@@ -1,4 +1,5 @@
 #include "AuthFixture.h"
+#include "CoreRefusal.h"
 
 #include "unlock/prompt/BasePasswordAuthenticator.h"
 #include "unlock/prompt/ChangePassword.h"
@@ -321,7 +322,7 @@ private slots:
     void refusedKeyfileKeepsTheEarlierChoice()
     {
         f->fake.core->reply("generator/check_filesize", failed());
-        f->fake.core->reply("generator/generate_keyfile", QJsonObject{{"success", false}, {"error", "Cannot write"}});
+        f->fake.core->reply("generator/generate_keyfile", coreRefusal("Cannot write"));
         ChangePassword change;
         change.pickedKeyfile("/big.bin");
         QVERIFY(!change.hasKeyfile());

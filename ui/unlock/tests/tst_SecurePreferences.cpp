@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "FakeBridge.h"
 
 #include "shell/prefs/Preferences.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-QJsonObject stored(const QJsonObject& values) { return {{"success", true}, {"value", values}}; }
+FakeCore::Reply stored(const QJsonObject& values) { return storedSettings(values); }
 
 } // namespace
 
@@ -197,7 +198,7 @@ private slots:
 
     void failedStoreIsUndone()
     {
-        fake->core->reply("settings/set_string_for_key", QJsonObject{{"success", false}});
+        fake->core->reply("settings/set_string_for_key", coreRefusal());
         QSignalSpy changed(prefs.get(), &SecurePreferences::quickPinEnableChanged);
         prefs->setQuickPinEnable(true);
         QVERIFY(!prefs->quickPinEnable());
@@ -221,7 +222,7 @@ private slots:
         };
         const auto current = [&] { return password ? prefs->proxyPassword() : prefs->proxyUsername(); };
         set("before");
-        fake->core->reply("settings/set_string_for_key", QJsonObject{{"success", false}});
+        fake->core->reply("settings/set_string_for_key", coreRefusal());
         QSignalSpy failed(prefs.get(), &SecurePreferences::storeFailed);
         set("after");
         QCOMPARE(current(), QString("before"));

@@ -5,6 +5,7 @@
 // mismatch, change of password, upgrade) take typed passwords to the core and
 // show its refusals; the master password changes from the security page.
 // Screenshots of the steps are kept beside the test.
+#include "CoreRefusal.h"
 #include "SettingsHarness.h"
 #include "WindowDriver.h"
 
@@ -216,9 +217,7 @@ private slots:
             {"authorize",
              "qrc:/qml/components/authenticator/MPAuthenticatorPage.qml",
              {},
-             [h] {
-                 h->reply("/verify_password", {{"success", false}});
-             },
+             [h] { h->reply("/verify_password", coreRefusal().toVariantMap()); },
              {{"promptPassword", "wrong pass"}},
              "promptContinue",
              "promptError",
@@ -232,9 +231,7 @@ private slots:
             {"password-mismatch",
              "qrc:/qml/components/authenticator/PasswordMismatchAuthenticator.qml",
              {{"vaultUUID", "primary"}, {"cloudDisplayText", "Dropbox"}},
-             [h] {
-                 h->setCloudReply({{"success", false}, {"error_code", -989}});
-             },
+             [h] { h->setCloudReply(coreRefusal("", -989).toVariantMap()); },
              {{"promptPassword", "remote pass"}},
              "promptContinue",
              "promptError",
@@ -251,9 +248,7 @@ private slots:
             {"change-password",
              "qrc:/qml/components/changePassword/ChangePasswordPage.qml",
              {{"vaultUUID", "primary"}},
-             [h] {
-                 h->reply("master/change_password", {{"success", false}});
-             },
+             [h] { h->reply("master/change_password", coreRefusal().toVariantMap()); },
              {{"newPassword", "one two three"}, {"confirmPassword", "one two three"}},
              "changeDone",
              "resultLabel",
@@ -268,7 +263,7 @@ private slots:
              [h] {
                  h->setPrimaryState(0);
                  h->touch("tarnova.db");
-                 h->reply("master/upgrade_db5", {{"success", false}, {"error_code", -991}});
+                 h->reply("master/upgrade_db5", coreRefusal("", -991).toVariantMap());
              },
              {{"upgradePassword", "old pass"}},
              "upgradeContinue",
