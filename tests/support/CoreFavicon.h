@@ -19,9 +19,9 @@ inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
 // The request of icon/get_fav_url_for_domain that a single lookup carries on.
 inline QJsonObject lookup()
 {
-    return {{"domain", ""},        {"field_name", ""}, {"replace_prev_favicon", false},
-            {"uuid", ""},          {"vault_uuid", ""}, {"reason", 9},
-            {"error_code", 0},     {"error_type", 0}};
+    return {{"domain", ""},    {"field_name", ""}, {"replace_prev_favicon", false},
+            {"uuid", ""},      {"vault_uuid", ""}, {"reason", 9},
+            {"error_code", 0}, {"error_type", 0}};
 }
 
 } // namespace Detail
@@ -35,10 +35,7 @@ inline QJsonObject singleDownloaded(const QJsonObject& given)
 }
 
 // favicon_download_fail of a single domain's lookup.
-inline QJsonObject singleFailed(const QJsonObject& given)
-{
-    return Detail::completed(Detail::lookup(), given);
-}
+inline QJsonObject singleFailed(const QJsonObject& given) { return Detail::completed(Detail::lookup(), given); }
 
 // favicon_finished, and favicon_download_fail of the lookup of every pending domain.
 inline QJsonObject allLooked(const QJsonObject& given)

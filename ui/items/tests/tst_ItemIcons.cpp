@@ -95,7 +95,8 @@ private slots:
         QSignalSpy finished(&handler, &FaviconHandler::faviconFinished);
         QSignalSpy failed(&handler, &FaviconHandler::faviconErrorOccured);
         QSignalSpy progress(&handler, &FaviconHandler::faviconProgress);
-        const QJsonObject done = CoreFavicon::allLooked({{"reason", 7}});
+        const QJsonObject done =
+            CoreFavicon::allLooked({{"reason", 7}, {"domain", "example.com"}, {"uuid", "i1"}, {"vault_uuid", "v1"}});
         const QJsonObject refused = CoreFavicon::allLooked({{"reason", 7}, {"error_code", -1}, {"error_type", 1}});
         fake.inject("favicon_single_downloaded", "icon", CoreFavicon::singleDownloaded({}), "v1");
         fake.inject("favicon_finished", "master", {{"reason", 7}}, "all");

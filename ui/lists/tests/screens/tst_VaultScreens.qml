@@ -206,7 +206,7 @@ Item {
 
         function test_h_renameAndIconReachTheCoreAndRefusalsShow() {
             const page = openVault(window.work)
-            harness.reply("vault/change_vault_name", { success: false })
+            harness.reply("vault/change_vault_name", harness.refusal())
             page.rename("Office")
             compare(harness.lastData("vault/change_vault_name").vault_name, "Office")
             compare(page.failure, "The vault could not be renamed.")
@@ -222,7 +222,7 @@ Item {
             const page = openVault(window.work)
             let asked = null
             page.chooseSavePath = function (name, filters) { asked = filters; return "/tmp/work.kelvrabackup" }
-            harness.reply("backup/backup_vault", { success: false })
+            harness.reply("backup/backup_vault", harness.refusal())
             page.backUp()
             compare(asked, ["Kelvra backup files (*.kelvrabackup)", "AllFiles (*)"])
             compare(harness.lastData("backup/backup_vault").path, "/tmp/work.kelvrabackup")
@@ -300,7 +300,7 @@ Item {
             compare(harness.commandCount("icon/save_icon"), 0)
 
             chooser.chooseImage = function () { return "qrc:/images/emptystate/light-theme/empty_state_neutral.png" }
-            harness.reply("icon/save_icon", { success: false })
+            harness.reply("icon/save_icon", harness.refusal())
             chooser.uploadImage()
             tryVerify(function () { return harness.commandCount("icon/save_icon") === 1 }, 5000)
             compare(chooser.failureText, "The picture could not be added.")
