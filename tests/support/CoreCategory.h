@@ -27,7 +27,10 @@ inline QJsonArray each(const QJsonArray& given, const QJsonObject& defaults)
 } // namespace Detail
 
 // A built-in category.
-inline QJsonObject builtIn(const QJsonObject& given) { return Detail::completed({{"icon", ""}, {"title", ""}, {"uuid", ""}}, given); }
+inline QJsonObject builtIn(const QJsonObject& given)
+{
+    return Detail::completed({{"icon", ""}, {"title", ""}, {"uuid", ""}}, given);
+}
 
 // A vault's own category, as listed and as category_added tells of a new one.
 inline QJsonObject own(const QJsonObject& given)
@@ -44,7 +47,8 @@ inline QJsonObject listed(const QJsonArray& builtIns, const QJsonArray& owns, in
     return {{"success", true},
             {"categories", Detail::each(builtIns, {{"icon", ""}, {"title", ""}, {"uuid", ""}})},
             {"categories-custom", custom},
-            {"uncategorize", QJsonObject{{"uuid", "uncategorized"}, {"icon", "1041"}, {"uncategorize_count", uncategorized}}}};
+            {"uncategorize",
+             QJsonObject{{"uuid", "uncategorized"}, {"icon", "1041"}, {"uncategorize_count", uncategorized}}}};
 }
 
 } // namespace CoreCategory

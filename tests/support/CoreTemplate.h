@@ -18,8 +18,7 @@ inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
 
 inline QJsonObject icon(const QJsonValue& given)
 {
-    return completed({{"fav", ""}, {"image", QJsonObject{{"file", ""}}}, {"type", 1}, {"uuid", ""}},
-                     given.toObject());
+    return completed({{"fav", ""}, {"image", QJsonObject{{"file", ""}}}, {"type", 1}, {"uuid", ""}}, given.toObject());
 }
 
 } // namespace Detail
@@ -27,8 +26,8 @@ inline QJsonObject icon(const QJsonValue& given)
 // A template with its fields (template/get_template, template/create_blank_template).
 inline QJsonObject full(const QJsonObject& given)
 {
-    QJsonObject made = Detail::completed(
-        {{"cateogry_uuid", ""}, {"field_json", QJsonArray()}, {"title", ""}, {"uuid", ""}}, given);
+    QJsonObject made =
+        Detail::completed({{"cateogry_uuid", ""}, {"field_json", QJsonArray()}, {"title", ""}, {"uuid", ""}}, given);
     made.insert("icon", Detail::icon(given.value("icon")));
     return made;
 }

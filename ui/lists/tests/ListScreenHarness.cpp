@@ -10,6 +10,7 @@
 #include "CoreVault.h"
 
 #include "CoreRefusal.h"
+#include "CoreSync.h"
 
 #include "items/app/ItemsComponents.h"
 #include "items/editor/EditModel.h"
@@ -266,6 +267,11 @@ QVariantMap ListScreenHarness::categoriesReply(const QVariantList& builtIns, con
         .toVariantMap();
 }
 
+QVariantMap ListScreenHarness::syncing(const QVariantMap& given) const
+{
+    return CoreSync::syncing(QJsonObject::fromVariantMap(given)).toVariantMap();
+}
+
 QVariantMap ListScreenHarness::refusal(const QString& error, int code) const
 {
     return coreRefusal(error, code).toVariantMap();
@@ -359,7 +365,7 @@ void ListScreenHarness::script()
         return CoreCounts::counted(command, {{"allitems", items}});
     });
     fake_.core->reply("item/get_first_field_value", coreRefusal());
-    fake_.core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 0}, {"running", false}});
+    fake_.core->reply("sync/get_sync", CoreSync::notSyncing());
     // The core switches sync off, as asked before a vault is erased, even for a vault that never synced.
     fake_.core->reply("sync/disable_sync", QJsonObject{{"success", true}});
     fake_.core->reply("utils/generate_uuid", QJsonObject{{"uuid", "fresh"}});

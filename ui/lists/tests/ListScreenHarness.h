@@ -63,6 +63,8 @@ public:
     // A tag of folder/list's tree and the categories' reply, with every key the core writes.
     Q_INVOKABLE QVariantMap tagNode(const QVariantMap& given) const;
     Q_INVOKABLE QVariantMap categoriesReply(const QVariantList& builtIns, const QVariantList& owns) const;
+    // The sync state of a vault that syncs.
+    Q_INVOKABLE QVariantMap syncing(const QVariantMap& given) const;
     // The core's refusal, for a screen's test to script one in the core's shape.
     Q_INVOKABLE QVariantMap refusal(const QString& error = QString(), int code = -1) const;
     Q_INVOKABLE void inject(const QString& name, const QString& type, const QVariantMap& data);

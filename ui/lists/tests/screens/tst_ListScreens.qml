@@ -1004,7 +1004,7 @@ Item {
             keyClick(Qt.Key_Escape)
             tryCompare(switcher, "opened", false)
             const active = gVaultModel.activeVaultUUID
-            harness.reply("sync/get_sync", { success: true, sync_enabled: 9 })
+            harness.reply("sync/get_sync", harness.syncing({ sync_enabled: 9 }))
             // The vault chosen afresh asks its sync state.
             chooseInSmallSwitcher(header, "all")
             chooseInSmallSwitcher(header, "primary")

@@ -322,12 +322,12 @@ Item {
 
         // A vault whose last sync failed shows it in its picture; a running one the progress.
         function test_p_theFooterFollowsTheVaultsSync() {
-            harness.reply("sync/get_sync", { success: true, sync_enabled: 9, isError: true, running: false,
-                                             sync_error_info: "{}" })
+            harness.reply("sync/get_sync", harness.syncing({ sync_enabled: 9, isError: true, running: false,
+                                                              sync_error_info: "{}" }))
             const footer = createTemporaryObject(footerComponent, window, { vaultUUID: window.work })
             compare(footer.syncState.remoteId, 9)
             compare(footer.icon.syncState, 2)
-            harness.reply("sync/get_sync", { success: true, sync_enabled: 9, isError: false, running: true })
+            harness.reply("sync/get_sync", harness.syncing({ sync_enabled: 9, isError: false, running: true }))
             footer.syncState.refresh()
             compare(footer.icon.syncState, 1)
             compare(harness.lastData("sync/get_sync").vault_uuid, window.work)
@@ -335,14 +335,14 @@ Item {
 
         // The primary vault's page asks for the primary vault's own sync and shows it.
         function test_r_thePrimaryVaultsPageShowsItsOwnSync() {
-            harness.reply("sync/get_sync", { success: true, sync_enabled: 8, isError: false, running: false })
+            harness.reply("sync/get_sync", harness.syncing({ sync_enabled: 8, isError: false, running: false }))
             const page = openVault("primary")
             compare(page.syncSection.setupSyncHandler.currentVaultUUID, "primary")
             tryVerify(function () { return harness.commandCount("sync/get_sync") > 0 }, 3000)
             compare(harness.lastData("sync/get_sync").vault_uuid, "primary")
             verify(page.syncSection.syncOn)
             verify(!page.syncSection.showSetup)
-            harness.reply("sync/get_sync", { success: true, sync_enabled: 0 })
+            harness.reply("sync/get_sync", { success: true, sync_enabled: 0, running: false })
         }
 
         // The switcher is made before the vaults are listed; it then holds every vault
