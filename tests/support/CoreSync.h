@@ -33,9 +33,6 @@ inline QJsonObject syncing(const QJsonObject& given)
 }
 
 // A vault that does not sync.
-inline QJsonObject notSyncing()
-{
-    return {{"success", true}, {"sync_enabled", 0}, {"running", false}};
-}
+inline QJsonObject notSyncing() { return {{"success", true}, {"sync_enabled", 0}, {"running", false}}; }
 
 } // namespace CoreSync
