@@ -335,7 +335,8 @@ Item {
 
         // The primary vault's page asks for the primary vault's own sync and shows it.
         function test_r_thePrimaryVaultsPageShowsItsOwnSync() {
-            harness.reply("sync/get_sync", harness.syncing({ sync_enabled: 8, isError: false, running: false }))
+            harness.reply("sync/get_sync", harness.syncing({ sync_enabled: 8, isError: false, running: false,
+                                                              userinfo: { auth_result_url: "/home/user/Sync", cloud_id: 8 } }))
             const page = openVault("primary")
             compare(page.syncSection.setupSyncHandler.currentVaultUUID, "primary")
             tryVerify(function () { return harness.commandCount("sync/get_sync") > 0 }, 3000)
