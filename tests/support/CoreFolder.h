@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 // A tag as the core lists it (folder/get_folder_names, and with its path in
@@ -14,6 +15,15 @@ inline QJsonObject tag(const QJsonObject& given)
     for (auto it = given.begin(); it != given.end(); ++it)
         tag.insert(it.key(), it.value());
     return tag;
+}
+
+// A tag of folder/list's tree, with the tags under it.
+inline QJsonObject node(const QJsonObject& given)
+{
+    QJsonObject node = tag(given);
+    if (!node.contains("children"))
+        node.insert("children", QJsonArray());
+    return node;
 }
 
 inline QJsonObject matching(const QJsonObject& given)

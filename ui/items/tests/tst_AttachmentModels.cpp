@@ -80,10 +80,13 @@ private slots:
         fake->core->reply("utils/generate_uuid", [this](const RecordedCommand&) {
             return QJsonObject{{"uuid", QString("new-%1").arg(++uuidCount)}};
         });
-        for (const char* action :
-             {"attachment/add_attachment", "attachment/update_attachment", "attachment/delete_attachment",
-              "attachment/get_data", "attachment/rename_attachment"})
+        for (const char* action : {"attachment/add_attachment", "attachment/update_attachment",
+                                   "attachment/delete_attachment", "attachment/rename_attachment"})
             fake->core->reply(action, QJsonObject{{"success", true}});
+        // The core answers a saved file with where it wrote it.
+        fake->core->reply("attachment/get_data", [](const RecordedCommand& sent) {
+            return QJsonObject{{"success", true}, {"path", sent.command.value("data").toObject().value("path")}};
+        });
     }
 
     void sizeTexts()

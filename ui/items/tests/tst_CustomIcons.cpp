@@ -1,3 +1,4 @@
+#include "CoreEcho.h"
 #include "CoreRefusal.h"
 #include "items/icons/CustomIconModel.h"
 #include "items/icons/ImageCropper.h"
@@ -58,7 +59,13 @@ private slots:
         QVERIFY(model.deleteCustomIcon("u1"));
         QCOMPARE(fake.core->commands("icon/delete_icon").last().command.value("data").toObject().value("icon_uuid"),
                  QJsonValue("u1"));
-        fake.core->reply("icon/get_fav_url_for_domain", QJsonObject{{"success", true}});
+        // A domain without a stored icon is answered, with no address.
+        QString favUrl;
+        fake.core->reply("icon/get_fav_url_for_domain", [&favUrl](const RecordedCommand& sent) {
+            return CoreEcho::echoed(sent.command, {{"success", true}, {"fav_url", favUrl}});
+        });
+        QVERIFY(!model.checkIfFavIconExistsForDomain("example.com"));
+        favUrl = "https://icons.test/example.png";
         QVERIFY(model.checkIfFavIconExistsForDomain("example.com"));
 
         copyCustomIconToVault(fake.bridge, "u1", "primary", "vault-2", "all");

@@ -307,12 +307,17 @@ private slots:
     void auditFindingsOfTheShownItem()
     {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        show({field("password", "p", 1)},
-             {{"weak", QJsonArray{QJsonObject{{"field_uid", 1}, {"strength", 0}}}},
-              {"twoFA", QJsonArray{QJsonObject{{"name", QJsonArray{"sms", "totp"}}, {"help_link", "https://h"}}}},
-              {"expired", QJsonArray{QJsonObject{{"expired_type", "creditcard"}}}},
-              {"expiring-soon", QJsonArray{QJsonObject{{"expiry_date", now + 86400 + 30}}}},
-              {"isTwoFAExists", true}});
+        show(
+            {field("password", "p", 1)},
+            {{"weak", QJsonArray{QJsonObject{{"field_uid", 1}, {"strength", 0}}}},
+             {"twoFA",
+              QJsonArray{QJsonObject{
+                  {"domain", "example.com"}, {"name", QJsonArray{"sms", "totp"}}, {"help_link", "https://h"}}}},
+             {"expired", QJsonArray{QJsonObject{{"field_uid", 2}, {"expired_type", "creditcard"}}}},
+             {"expiring-soon",
+              QJsonArray{QJsonObject{
+                  {"field_uid", 1}, {"strength", 0}, {"expiry_date", now + 86400 + 30}, {"expired_type", "password"}}}},
+             {"isTwoFAExists", true}});
         QCOMPARE(model->showAlertPriority(), 3);
         QVERIFY(model->shouldShowAlertForAuditType("weak"));
         QVERIFY(!model->shouldShowAlertForAuditType("identical"));
@@ -326,7 +331,13 @@ private slots:
         QVERIFY(model->supportTotp());
         QCOMPARE(model->twofaHelpLink(), QString("https://h"));
 
-        show({field("password", "p", 1)}, {{"breached", QJsonArray{QJsonObject{{"uuid", "b-7"}}}}});
+        show({field("password", "p", 1)}, {{"breached", QJsonArray{QJsonObject{{"uuid", "b-7"},
+                                                                               {"name", "Shop"},
+                                                                               {"title", "Shop"},
+                                                                               {"description", ""},
+                                                                               {"domain", "example.com"},
+                                                                               {"breached_at", 0},
+                                                                               {"logo_url", ""}}}}});
         QCOMPARE(model->showAlertPriority(), 2);
         QVERIFY(model->isItemBreached());
         QVERIFY(model->breachLearnMoreLink().endsWith("/learn-more-breach-info?uuid=b-7"));

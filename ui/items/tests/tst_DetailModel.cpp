@@ -9,6 +9,7 @@
 
 #include "shell/prefs/Preferences.h"
 
+#include "CoreFavicon.h"
 #include "CoreItem.h"
 #include "FakeBridge.h"
 
@@ -223,26 +224,32 @@ private slots:
         select("i1");
         fake->core->clear();
         const auto loads = [this] { return fake->core->commands("item/get_item").size(); };
-        fake->inject("itemchanged", "item", {{"uuid", "other"}, {"vault_uuid", "primary"}});
+        const auto changed = [](const char* uuid) {
+            return QJsonObject{
+                {"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", uuid}, {"vault_uuid", "primary"}})}}};
+        };
+        fake->inject("itemchanged", "item", changed("other"));
         QCOMPARE(loads(), 1);
         fake->inject("item_pwned", "item", CoreItem::meta({{"uuid", "other"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 1);
         fake->inject("item_pwned", "item", CoreItem::meta({{"uuid", "i1"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 2);
-        fake->inject("sync_done", "sync", {{"real_sync_result", 2}});
+        fake->inject("sync_done", "sync",
+                     {{"sync_last_done_time", 1700000000}, {"sync_last_attempt_time", 1700000000}});
         fake->inject("something_else", "vault");
         QCOMPARE(loads(), 2);
         fake->inject("reload", "master");
         QCOMPARE(loads(), 3);
         QSignalSpy iconPath(model.get(), &DetailModel::itemIconPathChanged);
-        fake->inject("favicon_finished", "icon", {{"uuid", "i1"}, {"vault_uuid", "primary"}});
+        fake->inject("favicon_finished", "icon",
+                     CoreFavicon::allLooked({{"uuid", "i1"}, {"vault_uuid", "primary"}, {"domain", "example.com"}}));
         QCOMPARE(iconPath.count(), 1);
 
         QSignalSpy reload(model.get(), &DetailModel::reload);
         fake->inject("app_locked", "master");
         QVERIFY(!model->showingItem());
         QCOMPARE(reload.count(), 1);
-        fake->inject("itemchanged", "item", {{"uuid", "i1"}, {"vault_uuid", "primary"}});
+        fake->inject("itemchanged", "item", changed("i1"));
         QCOMPARE(loads(), 3);
         QCOMPARE(reload.count(), 2);
     }

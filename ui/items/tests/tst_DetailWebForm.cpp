@@ -36,7 +36,8 @@ QJsonObject itemReply(const QJsonArray& fields)
 // As the core keeps a captured form: a list of forms, of which the item page shows the first.
 QJsonObject webformReply(const QJsonArray& records)
 {
-    const QJsonObject later{{"fields", QJsonArray{QJsonObject{{"kelvraType", "checkbox"}, {"htmlName", "later"}}}}};
+    const QJsonObject later{{"location", "https://shop.example.com/account"},
+                            {"fields", QJsonArray{QJsonObject{{"kelvraType", "checkbox"}, {"htmlName", "later"}}}}};
     return {{"success", true},
             {"webform",
              QJsonArray{QJsonObject{{"location", "https://shop.example.com/login"}, {"fields", records}}, later}}};
@@ -188,7 +189,7 @@ private slots:
                 captions << input.toObject().value("htmlLabel").toString();
             return captions;
         };
-        fake->core->reply("item/update_webform", QJsonObject{{"success", firstStored}});
+        fake->core->reply("item/update_webform", firstStored ? QJsonObject{{"success", true}} : coreRefusal());
         form->modifyWebFormData();
         QCOMPARE(form->saveAction(), firstStored);
         fake->core->reply("item/update_webform", QJsonObject{{"success", true}});

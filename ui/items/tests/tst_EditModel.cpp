@@ -145,9 +145,10 @@ private slots:
         fake->core->reply(
             "item/duplicate_item",
             QJsonObject{{"success", true}, {"item", CoreItem::made(item("copy-1", {field(10, "text", 1)}))}});
-        fake->core->reply(
-            "item/get_webform",
-            QJsonObject{{"success", true}, {"webform", QJsonArray{QJsonObject{{"fields", QJsonArray{}}}}}});
+        fake->core->reply("item/get_webform",
+                          QJsonObject{{"success", true},
+                                      {"webform", QJsonArray{QJsonObject{{"location", "https://shop.example.com/login"},
+                                                                         {"fields", QJsonArray{}}}}}});
         model->setIsUpdate(true);
         model->showEditPageForDuplicate("i1", "primary");
         QVERIFY(!model->isUpdate());

@@ -229,8 +229,9 @@ private slots:
     // to the breach-check service; declining sends nothing.
     void theCompromisedGroupAsksBeforeItChecks()
     {
-        harness->reply("audit/get_pwned_status",
-                       {{"totalCount", 998}, {"pwnedCount", 0}, {"toCheckCount", 998}, {"isCheckedOnce", false}});
+        harness->replyWithRequest(
+            "audit/get_pwned_status",
+            {{"totalCount", 998}, {"pwnedCount", 0}, {"toCheckCount", 998}, {"isCheckedOnce", false}});
         QVERIFY(clickAt(call("sideRowCenter", "pwned")));
         QTRY_COMPARE(text("pwnedStatus"), QString("forFirstTimeUser"));
         keep("09-compromised-header");

@@ -1,4 +1,6 @@
+#include "CoreCategory.h"
 #include "CoreCounts.h"
+#include "CoreFolder.h"
 #include "CoreItem.h"
 #include "CoreRefusal.h"
 #include "CoreVault.h"
@@ -27,18 +29,17 @@ namespace {
 
 QJsonObject categoriesReply(int uncategorized = 2)
 {
-    return {{"success", true},
-            {"categories", QJsonArray{QJsonObject{{"uuid", "login"}, {"title", "Logins"}, {"icon", "1"}},
-                                      QJsonObject{{"uuid", "note"}, {"title", "Notes"}, {"icon", "2"}}}},
-            {"categories-custom", QJsonArray{QJsonObject{{"uuid", "c-zeta"}, {"title", "Zeta"}},
-                                             QJsonObject{{"uuid", "c-beta"}, {"title", "beta"}}}},
-            {"uncategorize",
-             QJsonObject{{"uuid", "uncategorized"}, {"icon", "1041"}, {"uncategorize_count", uncategorized}}}};
+    return CoreCategory::listed({QJsonObject{{"uuid", "login"}, {"title", "Logins"}, {"icon", "1"}},
+                                 QJsonObject{{"uuid", "note"}, {"title", "Notes"}, {"icon", "2"}}},
+                                {QJsonObject{{"uuid", "c-zeta"}, {"title", "Zeta"}, {"vault_uuid", "primary"}},
+                                 QJsonObject{{"uuid", "c-beta"}, {"title", "beta"}, {"vault_uuid", "primary"}}},
+                                uncategorized);
 }
 
 QJsonObject tag(const QString& uuid, const QString& title, const QJsonArray& children = {})
 {
-    return {{"uuid", uuid}, {"title", title}, {"icon", "1008"}, {"vault_uuid", "primary"}, {"children", children}};
+    return CoreFolder::node(
+        {{"uuid", uuid}, {"title", title}, {"icon", "1008"}, {"vault_uuid", "primary"}, {"children", children}});
 }
 
 QJsonObject foldersReply(const QJsonArray& folders) { return {{"success", true}, {"folders", folders}}; }
@@ -208,7 +209,9 @@ private slots:
         QVERIFY(fullReload());
         QCOMPARE(fake->core->commands("template/get_categories").size(), 2);
         // A category event forces its fetch.
-        fake->inject("category_added", "category");
+        fake->inject(
+            "category_added", "category",
+            CoreCategory::own({{"uuid", "c-new"}, {"title", "New"}, {"vault_uuid", "primary"}, {"updated_at", 0}}));
         QCOMPARE(fake->core->commands("template/get_categories").size(), 3);
     }
 
@@ -274,7 +277,9 @@ private slots:
         for (const char* uuid : {"t-new1", "t-new2"}) {
             tags.append(tag(uuid, QString("New %1").arg(uuid)));
             fake->core->reply("folder/list", foldersReply(tags));
-            fake->inject("folder_added", "folder", {{"uuid", uuid}, {"parent_uuid", ""}});
+            fake->inject(
+                "folder_added", "folder",
+                {{"uuid", uuid}, {"parent_uuid", ""}, {"parent_vault_uuid", "primary"}, {"title", uuid}, {"icon", ""}});
         }
         QCOMPARE(added.count(), 2);
         QCOMPARE(added.at(1).at(3).toMap().value("uuid").toString(), QString("t-new2"));
@@ -406,7 +411,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(fake->core->commands("item/all_count").size(), before);
         QSignalSpy counted(sidebar.get(), &SidebarModel::reloadCount);
-        fake->inject("trashed", "item", {}, "primary");
+        fake->inject("trashed", "item", {{"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", "i1"}})}}}, "primary");
         QVERIFY(counted.wait(10000));
         QCOMPARE(fake->core->commands("item/all_count").size(), before + 1);
     }

@@ -214,7 +214,7 @@ private slots:
     {
         QFETCH(QJsonValue, kind);
         QFETCH(bool, synced);
-        fake->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", kind}});
+        fake->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", kind}, {"running", false}});
         QCOMPARE(model->checkIfSyncEnabledForVault("v1"), synced);
     }
 
@@ -225,7 +225,7 @@ private slots:
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<int>("count");
         QTest::newRow("three started") << QJsonObject{{"synced_vault_count", 3}} << 3;
-        QTest::newRow("no count") << QJsonObject() << 0;
+        QTest::newRow("none started") << QJsonObject{{"synced_vault_count", 0}} << 0;
     }
     void syncingAllVaultsCountsThroughTheBridge()
     {

@@ -247,7 +247,7 @@ private slots:
         fake->core->reply("master/get_all_vaults", vaultsReply(kFourVaults));
         fake->core->reply("sync/get_sync", [](const QJsonObject& command) {
             const QString uuid = command.value("data").toObject().value("vault_uuid").toString();
-            return QJsonObject{{"success", true}, {"sync_enabled", uuid == kBeta ? 5 : 2}};
+            return QJsonObject{{"success", true}, {"sync_enabled", uuid == kBeta ? 5 : 2}, {"running", false}};
         });
         fake->core->reply("sync/disable_sync", QJsonObject{{"success", true}});
         QSignalSpy migrated(model.get(), &VaultModel::onedriveMigrateComplete);
@@ -268,7 +268,7 @@ private slots:
     void aRefusedSwitchOffIsTriedAgainLater()
     {
         fake->core->reply("master/get_all_vaults", vaultsReply(kFourVaults));
-        fake->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 5}});
+        fake->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 5}, {"running", false}});
         fake->core->reply("sync/disable_sync", coreRefusal());
         QCOMPARE(model->migrateOneDriveVaults(), 0);
         // After the first refusal no other vault is switched off; the queries still go out.

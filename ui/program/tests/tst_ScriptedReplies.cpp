@@ -110,7 +110,11 @@ const QMap<QString, QStringList> kKeysOfOtherStates{
     {"event cloud/restore_db_download_fail", {"error_code"}},
     // the strength of a password field with a value, which the replay's item asked for may
     // not hold
-    {"item/get_item", {"item.fields[].strength"}},
+    {"item/get_item",
+     {"item.fields[].strength",
+      // an expired card's finding, which carries no date and no strength as an expired
+      // password's does, where the replay's item holds a password that is due
+      "item.audit.expired[].expiry_date", "item.audit.expired[].strength"}},
 };
 
 // Arrays and maps that the real core leaves empty in the replay where the scripted reply
