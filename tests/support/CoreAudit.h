@@ -28,9 +28,9 @@ inline QJsonObject echoed(const QJsonObject& requestData, const QJsonObject& giv
 // audit/get_pwned_status: the request's data and every count.
 inline QJsonObject status(const QJsonObject& requestData, const QJsonObject& given)
 {
-    return echoed(requestData, Detail::completed({{"totalCount", 0}, {"toCheckCount", 0}, {"pwnedCount", 0},
-                                                  {"isCheckedOnce", false}},
-                                                 given));
+    return echoed(requestData,
+                  Detail::completed(
+                      {{"totalCount", 0}, {"toCheckCount", 0}, {"pwnedCount", 0}, {"isCheckedOnce", false}}, given));
 }
 
 // A check's result as the core publishes it (audit/pwnd_result, and in a batch

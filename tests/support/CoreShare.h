@@ -22,9 +22,12 @@ inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
 // request names an item, so it is given where the request does.
 inline QJsonObject generated(const QJsonObject& given)
 {
-    return Detail::completed(
-        {{"success", true}, {"title", ""}, {"links", QJsonArray()}, {"plain-text", ""}, {"plain-attachments", QJsonArray()}},
-        given);
+    return Detail::completed({{"success", true},
+                              {"title", ""},
+                              {"links", QJsonArray()},
+                              {"plain-text", ""},
+                              {"plain-attachments", QJsonArray()}},
+                             given);
 }
 
 // A shared item as share/share_link and share/share_file preview it; the vault is named

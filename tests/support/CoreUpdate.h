@@ -18,12 +18,13 @@ inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
 
 } // namespace Detail
 
-// The service's answer, with the keys that the core passes on.
+// The service's answer, with the keys that the core passes on: one that the service
+// leaves out as null, as "error" of an answer without one.
 inline QJsonObject answer(const QJsonObject& given)
 {
     const QJsonObject advisory{{"title", ""}, {"brief", ""}, {"description", ""}, {"p", 0}};
     return Detail::completed({{"advisory", advisory},
-                              {"error", false},
+                              {"error", QJsonValue()},
                               {"tag", ""},
                               {"update", false},
                               {"version", ""},
