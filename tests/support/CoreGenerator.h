@@ -53,4 +53,16 @@ inline QJsonObject generated(const QJsonObject& given, bool passphrase)
     return secret;
 }
 
+// A strength estimate, as the core gives it (master/estimate and the generator).
+inline QJsonObject strength(const QJsonObject& given)
+{
+    return Detail::completed({{"cracktime", 0},
+                              {"cracktimedisplay", ""},
+                              {"score", 0},
+                              {"suggestions", QJsonArray()},
+                              {"type", ""},
+                              {"warning", ""}},
+                             given);
+}
+
 } // namespace CoreGenerator

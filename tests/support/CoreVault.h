@@ -34,4 +34,14 @@ inline QJsonArray rows(const QJsonArray& given)
     return rows;
 }
 
+// A vault of a backup as backup/get_backupinfo lists it.
+inline QJsonObject backedUp(const QJsonObject& given)
+{
+    QJsonObject vault{{"vault_uuid", ""},     {"vault_name", ""},        {"vault_icon", ""}, {"vault_items_count", 0},
+                      {"vault_att_count", 0}, {"last_modified_time", 0}, {"have_keyfile", 0}};
+    for (auto it = given.begin(); it != given.end(); ++it)
+        vault.insert(it.key(), it.value());
+    return vault;
+}
+
 } // namespace CoreVault

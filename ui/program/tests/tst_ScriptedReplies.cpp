@@ -115,6 +115,15 @@ const QMap<QString, QStringList> kKeysOfOtherStates{
       // an expired card's finding, which carries no date and no strength as an expired
       // password's does, where the replay's item holds a password that is due
       "item.audit.expired[].expiry_date", "item.audit.expired[].strength"}},
+    // a vault whose sync is on, which the replay's vaults are not: the core tells of no
+    // error then
+    {"sync/clear_data_from_cloud", {"error", "error_code"}},
+    // a shared item that no vault holds
+    {"share/share_link", {"vault_uuid"}},
+    {"share/share_file", {"items[].vault_uuid"}},
+    // a range service's answer that cannot be read, which the replay's service does not give
+    {"event audit/pwnd_result", {"error_code", "error_message"}},
+    {"event audit/pwnd_partial_result", {"error_code", "error_message"}},
 };
 
 // Arrays and maps that the real core leaves empty in the replay where the scripted reply
@@ -141,6 +150,8 @@ const QMap<QPair<QString, QString>, QStringList> kDeliberate{
     {{"ui_items_template_models_tests", "template/delete_template"}, {"success"}},
     // a key the program did not ask for, and a value that is no text, leave the default
     {{"ui_unlock_secure_preferences_tests", "settings/get_security_settings"}, {"value"}},
+    // a value without "success" is no value
+    {{"ui_shell_command_builders_tests", "item/get_first_field_value"}, {"success"}},
     // an icon whose path is no text is listed without one
     {{"ui_items_custom_icons_tests", "icon/get_all_custom_icons"}, {"icons[]"}},
 };

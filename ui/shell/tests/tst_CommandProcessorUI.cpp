@@ -238,7 +238,9 @@ private slots:
     void resultOfAGoneReceiverIsDropped()
     {
         core->commandMillis = 50;
-        core->reply = [](const QJsonObject&, const std::string&) { return std::string(R"({"success":true})"); };
+        core->reply = [](const QJsonObject& request, const std::string&) {
+            return compact(CoreCounts::counted(request, {}));
+        };
         bool called = false;
         auto receiver = std::make_unique<QObject>();
         bridge->runInBackground({{"type", "item"}, {"action", "all_count"}, {"data", QJsonObject()}}, receiver.get(),

@@ -1,4 +1,6 @@
 // The screens' utility worker over a scripted core.
+#include "CoreGenerator.h"
+#include "CoreRefusal.h"
 #include "CoreVault.h"
 #include "ScriptedCore.h"
 
@@ -113,11 +115,16 @@ private slots:
         std::vector<std::pair<QJsonObject, std::string>> seen;
         core->reply = [&seen](const QJsonObject& request, const std::string& secret) {
             seen.emplace_back(request, secret);
+            const auto estimate = [](int score) {
+                const QJsonObject reply{{"success", true}, {"strength", CoreGenerator::strength({{"score", score}})}};
+                return QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
+            };
             if (secret == "refused")
-                return std::string(R"({"success":false,"error_code":-1})");
+                return QJsonDocument(coreRefusal()).toJson(QJsonDocument::Compact).toStdString();
+            // The lowest score is no refusal.
             if (secret == "bare")
-                return std::string(R"({"success":true,"strength":{}})");
-            return std::string(R"({"success":true,"strength":{"score":3}})");
+                return estimate(0);
+            return estimate(3);
         };
         const auto secretOf = [](int* token) {
             return Kelvra::makeSecureString(*token == 1   ? "refused"

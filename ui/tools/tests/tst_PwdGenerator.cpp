@@ -37,7 +37,7 @@ private slots:
         saveAccepted = true;
         generated = 0;
         tools->core->reply("generator/update_recipe", [this](const ScriptedToolsCore::Command&) {
-            return QJsonObject{{"success", saveAccepted}};
+            return saveAccepted ? QJsonObject{{"success", true}} : coreRefusal();
         });
         // A passphrase of the asked word count, or a random password of the asked length.
         tools->core->reply("generator/generate", [this](const ScriptedToolsCore::Command& command) {

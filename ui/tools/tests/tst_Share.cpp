@@ -1,4 +1,5 @@
 #include "CoreRefusal.h"
+#include "CoreShare.h"
 #include "ScriptedToolsCore.h"
 
 #include "tools/share/PassphraseModel.h"
@@ -77,9 +78,9 @@ private slots:
         tools->core->reply(
             "sharing/get_shared_pwd",
             QJsonObject{{"success", true},
-                        {"list", QJsonArray{QJsonObject{{"uuid", "1"}, {"title", "Zed"}, {"value", "enc:z"}},
-                                            QJsonObject{{"uuid", "2"}, {"title", "bob"}, {"value", "enc:b"}},
-                                            QJsonObject{{"uuid", "3"}, {"title", "Carl"}}}}});
+                        {"list", QJsonArray{CoreShare::sharedKey({{"uuid", "1"}, {"title", "Zed"}, {"value", "enc:z"}}),
+                                            CoreShare::sharedKey({{"uuid", "2"}, {"title", "bob"}, {"value", "enc:b"}}),
+                                            CoreShare::sharedKey({{"uuid", "3"}, {"title", "Carl"}})}}});
         model.retrievePreviousPasswords();
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.data(model.index(0), PassphraseModel::TitleRole).toString(), QString("bob"));
@@ -144,7 +145,7 @@ private slots:
 
     void addAsNewGoesToTheChosenVaultAsADuplicate()
     {
-        tools->core->reply("share/share_link", QJsonObject{{"success", true}, {"title", "Wifi"}, {"uuid", "item-9"}});
+        tools->core->reply("share/share_link", CoreShare::sharedItem({{"title", "Wifi"}, {"uuid", "item-9"}}));
         tools->core->reply("share/share_import_link", coreRefusal());
         auto importer = makeImporter();
         importer->handleMessageReceivedFromURIScheme("kelvra://share?data=old");
@@ -208,10 +209,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{}");
         file.close();
-        tools->core->reply(
-            "share/share_file",
-            QJsonObject{{"items", QJsonArray{QJsonObject{{"success", true}, {"title", "First"}, {"uuid", "f1"}},
-                                             QJsonObject{{"success", true}, {"title", "Second"}}}}});
+        tools->core->reply("share/share_file", CoreShare::sharedFile({QJsonObject{{"title", "First"}, {"uuid", "f1"}},
+                                                                      QJsonObject{{"title", "Second"}}}));
         auto importer = makeImporter();
         importer->handleMessageReceivedFromURIScheme(dir.path() + "/./shared.kelvracard");
         QCOMPARE(importer->state(), State::ShareImporterAddItem);
@@ -233,13 +232,11 @@ private slots:
     {
         PassphraseModel passphrases(&tools->bridge);
         auto exporter = makeExporter(&passphrases);
-        tools->core->reply(
-            "share/share_generate",
-            QJsonObject{{"success", true},
-                        {"title", "Bank"},
-                        {"links", QJsonArray{"kelvracard://share?data=1&tag=a", "kelvracard://share?data=2&tag=b"}},
-                        {"plain-text", ""},
-                        {"importable", "/data/temp/Bank.kelvracard"}});
+        tools->core->reply("share/share_generate",
+                           CoreShare::generated({{"title", "Bank"},
+                                                 {"links", QJsonArray{"kelvracard://share?data=1&tag=a",
+                                                                      "kelvracard://share?data=2&tag=b"}},
+                                                 {"importable", "/data/temp/Bank.kelvracard"}}));
         exporter->getActiveUIDs(10);
         exporter->getActiveUIDs(11);
         exporter->getActiveAttachmentUIDs("att-1");
