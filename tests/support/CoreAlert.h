@@ -14,18 +14,19 @@ namespace CoreAlert {
 inline QJsonObject data(const QString& name, const QJsonObject& given)
 {
     static const std::map<QString, QJsonObject> defaults{
-        {"alert_breach_item", {{"breachCount", 0}, {"breachDomains", QJsonArray()}, {"p", 52}, {"items", QJsonArray()}}},
+        {"alert_breach_item",
+         {{"breachCount", 0}, {"breachDomains", QJsonArray()}, {"p", 52}, {"items", QJsonArray()}}},
         {"alert_setup_sync", {{"p", 39}, {"vault_uuid", ""}}},
         {"alert_update",
-         {{"advisory", QJsonObject()},
+         {{"advisory", QJsonObject{{"brief", ""}, {"description", ""}, {"p", 0}, {"title", ""}}},
           {"checksum", ""},
           {"download_url", ""},
-          {"error", false},
+          {"error", QJsonValue::Null},
           {"release_note", ""},
           {"tag", ""},
           {"update", false},
           {"version", ""},
-          {"version_code", 0}}},
+          {"version_code", ""}}},
         {"alert_update_manual", {{"error", true}, {"error_code", -1}, {"error_description", ""}}},
         {"sync_cloud_empty", {{"cloud_id", 0}, {"sync_error_code_new", 0}}},
         {"sync_done", {{"sync_last_attempt_time", 0}, {"sync_last_done_time", 0}}},

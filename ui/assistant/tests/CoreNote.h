@@ -24,8 +24,8 @@ inline QJsonValue completed(const QJsonValue& shape, const QJsonValue& given)
         const QJsonObject defaults = shape.toObject();
         for (auto it = defaults.begin(); it != defaults.end(); ++it)
             object.insert(it.key(), object.contains(it.key()) ? completed(it.value(), object.value(it.key()))
-                                    : it.value().isArray() ? QJsonValue(QJsonArray())
-                                                            : it.value());
+                                    : it.value().isArray()    ? QJsonValue(QJsonArray())
+                                                              : it.value());
         return object;
     }
     if (shape.isArray() && given.isArray() && !shape.toArray().isEmpty()) {
@@ -48,21 +48,13 @@ inline QJsonObject click(const char* flag = nullptr)
     return click;
 }
 
-inline QJsonObject connection()
-{
-    return {{"name", ""}, {"path", ""}, {"pid", 0}};
-}
+inline QJsonObject connection() { return {{"name", ""}, {"path", ""}, {"pid", 0}}; }
 
 inline const std::map<QString, QJsonObject>& shapes()
 {
     static const std::map<QString, QJsonObject> shapes{
         {"ask_browser_verification",
-         {{"certificates", QJsonArray()},
-          {"code", 0},
-          {"name", ""},
-          {"path", ""},
-          {"pid", 0},
-          {"process_name", ""}}},
+         {{"certificates", QJsonArray()}, {"code", 0}, {"name", ""}, {"path", ""}, {"pid", 0}, {"process_name", ""}}},
         {"ask_pin_user", connection()},
         {"extension_blocker_process", {{"path", ""}, {"process_name", ""}}},
         {"old_extension_warning", {{"type", ""}}},
