@@ -29,6 +29,7 @@ inline QJsonObject data(const QString& name, const QJsonObject& given)
           {"version_code", ""}}},
         {"alert_update_manual", {{"error", true}, {"error_code", -1}, {"error_description", ""}}},
         {"sync_cloud_empty", {{"cloud_id", 0}, {"sync_error_code_new", 0}}},
+        {"sync_error", {{"cloud_id", 0}, {"sync_error_code_new", 0}}},
         {"sync_done", {{"sync_last_attempt_time", 0}, {"sync_last_done_time", 0}}},
     };
     const auto found = defaults.find(name);

@@ -75,8 +75,7 @@ inline const std::map<QString, QJsonObject>& shapes()
          {{"payload", QJsonObject{{"iframeURL", ""},
                                   {"secure_data", QJsonObject{{"password", ""}, {"username", ""}}},
                                   {"type", "update_login"},
-                                  {"url", ""},
-                                  {"webform", QJsonArray{QJsonObject{{"fields", QJsonArray()}, {"location", ""}}}}}},
+                                  {"url", ""}}},
           {"item", QJsonObject()}}},
         {"save_update_item",
          {{"payload", QJsonObject{{"secure_data", QJsonObject{{"password", ""}, {"username", ""}}},
@@ -101,10 +100,13 @@ inline QJsonObject data(const QString& name, const QJsonObject& given)
     if (shape == detail::shapes().end())
         return given;
     QJsonObject data = detail::completed(shape->second, given).toObject();
-    // The core asks to save a login with the form it was typed in, kept with the new item.
-    if (name == QLatin1String("save_item") && given.value("payload").toObject().value("webform").toArray().isEmpty()) {
-        QJsonObject payload = data.value("payload").toObject();
-        payload.insert("webform", QJsonArray{QJsonObject{{"fields", QJsonArray()}, {"location", ""}}});
+    // A login typed in a form comes with the form.
+    QJsonObject payload = data.value("payload").toObject();
+    if (!payload.value("webform").toArray().isEmpty()) {
+        payload =
+            detail::completed(
+                QJsonObject{{"webform", QJsonArray{QJsonObject{{"fields", QJsonArray()}, {"location", ""}}}}}, payload)
+                .toObject();
         data.insert("payload", payload);
     }
     if (data.value("item").isObject()) {
