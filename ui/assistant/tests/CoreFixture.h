@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-// What the core answers to an action that tells nothing but that it was done, for the
-// actions a test does not script; any other one unscripted gets an empty reply.
+// The core's reply when it finds or changes nothing, for the actions whose reply a test
+// does not script; any other action unscripted gets an empty reply.
 inline QJsonObject quietCoreReply(const QString& action)
 {
     static const std::map<QString, QJsonObject> quiet{
