@@ -108,6 +108,8 @@ const QStringList kEveryRefusalHas{"error", "error_code"};
 const QMap<QString, QStringList> kKeysOfOtherStates{
     // a cloud that answered with an error
     {"event cloud/restore_db_download_fail", {"error_code"}},
+    // an advisory that the update server gives without a priority
+    {"event alert/alert_advisory", {"p"}},
     // the strength of a password field with a value, which the replay's item asked for may
     // not hold
     {"item/get_item",
