@@ -167,10 +167,23 @@ LockAndOpen openPrimaryWith(int items, const SecureString& password)
     root();
     LockAndOpen commands{command("master", "lock_closed", nlohmann::json::object()),
                          command("master", "open", nlohmann::json::object())};
-    expectSuccess(CommandProcessor::instance().processWithSecret(commands.open, password));
+    auto& core = CommandProcessor::instance();
+    expectSuccess(core.processWithSecret(commands.open, password));
     growPrimaryTo(items);
-    // An unlock meets a file last written a while ago.
+    // An unlock meets the file as the unlocks before it left it, last written a
+    // while ago. The first unlock after the items arrived writes the file once
+    // more (the work after an unlock); the open after that reads every page,
+    // since file times too coarse to prove a file written within the last
+    // seconds unchanged make an open check any file changed since the last check.
+    const auto reopen = [&] {
+        settle();
+        expectSuccess(core.process(commands.lock));
+        expectSuccess(core.processWithSecret(commands.open, password));
+    };
+    reopen();
+    settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    reopen();
     return commands;
 }
 

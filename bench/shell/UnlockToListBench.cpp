@@ -3,17 +3,24 @@
 // and 10,000 items (and 100,000 with KELVRA_BENCH_LARGE=1).
 // Each round starts the program afresh and times its first unlock, against
 // one bare key derivation of the vault's strength in this process, after two
-// uncounted starts on the new data folder. The
-// program marks its steps (KELVRA_REPORT_FIRST_FRAME=1) on the monotonic
-// clock: "unlock-ready" when the vault is open, "list-rows" when the list
-// holds rows, "first-list-frame" when they have been drawn.
+// uncounted starts on the new data folder, and then its quit, the window
+// closed as a person closes it. The program marks its steps
+// (KELVRA_REPORT_FIRST_FRAME=1) on the monotonic clock: the master command's
+// worker starting and ending ("master-command-started", "-ended": the key
+// derivation, the vaults opened, the after-open work), "unlock-ready" when
+// the window knows the vault open, the vault list's delayed reload armed and
+// run ("vaults-reload-armed", "vaults-reload"), "list-asked" when the list
+// sends its first command, "list-rows" when it holds rows, "first-list-frame"
+// when they have been drawn.
 //
-// Waits on that road that the program prescribes, and that stay: the lock
-// page leaves the page stack through a pop transition of 200 ms (its entering
-// page holds its opacity for 200 ms, the leaving one fades in 100 ms); the
-// rows show while it runs, so it adds to "first draw" only what the frames
-// under it cost. Rows beyond the first 200 follow in steps of 200 every
-// 100 ms, after the first frame.
+// Waits on that road that the screens prescribe, and that stay; the output
+// names each with its length (wait_*_ms) beside what was measured:
+// - the lock page's slide-out, 300 ms, from the vault open to the reload armed;
+// - the vault list's reload, a 200 ms single shot, which asks for the list;
+// - the page stack's pop transition, 200 ms (the entering page holds its
+//   opacity, the leaving one fades in 100 ms): the rows show while it runs,
+//   so it adds to the first draw only what the frames under it cost;
+// - rows beyond the first 200 follow 200 every 100 ms, after the first frame.
 #include "CoreConfigCommand.h"
 #include "ProgramUnderX.h"
 
@@ -99,12 +106,23 @@ long long peakKiB(qint64 pid)
     return -1;
 }
 
+// The lengths of the waits the screens prescribe on the road (see the top of this file).
+constexpr double kSlideOutMs = 300;
+constexpr double kReloadMs = 200;
+constexpr double kPopTransitionMs = 200;
+constexpr double kRowStepMs = 100;
+
 struct Round {
-    double toReady = 0; // Enter to the vault open: key derivation, the worker, the reply
-    double toAsked = 0; // then to the list's first command: the page change
-    double toRows = 0;  // then to the list holding rows: the first list
-    double toFrame = 0; // then to those rows drawn
+    double toWorker = 0; // Enter to the worker's start: the key press, the command sent
+    double worker = 0;   // the worker: the key derivation, the vaults opened, the after-open work
+    double toReady = 0;  // then to the window knowing the vault open: the reply delivered
+    double slideOut = 0; // then to the reload armed: the lock page's slide-out
+    double reload = 0;   // then to the reload run: its single shot
+    double toAsked = 0;  // then to the list's first command
+    double toRows = 0;   // then to the list holding rows: the first list
+    double toFrame = 0;  // then to those rows drawn
     double whole = 0;
+    double quit = 0; // the window closed to the process ended
     long long peak = 0;
 };
 
@@ -129,24 +147,39 @@ bool unlockOnce(ProgramUnderX& program, Round& round, std::string& failure)
     QTest::qWait(300);
     const long long enter = nowMs();
     program.key("Return");
-    const QByteArray ready = program.waitForLine("unlock-ready", 60000);
-    const QByteArray asked = program.waitForLine("list-asked", 60000);
-    const QByteArray rows = program.waitForLine("list-rows", 60000);
-    const QByteArray frame = program.waitForLine("first-list-frame", 60000);
-    if (frame.isEmpty()) {
-        failure = "no first-list-frame: " + program.errorOutput().right(2000).toStdString();
-        return false;
+    const char* const marks[] = {
+        "master-command-started", "master-command-ended", "unlock-ready", "vaults-reload-armed",
+        "vaults-reload",          "list-asked",           "list-rows",    "first-list-frame"};
+    std::vector<long long> at;
+    for (const char* mark : marks) {
+        const QByteArray line = program.waitForLine(mark, 60000);
+        if (line.isEmpty()) {
+            failure = std::string("no ") + mark + ": " + program.errorOutput().right(2000).toStdString();
+            return false;
+        }
+        at.push_back(markOf(line));
     }
-    round.toReady = static_cast<double>(markOf(ready) - enter);
-    round.toAsked = static_cast<double>(markOf(asked) - markOf(ready));
-    round.toRows = static_cast<double>(markOf(rows) - markOf(asked));
-    round.toFrame = static_cast<double>(markOf(frame) - markOf(rows));
-    round.whole = static_cast<double>(markOf(frame) - enter);
+    const auto span = [&at](size_t from, size_t to) { return static_cast<double>(at[to] - at[from]); };
+    round.toWorker = static_cast<double>(at[0] - enter);
+    round.worker = span(0, 1);
+    round.toReady = span(1, 2);
+    round.slideOut = span(2, 3);
+    round.reload = span(3, 4);
+    round.toAsked = span(4, 5);
+    round.toRows = span(5, 6);
+    round.toFrame = span(6, 7);
+    round.whole = static_cast<double>(at[7] - enter);
     // The list shown in full (its later rows come in steps) and the work after the unlock done.
     QTest::qWait(3000);
     round.peak = peakKiB(program.processId());
+    const long long closing = nowMs();
+    program.closeWindow();
+    const bool ended = program.exitCode(60000) != ProgramUnderX::kStillRunning;
+    round.quit = static_cast<double>(nowMs() - closing);
     program.stop();
-    return true;
+    if (!ended)
+        failure = "the program still ran a minute after its window was closed";
+    return ended;
 }
 
 void BM_UnlockToList(benchmark::State& state)
@@ -165,7 +198,8 @@ void BM_UnlockToList(benchmark::State& state)
     }
     PortableSettings(program.appFolder()).setLastAccessedPath(program.data());
     const auto salt = randomBytes(Crypto::kSaltLength);
-    std::vector<double> kdf, ready, asked, rows, frame, whole, peaks;
+    std::vector<double> kdf, peaks;
+    std::vector<Round> rounds;
     long long peak = 0;
     std::string failure;
     // The first start does the one-time work of a new data folder (the autofill
@@ -189,26 +223,42 @@ void BM_UnlockToList(benchmark::State& state)
             state.SkipWithError(failure.c_str());
             return;
         }
-        ready.push_back(round.toReady);
-        asked.push_back(round.toAsked);
-        rows.push_back(round.toRows);
-        frame.push_back(round.toFrame);
-        whole.push_back(round.whole);
+        rounds.push_back(round);
         peak = std::max(peak, round.peak);
         peaks.push_back(static_cast<double>(round.peak));
     }
+    const auto of = [&rounds](double Round::*part) {
+        std::vector<double> values;
+        for (const Round& round : rounds)
+            values.push_back(round.*part);
+        return median(values);
+    };
     const double floor = median(kdf);
     state.counters["kdf_ms"] = floor;
-    state.counters["enter_to_ready_ms"] = median(ready);
-    state.counters["ready_to_asked_ms"] = median(asked);
-    state.counters["asked_to_rows_ms"] = median(rows);
-    state.counters["rows_to_frame_ms"] = median(frame);
-    state.counters["whole_ms"] = median(whole);
-    state.counters["whole_per_kdf"] = median(whole) / floor;
+    state.counters["enter_to_worker_ms"] = of(&Round::toWorker);
+    state.counters["worker_ms"] = of(&Round::worker);
+    state.counters["worker_beyond_kdf_ms"] = of(&Round::worker) - floor;
+    state.counters["worker_to_ready_ms"] = of(&Round::toReady);
+    state.counters["slide_out_ms"] = of(&Round::slideOut);
+    state.counters["wait_slide_out_ms"] = kSlideOutMs;
+    state.counters["reload_ms"] = of(&Round::reload);
+    state.counters["wait_reload_ms"] = kReloadMs;
+    state.counters["reload_to_asked_ms"] = of(&Round::toAsked);
+    state.counters["asked_to_rows_ms"] = of(&Round::toRows);
+    state.counters["rows_to_frame_ms"] = of(&Round::toFrame);
+    state.counters["wait_pop_transition_ms"] = kPopTransitionMs;
+    state.counters["wait_row_steps_ms"] = kRowStepMs;
+    state.counters["whole_ms"] = of(&Round::whole);
+    state.counters["whole_per_kdf"] = of(&Round::whole) / floor;
+    // What the budget holds: the road less the waits that lie on it.
+    state.counters["less_waits_per_kdf"] = (of(&Round::whole) - kSlideOutMs - kReloadMs) / floor;
+    state.counters["quit_ms"] = of(&Round::quit);
     state.counters["vmhwm_mib"] = static_cast<double>(peak) / 1024.0;
     // The rounds' peaks vary by some MB with the moments the threads free their memory.
     state.counters["vmhwm_median_mib"] = median(peaks) / 1024.0;
     state.counters["first_unlock_vmhwm_mib"] = static_cast<double>(first.peak) / 1024.0;
+    // The first start's quit meets the work that a new data folder's first unlock started still running.
+    state.counters["first_quit_ms"] = first.quit;
 }
 BENCHMARK(BM_UnlockToList)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 

@@ -109,7 +109,10 @@ QtObject {
         objectName: "installBrowserExtensionsAction"
         text: qsTr("Install Browser Extensions")
         enabled: true
-        onTriggered: cPreferences.openInstallBrowserExtensionUrl()
+        onTriggered: {
+            if (!cPreferences.openInstallBrowserExtensionUrl())
+                LinkText.tellUnopened()
+        }
     }
     property DelayedAction checkUpdateAction: DelayedAction {
         objectName: "checkUpdateAction"

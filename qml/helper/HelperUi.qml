@@ -79,6 +79,7 @@ Item {
         function onSaveUpdateFailed(itemUuid, vaultUuid) {
             failureNotice.text = qsTr("The login could not be saved. Try again from the browser.")
         }
+        function onUrlUnopened(url) { host.tellUnopened(url) }
     }
 
     ColumnLayout {

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import "../globals/links.js" as LinkText
 
 // The browser extension is too old for this program.
 Item {
@@ -29,7 +30,10 @@ Item {
             Layout.fillWidth: true
             text: qsTr("Get it Now")
             highlighted: true
-            onClicked: cPreferences.openInstallBrowserExtensionUrl()
+            onClicked: {
+                if (!cPreferences.openInstallBrowserExtensionUrl())
+                    LinkText.tellUnopened()
+            }
         }
     }
 }

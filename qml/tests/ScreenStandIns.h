@@ -105,6 +105,8 @@ class StubPreferences : public Preferences {
     Q_PROPERTY(QString lastBreachedDomains MEMBER lastBreachedDomains NOTIFY changed)
     Q_PROPERTY(QStringList oneDriveMigratedVaults MEMBER oneDriveMigratedVaults NOTIFY changed)
     Q_PROPERTY(int installPageOpened MEMBER installPageOpened NOTIFY changed)
+    // Whether the desktop opens the install page; without a web browser it does not.
+    Q_PROPERTY(bool installPageOpens MEMBER installPageOpens NOTIFY changed)
 public:
     using Preferences::Preferences;
     bool isHelperActive = false;
@@ -119,10 +121,14 @@ public:
     QString lastBreachedDomains;
     QStringList oneDriveMigratedVaults;
     int installPageOpened = 0;
-    Q_INVOKABLE void openInstallBrowserExtensionUrl()
+    bool installPageOpens = true;
+    // Counted when opened, as the real one answers once the desktop opened it.
+    Q_INVOKABLE bool openInstallBrowserExtensionUrl()
     {
-        ++installPageOpened;
+        if (installPageOpens)
+            ++installPageOpened;
         emit changed();
+        return installPageOpens;
     }
 signals:
     void changed();

@@ -6,6 +6,7 @@ import "qrc:/qml/globals"
 import "qrc:/qml/actions"
 import "qrc:/qml/actions/menubuilder.js" as MenuBuilder
 import "qrc:/qml/actions/shortcutbuilder.js" as ShortcutBuilder
+import "qrc:/qml/globals/links.js" as LinkText
 
 TestCase {
     id: testCase
@@ -73,6 +74,23 @@ TestCase {
         gActions.copyUrlAction.trigger()
         compare(gDetailModel.copiedType, "url")
         compare(gDetailModel.reported, reported + 2)
+    }
+
+    // The install page opens on the desktop; one that no web browser opens is told.
+    function test_installBrowserExtensions_data() {
+        return [{ tag: "install page opened", opens: true }, { tag: "install page, no browser", opens: false }]
+    }
+    function test_installBrowserExtensions(row) {
+        const before = cPreferences.installPageOpened
+        const told = []
+        const tell = function () { told.push("told") }
+        LinkText.setUnopenedHandler(tell)
+        cPreferences.installPageOpens = row.opens
+        gActions.installBrowserExtensionsAction.trigger()
+        cPreferences.installPageOpens = true
+        LinkText.clearUnopenedHandler(tell)
+        compare(cPreferences.installPageOpened, before + (row.opens ? 1 : 0))
+        compare(told.length, row.opens ? 0 : 1)
     }
 
     function itemTexts(menu) {

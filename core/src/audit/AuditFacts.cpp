@@ -75,7 +75,7 @@ AuditFacts::Field fieldOf(const db::Statement& s)
     f.changedKnown = !s.isNull(ValueUpdatedAt);
     f.changed = s.integer64(ValueUpdatedAt);
     f.expiresKnown = !s.isNull(ExpiresAt);
-    f.expiresAt = s.integer64(ExpiresAt);
+    f.expiresAt = f.expiresKnown ? s.integer64(ExpiresAt) : expiry;
     return f;
 }
 

@@ -28,9 +28,11 @@ public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
     struct Field {
-        int64_t changed = 0;   // value_updated_at
-        int64_t expiresAt = 0; // value_updated_at + expiry
-        uint32_t item = 0;     // its item's place among the uuids
+        int64_t changed = 0; // value_updated_at
+        // value_updated_at + expiry; without a value_updated_at the expiry
+        // alone, from which the remaining days count (expiresKnown is false).
+        int64_t expiresAt = 0;
+        uint32_t item = 0; // its item's place among the uuids
         // A url's address or a card expiry's month end, by its place among them.
         uint32_t extra = kNone;
         // The integer columns, kept small: a value outside -100 to 100 becomes

@@ -90,6 +90,17 @@ public:
     // in one pass over the active items' fields, instead of one query per group;
     // the fields are read from the database again only after it has changed.
     AuditTally tally(const std::vector<AuditBand>& bands);
+    // The weak items with their scores, the items expiring in a band (both in
+    // uuid order) and the remaining days of the active items, as
+    // getWeakItemUUIDs, getExpiringItemUUIDs and getExpiringRemainingDaysOfItems
+    // give them, from what the tally reads of the fields: a list after the
+    // counts reads no field again, and no list reads every field page of a
+    // vault larger than the page cache. The queries answer when the fields
+    // cannot be read.
+    using ItemScores = std::vector<std::pair<std::string, int32_t>>;
+    ItemScores weakItemsOfTally();
+    UuidList expiringItemsOfTally(const std::string& filter);
+    DaysMap expiringRemainingDaysOfTally();
     // What the tally reads of the fields, null when they cannot be read. Never
     // changed, only replaced once the database changed: a holder may read it
     // without the vault's lock.

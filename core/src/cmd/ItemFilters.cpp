@@ -208,14 +208,14 @@ ItemList listItemsOfVault(const std::shared_ptr<Vault>& vaultPointer, const nloh
     Vault& vault = *vaultPointer;
     ItemManager& items = *vault.itemManager();
     SecurityInspector& inspector = *vault.securityInspector();
-    const auto fetch = [&](const UuidList& uuids) { return items.getItemsForUUIDs(uuids, false); };
+    const auto fetch = [&](UuidList uuids) { return items.getItemsAmongUUIDs(std::move(uuids)); };
 
     if (!data.is_object() || !data.contains("filter"))
         return items.getAllActiveItems();
     const std::string filter = data.at("filter").get<std::string>();
 
     if (filter == "favorites")
-        return fetch(items.getFavoriteItemUUIDs(1));
+        return items.getFavoriteItems(1);
     if (filter == "category") {
         ItemList result;
         const std::string list = requiredText(data, "uuid", "Category UUID not found in data.");
@@ -244,7 +244,7 @@ ItemList listItemsOfVault(const std::shared_ptr<Vault>& vaultPointer, const nloh
         return fetch(items.getWearableItemUUIDsUpdatedAfter(since->get<int64_t>()));
     }
     if (filter == "non_favorites")
-        return fetch(items.getFavoriteItemUUIDs(0));
+        return items.getFavoriteItems(0);
     if (filter == "not_in_folder") {
         ItemList result;
         for (const auto& folder : foldersOfVault(vault, data, true))
@@ -262,7 +262,7 @@ ItemList listItemsOfVault(const std::shared_ptr<Vault>& vaultPointer, const nloh
     if (filter == "attachment")
         return fetch(items.getItemUUIDsWithAttachments());
     if (filter == "weak")
-        return fetch(keysOf(inspector.getWeakItemUUIDs()));
+        return fetch(keysOf(inspector.weakItemsOfTally()));
     if (filter == "pwned")
         return fetch(inspector.getPwnedItemUUIDs());
     if (filter == "expired")
@@ -273,7 +273,7 @@ ItemList listItemsOfVault(const std::shared_ptr<Vault>& vaultPointer, const nloh
         return fetch(inspector.getOldItemUUIDs(strictText(data, "olderuuid", "-olderuuid- not found in data."),
                                                currentTimeSeconds()));
     if (filter == "expiring")
-        return fetch(inspector.getExpiringItemUUIDs(strictText(data, "expiryuuid", "-olderuuid- not found in data.")));
+        return fetch(inspector.expiringItemsOfTally(strictText(data, "expiryuuid", "-olderuuid- not found in data.")));
     if (filter == "duplicate")
         return duplicateGroups(vault);
     if (filter == "updated_after")

@@ -128,7 +128,7 @@ nlohmann::json itemListToJSON(Vault& vault, const std::vector<std::unique_ptr<It
         }
     }
     if (options.wantStrength && vault.securityInspector()) {
-        for (const auto& entry : vault.securityInspector()->getWeakItemUUIDs()) {
+        for (const auto& entry : vault.securityInspector()->weakItemsOfTally()) {
             const auto found = byUuid.find(entry.first);
             if (found != byUuid.end())
                 found->second["strength"] = entry.second;

@@ -90,6 +90,39 @@ void joinByUuid(NativeListRow* first, NativeListRow* last, const Map& map, Fn fn
     }
 }
 
+// Walks the rows (sorted by uuid) beside a stream of (uuid, value) in uuid
+// order and hands each row that has a value to fn.
+class UuidMerge {
+public:
+    UuidMerge(NativeListRow* first, NativeListRow* last) : row_(first), last_(last) {}
+    // Whether a row has this uuid; uuids come in ascending order.
+    bool has(std::string_view uuid)
+    {
+        while (row_ != last_ && std::string_view(row_->uuid) < uuid)
+            ++row_;
+        return row_ != last_ && row_->uuid == uuid;
+    }
+    template <typename Value, typename Fn>
+    void offer(const std::string& uuid, Value& value, Fn fn)
+    {
+        if (has(uuid))
+            fn(*row_, value);
+    }
+
+private:
+    NativeListRow* row_;
+    NativeListRow* last_;
+};
+
+template <typename Fn>
+void joinFirstValues(ItemManager& items, const char* type, NativeListRow* first, NativeListRow* last, Fn fn)
+{
+    UuidMerge merge(first, last);
+    items.forEachFirstFieldValue(
+        type, [&merge](std::string_view uuid) { return merge.has(uuid); },
+        [&](const std::string& uuid, std::string& value) { merge.offer(uuid, value, fn); });
+}
+
 template <typename Map, typename Fn>
 void lookUpByUuid(NativeListRow* first, NativeListRow* last, const Map& map, Fn fn)
 {
@@ -195,13 +228,13 @@ void buildNativeListRows(Vault& vault, std::vector<std::unique_ptr<ItemMeta>>& i
 
     ItemManager& itemManager = *vault.itemManager();
     if (options.wantUrl)
-        joinByUuid(first, last, itemManager.getUUIDsAndFirstFieldValueOfAllItems("url"),
-                   [](NativeListRow& row, const std::string& url) { row.url = url; });
+        joinFirstValues(itemManager, "url", first, last,
+                        [](NativeListRow& row, std::string& url) { row.url = std::move(url); });
     if (options.wantTotp) {
         // The seed is a secret: rows carry it as protected text, like every command reply.
-        joinByUuid(
-            first, last, itemManager.getUUIDsAndFirstFieldValueOfAllItems("totp"),
-            [](NativeListRow& row, const std::string& seed) { row.totp = MemoryCipher::instance().encrypt(seed); });
+        joinFirstValues(itemManager, "totp", first, last, [](NativeListRow& row, const std::string& seed) {
+            row.totp = MemoryCipher::instance().encrypt(seed);
+        });
     }
     if (options.wantAttachmentCount) {
         std::vector<std::string> uuids;
@@ -211,11 +244,13 @@ void buildNativeListRows(Vault& vault, std::vector<std::unique_ptr<ItemMeta>>& i
         joinByUuid(first, last, vault.attachmentManager()->getAttachmentCountsForItems(uuids),
                    [](NativeListRow& row, int32_t count) { row.att_count = count; });
     }
-    if (options.wantStrength)
-        lookUpByUuid(first, last, vault.securityInspector()->getWeakItemUUIDs(),
-                     [](NativeListRow& row, int32_t strength) { row.strength = strength; });
+    if (options.wantStrength) {
+        UuidMerge merge(first, last);
+        for (auto& [uuid, strength] : vault.securityInspector()->weakItemsOfTally())
+            merge.offer(uuid, strength, [](NativeListRow& row, int32_t score) { row.strength = score; });
+    }
     if (options.wantExpiry)
-        lookUpByUuid(first, last, vault.securityInspector()->getExpiringRemainingDaysOfItems(),
+        lookUpByUuid(first, last, vault.securityInspector()->expiringRemainingDaysOfTally(),
                      [](NativeListRow& row, int32_t days) { row.expiring_in = days; });
 }
 

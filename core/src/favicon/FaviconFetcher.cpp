@@ -4,6 +4,7 @@
 #include "favicon/FaviconService.h"
 #include "notify/NotificationManager.h"
 #include "settings/SecureSettings.h"
+#include "utils/AppExiting.h"
 #include "utils/Clock.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
@@ -16,8 +17,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 namespace Kelvra {
 
@@ -32,6 +36,8 @@ constexpr int kNotResolved = -3;
 constexpr int64_t kRefreshInterval = 86400;
 constexpr const char* kLastRefreshKey = "last_fav_domain_refresh";
 constexpr const char* kForceUpdateKey = "fav_force_update";
+// Items re-derived under one hold of the vault's lock, a few tens of milliseconds.
+constexpr size_t kRefreshBatch = 256;
 
 std::string vaultOf(const nlohmann::json& data)
 {
@@ -60,17 +66,40 @@ int64_t lastRefresh(VaultSettings& settings, const std::string& vaultUuid)
 }
 
 // Re-derives the site domain of the items changed since the vault's last
-// refresh (all of them with `force`). The caller holds the vault's lock.
-void refreshVaultFavDomains(Vault& vault, bool force)
+// refresh (every item's with `force`); true when it went through all of them.
+// The caller holds the vault's lock through `guard`. The pass lets the lock go
+// between its batches: over a large vault it runs for seconds, and a command
+// the window waits for (the vault list after an unlock) takes the same lock.
+// It stops when the program exits or the vault closes, and then is not
+// recorded as done.
+bool refreshVaultFavDomains(Vault& vault, bool force, std::unique_lock<std::recursive_mutex>& guard)
 {
     ItemManager* items = vault.itemManager();
     VaultSettings* settings = vault.vaultSettings();
     if (!items || !settings)
-        return;
-    if (!items->refreshFavDomainsForAllItems(lastRefresh(*settings, vault.getUUID()), force))
-        KLOG(LogDebug, kTag) << "Kelvra::FaviconController::refreshVaultFavDomains"
-                             << "the site domains were not refreshed";
-    settings->setPreferenceInt64(kLastRefreshKey, currentTimeSeconds(), vault.getUUID());
+        return false;
+    const ItemManager::UuidList changed = items->activeItemsChangedSince(lastRefresh(*settings, vault.getUUID()));
+    for (size_t from = 0; from < changed.size(); from += kRefreshBatch) {
+        if (from > 0) {
+            guard.unlock();
+            // An unlock followed at once by a lock would mostly take the lock back before a waiting thread woke.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            guard.lock();
+        }
+        items = vault.itemManager();
+        if (isAppExiting() || !vault.isOpen() || !items)
+            return false;
+        const auto end = changed.begin() + static_cast<std::ptrdiff_t>(std::min(changed.size(), from + kRefreshBatch));
+        const ItemManager::UuidList batch(changed.begin() + static_cast<std::ptrdiff_t>(from), end);
+        if (!items->refreshFavDomains(batch, force)) {
+            KLOG(LogDebug, kTag) << "Kelvra::FaviconController::refreshVaultFavDomains"
+                                 << "the site domains were not refreshed";
+            break;
+        }
+    }
+    if (VaultSettings* now = vault.vaultSettings())
+        now->setPreferenceInt64(kLastRefreshKey, currentTimeSeconds(), vault.getUUID());
+    return true;
 }
 
 // Writes the open vaults' site domains that the table lacks with status -1;
@@ -85,7 +114,8 @@ int collectNewDomains()
             auto guard = vault->lock();
             if (!vault->isOpen() || !vault->itemManager())
                 continue;
-            refreshVaultFavDomains(*vault, false);
+            if (!refreshVaultFavDomains(*vault, false, guard))
+                continue;
             all = sortedUnique(vault->itemManager()->getAllFavIconDomains(0));
         }
         std::vector<std::string> known = settings.getDomainsWithFavStatus(1);
@@ -218,7 +248,11 @@ bool FaviconFetcher::forceUpdateOnce()
         }
         if (items->getVersionForKey(kForceUpdateKey) >= 1)
             continue;
-        refreshVaultFavDomains(*vault, true);
+        if (!refreshVaultFavDomains(*vault, true, guard)) {
+            result = false;
+            continue;
+        }
+        items = vault->itemManager();
         if (result && !items->setVersionForKey(kForceUpdateKey, 1))
             result = false;
     }

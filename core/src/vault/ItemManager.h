@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,12 @@ public:
     ItemMetaList searchValueInFields(const std::vector<std::string>& types, const std::string& text, bool inTitle,
                                      bool inNote);
     ItemMetaList getItemsForUUIDs(const UuidList& uuids, bool activeOnly);
+    // The items of getItemsForUUIDs(uuids, false) in no set order; a list of
+    // a good part of the vault is read in one pass over the items, not looked
+    // up uuid by uuid.
+    ItemMetaList getItemsAmongUUIDs(UuidList uuids);
+    // Active items, favourites (1) or the others (0).
+    ItemMetaList getFavoriteItems(int32_t favorite);
     UuidList getItemUUIDsForCategory(const std::string& category);
     UuidList getItemUUIDsForTemplate(const std::string& templateType);
     UuidList getItemUUIDsForAutofill();
@@ -93,6 +100,11 @@ public:
                                                                        const std::string& secondText);
     std::map<std::string, std::set<std::string>> getItemUUIDandDomains();
     std::map<std::string, std::string> getUUIDsAndFirstFieldValueOfAllItems(const std::string& type);
+    // The same, each item's value handed over in uuid order (the value may be
+    // moved from), for the items that `wanted`, asked in uuid order, accepts.
+    using FirstValueVisitor = std::function<void(const std::string& uuid, std::string& value)>;
+    using UuidFilter = std::function<bool(std::string_view uuid)>;
+    void forEachFirstFieldValue(const std::string& type, const UuidFilter& wanted, const FirstValueVisitor& visit);
     std::string getFieldValue(const std::string& itemUuid, int32_t uid);
     std::vector<std::pair<int32_t, std::string>> getMostUsedFieldValueForType(const std::string& type,
                                                                               const std::string& prefix);
@@ -148,7 +160,11 @@ public:
     bool updateItemFormData(const std::string& formData, const std::string& uuid);
     bool updateItemIcon(const std::string& uuid, const std::string& iconJson);
     UuidList removeCustomIconFromItems(const std::string& iconUuid);
-    bool refreshFavDomainsForAllItems(int64_t time, bool force);
+    // The active items changed after `time` (all of them with 0).
+    UuidList activeItemsChangedSince(int64_t time);
+    // Derives the site domain of these items again in one transaction: every one with
+    // `force`, else those without one.
+    bool refreshFavDomains(const UuidList& uuids, bool force);
     bool updateLastModifiedForUuid(const std::string& uuid, int64_t time);
     bool increaseUsageCount(const std::string& uuid);
     bool resetUsageCountOfAllItems();
@@ -202,6 +218,7 @@ private:
     enum class FieldRead { All, Autofill, Wearable };
 
     ItemMetaList queryItems(const std::string& sql, const Binder& bind);
+    ItemMetaList itemsOfDistinctUUIDs(const UuidList& uuids, bool activeOnly);
     int32_t runCountQuery(const std::string& sql, const Binder& bind);
     bool fixSwappedFields();
     void createReadIndexes();
@@ -238,6 +255,8 @@ private:
     std::string vaultUuid_;
     std::unique_ptr<ItemSearchIndex> searchIndex_;
     db::ChangeStamp searchIndexStamp_;
+    int32_t activeCount_ = -1;
+    db::ChangeStamp activeCountStamp_;
 };
 
 } // namespace Kelvra

@@ -78,7 +78,15 @@ int32_t ItemManager::getItemsCount() { return runCountQuery(countOf("*", COUNTED
 
 int32_t ItemManager::getActiveItemsCount()
 {
-    return runCountQuery(countOf("*", std::string(COUNTED_ITEM) + " and trashed=0 and archived=0"));
+    // Asked several times by every open (the vault's settings file, the reply, the window's
+    // vault list): counted again only once the database has changed.
+    const db::ChangeStamp stamp = db::changeStampOf(database_);
+    if (activeCount_ >= 0 && stamp == activeCountStamp_)
+        return activeCount_;
+    const int32_t count = runCountQuery(countOf("*", std::string(COUNTED_ITEM) + " and trashed=0 and archived=0"));
+    activeCount_ = count;
+    activeCountStamp_ = stamp;
+    return count;
 }
 
 int32_t ItemManager::getTotpItemsCount()

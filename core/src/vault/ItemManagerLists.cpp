@@ -11,6 +11,7 @@
 #include "vault/ItemRows.h"
 #include "vault/ItemTables.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -94,6 +95,11 @@ ItemManager::ItemMetaList ItemManager::getRecentItems()
                       nullptr);
 }
 
+ItemManager::ItemMetaList ItemManager::getFavoriteItems(int32_t favorite)
+{
+    return queryItems(selectItems("favorite=" + std::to_string(favorite) + " and " + kActive), nullptr);
+}
+
 ItemManager::ItemMetaList ItemManager::getWearableItems()
 {
     return queryItems(selectItems(kActive + " and wearable=1"), nullptr);
@@ -155,10 +161,14 @@ ItemManager::ItemMetaList ItemManager::searchValueInFields(const std::vector<std
 
 ItemManager::ItemMetaList ItemManager::getItemsForUUIDs(const UuidList& uuids, bool activeOnly)
 {
-    ItemMetaList result;
     if (uuids.empty())
-        return result;
-    const UuidList unique = uniqueInOrder(uuids);
+        return {};
+    return itemsOfDistinctUUIDs(uniqueInOrder(uuids), activeOnly);
+}
+
+ItemManager::ItemMetaList ItemManager::itemsOfDistinctUUIDs(const UuidList& unique, bool activeOnly)
+{
+    ItemMetaList result;
     db::forEachChunk(unique, db::kMaxBoundParameters, [&](auto first, auto last) {
         const std::string where = std::string("uuid in (") + db::placeholders(static_cast<size_t>(last - first)) +
                                   ") and deleted=0" + (activeOnly ? " and trashed=0 and archived=0" : "");
@@ -174,6 +184,35 @@ ItemManager::ItemMetaList ItemManager::getItemsForUUIDs(const UuidList& uuids, b
         return true;
     });
     return result;
+}
+
+ItemManager::ItemMetaList ItemManager::getItemsAmongUUIDs(UuidList uuids)
+{
+    std::sort(uuids.begin(), uuids.end());
+    uuids.erase(std::unique(uuids.begin(), uuids.end()), uuids.end());
+    // Rows ever written, deleted ones too: a lookup walks two trees of small
+    // pages for each uuid, a pass reads each page once.
+    int64_t rows = 0;
+    {
+        db::Statement count(database_, std::string("select max(") + COL_ID + ") from " + TABLE_ITEM);
+        if (count && count.step() == db::Statement::Step::Row)
+            rows = count.integer64(0);
+    }
+    if (uuids.size() * 4 < static_cast<size_t>(rows))
+        return itemsOfDistinctUUIDs(uuids, false);
+    ItemMetaList items;
+    db::Statement s(database_, selectItems("deleted=0"));
+    if (!s) {
+        KLOG(LogDebug, kTag) << "Error while preparing query of gettings items ";
+        return items;
+    }
+    while (s.step() == db::Statement::Step::Row) {
+        const std::string_view uuid = s.textView(0);
+        if (std::binary_search(uuids.begin(), uuids.end(), uuid,
+                               [](const auto& a, const auto& b) { return std::string_view(a) < std::string_view(b); }))
+            items.push_back(ItemRows::metaFromRow(s, 0, vaultUuid_));
+    }
+    return items;
 }
 
 ItemManager::UuidList ItemManager::getItemUUIDsForCategory(const std::string& category)
@@ -278,51 +317,81 @@ std::map<std::string, std::set<std::string>> ItemManager::getItemUUIDandDomains(
     return domains;
 }
 
-std::map<std::string, std::string> ItemManager::getUUIDsAndFirstFieldValueOfAllItems(const std::string& type)
+void ItemManager::forEachFirstFieldValue(const std::string& type, const UuidFilter& wanted,
+                                         const FirstValueVisitor& visit)
 {
-    // One pass over the rows, the first field chosen here: a grouping in SQL
-    // walks the uuid index and reads every field row out of order. The first field is the one of lowest order (a field
-    // without one comes only after those with one), then of lowest number.
+    // One pass over the rows in item order, the first field of each item chosen
+    // here: a grouping in SQL walks the uuid index and reads every field row out
+    // of order. The first field is the one of lowest order (a field without one
+    // comes only after those with one), then of lowest number.
     struct First {
         std::string value;
         bool hasOrder = false;
         int64_t order = 0;
         int32_t uid = 0;
     };
-    std::unordered_map<std::string, First> firsts;
-    // The fields of the index also state its condition, so that it is used.
+    // The fields of the index also state its condition, so that it is used; its
+    // item order is the one asked for, so nothing is sorted. Other types sort
+    // the rows of one scan ("+" keeps the uuid index from giving the order).
     const bool indexed = type == "url" || type == "totp";
     db::Statement s(database_, std::string("select item_uuid,value,orde,item_field_uid from ") + TABLE_ITEMFIELD +
                                    " where type=? and value!='' and deleted=0" +
-                                   (indexed ? std::string(" and ") + FIRST_VALUE_FIELD : std::string()));
+                                   (indexed ? std::string(" and ") + FIRST_VALUE_FIELD + " order by item_uuid"
+                                            : std::string(" order by +item_uuid")));
     if (!s || !s.bind(1, type)) {
         KLOG(LogDebug, kTag) << "Error while preparing query of "
-                             << "Kelvra::ItemManager::getUUIDsAndFirstFieldValueOfAllItems"
+                             << "Kelvra::ItemManager::forEachFirstFieldValue"
                              << "  from database." << db::errorText(database_);
-        return {};
+        return;
     }
+    std::string item;
+    First first;
+    bool pending = false;
+    bool skipping = false;
     while (s.step() == db::Statement::Step::Row) {
+        const std::string_view uuid = s.textView(0);
+        if (skipping && uuid == item)
+            continue;
         const bool hasOrder = !s.isNull(2);
         const int64_t order = s.integer64(2);
         const int32_t uid = s.integer(3);
-        auto [it, added] = firsts.try_emplace(s.text(0));
-        First& first = it->second;
-        bool better = added;
-        if (!added) {
-            if (hasOrder != first.hasOrder)
-                better = hasOrder;
-            else if (hasOrder && order != first.order)
-                better = order < first.order;
-            else
-                // Among fields without an order the grouping kept the last one.
-                better = hasOrder ? uid < first.uid : uid > first.uid;
+        bool better = true;
+        if (!pending || uuid != item) {
+            if (pending)
+                visit(item, first.value);
+            item.assign(uuid.data(), uuid.size());
+            skipping = !wanted(item);
+            pending = !skipping;
+            if (skipping)
+                continue;
+        } else if (hasOrder != first.hasOrder) {
+            better = hasOrder;
+        } else if (hasOrder && order != first.order) {
+            better = order < first.order;
+        } else {
+            // Among fields without an order the grouping kept the last one.
+            better = hasOrder ? uid < first.uid : uid > first.uid;
         }
-        if (better)
-            first = {s.text(1), hasOrder, order, uid};
+        if (better) {
+            const std::string_view value = s.textView(1);
+            first.value.assign(value.data(), value.size());
+            first.hasOrder = hasOrder;
+            first.order = order;
+            first.uid = uid;
+        }
     }
+    if (pending)
+        visit(item, first.value);
+}
+
+std::map<std::string, std::string> ItemManager::getUUIDsAndFirstFieldValueOfAllItems(const std::string& type)
+{
     std::map<std::string, std::string> values;
-    for (auto& [uuid, first] : firsts)
-        values.emplace(uuid, std::move(first.value));
+    forEachFirstFieldValue(
+        type, [](std::string_view) { return true; },
+        [&values](const std::string& uuid, std::string& value) {
+            values.emplace_hint(values.end(), uuid, std::move(value));
+        });
     return values;
 }
 

@@ -356,29 +356,38 @@ ItemManager::UuidList ItemManager::removeCustomIconFromItems(const std::string& 
     return changed;
 }
 
-bool ItemManager::refreshFavDomainsForAllItems(int64_t time, bool force)
+ItemManager::UuidList ItemManager::activeItemsChangedSince(int64_t time)
 {
-    std::vector<std::pair<std::string, Icon>> kept;
-    {
-        db::Statement s(database_,
-                        std::string("select uuid,icon from ") + TABLE_ITEM + " where deleted=0 and updated_at>?");
-        if (!s || !s.bind(1, time)) {
-            KLOG(LogDebug, kTag) << "Error while preparing query of refreshFavDomainsForAllItems items "
-                                 << db::errorText(database_);
-            return true;
-        }
-        while (s.step() == db::Statement::Step::Row) {
-            Icon icon = Icon::fromJSONString(s.text(1));
-            if (force || icon.fav.empty())
-                kept.emplace_back(s.text(0), std::move(icon));
-        }
+    UuidList uuids;
+    db::Statement s(database_, std::string("select uuid from ") + TABLE_ITEM + " where deleted=0 and updated_at>?");
+    if (!s || !s.bind(1, time)) {
+        KLOG(LogDebug, kTag) << "Error while preparing query of the items changed since" << db::errorText(database_);
+        return uuids;
     }
-    if (kept.empty())
+    while (s.step() == db::Statement::Step::Row)
+        uuids.push_back(s.text(0));
+    return uuids;
+}
+
+bool ItemManager::refreshFavDomains(const UuidList& uuids, bool force)
+{
+    // Each icon is read here, in the transaction that writes it: a change since the caller
+    // listed the items is kept, and an item deleted since is passed over.
+    db::Statement read(database_, std::string("select icon from ") + TABLE_ITEM + " where uuid=? and deleted=0");
+    if (!read) {
+        KLOG(LogDebug, kTag) << "Error while preparing query of refreshFavDomains items " << db::errorText(database_);
         return true;
+    }
     db::Transaction tx(database_);
     if (!tx.active())
         return false;
-    for (auto& [uuid, icon] : kept) {
+    for (const auto& uuid : uuids) {
+        read.reset();
+        if (!read.bind(1, uuid) || read.step() != db::Statement::Step::Row)
+            continue;
+        Icon icon = Icon::fromJSONString(read.text(0));
+        if (!force && !icon.fav.empty())
+            continue;
         auto url = getFirstFieldOfTypeInItem("url", uuid);
         if (!url)
             continue;

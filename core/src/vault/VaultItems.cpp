@@ -235,7 +235,7 @@ std::vector<std::unique_ptr<ItemMeta>> Vault::getItemsForFilter(const ItemListFi
     bool known = true;
     search.itemUuids =
         filterCandidates(request.filter, request.data, false, search.searchAll, search.trashed, search.archived, known);
-    return itemManager_->getItemsForUUIDs(itemManager_->searchItems(search), false);
+    return itemManager_->getItemsAmongUUIDs(itemManager_->searchItems(search));
 }
 
 } // namespace Kelvra

@@ -496,6 +496,67 @@ TEST_F(AuditFixture, TheTallyHoldsWhatEachGroupsQueryFinds)
     }
 }
 
+// The lists read from the tally's fields against the queries they replace in
+// the item lists: the same items, scores and remaining days.
+TEST_F(AuditFixture, TheListsFromTheTallyHoldWhatTheQueriesFind)
+{
+    // Two weak passwords of different scores, written out of their order.
+    passwordItem("weak-twice", [](Field& f) {
+        f.uid = 2;
+        f.strength = 0;
+    });
+    Field first = extra("weak-twice", "password", "other");
+    first.uid = 1;
+    first.strength = 1;
+    field(first);
+    // Expiring passwords beside others of the same item, one not audited.
+    passwordItem("expires-twice", [](Field& f) { f.expiry = kNow + 3 * kDay - f.changed; });
+    Field sooner = extra("expires-twice", "password", "sooner");
+    sooner.uid = 2;
+    sooner.expiry = kNow + kDay - sooner.changed;
+    field(sooner);
+    Field reserved = extra("expires-twice", "password", "reserved");
+    reserved.uid = 4100;
+    reserved.expiry = kNow - sooner.changed;
+    field(reserved);
+    item({"expires-trashed", 1});
+    Field trashed = extra("expires-trashed", "password", "gone");
+    trashed.expiry = kDay;
+    field(trashed);
+    // No change time: the remaining days count from the expiry alone.
+    passwordItem("expiry-without-change", [](Field& f) { f.expiry = kNow + 5 * kDay; });
+    passwordItem("null-times", [](Field& f) { f.expiry = kDay; });
+    AuditTest::exec(vault_.get(), "UPDATE itemfield SET value_updated_at = NULL WHERE item_uuid IN "
+                                  "('expiry-without-change', 'null-times')");
+    AuditTest::exec(vault_.get(), "UPDATE itemfield SET expiry = NULL WHERE item_uuid = 'null-times'");
+
+    SecurityInspector audit = inspector();
+    Texts scores;
+    for (const auto& [uuid, score] : audit.getWeakItemUUIDs())
+        scores.push_back(uuid + "=" + std::to_string(score));
+    Texts tallied;
+    for (const auto& [uuid, score] : audit.weakItemsOfTally())
+        tallied.push_back(uuid + "=" + std::to_string(score));
+    EXPECT_EQ(tallied, sorted(scores)) << "in uuid order";
+    EXPECT_NE(std::find(tallied.begin(), tallied.end(), "weak-twice=0"), tallied.end()) << "the later field's score";
+
+    for (const char* band : {"expire-tomorrow", "expire-week", "expiring-soon", "expired"})
+        EXPECT_EQ(audit.expiringItemsOfTally(band), sorted(audit.getExpiringItemUUIDs(band))) << band;
+
+    auto daysOf = [](const SecurityInspector::DaysMap& map) {
+        Texts out;
+        for (const auto& [uuid, days] : map)
+            if (uuid != "expires-trashed")
+                out.push_back(uuid + "=" + std::to_string(days));
+        return sorted(out);
+    };
+    const Texts days = daysOf(audit.expiringRemainingDaysOfTally());
+    EXPECT_EQ(days, daysOf(audit.getExpiringRemainingDaysOfItems()));
+    for (const char* expected : {"expires-twice=0", "expiry-without-change=5", "expires-today=0", "expires-in-6d=6"})
+        EXPECT_NE(std::find(days.begin(), days.end(), expected), days.end()) << expected;
+    EXPECT_EQ(audit.expiringRemainingDaysOfTally().count("expires-trashed"), 0u) << "active items only";
+}
+
 int recordStatement(unsigned, void* texts, void* statement, void*)
 {
     static_cast<std::vector<std::string>*>(texts)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));

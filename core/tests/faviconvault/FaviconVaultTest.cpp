@@ -14,18 +14,23 @@
 #include "notify/ServiceHooks.h"
 #include "records/Item.h"
 #include "settings/SecureSettings.h"
+#include "utils/AppExiting.h"
 #include "utils/Clock.h"
 #include "vault/ItemManager.h"
 #include "vault/Vault.h"
 #include "vault/VaultManager.h"
+#include "vault/VaultSettings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <tuple>
 
 using namespace Kelvra;
 using json = nlohmann::json;
@@ -193,4 +198,52 @@ TEST_F(FaviconVault, EachUnlockForcesTheRefreshOfVaultsThatHadNone)
         auto guard = vault->lock();
         EXPECT_EQ(vault->itemManager()->getVersionForKey("fav_force_update"), 1);
     }
+}
+
+// The forced refresh of a large vault lets the vault's lock go between its batches, so that a
+// command the window waits for meanwhile (the vault list after an unlock) is not held up to its
+// end; a program that exits stops it, unrecorded, instead of waiting for it.
+TEST_F(FaviconVault, TheForcedRefreshLetsTheLockGoBetweenBatchesAndStopsWhenTheProgramExits)
+{
+    constexpr int kItems = 1300; // several batches
+    const std::string first = TestSupport::uuidN(5000);
+    const std::string last = TestSupport::uuidN(5000 + kItems - 1);
+    const auto vault = primary();
+    const auto state = [&] {
+        auto guard = vault->lock();
+        ItemManager* items = vault->itemManager();
+        return std::make_tuple(items->getItem(first)->icon.fav.empty(), items->getItem(last)->icon.fav.empty(),
+                               items->getVersionForKey("fav_force_update"));
+    };
+    {
+        auto guard = vault->lock();
+        std::vector<std::unique_ptr<Item>> batch;
+        for (int i = 0; i < kItems; ++i)
+            batch.push_back(siteItem(5000 + i, "https://site" + std::to_string(i) + ".example.net/"));
+        ASSERT_TRUE(vault->itemManager()->addItems(batch));
+        ASSERT_TRUE(vault->itemManager()->setVersionForKey("fav_force_update", 0));
+        ASSERT_TRUE(vault->vaultSettings()->setPreferenceInt64("last_fav_domain_refresh", 0, "primary"));
+    }
+    {
+        struct Exiting {
+            Exiting() { appExitingFlag().store(1); }
+            ~Exiting() { appExitingFlag().store(0); }
+        } exiting;
+        EXPECT_FALSE(FaviconFetcher::instance().forceUpdateOnce());
+    }
+    EXPECT_EQ(state(), std::make_tuple(true, true, 0)) << "an exiting program refreshed items or recorded the pass";
+
+    std::atomic<bool> done{false};
+    std::thread pass([&] {
+        EXPECT_TRUE(FaviconFetcher::instance().forceUpdateOnce());
+        done = true;
+    });
+    bool seenMidway = false;
+    while (!done) {
+        const auto [firstBare, lastBare, recorded] = state();
+        seenMidway = seenMidway || (recorded < 1 && (!firstBare || !lastBare));
+    }
+    pass.join();
+    EXPECT_TRUE(seenMidway) << "the vault's lock was held from the pass's start to its end";
+    EXPECT_EQ(state(), std::make_tuple(false, false, 1));
 }

@@ -375,6 +375,89 @@ TEST_F(ItemCommands, SidebarCountsAgreeWithEachGroupsOwnQuery)
     ASSERT_TRUE(twoFA->update(json::array()));
 }
 
+// The filtered lists against each group's own query: the same rows, each
+// with the first URL and one-time code, score and remaining days those
+// queries give, over a list of most of the vault and one of a few items.
+TEST_F(ItemCommands, FilteredListsHoldWhatEachGroupsQueryGives)
+{
+    const int64_t now = currentTimeSeconds();
+    for (int n = 1; n <= 12; ++n)
+        addItem("primary", n, "login", "Pw-k-" + std::to_string(n) + "!", n % 3 == 0);
+    auto v = vault("primary");
+    {
+        auto lock = v->lock();
+        std::string sql = "UPDATE itemfield SET strength=1; UPDATE item SET trashed=1 WHERE uuid='" + uuidN(3) +
+                          "'; UPDATE item SET archived=1 WHERE uuid='" + uuidN(4) +
+                          "'; UPDATE itemfield SET strength=3 WHERE item_uuid='" + uuidN(5) + "';";
+        // Item 6: two weak passwords written out of their order, and two expiring ones.
+        sql += "INSERT INTO itemfield(item_uuid,item_field_uid,type,value,deleted,strength,excluded,value_updated_at,"
+               "expiry) VALUES('" +
+               uuidN(6) + "',2,'password','x',0,0,0," + std::to_string(now) + ",86400*5),('" + uuidN(6) +
+               "',1,'password','y',0,1,0," + std::to_string(now) + ",86400*3);";
+        sql += "UPDATE itemfield SET strength=3 WHERE item_uuid='" + uuidN(6) + "' AND item_field_uid=3;";
+        sql += "UPDATE itemfield SET value_updated_at=" + std::to_string(now) + ", expiry=86400*4 WHERE item_uuid='" +
+               uuidN(7) + "' AND item_field_uid=3;";
+        // URLs in and out of order, a deleted one, and one-time codes.
+        for (int n : {1, 6, 7, 9}) {
+            const std::string u = uuidN(n);
+            sql += "INSERT INTO itemfield(item_uuid,item_field_uid,type,value,deleted,orde) VALUES('" + u +
+                   "',10,'url','https://b" + std::to_string(n) + ".example',0,2),('" + u + "',11,'url','https://a" +
+                   std::to_string(n) + ".example',0," + (n == 7 ? "NULL" : "1") + "),('" + u +
+                   "',12,'url','https://gone.example',1,0),('" + u + "',13,'totp','JBSW" + std::to_string(n) +
+                   "',0,1);";
+        }
+        ASSERT_TRUE(db::exec(v->connection(), sql)) << sql;
+    }
+    using Row = std::tuple<std::string, std::string, std::string, int32_t, int32_t>;
+    std::vector<Row> expectedAll;
+    std::map<std::string, std::vector<std::string>> members;
+    {
+        auto lock = v->lock();
+        ItemManager& items = *v->itemManager();
+        SecurityInspector& audit = *v->securityInspector();
+        members["favorites"] = items.getFavoriteItemUUIDs(1);
+        members["non_favorites"] = items.getFavoriteItemUUIDs(0);
+        for (const auto& entry : audit.getWeakItemUUIDs())
+            members["weak"].push_back(entry.first);
+        members["expiring"] = audit.getExpiringItemUUIDs("expire-week");
+        const auto urls = items.getUUIDsAndFirstFieldValueOfAllItems("url");
+        const auto totps = items.getUUIDsAndFirstFieldValueOfAllItems("totp");
+        const auto weak = audit.getWeakItemUUIDs();
+        const auto days = audit.getExpiringRemainingDaysOfItems();
+        for (int n = 1; n <= 12; ++n) {
+            const std::string u = uuidN(n);
+            const auto text = [&u](const std::map<std::string, std::string>& map) {
+                return map.count(u) ? map.at(u) : std::string();
+            };
+            expectedAll.emplace_back(u, text(urls), text(totps), weak.count(u) ? weak.at(u) : 0,
+                                     days.count(u) ? days.at(u) : -1);
+        }
+    }
+    EXPECT_GT(members["weak"].size(), 6u) << "a list of most of the vault";
+    EXPECT_EQ(members["expiring"].size(), 2u);
+    for (const auto& [filter, uuids] : members) {
+        const bool weak = filter == "weak";
+        const bool expiring = filter == "expiring";
+        json request = {{"filter", filter}, {"url", true}, {"totp", true}};
+        if (expiring)
+            request["expiryuuid"] = "expire-week";
+        const auto result = native("list_native", request, "primary");
+        ASSERT_FALSE(result.error) << result.errorMessage;
+        std::vector<Row> listed;
+        for (const auto& row : result.rows) {
+            const auto seed = row.totp.empty() ? nullptr : MemoryCipher::instance().decrypt(row.totp);
+            listed.emplace_back(row.uuid, row.url, seed ? std::string(seed->c_str()) : std::string(), row.strength,
+                                row.expiring_in);
+        }
+        std::vector<Row> expected;
+        for (const Row& row : expectedAll)
+            if (std::find(uuids.begin(), uuids.end(), std::get<0>(row)) != uuids.end())
+                expected.emplace_back(std::get<0>(row), std::get<1>(row), std::get<2>(row), weak ? std::get<3>(row) : 0,
+                                      expiring ? std::get<4>(row) : -1);
+        EXPECT_EQ(listed, expected) << filter;
+    }
+}
+
 TEST_F(ItemCommands, NativeListRefusesWithTheReasonText)
 {
     const std::vector<std::tuple<std::string, json, std::string, std::string>> cases = {

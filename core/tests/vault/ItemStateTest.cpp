@@ -180,11 +180,11 @@ TEST_F(ItemState, IconMaintenance)
     ASSERT_TRUE(
         exec("update itemfield set value='https://www.shop.example.com:8443/x' where type='url' and item_uuid='" + kA +
              "'"));
-    ASSERT_TRUE(items->refreshFavDomainsForAllItems(0, false));
+    ASSERT_TRUE(items->refreshFavDomains(items->activeItemsChangedSince(0), false));
     EXPECT_EQ(Icon::fromJSONString(one("select icon from item where uuid='" + kA + "'")).fav,
               "www.shop.example.com:8443");
     EXPECT_EQ(Icon::fromJSONString(one("select icon from item where uuid='" + kB + "'")).fav, mention.fav)
         << "an icon with a favicon domain is kept without force";
-    ASSERT_TRUE(items->refreshFavDomainsForAllItems(0, true));
+    ASSERT_TRUE(items->refreshFavDomains(items->activeItemsChangedSince(0), true));
     EXPECT_EQ(Icon::fromJSONString(one("select icon from item where uuid='" + kB + "'")).fav, "example.com");
 }

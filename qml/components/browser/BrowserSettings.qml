@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtQuick.Layouts 1.3
+import "../../globals/links.js" as LinkText
 
 // The settings of the browser extensions and of autofill. Every control reads
 // and writes a preference; the browsers that asked to connect are on their own page.
@@ -49,7 +50,10 @@ Page {
             Button {
                 objectName: "installExtensions"
                 text: qsTr("Install Extensions")
-                onClicked: page.prefs.openInstallBrowserExtensionUrl()
+                onClicked: {
+                    if (!page.prefs.openInstallBrowserExtensionUrl())
+                        LinkText.tellUnopened()
+                }
             }
 
             Label { text: qsTr("Autofill"); font.bold: true; Layout.topMargin: 8 }

@@ -86,7 +86,10 @@ SetupPage {
         Button {
             objectName: "installExtensionButton"
             text: qsTr("Install")
-            onClicked: cPreferences.openInstallBrowserExtensionUrl()
+            onClicked: {
+                if (!cPreferences.openInstallBrowserExtensionUrl())
+                    LinkText.tellUnopened()
+            }
         }
         Switch {
             id: sampleSwitch

@@ -102,7 +102,7 @@ void HelperWindow::initialize(Services services)
     };
     messagingServices.primaryVaultState = services.primaryVaultState;
     messagingServices.recordRecent = services.recordRecent;
-    messagingServices.openExternal = [](const QString& url) { openExternalUrl(url); };
+    messagingServices.openExternal = [](const QString& url) { return openExternalUrl(url); };
     messagingServices.copyText = copyThrough(services.clipboard);
     messagingServices.cursorPosition = [] { return QCursor::pos(); };
     messaging_ = new MessagingHelper(context_, std::move(messagingServices), this);

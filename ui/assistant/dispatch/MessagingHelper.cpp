@@ -60,8 +60,11 @@ const std::map<QString, MessagingHelper::Row>& MessagingHelper::table()
             return Window::Unchanged;
         }
         emit h.openUrl(url);
-        if (h.services_.openExternal)
-            h.services_.openExternal(url);
+        // The window hid when the site was asked for; it comes back to tell a page that did not open.
+        if (h.services_.openExternal && !h.services_.openExternal(url)) {
+            emit h.urlUnopened(url);
+            return Window::ShownTopRight;
+        }
         return Window::Unchanged;
     };
     const auto copy = [](H& h, const Request& r) {

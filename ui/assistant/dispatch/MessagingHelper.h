@@ -28,7 +28,8 @@ public:
         std::function<bool(const QString& name, const SecureJson& data, const QString& clientUuid)> send;
         std::function<KelvraEnum::VaultState()> primaryVaultState;
         std::function<void(const QString& itemUuid, const QString& vaultUuid)> recordRecent;
-        std::function<void(const QString& url)> openExternal;
+        // False when the page did not open (no web browser).
+        std::function<bool(const QString& url)> openExternal;
         std::function<void(const QString& text)> copyText;
         std::function<QPoint()> cursorPosition;
     };
@@ -81,6 +82,8 @@ signals:
     void showPasswordGeneratorForAutoFill(SecureJson dataObject, QString clientUUID);
     // The channel could not store a save or update that the assistant asked for.
     void saveUpdateFailed(QString itemUuid, QString vaultUuid);
+    // No web browser opened the address of the channel's open_url.
+    void urlUnopened(QString url);
 
 public slots:
     void handleHelperNotification(QString name, SecureJson dataObject, QString clientUUID);

@@ -29,6 +29,8 @@ struct HelperFixture {
     KelvraEnum::VaultState vaultState = KelvraEnum::VaultState_Ready;
     // False: the channel refuses every answer (as for a text that is not UTF-8).
     bool channelTakes = true;
+    // False: no web browser opens the addresses handed to the desktop.
+    bool browserPresent = true;
     std::unique_ptr<MessagingHelper> messaging;
 
     HelperFixture()
@@ -46,7 +48,11 @@ struct HelperFixture {
         };
         services.primaryVaultState = [this] { return vaultState; };
         services.recordRecent = [this](const QString& item, const QString& vault) { recent << item + "@" + vault; };
-        services.openExternal = [this](const QString& url) { opened << url; };
+        services.openExternal = [this](const QString& url) {
+            if (browserPresent)
+                opened << url;
+            return browserPresent;
+        };
         services.copyText = [this](const QString& text) { copied << text; };
         services.cursorPosition = [] { return QPoint(100, 200); };
         messaging = std::make_unique<MessagingHelper>(&context, services);

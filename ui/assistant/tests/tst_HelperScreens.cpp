@@ -27,6 +27,7 @@
 #include "shell/app/QmlRegistration.h"
 #include "shell/device/Branding.h"
 #include "shell/prefs/Preferences.h"
+#include "shell/util/UIUtils.h"
 #include "shell/worker/UtilityWorker.h"
 #include "tools/app/ToolsComponents.h"
 #include "tools/generator/PwdGenerator.h"
@@ -86,6 +87,7 @@ public:
     // Without a web browser the desktop opens no address; offscreen it has nothing to open one with.
     Q_INVOKABLE void setBrowserPresent(bool present)
     {
+        fixture_->browserPresent = present;
         for (const char* scheme : {"http", "https"}) {
             if (present)
                 QDesktopServices::setUrlHandler(scheme, this, "recordOpened");
@@ -273,6 +275,10 @@ public:
         probe.setCore(&core);
         probe.setVault(&vault);
         vault.setState(KelvraEnum::VaultState_Ready);
+        // The install page goes through the program's opener to the desktop, as in the program.
+        Preferences::LocationHooks hooks;
+        hooks.openExternalUrl = [](const QString& url) { return openExternalUrl(url); };
+        preferences.setLocationHooks(std::move(hooks));
         for (QObject* page :
              std::initializer_list<QObject*>{&pair, &authorize, &antivirus, &list, &saveUpdate, &updatePassword,
                                              &addUrl, &confirmUpdate, &changePassword, &detail})

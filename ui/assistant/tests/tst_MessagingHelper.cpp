@@ -194,31 +194,44 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("opened");
-        QTest::newRow("https") << "https://example.com/x" << true;
-        QTest::newRow("http") << "http://example.com/" << true;
-        QTest::newRow("scheme in capitals") << "HTTPS://example.com/" << true;
-        QTest::newRow("mail") << "mailto:someone@example.com" << false;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("script") << "javascript:alert(1)" << false;
-        QTest::newRow("no host") << "https:///x" << false;
-        QTest::newRow("no scheme") << "example.com" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("https") << "https://example.com/x" << true << true;
+        QTest::newRow("http") << "http://example.com/" << true << true;
+        QTest::newRow("scheme in capitals") << "HTTPS://example.com/" << true << true;
+        QTest::newRow("https, no web browser") << "https://example.com/x" << false << false;
+        QTest::newRow("mail") << "mailto:someone@example.com" << false << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false << true;
+        QTest::newRow("script") << "javascript:alert(1)" << false << true;
+        QTest::newRow("no host") << "https:///x" << false << true;
+        QTest::newRow("no scheme") << "example.com" << false << true;
+        QTest::newRow("empty") << "" << false << true;
     }
 
-    // The browser's open_url starts no handler but the web browser's.
+    // The browser's open_url starts no handler but the web browser's; a web address that no web
+    // browser opens brings the window back to tell it.
     void openUrlOpensWebAddressesOnly()
     {
         QFETCH(QString, url);
         QFETCH(bool, opened);
+        QFETCH(bool, browser);
         HelperFixture f;
+        f.browserPresent = browser;
+        QSignalSpy unopened(f.messaging.get(), &MessagingHelper::urlUnopened);
+        QSignalSpy shown(f.messaging.get(), &MessagingHelper::showHelperWindow);
         QSignalSpy signal(f.messaging.get(), &MessagingHelper::openUrl);
         SecureJson data = SecureJson::object();
         const QByteArray utf8 = url.toUtf8();
         data["url"] = Kelvra::SecureString(utf8.constData(), size_t(utf8.size()));
         // The core names no connection with it; anything but a web address is no address it sends.
-        deliverAsTheChannel(*f.messaging, "open_url", data, "", !opened);
+        deliverAsTheChannel(*f.messaging, "open_url", data, "", !opened && browser);
         QCOMPARE(f.opened, opened ? QStringList{url} : QStringList());
-        QCOMPARE(signal.count(), opened ? 1 : 0);
+        QCOMPARE(signal.count(), opened || !browser ? 1 : 0);
+        QCOMPARE(unopened.count(), browser ? 0 : 1);
+        QCOMPARE(shown.count(), browser ? 0 : 1);
+        if (!browser) {
+            QCOMPARE(unopened.first().first().toString(), url);
+            QCOMPARE(shown.first().at(2).toBool(), true);
+        }
     }
 
     void firstUnlockAnswersOnceOnUnlock()

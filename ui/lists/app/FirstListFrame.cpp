@@ -4,24 +4,10 @@
 #include "lists/main/MainListModel.h"
 
 #include "shell/app/MainWindow.h"
+#include "shell/bridge/TimingMarks.h"
 #include "unlock/vault/PrimaryVault.h"
 
 #include <QQuickWindow>
-
-#include <chrono>
-#include <cstdio>
-
-namespace {
-
-void printMark(const char* mark)
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    std::printf("%s %lld\n", mark,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
-    std::fflush(stdout);
-}
-
-} // namespace
 
 FirstListFrame::FirstListFrame(MainWindow& window, PrimaryVault& vault, MainListModel& list)
     : QObject(&window), window_(window), rows_(*list.listModel())
@@ -44,7 +30,7 @@ void FirstListFrame::handleState(KelvraEnum::VaultState state)
     locked_ = false;
     waitingForRows_ = true;
     waitingForAsk_ = true;
-    printMark("unlock-ready");
+    printTimingMark("unlock-ready");
     handleRows();
 }
 
@@ -53,7 +39,7 @@ void FirstListFrame::handleLoading(bool loading)
     if (!loading || !waitingForAsk_)
         return;
     waitingForAsk_ = false;
-    printMark("list-asked");
+    printTimingMark("list-asked");
 }
 
 void FirstListFrame::handleRows()
@@ -62,7 +48,7 @@ void FirstListFrame::handleRows()
     if (!waitingForRows_ || rows_.rowCount() == 0 || !window)
         return;
     waitingForRows_ = false;
-    printMark("list-rows");
+    printTimingMark("list-rows");
     disconnect(frame_);
     // Queued: the frame that counts is one rendered after the rows arrived.
     frame_ = connect(window, &QQuickWindow::frameSwapped, this, &FirstListFrame::handleFrame, Qt::QueuedConnection);
@@ -72,5 +58,5 @@ void FirstListFrame::handleRows()
 void FirstListFrame::handleFrame()
 {
     disconnect(frame_);
-    printMark("first-list-frame");
+    printTimingMark("first-list-frame");
 }

@@ -7,6 +7,7 @@
 
 #include "shell/bridge/CommandProcessorUI.h"
 #include "shell/bridge/NotificationManagerUI.h"
+#include "shell/bridge/TimingMarks.h"
 #include "shell/prefs/Preferences.h"
 
 #include <QCoreApplication>
@@ -224,7 +225,12 @@ void VaultModel::handleAppLockState(bool)
 
 void VaultModel::handleAppLockStateLater(bool locked)
 {
-    auto later = [this, locked] { handleAppLockState(locked); };
+    // Unlock measurements name this delay on the road to the list.
+    printTimingMark("vaults-reload-armed");
+    auto later = [this, locked] {
+        printTimingMark("vaults-reload");
+        handleAppLockState(locked);
+    };
     if (services_.clock)
         services_.clock->singleShot(200, this, later);
     else

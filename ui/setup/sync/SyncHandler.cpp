@@ -157,29 +157,32 @@ void SyncHandler::handleAuthUrl(QString url)
         redirect_.begin(url, remoteID_);
         listenForRedirect(true);
         if (!SignInPage::open(url))
-            endUnopenedSignIn();
+            endFailedSignIn(SignInPage::unopenedText());
         return;
     }
-    listenForRedirect(false);
-    setErrorText(tr("Error while enabling sync."));
-    setIsError(true);
-    setRunning(false);
+    endFailedSignIn(tr("Error while enabling sync."));
 }
 
-// No redirect will come: the wait ends with the error shown, and a renewed sign-in is offered
-// again as it was before.
-void SyncHandler::endUnopenedSignIn()
+// The wait ends with the error shown, no later redirect is taken, and a renewed sign-in is
+// offered again as it was before.
+void SyncHandler::endFailedSignIn(const QString& text)
 {
     listenForRedirect(false);
     redirect_.clear();
-    if (reauthenticating_) {
-        reauthenticating_ = false;
-        setAuthRequired(true);
-    }
+    endRenewal();
     setIsError(true);
-    setErrorText(SignInPage::unopenedText());
+    setErrorText(text);
     setRunning(false);
     emit authMessageReceivedFromURI(true, errorText_);
+}
+
+// Only the Reauthenticate button starts a renewal, and it shows while a new sign-in is asked for.
+void SyncHandler::endRenewal()
+{
+    if (!reauthenticating_)
+        return;
+    reauthenticating_ = false;
+    setAuthRequired(true);
 }
 
 void SyncHandler::onMessageReceivedFromURIScheme(const QString& message)
@@ -189,10 +192,7 @@ void SyncHandler::onMessageReceivedFromURIScheme(const QString& message)
     listenForRedirect(false);
     redirect_.clear();
     if (QUrlQuery(QUrl(message).query()).hasQueryItem("error")) {
-        setIsError(true);
-        setErrorText(tr("Unable to sync data due to insufficient access rights."));
-        setRunning(false);
-        emit authMessageReceivedFromURI(true, errorText_);
+        endFailedSignIn(tr("Unable to sync data due to insufficient access rights."));
         return;
     }
     QJsonObject data = cloudClientSettings(remoteID_);
@@ -210,11 +210,12 @@ void SyncHandler::handleUserInformation(const QJsonObject& reply)
 {
     signIn_.keep(reply.value("result").toBool() ? reply : QJsonObject());
     if (reauthenticating_) {
-        reauthenticating_ = false;
         // A failed sign-in is not sent to the core: the vault keeps its account.
         if (reply.value("result").toBool()) {
+            reauthenticating_ = false;
             setupSync(compactJson(reply));
         } else {
+            endRenewal();
             setIsError(true);
             setErrorText(tr("Could not verify your credintials. Please log in again to sync your data."));
             setRunning(false);

@@ -139,7 +139,8 @@ private:
     void checkSyncErrorText(const QJsonObject& syncErrorObject, int cloudId);
     void handlePortablePathChanged();
     void listenForRedirect(bool listen);
-    void endUnopenedSignIn();
+    void endFailedSignIn(const QString& text);
+    void endRenewal();
     void relaySignIn(const QJsonObject& data, bool nextcloud);
     QJsonObject syncStatus() const;
     QString standardText() const;

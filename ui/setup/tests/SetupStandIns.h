@@ -43,6 +43,8 @@ class TestPreferences : public QObject {
     Q_PROPERTY(bool autorunAtSystemStartup MEMBER autorun_ NOTIFY changed)
     Q_PROPERTY(bool enableBrowserExtension MEMBER browserExtension_ NOTIFY changed)
     Q_PROPERTY(int installPagesOpened MEMBER installPagesOpened_)
+    // Whether the desktop opens the install page; without a web browser it does not.
+    Q_PROPERTY(bool installPageOpens MEMBER installPageOpens_)
     // The password-mismatch page reads it to decide on biometric unlock.
     Q_PROPERTY(QString encryptedPassword MEMBER encryptedPassword_ NOTIFY changed)
     // The window's state reads it: the assistant is not in front.
@@ -50,7 +52,13 @@ class TestPreferences : public QObject {
     // The touch menus read it: the desktop theme.
     Q_PROPERTY(int appTheme MEMBER appTheme_ NOTIFY changed)
 public:
-    Q_INVOKABLE void openInstallBrowserExtensionUrl() { ++installPagesOpened_; }
+    // Counted when opened, as the real one answers once the desktop opened it.
+    Q_INVOKABLE bool openInstallBrowserExtensionUrl()
+    {
+        if (installPageOpens_)
+            ++installPagesOpened_;
+        return installPageOpens_;
+    }
     Q_INVOKABLE void removeOneDriveMigratedVaultId(const QString& vaultUUID) { Q_UNUSED(vaultUUID) }
 signals:
     void changed();
@@ -59,6 +67,7 @@ private:
     bool autorun_ = false;
     bool browserExtension_ = false;
     int installPagesOpened_ = 0;
+    bool installPageOpens_ = true;
     QString encryptedPassword_;
     bool helperActive_ = false;
     int appTheme_ = 0;

@@ -438,21 +438,31 @@ private slots:
         QCOMPARE(redirectedShort.last().first().toBool(), true);
     }
 
-    // A sign-in page that no web browser opens ends the wait with the error shown on the set-up
-    // page and in the sync section; no redirect is taken for it, a renewed sign-in is offered
-    // again, and once a browser opens the page the sign-in goes on.
-    void unopenedSignInPage_data()
+    // A sign-in that fails before its redirect is taken (the core gives no address, the user
+    // denies access, no web browser opens the page) ends the wait with the error shown on the
+    // set-up page and in the sync section; no redirect is taken for it, a renewed sign-in is
+    // offered again, and a set-up started afterwards goes on and puts its account to the screens.
+    void failedSignIn_data()
     {
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("renewing");
-        QTest::newRow("sync set-up") << false;
-        QTest::newRow("renewed sign-in") << true;
+        QTest::addColumn<QString>("shown");
+        const QMap<QString, QString> failures{
+            {"no address", "Error while enabling sync."},
+            {"access denied", "Unable to sync data due to insufficient access rights."},
+            {"unopened page", "The page could not be opened. Please check that a web browser is installed."}};
+        for (auto it = failures.begin(); it != failures.end(); ++it) {
+            QTest::addRow("%s, sync set-up", qPrintable(it.key())) << it.key() << false << it.value();
+            QTest::addRow("%s, renewed sign-in", qPrintable(it.key())) << it.key() << true << it.value();
+        }
     }
-    void unopenedSignInPage()
+    void failedSignIn()
     {
+        QFETCH(QString, failure);
         QFETCH(bool, renewing);
-        const QString unopened = "The page could not be opened. Please check that a web browser is installed.";
-        setup->core->reply("common/get_auth_url",
-                           QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/a?state=u1"}});
+        QFETCH(QString, shown);
+        const QJsonObject address{{"success", true}, {"auth_url", "https://127.0.0.1/a?state=u1"}};
+        setup->core->reply("common/get_auth_url", failure == "no address" ? QJsonObject{{"success", false}} : address);
         // The redirect's code is made up, which the service refuses.
         setup->core->reply("common/get_user_info",
                            QJsonObject{{"result", false}, {"cloud", "One Drive"}, {"cloud_id", 12}});
@@ -461,32 +471,37 @@ private slots:
             setup->inject("sync_error", "sync", {{"sync_error_code_new", 1204401}, {"cloud_id", 12}});
             QVERIFY(handler->authRequired());
         }
-        const auto signIn = [this, renewing] {
-            renewing ? void(handler->reauthenticate()) : handler->startSyncSetup();
-        };
         QSignalSpy told(handler.get(), &SyncHandler::authMessageReceivedFromURI);
-        setup->opens = false;
-        signIn();
-        QTRY_COMPARE(setup->openedUrls.size(), 1);
+        setup->opens = failure != "unopened page";
+        renewing ? void(handler->reauthenticate()) : handler->startSyncSetup();
+        if (failure == "access denied") {
+            QTRY_COMPARE(setup->openedUrls.size(), 1);
+            emit setupServices().redirects->messageReceived("kelvraauth://oauth?error=access_denied&state=u1");
+        }
+        QTRY_COMPARE(told.size(), 2);
         QVERIFY(!handler->running());
         QVERIFY(handler->isError());
-        QCOMPARE(handler->errorText(), unopened);
-        QCOMPARE(told.last(), (QList<QVariant>{true, unopened}));
+        QCOMPARE(handler->errorText(), shown);
+        QCOMPARE(told.last(), (QList<QVariant>{true, shown}));
         QCOMPARE(handler->authRequired(), renewing);
         emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=c&state=u1");
         QTest::qWait(50);
         QVERIFY(setup->core->commands("common/get_user_info").isEmpty());
 
+        setup->core->reply("common/get_auth_url", address);
         setup->opens = true;
-        signIn();
-        QTRY_COMPARE(setup->openedUrls.size(), 2);
+        setup->openedUrls.clear();
+        QSignalSpy validated(handler.get(), &SyncHandler::userInformationValidated);
+        handler->startSyncSetup();
+        QTRY_COMPARE(setup->openedUrls.size(), 1);
         QVERIFY(handler->running());
         emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=c&state=u1");
-        QTRY_COMPARE(setup->core->commands("common/get_user_info").size(), 1);
+        QTRY_COMPARE(validated.size(), 1);
+        QCOMPARE(setup->core->commands("common/get_user_info").size(), 1);
     }
 
-    // A renewed sign-in re-enables the account without asking; a refused one says so and
-    // leaves the account as it is.
+    // A renewed sign-in re-enables the account without asking; a refused one says so, leaves
+    // the account as it is and offers the renewal again.
     void reauthentication_data()
     {
         QTest::addColumn<bool>("accepted");
@@ -504,6 +519,7 @@ private slots:
         setup->core->reply("sync/enable_sync", QJsonObject{{"success", true}});
         handler->setRemoteID(4);
         QVERIFY(handler->reauthenticate());
+        QVERIFY(!handler->authRequired());
         QTRY_COMPARE(setup->openedUrls.size(), 1);
         emit setupServices().redirects->messageReceived("kelvraauth://oauth?code=c&state=r1");
         QTRY_COMPARE(setup->core->commands("common/get_user_info").size(), 1);
@@ -514,6 +530,7 @@ private slots:
         QCOMPARE(handler->errorText(),
                  accepted ? QString()
                           : QString("Could not verify your credintials. Please log in again to sync your data."));
+        QCOMPARE(handler->authRequired(), !accepted);
     }
 
     void enableRefusedAsInUse()

@@ -94,8 +94,11 @@ SingleInstanceChannel::Decision SingleInstanceChannel::decide(const QString& pat
     }
 }
 
-SingleInstanceChannel::~SingleInstanceChannel()
+SingleInstanceChannel::~SingleInstanceChannel() { stopListening(); }
+
+void SingleInstanceChannel::stopListening()
 {
+    // Closing removes the socket file, so a later start finds no one to hand its text to.
     if (server_)
         server_->close();
 }
@@ -162,6 +165,8 @@ SingleInstanceApplication::SingleInstanceApplication(int& argc, char** argv)
       channel_(std::make_unique<SingleInstanceChannel>(singleInstanceSocketPath(applicationName())))
 {
     connect(channel_.get(), &SingleInstanceChannel::messageReceived, this, &SingleInstanceApplication::messageReceived);
+    // Its teardown can take a while; a start meanwhile waits for the lock instead.
+    connect(this, &QCoreApplication::aboutToQuit, channel_.get(), &SingleInstanceChannel::stopListening);
 }
 
 SingleInstanceApplication::~SingleInstanceApplication() = default;

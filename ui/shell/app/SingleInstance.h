@@ -16,6 +16,9 @@ class QLocalSocket;
 // counts as delivered only when the first answers. A lock left by a crashed
 // process is taken over and its stale socket removed. Where the socket's folder
 // cannot hold the lock, the private folder of the temporary folder holds both.
+// An instance that quits stops listening at once but holds the lock until it
+// ends: a later start then waits for it to end and runs in its place, instead
+// of handing its text to an instance that will never show it.
 class SingleInstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +30,8 @@ public:
     bool isPrimary() const { return server_ != nullptr; }
     // Secondary only: the text reached the first instance within `timeoutMs`.
     bool sendMessage(const QString& message, int timeoutMs);
+    // Primary only: no later start reaches this instance any more; the lock stays held.
+    void stopListening();
 
 signals:
     void messageReceived(const QString& message);

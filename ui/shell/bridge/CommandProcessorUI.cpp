@@ -49,7 +49,7 @@ CommandProcessorUI::CommandProcessorUI(std::shared_ptr<Shell::CoreEntry> core, Q
     qRegisterMetaType<ItemRows>();
 }
 
-CommandProcessorUI::~CommandProcessorUI() = default;
+CommandProcessorUI::~CommandProcessorUI() { afterUnlockJobs_.waitForDone(); }
 
 QJsonObject CommandProcessorUI::sendCommand(const QJsonObject& command) const
 {
@@ -181,9 +181,10 @@ void CommandProcessorUI::runNextCloudCommand(const QJsonObject& command)
 
 void CommandProcessorUI::afterUnlock()
 {
-    // The application waits for the global pool before it deletes its children,
-    // so the job never outlives this object.
-    QThreadPool::globalInstance()->start([this, core = core_] {
+    // On a pool of this object's own, which its destructor waits for: the application
+    // deletes its children before the global pool is waited for, and a quit during
+    // the work of an unlock into a large vault met the job still running.
+    afterUnlockJobs_.start([this, core = core_] {
         // One exchange decides which job is the first: two unlocks in quick
         // succession never both run the first-unlock step.
         const bool first = firstUnlockPending_.exchange(false);

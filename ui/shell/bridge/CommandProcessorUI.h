@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QThreadPool>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -121,6 +122,8 @@ private:
 
     std::shared_ptr<Shell::CoreEntry> core_;
     std::atomic<bool> firstUnlockPending_{true};
+    // The jobs of afterUnlock, which use this object to the end.
+    QThreadPool afterUnlockJobs_;
 };
 
 // Runs a callback on the global pool; nothing is reported back.

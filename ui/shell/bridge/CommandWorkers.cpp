@@ -2,6 +2,7 @@
 
 #include "shell/bridge/CoreCalls.h"
 #include "shell/bridge/CoreEntry.h"
+#include "shell/bridge/TimingMarks.h"
 
 QJsonObject backgroundResult(const QJsonObject& command, const QJsonObject& reply)
 {
@@ -32,7 +33,10 @@ void MasterCommandWorker::run()
     const Kelvra::SecureString empty;
     const QByteArray bytes = request_.toUtf8();
     const std::string request(bytes.constData(), qstrnlen(bytes.constData(), static_cast<uint>(bytes.size())));
-    emit resultReady(Shell::callProcessWithSecret(*core_, request, secret_ ? *secret_ : empty));
+    printTimingMark("master-command-started");
+    const QJsonObject reply = Shell::callProcessWithSecret(*core_, request, secret_ ? *secret_ : empty);
+    printTimingMark("master-command-ended");
+    emit resultReady(reply);
 }
 
 NextCloudCommandWorker::NextCloudCommandWorker(std::shared_ptr<Shell::CoreEntry> core, const QJsonObject& command)

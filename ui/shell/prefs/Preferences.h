@@ -222,7 +222,8 @@ public:
     Q_INVOKABLE void revertCurrentDbPathToDefaultLocation();
     // Language code to the language's own name.
     Q_INVOKABLE QVariantMap getAllLanguages() const;
-    Q_INVOKABLE void openInstallBrowserExtensionUrl() const;
+    // False when the page did not open (no web browser, or nothing to open it with).
+    Q_INVOKABLE bool openInstallBrowserExtensionUrl() const;
 
     // Splits "host:port" at its last colon; a missing or unreadable port gives `defaultPort`.
     static std::pair<QString, int> parseHostPort(const QString& text, int defaultPort);

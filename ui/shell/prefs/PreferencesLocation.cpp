@@ -96,8 +96,8 @@ QVariantMap Preferences::getAllLanguages() const
 }
 
 // The page is a setting of the build (KELVRA_EXTENSION_DOWNLOAD_URL).
-void Preferences::openInstallBrowserExtensionUrl() const
+bool Preferences::openInstallBrowserExtensionUrl() const
 {
-    if (locationHooks_.openExternalUrl)
-        locationHooks_.openExternalUrl(QStringLiteral(KELVRA_EXTENSION_DOWNLOAD_URL));
+    return locationHooks_.openExternalUrl &&
+           locationHooks_.openExternalUrl(QStringLiteral(KELVRA_EXTENSION_DOWNLOAD_URL));
 }

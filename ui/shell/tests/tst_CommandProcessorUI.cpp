@@ -285,13 +285,24 @@ private slots:
         bridge->afterUnlock();
         bridge->afterUnlock();
         bridge->afterUnlock();
-        QThreadPool::globalInstance()->waitForDone();
+        QTRY_COMPARE(int(core->afterUnlockCalls().size()), 3);
         QTRY_COMPARE(done.count(), 1);
         QTest::qWait(20);
         QCOMPARE(done.count(), 1);
         const auto calls = core->afterUnlockCalls();
-        QCOMPARE(int(calls.size()), 3);
         QCOMPARE(int(std::count(calls.begin(), calls.end(), true)), 1);
+    }
+
+    // A quit during the work after an unlock deletes the bridge while its job runs: the job
+    // ends first, and its signal reaches a bridge that still exists.
+    void theBridgeOutlivesItsAfterUnlockJob()
+    {
+        auto own = std::make_unique<CommandProcessorUI>(core);
+        QSignalSpy done(own.get(), &CommandProcessorUI::firstUnlockDone);
+        own->afterUnlock();
+        own.reset();
+        QCOMPARE(int(core->afterUnlockCalls().size()), 1);
+        QCOMPARE(done.count(), 1);
     }
 
     void realCoreProtectsAndOpensSecrets()

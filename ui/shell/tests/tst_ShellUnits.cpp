@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -639,6 +640,32 @@ private slots:
         second.join();
         QVERIFY(delivered);
         QCOMPARE(received.at(0).at(0).toString(), QString("a b c"));
+    }
+
+    // A quitting instance runs no event loop while it tears down: a start meanwhile must not hand
+    // its text to it (no window would ever show), but wait for it to end and run in its place.
+    void aStartWhileTheFirstQuitsRunsOnceTheFirstHasEnded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("quit.socket");
+        auto first = std::make_unique<SingleInstanceChannel>(path);
+        QVERIFY(first->isPrimary());
+        QSignalSpy received(first.get(), &SingleInstanceChannel::messageReceived);
+        first->stopListening();
+        bool primary = false;
+        bool delivered = false;
+        std::thread second([&] {
+            SingleInstanceChannel channel(path, 30000);
+            primary = channel.isPrimary();
+            delivered = !primary && channel.sendMessage("x", 2000);
+        });
+        // The teardown, without an event loop, while the second start looks for an instance.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        first.reset();
+        second.join();
+        QVERIFY(primary);
+        QVERIFY(!delivered);
+        QCOMPARE(received.count(), 0);
     }
 
     // Root writes through a mode of 0555, so as root the folder must be a read-only mount,

@@ -18,7 +18,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QUrl>
 #include <QtTest>
 
@@ -57,6 +56,8 @@ class DataLocationTest : public QObject {
     QString chosenFolder;
     QStringList activated;
     QStringList opened;
+    // Whether the desktop opens the pages; without a web browser it does not.
+    bool opens = true;
 
     // The hooks the unlock components install, over the test's chooser and drive check.
     void installHooks(Preferences& preferences)
@@ -67,7 +68,7 @@ class DataLocationTest : public QObject {
         services.activateVault = [this](const QString& uuid) { activated << uuid; };
         services.openExternalUrl = [this](const QString& url) {
             opened << url;
-            return true;
+            return opens;
         };
         services.primaryVault = f->primary.get();
         services.manager = manager.get();
@@ -78,8 +79,10 @@ class DataLocationTest : public QObject {
     // Runs the post-unlock step and answers whether the core took it for the first of the run.
     bool nextUnlockIsFirst()
     {
+        const int before = f->fake.core->afterUnlocks().size();
         f->fake.bridge.afterUnlock();
-        QThreadPool::globalInstance()->waitForDone();
+        // The step runs on the bridge's own pool.
+        QTest::qWaitFor([&] { return f->fake.core->afterUnlocks().size() > before; }, 10000);
         const QVector<bool> flags = f->fake.core->afterUnlocks();
         return !flags.isEmpty() && flags.last();
     }
@@ -315,18 +318,22 @@ private slots:
     }
 
     // The download page is opened by the program's opener, which takes web
-    // addresses only; without one nothing is handed to the desktop.
+    // addresses only; without one nothing is handed to the desktop. The opener's
+    // answer is the caller's, to tell a page that did not open.
     void theExtensionPageOpensThroughTheCheckedOpener()
     {
         OpenedUrls desktop;
         for (const char* scheme : {"https", "http", "file"})
             QDesktopServices::setUrlHandler(scheme, &desktop, "open");
         Preferences bare(f->dir.filePath("bare"));
-        bare.openInstallBrowserExtensionUrl();
+        QVERIFY(!bare.openInstallBrowserExtensionUrl());
         QVERIFY(desktop.urls.isEmpty());
 
-        f->preferences->openInstallBrowserExtensionUrl();
-        QCOMPARE(opened.size(), 1);
+        opens = false;
+        QVERIFY(!f->preferences->openInstallBrowserExtensionUrl());
+        opens = true;
+        QVERIFY(f->preferences->openInstallBrowserExtensionUrl());
+        QCOMPARE(opened.size(), 2);
         QCOMPARE(QUrl(opened.first()).scheme(), QString("https"));
         QVERIFY(desktop.urls.isEmpty());
         QVERIFY(openExternalUrl(opened.first()));

@@ -186,6 +186,45 @@ TestCase {
         tryCompare(loader, "status", Loader.Null)
     }
 
+    // The site of an item page's Open, which the channel hands back to be opened after the
+    // window hid, is told on the notice line when no web browser opens it.
+    function test_siteThatDidNotOpenIsTold() {
+        cHelperUiContext.windowVisibleChanged(false)
+        var notice = findChild(loader.item, "failureNotice")
+        verify(!notice.visible)
+        testProbe.deliver("open_url", '{"url":"https://shop.example.org/"}', "")
+        verify(!notice.visible)
+        testProbe.setBrowserPresent(false)
+        testProbe.deliver("open_url", '{"url":"https://shop.example.org/"}', "")
+        testProbe.setBrowserPresent(true)
+        verify(notice.visible)
+        compare(notice.text, "The page could not be opened. Please check that a web browser is installed.")
+        cHelperUiContext.windowVisibleChanged(false)
+        verify(!notice.visible)
+    }
+
+    // The old extension's warning opens the install page; one that no web browser opens is told
+    // on the notice line.
+    function test_extensionUpdateInstallPage_data() {
+        return [{ tag: "install page opened", opens: true }, { tag: "install page, no browser", opens: false }]
+    }
+    function test_extensionUpdateInstallPage(data) {
+        cHelperUiContext.windowVisibleChanged(false)
+        testProbe.deliver("old_extension_warning", "{}", "c7")
+        tryCompare(page(), "objectName", "warningPage")
+        var notice = findChild(loader.item, "failureNotice")
+        verify(!notice.visible)
+        testProbe.setBrowserPresent(data.opens)
+        mouseClick(findChild(page(), "getItButton"))
+        testProbe.setBrowserPresent(true)
+        compare(testProbe.openedUrls().length, data.opens ? 1 : 0)
+        compare(notice.visible, !data.opens)
+        if (!data.opens)
+            compare(notice.text, "The page could not be opened. Please check that a web browser is installed.")
+        compare(page().objectName, "warningPage")
+        cHelperUiContext.windowVisibleChanged(false)
+    }
+
     function test_failedStoreShows() {
         var notice = findChild(loader.item, "failureNotice")
         verify(!notice.visible)

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.3
 import QtTest 1.2
+import "qrc:/qml/globals/links.js" as LinkText
 
 // The assistant's screens of the main window: browser settings, skipped
 // domains, the alert popup and the advisory page.
@@ -98,6 +99,23 @@ TestCase {
         // On the stack's first page there is nothing to go back to.
         settings.back()
         compare(stack.depth, 1)
+    }
+
+    // The install page opens on the desktop; one that no web browser opens is told.
+    function test_browserSettingsInstallPage_data() {
+        return [{ tag: "install page opened", opens: true }, { tag: "install page, no browser", opens: false }]
+    }
+    function test_browserSettingsInstallPage(data) {
+        var stack = openInStack("qrc:/qml/components/browser/BrowserSettings.qml")
+        var told = []
+        var tell = function () { told.push("told") }
+        LinkText.setUnopenedHandler(tell)
+        testProbe.setBrowserPresent(data.opens)
+        findChild(stack.currentItem, "installExtensions").clicked()
+        testProbe.setBrowserPresent(true)
+        LinkText.clearUnopenedHandler(tell)
+        compare(testProbe.openedUrls().length, data.opens ? 1 : 0)
+        compare(told.length, data.opens ? 0 : 1)
     }
 
     function test_browserSettingsExtensionsSwitch() {

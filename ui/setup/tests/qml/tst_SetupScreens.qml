@@ -964,16 +964,27 @@ TestCase {
         cSecurePreferences.biometricEnable = false
     }
 
-    // The browser extension row switches its setting and opens the install page; the done button
-    // adds the sample items when asked, never after a restore, and goes back.
-    function test_quickSetupExtensionRow() {
+    // The browser extension row switches its setting and opens the install page, or tells one
+    // that no web browser opens; the done button adds the sample items when asked, never after a
+    // restore, and goes back.
+    function test_quickSetupExtensionRow_data() {
+        return [ { tag: "install page opened", opens: true }, { tag: "install page, no browser", opens: false } ]
+    }
+    function test_quickSetupExtensionRow(data) {
         cPreferences.enableBrowserExtension = false
         const opened = cPreferences.installPagesOpened
         const page = stackWith("QuickSetup.qml").currentItem
         mouseClick(find(page, "browserExtensionSwitch"))
         verify(cPreferences.enableBrowserExtension)
+        const told = []
+        const tell = function () { told.push("told") }
+        LinkText.setUnopenedHandler(tell)
+        cPreferences.installPageOpens = data.opens
         mouseClick(find(page, "installExtensionButton"))
-        compare(cPreferences.installPagesOpened, opened + 1)
+        cPreferences.installPageOpens = true
+        LinkText.clearUnopenedHandler(tell)
+        compare(cPreferences.installPagesOpened, opened + (data.opens ? 1 : 0))
+        compare(told.length, data.opens ? 0 : 1)
         cPreferences.enableBrowserExtension = false
     }
     function test_quickSetupSampleItems_data() {
