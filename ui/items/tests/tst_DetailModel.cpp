@@ -223,7 +223,7 @@ private slots:
         select("i1");
         fake->core->clear();
         const auto loads = [this] { return fake->core->commands("item/get_item").size(); };
-        fake->inject("itemchanged", "item", {{"uuid", "other"}, {"vault_uuid", "primary"}});
+        fake->inject("itemchanged", "item", CoreItem::meta({{"uuid", "other"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 1);
         fake->inject("item_pwned", "item", CoreItem::meta({{"uuid", "other"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 1);
@@ -242,7 +242,7 @@ private slots:
         fake->inject("app_locked", "master");
         QVERIFY(!model->showingItem());
         QCOMPARE(reload.count(), 1);
-        fake->inject("itemchanged", "item", {{"uuid", "i1"}, {"vault_uuid", "primary"}});
+        fake->inject("itemchanged", "item", CoreItem::meta({{"uuid", "i1"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 3);
         QCOMPARE(reload.count(), 2);
     }
