@@ -15,15 +15,16 @@ inline QJsonObject notSyncing(int syncEnabled = 0)
 // defaults; the account is a folder's, of the cloud the sync is set up with.
 inline QJsonObject syncing(const QJsonObject& given)
 {
-    QJsonObject state{{"success", true},
-                      {"sync_enabled", 0},
-                      {"running", false},
-                      {"isError", false},
-                      {"sync_error_info", ""},
-                      {"sync_last_done_time", 0},
-                      {"sync_last_attempt_time", 0},
-                      {"state", 0},
-                      {"userinfo", QJsonObject{{"auth_result_url", ""}, {"cloud_id", given.value("sync_enabled").toInt()}}}};
+    QJsonObject state{
+        {"success", true},
+        {"sync_enabled", 0},
+        {"running", false},
+        {"isError", false},
+        {"sync_error_info", ""},
+        {"sync_last_done_time", 0},
+        {"sync_last_attempt_time", 0},
+        {"state", 0},
+        {"userinfo", QJsonObject{{"auth_result_url", ""}, {"cloud_id", given.value("sync_enabled").toInt()}}}};
     for (auto it = given.begin(); it != given.end(); ++it)
         state.insert(it.key(), it.value());
     return state;
@@ -42,17 +43,15 @@ inline QJsonObject over(QJsonObject defaults, const QJsonObject& given)
 // A WebDAV sign-in the server granted, as the core's sync/webdav_auth tells it.
 inline QJsonObject webdavSignedIn(const QJsonObject& given)
 {
-    return over({{"result", true},
-                 {"cloud", ""},
-                 {"cloud_id", 0},
-                 {"user_id", ""},
-                 {"auth_info", QJsonObject{{"url", ""},
-                                           {"username", ""},
-                                           {"password", ""},
-                                           {"type", ""},
-                                           {"bypass_SSL_cert", false}}},
-                 {"user_info", QJsonObject{{"name", ""}, {"email", ""}, {"user_id", ""}}}},
-                given);
+    return over(
+        {{"result", true},
+         {"cloud", ""},
+         {"cloud_id", 0},
+         {"user_id", ""},
+         {"auth_info",
+          QJsonObject{{"url", ""}, {"username", ""}, {"password", ""}, {"type", ""}, {"bypass_SSL_cert", false}}},
+         {"user_info", QJsonObject{{"name", ""}, {"email", ""}, {"user_id", ""}}}},
+        given);
 }
 
 // A WebDAV sign-in that failed, as sync/webdav_auth tells it.
@@ -71,16 +70,14 @@ inline QJsonObject webdavRefused(const QJsonObject& given)
 // A Nextcloud sign-in granted in the browser, as sync/nextcloud_auth_rcvd tells it.
 inline QJsonObject nextcloudSignedIn(const QJsonObject& given)
 {
-    return over({{"result", true},
-                 {"cloud", ""},
-                 {"cloud_id", 0},
-                 {"auth_info", QJsonObject{{"url", ""},
-                                           {"username", ""},
-                                           {"password", ""},
-                                           {"type", ""},
-                                           {"bypass_SSL_cert", false}}},
-                 {"user_info", QJsonObject{{"name", ""}, {"email", ""}, {"url", ""}, {"user_id", ""}}}},
-                given);
+    return over(
+        {{"result", true},
+         {"cloud", ""},
+         {"cloud_id", 0},
+         {"auth_info",
+          QJsonObject{{"url", ""}, {"username", ""}, {"password", ""}, {"type", ""}, {"bypass_SSL_cert", false}}},
+         {"user_info", QJsonObject{{"name", ""}, {"email", ""}, {"url", ""}, {"user_id", ""}}}},
+        given);
 }
 
 } // namespace CoreSync

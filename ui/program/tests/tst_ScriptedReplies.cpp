@@ -408,12 +408,6 @@ const NotYetInTheScripts kNotYetInTheScripts{
     {"ui_setup_sync_handler_tests", "sync/clear_data_from_cloud", "error"},
     {"ui_setup_sync_handler_tests", "sync/clear_data_from_cloud", "error_code"},
     {"ui_setup_sync_handler_tests", "sync/enable_sync", "error"},
-    {"ui_setup_sync_handler_tests", "sync/get_sync", "isError"},
-    {"ui_setup_sync_handler_tests", "sync/get_sync", "state"},
-    {"ui_setup_sync_handler_tests", "sync/get_sync", "sync_error_info"},
-    {"ui_setup_sync_handler_tests", "sync/get_sync", "sync_last_attempt_time"},
-    {"ui_setup_sync_handler_tests", "sync/get_sync", "sync_last_done_time"},
-    {"ui_setup_sync_handler_tests", "sync/get_sync", "userinfo"},
 
     {"ui_shell_bridge_tests", "item/all_count", "allitems"},
     {"ui_shell_bridge_tests", "item/all_count", "archived"},

@@ -208,7 +208,7 @@ private slots:
     {
         QFETCH(bool, deleted);
         QFETCH(bool, ownVault);
-        setup->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 2}, {"running", false}});
+        setup->core->reply("sync/get_sync", CoreSync::syncing({{"sync_enabled", 2}}));
         setup->core->reply("sync/clear_data_from_cloud", deleted ? QJsonObject{{"success", true}} : coreRefusal());
         SyncHandler other;
         other.setCurrentVaultUUID("v2");
