@@ -395,9 +395,6 @@ const NotYetInTheScripts kNotYetInTheScripts{
     {"ui_lists_window_tests", "audit/get_pwned_status", "pwned_checker_type"},
     {"ui_lists_window_tests", "audit/get_pwned_status", "vault_uuid"},
 
-    {"ui_setup_qml_tests", "master/estimate", "strength.cracktime"},
-    {"ui_setup_qml_tests", "master/estimate", "strength.cracktimedisplay"},
-    {"ui_setup_qml_tests", "master/estimate", "strength.type"},
     {"ui_setup_qml_tests", "sync/get_sync", "isError"},
     {"ui_setup_qml_tests", "sync/get_sync", "state"},
     {"ui_setup_qml_tests", "sync/get_sync", "sync_error_info"},
@@ -560,11 +557,6 @@ const NotYetInTheScripts kNotYetInTheScripts{
     {"ui_tools_share_tests", "share/share_link", "vault_uuid"},
     {"ui_tools_share_tests", "sharing/get_shared_pwd", "list[].updated_at"},
     {"ui_tools_share_tests", "sharing/get_shared_pwd", "list[].value"},
-
-    {"ui_unlock_data_location_tests", "config/change_rootpath", "primary_vault.vault_name"},
-    {"ui_unlock_data_location_tests", "config/change_rootpath", "primary_vault.vault_uuid"},
-
-    {"ui_unlock_settings_screens_tests", "master/change_password", "primary_vault"},
 };
 // clang-format on
 

@@ -196,9 +196,9 @@ private slots:
         QVERIFY(activated.isEmpty());
         QVERIFY(!nextUnlockIsFirst());
 
-        f->fake.core->reply(
-            "config/change_rootpath",
-            QJsonObject{{"success", true}, {"primary_vault", QJsonObject{{"open", false}, {"have_keyfile", true}}}});
+        f->fake.core->reply("config/change_rootpath",
+                            QJsonObject{{"success", true},
+                                        {"primary_vault", CoreVault::info({{"open", false}, {"have_keyfile", true}})}});
         f->preferences->chooseAnotherLocationInPortable();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(f->preferences->rootDataLocation(), chosenFolder);

@@ -313,7 +313,8 @@ private slots:
     {
         harness->reply("/verify_password", {{"success", true}});
         harness->reply("master/estimate", {{"success", true}, {"strength", QVariantMap{{"score", 4}}}});
-        harness->reply("master/change_password", {{"success", true}});
+        harness->reply("master/change_password",
+                       {{"success", true}, {"primary_vault", CoreVault::info({{"open", true}}).toVariantMap()}});
         // The prompts before left their own commands behind.
         const int changes = harness->sent("master/change_password");
         const int syncs = harness->sent("sync/local_pwd_changed");

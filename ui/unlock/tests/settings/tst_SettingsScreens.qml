@@ -627,7 +627,7 @@ TestCase {
     // While the change runs neither the back icon nor Escape leaves the page;
     // once the result shows, back works again.
     function test_changePasswordCannotBeLeftWhileRunning() {
-        harness.heldReply("master/change_password", {success: true})
+        harness.heldReply("master/change_password", {success: true, primary_vault: primaryVault()})
         open("settings/GeneralSettings.qml")
         const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
         const back = child(child(page, "titlebar"), "backButton")
