@@ -44,4 +44,14 @@ inline QJsonObject backedUp(const QJsonObject& given)
     return vault;
 }
 
+// A vault as the core tells it once it opened, made or moved one (primary_vault): its
+// name, uuid, key file and whether it is open, the given ones in place of empty defaults.
+inline QJsonObject info(const QJsonObject& given = QJsonObject())
+{
+    QJsonObject info{{"vault_name", ""}, {"vault_uuid", ""}, {"have_keyfile", false}, {"open", false}};
+    for (auto it = given.begin(); it != given.end(); ++it)
+        info.insert(it.key(), it.value());
+    return info;
+}
+
 } // namespace CoreVault

@@ -224,11 +224,7 @@ private slots:
         select("i1");
         fake->core->clear();
         const auto loads = [this] { return fake->core->commands("item/get_item").size(); };
-        const auto changed = [](const char* uuid) {
-            return QJsonObject{
-                {"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", uuid}, {"vault_uuid", "primary"}})}}};
-        };
-        fake->inject("itemchanged", "item", changed("other"));
+        fake->inject("itemchanged", "item", CoreItem::meta({{"uuid", "other"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 1);
         fake->inject("item_pwned", "item", CoreItem::meta({{"uuid", "other"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 1);
@@ -249,7 +245,7 @@ private slots:
         fake->inject("app_locked", "master");
         QVERIFY(!model->showingItem());
         QCOMPARE(reload.count(), 1);
-        fake->inject("itemchanged", "item", changed("i1"));
+        fake->inject("itemchanged", "item", CoreItem::meta({{"uuid", "i1"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 3);
         QCOMPARE(reload.count(), 2);
     }

@@ -1,4 +1,5 @@
 #include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ScriptedCore.h"
 
 #include "setup/services/SetupServices.h"
@@ -45,7 +46,10 @@ private slots:
                         {"strength",
                          QJsonObject{{"score", 1},
                                      {"suggestions", QJsonArray{"avoid_sequences", "dates_are_often_easy_to_guess"}},
-                                     {"warning", "this_is_common_password_or_name"}}}});
+                                     {"warning", "this_is_common_password_or_name"},
+                                     {"cracktime", 0},
+                                     {"cracktimedisplay", ""},
+                                     {"type", ""}}}});
         wizard = std::make_unique<NewVaultCreator>();
         password = std::make_unique<SecureInput>();
         confirmation = std::make_unique<SecureInput>();
@@ -168,7 +172,8 @@ private slots:
         QFETCH(QString, storedName);
         QFETCH(QString, storedIcon);
         setup->core->reply("utils/generate_uuid", QJsonObject{{"uuid", uuid}});
-        setup->core->reply("master/create", QJsonObject{{"success", true}, {"vault", QJsonObject()}});
+        setup->core->reply("master/create",
+                           QJsonObject{{"success", true}, {"vault", CoreVault::info({{"open", true}})}});
         wizard->setVaultName(name);
         wizard->setVaultIcon("vault/v5");
         QSignalSpy started(wizard.get(), &NewVaultCreator::createProcessStarted);

@@ -47,7 +47,8 @@ void ScreenHarness::build()
         return coreRefusal("", -1);
     });
     next->fake.core->reply("master/unlock_pin", [](const RecordedCommand& c) {
-        return QJsonObject{{"success", c.command.value("data").toObject().value("pin").toString() == kPinDigest}};
+        return c.command.value("data").toObject().value("pin").toString() == kPinDigest ? QJsonObject{{"success", true}}
+                                                                                        : coreRefusal("", -1);
     });
     next->fake.core->reply("master/get_lock_state", QJsonObject{{"lock_state", 4}});
     auto nextBridge = std::make_unique<Hostbridge>(KELVRA_BRIDGE_DIR);

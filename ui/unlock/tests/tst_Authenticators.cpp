@@ -1,5 +1,6 @@
 #include "AuthFixture.h"
 #include "CoreRefusal.h"
+#include "CoreVault.h"
 
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/auth/MasterPasswordAuth.h"
@@ -266,7 +267,8 @@ private slots:
             release.acquire();
             return coreRefusal("", -1);
         });
-        f->fake.core->reply("master/change_password", QJsonObject{{"success", true}});
+        f->fake.core->reply("master/change_password",
+                            QJsonObject{{"success", true}, {"primary_vault", CoreVault::info({{"open", true}})}});
         MasterPasswordAuth* master = manager->masterPasswordAuth();
         SecureInput input;
         AuthFixture::type(input, "pw");
@@ -309,7 +311,8 @@ private slots:
     void pinSendsOnlyItsDigest()
     {
         f->fake.core->reply("master/unlock_pin", [](const RecordedCommand& c) {
-            return QJsonObject{{"success", c.command.value("data").toObject().value("pin") == kPinDigest}};
+            return c.command.value("data").toObject().value("pin") == kPinDigest ? QJsonObject{{"success", true}}
+                                                                                 : coreRefusal("", -1);
         });
         f->fake.core->reply("settings/get_security_settings", pinsEnabled());
         f->secure->refresh();
@@ -406,7 +409,7 @@ private slots:
     {
         int calls = 0;
         f->fake.core->reply("master/unlock_pin", [&](const RecordedCommand&) {
-            return QJsonObject{{"success", ++calls == 3}};
+            return ++calls == 3 ? QJsonObject{{"success", true}} : coreRefusal("", -1);
         });
         f->fake.core->reply("settings/get_security_settings", pinsEnabled());
         f->secure->refresh();

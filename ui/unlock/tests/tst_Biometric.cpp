@@ -4,6 +4,7 @@
 // core is in tst_BiometricRealCore.cpp.
 #include "AuthFixture.h"
 #include "CoreRefusal.h"
+#include "CoreVault.h"
 
 #include "unlock/auth/BiometericAuth.h"
 #include "unlock/auth/HelloKey.h"
@@ -277,7 +278,9 @@ private slots:
     {
         f->preferences->setEncryptedPassword(HelloKey::encryptSecret(secure("derived"), secure("hello")));
         f->primary->setState(KelvraEnum::VaultState_Locked);
-        f->fake.core->reply("master/open_derived", QJsonObject{{"success", true}});
+        f->fake.core->reply(
+            "master/open_derived",
+            QJsonObject{{"success", true}, {"vaults", CoreVault::rows({QJsonObject{{"vault_uuid", "primary"}}})}});
         manager->lock();
         manager->activateStandby();
         QCOMPARE(manager->authenticator(), bio);

@@ -152,6 +152,7 @@ private slots:
     {
         fake->core->reply("settings/get_security_settings",
                           QJsonObject{{"error", "Security settings is not opened. Open or Create vault first."},
+                                      {"error_code", -1},
                                       {"success", false},
                                       {"value", QJsonObject{{"SP_HIDE_SENSITIVE", "0"}}}});
         prefs->refresh();

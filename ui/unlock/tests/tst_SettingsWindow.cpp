@@ -6,6 +6,7 @@
 // show its refusals; the master password changes from the security page.
 // Screenshots of the steps are kept beside the test.
 #include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "SettingsHarness.h"
 #include "WindowDriver.h"
 
@@ -272,7 +273,8 @@ private slots:
              [h] { return h->lastSecret("master/upgrade_db5"); },
              "old pass",
              [h] {
-                 h->reply("master/upgrade_db5", {{"success", true}, {"primary_vault", QVariantMap{{"open", true}}}});
+                 h->reply("master/upgrade_db5",
+                          {{"success", true}, {"primary_vault", CoreVault::info({{"open", true}}).toVariantMap()}});
              },
              [h](QQuickItem*) { return h->fileExists("tarnova.db.backup"); }},
         };
@@ -311,7 +313,8 @@ private slots:
     {
         harness->reply("/verify_password", {{"success", true}});
         harness->reply("master/estimate", {{"success", true}, {"strength", QVariantMap{{"score", 4}}}});
-        harness->reply("master/change_password", {{"success", true}});
+        harness->reply("master/change_password",
+                       {{"success", true}, {"primary_vault", CoreVault::info({{"open", true}}).toVariantMap()}});
         // The prompts before left their own commands behind.
         const int changes = harness->sent("master/change_password");
         const int syncs = harness->sent("sync/local_pwd_changed");
@@ -355,7 +358,7 @@ private slots:
     // "+", WebDAV) is taken in ui_setup_sync_journey_tests.
     void restorePromptHoldsThePanelWhileChecking()
     {
-        harness->heldReply("master/validate_restore_vault5", {{"success", false}});
+        harness->heldReply("master/validate_restore_vault5", coreRefusal().toVariantMap());
         const QVariant properties = QVariantMap{{"restoreDirectoryPath", "/tmp/restore/"},
                                                 {"vaultName", "Work"},
                                                 {"cloudName", "Dropbox"},
