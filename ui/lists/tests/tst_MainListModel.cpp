@@ -47,6 +47,17 @@ QJsonObject eventRow(const QString& title, const QString& category = "login", co
                            {"icon", QJsonObject{{"type", 1}, {"fav", ""}}}});
 }
 
+// Items moved to another vault, as the core tells the vault they left: their list rows.
+QJsonObject movedAway(const QString& title, const QString& vault)
+{
+    QJsonObject row = eventRow(title);
+    for (const char* key : {"att_count", "expiring_in", "strength"})
+        row.insert(key, 0);
+    for (const char* key : {"fav_url", "initial", "totp", "url"})
+        row.insert(key, "");
+    return {{"item_meta_list", QJsonArray{row}}, {"vault_uuid", vault}};
+}
+
 } // namespace
 
 class MainListModelTest : public QObject {
@@ -244,9 +255,9 @@ private slots:
         // A change of an item this view does not show brings nothing in.
         fake->inject("itemchanged", "item", eventRow("stranger"));
         QCOMPARE(shownTitles(), (QStringList{"delta", "gamma", "omega"}));
-        fake->inject("item_deleted", "item", {{"item_meta_list", QJsonArray{eventRow("gamma")}}}, kOther);
+        fake->inject("item_deleted", "item", movedAway("gamma", kOther), kOther);
         QCOMPARE(shownTitles().size(), 3);
-        fake->inject("item_deleted", "item", {{"item_meta_list", QJsonArray{eventRow("gamma")}}});
+        fake->inject("item_deleted", "item", movedAway("gamma", "primary"));
         QCOMPARE(shownTitles(), (QStringList{"delta", "omega"}));
         QVERIFY(empty.count() >= 4);
         QCOMPARE(fake->core->listRequests().size(), asked);
