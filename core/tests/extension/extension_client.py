@@ -420,6 +420,8 @@ def scenario_notes(port, ident, pin):
                  "webform": [{"location": site,
                               "fields": [{"kelvraType": "username", "htmlValue": "olga", "htmlID": "user"},
                                          {"kelvraType": "password", "htmlValue": "n3w-Secret", "htmlID": "pw"}]}]},
+                {"type": "update_login", "url": site, "iframeURL": site,
+                 "secure_data": {"username": "quinn", "password": "Fresh-pw2"}},
                 {"type": "update_password", "url": account,
                  "secure_data": {"item_uuid": "n2", "password": "s3cret", "newPassword": "n3w-s3cret"}}]
     for capture in captures:

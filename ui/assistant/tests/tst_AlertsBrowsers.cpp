@@ -1,4 +1,6 @@
+#include "CoreAlert.h"
 #include "CoreFixture.h"
+#include "CoreRefusal.h"
 
 #include "assistant/alerts/AlertsManager.h"
 #include "assistant/browsers/BrowserModel.h"
@@ -40,9 +42,10 @@ struct AlertsFixture {
     }
     // An event as the core's, recorded to be held against the real core's events; one that the
     // core never publishes so, to show how the queue copes, is deliberate.
-    void publish(const QString& name, const QString& type, const QJsonObject& data, const QString& vault,
+    void publish(const QString& name, const QString& type, const QJsonObject& given, const QString& vault,
                  bool deliberate = false)
     {
+        const QJsonObject data = deliberate ? given : CoreAlert::data(name, given);
         ScriptedReplyLog::recordEvent(
             "AlertsFixture", name, type, data, false, [](const std::string&) { return nullptr; }, deliberate);
         alerts->handleNotification(name, type, data, vault);
@@ -89,10 +92,12 @@ private slots:
         AlertsManager alerts(services);
         QSignalSpy shown(&alerts, &AlertsManager::newNotification);
         QSignalSpy withdrawn(&alerts, &AlertsManager::hideNotification);
-        const auto publish = [](const char* name, const char* type, const char* data, const char* vault) {
-            ScriptedReplyLog::recordEvent("NotificationManager", name, type, QJsonDocument::fromJson(data).object(),
-                                          false, [](const std::string&) { return nullptr; });
-            std::thread([=] { Kelvra::NotificationManager::instance().notify(name, type, data, vault); }).join();
+        const auto publish = [](const char* name, const char* type, const char* given, const char* vault) {
+            const QJsonObject data = CoreAlert::data(name, QJsonDocument::fromJson(given).object());
+            ScriptedReplyLog::recordEvent("NotificationManager", name, type, data, false,
+                                          [](const std::string&) { return nullptr; });
+            const std::string text = QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString();
+            std::thread([=] { Kelvra::NotificationManager::instance().notify(name, type, text, vault); }).join();
         };
         // Neither carries a priority: they queue in the order they came.
         publish("alert_update", "alert", R"({"update":true,"version":"9.1"})", "");
@@ -225,6 +230,8 @@ private slots:
         QCOMPARE(core.commands("get_authorized_browsers").back().value("data").toObject(), QJsonObject());
 
         // A refused unpairing sends nothing more.
+        core.replies["delete_paired_browser"] = coreRefusal();
+        core.replies["delete_failed_browser"] = coreRefusal();
         const size_t before = core.commands().size();
         QVERIFY(!model.removePairedBrowser("/usr/bin/firefox", "id1"));
         QCOMPARE(core.commands().size(), before + 1);
@@ -237,7 +244,7 @@ private slots:
                  QString("/usr/bin/firefox"));
         QCOMPARE(model.rowCount(), 1);
 
-        core.replies["get_rejected_browsers"] = QJsonObject{{"success", false}};
+        core.replies["get_rejected_browsers"] = coreRefusal();
         model.refreshModel();
         QCOMPARE(model.rowCount(), 0);
     }

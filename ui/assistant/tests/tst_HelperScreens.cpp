@@ -1,4 +1,7 @@
 #include "CoreFixture.h"
+#include "CoreGenerator.h"
+#include "CoreItem.h"
+#include "CoreRefusal.h"
 #include "HelperFixture.h"
 #include "HelperStandIns.h"
 #include "QmlWarnings.h"
@@ -105,10 +108,27 @@ public:
         return list;
     }
     // Sets the core's reply to one action.
+    // A reply is completed in the core's shape: a refusal with its error and code, an item
+    // and the generator's replies with every key the core writes.
     Q_INVOKABLE void reply(const QString& action, const QString& json)
     {
+        QJsonObject answer = QJsonDocument::fromJson(json.toUtf8()).object();
+        if (answer.value("success") == QJsonValue(false)) {
+            const QJsonObject refusal = coreRefusal();
+            for (auto it = refusal.begin(); it != refusal.end(); ++it)
+                if (!answer.contains(it.key()))
+                    answer.insert(it.key(), it.value());
+        } else if (answer.value("item").isObject() && (action == "get_item" || action == "create_item")) {
+            const QJsonObject item = answer.value("item").toObject();
+            answer.insert("item", action == "get_item" ? CoreItem::item(item) : CoreItem::made(item));
+        } else if (action == "get_recipe") {
+            answer.insert("recipe", CoreGenerator::recipe(answer.value("recipe").toObject()));
+        } else if (action == "generate" && answer.value("generated").isObject()) {
+            const QJsonObject secret = answer.value("generated").toObject();
+            answer.insert("generated", CoreGenerator::generated(secret, !secret.contains("length")));
+        }
         if (core_)
-            core_->replies[action] = QJsonDocument::fromJson(json.toUtf8()).object();
+            core_->replies[action] = answer;
     }
     // The commands of one action that reached the core, as JSON texts.
     Q_INVOKABLE QStringList commands(const QString& action) const

@@ -1,5 +1,8 @@
 #include "CoreEvent.h"
 #include "CoreFixture.h"
+#include "CoreFolder.h"
+#include "CoreItem.h"
+#include "CoreRefusal.h"
 #include "HelperFixture.h"
 
 #include "assistant/item/HelperEditModel.h"
@@ -39,10 +42,10 @@ QStringList types(const QVariantList& rows)
 
 QJsonObject itemReply(const QJsonArray& fields)
 {
-    return {
-        {"success", true},
-        {"item",
-         QJsonObject{{"uuid", "i1"}, {"vault_uuid", "v1"}, {"title", "Shop"}, {"note", "enc:n"}, {"fields", fields}}}};
+    return {{"success", true},
+            {"item",
+             CoreItem::item(
+                 {{"uuid", "i1"}, {"vault_uuid", "v1"}, {"title", "Shop"}, {"note", "enc:n"}, {"fields", fields}})}};
 }
 
 class FixedClock : public Clock {
@@ -119,7 +122,8 @@ private slots:
                        QJsonObject{{"type", "url"}, {"value", "enc:https://shop.example.org"}, {"item_field_uid", 5}}});
         core.replies["get_folder_names"] = QJsonObject{
             {"success", true},
-            {"foldernames", QJsonArray{QJsonArray{QJsonObject{{"title", "Work"}}, QJsonObject{{"title", "Shop"}}}}}};
+            {"foldernames",
+             QJsonArray{QJsonArray{CoreFolder::tag({{"title", "Work"}}), CoreFolder::tag({{"title", "Shop"}})}}}};
         core.replies["generate_totp"] = QJsonObject{{"success", true}, {"value", "123456"}};
         detail.handleItemSelected({{"uuid", "i1"}, {"vault_uuid", "v1"}}, "c1");
         QCOMPARE(detail.itemTitle(), QString("Shop"));
@@ -155,7 +159,7 @@ private slots:
         QCOMPARE(detail.itemTitle(), QString("Shop"));
         QCOMPARE(detail.getLastModifiedString(), QString("0"));
 
-        core.replies["get_item"] = QJsonObject{{"success", false}};
+        core.replies["get_item"] = coreRefusal();
         detail.refreshCurrentItem();
         QCOMPARE(detail.fieldsModel()->rowCount(), 0);
     }
@@ -188,7 +192,7 @@ private slots:
         QCOMPARE(edit.fieldsModel()->rowCount(), 3);
         QCOMPARE(edit.itemVaultUUID(), QString("v1"));
 
-        core.replies["update"] = QJsonObject{{"success", false}};
+        core.replies["update"] = coreRefusal();
         QSignalSpy saved(&edit, &HelperEditModel::saved);
         QVERIFY(!edit.saveAction());
         QVERIFY(!edit.errorText().isEmpty());

@@ -4,6 +4,8 @@
 #include "assistant/pages/AuthorizeHandler.h"
 #include "assistant/pages/PairHandler.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -109,10 +111,14 @@ private slots:
         QCOMPARE(f.sent.size(), 1);
         QCOMPARE(f.sent[0].name, QString("browser_verification_response"));
         QCOMPARE(f.sent[0].client, QString("c2"));
-        QCOMPARE(
-            f.sent[0].data,
-            std::string(
-                R"({"allowed":false,"certificates":[{"issuedBy":"x","issuedTo":"/opt/two"}],"code":7,"path":"/opt/two"})"));
+        // The request as the core gave it, answered.
+        QJsonObject answered =
+            CoreNote::data("ask_browser_verification",
+                           {{"code", 7},
+                            {"path", "/opt/two"},
+                            {"certificates", QJsonArray{QJsonObject{{"issuedBy", "x"}, {"issuedTo", "/opt/two"}}}}});
+        answered.insert("allowed", false);
+        QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(f.sent[0].data)).object(), answered);
         QCOMPARE(hidden.count(), 1);
         QVERIFY(f.messaging->pendingClientUuid().isEmpty());
     }

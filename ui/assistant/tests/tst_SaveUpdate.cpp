@@ -1,4 +1,5 @@
 #include "CoreFixture.h"
+#include "CoreRefusal.h"
 #include "HelperFixture.h"
 
 #include "assistant/pages/AddUrlHelper.h"
@@ -103,7 +104,7 @@ private slots:
         f.handler->tagsModel()->append("Work");
         f.handler->fieldsModel()->setTypedValue(-1, "Shop");
 
-        f.core.replies["add"] = QJsonObject{{"success", false}};
+        f.core.replies["add"] = coreRefusal();
         QVERIFY(!f.handler->handleSave("v1"));
         QCOMPARE(hides.count(), 0);
         QVERIFY(!f.handler->errorText().isEmpty());

@@ -1,4 +1,5 @@
 #include "CoreFixture.h"
+#include "CoreRefusal.h"
 
 #include "items/models/WebFieldModel.h"
 #include "items/models/WebformModel.h"
@@ -167,7 +168,7 @@ private slots:
         QCOMPARE(dataChanged.count(), 0);
         model.remove(1);
 
-        core.replies["update_fields_only"] = QJsonObject{{"success", false}};
+        core.replies["update_fields_only"] = coreRefusal();
         QVERIFY(!model.saveAction());
         core.replies["update_fields_only"] = QJsonObject{{"success", true}};
         QVERIFY(model.saveAction());

@@ -37,7 +37,9 @@ QVariantList CustomIconModel::getAllCustomIconsForItems() { return listIcons(Ite
 
 bool CustomIconModel::checkIfFavIconExistsForDomain(const QString& domain)
 {
-    return Shell::replySucceeded(send("get_fav_url_for_domain", {{"domain", domain}}, "all"));
+    // The core answers every named domain, with an empty address for one it has no icon of.
+    const QJsonObject reply = send("get_fav_url_for_domain", {{"domain", domain}}, "all");
+    return Shell::replySucceeded(reply) && !reply.value("fav_url").toString().isEmpty();
 }
 
 void CustomIconModel::saveFavIconForDomain(const QString&, const QString&, const QString&) {}

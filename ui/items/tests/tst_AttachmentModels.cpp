@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "items/models/DetailAttachmentsModel.h"
 #include "items/models/EditAttachmentsModel.h"
 
@@ -79,10 +80,13 @@ private slots:
         fake->core->reply("utils/generate_uuid", [this](const RecordedCommand&) {
             return QJsonObject{{"uuid", QString("new-%1").arg(++uuidCount)}};
         });
-        for (const char* action :
-             {"attachment/add_attachment", "attachment/update_attachment", "attachment/delete_attachment",
-              "attachment/get_data", "attachment/rename_attachment"})
+        for (const char* action : {"attachment/add_attachment", "attachment/update_attachment",
+                                   "attachment/delete_attachment", "attachment/rename_attachment"})
             fake->core->reply(action, QJsonObject{{"success", true}});
+        // The core answers a saved file with where it wrote it.
+        fake->core->reply("attachment/get_data", [](const RecordedCommand& sent) {
+            return QJsonObject{{"success", true}, {"path", sent.command.value("data").toObject().value("path")}};
+        });
     }
 
     void sizeTexts()
@@ -121,7 +125,7 @@ private slots:
         QCOMPARE(fake->core->commands("attachment/get_data").size(), 1);
 
         QVERIFY(model.renameAttachment("new name.txt", "b"));
-        fake->core->reply("attachment/rename_attachment", QJsonObject{{"success", false}, {"error", "no"}});
+        fake->core->reply("attachment/rename_attachment", coreRefusal("no"));
         QVERIFY(!model.renameAttachment("x", "b"));
         QCOMPARE(model.get(2).toMap().value("name").toString(), QString("b.txt"));
     }
@@ -251,7 +255,7 @@ private slots:
         QVERIFY(!model->hasPendingChanges());
         model->rearrangeWithOrderedUUids({"b", "a"});
         QVERIFY(model->hasPendingChanges());
-        fake->core->reply("attachment/update_attachment", QJsonObject{{"success", false}});
+        fake->core->reply("attachment/update_attachment", coreRefusal());
         QVERIFY(!model->saveAttachments());
         QVERIFY(model->hasPendingChanges());
         fake->core->reply("attachment/update_attachment", QJsonObject{{"success", true}});
@@ -267,9 +271,8 @@ private slots:
         model->addAttachmentsFromFileUrls({file("n.txt", "n")});
         model->remove(0);
         QCOMPARE(model->removed().size(), 1);
-        fake->core->reply("attachment/add_attachment",
-                          QJsonObject{{"success", false}, {"error", "Attachment is very large."}});
-        fake->core->reply("attachment/delete_attachment", QJsonObject{{"success", false}});
+        fake->core->reply("attachment/add_attachment", coreRefusal("Attachment is very large."));
+        fake->core->reply("attachment/delete_attachment", coreRefusal());
         QString error;
         QVERIFY(!model->saveAttachments(&error));
         QCOMPARE(error, QString("Attachment is very large."));

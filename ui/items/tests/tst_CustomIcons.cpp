@@ -1,3 +1,5 @@
+#include "CoreEcho.h"
+#include "CoreRefusal.h"
 #include "items/icons/CustomIconModel.h"
 #include "items/icons/ImageCropper.h"
 
@@ -46,7 +48,7 @@ private slots:
         QCOMPARE(save.value("vault_uuid").toString(), QString("primary"));
         QCOMPARE(save.value("data").toObject(),
                  (QJsonObject{{"icon_uuid", "new-icon"}, {"path", dir.path() + "/temp_cropped.png"}, {"type", 0}}));
-        fake.core->reply("icon/save_icon", QJsonObject{{"success", false}, {"error_code", -1}});
+        fake.core->reply("icon/save_icon", coreRefusal("", -1));
         QVERIFY(!model.saveCustomIcon("/x.png", 1, "vault-2"));
         QCOMPARE(fake.core->commands("icon/save_icon").last().command.value("vault_uuid").toString(),
                  QString("vault-2"));
@@ -57,7 +59,13 @@ private slots:
         QVERIFY(model.deleteCustomIcon("u1"));
         QCOMPARE(fake.core->commands("icon/delete_icon").last().command.value("data").toObject().value("icon_uuid"),
                  QJsonValue("u1"));
-        fake.core->reply("icon/get_fav_url_for_domain", QJsonObject{{"success", true}});
+        // A domain without a stored icon is answered, with no address.
+        QString favUrl;
+        fake.core->reply("icon/get_fav_url_for_domain", [&favUrl](const RecordedCommand& sent) {
+            return CoreEcho::echoed(sent.command, {{"success", true}, {"fav_url", favUrl}});
+        });
+        QVERIFY(!model.checkIfFavIconExistsForDomain("example.com"));
+        favUrl = "https://icons.test/example.png";
         QVERIFY(model.checkIfFavIconExistsForDomain("example.com"));
 
         copyCustomIconToVault(fake.bridge, "u1", "primary", "vault-2", "all");

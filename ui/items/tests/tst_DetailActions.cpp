@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "items/page/DetailModel.h"
 #include "items/page/ItemAudit.h"
 
@@ -5,6 +6,7 @@
 
 #include "shell/prefs/Preferences.h"
 
+#include "CoreItem.h"
 #include "FakeBridge.h"
 
 #include <QClipboard>
@@ -32,13 +34,13 @@ QJsonObject field(const QString& type, const QString& plain, int uid = 1, int de
 QJsonObject itemReply(const QJsonArray& fields, const QJsonObject& audit = {})
 {
     return {{"success", true},
-            {"item", QJsonObject{{"uuid", "i1"},
-                                 {"vault_uuid", "v2"},
-                                 {"title", "Bank"},
-                                 {"favorite", 0},
-                                 {"auto_submit", 0},
-                                 {"fields", fields},
-                                 {"audit", audit}}}};
+            {"item", CoreItem::item({{"uuid", "i1"},
+                                     {"vault_uuid", "v2"},
+                                     {"title", "Bank"},
+                                     {"favorite", 0},
+                                     {"auto_submit", 0},
+                                     {"fields", fields},
+                                     {"audit", audit}})}};
 }
 
 } // namespace
@@ -244,7 +246,7 @@ private slots:
         QVERIFY(!model->setItemAutoSubmitLogin(false));
         QVERIFY(fake->core->commands().isEmpty());
 
-        fake->core->reply("item/update_fav", QJsonObject{{"success", false}});
+        fake->core->reply("item/update_fav", coreRefusal());
         QVERIFY(!model->setItemFav(true));
         QVERIFY(!model->favorite());
         QCOMPARE(progress.count(), 2);
@@ -266,7 +268,7 @@ private slots:
         QVERIFY(model->autosubmitLogin());
         QCOMPARE(lastData("item/update_autosubmit").value("autosubmit").toInt(), 1);
 
-        fake->core->reply("item/move_trash", QJsonObject{{"success", false}, {"error", "locked"}});
+        fake->core->reply("item/move_trash", coreRefusal("locked"));
         QVERIFY(!model->deleteItem());
         fake->core->reply("item/move_trash", QJsonObject{{"success", true}});
         QVERIFY(model->deleteItem());
@@ -276,7 +278,7 @@ private slots:
     void historyComesNewestFirst()
     {
         show({field("password", "p", 1)});
-        fake->core->reply("item/get_item_field_history", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_item_field_history", coreRefusal());
         QVERIFY(model->getHistoryForFieldUid(1).isEmpty());
         fake->core->reply("item/get_item_field_history",
                           QJsonObject{{"success", true},
@@ -305,12 +307,17 @@ private slots:
     void auditFindingsOfTheShownItem()
     {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        show({field("password", "p", 1)},
-             {{"weak", QJsonArray{QJsonObject{{"field_uid", 1}, {"strength", 0}}}},
-              {"twoFA", QJsonArray{QJsonObject{{"name", QJsonArray{"sms", "totp"}}, {"help_link", "https://h"}}}},
-              {"expired", QJsonArray{QJsonObject{{"expired_type", "creditcard"}}}},
-              {"expiring-soon", QJsonArray{QJsonObject{{"expiry_date", now + 86400 + 30}}}},
-              {"isTwoFAExists", true}});
+        show(
+            {field("password", "p", 1)},
+            {{"weak", QJsonArray{QJsonObject{{"field_uid", 1}, {"strength", 0}}}},
+             {"twoFA",
+              QJsonArray{QJsonObject{
+                  {"domain", "example.com"}, {"name", QJsonArray{"sms", "totp"}}, {"help_link", "https://h"}}}},
+             {"expired", QJsonArray{QJsonObject{{"field_uid", 2}, {"expired_type", "creditcard"}}}},
+             {"expiring-soon",
+              QJsonArray{QJsonObject{
+                  {"field_uid", 1}, {"strength", 0}, {"expiry_date", now + 86400 + 30}, {"expired_type", "password"}}}},
+             {"isTwoFAExists", true}});
         QCOMPARE(model->showAlertPriority(), 3);
         QVERIFY(model->shouldShowAlertForAuditType("weak"));
         QVERIFY(!model->shouldShowAlertForAuditType("identical"));
@@ -324,7 +331,13 @@ private slots:
         QVERIFY(model->supportTotp());
         QCOMPARE(model->twofaHelpLink(), QString("https://h"));
 
-        show({field("password", "p", 1)}, {{"breached", QJsonArray{QJsonObject{{"uuid", "b-7"}}}}});
+        show({field("password", "p", 1)}, {{"breached", QJsonArray{QJsonObject{{"uuid", "b-7"},
+                                                                               {"name", "Shop"},
+                                                                               {"title", "Shop"},
+                                                                               {"description", ""},
+                                                                               {"domain", "example.com"},
+                                                                               {"breached_at", 0},
+                                                                               {"logo_url", ""}}}}});
         QCOMPARE(model->showAlertPriority(), 2);
         QVERIFY(model->isItemBreached());
         QVERIFY(model->breachLearnMoreLink().endsWith("/learn-more-breach-info?uuid=b-7"));

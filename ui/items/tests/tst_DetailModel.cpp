@@ -1,3 +1,5 @@
+#include "CoreFolder.h"
+#include "CoreRefusal.h"
 #include "items/models/DetailAttachmentsModel.h"
 #include "items/models/DetailFieldsModel.h"
 #include "items/models/WebFieldModel.h"
@@ -7,6 +9,8 @@
 
 #include "shell/prefs/Preferences.h"
 
+#include "CoreFavicon.h"
+#include "CoreItem.h"
 #include "FakeBridge.h"
 
 #include <QDateTime>
@@ -45,7 +49,7 @@ QJsonObject itemReply(const QString& uuid, const QJsonArray& fields, const QJson
                      {"fields", fields}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         item.insert(it.key(), it.value());
-    return {{"success", true}, {"item", item}};
+    return {{"success", true}, {"item", CoreItem::item(item)}};
 }
 
 QJsonObject json(const QVariantMap& map) { return QJsonObject::fromVariantMap(map); }
@@ -77,16 +81,17 @@ private slots:
         services.events = &fake->events;
         services.primaryVault = primary.get();
         model = std::make_unique<DetailModel>(services);
-        fake->core->reply(
-            "attachment/get_for_item",
-            QJsonObject{{"success", true},
-                        {"attachments", QJsonArray{QJsonObject{{"uuid", "a1"}}, QJsonObject{{"uuid", "a2"}},
-                                                   QJsonObject{{"uuid", "a3"}}}}});
+        fake->core->reply("attachment/get_for_item",
+                          QJsonObject{{"success", true},
+                                      {"attachments", QJsonArray{CoreItem::attachment({{"uuid", "a1"}}),
+                                                                 CoreItem::attachment({{"uuid", "a2"}}),
+                                                                 CoreItem::attachment({{"uuid", "a3"}})}}});
         fake->core->reply(
             "folder/get_folder_names",
-            QJsonObject{{"success", true},
-                        {"foldernames", QJsonArray{QJsonArray{QJsonObject{{"title", "Work"}, {"uuid", "f1"}},
-                                                              QJsonObject{{"title", "Projects"}, {"uuid", "f2"}}}}}});
+            QJsonObject{
+                {"success", true},
+                {"foldernames", QJsonArray{QJsonArray{CoreFolder::tag({{"title", "Work"}, {"uuid", "f1"}}),
+                                                      CoreFolder::tag({{"title", "Projects"}, {"uuid", "f2"}})}}}});
     }
 
     void fieldsBecomePageRows_data()
@@ -200,8 +205,7 @@ private slots:
         QCOMPARE(model->itemTitle(), QString("Bank i1"));
 
         primary->setState(KelvraEnum::VaultState_Ready);
-        fake->core->reply("item/get_item",
-                          QJsonObject{{"success", false}, {"error", "Item not found for given UUID."}});
+        fake->core->reply("item/get_item", coreRefusal("Item not found for given UUID."));
         QSignalSpy reload(model.get(), &DetailModel::reload);
         select("i2");
         QVERIFY(!model->showingItem());
@@ -220,26 +224,28 @@ private slots:
         select("i1");
         fake->core->clear();
         const auto loads = [this] { return fake->core->commands("item/get_item").size(); };
-        fake->inject("itemchanged", "item", {{"uuid", "other"}, {"vault_uuid", "primary"}});
+        fake->inject("itemchanged", "item", CoreItem::meta({{"uuid", "other"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 1);
-        fake->inject("item_pwned", "item", {{"uuid", "other"}, {"vault_uuid", "primary"}});
+        fake->inject("item_pwned", "item", CoreItem::meta({{"uuid", "other"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 1);
-        fake->inject("item_pwned", "item", {{"uuid", "i1"}, {"vault_uuid", "primary"}});
+        fake->inject("item_pwned", "item", CoreItem::meta({{"uuid", "i1"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 2);
-        fake->inject("sync_done", "sync", {{"real_sync_result", 2}});
+        fake->inject("sync_done", "sync",
+                     {{"sync_last_done_time", 1700000000}, {"sync_last_attempt_time", 1700000000}});
         fake->inject("something_else", "vault");
         QCOMPARE(loads(), 2);
         fake->inject("reload", "master");
         QCOMPARE(loads(), 3);
         QSignalSpy iconPath(model.get(), &DetailModel::itemIconPathChanged);
-        fake->inject("favicon_finished", "icon", {{"uuid", "i1"}, {"vault_uuid", "primary"}});
+        fake->inject("favicon_finished", "icon",
+                     CoreFavicon::allLooked({{"uuid", "i1"}, {"vault_uuid", "primary"}, {"domain", "example.com"}}));
         QCOMPARE(iconPath.count(), 1);
 
         QSignalSpy reload(model.get(), &DetailModel::reload);
         fake->inject("app_locked", "master");
         QVERIFY(!model->showingItem());
         QCOMPARE(reload.count(), 1);
-        fake->inject("itemchanged", "item", {{"uuid", "i1"}, {"vault_uuid", "primary"}});
+        fake->inject("itemchanged", "item", CoreItem::meta({{"uuid", "i1"}, {"vault_uuid", "primary"}}));
         QCOMPARE(loads(), 3);
         QCOMPARE(reload.count(), 2);
     }

@@ -1,9 +1,11 @@
+#include "CoreRefusal.h"
 #include "items/models/WebFieldModel.h"
 #include "items/models/WebformModel.h"
 #include "items/page/AttachmentData.h"
 #include "items/page/DetailModel.h"
 #include "items/services/WipedBuffers.h"
 
+#include "CoreItem.h"
 #include "FakeBridge.h"
 
 #include <QAbstractItemModelTester>
@@ -23,18 +25,19 @@ QJsonObject field(int uid, const QString& label, const QString& type = "text", c
 QJsonObject itemReply(const QJsonArray& fields)
 {
     return {{"success", true},
-            {"item", QJsonObject{{"uuid", "i1"},
-                                 {"vault_uuid", "v1"},
-                                 {"title", "Shop"},
-                                 {"note", ""},
-                                 {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
-                                 {"fields", fields}}}};
+            {"item", CoreItem::item({{"uuid", "i1"},
+                                     {"vault_uuid", "v1"},
+                                     {"title", "Shop"},
+                                     {"note", ""},
+                                     {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
+                                     {"fields", fields}})}};
 }
 
 // As the core keeps a captured form: a list of forms, of which the item page shows the first.
 QJsonObject webformReply(const QJsonArray& records)
 {
-    const QJsonObject later{{"fields", QJsonArray{QJsonObject{{"kelvraType", "checkbox"}, {"htmlName", "later"}}}}};
+    const QJsonObject later{{"location", "https://shop.example.com/account"},
+                            {"fields", QJsonArray{QJsonObject{{"kelvraType", "checkbox"}, {"htmlName", "later"}}}}};
     return {{"success", true},
             {"webform",
              QJsonArray{QJsonObject{{"location", "https://shop.example.com/login"}, {"fields", records}}, later}}};
@@ -132,7 +135,7 @@ private slots:
                           webformReply({QJsonObject{{"kelvraType", "checkbox"}, {"htmlValue", "on"}}}));
         select();
         QCOMPARE(model->webformModel()->rowCount(), 1);
-        fake->core->reply("item/get_webform", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_webform", coreRefusal());
         model->refreshWebForm();
         QVERIFY(!model->webformExists());
         QCOMPARE(model->webformModel()->rowCount(), 1);
@@ -186,7 +189,7 @@ private slots:
                 captions << input.toObject().value("htmlLabel").toString();
             return captions;
         };
-        fake->core->reply("item/update_webform", QJsonObject{{"success", firstStored}});
+        fake->core->reply("item/update_webform", firstStored ? QJsonObject{{"success", true}} : coreRefusal());
         form->modifyWebFormData();
         QCOMPARE(form->saveAction(), firstStored);
         fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
@@ -198,7 +201,7 @@ private slots:
         QCOMPARE(form->rawWebForm().value("webform").toArray().size(), 2);
 
         // A refused delete leaves the rows; the next Save sends them, not the empty form.
-        fake->core->reply("item/update_webform", QJsonObject{{"success", false}});
+        fake->core->reply("item/update_webform", coreRefusal());
         QVERIFY(!form->deleteWebformData());
         fake->core->reply("item/update_webform", QJsonObject{{"success", true}});
         form->modifyWebFormData();
@@ -292,7 +295,7 @@ private slots:
     {
         QAbstractItemModelTester tester(model->webFieldsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        fake->core->reply("item/get_webform", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_webform", coreRefusal());
         fake->core->reply("item/get_item",
                           itemReply({field(1, "User"), field(4000, "W1", ".web", ""), field(4999, "W2"),
                                      field(4500, "Gone", "text", "enc:61", 1), field(5000, "Other")}));
@@ -300,7 +303,7 @@ private slots:
         model->refreshWebForm();
         QCOMPARE(model->webFieldsModel()->rowCount(), 2);
         QCOMPARE(model->webFieldsModel()->itemUuid(), QString("i1"));
-        fake->core->reply("item/get_item", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_item", coreRefusal());
         model->refreshWebForm();
         QCOMPARE(model->webFieldsModel()->rowCount(), 0);
     }
@@ -332,7 +335,7 @@ private slots:
 
     void attachmentLoaderReportsTheDownloadStatus()
     {
-        fake->core->reply("attachment/fetch_attachment", QJsonObject{{"success", false}});
+        fake->core->reply("attachment/fetch_attachment", coreRefusal());
         AttachmentData::setCommandBridge(&fake->bridge);
         AttachmentData loader;
         QSignalSpy failed(&loader, &AttachmentData::errorOccured);

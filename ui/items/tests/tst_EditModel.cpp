@@ -1,8 +1,11 @@
+#include "CoreFolder.h"
+#include "CoreRefusal.h"
 #include "items/editor/EditModel.h"
 #include "items/models/EditAttachmentsModel.h"
 #include "items/models/EditFieldsModel.h"
 #include "items/models/EditTagsModel.h"
 
+#include "CoreItem.h"
 #include "FakeBridge.h"
 
 #include <QJsonArray>
@@ -20,14 +23,15 @@ QJsonObject field(int uid, const QString& type, int order, int deleted = 0)
 
 QJsonObject item(const QString& uuid, const QJsonArray& fields, const QJsonObject& icon = {})
 {
-    return {{"uuid", uuid},
-            {"vault_uuid", "primary"},
-            {"title", "Bank"},
-            {"note", "enc:6e"},
-            {"template", "login.default"},
-            {"category", "login"},
-            {"icon", icon.isEmpty() ? QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}} : icon},
-            {"fields", fields}};
+    return CoreItem::item(
+        {{"uuid", uuid},
+         {"vault_uuid", "primary"},
+         {"title", "Bank"},
+         {"note", "enc:6e"},
+         {"template", "login.default"},
+         {"category", "login"},
+         {"icon", icon.isEmpty() ? QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}} : icon},
+         {"fields", fields}});
 }
 
 QStringList uidsAndOrders(const QJsonArray& fields)
@@ -70,7 +74,7 @@ private slots:
         fake->core->reply(
             "folder/get_folder_names",
             QJsonObject{{"success", true},
-                        {"foldernames", QJsonArray{QJsonArray{QJsonObject{{"title", "Work"}, {"uuid", "f1"}}}}}});
+                        {"foldernames", QJsonArray{QJsonArray{CoreFolder::tag({{"title", "Work"}, {"uuid", "f1"}})}}}});
         for (const char* action : {"item/update", "item/add", "attachment/add_attachment"})
             fake->core->reply(action, QJsonObject{{"success", true}});
         fake->core->reply("utils/generate_uuid", QJsonObject{{"uuid", "att-1"}});
@@ -114,8 +118,7 @@ private slots:
         picture.close();
         model->attachmentsModel()->addAttachmentsFromFileUrls({picture.fileName()});
         model->setItemTitle("Renamed");
-        fake->core->reply("item/update",
-                          QJsonObject{{"success", false}, {"error", "Error while updating the item: disk full"}});
+        fake->core->reply("item/update", coreRefusal("Error while updating the item: disk full"));
         QSignalSpy failed(model.get(), &EditModel::saveFailed);
         QSignalSpy succeeded(model.get(), &EditModel::saveSucceeded);
         model->saveAction();
@@ -127,8 +130,7 @@ private slots:
         QVERIFY(model->checkIfAnyUpdate());
 
         fake->core->reply("item/update", QJsonObject{{"success", true}});
-        fake->core->reply("attachment/add_attachment",
-                          QJsonObject{{"success", false}, {"error", "Attachment is very large."}});
+        fake->core->reply("attachment/add_attachment", coreRefusal("Attachment is very large."));
         model->saveAction();
         QCOMPARE(failed.count(), 2);
         QCOMPARE(failed.last().at(0).toString(), QString("Attachment is very large."));
@@ -140,11 +142,13 @@ private slots:
 
     void copyOfAnItemIsAddedAsNew()
     {
-        fake->core->reply("item/duplicate_item",
-                          QJsonObject{{"success", true}, {"item", item("copy-1", {field(10, "text", 1)})}});
         fake->core->reply(
-            "item/get_webform",
-            QJsonObject{{"success", true}, {"webform", QJsonArray{QJsonObject{{"fields", QJsonArray{}}}}}});
+            "item/duplicate_item",
+            QJsonObject{{"success", true}, {"item", CoreItem::made(item("copy-1", {field(10, "text", 1)}))}});
+        fake->core->reply("item/get_webform",
+                          QJsonObject{{"success", true},
+                                      {"webform", QJsonArray{QJsonObject{{"location", "https://shop.example.com/login"},
+                                                                         {"fields", QJsonArray{}}}}}});
         model->setIsUpdate(true);
         model->showEditPageForDuplicate("i1", "primary");
         QVERIFY(!model->isUpdate());
@@ -165,8 +169,9 @@ private slots:
 
     void newItemFromATemplateWithItsTag()
     {
-        fake->core->reply("item/create_item",
-                          QJsonObject{{"success", true}, {"item", item("new-1", {field(10, ".x", 1)})}});
+        fake->core->reply(
+            "item/create_item",
+            QJsonObject{{"success", true}, {"item", CoreItem::made(item("new-1", {field(10, ".x", 1)}))}});
         fake->core->reply("folder/get_full_name_for_tag", QJsonObject{{"success", true}, {"name", "Home:Bills"}});
         model->showEditPageWithTemplate("login.default", "primary", "tag-1", "");
         QVERIFY(fake->core->commands("folder/get_full_name_for_tag").isEmpty());
@@ -204,8 +209,8 @@ private slots:
         model->showEditPageWithUUID("i1", "primary");
         QCOMPARE(model->fieldsModel()->rowCount(), 1);
         QVERIFY(!model->tagsModel()->tagPathLists().isEmpty());
-        fake->core->reply(failing, QJsonObject{{"success", false}, {"error", "Item not found."}});
-        fake->core->reply("folder/get_folder_names", QJsonObject{{"success", false}});
+        fake->core->reply(failing, coreRefusal("Item not found."));
+        fake->core->reply("folder/get_folder_names", coreRefusal());
         if (failing == "item/create_item")
             model->showEditPageWithTemplate("nope", "primary");
         else if (failing == "item/get_item")
@@ -216,9 +221,8 @@ private slots:
         QCOMPARE(model->fieldsModel()->rowCount(), 0);
         QVERIFY(model->tagsModel()->tagPathLists().isEmpty());
         QCOMPARE(model->attachmentsModel()->rowCount(), 0);
-        fake->core->reply("item/add",
-                          QJsonObject{{"success", false}, {"error", "Error while adding the item: no title"}});
-        fake->core->reply("item/update", QJsonObject{{"success", false}, {"error", "Item not found."}});
+        fake->core->reply("item/add", coreRefusal("Error while adding the item: no title"));
+        fake->core->reply("item/update", coreRefusal("Item not found."));
         QSignalSpy failed(model.get(), &EditModel::saveFailed);
         model->saveAction();
         QCOMPARE(failed.count(), 1);
@@ -228,7 +232,8 @@ private slots:
 
     void firstSaveMakesTheEditorAnEditor()
     {
-        fake->core->reply("item/create_item", QJsonObject{{"success", true}, {"item", item("new-1", {})}});
+        fake->core->reply("item/create_item",
+                          QJsonObject{{"success", true}, {"item", CoreItem::made(item("new-1", {}))}});
         model->showEditPageWithTemplate("login.default", "primary");
         QCOMPARE(model->pageTitle(), QString("Add"));
         QSignalSpy title(model.get(), &EditModel::pageTitleChanged);
@@ -245,7 +250,7 @@ private slots:
         model->showEditPageWithUUID("i1", "primary");
         fake->core->reply("item/check_update", QJsonObject{{"changed", true}});
         QVERIFY(model->checkIfAnyUpdate());
-        fake->core->reply("item/check_update", QJsonObject{{"success", false}});
+        fake->core->reply("item/check_update", coreRefusal());
         QVERIFY(!model->checkIfAnyUpdate());
         QCOMPARE(fake->core->commands("item/check_update").size(), 2);
         model->tagsModel()->append("Work");
@@ -299,14 +304,16 @@ private slots:
     void singleFieldsGoToTheStoredItem()
     {
         fake->core->reply("item/add_or_update_totp_field", QJsonObject{{"success", true}});
-        fake->core->reply("item/add_new_field", QJsonObject{{"success", false}});
+        fake->core->reply("item/add_new_field", coreRefusal());
         QVERIFY(model->addTwoFAtoItem("i1", "primary", {{"type", "totp"}, {"value", "enc:31"}}));
         QVERIFY(!model->addTwoFAtoItem("i1", "primary", {{"type", "text"}, {"value", "enc:31"}}));
         const QJsonObject data = lastSent("item/add_new_field").value("data").toObject();
         QCOMPARE(data.value("uuid").toString(), QString("i1"));
         QCOMPARE(data.value("field").toObject().value("value").toString(), QString("enc:31"));
-        fake->core->reply("folder/get_matching_tags",
-                          QJsonObject{{"success", true}, {"folders", QJsonArray{QJsonObject{{"path", "Work"}}}}});
+        fake->core->reply(
+            "folder/get_matching_tags",
+            QJsonObject{{"success", true},
+                        {"folders", QJsonArray{CoreFolder::matching({{"title", "Work"}, {"path", "Work"}})}}});
         QCOMPARE(model->getMatchingTags("Wo", "").size(), 1);
         QCOMPARE(lastSent("folder/get_matching_tags").value("vault_uuid").toString(), QString("all"));
     }

@@ -1,5 +1,8 @@
 #include "items/editor/EditModel.h"
 
+#include "CoreEcho.h"
+#include "CoreFavicon.h"
+#include "CoreItem.h"
 #include "FakeBridge.h"
 
 #include <QJsonArray>
@@ -18,19 +21,20 @@ QJsonObject urlField(int uid, const QString& label, const QString& value)
 
 QJsonObject itemWith(const QJsonArray& fields)
 {
-    return {{"uuid", "i1"},
-            {"vault_uuid", "v1"},
-            {"title", "Bank"},
-            {"note", ""},
-            {"template", "login.default"},
-            {"category", "login"},
-            {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
-            {"fields", fields}};
+    return CoreItem::item({{"uuid", "i1"},
+                           {"vault_uuid", "v1"},
+                           {"title", "Bank"},
+                           {"note", ""},
+                           {"template", "login.default"},
+                           {"category", "login"},
+                           {"icon", QJsonObject{{"type", 1}, {"image", QJsonObject{{"file", "misc/login"}}}}},
+                           {"fields", fields}});
 }
 
 QJsonObject siteEvent(const QString& uuid, const QString& vault, int reason = 9)
 {
-    return {{"uuid", uuid}, {"vault_uuid", vault}, {"reason", reason}, {"domain", "www.example.com:8443"}};
+    return CoreFavicon::singleFailed(
+        {{"uuid", uuid}, {"vault_uuid", vault}, {"reason", reason}, {"domain", "www.example.com:8443"}});
 }
 
 } // namespace
@@ -63,7 +67,9 @@ private slots:
         model = std::make_unique<EditModel>(services);
         fake->core->reply("attachment/get_for_item", QJsonObject{{"success", true}, {"attachments", QJsonArray()}});
         fake->core->reply("folder/get_folder_names", QJsonObject{{"success", true}, {"foldernames", QJsonArray()}});
-        fake->core->reply("icon/get_fav_url_for_domain", QJsonObject{{"success", true}, {"fav_url", ""}});
+        fake->core->reply("icon/get_fav_url_for_domain", [](const RecordedCommand& sent) {
+            return CoreEcho::echoed(sent.command, {{"success", true}, {"fav_url", ""}});
+        });
     }
 
     void theFirstAddressWithAHostIsLookedUp()
@@ -90,8 +96,9 @@ private slots:
 
     void aStoredIconIsShownAtOnceAndCanBeSwitchedOff()
     {
-        fake->core->reply("icon/get_fav_url_for_domain",
-                          QJsonObject{{"success", true}, {"fav_url", "https://icons.test/a/b.png"}});
+        fake->core->reply("icon/get_fav_url_for_domain", [](const RecordedCommand& sent) {
+            return CoreEcho::echoed(sent.command, {{"success", true}, {"fav_url", "https://icons.test/a/b.png"}});
+        });
         open({urlField(1, "Site", "https://a.example.org")});
         model->useFavicon(true);
         QVERIFY(model->favIconIsInUse());
@@ -121,11 +128,9 @@ private slots:
         QFETCH(QString, itemVault);
         QFETCH(QString, expected);
         QJsonObject item = itemWith({urlField(1, "Site", "https://a.example.org")});
-        item["icon"] = QJsonObject{{"type", 3}, {"uuid", "c1"}, {"fav", "a.example.org"}};
-        if (itemVault.isEmpty())
-            item.remove("vault_uuid");
-        else
-            item["vault_uuid"] = itemVault;
+        item["icon"] = CoreItem::item({{"icon", QJsonObject{{"type", 3}, {"uuid", "c1"}, {"fav", "a.example.org"}}}})
+                           .value("icon");
+        item["vault_uuid"] = itemVault;
         fake->core->reply("item/get_item", QJsonObject{{"success", true}, {"item", item}});
         model->showEditPageWithUUID("i1", "v1");
         model->useFavicon(false);
@@ -183,6 +188,7 @@ private slots:
         model->setFavIconIsInUse(true);
         QSignalSpy failed(model.get(), &EditModel::showFavIconErrorMessageWithTitle);
         QJsonObject data = siteEvent("i1", "v1");
+        data.insert("error_code", -1);
         data.insert("error_type", errorType);
         data.insert("field_name", "Site");
         fake->inject("favicon_download_fail", "icon", data, "v1");

@@ -7,6 +7,8 @@
 #include "items/icons/SiteIconCache.h"
 #include "items/icons/SiteIconCleaner.h"
 
+#include "CoreFavicon.h"
+#include "CoreRefusal.h"
 #include "FakeBridge.h"
 #include "IconService.h"
 
@@ -93,14 +95,17 @@ private slots:
         QSignalSpy finished(&handler, &FaviconHandler::faviconFinished);
         QSignalSpy failed(&handler, &FaviconHandler::faviconErrorOccured);
         QSignalSpy progress(&handler, &FaviconHandler::faviconProgress);
-        fake.inject("favicon_single_downloaded", "icon", {{"reason", 9}}, "v1");
+        const QJsonObject done =
+            CoreFavicon::allLooked({{"reason", 7}, {"domain", "example.com"}, {"uuid", "i1"}, {"vault_uuid", "v1"}});
+        const QJsonObject refused = CoreFavicon::allLooked({{"reason", 7}, {"error_code", -1}, {"error_type", 1}});
+        fake.inject("favicon_single_downloaded", "icon", CoreFavicon::singleDownloaded({}), "v1");
         fake.inject("favicon_finished", "master", {{"reason", 7}}, "all");
-        fake.inject("favicon_finished", "icon", {{"reason", 7}}, "all");
-        fake.inject("favicon_download_fail", "icon", {{"error_type", 1}}, "all");
+        fake.inject("favicon_finished", "icon", done, "all");
+        fake.inject("favicon_download_fail", "icon", refused, "all");
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(finished.first().at(0).toJsonObject(), (QJsonObject{{"reason", 7}}));
+        QCOMPARE(finished.first().at(0).toJsonObject(), done);
         QCOMPARE(failed.count(), 1);
-        QCOMPARE(failed.first().at(0).toJsonObject(), (QJsonObject{{"error_type", 1}}));
+        QCOMPARE(failed.first().at(0).toJsonObject(), refused);
         QCOMPARE(progress.count(), 0);
     }
 
@@ -380,7 +385,9 @@ private slots:
         QCOMPARE(asked.first().command.value("data").toObject(), (QJsonObject{{"icon_uuid", "icon1"}}));
         QCOMPARE(asked.first().command.value("vault_uuid").toString(), QString("vault1"));
 
-        fake.core->reply("icon/get_icon", QJsonObject{{"success", false}, {"path", dir.filePath("custom.png")}});
+        QJsonObject refusal = coreRefusal();
+        refusal.insert("path", dir.filePath("custom.png"));
+        fake.core->reply("icon/get_icon", refusal);
         QSize size;
         const QImage refused = provider.requestPixmap("customuuid_icon2_vault1", &size, QSize(20, 10)).toImage();
         QCOMPARE(size, QSize(20, 10));

@@ -1,3 +1,6 @@
+#include "CoreCategory.h"
+#include "CoreRefusal.h"
+#include "CoreTemplate.h"
 #include "items/editor/EditTemplateModel.h"
 #include "items/models/TemplateModel.h"
 
@@ -10,12 +13,16 @@
 
 namespace {
 
+// A template as template/get_templates lists it: a vault's own one marked custom.
 QJsonObject tmpl(const QString& uuid, const QString& title, int custom = 0, const QJsonObject& icon = {})
 {
-    QJsonObject object{{"uuid", uuid}, {"title", title}, {"cateogry_uuid", "misc"}, {"icon", icon}};
-    if (custom)
-        object.insert("custom", custom);
-    return object;
+    const QJsonObject given{{"uuid", uuid}, {"title", title}, {"cateogry_uuid", "misc"}, {"icon", icon}};
+    if (!custom)
+        return CoreTemplate::builtIn(given);
+    QJsonObject own = CoreTemplate::own(given);
+    own.insert("vault_uuid", "v2");
+    own.insert("custom", custom);
+    return own;
 }
 
 QJsonObject templField(int uid, int orde, const QString& label)
@@ -26,11 +33,12 @@ QJsonObject templField(int uid, int orde, const QString& label)
 
 QJsonObject storedTemplate()
 {
-    return {{"uuid", "t1"},
-            {"title", "Router"},
-            {"cateogry_uuid", "misc"},
-            {"icon", QJsonObject{{"type", 2}, {"uuid", "ic1"}}},
-            {"field_json", QJsonArray{templField(5003, 1, "A"), templField(5004, 2, "B"), templField(42, 3, "C")}}};
+    return CoreTemplate::full(
+        {{"uuid", "t1"},
+         {"title", "Router"},
+         {"cateogry_uuid", "misc"},
+         {"icon", QJsonObject{{"type", 2}, {"uuid", "ic1"}}},
+         {"field_json", QJsonArray{templField(5003, 1, "A"), templField(5004, 2, "B"), templField(42, 3, "C")}}});
 }
 
 QStringList labels(const QVariantList& rows)
@@ -124,7 +132,7 @@ private slots:
         QCOMPARE(fake->core->commands("template/update_template").last().command.value("vault_uuid").toString(),
                  QString("v2"));
 
-        fake->core->reply("template/update_template", QJsonObject{{"success", false}});
+        fake->core->reply("template/update_template", coreRefusal());
         QVERIFY(!editor->saveAction());
     }
 
@@ -139,11 +147,13 @@ private slots:
         QCOMPARE(data.value("uuid").toString(), QString("new-uuid"));
         QCOMPARE(data.value("cateogry_uuid").toString(), QString("misc"));
 
-        fake->core->reply("template/create_blank_template",
-                          QJsonObject{{"success", true},
-                                      {"template", QJsonObject{{"title", ""},
-                                                               {"uuid", "blank"},
-                                                               {"icon", QJsonObject{{"type", 2}, {"uuid", "ic9"}}}}}});
+        fake->core->reply(
+            "template/create_blank_template",
+            QJsonObject{{"success", true},
+                        {"template", CoreTemplate::full({{"title", ""},
+                                                         {"uuid", "blank"},
+                                                         {"cateogry_uuid", "cards"},
+                                                         {"icon", QJsonObject{{"type", 2}, {"uuid", "ic9"}}}})}});
         editor->showTemplatePageForNewMode("cards", "v2");
         QCOMPARE(editor->rowCount(), 0);
         QCOMPARE(editor->iconPath(), QString("image://customicon/customuuid_ic9_v2"));
@@ -161,7 +171,7 @@ private slots:
                  QString("cards"));
 
         // A refused load keeps what was there.
-        fake->core->reply("template/get_template", QJsonObject{{"success", false}});
+        fake->core->reply("template/get_template", coreRefusal());
         editor->showTemplatePageForEditMode("t9", "", "v3");
         QCOMPARE(editor->templateMap().value("cateogry_uuid").toString(), QString("cards"));
         QCOMPARE(editor->pageTitle(), QString("Edit"));
@@ -209,13 +219,13 @@ private slots:
 
     void categoriesPutTheVaultsOwnFirst()
     {
-        fake->core->reply("template/get_categories",
-                          QJsonObject{{"success", true},
-                                      {"categories-custom",
-                                       QJsonArray{QJsonObject{{"title", "beta"}}, QJsonObject{{"title", "Alpha"}},
-                                                  QJsonObject{{"title", "alpha"}}}},
-                                      {"categories", QJsonArray{QJsonObject{{"title", "Login"}, {"uuid", "login"}},
-                                                                QJsonObject{{"title", "Cards"}}}}});
+        fake->core->reply(
+            "template/get_categories",
+            CoreCategory::listed({QJsonObject{{"title", "Login"}, {"uuid", "login"}},
+                                  QJsonObject{{"title", "Cards"}, {"uuid", "cards"}}},
+                                 {QJsonObject{{"title", "beta"}, {"uuid", "c1"}, {"vault_uuid", "v2"}},
+                                  QJsonObject{{"title", "Alpha"}, {"uuid", "c2"}, {"vault_uuid", "v2"}},
+                                  QJsonObject{{"title", "alpha"}, {"uuid", "c3"}, {"vault_uuid", "v2"}}}));
         const QStringList order = titles(templates->getAllCategories("v2"));
         QCOMPARE(order.size(), 5);
         QCOMPARE(QSet<QString>({order.at(0), order.at(1)}), (QSet<QString>{"Alpha", "alpha"}));
@@ -247,8 +257,14 @@ private slots:
     {
         const QJsonObject customIcon{{"type", 2}, {"uuid", "ic1"}};
         const QJsonArray list{tmpl("b", "Banana", 0, customIcon), tmpl("a", "apple")};
+        QJsonArray owns;
+        for (const QJsonValue& one : list) {
+            QJsonObject own = CoreTemplate::own(one.toObject());
+            own.insert("vault_uuid", "v2");
+            owns.append(own);
+        }
         fake->core->reply("template/get_all_templates", QJsonObject{{"success", true}, {"templates", list}});
-        fake->core->reply("template/get_custom_templates", QJsonObject{{"success", true}, {"templates", list}});
+        fake->core->reply("template/get_custom_templates", QJsonObject{{"success", true}, {"templates", owns}});
         const QVariantList all = templates->getAllTemplates("v2");
         QCOMPARE(titles(all), (QStringList{"apple", "Banana"}));
         QVERIFY(!all.first().toMap().contains("custom"));
@@ -263,7 +279,8 @@ private slots:
 
     void refusalsGiveNothing()
     {
-        const QJsonObject refused{{"success", false}, {"templates", QJsonArray{tmpl("a", "A")}}};
+        QJsonObject refused = coreRefusal();
+        refused.insert("templates", QJsonArray{tmpl("a", "A")});
         for (const char* key : {"template/get_templates", "template/get_all_templates", "template/get_custom_templates",
                                 "template/get_categories", "template/delete_template"})
             fake->core->reply(key, refused);

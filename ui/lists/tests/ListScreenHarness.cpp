@@ -1,5 +1,17 @@
 #include "ListScreenHarness.h"
 
+#include "CoreItem.h"
+
+#include "CoreCategory.h"
+#include "CoreCounts.h"
+#include "CoreEcho.h"
+#include "CoreFolder.h"
+
+#include "CoreVault.h"
+
+#include "CoreRefusal.h"
+#include "CoreSync.h"
+
 #include "items/app/ItemsComponents.h"
 #include "items/editor/EditModel.h"
 #include "items/icons/CustomIconModel.h"
@@ -238,6 +250,33 @@ void ListScreenHarness::reply(const QString& typeAction, const QVariantMap& answ
     fake_.core->reply(typeAction, QJsonObject::fromVariantMap(answer));
 }
 
+void ListScreenHarness::replyWithRequest(const QString& typeAction, const QVariantMap& answer)
+{
+    const QJsonObject given = QJsonObject::fromVariantMap(answer);
+    fake_.core->reply(typeAction, [given](const QJsonObject& command) { return CoreEcho::echoed(command, given); });
+}
+
+QVariantMap ListScreenHarness::tagNode(const QVariantMap& given) const
+{
+    return CoreFolder::node(QJsonObject::fromVariantMap(given)).toVariantMap();
+}
+
+QVariantMap ListScreenHarness::categoriesReply(const QVariantList& builtIns, const QVariantList& owns) const
+{
+    return CoreCategory::listed(QJsonArray::fromVariantList(builtIns), QJsonArray::fromVariantList(owns))
+        .toVariantMap();
+}
+
+QVariantMap ListScreenHarness::syncing(const QVariantMap& given) const
+{
+    return CoreSync::syncing(QJsonObject::fromVariantMap(given)).toVariantMap();
+}
+
+QVariantMap ListScreenHarness::refusal(const QString& error, int code) const
+{
+    return coreRefusal(error, code).toVariantMap();
+}
+
 void ListScreenHarness::inject(const QString& name, const QString& type, const QVariantMap& data)
 {
     fake_.inject(name, type, QJsonObject::fromVariantMap(data));
@@ -290,7 +329,7 @@ void ListScreenHarness::script()
         result.summary.allitems = static_cast<int32_t>(result.rows.size());
         return result;
     });
-    fake_.core->reply("master/get_all_vaults", QJsonObject{{"success", true}, {"vaults", vaultRows_}});
+    fake_.core->reply("master/get_all_vaults", QJsonObject{{"success", true}, {"vaults", CoreVault::rows(vaultRows_)}});
     // Hidden categories are left out, as the core leaves them out.
     fake_.core->reply("template/get_categories", [](const QJsonObject& command) {
         const QJsonArray hidden = command.value("data").toObject().value("hidden_categories").toArray();
@@ -298,16 +337,15 @@ void ListScreenHarness::script()
         QJsonArray custom;
         if (!hidden.contains(kOwnCategory))
             custom.append(own);
-        return QJsonObject{{"success", true},
-                           {"categories", QJsonArray{QJsonObject{{"uuid", "login"}, {"title", "Logins"}}}},
-                           {"categories-custom", custom}};
+        return CoreCategory::listed({QJsonObject{{"uuid", "login"}, {"title", "Logins"}, {"icon", "1"}}}, custom);
     });
     fake_.core->reply(
         "folder/list",
         QJsonObject{
             {"success", true},
-            {"folders", QJsonArray{QJsonObject{{"uuid", "t-empty"}, {"title", "empty"}, {"vault_uuid", "primary"}},
-                                   QJsonObject{{"uuid", "t-full"}, {"title", "full"}, {"vault_uuid", "primary"}}}}});
+            {"folders",
+             QJsonArray{CoreFolder::node({{"uuid", "t-empty"}, {"title", "empty"}, {"vault_uuid", "primary"}}),
+                        CoreFolder::node({{"uuid", "t-full"}, {"title", "full"}, {"vault_uuid", "primary"}})}}});
     // Counted as the core counts: every requested category and tag gets its number.
     fake_.core->reply("item/all_count", [items, trashed, guard](const QJsonObject& command) {
         std::lock_guard<std::mutex> lock(*guard);
@@ -318,15 +356,16 @@ void ListScreenHarness::script()
         QJsonObject folders;
         for (const QJsonValue& uuid : data.value("folders").toArray())
             folders.insert(uuid.toString(), uuid.toString() == "t-full" ? 1 : 0);
-        return QJsonObject{{"success", true},
-                           {"allitems", items - trashed->size()},
-                           {"trash", trashed->size()},
-                           {"categories", categories},
-                           {"folders", folders}};
+        return CoreCounts::counted(command, {{"allitems", items - trashed->size()},
+                                             {"trash", trashed->size()},
+                                             {"categories", categories},
+                                             {"folders", folders}});
     });
-    fake_.core->reply("item/search_count", QJsonObject{{"success", true}, {"allitems", items}});
-    fake_.core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
-    fake_.core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 0}});
+    fake_.core->reply("item/search_count", [items](const QJsonObject& command) {
+        return CoreCounts::counted(command, {{"allitems", items}});
+    });
+    fake_.core->reply("item/get_first_field_value", coreRefusal());
+    fake_.core->reply("sync/get_sync", CoreSync::notSyncing());
     // The core switches sync off, as asked before a vault is erased, even for a vault that never synced.
     fake_.core->reply("sync/disable_sync", QJsonObject{{"success", true}});
     fake_.core->reply("utils/generate_uuid", QJsonObject{{"uuid", "fresh"}});
@@ -338,8 +377,9 @@ void ListScreenHarness::scriptItems()
 {
     fake_.core->reply("item/get_item", [](const QJsonObject& command) {
         const QJsonObject data = command.value("data").toObject();
-        return QJsonObject{{"success", true},
-                           {"item", loginItem(data.value("uuid").toString(), data.value("vault_uuid").toString())}};
+        return QJsonObject{
+            {"success", true},
+            {"item", CoreItem::item(loginItem(data.value("uuid").toString(), data.value("vault_uuid").toString()))}};
     });
     fake_.core->reply("attachment/get_for_item", QJsonObject{{"success", true}, {"attachments", QJsonArray()}});
     fake_.core->reply("folder/get_folder_names", QJsonObject{{"success", true}, {"foldernames", QJsonArray()}});

@@ -58,6 +58,15 @@ public:
     Q_INVOKABLE QVariantMap lastData(const QString& typeAction) const;
     Q_INVOKABLE int searchesFor(const QString& text) const;
     Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer);
+    // A reply that carries the request's data under its own keys, as some of the core's handlers answer.
+    Q_INVOKABLE void replyWithRequest(const QString& typeAction, const QVariantMap& answer);
+    // A tag of folder/list's tree and the categories' reply, with every key the core writes.
+    Q_INVOKABLE QVariantMap tagNode(const QVariantMap& given) const;
+    Q_INVOKABLE QVariantMap categoriesReply(const QVariantList& builtIns, const QVariantList& owns) const;
+    // The sync state of a vault that syncs.
+    Q_INVOKABLE QVariantMap syncing(const QVariantMap& given) const;
+    // The core's refusal, for a screen's test to script one in the core's shape.
+    Q_INVOKABLE QVariantMap refusal(const QString& error = QString(), int code = -1) const;
     Q_INVOKABLE void inject(const QString& name, const QString& type, const QVariantMap& data);
     Q_INVOKABLE void clearCommands();
     Q_INVOKABLE void reloadSidebar();

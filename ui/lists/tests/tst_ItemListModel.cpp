@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -126,7 +127,7 @@ private slots:
         QTest::newRow("five digits") << seed << QJsonObject{{"success", true}, {"value", "12345"}} << "123 45";
         QTest::newRow("eight digits") << seed << QJsonObject{{"success", true}, {"value", "12345678"}} << "1234 5678";
         // The core refuses a seed that is no Base32.
-        QTest::newRow("refused") << "no base32!" << QJsonObject{{"success", false}} << " ";
+        QTest::newRow("refused") << "no base32!" << coreRefusal() << " ";
     }
     void oneTimeCodesAreSplitInTheMiddle()
     {

@@ -2,6 +2,7 @@
 // window under Xvfb driven with xdotool over a vault of 1,000 items: search,
 // sort, multi-select and move to trash. The screenshots are kept in
 // screenshots/ for review.
+#include "CoreItem.h"
 #include "ListScreenHarness.h"
 
 #include "lists/app/ListComponents.h"
@@ -210,10 +211,11 @@ private slots:
         QVariantList metas;
         for (const QVariant& row : sent) {
             const QVariantMap fields = row.toMap();
-            metas << QVariantMap{{"uuid", fields.value("uuid")},
-                                 {"vault_uuid", fields.value("vault_uuid")},
-                                 {"title", fields.value("title")},
-                                 {"category", fields.value("category")}};
+            metas << CoreItem::meta({{"uuid", fields.value("uuid").toString()},
+                                     {"vault_uuid", fields.value("vault_uuid").toString()},
+                                     {"title", fields.value("title").toString()},
+                                     {"category", fields.value("category").toString()}})
+                         .toVariantMap();
         }
         harness->inject("trashed", "item", {{"item_meta_list", metas}});
         waitForRows(998);
@@ -227,8 +229,9 @@ private slots:
     // to the breach-check service; declining sends nothing.
     void theCompromisedGroupAsksBeforeItChecks()
     {
-        harness->reply("audit/get_pwned_status",
-                       {{"totalCount", 998}, {"pwnedCount", 0}, {"toCheckCount", 998}, {"isCheckedOnce", false}});
+        harness->replyWithRequest(
+            "audit/get_pwned_status",
+            {{"totalCount", 998}, {"pwnedCount", 0}, {"toCheckCount", 998}, {"isCheckedOnce", false}});
         QVERIFY(clickAt(call("sideRowCenter", "pwned")));
         QTRY_COMPARE(text("pwnedStatus"), QString("forFirstTimeUser"));
         keep("09-compromised-header");

@@ -1,3 +1,6 @@
+#include "CoreItem.h"
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -35,13 +38,24 @@ Kelvra::NativeListResult rows(const QStringList& titles)
 
 QJsonObject eventRow(const QString& title, const QString& category = "login", const QString& vault = "primary")
 {
-    return {{"uuid", "u-" + title},
-            {"vault_uuid", vault},
-            {"title", title},
-            {"category", category},
-            {"subtitle", ""},
-            {"archived", 0},
-            {"icon", QJsonObject{{"type", 1}, {"fav", ""}}}};
+    return CoreItem::meta({{"uuid", "u-" + title},
+                           {"vault_uuid", vault},
+                           {"title", title},
+                           {"category", category},
+                           {"subtitle", ""},
+                           {"archived", 0},
+                           {"icon", QJsonObject{{"type", 1}, {"fav", ""}}}});
+}
+
+// Items moved to another vault, as the core tells the vault they left: their list rows.
+QJsonObject movedAway(const QString& title, const QString& vault)
+{
+    QJsonObject row = eventRow(title);
+    for (const char* key : {"att_count", "expiring_in", "strength"})
+        row.insert(key, 0);
+    for (const char* key : {"fav_url", "initial", "totp", "url"})
+        row.insert(key, "");
+    return {{"item_meta_list", QJsonArray{row}}, {"vault_uuid", vault}};
 }
 
 } // namespace
@@ -93,14 +107,14 @@ private slots:
         vaults = std::make_unique<VaultModel>(services);
         fake->core->reply("master/get_all_vaults",
                           QJsonObject{{"success", true},
-                                      {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
-                                                            QJsonObject{{"vault_uuid", kOther}}}}});
+                                      {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
+                                                                            QJsonObject{{"vault_uuid", kOther}}})}});
         preferences->setLastUsedVault("primary");
         vaults->refresh();
         list = std::make_unique<MainListModel>(services, vaults.get());
         tester = std::make_unique<QAbstractItemModelTester>(list->proxyModel(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
-        fake->core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_first_field_value", coreRefusal());
     }
     void cleanup()
     {
@@ -241,9 +255,9 @@ private slots:
         // A change of an item this view does not show brings nothing in.
         fake->inject("itemchanged", "item", eventRow("stranger"));
         QCOMPARE(shownTitles(), (QStringList{"delta", "gamma", "omega"}));
-        fake->inject("item_deleted", "item", {{"item_meta_list", QJsonArray{eventRow("gamma")}}}, kOther);
+        fake->inject("item_deleted", "item", movedAway("gamma", kOther), kOther);
         QCOMPARE(shownTitles().size(), 3);
-        fake->inject("item_deleted", "item", {{"item_meta_list", QJsonArray{eventRow("gamma")}}});
+        fake->inject("item_deleted", "item", movedAway("gamma", "primary"));
         QCOMPARE(shownTitles(), (QStringList{"delta", "omega"}));
         QVERIFY(empty.count() >= 4);
         QCOMPARE(fake->core->listRequests().size(), asked);
@@ -364,7 +378,7 @@ private slots:
         QFETCH(QString, uuid);
         QFETCH(QString, text);
         QFETCH(QString, image);
-        fake->core->reply("item/count", QJsonObject{{"success", false}});
+        fake->core->reply("item/count", coreRefusal());
         list->handleSidebarSelection(static_cast<K::SidebarSelectionType>(type), uuid, "primary", "Title");
         QVERIFY(listed());
         const QVariantMap info = list->emptyIndicatorInfo();

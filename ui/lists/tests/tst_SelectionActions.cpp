@@ -1,3 +1,5 @@
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -79,14 +81,14 @@ private slots:
         services.primaryVault = primary.get();
         services.clock = &clock;
         vaults = std::make_unique<VaultModel>(services);
-        fake->core->reply(
-            "master/get_all_vaults",
-            QJsonObject{{"success", true}, {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}}}}});
+        fake->core->reply("master/get_all_vaults",
+                          QJsonObject{{"success", true},
+                                      {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}}})}});
         vaults->refresh();
         list = std::make_unique<MainListModel>(services, vaults.get());
         tester = std::make_unique<QAbstractItemModelTester>(list->proxyModel(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
-        fake->core->reply("item/get_first_field_value", QJsonObject{{"success", false}});
+        fake->core->reply("item/get_first_field_value", coreRefusal());
     }
     void cleanup()
     {
@@ -180,7 +182,7 @@ private slots:
         show(5);
         list->selectIndex(1);
         list->selectIndex(3);
-        fake->core->reply(typeAction, QJsonObject{{"success", false}});
+        fake->core->reply(typeAction, coreRefusal());
         QSignalSpy finished(list.get(), &MainListModel::actionFinished);
         QVERIFY(calls.value(call)());
         QVERIFY(finished.wait(5000));

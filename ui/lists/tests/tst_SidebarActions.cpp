@@ -1,3 +1,5 @@
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -21,7 +23,7 @@ const QString kWork = "11111111-1111-4111-8111-111111111111";
 
 QJsonObject refused(int code, const QString& message = QString())
 {
-    QJsonObject reply{{"success", false}, {"error_code", code}};
+    QJsonObject reply = coreRefusal("", code);
     if (!message.isEmpty())
         reply.insert("error", message);
     return reply;
@@ -58,10 +60,12 @@ private slots:
         services.primaryVault = primary.get();
         services.clock = &clock;
         vaults = std::make_unique<VaultModel>(services);
-        fake->core->reply("master/get_all_vaults",
-                          QJsonObject{{"success", true},
-                                      {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
-                                                            QJsonObject{{"vault_uuid", kWork}, {"vault_name", "w"}}}}});
+        fake->core->reply(
+            "master/get_all_vaults",
+            QJsonObject{
+                {"success", true},
+                {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
+                                                      QJsonObject{{"vault_uuid", kWork}, {"vault_name", "w"}}})}});
         vaults->refresh();
         sidebar = std::make_unique<SidebarModel>(services, vaults.get());
         fake->core->reply("utils/generate_uuid", QJsonObject{{"uuid", "fresh-uuid"}});

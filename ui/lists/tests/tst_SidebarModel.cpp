@@ -1,3 +1,9 @@
+#include "CoreCategory.h"
+#include "CoreCounts.h"
+#include "CoreFolder.h"
+#include "CoreItem.h"
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -25,18 +31,17 @@ namespace {
 
 QJsonObject categoriesReply(int uncategorized = 2)
 {
-    return {{"success", true},
-            {"categories", QJsonArray{QJsonObject{{"uuid", "login"}, {"title", "Logins"}, {"icon", "1"}},
-                                      QJsonObject{{"uuid", "note"}, {"title", "Notes"}, {"icon", "2"}}}},
-            {"categories-custom", QJsonArray{QJsonObject{{"uuid", "c-zeta"}, {"title", "Zeta"}},
-                                             QJsonObject{{"uuid", "c-beta"}, {"title", "beta"}}}},
-            {"uncategorize",
-             QJsonObject{{"uuid", "uncategorized"}, {"icon", "1041"}, {"uncategorize_count", uncategorized}}}};
+    return CoreCategory::listed({QJsonObject{{"uuid", "login"}, {"title", "Logins"}, {"icon", "1"}},
+                                 QJsonObject{{"uuid", "note"}, {"title", "Notes"}, {"icon", "2"}}},
+                                {QJsonObject{{"uuid", "c-zeta"}, {"title", "Zeta"}, {"vault_uuid", "primary"}},
+                                 QJsonObject{{"uuid", "c-beta"}, {"title", "beta"}, {"vault_uuid", "primary"}}},
+                                uncategorized);
 }
 
 QJsonObject tag(const QString& uuid, const QString& title, const QJsonArray& children = {})
 {
-    return {{"uuid", uuid}, {"title", title}, {"icon", "1008"}, {"vault_uuid", "primary"}, {"children", children}};
+    return CoreFolder::node(
+        {{"uuid", uuid}, {"title", title}, {"icon", "1008"}, {"vault_uuid", "primary"}, {"children", children}});
 }
 
 QJsonObject foldersReply(const QJsonArray& folders) { return {{"success", true}, {"folders", folders}}; }
@@ -54,15 +59,14 @@ QJsonObject countsReply(const QJsonObject& command, int all = 7)
                 answered.insert(name.toString(), counts.value(name.toString()));
         return answered;
     };
-    return {{"success", true},
-            {"allitems", all},
-            {"favorites", 1},
-            {"trash", 1},
-            {"categories", named("categories", {{"login", 3}})},
-            {"folders", named("folders", {{"t-work", 2}})},
-            {"audit", QJsonObject{{"weak", 1},
-                                  {"olderthan", QJsonObject{{"old-3y", 4}}},
-                                  {"expiring", QJsonObject{{"expire-week", 1}}}}}};
+    return CoreCounts::counted(command, {{"allitems", all},
+                                         {"favorites", 1},
+                                         {"trash", 1},
+                                         {"categories", named("categories", {{"login", 3}})},
+                                         {"folders", named("folders", {{"t-work", 2}})},
+                                         {"audit", QJsonObject{{"weak", 1},
+                                                               {"olderthan", QJsonObject{{"old-3y", 4}}},
+                                                               {"expiring", QJsonObject{{"expire-week", 1}}}}}});
 }
 
 ListFakeCore::Reply counts(int all = 7)
@@ -115,9 +119,9 @@ private slots:
         services.primaryVault = primary.get();
         services.clock = &clock;
         vaults = std::make_unique<VaultModel>(services);
-        fake->core->reply(
-            "master/get_all_vaults",
-            QJsonObject{{"success", true}, {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}}}}});
+        fake->core->reply("master/get_all_vaults",
+                          QJsonObject{{"success", true},
+                                      {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}}})}});
         vaults->refresh();
         sidebar = std::make_unique<SidebarModel>(services, vaults.get());
         fake->core->reply("template/get_categories", categoriesReply());
@@ -207,7 +211,9 @@ private slots:
         QVERIFY(fullReload());
         QCOMPARE(fake->core->commands("template/get_categories").size(), 2);
         // A category event forces its fetch.
-        fake->inject("category_added", "category");
+        fake->inject(
+            "category_added", "category",
+            CoreCategory::own({{"uuid", "c-new"}, {"title", "New"}, {"vault_uuid", "primary"}, {"updated_at", 0}}));
         QCOMPARE(fake->core->commands("template/get_categories").size(), 3);
     }
 
@@ -312,7 +318,9 @@ private slots:
         for (const char* uuid : {"t-new1", "t-new2"}) {
             tags.append(tag(uuid, QString("New %1").arg(uuid)));
             fake->core->reply("folder/list", foldersReply(tags));
-            fake->inject("folder_added", "folder", {{"uuid", uuid}, {"parent_uuid", ""}});
+            fake->inject(
+                "folder_added", "folder",
+                {{"uuid", uuid}, {"parent_uuid", ""}, {"parent_vault_uuid", "primary"}, {"title", uuid}, {"icon", ""}});
         }
         QCOMPARE(added.count(), 2);
         QCOMPARE(added.at(1).at(3).toMap().value("uuid").toString(), QString("t-new2"));
@@ -330,9 +338,9 @@ private slots:
     void failedFetchesEmptyTheListsAndSaySo()
     {
         QVERIFY(fullReload());
-        fake->core->reply("template/get_categories", QJsonObject{{"success", false}});
-        fake->core->reply("folder/list", QJsonObject{{"success", false}});
-        fake->core->reply("item/all_count", QJsonObject{{"success", false}});
+        fake->core->reply("template/get_categories", coreRefusal());
+        fake->core->reply("folder/list", coreRefusal());
+        fake->core->reply("item/all_count", coreRefusal());
         clock.advance(1000);
         QSignalSpy reloads(sidebar.get(), &SidebarModel::reload);
         QSignalSpy fetching(sidebar.get(), &SidebarModel::fetchingCount);
@@ -439,11 +447,12 @@ private slots:
     {
         QVERIFY(fullReload());
         const int before = fake->core->commands("item/all_count").size();
-        fake->inject("trashed", "item", {}, "9b4e28ba-2fa1-4d2c-883f-0016d3cca427");
+        fake->inject("trashed", "item", {{"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", "i1"}})}}},
+                     "9b4e28ba-2fa1-4d2c-883f-0016d3cca427");
         QTest::qWait(200);
         QCOMPARE(fake->core->commands("item/all_count").size(), before);
         QSignalSpy counted(sidebar.get(), &SidebarModel::reloadCount);
-        fake->inject("trashed", "item", {}, "primary");
+        fake->inject("trashed", "item", {{"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", "i1"}})}}}, "primary");
         QVERIFY(counted.wait(10000));
         QCOMPARE(fake->core->commands("item/all_count").size(), before + 1);
     }

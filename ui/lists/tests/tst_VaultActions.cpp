@@ -1,3 +1,5 @@
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -170,7 +172,7 @@ private slots:
 
     void aRefusedEraseIsReportedAsAFailure()
     {
-        fake->core->reply("master/erase_all", QJsonObject{{"success", false}});
+        fake->core->reply("master/erase_all", coreRefusal());
         QSignalSpy done(model.get(), &VaultModel::erasedAllData);
         QSignalSpy failed(model.get(), &VaultModel::eraseAllFailed);
         model->eraseAll(true);
@@ -185,7 +187,7 @@ private slots:
     {
         fake->core->reply("vault/change_vault_name", QJsonObject{{"success", true}});
         fake->core->reply("item/clear_recent_all", QJsonObject{{"success", true}});
-        fake->core->reply("backup/backup_vault", QJsonObject{{"success", false}});
+        fake->core->reply("backup/backup_vault", coreRefusal());
         QVERIFY(model->updateVaultName("Home", "v1"));
         const QJsonObject renamed = fake->core->commands("vault/change_vault_name").last();
         QCOMPARE(renamed.value("vault_uuid").toString(), QString("v1"));
@@ -212,7 +214,7 @@ private slots:
     {
         QFETCH(QJsonValue, kind);
         QFETCH(bool, synced);
-        fake->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", kind}});
+        fake->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", kind}, {"running", false}});
         QCOMPARE(model->checkIfSyncEnabledForVault("v1"), synced);
     }
 
@@ -223,7 +225,7 @@ private slots:
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<int>("count");
         QTest::newRow("three started") << QJsonObject{{"synced_vault_count", 3}} << 3;
-        QTest::newRow("no count") << QJsonObject() << 0;
+        QTest::newRow("none started") << QJsonObject{{"synced_vault_count", 0}} << 0;
     }
     void syncingAllVaultsCountsThroughTheBridge()
     {
@@ -245,9 +247,10 @@ private slots:
         QVERIFY(model->canSetVaultName("Primary"));
         fake->core->reply(
             "master/get_all_vaults",
-            QJsonObject{{"success", true},
-                        {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
-                                              QJsonObject{{"vault_uuid", "v1"}, {"vault_name", "Home"}}}}});
+            QJsonObject{
+                {"success", true},
+                {"vaults", CoreVault::rows(QJsonArray{QJsonObject{{"vault_uuid", "primary"}},
+                                                      QJsonObject{{"vault_uuid", "v1"}, {"vault_name", "Home"}}})}});
         model->refresh();
         QVERIFY(!model->canSetVaultName("Primary"));
         QVERIFY(!model->canSetVaultName("Home"));
@@ -269,7 +272,7 @@ private slots:
             QJsonDocument::fromJson(data.value("import_export_data").toString().toUtf8()).object();
         QCOMPARE(document.value("items").toArray().size(), 4);
         QCOMPARE(document.value("folders").toArray().size(), 1);
-        fake->core->reply("import_export/import", QJsonObject{{"success", false}, {"error", "Vault is not open."}});
+        fake->core->reply("import_export/import", coreRefusal("Vault is not open."));
         QVERIFY(!model->addSampleData());
     }
 };

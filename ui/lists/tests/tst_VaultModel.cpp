@@ -1,3 +1,6 @@
+#include "CoreItem.h"
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ListFakes.h"
 
 #include "FakeBridge.h"
@@ -27,7 +30,7 @@ QJsonObject vault(const QString& uuid, const QString& name, const QString& icon 
     return {{"vault_uuid", uuid}, {"vault_name", name}, {"vault_icon", icon}, {"vault_items_count", items}};
 }
 
-QJsonObject vaultsReply(const QJsonArray& vaults) { return {{"success", true}, {"vaults", vaults}}; }
+QJsonObject vaultsReply(const QJsonArray& vaults) { return {{"success", true}, {"vaults", CoreVault::rows(vaults)}}; }
 
 const QJsonArray kFourVaults{vault("primary", "Main", "vault/v2", 5), vault(kWork, "work"), vault(kBeta, "Beta"),
                              vault(kAlpha, "alpha", "c0ffee00-0000-4000-8000-000000000000")};
@@ -203,7 +206,7 @@ private slots:
     {
         fake->core->reply("master/get_all_vaults", vaultsReply(kFourVaults));
         model->refresh();
-        fake->core->reply("master/get_all_vaults", QJsonObject{{"success", false}});
+        fake->core->reply("master/get_all_vaults", coreRefusal());
         QSignalSpy done(model.get(), &VaultModel::modelRefreshDone);
         QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
         model->refresh();
@@ -219,7 +222,7 @@ private slots:
         model->setActiveVaultUUID(kWork);
         auto loads = [this] { return fake->core->commands("master/get_all_vaults").size(); };
         int before = loads();
-        fake->inject("trashed", "item", {});
+        fake->inject("trashed", "item", {{"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", "i1"}})}}});
         QCOMPARE(loads(), before + 1);
         fake->inject("trashed", "folder", {});
         QCOMPARE(loads(), before + 1);
@@ -231,7 +234,7 @@ private slots:
         QCOMPARE(model->activeVaultUUID(), QString("primary"));
 
         // A lock leaves the rows (the core lists nothing) and tells the lists to follow.
-        fake->core->reply("master/get_all_vaults", QJsonObject{{"success", false}});
+        fake->core->reply("master/get_all_vaults", coreRefusal());
         QSignalSpy changed(model.get(), &VaultModel::activeVaultUUIDChanged);
         fake->inject("app_locked", "master", {});
         QCOMPARE(changed.count(), 1);
@@ -244,7 +247,7 @@ private slots:
         fake->core->reply("master/get_all_vaults", vaultsReply(kFourVaults));
         fake->core->reply("sync/get_sync", [](const QJsonObject& command) {
             const QString uuid = command.value("data").toObject().value("vault_uuid").toString();
-            return QJsonObject{{"success", true}, {"sync_enabled", uuid == kBeta ? 5 : 2}};
+            return QJsonObject{{"success", true}, {"sync_enabled", uuid == kBeta ? 5 : 2}, {"running", false}};
         });
         fake->core->reply("sync/disable_sync", QJsonObject{{"success", true}});
         QSignalSpy migrated(model.get(), &VaultModel::onedriveMigrateComplete);
@@ -265,8 +268,8 @@ private slots:
     void aRefusedSwitchOffIsTriedAgainLater()
     {
         fake->core->reply("master/get_all_vaults", vaultsReply(kFourVaults));
-        fake->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 5}});
-        fake->core->reply("sync/disable_sync", QJsonObject{{"success", false}});
+        fake->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 5}, {"running", false}});
+        fake->core->reply("sync/disable_sync", coreRefusal());
         QCOMPARE(model->migrateOneDriveVaults(), 0);
         // After the first refusal no other vault is switched off; the queries still go out.
         QCOMPARE(fake->core->commands("sync/disable_sync").size(), 1);

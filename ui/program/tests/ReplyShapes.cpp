@@ -9,6 +9,8 @@
 #include <QSet>
 
 const QString kEmptyInTheRealReply = QStringLiteral(": holds what the real reply leaves empty");
+const QString kNotInTheRealReply = QStringLiteral(": not in the real reply");
+const QString kNotInTheScriptedReply = QStringLiteral(": not in the scripted reply");
 
 namespace {
 
@@ -104,10 +106,13 @@ QStringList shapeDifferences(const QJsonValue& scripted, const QJsonValue& real,
             return {where + kEmptyInTheRealReply};
         for (auto it = ours.begin(); it != ours.end(); ++it) {
             if (!theirs.contains(it.key()))
-                differences << join(path, it.key()) + ": not in the real reply";
+                differences << join(path, it.key()) + kNotInTheRealReply;
             else
                 differences << shapeDifferences(it.value(), theirs.value(it.key()), join(path, it.key()));
         }
+        for (auto it = theirs.begin(); it != theirs.end(); ++it)
+            if (!ours.contains(it.key()))
+                differences << join(path, it.key()) + kNotInTheScriptedReply;
         return differences;
     }
     if (scripted.isArray() && real.isArray())

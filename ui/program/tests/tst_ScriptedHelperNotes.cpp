@@ -5,6 +5,7 @@
 // its names, whether they name a connection, the keys of their data, the value types and
 // which texts are protected.
 #include "CoreConfigCommand.h"
+#include "NotYetInTheScripts.h"
 #include "ReplyShapes.h"
 #include "ScriptedReplyLog.h"
 #include "SeedItems.h"
@@ -71,6 +72,14 @@ const QMap<QString, QStringList> kBrowsersOwnKeys{
     // the vault of the login whose password the page changed
     {"update_password", {"secure_data.vault_uuid"}},
 };
+
+// Keys of the core's notifications that a program's recorded ones still lack, while the
+// tests are brought to the core's shape: it may only shrink. One entry a line, each
+// program's together and sorted; KELVRA_LIST_NOT_YET=1 prints what it must hold now.
+// clang-format off
+const NotYetInTheScripts kNotYetInTheScripts{
+};
+// clang-format on
 
 // A notification a test gave the assistant as the channel's, as ScriptedReplyLog wrote it.
 struct RecordedNote {
@@ -315,6 +324,7 @@ private slots:
         std::set<QPair<QString, QString>> deliberate;
         std::set<QPair<QString, QString>> browsersOwn; // (name, path)
         int compared = 0;
+        NotYetInTheScripts notYet = kNotYetInTheScripts;
         for (const RecordedNote& note : recorded) {
             const QString where = QString("%1 (%2, %3)").arg(note.name, note.program, note.core);
             if (note.deliberate) {
@@ -352,6 +362,8 @@ private slots:
                     browsersOwn.insert({note.name, path});
                     continue;
                 }
+                if (notYet.excuses(note.program, note.name, difference))
+                    continue;
                 faults << where + ": data." + difference;
             }
         }
@@ -365,6 +377,8 @@ private slots:
             if (!deliberate.count(it.key()))
                 faults << QString("%1 (%2): listed as given unlike the core on purpose (%3), but no test gives it so")
                               .arg(it.key().second, it.key().first, it.value());
+        faults << notYet.unneeded();
+        notYet.listWhenAsked();
         faults.removeDuplicates();
         std::fprintf(stderr, "%d recorded notifications, %d compared with %d names the core published\n",
                      int(recorded.size()), compared, int(shapes.size()));

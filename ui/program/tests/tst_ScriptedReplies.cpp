@@ -7,6 +7,7 @@
 #include "IconService.h"
 #include "LoopbackDav.h"
 #include "LoopbackHttp.h"
+#include "NotYetInTheScripts.h"
 #include "ReplyShapes.h"
 #include "ScriptedReplyLog.h"
 
@@ -97,18 +98,44 @@ const QMap<QString, QString> kRefusedWithout{
     {"sync/disable_sync", "vault_uuid"}, {"sync/clear_data_from_cloud", "vault_uuid"},
 };
 
+// What every refusal of the core holds, whatever its cause; the rest of a refusal
+// depends on its cause.
+const QStringList kEveryRefusalHas{"error", "error_code"};
+
 // Keys that the real core writes only in a state that a vault in a temporary
-// folder does not reach.
+// folder does not reach, or only in the replay's state and not in the one that
+// the scripted reply stands for.
 const QMap<QString, QStringList> kKeysOfOtherStates{
     // a cloud that answered with an error
     {"event cloud/restore_db_download_fail", {"error_code"}},
+    // an advisory that the update server gives without a priority
+    {"event alert/alert_advisory", {"p"}},
+    // the strength of a password field with a value, which the replay's item asked for may
+    // not hold
+    {"item/get_item",
+     {"item.fields[].strength",
+      // an expired card's finding, which carries no date and no strength as an expired
+      // password's does, where the replay's item holds a password that is due
+      "item.audit.expired[].expiry_date", "item.audit.expired[].strength"}},
+    // a vault whose sync is on, which the replay's vaults are not: the core tells of no
+    // error then
+    {"sync/clear_data_from_cloud", {"error", "error_code"}},
+    // a shared item that no vault holds
+    {"share/share_link", {"vault_uuid"}},
+    {"share/share_file", {"items[].vault_uuid"}},
+    // a range service's answer that cannot be read, which the replay's service does not give
+    {"event audit/pwnd_result", {"error_code", "error_message"}},
+    {"event audit/pwnd_partial_result", {"error_code", "error_message"}},
 };
 
 // Arrays and maps that the real core leaves empty in the replay where the scripted reply
 // holds elements: what the replay's vault cannot hold. A native list is listed with its
 // filter. A request's path that the real core fills after all is a difference, so that
 // the list can only shrink.
-const QMap<QString, QStringList> kEmptyInTheReplay{};
+const QMap<QString, QStringList> kEmptyInTheReplay{
+    // the lists' search counts name the tests' own tags, which the replay's vault does not hold
+    {"item/search_count", {"folders"}},
+};
 
 // The request as kEmptyInTheReplay lists it.
 QString emptyKeyOf(const QJsonObject& request)
@@ -128,9 +155,54 @@ const QMap<QPair<QString, QString>, QStringList> kDeliberate{
     {{"ui_items_template_models_tests", "template/delete_template"}, {"success"}},
     // a key the program did not ask for, and a value that is no text, leave the default
     {{"ui_unlock_secure_preferences_tests", "settings/get_security_settings"}, {"value"}},
+    // a value without "success" is no value
+    {{"ui_shell_command_builders_tests", "item/get_first_field_value"}, {"success"}},
     // an icon whose path is no text is listed without one
     {{"ui_items_custom_icons_tests", "icon/get_all_custom_icons"}, {"icons[]"}},
 };
+
+// Keys of the real core's replies and events ("event type/name") that a program's scripted
+// ones still lack, while the scripts are brought to the core's shape: it may only shrink.
+// One entry a line, each program's together and sorted; KELVRA_LIST_NOT_YET=1 prints what it
+// must hold now.
+// clang-format off
+const NotYetInTheScripts kNotYetInTheScripts{
+    {"ui_items_detail_model_tests", "event icon/favicon_finished", "fav_domain_url_list.own-site.example.net"},
+
+    {"ui_items_icons_tests", "event icon/favicon_finished", "fav_domain_url_list.own-site.example.net"},
+
+    {"ui_items_web_form_tests", "item/get_webform", "webform.fields[].htmlID"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform.fields[].htmlLabel"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform.fields[].htmlPlaceholder"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform.fields[].htmlValue"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform.fields[].item_field_uid"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform.location"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform[].fields"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform[].fields[].htmlID"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform[].fields[].htmlLabel"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform[].fields[].htmlName"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform[].fields[].htmlPlaceholder"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform[].fields[].htmlValue"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform[].fields[].item_field_uid"},
+    {"ui_items_web_form_tests", "item/get_webform", "webform[].location"},
+
+    {"ui_lists_model_tests", "event backup/notification_autobackup_all_vaults", "meta.refreshModel"},
+    {"ui_lists_model_tests", "sync/disable_sync", "error"},
+    {"ui_lists_model_tests", "sync/disable_sync", "error_code"},
+
+    {"ui_setup_sync_handler_tests", "common/get_auth_url", "error"},
+    {"ui_setup_sync_handler_tests", "sync/enable_sync", "error"},
+
+    {"ui_unlock_prompts_tests", "master/estimate", "strength.cracktime"},
+    {"ui_unlock_prompts_tests", "master/estimate", "strength.cracktimedisplay"},
+    {"ui_unlock_prompts_tests", "master/estimate", "strength.suggestions"},
+    {"ui_unlock_prompts_tests", "master/estimate", "strength.type"},
+    {"ui_unlock_prompts_tests", "master/estimate", "strength.warning"},
+
+    {"ui_unlock_settings_screens_tests", "master/erase_all", "error"},
+    {"ui_unlock_settings_screens_tests", "master/erase_all", "error_code"},
+};
+// clang-format on
 
 // The events ("type/name") that tests publish as the core's but that the real core does
 // not publish during the replay, with the reason. One that the real core publishes after
@@ -166,12 +238,15 @@ const QMap<QPair<QString, QString>, QString> kDeliberateEvents{
     {{"ui_assistant_list_tests", "master/Reload"}, "a name that differs from the core's in its capitals alone"},
 };
 
-bool missing(const QString& difference) { return difference.endsWith(QLatin1String(": not in the real reply")); }
+bool missing(const QString& difference) { return difference.endsWith(kNotInTheRealReply); }
+
+bool lacking(const QString& difference) { return difference.endsWith(kNotInTheScriptedReply); }
 
 QString firstKey(const QString& difference) { return difference.section(':', 0, 0).section('.', 0, 0); }
 
 // A map whose keys the request lists ("folders": [...] asks for a count of each):
-// a scripted key the request did not ask for says nothing of the real map.
+// a key that only one reply has was asked for by one side alone (the replay asks
+// with uuids of its own), and says nothing of the other map.
 bool keyedByTheRequest(const QJsonObject& request, const QString& difference)
 {
     const QStringList path = difference.section(':', 0, 0).split('.');
@@ -186,7 +261,7 @@ bool keyedByTheRequest(const QJsonObject& request, const QString& difference)
 // The listed key of another state that a difference is, or an empty text.
 QString ofAnotherState(const QString& key, const QString& difference)
 {
-    if (!missing(difference))
+    if (!missing(difference) && !lacking(difference))
         return QString();
     const QStringList keys = kKeysOfOtherStates.value(key);
     for (const QString& listed : {firstKey(difference), difference.section(':', 0, 0)})
@@ -209,8 +284,8 @@ QStringList unneededExceptions(const Excused& excused)
     for (auto it = kKeysOfOtherStates.begin(); it != kKeysOfOtherStates.end(); ++it)
         for (const QString& key : it.value())
             if (!excused.otherStates.count({it.key(), key}))
-                faults << QString("%1: %2 is listed as a key of another state, but no scripted reply has it "
-                                  "where the real one lacks it")
+                faults << QString("%1: %2 is listed as a key of another state, but no scripted reply and real "
+                                  "one differ in it")
                               .arg(it.key(), key);
     for (auto it = kEmptyInTheReplay.begin(); it != kEmptyInTheReplay.end(); ++it)
         for (const QString& path : it.value())
@@ -1617,7 +1692,8 @@ class ScriptedRepliesTest : public QObject {
     // Each event a test published as the core's, held against the events of that type and
     // name that the real core published during the replay: the same way of publishing,
     // and the data in the shape of one of theirs.
-    QStringList eventDifferences(const QList<RecordedEvent>& events, Excused& excused, int& compared) const
+    QStringList eventDifferences(const QList<RecordedEvent>& events, Excused& excused, int& compared,
+                                 NotYetInTheScripts& notYet) const
     {
         QStringList faults;
         QSet<QString> seen;
@@ -1654,6 +1730,13 @@ class ScriptedRepliesTest : public QObject {
                               .arg(where, event.secure ? "as a" : "as no",
                                    publishedSecure_.at(key) ? "secure" : "plain");
             ++compared;
+            // KELVRA_SHOW_REPLIES="event type/name" prints the event's shapes, the test's and the core's.
+            if (qEnvironmentVariable("KELVRA_SHOW_REPLIES") == "event " + key)
+                for (const QJsonValue& real : published->second)
+                    std::fprintf(
+                        stderr, "%s %s\n  scripted %s\n  real %s\n", qPrintable(event.program), qPrintable(key),
+                        qPrintable(shape),
+                        QJsonDocument::fromVariant(real.toVariant()).toJson(QJsonDocument::Compact).constData());
             QStringList best;
             bool first = true;
             for (const QJsonValue& real : published->second) {
@@ -1670,7 +1753,8 @@ class ScriptedRepliesTest : public QObject {
                 first = false;
             }
             for (const QString& difference : best)
-                faults << where + ": data." + difference;
+                if (!notYet.excuses(event.program, "event " + key, difference))
+                    faults << where + ": data." + difference;
         }
         for (auto it = kEventsNotPublished.begin(); it != kEventsNotPublished.end(); ++it)
             if (!notPublished.count(it.key()))
@@ -1692,9 +1776,21 @@ private slots:
         QTest::addColumn<QJsonObject>("real");
         QTest::addColumn<QStringList>("differences");
         QTest::newRow("a key only the real reply has")
-            << QJsonObject{{"success", "bool"}} << QJsonObject{{"success", "bool"}, {"n", "number"}} << QStringList();
-        QTest::newRow("a key the real reply lacks") << QJsonObject{{"n", "number"}} << QJsonObject{{"success", "bool"}}
-                                                    << QStringList{"n: not in the real reply"};
+            << QJsonObject{{"success", "bool"}} << QJsonObject{{"success", "bool"}, {"n", "number"}}
+            << QStringList{"n: not in the scripted reply"};
+        QTest::newRow("a key only the real array's element has")
+            << QJsonObject{{"rows", QJsonArray{QJsonObject{{"uuid", "text"}}}}}
+            << QJsonObject{{"rows", QJsonArray{QJsonObject{{"uuid", "text"}, {"fields", QJsonArray()}}}}}
+            << QStringList{"rows[].fields: not in the scripted reply"};
+        QTest::newRow("no keys where the real data has some") << QJsonObject() << QJsonObject{{"vault_uuid", "text"}}
+                                                              << QStringList{"vault_uuid: not in the scripted reply"};
+        QTest::newRow("no keys where the real object has some")
+            << QJsonObject{{"data", QJsonObject()}} << QJsonObject{{"data", QJsonObject{{"n", "number"}}}}
+            << QStringList{"data.n: not in the scripted reply"};
+        QTest::newRow("no keys on both sides") << QJsonObject() << QJsonObject() << QStringList();
+        QTest::newRow("a key the real reply lacks")
+            << QJsonObject{{"success", "bool"}, {"n", "number"}} << QJsonObject{{"success", "bool"}}
+            << QStringList{"n: not in the real reply"};
         QTest::newRow("another type") << QJsonObject{{"n", "text"}} << QJsonObject{{"n", "number"}}
                                       << QStringList{"n: plain text in the scripted reply, a number in the real one"};
         QTest::newRow("an empty text is either")
@@ -1877,6 +1973,7 @@ private slots:
         QSet<QString> answeredAsScripted;
         std::set<Asked> notReproduced;
         Excused excused;
+        NotYetInTheScripts notYet = kNotYetInTheScripts;
         QStringList faults;
         const ScriptedReplyLog::Unprotect real = protectedByTheCore(*core_);
         QSet<QString> keys;
@@ -1935,8 +2032,10 @@ private slots:
             // Two failures may have different causes, and a failure says more or less by its cause.
             const bool failures = one.success == QJsonValue(false) || one.result == QJsonValue(false);
             for (const QString& difference : found.isEmpty() ? shapeDifferences(one.reply, shape) : QStringList()) {
+                const bool oneSided = missing(difference) || lacking(difference);
                 if ((failures && missing(difference)) ||
-                    (missing(difference) && keyedByTheRequest(one.request, difference)))
+                    (failures && lacking(difference) && !kEveryRefusalHas.contains(difference.section(':', 0, 0))) ||
+                    (oneSided && keyedByTheRequest(one.request, difference)))
                     continue;
                 const QString otherState = ofAnotherState(key, difference);
                 if (!otherState.isEmpty()) {
@@ -1953,6 +2052,8 @@ private slots:
                     excused.deliberate.insert({one.program, key, firstKey(difference)});
                     continue;
                 }
+                if (notYet.excuses(one.program, key, difference))
+                    continue;
                 found << QString("%1 %2 (%3, %4): %5").arg(one.core, key, one.program, one.entry, difference);
             }
             // A request listed as not replayed that the real core answers in the scripted shape is
@@ -1977,8 +2078,10 @@ private slots:
                               .arg(std::get<0>(asked), std::get<1>(asked), nameOf(std::get<2>(asked)), reason);
         readPublished();
         int eventsCompared = 0;
-        faults << eventDifferences(events, excused, eventsCompared);
+        faults << eventDifferences(events, excused, eventsCompared, notYet);
         faults << unneededExceptions(excused);
+        faults << notYet.unneeded();
+        notYet.listWhenAsked();
         for (auto it = kNotReplayed.begin(); it != kNotReplayed.end(); ++it)
             if (!keys.contains(it.key()))
                 faults << QString("%1: listed as not replayed, but no scripted core answers it").arg(it.key());

@@ -1,3 +1,4 @@
+#include "CoreVault.h"
 #include "ScriptedCore.h"
 
 #include "setup/texts/Cloudutils.h"
@@ -14,10 +15,10 @@ private slots:
     void init()
     {
         setup = std::make_unique<ScriptedSetup>();
-        setup->core->reply(
-            "master/get_all_vaults",
-            QJsonObject{{"success", true},
-                        {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}, {"vault_name", "Primary"}}}}});
+        setup->core->reply("master/get_all_vaults",
+                           QJsonObject{{"success", true},
+                                       {"vaults", CoreVault::rows(QJsonArray{QJsonObject{
+                                                      {"vault_uuid", "primary"}, {"vault_name", "Primary"}}})}});
     }
     void cleanup() { setup.reset(); }
 
@@ -114,7 +115,8 @@ private slots:
         QFETCH(QString, uuid);
         QFETCH(bool, onlyWithName);
         QFETCH(QString, text);
-        setup->core->reply("master/get_all_vaults", QJsonObject{{"success", true}, {"vaults", vaults}});
+        setup->core->reply("master/get_all_vaults",
+                           QJsonObject{{"success", true}, {"vaults", CoreVault::rows(vaults)}});
         QCOMPARE(Cloudutils::withConnectedVault("S", uuid, onlyWithName), text);
     }
 

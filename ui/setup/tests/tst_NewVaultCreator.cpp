@@ -1,3 +1,5 @@
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ScriptedCore.h"
 
 #include "setup/services/SetupServices.h"
@@ -44,7 +46,10 @@ private slots:
                         {"strength",
                          QJsonObject{{"score", 1},
                                      {"suggestions", QJsonArray{"avoid_sequences", "dates_are_often_easy_to_guess"}},
-                                     {"warning", "this_is_common_password_or_name"}}}});
+                                     {"warning", "this_is_common_password_or_name"},
+                                     {"cracktime", 0},
+                                     {"cracktimedisplay", ""},
+                                     {"type", ""}}}});
         wizard = std::make_unique<NewVaultCreator>();
         password = std::make_unique<SecureInput>();
         confirmation = std::make_unique<SecureInput>();
@@ -92,7 +97,7 @@ private slots:
     // A refused key file shows the core's text; Continue stays usable for the typed password.
     void keyFileRefused()
     {
-        setup->core->reply("generator/generate_keyfile", QJsonObject{{"success", false}, {"error", "Cannot write."}});
+        setup->core->reply("generator/generate_keyfile", coreRefusal("Cannot write."));
         wizard->generateKeyfile("file:///nonexistent/k.kelvrakey");
         QCOMPARE(wizard->error(), QString("Cannot write."));
         QVERIFY(wizard->keyfilePath().isEmpty());
@@ -115,11 +120,11 @@ private slots:
     // The core's file check refuses without a text: the wizard still says why nothing happened.
     void keyFileRefusedWithoutText()
     {
-        setup->core->reply("generator/check_filesize", QJsonObject{{"success", false}});
+        setup->core->reply("generator/check_filesize", coreRefusal());
         wizard->pickedKeyfile("file:///tmp/empty.kelvrakey");
         QCOMPARE(wizard->error(), QString("This file cannot be used as a Keyfile."));
         QVERIFY(wizard->keyfilePath().isEmpty());
-        setup->core->reply("generator/generate_keyfile", QJsonObject{{"success", false}});
+        setup->core->reply("generator/generate_keyfile", coreRefusal());
         wizard->generateKeyfile("file:///tmp/new.kelvrakey");
         QCOMPARE(wizard->error(), QString("The Keyfile could not be created."));
         QVERIFY(wizard->keyfilePath().isEmpty());
@@ -167,7 +172,8 @@ private slots:
         QFETCH(QString, storedName);
         QFETCH(QString, storedIcon);
         setup->core->reply("utils/generate_uuid", QJsonObject{{"uuid", uuid}});
-        setup->core->reply("master/create", QJsonObject{{"success", true}, {"vault", QJsonObject()}});
+        setup->core->reply("master/create",
+                           QJsonObject{{"success", true}, {"vault", CoreVault::info({{"open", true}})}});
         wizard->setVaultName(name);
         wizard->setVaultIcon("vault/v5");
         QSignalSpy started(wizard.get(), &NewVaultCreator::createProcessStarted);
@@ -203,7 +209,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, error);
         QFETCH(int, pathErrors);
-        setup->core->reply("master/create", QJsonObject{{"success", false}, {"error_code", code}});
+        setup->core->reply("master/create", coreRefusal("", code));
         QSignalSpy pathError(wizard.get(), &NewVaultCreator::errorWhileAccessingPathOccured);
         QSignalSpy finished(wizard.get(), &NewVaultCreator::createProcessFinished);
         typeBoth("a", "a");

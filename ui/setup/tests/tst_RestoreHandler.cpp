@@ -1,3 +1,5 @@
+#include "CoreRefusal.h"
+#include "CoreSync.h"
 #include "ScriptedCore.h"
 
 #include "setup/restore/RestoreHandler.h"
@@ -115,19 +117,22 @@ private slots:
         QTest::addColumn<QJsonObject>("data");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("noDb");
-        QTest::newRow("no code") << 2 << "restore_db_download_fail" << QJsonObject() << "Error while restoring data."
-                                 << false;
-        QTest::newRow("409 on Dropbox") << 2 << "restore_db_download_fail" << QJsonObject{{"error_code", 409}}
+        QTest::newRow("no code") << 2 << "restore_db_download_fail" << QJsonObject{{"error", ""}}
+                                 << "Error while restoring data." << false;
+        QTest::newRow("409 on Dropbox") << 2 << "restore_db_download_fail"
+                                        << QJsonObject{{"error", ""}, {"error_code", 409}}
                                         << "Sorry, we could not find any previous Kelvra 6 data on this account."
                                         << true;
         QTest::newRow("409 on the old OneDrive")
-            << 5 << "restore_db_download_fail" << QJsonObject{{"error_code", 409}}
+            << 5 << "restore_db_download_fail" << QJsonObject{{"error", ""}, {"error_code", 409}}
             << "Sorry, we could not find any previous Kelvra 6 data on this account." << false;
-        QTest::newRow("404 of former data") << 2 << "restore_db5_download_fail" << QJsonObject{{"error_code", 404}}
-                                            << "No Kelvra data was found on Dropbox." << false;
-        QTest::newRow("network") << 9 << "restore_db_download_fail" << QJsonObject{{"error_code", 28}}
+        QTest::newRow("404 of former data")
+            << 2 << "restore_db5_download_fail"
+            << QJsonObject{{"error_code", 404}, {"error_state", 0}, {"error_string", ""}, {"requestingUrl", ""}}
+            << "No Kelvra data was found on Dropbox." << false;
+        QTest::newRow("network") << 9 << "restore_db_download_fail" << QJsonObject{{"error", ""}, {"error_code", 28}}
                                  << "Please check your internet connection or try again later." << false;
-        QTest::newRow("other") << 9 << "restore_db_download_fail" << QJsonObject{{"error_code", 500}}
+        QTest::newRow("other") << 9 << "restore_db_download_fail" << QJsonObject{{"error", ""}, {"error_code", 500}}
                                << "Something went wrong while restoring from Webdav. Error code: 500" << false;
     }
     void downloadFailures()
@@ -149,7 +154,7 @@ private slots:
     // The check refused because the account serves another vault.
     void checkRefused()
     {
-        setup->core->reply("restore/check_vault", QJsonObject{{"success", false}, {"error_code", -984}});
+        setup->core->reply("restore/check_vault", coreRefusal("", -984));
         handler->setRemoteID(9);
         handler->startRestoreWebDAV(QJsonDocument(QJsonObject{{"result", false}}).toJson());
         QVERIFY(setup->core->commands("restore/check_vault").isEmpty());
@@ -199,7 +204,7 @@ private slots:
                            QJsonObject{{"result", false}, {"cloud", "One Drive"}, {"cloud_id", 12}});
         handler->setRemoteID(12);
         if (movingOneDrive) {
-            setup->inject("restore_db_download_fail", "cloud", {{"error_code", 404}});
+            setup->inject("restore_db_download_fail", "cloud", {{"error", ""}, {"error_code", 404}});
             QVERIFY(handler->noDbError());
         }
         const auto signIn = [this, movingOneDrive] {
@@ -331,11 +336,11 @@ private slots:
         QSignalSpy otherResult(&other, &RestoreHandler::webdavAuthResult);
         QSignalSpy result(handler.get(), &RestoreHandler::webdavAuthResult);
         handler->restoreFromWebdav("https://h/dav/", "u", nullptr, false);
-        setup->injectSecure("webdav_auth", "sync",
-                            {{"result", true},
-                             {"cloud_id", 9},
-                             {"auth_info", QJsonObject{{"url", "https://h/dav/"}, {"password", "pw"}}}},
-                            QString());
+        setup->injectSecure(
+            "webdav_auth", "sync",
+            CoreSync::webdavSignedIn(
+                {{"cloud_id", 9}, {"auth_info", QJsonObject{{"url", "https://h/dav/"}, {"password", "pw"}}}}),
+            QString());
         QCOMPARE(result.count(), 1);
         QCOMPARE(otherResult.count(), 0);
         const QString shown = result.last().first().toString();
@@ -371,7 +376,7 @@ private slots:
     {
         QSignalSpy completed(handler.get(), &RestoreHandler::nextCloudPollingCompleted);
         setup->inject("nextcloud_auth_done", "sync", {{"triesLeft", 3}});
-        setup->inject("nextcloud_auth_done", "sync", {});
+        setup->inject("nextcloud_auth_done", "sync", {{"triesLeft", 1}});
         QCOMPARE(completed.count(), 0);
         setup->inject("nextcloud_auth_done", "sync", {{"triesLeft", 0}});
         QCOMPARE(completed.count(), 1);

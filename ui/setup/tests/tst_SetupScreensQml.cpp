@@ -194,10 +194,13 @@ int main(int argc, char** argv)
     scripted.core->reply("sync/stop_polling", QJsonObject{{"success", true}});
     scripted.core->reply("common/get_auth_url",
                          QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1:1/authorize"}});
-    scripted.core->reply(
-        "master/estimate",
-        QJsonObject{{"success", true},
-                    {"strength", QJsonObject{{"score", 0}, {"suggestions", QJsonArray()}, {"warning", ""}}}});
+    scripted.core->reply("master/estimate", QJsonObject{{"success", true},
+                                                        {"strength", QJsonObject{{"score", 0},
+                                                                                 {"suggestions", QJsonArray()},
+                                                                                 {"warning", ""},
+                                                                                 {"cracktime", 0},
+                                                                                 {"cracktimedisplay", ""},
+                                                                                 {"type", ""}}}});
     // The password-mismatch page checks the remote copy's password through the scripted core.
     PromptServices::current().cloudWithSecret = [&scripted](const QJsonObject& command,
                                                             const CommandProcessorUI::Secret& secret) {

@@ -1,3 +1,6 @@
+#include "CoreRefusal.h"
+#include "CoreSync.h"
+#include "CoreVault.h"
 #include "ScriptedCore.h"
 
 #include "setup/restore/RestoreHandler.h"
@@ -38,8 +41,9 @@ private slots:
         setup->core->reply("common/get_user_info", QJsonObject());
         setup->core->reply(
             "master/get_all_vaults",
-            QJsonObject{{"success", true},
-                        {"vaults", QJsonArray{QJsonObject{{"vault_uuid", "primary"}, {"vault_name", "Primary"}}}}});
+            QJsonObject{
+                {"success", true},
+                {"vaults", CoreVault::rows({QJsonObject{{"vault_uuid", "primary"}, {"vault_name", "Primary"}}})}});
         handler = std::make_unique<SyncHandler>();
     }
     void cleanup()
@@ -95,14 +99,10 @@ private slots:
         QCOMPARE(handler->isSyncEnabled(), false);
         QCOMPARE(handler->remoteID(), 1);
 
-        setup->core->reply("sync/get_sync",
-                           QJsonObject{{"success", true},
-                                       {"sync_enabled", 8},
-                                       {"running", false},
-                                       {"isError", false},
-                                       {"sync_last_done_time", 0},
-                                       {"sync_last_attempt_time", 0},
-                                       {"userinfo", QJsonObject{{"auth_result_url", "/tmp/s"}, {"cloud_id", 8}}}});
+        setup->core->reply(
+            "sync/get_sync",
+            CoreSync::syncing(
+                {{"sync_enabled", 8}, {"userinfo", QJsonObject{{"auth_result_url", "/tmp/s"}, {"cloud_id", 8}}}}));
         handler->getCurrentSyncStatus();
         QVERIFY(handler->isSyncEnabled());
         QCOMPARE(handler->cloudDisplayName(), QString("Folder"));
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(handler->syncLocationUrl(), QString("/tmp/s"));
 
         // A failed request changes nothing.
-        setup->core->reply("sync/get_sync", QJsonObject{{"success", false}});
+        setup->core->reply("sync/get_sync", coreRefusal());
         handler->getCurrentSyncStatus();
         QCOMPARE(handler->remoteID(), 8);
     }
@@ -181,13 +181,13 @@ private slots:
 
         QSignalSpy completed(handler.get(), &SyncHandler::nextCloudPollingCompleted);
         setup->inject("nextcloud_auth_done", "sync", {{"triesLeft", 3}});
-        setup->inject("nextcloud_auth_done", "sync", {});
+        setup->inject("nextcloud_auth_done", "sync", {{"triesLeft", 1}});
         QCOMPARE(completed.count(), 0);
         setup->inject("nextcloud_auth_done", "sync", {{"triesLeft", 0}});
         QCOMPARE(completed.count(), 1);
 
         QSignalSpy disconnected(handler.get(), &SyncHandler::syncDisconnectedWithAllCloudData);
-        setup->inject("sync_disconnected", "sync", {});
+        setup->inject("sync_disconnected", "sync", {{"vault_uuid", "primary"}});
         QCOMPARE(disconnected.count(), 1);
         QCOMPARE(handler->remoteID(), -1);
         QCOMPARE(handler->currentText(), kStandardText);
@@ -208,8 +208,8 @@ private slots:
     {
         QFETCH(bool, deleted);
         QFETCH(bool, ownVault);
-        setup->core->reply("sync/get_sync", QJsonObject{{"success", true}, {"sync_enabled", 2}, {"running", false}});
-        setup->core->reply("sync/clear_data_from_cloud", QJsonObject{{"success", deleted}});
+        setup->core->reply("sync/get_sync", CoreSync::syncing({{"sync_enabled", 2}}));
+        setup->core->reply("sync/clear_data_from_cloud", deleted ? QJsonObject{{"success", true}} : coreRefusal());
         SyncHandler other;
         other.setCurrentVaultUUID("v2");
         for (SyncHandler* each : {handler.get(), &other}) {
@@ -251,11 +251,9 @@ private slots:
         QSignalSpy emptyShort(handler.get(), SIGNAL(noVaultDBFound()));
         QVERIFY(emptyShort.isValid());
         const auto statusWith = [this](const QJsonObject& error) {
-            setup->core->reply("sync/get_sync", QJsonObject{{"success", true},
-                                                            {"sync_enabled", 2},
-                                                            {"isError", true},
-                                                            {"running", false},
-                                                            {"sync_error_info", compact(error)}});
+            setup->core->reply(
+                "sync/get_sync",
+                CoreSync::syncing({{"sync_enabled", 2}, {"isError", true}, {"sync_error_info", compact(error)}}));
             handler->getCurrentSyncStatus(true);
         };
         statusWith({{"sync_error_code_new", 204989},
@@ -281,10 +279,12 @@ private slots:
     {
         setup->core->reply("common/get_auth_url",
                            QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/authorize?state=s3cr3t"}});
-        setup->core->reply("common/get_user_info", QJsonObject{{"result", true},
-                                                               {"cloud_id", 2},
-                                                               {"auth_info", QJsonObject{{"access_token", "tok"}}},
-                                                               {"user_info", QJsonObject{{"email", "a@b"}}}});
+        setup->core->reply("common/get_user_info",
+                           QJsonObject{{"result", true},
+                                       {"cloud", "Dropbox"},
+                                       {"cloud_id", 2},
+                                       {"auth_info", QJsonObject{{"access_token", "tok"}}},
+                                       {"user_info", QJsonObject{{"email", "a@b"}, {"name", ""}, {"user_id", ""}}}});
         handler->setRemoteID(2);
         QSignalSpy validated(handler.get(), &SyncHandler::userInformationValidated);
         handler->startSyncSetup();
@@ -349,7 +349,7 @@ private slots:
             given.tryAcquire(1, 10000);
             return QJsonObject{{"success", true}, {"auth_url", authUrl}};
         });
-        setup->core->reply("common/get_user_info", QJsonObject{{"result", false}, {"cloud_id", remote}});
+        setup->core->reply("common/get_user_info", QJsonObject{{"result", false}, {"cloud", ""}, {"cloud_id", remote}});
         RedirectSource* redirects = setupServices().redirects;
         emit redirects->messageReceived(redirect);
         std::unique_ptr<RestoreHandler> restore;
@@ -417,7 +417,7 @@ private slots:
 
     void deniedAndMissingSignIn()
     {
-        setup->core->reply("common/get_auth_url", QJsonObject{{"success", false}});
+        setup->core->reply("common/get_auth_url", coreRefusal());
         handler->setRemoteID(4);
         handler->startSyncSetup();
         QTRY_COMPARE(handler->errorText(), QString("Error while enabling sync."));
@@ -512,9 +512,21 @@ private slots:
         QFETCH(bool, accepted);
         setup->core->reply("common/get_auth_url",
                            QJsonObject{{"success", true}, {"auth_url", "https://127.0.0.1/a?state=r1"}});
-        setup->core->reply("common/get_user_info",
-                           accepted ? QJsonObject{{"result", true}, {"cloud_id", 4}}
-                                    : QJsonObject{{"result", false}, {"error", "invalid_grant"}, {"cloud_id", 4}});
+        setup->core->reply(
+            "common/get_user_info",
+            accepted ? QJsonObject{{"result", true},
+                                   {"cloud", "Google Drive"},
+                                   {"cloud_id", 4},
+                                   {"auth_info", QJsonObject{{"access_token", ""},
+                                                             {"cloud_client_id", ""},
+                                                             {"cloud_client_sceret", ""},
+                                                             {"cloud_redirect_link", ""},
+                                                             {"epoch_expires_in", 0},
+                                                             {"expires_in", 0},
+                                                             {"refresh_token", ""}}},
+                                   {"user_info", QJsonObject{{"email", ""}, {"name", ""}, {"user_id", ""}}}}
+                     : QJsonObject{
+                           {"result", false}, {"error", "invalid_grant"}, {"cloud", "Google Drive"}, {"cloud_id", 4}});
         setup->core->reply("sync/enable_sync", QJsonObject{{"success", true}});
         handler->setRemoteID(4);
         QVERIFY(handler->reauthenticate());
@@ -559,12 +571,13 @@ private slots:
         QCOMPARE(data.value("cloud_id").toInt(), 9);
         QCOMPARE(data.value("vault_uuid").toString(), QString("primary"));
         setup->injectSecure("webdav_auth", "sync",
-                            {{"result", false}, {"error_code", -401}, {"sync_error_code_new", 903401}});
+                            CoreSync::webdavRefused({{"error_code", -401}, {"sync_error_code_new", 903401}}));
         QCOMPARE(result.last().at(1).toString(),
                  QString("Could not connect to specified WebDAV folder. Check your username and password."));
         setup->injectSecure(
             "webdav_auth", "sync",
-            {{"result", true}, {"cloud_id", 9}, {"auth_info", QJsonObject{{"url", "http://x/"}, {"password", "pw"}}}},
+            CoreSync::webdavSignedIn(
+                {{"cloud_id", 9}, {"auth_info", QJsonObject{{"url", "http://x/"}, {"password", "pw"}}}}),
             "another");
         QCOMPARE(result.count(), 1);
     }
@@ -579,10 +592,10 @@ private slots:
         QSignalSpy result(handler.get(), &SyncHandler::webdavAuthResult);
         handler->setRemoteID(9);
         handler->setupWebdavSync("http://127.0.0.1:1/dav/", "u", nullptr, false);
-        const QJsonObject record{{"result", true},
-                                 {"cloud_id", 9},
-                                 {"auth_info", QJsonObject{{"url", "http://x/"}, {"password", "pw"}}},
-                                 {"user_info", QJsonObject{{"name", "u"}, {"email", "u"}}}};
+        const QJsonObject record =
+            CoreSync::webdavSignedIn({{"cloud_id", 9},
+                                      {"auth_info", QJsonObject{{"url", "http://x/"}, {"password", "pw"}}},
+                                      {"user_info", QJsonObject{{"name", "u"}, {"email", "u"}}}});
         setup->injectSecure("webdav_auth", "sync", record);
         QCOMPARE(result.count(), 1);
         QCOMPARE(otherResult.count(), 0);
@@ -593,7 +606,7 @@ private slots:
             const QJsonObject data = setup->core->commands("sync/enable_sync").last().request.value("data").toObject();
             return data.value("userinfo").toObject().value("auth_info").toObject().value("password").toString();
         };
-        setup->core->reply("sync/enable_sync", QJsonObject{{"success", false}});
+        setup->core->reply("sync/enable_sync", coreRefusal());
         other.setupSync(shown);
         QCOMPARE(sentPassword(), QString());
         handler->setupSync(shown);

@@ -1,3 +1,6 @@
+#include "CoreItem.h"
+#include "CoreRefusal.h"
+#include "CoreShare.h"
 #include "ScriptedCore.h"
 
 #include "shell/app/CommandBuilders.h"
@@ -20,6 +23,11 @@ QJsonObject parsed(const std::string& text)
 }
 
 QJsonObject json(const char* text) { return QJsonDocument::fromJson(text).object(); }
+
+std::string compact(const QJsonObject& reply)
+{
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
+}
 
 } // namespace
 
@@ -66,7 +74,7 @@ private slots:
 
     void selectedItemsTravelAsIndentedJsonText()
     {
-        replyWith(R"({"result":"exported"})");
+        replyWith(R"({"success":true,"result":"exported"})");
         QCOMPARE(bridge->exportSelectedItems({QVariantMap{{"uuid", "i1"}}}, true), QString("exported"));
         const QJsonObject data = parsed(core->requests().front()).value("data").toObject();
         QCOMPARE(data.value("import_export_data_only_items").toBool(), true);
@@ -78,6 +86,10 @@ private slots:
 
     void shareCommandsUseTheShareEntry()
     {
+        core->reply = [](const QJsonObject& request, const std::string&) {
+            return compact(request.value("action") == QLatin1String("share_generate") ? CoreShare::generated({})
+                                                                                      : QJsonObject{{"success", true}});
+        };
         bridge->generateShare({}, "k1");
         QVERIFY(bridge->importSharedLink("l", {}, "v1", "k1"));
         QCOMPARE(core->shareVaults(), std::vector<std::string>({"", "v1"}));
@@ -92,9 +104,10 @@ private slots:
         replyWith(R"({"value":"enc:hunter2"})");
         QCOMPARE(bridge->fetchFirstFieldValue("i1", "v1", "password"), QString());
         QCOMPARE(bridge->fetchFirstFieldProtectedValue("i1", "v1", "password"), QString());
-        replyWith(R"({"success":true,"attachments":[{"name":"a.txt"}]})");
+        replyWith(compact({{"success", true}, {"attachments", QJsonArray{CoreItem::attachment({{"name", "a.txt"}})}}})
+                      .c_str());
         QCOMPARE(bridge->fetchItemAttachments("i1", "v1").size(), 1);
-        replyWith(R"({"success":true})");
+        replyWith(R"({"success":true,"attachments":[]})");
         QVERIFY(bridge->fetchItemAttachments("i1", "v1").isEmpty());
         replyWith(R"({"success":false,"error":"Vault not found","error_code":-1})");
         QVERIFY(bridge->fetchItemAttachments("i1", "nowhere").isEmpty());
@@ -116,7 +129,7 @@ private slots:
     // and every screen has heard it before the core erases the vaults.
     void eraseAllAnnouncesBeforeTheCoreErases()
     {
-        replyWith(R"({"success":false})");
+        replyWith(compact(coreRefusal()).c_str());
         // The cloud's erase answers an empty text, as the core's does.
         core->cloudReply = [] { return Kelvra::makeSecureString(""); };
         size_t requestsAtNotice = 0;
@@ -157,7 +170,7 @@ private slots:
         QCOMPARE(result.at(0).at(1).toString(), QString("v1"));
         QCOMPARE(parsed(core->requests().front()),
                  json(R"({"type":"sync","action":"clear_data_from_cloud","data":{"vault_uuid":"v1"}})"));
-        replyWith(R"({"error":"offline"})");
+        replyWith(compact(coreRefusal("offline")).c_str());
         QVERIFY(!bridge->disableSync("v2", true));
         QVERIFY(result.wait(5000));
         QCOMPARE(result.at(1).at(0).toBool(), false);

@@ -1,3 +1,4 @@
+#include "CoreCounts.h"
 #include "ScriptedCore.h"
 #include "ScriptedReplyLog.h"
 
@@ -102,7 +103,7 @@ private slots:
         core->echoes.insert("utils/generate_uuid");
         core->reply = [](const QJsonObject& request, const std::string&) {
             if (request.value("action") == QLatin1String("all_count"))
-                return compact(QJsonObject{{"success", true}, {"allitems", 3}});
+                return compact(CoreCounts::counted(request, {{"allitems", 3}}));
             return compact(QJsonObject{{"success", true}, {"action", request.value("action")}});
         };
         bridge->sendCommand({{"type", "utils"}, {"action", "generate_uuid"}, {"data", QJsonObject()}});
@@ -165,7 +166,7 @@ private slots:
     void backgroundResultCarriesTheCommandsMeta()
     {
         core->reply = [](const QJsonObject&, const std::string&) {
-            return std::string(R"({"success":true,"allitems":7})");
+            return compact(CoreCounts::counted(QJsonObject{{"action", "all_count"}}, {{"allitems", 7}}));
         };
         QJsonObject result;
         Qt::HANDLE handlerThread = nullptr;
@@ -239,7 +240,9 @@ private slots:
     void resultOfAGoneReceiverIsDropped()
     {
         core->commandMillis = 50;
-        core->reply = [](const QJsonObject&, const std::string&) { return std::string(R"({"success":true})"); };
+        core->reply = [](const QJsonObject& request, const std::string&) {
+            return compact(CoreCounts::counted(request, {}));
+        };
         bool called = false;
         auto receiver = std::make_unique<QObject>();
         bridge->runInBackground({{"type", "item"}, {"action", "all_count"}, {"data", QJsonObject()}}, receiver.get(),

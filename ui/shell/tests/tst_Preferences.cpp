@@ -108,7 +108,7 @@ private slots:
             QSettings file(confPath(*watched), QSettings::IniFormat);
             seen << QJsonDocument(request.value("data").toObject()).toJson(QJsonDocument::Compact) + "|" +
                         file.value("Network/proxyServerAddress").toString();
-            return std::string("{}");
+            return std::string(R"({"success":true})");
         };
         CommandProcessorUI bridge(core);
         Preferences prefs(dir.path());

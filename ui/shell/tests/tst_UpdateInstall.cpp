@@ -1,6 +1,7 @@
 // The update screens' checker object, and the set-up download with its digest and
 // signature checks against the fake HTTP server.
 #include "../../../core/tests/support/FakeHttpServer.h"
+#include "CoreUpdate.h"
 
 #include "shell/device/BuildSettings.h"
 #include "shell/device/DesktopUtils.h"
@@ -146,11 +147,11 @@ private slots:
         QTest::addColumn<bool>("error");
         QTest::addColumn<bool>("updateAvailable");
         QTest::addColumn<QString>("downloadUrl");
-        const QJsonObject offer{{"update", true},
-                                {"version", "6.7.0"},
-                                {"version_code", "801"},
-                                {"download_url", "https://dl.invalid/setup"},
-                                {"checksum", "ab12"}};
+        const QJsonObject offer = CoreUpdate::answer({{"update", true},
+                                                      {"version", "6.7.0"},
+                                                      {"version_code", "801"},
+                                                      {"download_url", "https://dl.invalid/setup"},
+                                                      {"checksum", "ab12"}});
         QTest::newRow("update with a text code")
             << offer << "Kelvra 6.7.0.801 is now available. Would you like to download it now?" << false << true
             << "https://dl.invalid/setup";
@@ -159,10 +160,10 @@ private slots:
         QTest::newRow("update with a number code")
             << numeric << "Kelvra 6.7.0 is now available. Would you like to download it now?" << false << true
             << "https://dl.invalid/setup";
-        QTest::newRow("failure") << QJsonObject{{"error", true}, {"error_code", 7}} << "Unable to check for update."
-                                 << true << false << "";
-        QTest::newRow("up to date") << QJsonObject{{"update", false}} << "Your software is up to date." << false
-                                    << false << "";
+        QTest::newRow("failure") << CoreUpdate::failed({{"error_code", 7}}) << "Unable to check for update." << true
+                                 << false << "";
+        QTest::newRow("up to date") << CoreUpdate::answer({{"update", false}}) << "Your software is up to date."
+                                    << false << false << "";
         QTest::newRow("update as text") << QJsonObject{{"update", "true"}, {"version", "9"}}
                                         << "Your software is up to date." << false << false << "";
     }
@@ -207,7 +208,8 @@ private slots:
         }
 
         // One result per check: a later event changes nothing.
-        notification_(notifications, "alert_update_manual", "alert", QJsonObject{{"error", !error}});
+        notification_(notifications, "alert_update_manual", "alert",
+                      error ? CoreUpdate::answer({}) : CoreUpdate::failed({}));
         QCOMPARE(checker.description(), description);
         UpdatesChecker::setCheckRequester(nullptr);
         UpdatesChecker::setNotificationSource(nullptr);

@@ -1,4 +1,7 @@
 // The screens' utility worker over a scripted core.
+#include "CoreGenerator.h"
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ScriptedCore.h"
 
 #include "shell/bridge/CommandProcessorUI.h"
@@ -112,11 +115,16 @@ private slots:
         std::vector<std::pair<QJsonObject, std::string>> seen;
         core->reply = [&seen](const QJsonObject& request, const std::string& secret) {
             seen.emplace_back(request, secret);
+            const auto estimate = [](int score) {
+                const QJsonObject reply{{"success", true}, {"strength", CoreGenerator::strength({{"score", score}})}};
+                return QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
+            };
             if (secret == "refused")
-                return std::string(R"({"success":false,"error_code":-1})");
+                return QJsonDocument(coreRefusal()).toJson(QJsonDocument::Compact).toStdString();
+            // The lowest score is no refusal.
             if (secret == "bare")
-                return std::string(R"({"success":true,"strength":{}})");
-            return std::string(R"({"success":true,"strength":{"score":3}})");
+                return estimate(0);
+            return estimate(3);
         };
         const auto secretOf = [](int* token) {
             return Kelvra::makeSecureString(*token == 1   ? "refused"
@@ -189,7 +197,10 @@ private slots:
         core->reply = [](const QJsonObject& request, const std::string&) {
             if (request.value("action") != "get_all_vaults")
                 return std::string("{}");
-            return std::string(R"({"success":true,"vaults":[{"vault_uuid":"primary-1","vault_items_count":3}]})");
+            const QJsonArray rows{QJsonObject{{"vault_uuid", "primary-1"}, {"vault_items_count", 3}}};
+            return QJsonDocument(QJsonObject{{"success", true}, {"vaults", CoreVault::rows(rows)}})
+                .toJson(QJsonDocument::Compact)
+                .toStdString();
         };
         QVERIFY(worker->getBackupFileNameForVault().endsWith("-1_vault-3_items"));
         QVERIFY(worker->getBackupFileNameForVault("primary-1").endsWith("-1_vault-3_items"));

@@ -1,5 +1,7 @@
 // The backup, restore and history screens as Qt Quick tests over the real
 // controllers and the scripted core; any QML warning fails the run.
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "FakeBridge.h"
 #include "QmlWarnings.h"
 #include "SecretFieldDriver.h"
@@ -105,14 +107,38 @@ public:
         next.reset();
     }
 
+    // The answer in the core's shape: a refusal of a command handler's with its error, a
+    // backup's vaults with every key that the core writes of them.
     Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer)
     {
-        c->fake.core->reply(typeAction, QJsonObject::fromVariantMap(answer));
+        QJsonObject given = QJsonObject::fromVariantMap(answer);
+        static const QStringList refusedByAHandler{"backup/restore_backup",   "backup/autobackup_all_vault",
+                                                   "backup/backup_all_vault", "generator/delete_history",
+                                                   "generator/get_history",   "import_export/import"};
+        if (refusedByAHandler.contains(typeAction) && given.value("success") == QJsonValue(false)) {
+            QJsonObject refusal = coreRefusal();
+            for (auto it = given.begin(); it != given.end(); ++it)
+                refusal.insert(it.key(), it.value());
+            given = refusal;
+        }
+        // A restore at the welcome makes the primary vault anew and tells of it.
+        if (typeAction == "/restore_backup" && given.value("success").toBool() && !given.contains("primary_vault"))
+            given.insert(
+                "primary_vault",
+                QJsonObject{{"have_keyfile", false}, {"open", true}, {"vault_name", ""}, {"vault_uuid", "primary"}});
+        if (given.contains("backup_info")) {
+            QJsonArray vaults;
+            for (const QJsonValue& vault : given.value("backup_info").toArray())
+                vaults.append(CoreVault::backedUp(vault.toObject()));
+            given.insert("backup_info", vaults);
+        }
+        c->fake.core->reply(typeAction, given);
     }
     // The vault list as the core gives it; the vault model reads it at once.
     Q_INVOKABLE void setVaults(const QVariantList& rows)
     {
-        reply("master/get_all_vaults", {{"success", true}, {"vaults", rows}});
+        reply("master/get_all_vaults",
+              {{"success", true}, {"vaults", CoreVault::rows(QJsonArray::fromVariantList(rows)).toVariantList()}});
         c->vaults.refresh();
     }
     Q_INVOKABLE int sent(const QString& typeAction) const { return c->fake.core->commands(typeAction).size(); }

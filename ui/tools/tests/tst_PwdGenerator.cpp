@@ -1,3 +1,5 @@
+#include "CoreGenerator.h"
+#include "CoreRefusal.h"
 #include "RealCore.h"
 #include "ScriptedToolsCore.h"
 
@@ -35,7 +37,7 @@ private slots:
         saveAccepted = true;
         generated = 0;
         tools->core->reply("generator/update_recipe", [this](const ScriptedToolsCore::Command&) {
-            return QJsonObject{{"success", saveAccepted}};
+            return saveAccepted ? QJsonObject{{"success", true}} : coreRefusal();
         });
         // A passphrase of the asked word count, or a random password of the asked length.
         tools->core->reply("generator/generate", [this](const ScriptedToolsCore::Command& command) {
@@ -54,7 +56,9 @@ private slots:
             QJsonObject generatedReply{{"password", "enc:" + secret}, {"strength", QJsonObject{{"score", 3}}}};
             if (!options.value("diceware").toBool())
                 generatedReply.insert("length", secret.size());
-            return QJsonObject{{"success", true}, {"generated", generatedReply}};
+            return QJsonObject{
+                {"success", true},
+                {"generated", CoreGenerator::generated(generatedReply, options.value("diceware").toBool())}};
         });
     }
     void cleanup() { tools.reset(); }
@@ -110,7 +114,7 @@ private slots:
         PwdGenerator generator(&tools->bridge);
         const QString before = generator.password()->text();
         // The core refuses a passphrase of fewer than two words.
-        tools->core->reply("generator/generate", QJsonObject{{"success", false}});
+        tools->core->reply("generator/generate", coreRefusal());
         generator.setWords(1);
         QCOMPARE(generator.password()->text(), before);
         QCOMPARE(generator.error(), QString());
@@ -126,7 +130,7 @@ private slots:
         QVERIFY(generator.error().isEmpty());
         QCOMPARE(generator.generatedPasswordLength(), 4);
         // The core refuses a recipe that cannot be met.
-        tools->core->reply("generator/generate", QJsonObject{{"success", false}, {"error_code", -1}});
+        tools->core->reply("generator/generate", coreRefusal("", -1));
         generator.setUppercaseCount(4);
         QCOMPARE(generator.error(), QString("Password length is shorter than specified counts."));
         QCOMPARE(generator.score(), -1);
@@ -175,7 +179,7 @@ private slots:
         generator.setIncludeSymbols(include);
         generator.setNoAmbiguity(noAmbiguity);
         if (failure)
-            tools->core->reply("generator/generate", QJsonObject{{"success", false}, {"error_code", -1}});
+            tools->core->reply("generator/generate", coreRefusal("", -1));
         generator.setExcludeChars(symbolText);
         QCOMPARE(generator.error().isEmpty(), !failure);
         QCOMPARE(generator.generatedPasswordLength(), failure ? -1 : 32);
@@ -244,15 +248,16 @@ private slots:
 
     void savedRecipeIsLoaded()
     {
-        tools->core->reply("generator/get_recipe", QJsonObject{{"success", true},
-                                                               {"recipe", QJsonObject{{"diceware", false},
-                                                                                      {"nwords", 0},
-                                                                                      {"separators", "+"},
-                                                                                      {"length", 20},
-                                                                                      {"excludeChars", ""},
-                                                                                      {"includeChars", "%&"},
-                                                                                      {"isExcludeChar", false},
-                                                                                      {"symbolsHistory", "%&a!!a"}}}});
+        tools->core->reply("generator/get_recipe",
+                           QJsonObject{{"success", true},
+                                       {"recipe", CoreGenerator::recipe(QJsonObject{{"diceware", false},
+                                                                                    {"nwords", 0},
+                                                                                    {"separators", "+"},
+                                                                                    {"length", 20},
+                                                                                    {"excludeChars", ""},
+                                                                                    {"includeChars", "%&"},
+                                                                                    {"isExcludeChar", false},
+                                                                                    {"symbolsHistory", "%&a!!a"}})}});
         PwdGenerator generator(&tools->bridge);
         QVERIFY(!generator.isPronounceable());
         QCOMPARE(generator.words(), 6);

@@ -1,3 +1,6 @@
+#include "CoreAudit.h"
+#include "CoreItem.h"
+#include "CoreRefusal.h"
 #include "ScriptedToolsCore.h"
 
 #include "tools/app/ToolsComponents.h"
@@ -15,15 +18,26 @@ class PwnedHandlerTest : public QObject {
     std::unique_ptr<ScriptedTools> tools;
 
     QJsonObject last(const char* typeAction) const { return tools->core->commands(typeAction).last().data(); }
+    // The core answers an accepted request with its data and the given keys.
+    void echo(const QString& typeAction, const QJsonObject& given)
+    {
+        tools->core->reply(typeAction, [given](const ScriptedToolsCore::Command& command) {
+            return CoreAudit::echoed(command.data(), given);
+        });
+    }
+    void result(const QString& name, const QJsonObject& given)
+    {
+        tools->inject(name, "audit", CoreAudit::result(name, given));
+    }
 
 private slots:
     void init()
     {
         tools = std::make_unique<ScriptedTools>();
-        tools->core->reply("audit/check_pwned_all", QJsonObject{{"totalCount", 5}, {"toCheckCount", 4}});
+        echo("audit/check_pwned_all", {{"totalCount", 5}, {"toCheckCount", 4}});
         // The core echoes a request it accepts.
-        tools->core->reply("audit/check_pwned", QJsonObject{{"uuid", "item-1"}});
-        tools->core->reply("audit/retry_last_pwned", QJsonObject{{"vault_uuid", "V1"}});
+        echo("audit/check_pwned", {});
+        echo("audit/retry_last_pwned", {});
     }
     void cleanup()
     {
@@ -54,11 +68,11 @@ private slots:
         QCOMPARE(data.value("pwned_checker_type").toString(), QString("HIBP"));
 
         QSignalSpy finished(&handler, &PwnedHandler::checkSinglePwnedPasswordFinished);
-        tools->inject("pwnd_result", "audit", {{"error", true}, {"error_message", "offline"}});
+        result("pwnd_result", {{"error", true}, {"error_code", 0}, {"error_message", "offline"}});
         QVERIFY(!handler.property("singleRunning").toBool());
         QVERIFY(handler.property("singleErrorOccured").toBool());
         QVERIFY(!handler.property("singleResultReceived").toBool());
-        tools->inject("pwnd_result", "audit", {{"pwnedPasswordCount", 3}});
+        result("pwnd_result", {{"isPasswordPwned", true}, {"pwnedPasswordCount", 3}});
         QVERIFY(!handler.property("singleErrorOccured").toBool());
         QVERIFY(handler.property("singleResultReceived").toBool());
         QCOMPARE(finished.count(), 2);
@@ -69,14 +83,14 @@ private slots:
     void aRefusedCheckEndsAtOnce()
     {
         PwnedHandler handler(&tools->bridge, &tools->events);
-        tools->core->reply("audit/check_pwned", QJsonObject{{"success", false}, {"error", "Wrong vault"}});
+        tools->core->reply("audit/check_pwned", coreRefusal("Wrong vault"));
         QSignalSpy finished(&handler, &PwnedHandler::checkSinglePwnedPasswordFinished);
         handler.checkPwnedPassword();
         QVERIFY(!handler.property("singleRunning").toBool());
         QVERIFY(handler.property("singleErrorOccured").toBool());
         QCOMPARE(finished.count(), 1);
 
-        tools->core->reply("audit/retry_last_pwned", QJsonObject{{"success", false}});
+        tools->core->reply("audit/retry_last_pwned", coreRefusal());
         handler.retry();
         QVERIFY(!handler.running());
         QVERIFY(handler.errorOccurred());
@@ -93,11 +107,11 @@ private slots:
         QCOMPARE(handler.currentChecked(), 1);
         QCOMPARE(last("audit/check_pwned_all").value("recheck_all").toBool(), true);
         for (int i = 0; i < 3; ++i)
-            tools->inject("pwnd_partial_result", "audit", {{"error", false}});
+            result("pwnd_partial_result", {{"error", false}});
         QCOMPARE(handler.currentChecked(), 4);
         QCOMPARE(other.currentChecked(), 3); // every instance hears every check
         QSignalSpy finished(&handler, &PwnedHandler::checkPwnedPasswordFinished);
-        tools->inject("pwnd_partial_result", "audit", {{"error", true}});
+        result("pwnd_partial_result", {{"error", true}});
         QCOMPARE(handler.currentChecked(), 4);
         QVERIFY(!handler.running());
         QVERIFY(handler.errorOccurred());
@@ -106,7 +120,7 @@ private slots:
         handler.retry();
         QVERIFY(handler.running());
         QCOMPARE(last("audit/retry_last_pwned").value("vault_uuid").toString(), QString("V1"));
-        tools->inject("pwnd_partial_finish", "audit", {{"error", false}});
+        result("pwnd_partial_finish", {{"error", false}});
         QVERIFY(!handler.running());
         QVERIFY(handler.resultRecevied());
     }
@@ -128,17 +142,17 @@ private slots:
     void anEmptyOrRefusedBatchEndsAtOnce()
     {
         PwnedHandler handler(&tools->bridge, &tools->events);
-        tools->core->reply("audit/check_pwned_all", QJsonObject{{"totalCount", 0}, {"toCheckCount", 0}});
+        echo("audit/check_pwned_all", {{"totalCount", 0}, {"toCheckCount", 0}});
         handler.checkQueuedPwnedPasswords("V1", false);
         QVERIFY(!handler.running());
         QVERIFY(handler.resultRecevied());
         QCOMPARE(handler.currentTotal(), 0);
-        tools->core->reply("audit/check_pwned_all", QJsonObject{{"success", false}});
+        tools->core->reply("audit/check_pwned_all", coreRefusal());
         handler.checkQueuedPwnedPasswords("V1", false);
         QVERIFY(!handler.running());
         QVERIFY(handler.errorOccurred());
         // Nothing new, but entries of an earlier run still queued: they report.
-        tools->core->reply("audit/check_pwned_all", QJsonObject{{"totalCount", 0}, {"toCheckCount", 2}});
+        echo("audit/check_pwned_all", {{"totalCount", 0}, {"toCheckCount", 2}});
         handler.checkQueuedPwnedPasswords("V1", false);
         QVERIFY(handler.running());
     }
@@ -148,9 +162,9 @@ private slots:
         PwnedHandler handler(&tools->bridge, &tools->events);
         QSignalSpy refresh(&handler, &PwnedHandler::refreshUI);
         tools->inject("local_vault_changed", "sync");
-        tools->inject("itemchanged", "item");
-        tools->inject("trashed", "item");
-        tools->inject("item_pwned", "item");
+        tools->inject("itemchanged", "item", CoreItem::meta({{"uuid", "i1"}}));
+        tools->inject("trashed", "item", {{"item_meta_list", QJsonArray{CoreItem::meta({{"uuid", "i1"}})}}});
+        tools->inject("item_pwned", "item", CoreItem::meta({{"uuid", "i1"}, {"vault_uuid", "primary"}}));
         tools->inject("pwnd_partial_result", "sync");
         QCOMPARE(refresh.count(), 3);
         QCOMPARE(handler.currentChecked(), 0);
@@ -159,7 +173,9 @@ private slots:
     void statusAndCheckerComeFromTheCore()
     {
         PwnedHandler::setConfiguredChecker("VOLPRAX");
-        tools->core->reply("audit/get_pwned_status", QJsonObject{{"totalCount", 9}, {"toCheckCount", 2}});
+        tools->core->reply("audit/get_pwned_status", [](const ScriptedToolsCore::Command& command) {
+            return CoreAudit::status(command.data(), {{"totalCount", 9}, {"toCheckCount", 2}});
+        });
         PwnedHandler handler(&tools->bridge, &tools->events);
         QCOMPARE(handler.handlerUsed(), QString("VOLPRAX"));
         const QVariantMap status = handler.getLastPwnedStatus("V1");

@@ -1,3 +1,5 @@
+#include "CoreRefusal.h"
+#include "CoreShare.h"
 #include "ScriptedToolsCore.h"
 
 #include "tools/share/PassphraseModel.h"
@@ -47,7 +49,7 @@ class ShareTest : public QObject {
     {
         tools->core->reply("share/share_link", [](const ScriptedToolsCore::Command& command) {
             if (command.data().value("share_data_key").toString() != "enc:s3cret")
-                return QJsonObject{{"success", false}, {"error_code", -990}};
+                return coreRefusal("", -990);
             return QJsonObject{
                 {"success", true}, {"exists", true}, {"title", "Bank"}, {"uuid", "item-1"}, {"vault_uuid", "V2"}};
         });
@@ -76,9 +78,9 @@ private slots:
         tools->core->reply(
             "sharing/get_shared_pwd",
             QJsonObject{{"success", true},
-                        {"list", QJsonArray{QJsonObject{{"uuid", "1"}, {"title", "Zed"}, {"value", "enc:z"}},
-                                            QJsonObject{{"uuid", "2"}, {"title", "bob"}, {"value", "enc:b"}},
-                                            QJsonObject{{"uuid", "3"}, {"title", "Carl"}}}}});
+                        {"list", QJsonArray{CoreShare::sharedKey({{"uuid", "1"}, {"title", "Zed"}, {"value", "enc:z"}}),
+                                            CoreShare::sharedKey({{"uuid", "2"}, {"title", "bob"}, {"value", "enc:b"}}),
+                                            CoreShare::sharedKey({{"uuid", "3"}, {"title", "Carl"}})}}});
         model.retrievePreviousPasswords();
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.data(model.index(0), PassphraseModel::TitleRole).toString(), QString("bob"));
@@ -99,7 +101,7 @@ private slots:
         QCOMPARE(tools->core->commands("sharing/delete_shared_pwd").last().data().value("list").toArray(),
                  QJsonArray{"2"});
 
-        tools->core->reply("sharing/get_shared_pwd", QJsonObject{{"success", false}});
+        tools->core->reply("sharing/get_shared_pwd", coreRefusal());
         model.retrievePreviousPasswords();
         QCOMPARE(model.rowCount(), 0);
     }
@@ -143,8 +145,8 @@ private slots:
 
     void addAsNewGoesToTheChosenVaultAsADuplicate()
     {
-        tools->core->reply("share/share_link", QJsonObject{{"success", true}, {"title", "Wifi"}, {"uuid", "item-9"}});
-        tools->core->reply("share/share_import_link", QJsonObject{{"success", false}});
+        tools->core->reply("share/share_link", CoreShare::sharedItem({{"title", "Wifi"}, {"uuid", "item-9"}}));
+        tools->core->reply("share/share_import_link", coreRefusal());
         auto importer = makeImporter();
         importer->handleMessageReceivedFromURIScheme("kelvra://share?data=old");
         QCOMPARE(importer->state(), State::ShareImporterAddItem);
@@ -207,21 +209,19 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{}");
         file.close();
-        tools->core->reply(
-            "share/share_file",
-            QJsonObject{{"items", QJsonArray{QJsonObject{{"success", true}, {"title", "First"}, {"uuid", "f1"}},
-                                             QJsonObject{{"success", true}, {"title", "Second"}}}}});
+        tools->core->reply("share/share_file", CoreShare::sharedFile({QJsonObject{{"title", "First"}, {"uuid", "f1"}},
+                                                                      QJsonObject{{"title", "Second"}}}));
         auto importer = makeImporter();
         importer->handleMessageReceivedFromURIScheme(dir.path() + "/./shared.kelvracard");
         QCOMPARE(importer->state(), State::ShareImporterAddItem);
         QCOMPARE(importer->itemTitle(), QString("First"));
         QCOMPARE(lastShare("share_file").value("share_data_file").toString(), card);
 
-        tools->core->reply("share/share_file", QJsonObject{{"success", false}, {"error_code", -979}});
+        tools->core->reply("share/share_file", coreRefusal("", -979));
         importer->handleSharedFile(card);
         QCOMPARE(importer->state(), State::ShareImporterFileInvalid);
         importer->discardCurrentItem();
-        tools->core->reply("share/share_link", QJsonObject{{"success", false}, {"error_code", -989}});
+        tools->core->reply("share/share_link", coreRefusal("", -989));
         importer->checkClipboardText("kelvracard://share?data=broken");
         QCOMPARE(importer->state(), State::ShareImporterLinkInvalid);
         // The clipboard drops the pending file: only the link was previewed.
@@ -232,13 +232,11 @@ private slots:
     {
         PassphraseModel passphrases(&tools->bridge);
         auto exporter = makeExporter(&passphrases);
-        tools->core->reply(
-            "share/share_generate",
-            QJsonObject{{"success", true},
-                        {"title", "Bank"},
-                        {"links", QJsonArray{"kelvracard://share?data=1&tag=a", "kelvracard://share?data=2&tag=b"}},
-                        {"plain-text", ""},
-                        {"importable", "/data/temp/Bank.kelvracard"}});
+        tools->core->reply("share/share_generate",
+                           CoreShare::generated({{"title", "Bank"},
+                                                 {"links", QJsonArray{"kelvracard://share?data=1&tag=a",
+                                                                      "kelvracard://share?data=2&tag=b"}},
+                                                 {"importable", "/data/temp/Bank.kelvracard"}}));
         exporter->getActiveUIDs(10);
         exporter->getActiveUIDs(11);
         exporter->getActiveAttachmentUIDs("att-1");
@@ -287,7 +285,7 @@ private slots:
     {
         PassphraseModel passphrases(&tools->bridge);
         auto exporter = makeExporter(&passphrases);
-        tools->core->reply("share/share_generate", QJsonObject{{"success", false}});
+        tools->core->reply("share/share_generate", coreRefusal());
         tools->core->reply("sharing/add_shared_pwd", QJsonObject{{"success", true}});
         exporter->setPasswordProtected(true);
         exporter->getActiveUIDs(7);
@@ -320,7 +318,7 @@ private slots:
     void clearedSelectionsCarryOnlyTheNewChoice()
     {
         auto exporter = makeExporter(nullptr);
-        tools->core->reply("share/share_generate", QJsonObject{{"success", false}});
+        tools->core->reply("share/share_generate", coreRefusal());
         exporter->getActiveUIDs(7);
         exporter->getActiveAttachmentUIDs("att-1");
         QVERIFY(!exporter->startShareExport("item-1", "V1", "copyToClipboard", false));

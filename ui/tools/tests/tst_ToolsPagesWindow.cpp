@@ -1,3 +1,6 @@
+#include "CoreAudit.h"
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "ScriptedToolsCore.h"
 #include "ShellStandIns.h"
 #include "ToolsStandIns.h"
@@ -94,7 +97,7 @@ class ToolsPagesWindowTest : public QObject {
     void passMasterPassword(const QString& refusedScreenshot = QString())
     {
         QVERIFY(waitFor("promptPassword"));
-        tools.core->reply("/verify_password", QJsonObject{{"success", false}});
+        tools.core->reply("/verify_password", coreRefusal());
         QVERIFY(window->focus());
         QVERIFY(click("promptPassword"));
         QVERIFY(window->type("wrong"));
@@ -145,9 +148,10 @@ private slots:
         PwnedHandler::setDefaultServices(&tools.bridge, &tools.events);
         tools.core->reply(
             "master/get_all_vaults",
-            QJsonObject{{"success", true},
-                        {"vaults", QJsonArray{QJsonObject{
-                                       {"vault_uuid", "primary"}, {"vault_name", "Main"}, {"vault_items_count", 2}}}}});
+            QJsonObject{
+                {"success", true},
+                {"vaults", CoreVault::rows(QJsonArray{QJsonObject{
+                               {"vault_uuid", "primary"}, {"vault_name", "Main"}, {"vault_items_count", 2}}})}});
         ListServices listing;
         listing.bridge = &tools.bridge;
         listing.events = &tools.events;
@@ -291,7 +295,9 @@ private slots:
     void breachCheckShowsResultsAndFailures()
     {
         // The core echoes a request it accepts.
-        tools.core->reply("audit/check_pwned", QJsonObject{{"uuid", "i-1"}});
+        tools.core->reply("audit/check_pwned", [](const ScriptedToolsCore::Command& command) {
+            return CoreAudit::echoed(command.data(), {});
+        });
         QVERIFY(show("tools/pwned/PwnedCheckPopup.qml",
                      {{"itemUUID", "i-1"}, {"vaultUUID", "primary"}, {"fieldUID", "20"}}));
         QVERIFY(waitFor("continueButton"));
@@ -304,20 +310,27 @@ private slots:
         const QJsonObject data = tools.core->commands("audit/check_pwned").last().data();
         QCOMPARE(data.value("uuid").toString(), QString("i-1"));
         QCOMPARE(data.value("item_field_uid").toInt(), 20);
-        tools.inject("pwnd_result", "audit", {{"error", false}, {"isPasswordPwned", true}, {"pwnedPasswordCount", 12}});
+        tools.inject("pwnd_result", "audit",
+                     CoreAudit::result("pwnd_result",
+                                       {{"error", false}, {"isPasswordPwned", true}, {"pwnedPasswordCount", 12}}));
         QTRY_COMPARE(textOf("resultText"),
                      QString("Password has been found 12 times in data breaches and must never be used."));
         keep("pwned-2-found");
 
         QVERIFY(click("continueButton"));
         QTRY_COMPARE(tools.core->commands("audit/check_pwned").size(), 2);
-        tools.inject("pwnd_result", "audit", {{"error", true}, {"error_code", 503}});
+        tools.inject("pwnd_result", "audit",
+                     CoreAudit::result("pwnd_result", {{"error", true}, {"error_code", 503}, {"error_message", ""}}));
         QTRY_COMPARE(textOf("resultText"), QString("Error occured while checking (error 503)."));
         QCOMPARE(textOf("continueButton"), QString("Retry"));
         keep("pwned-3-failed");
 
-        tools.core->reply("audit/get_pwned_status", QJsonObject{{"totalCount", 3}, {"toCheckCount", 2}});
-        tools.core->reply("audit/check_pwned_all", QJsonObject{{"totalCount", 3}, {"toCheckCount", 2}});
+        tools.core->reply("audit/get_pwned_status", [](const ScriptedToolsCore::Command& command) {
+            return CoreAudit::status(command.data(), {{"totalCount", 3}, {"toCheckCount", 2}});
+        });
+        tools.core->reply("audit/check_pwned_all", [](const ScriptedToolsCore::Command& command) {
+            return CoreAudit::echoed(command.data(), {{"totalCount", 3}, {"toCheckCount", 2}});
+        });
         QVERIFY(click("checkAllButton"));
         QVERIFY(waitFor("statusText"));
         QCOMPARE(
@@ -326,19 +339,25 @@ private slots:
         QVERIFY(click("continueButton"));
         QTRY_COMPARE(tools.core->commands("audit/check_pwned_all").size(), 1);
         QCOMPARE(tools.core->commands("audit/check_pwned_all").last().data().value("recheck_all").toBool(), false);
-        tools.inject("pwnd_partial_result", "audit", {{"error", false}});
+        tools.inject("pwnd_partial_result", "audit", CoreAudit::result("pwnd_partial_result", {{"error", false}}));
         QTRY_COMPARE(textOf("progressText"), QString("2 out of 3 passwords have been checked…"));
         keep("pwned-4-checking");
-        tools.inject("pwnd_partial_result", "audit", {{"error", true}, {"error_message", "Service unavailable"}});
+        tools.inject(
+            "pwnd_partial_result", "audit",
+            CoreAudit::result("pwnd_partial_result",
+                              {{"error", true}, {"error_code", 503}, {"error_message", "Service unavailable"}}));
         QTRY_COMPARE(textOf("errorText"), QString("Service unavailable"));
         QVERIFY(find("retryButton"));
         keep("pwned-5-batch-failed");
-        tools.core->reply("audit/retry_last_pwned", QJsonObject());
+        tools.core->reply("audit/retry_last_pwned", [](const ScriptedToolsCore::Command& command) {
+            return CoreAudit::echoed(command.data(), {});
+        });
         QVERIFY(click("retryButton"));
         QTRY_COMPARE(tools.core->commands("audit/retry_last_pwned").size(), 1);
-        tools.core->reply("audit/get_pwned_status",
-                          QJsonObject{{"totalCount", 3}, {"toCheckCount", 0}, {"pwnedCount", 1}});
-        tools.inject("pwnd_partial_finish", "audit", {{"error", false}});
+        tools.core->reply("audit/get_pwned_status", [](const ScriptedToolsCore::Command& command) {
+            return CoreAudit::status(command.data(), {{"totalCount", 3}, {"toCheckCount", 0}, {"pwnedCount", 1}});
+        });
+        tools.inject("pwnd_partial_finish", "audit", CoreAudit::result("pwnd_partial_finish", {{"error", false}}));
         QTRY_COMPARE(
             textOf("resultText"),
             QString("Total 1 out of 3 passwords have been found in the data breaches and must never be used."));

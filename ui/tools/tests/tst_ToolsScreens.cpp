@@ -1,3 +1,7 @@
+#include "CoreAudit.h"
+#include "CoreGenerator.h"
+#include "CoreRefusal.h"
+#include "CoreShare.h"
 #include "QmlWarnings.h"
 #include "ScriptedToolsCore.h"
 #include "ShellStandIns.h"
@@ -29,6 +33,7 @@
 #include "shell/style/KelvraStyle.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QPrinter>
 #include <QQmlContext>
@@ -43,9 +48,26 @@ class CoreControl : public QObject {
     Q_OBJECT
 public:
     explicit CoreControl(ScriptedTools& tools) : tools_(tools) {}
+    // The answer in the core's shape: a refusal with its error, the rest with every key
+    // that the core writes of the request.
     Q_INVOKABLE void reply(const QString& typeAction, const QVariantMap& answer)
     {
-        tools_.core->reply(typeAction, QJsonObject::fromVariantMap(answer));
+        const QJsonObject given = QJsonObject::fromVariantMap(answer);
+        if (given.value("success") == QJsonValue(false)) {
+            QJsonObject refusal = coreRefusal();
+            for (auto it = given.begin(); it != given.end(); ++it)
+                refusal.insert(it.key(), it.value());
+            tools_.core->reply(typeAction, refusal);
+            return;
+        }
+        const auto shaped = kShapes.constFind(typeAction);
+        if (shaped == kShapes.constEnd()) {
+            tools_.core->reply(typeAction, given);
+            return;
+        }
+        const Shape shape = *shaped;
+        tools_.core->reply(typeAction,
+                           [shape, given](const ScriptedToolsCore::Command& command) { return shape(command, given); });
     }
     Q_INVOKABLE int count(const QString& typeAction) const { return tools_.core->commands(typeAction).size(); }
     Q_INVOKABLE QVariantMap lastData(const QString& typeAction) const
@@ -57,22 +79,64 @@ public:
     {
         tools_.core->secret(query, vault, value.toStdString());
     }
+    // A check's result is published with every key that the core writes.
     Q_INVOKABLE void inject(const QString& name, const QString& type, const QVariantMap& data)
     {
-        tools_.inject(name, type, QJsonObject::fromVariantMap(data));
+        const QJsonObject given = QJsonObject::fromVariantMap(data);
+        const bool checked = type == QLatin1String("audit") && name.startsWith("pwnd_");
+        tools_.inject(name, type, checked ? CoreAudit::result(name, given) : given);
     }
     // A protected share link whose key is "s3cret", for an item that exists.
     Q_INVOKABLE void scriptProtectedLink()
     {
         tools_.core->reply("share/share_link", [](const ScriptedToolsCore::Command& command) {
             if (command.data().value("share_data_key").toString() != "enc:s3cret")
-                return QJsonObject{{"success", false}};
+                return coreRefusal();
             return QJsonObject{
                 {"success", true}, {"exists", true}, {"title", "Bank"}, {"uuid", "i-1"}, {"vault_uuid", "primary"}};
         });
     }
 
 private:
+    using Shape = std::function<QJsonObject(const ScriptedToolsCore::Command&, const QJsonObject&)>;
+    static QJsonObject echoed(const ScriptedToolsCore::Command& command, const QJsonObject& given)
+    {
+        return CoreAudit::echoed(command.data(), given);
+    }
+    const QHash<QString, Shape> kShapes{
+        {"audit/check_pwned", echoed},
+        {"audit/check_pwned_all", echoed},
+        {"audit/retry_last_pwned", echoed},
+        {"audit/get_pwned_status", [](const ScriptedToolsCore::Command& command,
+                                      const QJsonObject& given) { return CoreAudit::status(command.data(), given); }},
+        // A passphrase comes with its word list, a random password with its length.
+        {"generator/generate",
+         [](const ScriptedToolsCore::Command& command, const QJsonObject& given) {
+             QJsonObject answer = given;
+             const bool passphrase = command.data().value("options").toObject().value("diceware").toBool();
+             answer.insert("generated", CoreGenerator::generated(given.value("generated").toObject(), passphrase));
+             return answer;
+         }},
+        // The core writes a card of the items that it shares, and names it.
+        {"share/share_generate",
+         [](const ScriptedToolsCore::Command& command, const QJsonObject& given) {
+             QJsonObject answer = CoreShare::generated(given);
+             const bool items =
+                 !command.data().value("share_data_options").toObject().value("items").toArray().isEmpty();
+             if (items && !answer.contains("importable"))
+                 answer.insert("importable", "");
+             return answer;
+         }},
+        {"sharing/get_shared_pwd",
+         [](const ScriptedToolsCore::Command&, const QJsonObject& given) {
+             QJsonArray keys;
+             for (const QJsonValue& key : given.value("list").toArray())
+                 keys.append(CoreShare::sharedKey(key.toObject()));
+             QJsonObject answer = given;
+             answer.insert("list", keys);
+             return answer;
+         }},
+    };
     ScriptedTools& tools_;
 };
 

@@ -3,6 +3,7 @@
 #include "FakeProtection.h"
 #include "ScriptedReplyLog.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -119,6 +120,17 @@ std::string FakeCore::encryptSecret(const Kelvra::SecureString& secret) { return
 std::unique_ptr<Kelvra::SecureString> FakeCore::decryptSecret(const std::string& protectedText)
 {
     return FakeProtection::unprotect(protectedText);
+}
+
+FakeCore::Reply storedSettings(const QJsonObject& stored)
+{
+    return [stored](const RecordedCommand& asked) {
+        QJsonObject values = stored;
+        for (const QJsonValue& key : asked.command.value("data").toObject().value("key").toArray())
+            if (!values.contains(key.toString()))
+                values.insert(key.toString(), "");
+        return QJsonObject{{"success", true}, {"value", values}};
+    };
 }
 
 FakeBridge::FakeBridge() : core(std::make_shared<FakeCore>()), bridge(core), events(nullptr, 0) {}

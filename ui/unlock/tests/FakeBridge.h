@@ -67,6 +67,10 @@ private:
     QVector<bool> afterUnlocks_;
 };
 
+// The core's reply to settings/get_security_settings with these values stored: every key
+// asked for, one that is not stored as an empty text, besides the stored ones.
+FakeCore::Reply storedSettings(const QJsonObject& stored);
+
 // The command bridge over the scripted core, with an event relay whose events
 // the test injects; each one is recorded to be held against the real core's.
 struct FakeBridge {

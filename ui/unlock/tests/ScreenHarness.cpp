@@ -1,5 +1,7 @@
 #include "ScreenHarness.h"
 
+#include "CoreRefusal.h"
+
 #include "unlock/auth/MasterPasswordAuth.h"
 
 #include "shell/style/KelvraStyle.h"
@@ -42,10 +44,11 @@ void ScreenHarness::build()
     next->fake.core->reply("master/open", [](const RecordedCommand& c) {
         if (c.secret == kPassword)
             return QJsonObject{{"success", true}};
-        return QJsonObject{{"success", false}, {"error_code", -1}};
+        return coreRefusal("", -1);
     });
     next->fake.core->reply("master/unlock_pin", [](const RecordedCommand& c) {
-        return QJsonObject{{"success", c.command.value("data").toObject().value("pin").toString() == kPinDigest}};
+        return c.command.value("data").toObject().value("pin").toString() == kPinDigest ? QJsonObject{{"success", true}}
+                                                                                        : coreRefusal("", -1);
     });
     next->fake.core->reply("master/get_lock_state", QJsonObject{{"lock_state", 4}});
     auto nextBridge = std::make_unique<Hostbridge>(KELVRA_BRIDGE_DIR);
@@ -120,16 +123,14 @@ QString ScreenHarness::lastKeyfile() const
 
 void ScreenHarness::enablePin()
 {
-    f->fake.core->reply("settings/get_security_settings",
-                        QJsonObject{{"success", true}, {"value", QJsonObject{{"SP_QUICK_PIN_ENABLED", "1"}}}});
+    f->fake.core->reply("settings/get_security_settings", storedSettings({{"SP_QUICK_PIN_ENABLED", "1"}}));
     f->secure->refresh();
 }
 
 void ScreenHarness::enableBiometrics(const QString& consent)
 {
     setConsent(consent);
-    f->fake.core->reply("settings/get_security_settings",
-                        QJsonObject{{"success", true}, {"value", QJsonObject{{"SP_TOUCH_ID_ENABLED", "1"}}}});
+    f->fake.core->reply("settings/get_security_settings", storedSettings({{"SP_TOUCH_ID_ENABLED", "1"}}));
     f->secure->refresh();
     // The authenticator's screens are chosen once the platform authenticator is known.
     manager->setBiometricAuth(new BiometericAuth(f->services, hostbridge.get(), manager.get()));

@@ -1,5 +1,7 @@
 #include "SettingsHarness.h"
 
+#include "CoreRefusal.h"
+
 #include "unlock/prompt/PromptServices.h"
 
 #include "lists/vaults/VaultModel.h"
@@ -34,7 +36,7 @@ void SettingsHarness::build()
 {
     auto next = std::make_unique<AuthFixture>();
     next->fake.core->reply("settings/set_string_for_key", [this](const RecordedCommand&) {
-        return QJsonObject{{"success", !refuse_}};
+        return refuse_ ? coreRefusal() : QJsonObject{{"success", true}};
     });
     next->fake.core->reply("config/update_config", QJsonObject{{"success", true}});
     // The cloud's entry answers an erase of every sync with an empty text.

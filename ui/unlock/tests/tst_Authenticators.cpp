@@ -1,4 +1,6 @@
 #include "AuthFixture.h"
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 
 #include "unlock/auth/LoginAuthManager.h"
 #include "unlock/auth/MasterPasswordAuth.h"
@@ -12,7 +14,7 @@ namespace {
 
 const QString kPinDigest = "7110eda4d09e062aa5e4a390b0a572ac0d2c0220"; // SHA-1 of "1234"
 
-QJsonObject pinsEnabled() { return {{"success", true}, {"value", QJsonObject{{"SP_QUICK_PIN_ENABLED", "1"}}}}; }
+FakeCore::Reply pinsEnabled() { return storedSettings({{"SP_QUICK_PIN_ENABLED", "1"}}); }
 
 } // namespace
 
@@ -82,7 +84,7 @@ private slots:
         QJsonObject values;
         values.insert("SP_QUICK_PIN_ENABLED", pin ? "1" : "0");
         values.insert("SP_TOUCH_ID_ENABLED", biometric ? "1" : "0");
-        f->fake.core->reply("settings/get_security_settings", QJsonObject{{"success", true}, {"value", values}});
+        f->fake.core->reply("settings/get_security_settings", storedSettings(values));
         f->secure->refresh();
         f->preferences->setEncryptedPassword(storedKey ? "wrapped-key" : "");
         f->biometricAvailable = available;
@@ -203,7 +205,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, keyfile);
         QFETCH(QString, message);
-        f->fake.core->reply("master/open", QJsonObject{{"success", false}, {"error_code", code}});
+        f->fake.core->reply("master/open", coreRefusal("", code));
         f->capsLock = true;
         MasterPasswordAuth* master = manager->masterPasswordAuth();
         SecureInput input;
@@ -245,9 +247,8 @@ private slots:
         QCOMPARE(f->preferences->getKeyfilePath("primary"), QString());
         QCOMPARE(f->primary->keyfilePath(), QString());
 
-        f->fake.core->reply(
-            "settings/get_security_settings",
-            QJsonObject{{"success", true}, {"value", QJsonObject{{"SP_SHOW_LAST_USED_KEYFILE_PATH", "1"}}}});
+        f->fake.core->reply("settings/get_security_settings",
+                            storedSettings({{"SP_SHOW_LAST_USED_KEYFILE_PATH", "1"}}));
         f->secure->refresh();
         manager->lock();
         QSignalSpy again(manager.get(), &LoginAuthManager::locked);
@@ -264,9 +265,10 @@ private slots:
         QSemaphore release;
         f->fake.core->reply("master/open", [&](const RecordedCommand&) {
             release.acquire();
-            return QJsonObject{{"success", false}, {"error_code", -1}};
+            return coreRefusal("", -1);
         });
-        f->fake.core->reply("master/change_password", QJsonObject{{"success", true}});
+        f->fake.core->reply("master/change_password",
+                            QJsonObject{{"success", true}, {"primary_vault", CoreVault::info({{"open", true}})}});
         MasterPasswordAuth* master = manager->masterPasswordAuth();
         SecureInput input;
         AuthFixture::type(input, "pw");
@@ -309,7 +311,8 @@ private slots:
     void pinSendsOnlyItsDigest()
     {
         f->fake.core->reply("master/unlock_pin", [](const RecordedCommand& c) {
-            return QJsonObject{{"success", c.command.value("data").toObject().value("pin") == kPinDigest}};
+            return c.command.value("data").toObject().value("pin") == kPinDigest ? QJsonObject{{"success", true}}
+                                                                                 : coreRefusal("", -1);
         });
         f->fake.core->reply("settings/get_security_settings", pinsEnabled());
         f->secure->refresh();
@@ -343,7 +346,7 @@ private slots:
 
     void threeWrongPinsCloseTheVaults()
     {
-        f->fake.core->reply("master/unlock_pin", QJsonObject{{"success", false}, {"error_code", -1}});
+        f->fake.core->reply("master/unlock_pin", coreRefusal("", -1));
         f->fake.core->reply("master/get_lock_state", QJsonObject{{"lock_state", 6}});
         f->fake.core->reply("settings/get_security_settings", pinsEnabled());
         f->secure->refresh();
@@ -371,7 +374,7 @@ private slots:
 
     void aNewerMessageIsNotCutShortByAnOlderTimer()
     {
-        f->fake.core->reply("master/unlock_pin", QJsonObject{{"success", false}});
+        f->fake.core->reply("master/unlock_pin", coreRefusal());
         f->fake.core->reply("settings/get_security_settings", pinsEnabled());
         f->secure->refresh();
         manager->lock();
@@ -390,7 +393,7 @@ private slots:
 
     void pinFallsBackAtOnceWhenTheCoreClosedTheVaults()
     {
-        f->fake.core->reply("master/unlock_pin", QJsonObject{{"success", false}, {"error_code", -1}});
+        f->fake.core->reply("master/unlock_pin", coreRefusal("", -1));
         f->fake.core->reply("master/get_lock_state", QJsonObject{{"lock_state", 5}});
         f->fake.core->reply("settings/get_security_settings", pinsEnabled());
         f->secure->refresh();
@@ -406,7 +409,7 @@ private slots:
     {
         int calls = 0;
         f->fake.core->reply("master/unlock_pin", [&](const RecordedCommand&) {
-            return QJsonObject{{"success", ++calls == 3}};
+            return ++calls == 3 ? QJsonObject{{"success", true}} : coreRefusal("", -1);
         });
         f->fake.core->reply("settings/get_security_settings", pinsEnabled());
         f->secure->refresh();

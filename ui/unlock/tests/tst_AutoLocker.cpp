@@ -10,8 +10,6 @@
 
 namespace {
 
-QJsonObject values(const QJsonObject& stored) { return {{"success", true}, {"value", stored}}; }
-
 } // namespace
 
 class AutoLockerTest : public QObject {
@@ -25,7 +23,7 @@ class AutoLockerTest : public QObject {
 
     void loadSettings(const QJsonObject& stored)
     {
-        fake->core->reply("settings/get_security_settings", values(stored));
+        fake->core->reply("settings/get_security_settings", storedSettings(stored));
         prefs->refresh();
     }
 

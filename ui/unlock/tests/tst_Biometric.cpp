@@ -3,6 +3,8 @@
 // scripted core; the protected key with the bridge's hello helper and the real
 // core is in tst_BiometricRealCore.cpp.
 #include "AuthFixture.h"
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 
 #include "unlock/auth/BiometericAuth.h"
 #include "unlock/auth/HelloKey.h"
@@ -54,8 +56,7 @@ class BiometricTest : public QObject {
 
     void enableBiometrics()
     {
-        f->fake.core->reply("settings/get_security_settings",
-                            QJsonObject{{"success", true}, {"value", QJsonObject{{"SP_TOUCH_ID_ENABLED", "1"}}}});
+        f->fake.core->reply("settings/get_security_settings", storedSettings({{"SP_TOUCH_ID_ENABLED", "1"}}));
         f->secure->refresh();
     }
 
@@ -253,7 +254,7 @@ private slots:
     {
         QFETCH(QString, stored);
         f->preferences->setEncryptedPassword(stored);
-        f->fake.core->reply("master/open_derived", QJsonObject{{"success", false}});
+        f->fake.core->reply("master/open_derived", coreRefusal());
         manager->lock();
         QCOMPARE(f->fake.core->commands("master/lock_closed").size(), 1);
         QCOMPARE(f->fake.core->commands("master/lock_opened").size(), 0);
@@ -277,7 +278,9 @@ private slots:
     {
         f->preferences->setEncryptedPassword(HelloKey::encryptSecret(secure("derived"), secure("hello")));
         f->primary->setState(KelvraEnum::VaultState_Locked);
-        f->fake.core->reply("master/open_derived", QJsonObject{{"success", true}});
+        f->fake.core->reply(
+            "master/open_derived",
+            QJsonObject{{"success", true}, {"vaults", CoreVault::rows({QJsonObject{{"vault_uuid", "primary"}}})}});
         manager->lock();
         manager->activateStandby();
         QCOMPARE(manager->authenticator(), bio);
@@ -303,8 +306,7 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<bool>("keyKept");
-        QTest::newRow("read failed") << QJsonObject{{"success", false}, {"error", "Security settings is not opened."}}
-                                     << true;
+        QTest::newRow("read failed") << coreRefusal("Security settings is not opened.") << true;
         QTest::newRow("still on") << QJsonObject{{"success", true},
                                                  {"value", QJsonObject{{"SP_TOUCH_ID_ENABLED", "1"}}}}
                                   << true;
@@ -320,7 +322,10 @@ private slots:
         enableBiometrics();
         const QString key = HelloKey::encryptSecret(secure("derived"), secure("hello"));
         f->preferences->setEncryptedPassword(key);
-        f->fake.core->reply("settings/get_security_settings", reply);
+        if (reply.value("success").toBool())
+            f->fake.core->reply("settings/get_security_settings", storedSettings(reply.value("value").toObject()));
+        else
+            f->fake.core->reply("settings/get_security_settings", reply);
         f->secure->refresh();
         QCOMPARE(f->preferences->encryptedPassword(), keyKept ? key : QString());
     }

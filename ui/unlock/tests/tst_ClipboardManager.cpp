@@ -57,10 +57,8 @@ class ClipboardManagerTest : public QObject {
 
     void useSettings(const QString& autoClear, const QString& seconds)
     {
-        fake->core->reply("settings/get_security_settings",
-                          QJsonObject{{"success", true},
-                                      {"value", QJsonObject{{"SP_AUTO_CLEAR_CLIPBOARD", autoClear},
-                                                            {"SP_CLEAR_CLIPBOARD_INTERVAL", seconds}}}});
+        fake->core->reply("settings/get_security_settings", storedSettings({{"SP_AUTO_CLEAR_CLIPBOARD", autoClear},
+                                                                            {"SP_CLEAR_CLIPBOARD_INTERVAL", seconds}}));
         secure->refresh();
     }
 

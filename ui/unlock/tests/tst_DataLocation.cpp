@@ -2,6 +2,8 @@
 // portable data folder (which locks as at the start), the language list and
 // the start-up copies of the program's resources.
 #include "AuthFixture.h"
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 
 #include "unlock/app/LocationHooks.h"
 #include "unlock/auth/LoginAuthManager.h"
@@ -34,6 +36,14 @@ void overwrite(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// The vaults opened again in the new folder, as the core tells a move of the data folder.
+QJsonObject moved()
+{
+    return {{"success", true},
+            {"newPath", "/srv/store/"},
+            {"vaults", CoreVault::rows({QJsonObject{{"vault_uuid", "primary"}, {"vault_name", "Primary"}}})}};
 }
 
 // Catches what the program hands to the desktop to open.
@@ -119,13 +129,12 @@ private slots:
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("moved");
-        QTest::newRow("moved") << true << QJsonObject{{"success", true}} << "" << true;
-        QTest::newRow("removable drive") << false << QJsonObject{{"success", true}}
-                                         << "Cannot select a Network or Removable location." << false;
-        QTest::newRow("inside the current one") << true << QJsonObject{{"success", false}, {"error_code", -988}}
-                                                << "New location can not be inside current location." << false;
-        QTest::newRow("other failure") << true << QJsonObject{{"success", false}, {"error_code", -1}}
-                                       << "Something went wrong. Error -1" << false;
+        QTest::newRow("moved") << true << moved() << "" << true;
+        QTest::newRow("removable drive") << false << moved() << "Cannot select a Network or Removable location."
+                                         << false;
+        QTest::newRow("inside the current one")
+            << true << coreRefusal("", -988) << "New location can not be inside current location." << false;
+        QTest::newRow("other failure") << true << coreRefusal("", -1) << "Something went wrong. Error -1" << false;
     }
     void changeRootLocation()
     {
@@ -164,7 +173,7 @@ private slots:
     {
         f->preferences->setBackupFolderPath("/srv/backups/");
         const QString chosen = f->preferences->backupFolderPath();
-        f->fake.core->reply("config/update_rootpath", QJsonObject{{"success", true}});
+        f->fake.core->reply("config/update_rootpath", moved());
         QCOMPARE(f->preferences->changeRootLocation("/srv/store/"), QString());
         QCOMPARE(f->preferences->backupFolderPath(), chosen);
     }
@@ -173,8 +182,7 @@ private slots:
     // status follows, and the program locks with the master password only.
     void anotherPortableFolder()
     {
-        f->fake.core->reply("settings/get_security_settings",
-                            QJsonObject{{"success", true}, {"value", QJsonObject{{"SP_QUICK_PIN_ENABLED", "1"}}}});
+        f->fake.core->reply("settings/get_security_settings", storedSettings({{"SP_QUICK_PIN_ENABLED", "1"}}));
         f->secure->refresh();
         f->fake.core->clear();
         QVERIFY(nextUnlockIsFirst());
@@ -184,16 +192,16 @@ private slots:
         QVERIFY(f->fake.core->commands().isEmpty());
 
         chosenFolder = "/media/other/KelvraData";
-        f->fake.core->reply("config/change_rootpath", QJsonObject{{"success", false}});
+        f->fake.core->reply("config/change_rootpath", coreRefusal());
         f->preferences->chooseAnotherLocationInPortable();
         QCOMPARE(changed.count(), 0);
         QVERIFY(f->preferences->rootDataLocation() != chosenFolder);
         QVERIFY(activated.isEmpty());
         QVERIFY(!nextUnlockIsFirst());
 
-        f->fake.core->reply(
-            "config/change_rootpath",
-            QJsonObject{{"success", true}, {"primary_vault", QJsonObject{{"open", false}, {"have_keyfile", true}}}});
+        f->fake.core->reply("config/change_rootpath",
+                            QJsonObject{{"success", true},
+                                        {"primary_vault", CoreVault::info({{"open", false}, {"have_keyfile", true}})}});
         f->preferences->chooseAnotherLocationInPortable();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(f->preferences->rootDataLocation(), chosenFolder);
@@ -214,11 +222,11 @@ private slots:
     {
         const QString portable = f->preferences->portableDataLocation();
         f->primary->updateFromStatus({{"open", false}, {"have_keyfile", false}});
-        f->fake.core->reply("config/update_rootpath", QJsonObject{{"success", true}});
+        f->fake.core->reply("config/update_rootpath", moved());
         f->preferences->changeRootLocation("/srv/store/");
         f->preferences->setEncryptedPassword("kept,value");
 
-        f->fake.core->reply("config/change_rootpath", QJsonObject{{"success", false}});
+        f->fake.core->reply("config/change_rootpath", coreRefusal());
         f->preferences->revertCurrentDbPathToDefaultLocation();
         QCOMPARE(f->preferences->rootDataLocation(), portable);
         QCOMPARE(f->primary->state(), KelvraEnum::VaultState_Locked);
@@ -226,7 +234,7 @@ private slots:
         QVERIFY(!f->preferences->value("ChangedLocationPath").isValid());
 
         f->fake.core->reply("config/change_rootpath",
-                            QJsonObject{{"success", true}, {"primary_vault", QJsonObject{{"open", true}}}});
+                            QJsonObject{{"success", true}, {"primary_vault", CoreVault::info({{"open", true}})}});
         f->preferences->revertCurrentDbPathToDefaultLocation();
         QCOMPARE(f->primary->state(), KelvraEnum::VaultState_Ready);
     }
@@ -238,7 +246,7 @@ private slots:
     {
         const QString portable = f->preferences->portableDataLocation();
         f->primary->updateFromStatus({{"open", false}, {"have_keyfile", false}});
-        f->fake.core->reply("config/update_rootpath", QJsonObject{{"success", true}});
+        f->fake.core->reply("config/update_rootpath", moved());
         f->preferences->changeRootLocation("/srv/store/");
         f->preferences->setEncryptedPassword("kept,value");
         const QString file = QDir(f->dir.path()).filePath("kelvra.conf");
@@ -246,7 +254,7 @@ private slots:
         QVERIFY(QDir(f->dir.path()).mkdir("kelvra.conf"));
         QSignalSpy failed(f->preferences.get(), &Preferences::storeFailed);
 
-        f->fake.core->reply("config/change_rootpath", QJsonObject{{"success", false}});
+        f->fake.core->reply("config/change_rootpath", coreRefusal());
         f->preferences->revertCurrentDbPathToDefaultLocation();
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.first().first().toString(), QString("ChangedLocationPath"));

@@ -1,4 +1,7 @@
 #include "AuthFixture.h"
+#include "CoreRefusal.h"
+#include "CoreSync.h"
+#include "CoreVault.h"
 
 #include "unlock/prompt/BasePasswordAuthenticator.h"
 #include "unlock/prompt/ChangePassword.h"
@@ -12,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
@@ -26,13 +30,7 @@ QJsonObject ok(QJsonObject more = {})
     return more;
 }
 
-QJsonObject failed(int code = 0)
-{
-    QJsonObject reply{{"success", false}};
-    if (code != 0)
-        reply.insert("error_code", code);
-    return reply;
-}
+QJsonObject failed(int code = -1) { return coreRefusal("", code); }
 
 void erase(SecureInput& input)
 {
@@ -321,7 +319,7 @@ private slots:
     void refusedKeyfileKeepsTheEarlierChoice()
     {
         f->fake.core->reply("generator/check_filesize", failed());
-        f->fake.core->reply("generator/generate_keyfile", QJsonObject{{"success", false}, {"error", "Cannot write"}});
+        f->fake.core->reply("generator/generate_keyfile", coreRefusal("Cannot write"));
         ChangePassword change;
         change.pickedKeyfile("/big.bin");
         QVERIFY(!change.hasKeyfile());
@@ -352,7 +350,7 @@ private slots:
     void changeOfThePrimaryVaultsPassword()
     {
         f->fake.core->reply("master/change_password",
-                            ok({{"primary_vault", QJsonObject{{"vault_uuid", "primary"}, {"open", true}}}}));
+                            ok({{"primary_vault", CoreVault::info({{"vault_uuid", "primary"}, {"open", true}})}}));
         f->secure->setShowLastUsedKeyfilePath(true);
         ChangePassword change;
         SecureInput a;
@@ -381,7 +379,7 @@ private slots:
 
     void changeOfASecondaryVaultLeavesThePrimaryAlone()
     {
-        f->fake.core->reply("master/change_password", ok());
+        f->fake.core->reply("master/change_password", ok({{"primary_vault", CoreVault::info({{"open", true}})}}));
         f->preferences->setKeyfilePath("primary", "/keys/old.kelvrakey");
         ChangePassword change;
         SecureInput a;
@@ -515,7 +513,7 @@ private slots:
         QFETCH(bool, empty);
         QFETCH(bool, timeAvailable);
         const QString info = QJsonDocument(QJsonObject{{"cloud_meta", meta}}).toJson();
-        f->fake.core->reply("sync/get_sync", ok({{"isError", isError}, {"sync_error_info", info}}));
+        f->fake.core->reply("sync/get_sync", CoreSync::syncing({{"isError", isError}, {"sync_error_info", info}}));
         PasswordMismatchAuthenticator prompt;
         const QString help = prompt.cloudRememberPasswordHelpJSON();
         QCOMPARE(help.isEmpty(), empty);
@@ -564,7 +562,12 @@ private slots:
         QFETCH(QString, keyfile);
         QFETCH(bool, success);
         QFETCH(QString, error);
-        const QJsonObject reply = success ? ok({{"vault_uuid", "v"}}) : failed();
+        const QJsonObject reply = success ? ok({{"vault_uuid", "v"},
+                                                {"attachments", QJsonArray()},
+                                                {"path", ""},
+                                                {"result", 3},
+                                                {"source_deleted", false}})
+                                          : failed();
         f->fake.core->reply("master/validate_restore_vault", reply);
         RestoreAuthenticator prompt;
         SecureInput input;
@@ -663,7 +666,7 @@ private slots:
         QTemporaryDir folder;
         PromptServices::current().previousDatabasePath = [&folder] { return folder.filePath("tarnova.db"); };
         f->primary->updateFromStatus({});
-        f->fake.core->reply("master/upgrade_db5", ok({{"primary_vault", QJsonObject{{"open", true}}}}));
+        f->fake.core->reply("master/upgrade_db5", ok({{"primary_vault", CoreVault::info({{"open", true}})}}));
         touch(folder.filePath("tarnova.db"));
         touch(folder.filePath("extension.db"));
         touch(folder.filePath("dropbox.db"));

@@ -1,3 +1,4 @@
+#include "CoreRefusal.h"
 #include "FakeBridge.h"
 
 #include "shell/prefs/Preferences.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-QJsonObject stored(const QJsonObject& values) { return {{"success", true}, {"value", values}}; }
+FakeCore::Reply stored(const QJsonObject& values) { return storedSettings(values); }
 
 } // namespace
 
@@ -151,6 +152,7 @@ private slots:
     {
         fake->core->reply("settings/get_security_settings",
                           QJsonObject{{"error", "Security settings is not opened. Open or Create vault first."},
+                                      {"error_code", -1},
                                       {"success", false},
                                       {"value", QJsonObject{{"SP_HIDE_SENSITIVE", "0"}}}});
         prefs->refresh();
@@ -197,7 +199,7 @@ private slots:
 
     void failedStoreIsUndone()
     {
-        fake->core->reply("settings/set_string_for_key", QJsonObject{{"success", false}});
+        fake->core->reply("settings/set_string_for_key", coreRefusal());
         QSignalSpy changed(prefs.get(), &SecurePreferences::quickPinEnableChanged);
         prefs->setQuickPinEnable(true);
         QVERIFY(!prefs->quickPinEnable());
@@ -221,7 +223,7 @@ private slots:
         };
         const auto current = [&] { return password ? prefs->proxyPassword() : prefs->proxyUsername(); };
         set("before");
-        fake->core->reply("settings/set_string_for_key", QJsonObject{{"success", false}});
+        fake->core->reply("settings/set_string_for_key", coreRefusal());
         QSignalSpy failed(prefs.get(), &SecurePreferences::storeFailed);
         set("after");
         QCOMPARE(current(), QString("before"));

@@ -5,6 +5,8 @@
 // mismatch, change of password, upgrade) take typed passwords to the core and
 // show its refusals; the master password changes from the security page.
 // Screenshots of the steps are kept beside the test.
+#include "CoreRefusal.h"
+#include "CoreVault.h"
 #include "SettingsHarness.h"
 #include "WindowDriver.h"
 
@@ -216,9 +218,7 @@ private slots:
             {"authorize",
              "qrc:/qml/components/authenticator/MPAuthenticatorPage.qml",
              {},
-             [h] {
-                 h->reply("/verify_password", {{"success", false}});
-             },
+             [h] { h->reply("/verify_password", coreRefusal().toVariantMap()); },
              {{"promptPassword", "wrong pass"}},
              "promptContinue",
              "promptError",
@@ -232,9 +232,7 @@ private slots:
             {"password-mismatch",
              "qrc:/qml/components/authenticator/PasswordMismatchAuthenticator.qml",
              {{"vaultUUID", "primary"}, {"cloudDisplayText", "Dropbox"}},
-             [h] {
-                 h->setCloudReply({{"success", false}, {"error_code", -989}});
-             },
+             [h] { h->setCloudReply(coreRefusal("", -989).toVariantMap()); },
              {{"promptPassword", "remote pass"}},
              "promptContinue",
              "promptError",
@@ -251,9 +249,7 @@ private slots:
             {"change-password",
              "qrc:/qml/components/changePassword/ChangePasswordPage.qml",
              {{"vaultUUID", "primary"}},
-             [h] {
-                 h->reply("master/change_password", {{"success", false}});
-             },
+             [h] { h->reply("master/change_password", coreRefusal().toVariantMap()); },
              {{"newPassword", "one two three"}, {"confirmPassword", "one two three"}},
              "changeDone",
              "resultLabel",
@@ -268,7 +264,7 @@ private slots:
              [h] {
                  h->setPrimaryState(0);
                  h->touch("tarnova.db");
-                 h->reply("master/upgrade_db5", {{"success", false}, {"error_code", -991}});
+                 h->reply("master/upgrade_db5", coreRefusal("", -991).toVariantMap());
              },
              {{"upgradePassword", "old pass"}},
              "upgradeContinue",
@@ -277,7 +273,8 @@ private slots:
              [h] { return h->lastSecret("master/upgrade_db5"); },
              "old pass",
              [h] {
-                 h->reply("master/upgrade_db5", {{"success", true}, {"primary_vault", QVariantMap{{"open", true}}}});
+                 h->reply("master/upgrade_db5",
+                          {{"success", true}, {"primary_vault", CoreVault::info({{"open", true}}).toVariantMap()}});
              },
              [h](QQuickItem*) { return h->fileExists("tarnova.db.backup"); }},
         };
@@ -316,7 +313,8 @@ private slots:
     {
         harness->reply("/verify_password", {{"success", true}});
         harness->reply("master/estimate", {{"success", true}, {"strength", QVariantMap{{"score", 4}}}});
-        harness->reply("master/change_password", {{"success", true}});
+        harness->reply("master/change_password",
+                       {{"success", true}, {"primary_vault", CoreVault::info({{"open", true}}).toVariantMap()}});
         // The prompts before left their own commands behind.
         const int changes = harness->sent("master/change_password");
         const int syncs = harness->sent("sync/local_pwd_changed");
@@ -360,7 +358,7 @@ private slots:
     // "+", WebDAV) is taken in ui_setup_sync_journey_tests.
     void restorePromptHoldsThePanelWhileChecking()
     {
-        harness->heldReply("master/validate_restore_vault5", {{"success", false}});
+        harness->heldReply("master/validate_restore_vault5", coreRefusal().toVariantMap());
         const QVariant properties = QVariantMap{{"restoreDirectoryPath", "/tmp/restore/"},
                                                 {"vaultName", "Work"},
                                                 {"cloudName", "Dropbox"},

@@ -385,7 +385,9 @@ Item {
         // Existing tags are offered as the user types; one already entered is not.
         function test_w_theTagEditorSuggestsExistingTags() {
             harness.reply("folder/get_matching_tags", { success: true, folders: [
-                { path: "work:projects", icon: "", parent_uuid: "p" }, { path: "home", icon: "", parent_uuid: "" }] })
+                { path: "work:projects", icon: "", parent_uuid: "p", title: "projects", updated_at: 0, uuid: "t-p",
+                  vault_uuid: "primary" },
+                { path: "home", icon: "", parent_uuid: "", title: "home", updated_at: 0, uuid: "t-h", vault_uuid: "primary" }] })
             openTagEditor()
             typeText("home,")
             compare(page.tagEditor.tags, ["home"])
@@ -447,7 +449,7 @@ Item {
             wait(300)
             mouseClick(popup.picker.popup.contentItem.itemAtIndex(work))
             compare(popup.picker.currentIndex, work)
-            harness.reply("item/move_items_to_vault", { success: false })
+            harness.reply("item/move_items_to_vault", harness.refusal())
             clickButton(popup, "moveButton")
             tryVerify(function () { return popup.failure !== "" }, 5000)
             verify(popup.opened)
@@ -470,7 +472,7 @@ Item {
             tryCompare(sidebar.iconChooser, "opened", true)
             const chooser = sidebar.iconChooser.contentItem.item
             tryVerify(function () { return chooser.grid.count > 10 && chooser.grid.itemAtIndex(11) !== null }, 2000)
-            harness.reply("folder/update_folder", { success: false, error: "The tag could not be changed." })
+            harness.reply("folder/update_folder", harness.refusal("The tag could not be changed."))
             wait(300)
             mouseClick(chooser.grid.itemAtIndex(11))
             compare(harness.lastData("folder/update_folder").uuid, "t-full")
@@ -642,7 +644,7 @@ Item {
             const record = function () { toasts.push(toast.title) }
             toast.aboutToShow.connect(record)
             clickRows(selected)
-            harness.reply(data.command, { success: data.success })
+            harness.reply(data.command, data.success ? { success: true } : harness.refusal())
             const finished = signalSpy.createObject(test, { target: gMainListModel, signalName: "actionFinished" })
             if (data.run === "archive") {
                 chooseRowMenuEntry(selected[0], "archiveAction")
@@ -814,9 +816,9 @@ Item {
             chooseGroup(data.uuid)
             if (data.remove) {
                 harness.reply("folder/list", { success: true,
-                              folders: [{ uuid: "t-empty", title: "empty", vault_uuid: "primary" }] })
-                harness.reply("template/get_categories", { success: true, categories: [{ uuid: "login", title: "Logins" }],
-                              "categories-custom": [] })
+                              folders: [harness.tagNode({ uuid: "t-empty", title: "empty", vault_uuid: "primary" })] })
+                harness.reply("template/get_categories",
+                              harness.categoriesReply([{ uuid: "login", title: "Logins", icon: "1" }], []))
             }
             const selections = signalSpy.createObject(test, { target: gSidebarModel, signalName: "itemSelected" })
             refetchSidebar()
@@ -893,8 +895,9 @@ Item {
         }
         function test_r_aCutShortNameShowsInFull(data) {
             harness.reply("folder/list", { success: true, folders: [
-                { uuid: "t-empty", title: "empty", vault_uuid: "primary" },
-                { uuid: "t-long", title: "a tag with a name far too long for the sidebar to show", vault_uuid: "primary" }] })
+                harness.tagNode({ uuid: "t-empty", title: "empty", vault_uuid: "primary" }),
+                harness.tagNode({ uuid: "t-long", title: "a tag with a name far too long for the sidebar to show",
+                                  vault_uuid: "primary" })] })
             refetchSidebar()
             const row = findNamed(sidebar.tree.treeview.contentItem, "sideRow_" + data.uuid)
             verify(row !== null)
@@ -1001,7 +1004,7 @@ Item {
             keyClick(Qt.Key_Escape)
             tryCompare(switcher, "opened", false)
             const active = gVaultModel.activeVaultUUID
-            harness.reply("sync/get_sync", { success: true, sync_enabled: 9 })
+            harness.reply("sync/get_sync", harness.syncing({ sync_enabled: 9 }))
             // The vault chosen afresh asks its sync state.
             chooseInSmallSwitcher(header, "all")
             chooseInSmallSwitcher(header, "primary")

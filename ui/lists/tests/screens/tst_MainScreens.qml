@@ -114,8 +114,14 @@ Item {
             chooseGroup("allitems")
             tryVerify(function () { return !gMainListModel.loading && gMainListModel.proxyModel.rowCount() === 12 }, 5000)
         }
+        // One password of the batch checked, as the core tells it.
+        function checkedPassword() {
+            return { error: false, isPasswordPwned: false,
+                     details: { vault_uuid: "primary", uuid: "u-00", item_field_uid: 1, checkAll: true } }
+        }
+
         function pwnedStatus(total, pwned, toCheck, checkedOnce) {
-            harness.reply("audit/get_pwned_status", { totalCount: total, pwnedCount: pwned,
+            harness.replyWithRequest("audit/get_pwned_status", { totalCount: total, pwnedCount: pwned,
                                                        toCheckCount: toCheck, isCheckedOnce: checkedOnce })
         }
 
@@ -308,7 +314,7 @@ Item {
         function test_d_aCheckStartsAfterTheNoticeAndFollowsItsVault() {
             showAll()
             pwnedStatus(5, 0, 5, false)
-            harness.reply("audit/check_pwned_all", { totalCount: 5, toCheckCount: 5 })
+            harness.replyWithRequest("audit/check_pwned_all", { totalCount: 5, toCheckCount: 5 })
             selectAudit("pwned")
             const header = page.listHeader.pwnedHeader
             clickNamed(header, "continueButton")
@@ -327,13 +333,13 @@ Item {
             verify(header.progressVisible)
             verify(findNamed(header, "stopButton").visible)
 
-            harness.inject("pwnd_partial_result", "audit", { error: false })
+            harness.inject("pwnd_partial_result", "audit", checkedPassword())
             tryCompare(header, "status", "running", 3000)
             compare(header.countText, "1/5")
             compare(header.progress, 0.2)
 
             chooseVault(Qt.Key_2, "11111111-1111-4111-8111-111111111111")
-            harness.inject("pwnd_partial_result", "audit", { error: false })
+            harness.inject("pwnd_partial_result", "audit", checkedPassword())
             wait(500)
             compare(header.countText, "1/5")
             compare(header.progress, 0.2)
@@ -344,7 +350,7 @@ Item {
         function test_e_aRunningCheckIsStoppedOnlyWhenTheUserAgrees() {
             showAll()
             pwnedStatus(4, 0, 0, true)
-            harness.reply("audit/check_pwned_all", { totalCount: 4, toCheckCount: 4 })
+            harness.replyWithRequest("audit/check_pwned_all", { totalCount: 4, toCheckCount: 4 })
             cPreferences.showInternetDialog = false
             // A check started in the Work vault.
             chooseVault(Qt.Key_2, "11111111-1111-4111-8111-111111111111")
@@ -359,7 +365,7 @@ Item {
             compare(header.status, "noPwnedCountPresent")
             verify(!header.progressVisible)
             harness.clearCommands()
-            harness.reply("audit/check_pwned_all", { totalCount: 4, toCheckCount: 4 })
+            harness.replyWithRequest("audit/check_pwned_all", { totalCount: 4, toCheckCount: 4 })
             clickNamed(header, "recheckButton")
             tryCompare(header.confirm, "opened", true)
             compare(header.confirm.objectName, "pwnedBusyWarning")
@@ -376,7 +382,7 @@ Item {
         function test_f_aRefusedCheckSaysSo() {
             showAll()
             pwnedStatus(4, 0, 2, true)
-            harness.reply("audit/check_pwned_all", { success: false })
+            harness.reply("audit/check_pwned_all", harness.refusal())
             cPreferences.showInternetDialog = false
             selectAudit("pwned")
             const header = page.listHeader.pwnedHeader
@@ -469,7 +475,7 @@ Item {
             verify(!findNamed(login, "renameButton").visible)
             verify(findNamed(own, "renameButton").visible)
 
-            harness.reply("template/update_category", { success: false, error_code: -999 })
+            harness.reply("template/update_category", harness.refusal("", -999))
             mouseClick(findNamed(own, "renameButton"))
             tryCompare(management.input, "opened", true)
             typeInto(management.input.field, "Logins")
@@ -498,7 +504,7 @@ Item {
 
         function test_k_newCategoriesAreNamedAndARefusalShows() {
             const management = openCategoryManagement()
-            harness.reply("template/add_category", { success: false, error_code: -999 })
+            harness.reply("template/add_category", harness.refusal("", -999))
             clickNamed(management, "addCategoryButton")
             tryCompare(management.input, "opened", true)
             typeInto(management.input.field, "Games")
@@ -529,7 +535,7 @@ Item {
             compare(harness.commandCount("attachment/export_attachment"), 0)
 
             page.list.chooseFolder = function () { return "/tmp/attachments out" }
-            harness.reply("attachment/export_attachment", { success: false })
+            harness.reply("attachment/export_attachment", harness.refusal())
             rowMenuEntry(0, "exportAttachmentsEntry")
             const result = page.list.exportResult
             tryCompare(result, "opened", true)

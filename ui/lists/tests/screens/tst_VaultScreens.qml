@@ -206,7 +206,7 @@ Item {
 
         function test_h_renameAndIconReachTheCoreAndRefusalsShow() {
             const page = openVault(window.work)
-            harness.reply("vault/change_vault_name", { success: false })
+            harness.reply("vault/change_vault_name", harness.refusal())
             page.rename("Office")
             compare(harness.lastData("vault/change_vault_name").vault_name, "Office")
             compare(page.failure, "The vault could not be renamed.")
@@ -222,7 +222,7 @@ Item {
             const page = openVault(window.work)
             let asked = null
             page.chooseSavePath = function (name, filters) { asked = filters; return "/tmp/work.kelvrabackup" }
-            harness.reply("backup/backup_vault", { success: false })
+            harness.reply("backup/backup_vault", harness.refusal())
             page.backUp()
             compare(asked, ["Kelvra backup files (*.kelvrabackup)", "AllFiles (*)"])
             compare(harness.lastData("backup/backup_vault").path, "/tmp/work.kelvrabackup")
@@ -300,7 +300,7 @@ Item {
             compare(harness.commandCount("icon/save_icon"), 0)
 
             chooser.chooseImage = function () { return "qrc:/images/emptystate/light-theme/empty_state_neutral.png" }
-            harness.reply("icon/save_icon", { success: false })
+            harness.reply("icon/save_icon", harness.refusal())
             chooser.uploadImage()
             tryVerify(function () { return harness.commandCount("icon/save_icon") === 1 }, 5000)
             compare(chooser.failureText, "The picture could not be added.")
@@ -322,12 +322,12 @@ Item {
 
         // A vault whose last sync failed shows it in its picture; a running one the progress.
         function test_p_theFooterFollowsTheVaultsSync() {
-            harness.reply("sync/get_sync", { success: true, sync_enabled: 9, isError: true, running: false,
-                                             sync_error_info: "{}" })
+            harness.reply("sync/get_sync", harness.syncing({ sync_enabled: 9, isError: true, running: false,
+                                                              sync_error_info: "{}" }))
             const footer = createTemporaryObject(footerComponent, window, { vaultUUID: window.work })
             compare(footer.syncState.remoteId, 9)
             compare(footer.icon.syncState, 2)
-            harness.reply("sync/get_sync", { success: true, sync_enabled: 9, isError: false, running: true })
+            harness.reply("sync/get_sync", harness.syncing({ sync_enabled: 9, isError: false, running: true }))
             footer.syncState.refresh()
             compare(footer.icon.syncState, 1)
             compare(harness.lastData("sync/get_sync").vault_uuid, window.work)
@@ -335,14 +335,15 @@ Item {
 
         // The primary vault's page asks for the primary vault's own sync and shows it.
         function test_r_thePrimaryVaultsPageShowsItsOwnSync() {
-            harness.reply("sync/get_sync", { success: true, sync_enabled: 8, isError: false, running: false })
+            harness.reply("sync/get_sync", harness.syncing({ sync_enabled: 8, isError: false, running: false,
+                                                              userinfo: { auth_result_url: "/home/user/Sync", cloud_id: 8 } }))
             const page = openVault("primary")
             compare(page.syncSection.setupSyncHandler.currentVaultUUID, "primary")
             tryVerify(function () { return harness.commandCount("sync/get_sync") > 0 }, 3000)
             compare(harness.lastData("sync/get_sync").vault_uuid, "primary")
             verify(page.syncSection.syncOn)
             verify(!page.syncSection.showSetup)
-            harness.reply("sync/get_sync", { success: true, sync_enabled: 0 })
+            harness.reply("sync/get_sync", { success: true, sync_enabled: 0, running: false })
         }
 
         // The switcher is made before the vaults are listed; it then holds every vault

@@ -41,10 +41,35 @@ TestCase {
             keyClick(text.charAt(i))
     }
 
+    // The core's shapes: a sync's state, a password's strength, a vault made and a vault's row.
+    function over(defaults, given) {
+        for (const key in given)
+            defaults[key] = given[key]
+        return defaults
+    }
+    // The account is a folder's, of the cloud the sync is set up with.
+    function syncing(given) {
+        return over({ success: true, sync_enabled: 0, running: false, isError: false, sync_error_info: "",
+                      sync_last_done_time: 0, sync_last_attempt_time: 0, state: 0,
+                      userinfo: { auth_result_url: "", cloud_id: given.sync_enabled || 0 } }, given)
+    }
+    function strength(given) {
+        return over({ score: 0, suggestions: [], warning: "", cracktime: 0, cracktimedisplay: "", type: "" }, given)
+    }
+    function madeVault() {
+        return { vault_name: "", vault_uuid: "", have_keyfile: false, open: true }
+    }
+    function vaultRow(given) {
+        return over({ vault_uuid: "", vault_name: "", vault_icon: "", vault_items_count: 0, vault_att_count: 0,
+                      have_keyfile: 0, version: 6, encryption_algo: "", kdf_algo: "", kdf_iter: 0,
+                      creating_device: "", last_modified_device: "", last_modified_time: 0,
+                      last_password_changed_time: 0, last_password_changing_device: "" }, given)
+    }
+
     function test_newVaultSteps() {
         testCore.clear()
-        testCore.reply("master/estimate", { success: true, strength: { score: 2, suggestions: ["avoid_sequences"], warning: "" } })
-        testCore.reply("master/create", { success: true, vault: {} })
+        testCore.reply("master/estimate", { success: true, strength: strength({ score: 2, suggestions: ["avoid_sequences"] }) })
+        testCore.reply("master/create", { success: true, vault: madeVault() })
         const stack = stackWith("NewVaultPage.qml")
         const page = stack.currentItem
         const continueButton = find(page, "continueButton")
@@ -90,7 +115,7 @@ TestCase {
     function test_newVaultKeepsItsPasswordAsAnItem(data) {
         testCore.clear()
         testCore.reply("utils/generate_uuid", { uuid: "5d1b2f0e-8c41-4b7a-9e3d-6a2c0f9b8e17" })
-        testCore.reply("master/create", { success: true, vault: {} })
+        testCore.reply("master/create", { success: true, vault: madeVault() })
         const page = stackWith("NewVaultPage.qml", { vaultName: "Work", vaultIcon: "vault/v4" }).currentItem
         typeInto(page.passwordField, "work pw")
         keyClick(Qt.Key_Return)
@@ -112,7 +137,7 @@ TestCase {
     }
 
     function test_createFailureShowsOnTheLastStep() {
-        testCore.reply("master/create", { success: false, error_code: -1 })
+        testCore.reply("master/create", { success: false, error: "", error_code: -1 })
         const page = stackWith("NewVaultPage.qml").currentItem
         typeInto(page.passwordField, "x")
         keyClick(Qt.Key_Return)
@@ -585,14 +610,14 @@ TestCase {
         return [
             { tag: "sync off", status: { success: true, sync_enabled: 0, running: false },
               shown: ["setupSyncButton"], hidden: ["syncNowButton", "resolveButton"] },
-            { tag: "resolvable", status: { success: true, sync_enabled: 9, running: false, isError: true,
-                                           sync_error_info: JSON.stringify({ sync_error_code_new: 902985 }) },
+            { tag: "resolvable", status: syncing({ sync_enabled: 9, isError: true,
+                                           sync_error_info: JSON.stringify({ sync_error_code_new: 902985 }) }),
               shown: ["resolveButton", "disconnectButton"], hidden: ["syncNowButton", "setupSyncButton", "helpButton"] },
-            { tag: "session expired", status: { success: true, sync_enabled: 12, running: false, isError: true,
-                                                sync_error_info: JSON.stringify({ sync_error_code_new: 1204401 }) },
+            { tag: "session expired", status: syncing({ sync_enabled: 12, isError: true,
+                                                sync_error_info: JSON.stringify({ sync_error_code_new: 1204401 }) }),
               shown: ["reauthenticateButton"], hidden: ["syncNowButton", "helpButton", "resolveButton"] },
-            { tag: "other error", status: { success: true, sync_enabled: 2, running: false, isError: true,
-                                            sync_error_info: JSON.stringify({ sync_error_code_new: 207028 }) },
+            { tag: "other error", status: syncing({ sync_enabled: 2, isError: true,
+                                            sync_error_info: JSON.stringify({ sync_error_code_new: 207028 }) }),
               shown: ["syncNowButton", "helpButton"], hidden: ["resolveButton", "reauthenticateButton"] }
         ]
     }
@@ -612,12 +637,12 @@ TestCase {
     // generation's restore help once no data of this one is found, and a sync error's help.
     function restoreHelp() {
         const restore = stackWith("RestoreCloud.qml", { remoteID: 4, newVaultName: "Google Drive" }).currentItem
-        testCore.inject("restore_db_download_fail", "cloud", { error_code: 404 }, "primary")
+        testCore.inject("restore_db_download_fail", "cloud", { error: "", error_code: 404 }, "primary")
         return { button: find(restore, "formerGenerationButton"), url: cVersionInfo.getVersion5RestoreUrl(4) }
     }
     function syncErrorHelp() {
-        testCore.reply("sync/get_sync", { success: true, sync_enabled: 2, running: false, isError: true,
-                                          sync_error_info: JSON.stringify({ sync_error_code_new: 207028 }) })
+        testCore.reply("sync/get_sync", syncing({ sync_enabled: 2, isError: true,
+                                          sync_error_info: JSON.stringify({ sync_error_code_new: 207028 }) }))
         const holder = createTemporaryObject(layoutComponent, test)
         tryCompare(holder.layout, "status", Loader.Ready)
         return { button: find(holder.layout.item, "helpButton"), url: Links.syncErrorHelp }
@@ -645,8 +670,8 @@ TestCase {
     }
 
     function test_resolveAsksTheQuestion() {
-        testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: true,
-                                          sync_error_info: JSON.stringify({ sync_error_code_new: 902985 }) })
+        testCore.reply("sync/get_sync", syncing({ sync_enabled: 9, isError: true,
+                                          sync_error_info: JSON.stringify({ sync_error_code_new: 902985 }) }))
         const stack = createTemporaryObject(stackComponent, test)
         const holder = createTemporaryObject(layoutComponent, test)
         tryCompare(holder.layout, "status", Loader.Ready)
@@ -662,7 +687,7 @@ TestCase {
 
     function scriptVaults() {
         testCore.reply("master/get_all_vaults", { success: true, vaults: [
-            { vault_uuid: "primary", vault_name: "Primary" }, { vault_uuid: "v2", vault_name: "Work" } ] })
+            vaultRow({ vault_uuid: "primary", vault_name: "Primary" }), vaultRow({ vault_uuid: "v2", vault_name: "Work" }) ] })
     }
 
     function test_mergeQuestionNamesVaultThenCloud_data() {
@@ -684,8 +709,8 @@ TestCase {
 
     function test_deletedCloudDataOfSecondaryVault() {
         scriptVaults()
-        testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: true,
-                                          sync_error_info: JSON.stringify({ sync_error_code_new: 902985 }) })
+        testCore.reply("sync/get_sync", syncing({ sync_enabled: 9, isError: true,
+                                          sync_error_info: JSON.stringify({ sync_error_code_new: 902985 }) }))
         const stack = createTemporaryObject(stackComponent, test)
         const holder = createTemporaryObject(layoutComponent, test)
         tryCompare(holder.layout, "status", Loader.Ready)
@@ -709,7 +734,7 @@ TestCase {
         ]
     }
     function test_passwordMismatchAsksForTheOtherPassword(data) {
-        testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: false })
+        testCore.reply("sync/get_sync", syncing({ sync_enabled: 9, isError: false }))
         testCore.reply("master/validate_master_password", { success: true })
         const stack = createTemporaryObject(stackComponent, test)
         const holder = createTemporaryObject(layoutComponent, test)
@@ -753,7 +778,7 @@ TestCase {
 
     // Back and Escape on the progress step leave the page where it is, also with a way back.
     function test_progressStepIgnoresBack() {
-        testCore.reply("master/create", { success: false, error_code: -1 })
+        testCore.reply("master/create", { success: false, error: "", error_code: -1 })
         const stack = createTemporaryObject(stackComponent, test)
         stack.push(blankComponent)
         const page = stack.push(Qt.resolvedUrl(screens + "NewVaultPage.qml"))
@@ -782,7 +807,8 @@ TestCase {
             { tag: "granted", name: "nextcloud_auth_rcvd", secure: true,
               data: { result: true, cloud: "Nextcloud", cloud_id: 13,
                       auth_info: { url: "https://cloud.example/remote.php/dav/files/alice/", username: "alice",
-                                   password: "app-password" } },
+                                   password: "app-password", type: "", bypass_SSL_cert: false },
+                      user_info: { name: "", email: "", url: "", user_id: "" } },
               error: "" },
             { tag: "wrong address", name: "nextcloud_auth", secure: true,
               data: { result: false, cloud: "Nextcloud", cloud_id: 13, error_code: -969, sync_error_code_new: 1303969 },
@@ -827,7 +853,7 @@ TestCase {
     // a plain disconnect, and the section offers the set-up again once the core has deleted it.
     function test_disconnectDeletesTheCloudCopy() {
         testCore.clear()
-        testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: false })
+        testCore.reply("sync/get_sync", syncing({ sync_enabled: 9, isError: false }))
         testCore.reply("sync/clear_data_from_cloud", { success: true })
         const stack = createTemporaryObject(stackComponent, test)
         const holder = createTemporaryObject(layoutComponent, test)
@@ -857,8 +883,8 @@ TestCase {
     // the disconnect is offered again.
     function test_failedDeletionLeavesTheSectionUsable() {
         testCore.clear()
-        testCore.reply("sync/get_sync", { success: true, sync_enabled: 9, running: false, isError: false })
-        testCore.reply("sync/clear_data_from_cloud", { success: false })
+        testCore.reply("sync/get_sync", syncing({ sync_enabled: 9, isError: false }))
+        testCore.reply("sync/clear_data_from_cloud", { success: false, error: "", error_code: -1 })
         const stack = createTemporaryObject(stackComponent, test)
         const holder = createTemporaryObject(layoutComponent, test)
         tryCompare(holder.layout, "status", Loader.Ready)

@@ -39,7 +39,8 @@ TestCase {
     function init() {
         bench.reset()
         testCore.clear()
-        testCore.reply("master/estimate", {success: true, strength: {score: 2, suggestions: [], warning: ""}})
+        testCore.reply("master/estimate", {success: true, strength: {score: 2, suggestions: [], warning: "", cracktime: 0,
+                                                                  cracktimedisplay: "", type: ""}})
     }
 
     function cleanup() { closeField() }

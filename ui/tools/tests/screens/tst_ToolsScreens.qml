@@ -304,13 +304,15 @@ Item {
 
         // A failed check shows the service's message, else the failure with its code, else the failure.
         function failureRows() {
-            return [ { tag: "message", result: { error: true, error_message: "Service unavailable" },
+            return [ { tag: "message", result: { error: true, error_code: 503, error_message: "Service unavailable" },
                        text: "Service unavailable" },
-                     { tag: "code only", result: { error: true, error_code: 503 },
+                     { tag: "code only", result: { error: true, error_code: 503, error_message: "" },
                        text: "Error occured while checking (error 503)." },
+                     // An answer of the service that cannot be read.
                      { tag: "nothing", result: { error: true }, text: "Error occured while checking." },
                      // A reply body is shown as text: its markup breaks no line.
-                     { tag: "markup", result: { error: true, error_message: "Service<br>down" }, text: "Service<br>down" } ]
+                     { tag: "markup", result: { error: true, error_code: 503, error_message: "Service<br>down" },
+                       text: "Service<br>down" } ]
         }
         function test_singleCheckShowsEveryFailure_data() { return failureRows() }
         function test_singleCheckShowsEveryFailure(row) {

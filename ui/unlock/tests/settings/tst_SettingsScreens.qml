@@ -38,6 +38,21 @@ TestCase {
         harness.reset()
     }
 
+    // The core's replies: a refusal, the primary vault once opened, and a vault's sync.
+    function refusal(code) {
+        return {success: false, error: "", error_code: code === undefined ? -1 : code}
+    }
+    function primaryVault() {
+        return {vault_name: "", vault_uuid: "", have_keyfile: false, open: true}
+    }
+    function syncing(given) {
+        const state = {success: true, sync_enabled: 0, running: false, isError: false, sync_error_info: "",
+                       sync_last_done_time: 0, sync_last_attempt_time: 0, state: 0,
+                       userinfo: {auth_result_url: "", cloud_id: given.sync_enabled || 0}}
+        for (const key in given)
+            state[key] = given[key]
+        return state
+    }
     function open(path, properties) {
         const page = stack.push(root + path, properties || {}, StackView.Immediate)
         verify(page !== null, "page " + path)
@@ -560,7 +575,7 @@ TestCase {
     }
 
     function test_changePasswordMismatchThenFailure() {
-        harness.reply("master/change_password", {success: false})
+        harness.reply("master/change_password", refusal())
         const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
         let reported = []
         page.passwordChanged.connect(function (ok) { reported.push(ok) })
@@ -612,7 +627,7 @@ TestCase {
     // While the change runs neither the back icon nor Escape leaves the page;
     // once the result shows, back works again.
     function test_changePasswordCannotBeLeftWhileRunning() {
-        harness.heldReply("master/change_password", {success: true})
+        harness.heldReply("master/change_password", {success: true, primary_vault: primaryVault()})
         open("settings/GeneralSettings.qml")
         const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})
         const back = child(child(page, "titlebar"), "backButton")
@@ -701,7 +716,7 @@ TestCase {
         harness.setPrimaryState(0)
         harness.touch("tarnova.db")
         harness.touch("extension.db")
-        harness.reply("master/upgrade_db5", {success: false, error_code: -991})
+        harness.reply("master/upgrade_db5", refusal(-991))
         const page = open("setup/UpgradePrevious.qml")
         let results = []
         page.result.connect(function (ok) { results.push(ok) })
@@ -709,7 +724,7 @@ TestCase {
         keyClick(Qt.Key_Return)
         tryCompare(child(page, "upgradeError"), "text", "Incorrect Password.", 5000)
         verify(harness.fileExists("extension.db"))
-        harness.reply("master/upgrade_db5", {success: true, primary_vault: {open: true}})
+        harness.reply("master/upgrade_db5", {success: true, primary_vault: primaryVault()})
         // The refusal leaves the prompt idle again before a second try can start.
         tryVerify(function () { return page.continueButton.visible && page.continueButton.enabled
                                        && !page.base.progressing }, 5000)
@@ -768,7 +783,7 @@ TestCase {
         verify(child(page, "inputColumn").visible)
         verify(page.layout.forgotButton.visible)
         const info = JSON.stringify({cloud_meta: {last_password_changed_time: 1700000000, last_password_changing_device: "Laptop"}})
-        harness.reply("sync/get_sync", {success: true, isError: true, sync_error_info: info})
+        harness.reply("sync/get_sync", syncing({isError: true, sync_error_info: info}))
         page.layout.forgotButton.clicked()
         tryCompare(stack, "depth", 2)
         const help = stack.currentItem
@@ -792,7 +807,7 @@ TestCase {
         typeInto(page.layout.secureField, "remote")
         keyClick(Qt.Key_Return)
         const info = JSON.stringify({cloud_meta: {last_password_changed_time: 0, last_password_changing_device: "Laptop"}})
-        harness.reply("sync/get_sync", {success: true, isError: true, sync_error_info: info})
+        harness.reply("sync/get_sync", syncing({isError: true, sync_error_info: info}))
         const told = []
         const tell = function (url) { told.push(url) }
         LinkText.setUnopenedHandler(tell)
@@ -818,7 +833,7 @@ TestCase {
         ]
     }
     function test_restoreFailures(data) {
-        harness.reply("master/validate_restore_vault", {success: false})
+        harness.reply("master/validate_restore_vault", refusal())
         const page = open("authenticator/RestoreAuthenticatorPage.qml",
                           {restoreDirectoryPath: data.dir, vaultName: "Work", cloudName: "Dropbox"})
         compare(page.pageTitle, "Restore from Dropbox")
@@ -834,7 +849,7 @@ TestCase {
 
     // While the downloaded data is checked, neither the page nor the panel around it can be left.
     function test_restoreKeepsThePanelOpenWhileChecking() {
-        harness.heldReply("master/validate_restore_vault5", {success: false})
+        harness.heldReply("master/validate_restore_vault5", refusal())
         const panel = open("settings/SettingsPage.qml")
         const page = panel.panelStack.push(root + "authenticator/RestoreAuthenticatorPage.qml",
                                            {restoreDirectoryPath: "/tmp/restore/", vaultName: "Work", cloudName: "Box",
@@ -959,7 +974,7 @@ TestCase {
         return [{tag: "saved", blocked: false}, {tag: "not saved", blocked: true}]
     }
     function test_changeToDefaultShowsAnUnsavedRevert(data) {
-        harness.reply("config/change_rootpath", {success: true})
+        harness.reply("config/change_rootpath", {success: true, primary_vault: primaryVault()})
         const control = make("changePassword/ProgressControl.qml",
                              {error: "Vault location cannot be found change to default location", width: 400})
         const button = child(control, "changeToDefault")
@@ -1264,7 +1279,8 @@ TestCase {
     }
     function test_biometricUnlockAroundAChange(data) {
         const key = "00ff,0b5e3a8c-1f7d-4c9e-9a55-2d6f0e4b7c21"
-        harness.reply("master/change_password", {success: !!data.accepted})
+        harness.reply("master/change_password", data.accepted ? {success: true, primary_vault: primaryVault()}
+                                                             : refusal())
         cPreferences.encryptedPassword = key
         cSecurePreferences.biometricEnable = true
         const page = open("changePassword/ChangePasswordPage.qml", {vaultUUID: "primary"})

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+// The categories as the core's template/get_categories lists them: every key that the
+// core writes, the given ones in place of empty defaults.
+namespace CoreCategory {
+
+namespace Detail {
+
+inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
+{
+    for (auto it = given.begin(); it != given.end(); ++it)
+        defaults.insert(it.key(), it.value());
+    return defaults;
+}
+
+inline QJsonArray each(const QJsonArray& given, const QJsonObject& defaults)
+{
+    QJsonArray rows;
+    for (const QJsonValue& one : given)
+        rows.append(completed(defaults, one.toObject()));
+    return rows;
+}
+
+} // namespace Detail
+
+// A built-in category.
+inline QJsonObject builtIn(const QJsonObject& given)
+{
+    return Detail::completed({{"icon", ""}, {"title", ""}, {"uuid", ""}}, given);
+}
+
+// A vault's own category, as listed and as category_added tells of a new one.
+inline QJsonObject own(const QJsonObject& given)
+{
+    return Detail::completed({{"icon", ""}, {"title", ""}, {"uuid", ""}, {"vault_uuid", ""}}, given);
+}
+
+// The whole reply, with the count of the items of no category.
+inline QJsonObject listed(const QJsonArray& builtIns, const QJsonArray& owns, int uncategorized = 0)
+{
+    QJsonArray custom;
+    for (const QJsonValue& one : owns)
+        custom.append(own(one.toObject()));
+    return {{"success", true},
+            {"categories", Detail::each(builtIns, {{"icon", ""}, {"title", ""}, {"uuid", ""}})},
+            {"categories-custom", custom},
+            {"uncategorize",
+             QJsonObject{{"uuid", "uncategorized"}, {"icon", "1041"}, {"uncategorize_count", uncategorized}}}};
+}
+
+} // namespace CoreCategory

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+// The site icon events as the core publishes them: every key that the core writes, the
+// given ones in place of empty defaults.
+namespace CoreFavicon {
+
+namespace Detail {
+
+inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
+{
+    for (auto it = given.begin(); it != given.end(); ++it)
+        defaults.insert(it.key(), it.value());
+    return defaults;
+}
+
+// The request of icon/get_fav_url_for_domain that a single lookup carries on.
+inline QJsonObject lookup()
+{
+    return {{"domain", ""},    {"field_name", ""}, {"replace_prev_favicon", false},
+            {"uuid", ""},      {"vault_uuid", ""}, {"reason", 9},
+            {"error_code", 0}, {"error_type", 0}};
+}
+
+} // namespace Detail
+
+// favicon_single_downloaded: one domain's address found.
+inline QJsonObject singleDownloaded(const QJsonObject& given)
+{
+    QJsonObject data = Detail::lookup();
+    data.insert("fav_url", "");
+    return Detail::completed(data, given);
+}
+
+// favicon_download_fail of a single domain's lookup.
+inline QJsonObject singleFailed(const QJsonObject& given) { return Detail::completed(Detail::lookup(), given); }
+
+// favicon_finished, and favicon_download_fail of the lookup of every pending domain.
+inline QJsonObject allLooked(const QJsonObject& given)
+{
+    return Detail::completed(
+        {{"error_code", 0}, {"error_type", 0}, {"reason", 0}, {"fav_domain_url_list", QJsonObject()}}, given);
+}
+
+} // namespace CoreFavicon
