@@ -110,7 +110,8 @@ private:
     bool collect(sqlite3* vault, const std::vector<std::string>& itemUuids, CacheRows& out) const;
     // Takes the vault's lock itself, a share of the items at a time.
     bool collectChangedSince(int64_t threshold, std::vector<std::string>& changed, CacheRows& out) const;
-    bool writeCollected(sqlite3* settings, const CacheRows& rows);
+    // False on a failed write or, with `stopAtExit`, when the program exits part way.
+    bool writeCollected(sqlite3* settings, const CacheRows& rows, bool stopAtExit = false);
     bool dropLocked(sqlite3* settings, const std::vector<std::string>& itemUuids);
     bool dropMembershipsLocked(sqlite3* settings, const char* table, const char* keyColumn,
                                const std::vector<std::string>& itemUuids);

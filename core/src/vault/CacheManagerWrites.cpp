@@ -6,6 +6,7 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "settings/SecureSettings.h"
+#include "utils/AppExiting.h"
 #include "utils/Clock.h"
 #include "utils/JsonText.h"
 #include "utils/Log.h"
@@ -120,7 +121,10 @@ bool CacheManager::collectChangedSince(int64_t threshold, std::vector<std::strin
     // The vault's lock is taken per share of the items, so the user's own
     // commands on the vault (the first list after an unlock) wait for one
     // share at most, not for the whole refresh.
+    // An exiting program stops it between shares: the exit waits for a running refresh.
     const bool read = db::forEachChunk(uuids, kItemsPerShare, [&](auto begin, auto end) {
+        if (isAppExiting())
+            return false;
         auto guard = lockOf(vaultLock_);
         sqlite3* vault = vaultConnection();
         return vault && collect(vault, std::vector<std::string>(begin, end), out);
@@ -192,20 +196,32 @@ bool CacheManager::addOrUpdatePackageItems(const std::string& package, const std
         [&](sqlite3* settings) { return writeListLocked(settings, kPackagesTable, "package", package, itemsJson); });
 }
 
-bool CacheManager::writeCollected(sqlite3* settings, const CacheRows& rows)
+bool CacheManager::writeCollected(sqlite3* settings, const CacheRows& rows, bool stopAtExit)
 {
     bool ok = true;
-    for (const auto& item : rows.items)
+    size_t written = 0;
+    // Checked every few hundred rows: the flag is an atomic load, a row is a statement.
+    auto stopped = [&] { return stopAtExit && ++written % kItemsPerShare == 0 && isAppExiting(); };
+    for (const auto& item : rows.items) {
+        if (stopped())
+            return false;
         ok = addCacheItem(item.first, {{kUserNameHashes, item.second.userNameHashes},
                                        {kPasswordHashes, item.second.passwordHashes}}) &&
              ok;
-    for (const auto& package : rows.packages)
+    }
+    for (const auto& package : rows.packages) {
+        if (stopped())
+            return false;
         ok =
             writeListLocked(settings, kPackagesTable, "package", package.first, compactJson(package.second.toJson())) &&
             ok;
-    for (const auto& domain : rows.domains)
+    }
+    for (const auto& domain : rows.domains) {
+        if (stopped())
+            return false;
         ok =
             writeListLocked(settings, kDomainsTable, "domain", domain.first, compactJson(domain.second.toJson())) && ok;
+    }
     return ok;
 }
 
@@ -374,7 +390,10 @@ std::string CacheManager::fillCacheFromDB()
             clearLocked(settings);
         else
             dropLocked(settings, changed);
-        writeCollected(settings, rows);
+        // Stopped at exit, the transaction rolls back: the cache keeps its rows and
+        // its threshold, and the next refresh does the same items again.
+        if (!writeCollected(settings, rows, true) && isAppExiting())
+            return false;
         if (!transaction.commit()) {
             KLOG(LogDebug, kTag) << "Error commiting transaction for CacheManager::fillCacheFromDB"
                                  << transaction.error();

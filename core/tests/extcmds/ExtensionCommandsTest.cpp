@@ -17,6 +17,7 @@
 #include "records/Item.h"
 #include "records/TemplateCatalog.h"
 #include "settings/SecureSettings.h"
+#include "utils/AppExiting.h"
 #include "utils/Base64.h"
 #include "utils/MemoryCipher.h"
 #include "utils/Url.h"
@@ -288,6 +289,28 @@ TEST_F(ExtensionCommands, TheBackgroundRefreshRebuildsFromTheVaultAndKeepsItsThr
     add({kCarol, "Port", {{"username", "carol"}, {"password", "p"}, {"url", "https://a.example.com:8443/x"}}});
     EXPECT_EQ(uuidsOf(matches("a.example.com:8443")), std::vector<std::string>{kCarol});
     EXPECT_TRUE(matches("example.com:8443").empty());
+}
+
+// The exit waits for a running refresh, so an exiting program stops it; what it had done is
+// dropped, the cache keeps its former rows and threshold, and the next refresh does it all.
+TEST_F(ExtensionCommands, AnExitingProgramStopsTheRefreshAndTheNextOneDoesItsWork)
+{
+    auto* cache = vault()->loginCache();
+    cache->clearVaultRows();
+    ASSERT_TRUE(cache->addOrUpdateDomainItems("former.test", json::array({kAlice}).dump()));
+    cache->setThreshold(0);
+    {
+        struct Exiting {
+            Exiting() { appExitingFlag().store(1); }
+            ~Exiting() { appExitingFlag().store(0); }
+        } exiting;
+        EXPECT_EQ(cache->fillCacheFromDB(), "ERROR");
+    }
+    EXPECT_EQ(cache->getDomainItems("former.test"), json::array({kAlice}).dump()) << "the stopped refresh wrote";
+    EXPECT_EQ(cache->getDomainItems("example.com"), "[]");
+    EXPECT_EQ(cache->fillCacheFromDB(), "");
+    EXPECT_EQ(cache->getDomainItems("former.test"), "[]");
+    EXPECT_EQ(cache->getDomainItems("example.com"), json::array({kAlice}).dump());
 }
 
 TEST_F(ExtensionCommands, AppLoginsAreMatchedThroughTheFilledPackageCache)

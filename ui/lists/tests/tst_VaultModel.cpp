@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
 
 const QString kWork = "11111111-1111-4111-8111-111111111111";
@@ -286,9 +288,35 @@ private slots:
         clock.advance(199);
         QVERIFY(fake->core->commands("master/get_all_vaults").isEmpty());
         clock.advance(1);
+        QTRY_COMPARE(model->rowCount(), 4);
         QCOMPARE(fake->core->commands("master/get_all_vaults").size(), 1);
-        QCOMPARE(model->rowCount(), 4);
         QVERIFY(changed.count() >= 1);
+    }
+
+    // The reload after an unlock meets the core busy with its after-unlock work: it asks off the
+    // window's thread, and an answer overtaken by a later load is dropped.
+    void theReloadAfterAnUnlockWaitsOffTheWindowsThread()
+    {
+        std::atomic<QThread*> askedOn{nullptr};
+        std::atomic<int> asks{0};
+        fake->core->reply("master/get_all_vaults", [&](const QJsonObject&) {
+            if (++asks > 1)
+                return vaultsReply(kFourVaults);
+            askedOn = QThread::currentThread();
+            // The first answer arrives last and lists the vaults of before.
+            QThread::msleep(300);
+            return vaultsReply({vault("primary", "Main")});
+        });
+        model->handleAppLockStateLater(false);
+        clock.advance(200);
+        QCOMPARE(model->rowCount(), 0);
+        QTRY_VERIFY(askedOn.load() != nullptr);
+        QVERIFY(askedOn.load() != QThread::currentThread());
+        model->refresh();
+        QCOMPARE(model->rowCount(), 4);
+        QSignalSpy changed(model.get(), &VaultModel::activeVaultUUIDChanged);
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(model->rowCount(), 4);
     }
 };
 

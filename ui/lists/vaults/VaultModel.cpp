@@ -14,6 +14,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -56,6 +57,8 @@ QJsonObject syncCommand(const char* action, const QString& vaultUuid)
 {
     return {{"type", "sync"}, {"action", action}, {"data", QJsonObject{{"vault_uuid", vaultUuid}}}};
 }
+
+const QJsonObject kAllVaultsCommand{{"type", "master"}, {"action", "get_all_vaults"}, {"data", QJsonObject()}};
 
 // Events after which the vault list is read again.
 const std::set<std::pair<QString, QString>> kReloadEvents = {
@@ -130,8 +133,30 @@ void VaultModel::loadVaults()
 {
     if (!services_.bridge)
         return;
-    const QJsonObject reply =
-        services_.bridge->sendCommand({{"type", "master"}, {"action", "get_all_vaults"}, {"data", QJsonObject()}});
+    // What this load reads is newer than the answer to a background load still under way.
+    pendingLoadId_.clear();
+    showVaults(services_.bridge->sendCommand(kAllVaultsCommand));
+}
+
+void VaultModel::loadVaultsInBackground(std::function<void()> then)
+{
+    if (!services_.bridge)
+        return;
+    auto id = std::make_shared<QString>();
+    *id = services_.bridge->runInBackground(kAllVaultsCommand, this,
+                                            [this, id, then = std::move(then)](const QJsonObject& result) {
+                                                if (*id == pendingLoadId_) {
+                                                    pendingLoadId_.clear();
+                                                    showVaults(result.value("data").toObject());
+                                                }
+                                                if (then)
+                                                    then();
+                                            });
+    pendingLoadId_ = *id;
+}
+
+void VaultModel::showVaults(const QJsonObject& reply)
+{
     // No vault listed (the primary vault is not open): everything stays.
     if (!reply.value("success").toBool())
         return;
@@ -223,13 +248,15 @@ void VaultModel::handleAppLockState(bool)
     emit activeVaultUUIDChanged(activeVaultUUID_);
 }
 
-void VaultModel::handleAppLockStateLater(bool locked)
+void VaultModel::handleAppLockStateLater(bool)
 {
     // Unlock measurements name this delay on the road to the list.
     printTimingMark("vaults-reload-armed");
-    auto later = [this, locked] {
+    // Right after an unlock the core's after-unlock work holds the vault for a while: the list is
+    // asked for off the window's thread, so the window is not frozen meanwhile.
+    auto later = [this] {
         printTimingMark("vaults-reload");
-        handleAppLockState(locked);
+        loadVaultsInBackground([this] { emit activeVaultUUIDChanged(activeVaultUUID_); });
     };
     if (services_.clock)
         services_.clock->singleShot(200, this, later);

@@ -7,6 +7,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 class SecureText;
 class Vaultproxymodel;
 
@@ -109,6 +111,9 @@ signals:
 
 private:
     void loadVaults();
+    // The same read on a worker thread; `then` runs on this thread once the answer is in.
+    void loadVaultsInBackground(std::function<void()> then);
+    void showVaults(const QJsonObject& reply);
     void chooseActiveVault();
     int rowOf(const QString& uuid) const;
     bool sendVaultCommand(const QString& type, const QString& action, const QJsonObject& data,
@@ -123,6 +128,8 @@ private:
     ListServices services_;
     QVariantList rows_;
     QString activeVaultUUID_;
+    // The request id of the background load whose answer is awaited; empty for none.
+    QString pendingLoadId_;
     Vaultproxymodel* proxy_;
     int vaultCount_ = 0;
     bool activeVaultChosen_ = false;
