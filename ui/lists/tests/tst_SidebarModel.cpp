@@ -248,7 +248,7 @@ private slots:
                 gate->acquire();
                 return reply;
             }
-            reply.insert("categories-custom", QJsonArray{QJsonObject{{"uuid", "c-all"}, {"title", "All"}}});
+            reply.insert("categories-custom", QJsonArray{CoreCategory::own({{"uuid", "c-all"}, {"title", "All"}})});
             return reply;
         });
         fake->core->reply("folder/list", [](const QJsonObject& command) {

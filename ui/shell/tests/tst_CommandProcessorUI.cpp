@@ -258,9 +258,10 @@ private slots:
     {
         core->commandMillis = 300;
         auto answered = std::make_shared<std::atomic<int>>(0);
-        core->reply = [answered](const QJsonObject&, const std::string&) {
+        core->reply = [answered](const QJsonObject& request, const std::string&) {
             ++*answered;
-            return std::string(R"({"success":true})");
+            return request.value("action") == QLatin1String("all_count") ? compact(CoreCounts::counted(request, {}))
+                                                                         : std::string(R"({"success":true})");
         };
         auto secret = Kelvra::makeSecureString("pw");
         bridge->runInBackground({{"type", "item"}, {"action", "all_count"}, {"data", QJsonObject()}}, this, {});
