@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreShape.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -7,29 +9,18 @@
 // writes, the given ones in place of empty defaults.
 namespace CoreAudit {
 
-namespace Detail {
-
-inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
-{
-    for (auto it = given.begin(); it != given.end(); ++it)
-        defaults.insert(it.key(), it.value());
-    return defaults;
-}
-
-} // namespace Detail
-
 // audit/check_pwned, check_pwned_all and retry_last_pwned: the core answers with the
 // request's data and, for a batch, its counts.
 inline QJsonObject echoed(const QJsonObject& requestData, const QJsonObject& given)
 {
-    return Detail::completed(requestData, given);
+    return CoreShape::completed(requestData, given);
 }
 
 // audit/get_pwned_status: the request's data and every count.
 inline QJsonObject status(const QJsonObject& requestData, const QJsonObject& given)
 {
     return echoed(requestData,
-                  Detail::completed(
+                  CoreShape::completed(
                       {{"totalCount", 0}, {"toCheckCount", 0}, {"pwnedCount", 0}, {"isCheckedOnce", false}}, given));
 }
 
@@ -43,12 +34,12 @@ inline QJsonObject result(const QJsonObject& given, bool inABatch)
     const QJsonObject details =
         inABatch ? QJsonObject{{"checkAll", true}, {"item_field_uid", 0}, {"uuid", ""}, {"vault_uuid", ""}}
                  : QJsonObject{{"item_field_uid", 0}, {"pwned_checker_type", ""}, {"uuid", ""}, {"vault_uuid", ""}};
-    QJsonObject result = Detail::completed({{"error", false}}, given);
-    result.insert("details", Detail::completed(details, given.value("details").toObject()));
+    QJsonObject result = CoreShape::completed({{"error", false}}, given);
+    result.insert("details", CoreShape::completed(details, given.value("details").toObject()));
     if (!result.value("error").toBool()) {
-        result = Detail::completed({{"isPasswordPwned", false}}, result);
+        result = CoreShape::completed({{"isPasswordPwned", false}}, result);
         if (result.value("isPasswordPwned").toBool())
-            result = Detail::completed({{"pwnedPasswordCount", 0}}, result);
+            result = CoreShape::completed({{"pwnedPasswordCount", 0}}, result);
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreShape.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -9,18 +11,11 @@ namespace CoreCategory {
 
 namespace Detail {
 
-inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
-{
-    for (auto it = given.begin(); it != given.end(); ++it)
-        defaults.insert(it.key(), it.value());
-    return defaults;
-}
-
 inline QJsonArray each(const QJsonArray& given, const QJsonObject& defaults)
 {
     QJsonArray rows;
     for (const QJsonValue& one : given)
-        rows.append(completed(defaults, one.toObject()));
+        rows.append(CoreShape::completed(defaults, one.toObject()));
     return rows;
 }
 
@@ -29,13 +24,13 @@ inline QJsonArray each(const QJsonArray& given, const QJsonObject& defaults)
 // A built-in category.
 inline QJsonObject builtIn(const QJsonObject& given)
 {
-    return Detail::completed({{"icon", ""}, {"title", ""}, {"uuid", ""}}, given);
+    return CoreShape::completed({{"icon", ""}, {"title", ""}, {"uuid", ""}}, given);
 }
 
 // A vault's own category, as listed and as category_added tells of a new one.
 inline QJsonObject own(const QJsonObject& given)
 {
-    return Detail::completed({{"icon", ""}, {"title", ""}, {"uuid", ""}, {"vault_uuid", ""}}, given);
+    return CoreShape::completed({{"icon", ""}, {"title", ""}, {"uuid", ""}, {"vault_uuid", ""}}, given);
 }
 
 // The whole reply, with the count of the items of no category.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreShape.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -9,15 +11,6 @@
 namespace CoreCounts {
 
 namespace Detail {
-
-inline QJsonObject merged(QJsonObject counts, const QJsonObject& given)
-{
-    for (auto it = given.begin(); it != given.end(); ++it)
-        counts.insert(it.key(), it.value().isObject() && counts.value(it.key()).isObject()
-                                    ? merged(counts.value(it.key()).toObject(), it.value().toObject())
-                                    : it.value());
-    return counts;
-}
 
 inline QJsonObject zeros(const QJsonValue& names)
 {
@@ -56,7 +49,7 @@ inline QJsonObject counted(const QJsonObject& command, const QJsonObject& given)
         counts.insert("wearable", 0);
     }
     counts.insert("audit", audit);
-    return Detail::merged(counts, given);
+    return CoreShape::over(counts, given);
 }
 
 } // namespace CoreCounts

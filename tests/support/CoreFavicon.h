@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreShape.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -8,13 +10,6 @@
 namespace CoreFavicon {
 
 namespace Detail {
-
-inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
-{
-    for (auto it = given.begin(); it != given.end(); ++it)
-        defaults.insert(it.key(), it.value());
-    return defaults;
-}
 
 // The request of icon/get_fav_url_for_domain that a single lookup carries on.
 inline QJsonObject lookup()
@@ -31,16 +26,16 @@ inline QJsonObject singleDownloaded(const QJsonObject& given)
 {
     QJsonObject data = Detail::lookup();
     data.insert("fav_url", "");
-    return Detail::completed(data, given);
+    return CoreShape::completed(data, given);
 }
 
 // favicon_download_fail of a single domain's lookup.
-inline QJsonObject singleFailed(const QJsonObject& given) { return Detail::completed(Detail::lookup(), given); }
+inline QJsonObject singleFailed(const QJsonObject& given) { return CoreShape::completed(Detail::lookup(), given); }
 
 // favicon_finished, and favicon_download_fail of the lookup of every pending domain.
 inline QJsonObject allLooked(const QJsonObject& given)
 {
-    return Detail::completed(
+    return CoreShape::completed(
         {{"error_code", 0}, {"error_type", 0}, {"reason", 0}, {"fav_domain_url_list", QJsonObject()}}, given);
 }
 

@@ -1,19 +1,10 @@
 #include "CoreItem.h"
 
+#include "CoreShape.h"
+
 #include <QJsonArray>
 
 namespace CoreItem {
-
-namespace {
-
-QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
-{
-    for (auto it = given.begin(); it != given.end(); ++it)
-        defaults.insert(it.key(), it.value());
-    return defaults;
-}
-
-} // namespace
 
 QJsonObject field(const QJsonObject& given)
 {
@@ -32,44 +23,44 @@ QJsonObject field(const QJsonObject& given)
                          {"value_updated_at", 0}};
     if (given.value("type") == QLatin1String("password") && !given.value("value").toString().isEmpty())
         defaults.insert("strength", 0);
-    return completed(defaults, given);
+    return CoreShape::completed(defaults, given);
 }
 
 QJsonObject audit(const QJsonObject& given)
 {
-    return completed({{"breached", QJsonArray()},
-                      {"expired", QJsonArray()},
-                      {"expiring-soon", QJsonArray()},
-                      {"identical", QJsonArray()},
-                      {"isTwoFAExists", false},
-                      {"pwned", QJsonArray()},
-                      {"twoFA", QJsonArray()},
-                      {"weak", QJsonArray()}},
-                     given);
+    return CoreShape::completed({{"breached", QJsonArray()},
+                                 {"expired", QJsonArray()},
+                                 {"expiring-soon", QJsonArray()},
+                                 {"identical", QJsonArray()},
+                                 {"isTwoFAExists", false},
+                                 {"pwned", QJsonArray()},
+                                 {"twoFA", QJsonArray()},
+                                 {"weak", QJsonArray()}},
+                                given);
 }
 
 QJsonObject item(const QJsonObject& given)
 {
-    QJsonObject item = completed({{"uuid", ""},
-                                  {"vault_uuid", ""},
-                                  {"title", ""},
-                                  {"subtitle", ""},
-                                  {"category", ""},
-                                  {"template", ""},
-                                  {"note", ""},
-                                  {"fav_url", ""},
-                                  {"favorite", 0},
-                                  {"auto_submit", 0},
-                                  {"wearable", 0},
-                                  {"created_at", 0},
-                                  {"field_updated_at", 0},
-                                  {"meta_updated_at", 0}},
-                                 given);
+    QJsonObject item = CoreShape::completed({{"uuid", ""},
+                                             {"vault_uuid", ""},
+                                             {"title", ""},
+                                             {"subtitle", ""},
+                                             {"category", ""},
+                                             {"template", ""},
+                                             {"note", ""},
+                                             {"fav_url", ""},
+                                             {"favorite", 0},
+                                             {"auto_submit", 0},
+                                             {"wearable", 0},
+                                             {"created_at", 0},
+                                             {"field_updated_at", 0},
+                                             {"meta_updated_at", 0}},
+                                            given);
     const QJsonObject icon{{"fav", ""}, {"image", QJsonObject{{"file", ""}}}, {"type", 1}, {"uuid", ""}};
     if (!given.contains("icon"))
         item.insert("icon", icon);
     else if (given.value("icon").isObject())
-        item.insert("icon", completed(icon, given.value("icon").toObject()));
+        item.insert("icon", CoreShape::completed(icon, given.value("icon").toObject()));
     if (given.value("audit").isObject() || !given.contains("audit"))
         item.insert("audit", audit(given.value("audit").toObject()));
     QJsonArray fields;
@@ -81,38 +72,39 @@ QJsonObject item(const QJsonObject& given)
 
 QJsonObject meta(const QJsonObject& given)
 {
-    QJsonObject row = completed({{"uuid", ""},
-                                 {"vault_uuid", ""},
-                                 {"title", ""},
-                                 {"subtitle", ""},
-                                 {"category", ""},
-                                 {"archived", 0},
-                                 {"favorite", 0},
-                                 {"trashed", 0},
-                                 {"wearable", 0},
-                                 {"usage_count", 0},
-                                 {"last_used", 0},
-                                 {"created_at", 0},
-                                 {"field_updated_at", 0},
-                                 {"meta_updated_at", 0}},
-                                given);
+    QJsonObject row = CoreShape::completed({{"uuid", ""},
+                                            {"vault_uuid", ""},
+                                            {"title", ""},
+                                            {"subtitle", ""},
+                                            {"category", ""},
+                                            {"archived", 0},
+                                            {"favorite", 0},
+                                            {"trashed", 0},
+                                            {"wearable", 0},
+                                            {"usage_count", 0},
+                                            {"last_used", 0},
+                                            {"created_at", 0},
+                                            {"field_updated_at", 0},
+                                            {"meta_updated_at", 0}},
+                                           given);
     const QJsonObject icon{{"fav", ""}, {"image", QJsonObject{{"file", ""}}}, {"type", 1}, {"uuid", ""}};
-    row.insert("icon", given.value("icon").isObject() ? completed(icon, given.value("icon").toObject()) : icon);
+    row.insert("icon",
+               given.value("icon").isObject() ? CoreShape::completed(icon, given.value("icon").toObject()) : icon);
     return row;
 }
 
 QJsonObject attachment(const QJsonObject& given)
 {
-    return completed({{"exists", true},
-                      {"item_uuid", ""},
-                      {"mime", ""},
-                      {"name", ""},
-                      {"orde", 0},
-                      {"size", 0},
-                      {"updated_at", 0},
-                      {"uuid", ""},
-                      {"vault_uuid", ""}},
-                     given);
+    return CoreShape::completed({{"exists", true},
+                                 {"item_uuid", ""},
+                                 {"mime", ""},
+                                 {"name", ""},
+                                 {"orde", 0},
+                                 {"size", 0},
+                                 {"updated_at", 0},
+                                 {"uuid", ""},
+                                 {"vault_uuid", ""}},
+                                given);
 }
 
 QJsonObject made(const QJsonObject& given)

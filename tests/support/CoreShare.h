@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreShape.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -7,34 +9,23 @@
 // ones in place of empty defaults.
 namespace CoreShare {
 
-namespace Detail {
-
-inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
-{
-    for (auto it = given.begin(); it != given.end(); ++it)
-        defaults.insert(it.key(), it.value());
-    return defaults;
-}
-
-} // namespace Detail
-
 // share/share_generate; "importable" names the card file that the core writes when the
 // request names an item, so it is given where the request does.
 inline QJsonObject generated(const QJsonObject& given)
 {
-    return Detail::completed({{"success", true},
-                              {"title", ""},
-                              {"links", QJsonArray()},
-                              {"plain-text", ""},
-                              {"plain-attachments", QJsonArray()}},
-                             given);
+    return CoreShape::completed({{"success", true},
+                                 {"title", ""},
+                                 {"links", QJsonArray()},
+                                 {"plain-text", ""},
+                                 {"plain-attachments", QJsonArray()}},
+                                given);
 }
 
 // A shared item as share/share_link and share/share_file preview it; the vault is named
 // only for an item that one holds.
 inline QJsonObject sharedItem(const QJsonObject& given)
 {
-    QJsonObject item = Detail::completed({{"success", true}, {"uuid", ""}, {"title", ""}, {"exists", false}}, given);
+    QJsonObject item = CoreShape::completed({{"success", true}, {"uuid", ""}, {"title", ""}, {"exists", false}}, given);
     if (item.value("exists").toBool() && !item.contains("vault_uuid"))
         item.insert("vault_uuid", "");
     return item;
@@ -52,7 +43,7 @@ inline QJsonObject sharedFile(const QJsonArray& items)
 // A saved share key as sharing/get_shared_pwd lists it.
 inline QJsonObject sharedKey(const QJsonObject& given)
 {
-    return Detail::completed({{"uuid", ""}, {"title", ""}, {"value", ""}, {"updated_at", 0}}, given);
+    return CoreShape::completed({{"uuid", ""}, {"title", ""}, {"value", ""}, {"updated_at", 0}}, given);
 }
 
 } // namespace CoreShare

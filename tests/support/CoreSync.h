@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreShape.h"
+
 #include <QJsonObject>
 
 // The state of a vault's sync as the core's sync/get_sync tells it.
@@ -30,20 +32,10 @@ inline QJsonObject syncing(const QJsonObject& given)
     return state;
 }
 
-// The given keys over the defaults, and those of the objects in both at one level below.
-inline QJsonObject over(QJsonObject defaults, const QJsonObject& given)
-{
-    for (auto it = given.begin(); it != given.end(); ++it)
-        defaults.insert(it.key(), it.value().isObject() && defaults.value(it.key()).isObject()
-                                      ? over(defaults.value(it.key()).toObject(), it.value().toObject())
-                                      : it.value());
-    return defaults;
-}
-
 // A WebDAV sign-in the server granted, as the core's sync/webdav_auth tells it.
 inline QJsonObject webdavSignedIn(const QJsonObject& given)
 {
-    return over(
+    return CoreShape::over(
         {{"result", true},
          {"cloud", ""},
          {"cloud_id", 0},
@@ -57,20 +49,20 @@ inline QJsonObject webdavSignedIn(const QJsonObject& given)
 // A WebDAV sign-in that failed, as sync/webdav_auth tells it.
 inline QJsonObject webdavRefused(const QJsonObject& given)
 {
-    return over({{"result", false},
-                 {"cloud", ""},
-                 {"cloud_id", 0},
-                 {"error", ""},
-                 {"error_code", 0},
-                 {"error_string", ""},
-                 {"sync_error_code_new", 0}},
-                given);
+    return CoreShape::over({{"result", false},
+                            {"cloud", ""},
+                            {"cloud_id", 0},
+                            {"error", ""},
+                            {"error_code", 0},
+                            {"error_string", ""},
+                            {"sync_error_code_new", 0}},
+                           given);
 }
 
 // A Nextcloud sign-in granted in the browser, as sync/nextcloud_auth_rcvd tells it.
 inline QJsonObject nextcloudSignedIn(const QJsonObject& given)
 {
-    return over(
+    return CoreShape::over(
         {{"result", true},
          {"cloud", ""},
          {"cloud_id", 0},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreShape.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -9,16 +11,10 @@ namespace CoreTemplate {
 
 namespace Detail {
 
-inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
-{
-    for (auto it = given.begin(); it != given.end(); ++it)
-        defaults.insert(it.key(), it.value());
-    return defaults;
-}
-
 inline QJsonObject icon(const QJsonValue& given)
 {
-    return completed({{"fav", ""}, {"image", QJsonObject{{"file", ""}}}, {"type", 1}, {"uuid", ""}}, given.toObject());
+    return CoreShape::completed({{"fav", ""}, {"image", QJsonObject{{"file", ""}}}, {"type", 1}, {"uuid", ""}},
+                                given.toObject());
 }
 
 } // namespace Detail
@@ -27,7 +23,7 @@ inline QJsonObject icon(const QJsonValue& given)
 inline QJsonObject full(const QJsonObject& given)
 {
     QJsonObject made =
-        Detail::completed({{"cateogry_uuid", ""}, {"field_json", QJsonArray()}, {"title", ""}, {"uuid", ""}}, given);
+        CoreShape::completed({{"cateogry_uuid", ""}, {"field_json", QJsonArray()}, {"title", ""}, {"uuid", ""}}, given);
     made.insert("icon", Detail::icon(given.value("icon")));
     return made;
 }
@@ -44,7 +40,7 @@ inline QJsonObject own(const QJsonObject& given)
 // A built-in template as the lists give it: without its fields.
 inline QJsonObject builtIn(const QJsonObject& given)
 {
-    QJsonObject made = Detail::completed({{"cateogry_uuid", ""}, {"title", ""}, {"uuid", ""}}, given);
+    QJsonObject made = CoreShape::completed({{"cateogry_uuid", ""}, {"title", ""}, {"uuid", ""}}, given);
     made.insert("icon", Detail::icon(given.value("icon")));
     return made;
 }

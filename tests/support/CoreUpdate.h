@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreShape.h"
+
 #include <QJsonObject>
 
 // The update check's results (alert/alert_update, alert/alert_update_manual) as the core
@@ -7,38 +9,27 @@
 // defaults.
 namespace CoreUpdate {
 
-namespace Detail {
-
-inline QJsonObject completed(QJsonObject defaults, const QJsonObject& given)
-{
-    for (auto it = given.begin(); it != given.end(); ++it)
-        defaults.insert(it.key(), it.value());
-    return defaults;
-}
-
-} // namespace Detail
-
 // The service's answer, with the keys that the core passes on: one that the service
 // leaves out as null, as "error" of an answer without one.
 inline QJsonObject answer(const QJsonObject& given)
 {
     const QJsonObject advisory{{"title", ""}, {"brief", ""}, {"description", ""}, {"p", 0}};
-    return Detail::completed({{"advisory", advisory},
-                              {"error", QJsonValue()},
-                              {"tag", ""},
-                              {"update", false},
-                              {"version", ""},
-                              {"release_note", ""},
-                              {"download_url", ""},
-                              {"checksum", ""},
-                              {"version_code", ""}},
-                             given);
+    return CoreShape::completed({{"advisory", advisory},
+                                 {"error", QJsonValue()},
+                                 {"tag", ""},
+                                 {"update", false},
+                                 {"version", ""},
+                                 {"release_note", ""},
+                                 {"download_url", ""},
+                                 {"checksum", ""},
+                                 {"version_code", ""}},
+                                given);
 }
 
 // A check that failed, with the failure's code.
 inline QJsonObject failed(const QJsonObject& given)
 {
-    return Detail::completed({{"error", true}, {"error_code", -1}, {"error_description", ""}}, given);
+    return CoreShape::completed({{"error", true}, {"error_code", -1}, {"error_description", ""}}, given);
 }
 
 } // namespace CoreUpdate
